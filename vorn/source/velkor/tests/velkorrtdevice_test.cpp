@@ -4,7 +4,8 @@
 // turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
 // to a later try; a stop's waits for its callbacks count against its one limit; a block size the
 // back end replaces by its own is not taken; each direction's latency, as the device and its
-// ports report it.
+// ports report it; a failed read or write the back end reports only as a warning counts as an
+// error of the stream, unless it is an underrun it recovered from.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -99,6 +100,43 @@ TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
         const int64_t callbacks = device->countCallbacks();
         EXPECT_TRUE(api->callBack());
         EXPECT_EQ(device->countCallbacks(), callbacks + 1) << "the callback ran no buffer";
+        EXPECT_TRUE(device->stop());
+        device->release();
+    }
+}
+
+// RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream only
+// as a warning, and call back again at once: one the stream cannot go on from (the device
+// unplugged or in a bad state, an I/O error, a suspend the back end does not resume from, a
+// failed recovery from an underrun) counts as an error of the stream, which the watchdog stops;
+// an underrun the back end recovered from does not.
+TEST(VelkorRtDevice, ATransferTheStreamCannotGoOnFromCountsAsAStreamError)
+{
+    const struct
+    {
+        const char* warning;
+        int64_t counted;
+    } cases[] = {{"RtApiAlsa::callbackEvent: audio write error, No such device.", 1},
+                 {"RtApiAlsa::callbackEvent: audio read error, File descriptor in bad state.", 1},
+                 {"RtApiAlsa::callbackEvent: audio write error, Input/output error.", 1},
+                 {"RtApiAlsa::callbackEvent: audio read error, Streams pipe error.", 1},
+                 {"RtApiAlsa::callbackEvent: error preparing device after underrun, No such device.", 1},
+                 {"RtApiAlsa::callbackEvent: error, current state is DISCONNECTED, Broken pipe.", 1},
+                 {"RtApiPulse::callbackEvent: audio write error, Connection terminated.", 1},
+                 {"RtApiAlsa::callbackEvent: audio write error, underrun.", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->start());
+        const int64_t errors = velkormodule::countStreamErrors();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(velkormodule::countStreamErrors(), errors) << "a transfer that succeeds";
+        api->transferWarning = c.warning;
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.counted);
         EXPECT_TRUE(device->stop());
         device->release();
     }

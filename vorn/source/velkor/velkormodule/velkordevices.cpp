@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 namespace vorn::velkormodule {
@@ -22,9 +23,26 @@ namespace {
 // and the device that streams notices the change.
 std::atomic<int64_t> gStreamErrors{0};
 
-void countStreamError(RtAudioError::Type type, const std::string&)
+// RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream (an
+// unplugged or suspended device, an I/O error, an underrun they could not recover from) only as
+// a warning, and call back again at once, so the stream spins on without the hardware. Only the
+// underrun they recovered from, by preparing the stream again, lets the stream go on.
+bool isFailedTransfer(const std::string& text)
 {
-    if (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING)
+    static constexpr const char* kFailures[] = {"::callbackEvent: audio write error, ",
+                                                "::callbackEvent: audio read error, ",
+                                                "::callbackEvent: error preparing device after ",
+                                                "::callbackEvent: error, current state is "};
+    if (text.find("::callbackEvent: audio write error, underrun.") != std::string::npos)
+        return false;
+    return std::any_of(std::begin(kFailures), std::end(kFailures),
+                       [&text](const char* failure) { return text.find(failure) != std::string::npos; });
+}
+
+void countStreamError(RtAudioError::Type type, const std::string& text)
+{
+    if ((type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING) ||
+        (type == RtAudioError::WARNING && isFailedTransfer(text)))
         gStreamErrors.fetch_add(1);
 }
 

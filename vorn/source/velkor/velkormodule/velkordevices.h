@@ -107,7 +107,8 @@ protected:
 int64_t nowNs();
 // The time from now to the deadline, none once it has passed.
 std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point end);
-// Errors RtAudio reported for running streams since the module was loaded. Any thread.
+// Errors RtAudio reported for running streams since the module was loaded, the failed reads and
+// writes it reports only as warnings among them (not an underrun it recovered from). Any thread.
 int64_t countStreamErrors();
 
 class Channel final : public Counted<IVelkorChannel>

@@ -5,7 +5,8 @@
 // to a later try; a stop's waits for its callbacks count against its one limit; a block size the
 // back end replaces by its own is not taken; each direction's latency, as the device and its
 // ports report it; a failed read or write the back end reports only as a warning counts as an
-// error of the stream, unless it is an underrun it recovered from.
+// error of the stream, unless it is an underrun it recovered from, and the engine runs no buffer
+// of the stream after it until the device starts again.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -137,6 +138,40 @@ TEST(VelkorRtDevice, ATransferTheStreamCannotGoOnFromCountsAsAStreamError)
         api->transferWarning = c.warning;
         EXPECT_TRUE(api->callBack());
         EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.counted);
+        EXPECT_TRUE(device->stop());
+        device->release();
+    }
+}
+
+// A failed read or write leaves the back end's buffers as they were (the input the last block's,
+// repeated): the callbacks that follow at once run the engine no more, and play silence, until
+// the device starts again. An underrun the back end recovered from lets the stream go on.
+TEST(VelkorRtDevice, AStreamWhoseTransferFailedRunsTheEngineNoMoreUntilStartedAgain)
+{
+    const struct
+    {
+        const char* warning;
+        bool goesOn;
+    } cases[] = {{"RtApiAlsa::callbackEvent: audio read error, No such device.", false},
+                 {"RtApiAlsa::callbackEvent: audio write error, underrun.", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->start());
+        api->transferWarning = c.warning;
+        EXPECT_TRUE(api->callBack());
+        api->transferWarning.clear();
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + (c.goesOn ? 2 : 0)) << "buffers run by the engine";
+        EXPECT_TRUE(device->stop());
+        EXPECT_TRUE(device->start());
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + (c.goesOn ? 3 : 1)) << "started again";
         EXPECT_TRUE(device->stop());
         device->release();
     }

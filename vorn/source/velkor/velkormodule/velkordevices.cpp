@@ -23,6 +23,10 @@ namespace {
 // and the device that streams notices the change.
 std::atomic<int64_t> gStreamErrors{0};
 
+// Whether callbacks run a buffer, of the device whose callback last ran on this thread: RtAudio
+// reports a failed read or write on the stream's own thread, after that stream's callback.
+thread_local std::atomic<bool>* tCalledBackAdmits = nullptr;
+
 // RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream (an
 // unplugged or suspended device, an I/O error, an underrun they could not recover from) only as
 // a warning, and call back again at once, so the stream spins on without the hardware. Only the
@@ -41,8 +45,12 @@ bool isFailedTransfer(const std::string& text)
 
 void countStreamError(RtAudioError::Type type, const std::string& text)
 {
-    if ((type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING) ||
-        (type == RtAudioError::WARNING && isFailedTransfer(text)))
+    const bool failedTransfer = type == RtAudioError::WARNING && isFailedTransfer(text);
+    // The buffers the failed transfer left (the input the last block's) reach the engine no more
+    // until the device starts again.
+    if (failedTransfer && tCalledBackAdmits)
+        tCalledBackAdmits->store(false);
+    if (failedTransfer || (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING))
         gStreamErrors.fetch_add(1);
 }
 
@@ -442,6 +450,9 @@ RtDevice::RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* aud
 RtDevice::~RtDevice()
 {
     closeStream();
+    // A thread that called back may outlive the device: it is not left pointing at it.
+    if (tCalledBackAdmits == &admitting_)
+        tCalledBackAdmits = nullptr;
 }
 
 RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, int api, std::string& error)
@@ -557,6 +568,7 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
     // Counted inside before the admission is looked at: a stop that shuts callbacks out and
     // then looks at the count either sees this one inside or makes it play silence.
     device->inside_.fetch_add(1);
+    tCalledBackAdmits = &device->admitting_;
     const bool admitted = device->admitting_.load();
     if (admitted && (status != 0 || frames != static_cast<unsigned int>(device->blockSize_)))
         device->noteOverload();

@@ -375,7 +375,8 @@ private:
     std::string inputName_;
     int32_t outChannels_ = 0;
     int32_t inChannels_ = 0;
-    // The callbacks inside the device now, and whether a callback that begins runs a buffer.
+    // The callbacks inside the device now, and whether a callback that begins runs a buffer (not
+    // after a failed read or write of the stream, until the next start).
     std::atomic<int32_t> inside_{0};
     std::atomic<bool> admitting_{true};
     // A stop that failed, or a start that found the device unplugged, left the stream unclosed

@@ -107,24 +107,26 @@ TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
 }
 
 // RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream only
-// as a warning, and call back again at once: one the stream cannot go on from (the device
-// unplugged or in a bad state, an I/O error, a suspend the back end does not resume from, a
-// failed recovery from an underrun) counts as an error of the stream, which the watchdog stops;
-// an underrun the back end recovered from does not.
-TEST(VelkorRtDevice, ATransferTheStreamCannotGoOnFromCountsAsAStreamError)
+// as a warning, and call back again at once with the buffers the failure left (the input the
+// last block's, repeated). One the stream cannot go on from (the device unplugged or in a bad
+// state, an I/O error, a suspend the back end does not resume from, a failed recovery from an
+// underrun) counts as an error of the stream, which the watchdog stops, and the callbacks that
+// follow run the engine no more, until the device starts again. An underrun the back end
+// recovered from lets the stream go on.
+TEST(VelkorRtDevice, AFailedTransferCountsAsAStreamErrorAndRunsTheEngineNoMore)
 {
     const struct
     {
         const char* warning;
-        int64_t counted;
-    } cases[] = {{"RtApiAlsa::callbackEvent: audio write error, No such device.", 1},
-                 {"RtApiAlsa::callbackEvent: audio read error, File descriptor in bad state.", 1},
-                 {"RtApiAlsa::callbackEvent: audio write error, Input/output error.", 1},
-                 {"RtApiAlsa::callbackEvent: audio read error, Streams pipe error.", 1},
-                 {"RtApiAlsa::callbackEvent: error preparing device after underrun, No such device.", 1},
-                 {"RtApiAlsa::callbackEvent: error, current state is DISCONNECTED, Broken pipe.", 1},
-                 {"RtApiPulse::callbackEvent: audio write error, Connection terminated.", 1},
-                 {"RtApiAlsa::callbackEvent: audio write error, underrun.", 0}};
+        bool lasting;
+    } cases[] = {{"RtApiAlsa::callbackEvent: audio write error, No such device.", true},
+                 {"RtApiAlsa::callbackEvent: audio read error, File descriptor in bad state.", true},
+                 {"RtApiAlsa::callbackEvent: audio write error, Input/output error.", true},
+                 {"RtApiAlsa::callbackEvent: audio read error, Streams pipe error.", true},
+                 {"RtApiAlsa::callbackEvent: error preparing device after underrun, No such device.", true},
+                 {"RtApiAlsa::callbackEvent: error, current state is DISCONNECTED, Broken pipe.", true},
+                 {"RtApiPulse::callbackEvent: audio write error, Connection terminated.", true},
+                 {"RtApiAlsa::callbackEvent: audio write error, underrun.", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.warning);
         SilentHost host;
@@ -137,41 +139,16 @@ TEST(VelkorRtDevice, ATransferTheStreamCannotGoOnFromCountsAsAStreamError)
         EXPECT_EQ(velkormodule::countStreamErrors(), errors) << "a transfer that succeeds";
         api->transferWarning = c.warning;
         EXPECT_TRUE(api->callBack());
-        EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.counted);
-        EXPECT_TRUE(device->stop());
-        device->release();
-    }
-}
-
-// A failed read or write leaves the back end's buffers as they were (the input the last block's,
-// repeated): the callbacks that follow at once run the engine no more, and play silence, until
-// the device starts again. An underrun the back end recovered from lets the stream go on.
-TEST(VelkorRtDevice, AStreamWhoseTransferFailedRunsTheEngineNoMoreUntilStartedAgain)
-{
-    const struct
-    {
-        const char* warning;
-        bool goesOn;
-    } cases[] = {{"RtApiAlsa::callbackEvent: audio read error, No such device.", false},
-                 {"RtApiAlsa::callbackEvent: audio write error, underrun.", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.warning);
-        SilentHost host;
-        auto* api = new testing::ScriptedBackEnd(false, true);
-        velkormodule::RtDevice* device = openOver(host, api);
-        ASSERT_NE(device, nullptr);
-        ASSERT_TRUE(device->start());
-        api->transferWarning = c.warning;
-        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.lasting ? 1 : 0);
         api->transferWarning.clear();
         const int64_t callbacks = device->countCallbacks();
         EXPECT_TRUE(api->callBack());
         EXPECT_TRUE(api->callBack());
-        EXPECT_EQ(device->countCallbacks(), callbacks + (c.goesOn ? 2 : 0)) << "buffers run by the engine";
+        EXPECT_EQ(device->countCallbacks(), callbacks + (c.lasting ? 0 : 2)) << "buffers run by the engine";
         EXPECT_TRUE(device->stop());
         EXPECT_TRUE(device->start());
         EXPECT_TRUE(api->callBack());
-        EXPECT_EQ(device->countCallbacks(), callbacks + (c.goesOn ? 3 : 1)) << "started again";
+        EXPECT_EQ(device->countCallbacks(), callbacks + (c.lasting ? 1 : 3)) << "started again";
         EXPECT_TRUE(device->stop());
         device->release();
     }

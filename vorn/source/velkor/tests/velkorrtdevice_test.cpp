@@ -154,6 +154,30 @@ TEST(VelkorRtDevice, AFailedTransferCountsAsAStreamErrorAndRunsTheEngineNoMore)
     }
 }
 
+// A stream whose stop failed runs on with its callbacks shut out (a held device's, say): its
+// failed transfers are no error of a stream that reaches the engine, which the watchdog would
+// stop for them.
+TEST(VelkorRtDevice, AFailedTransferOfAStreamShutOutIsNotCounted)
+{
+    using Kind = testing::ScriptedBackEnd::StopKind;
+    SilentHost host;
+    auto* api = new testing::ScriptedBackEnd(false, true);
+    velkormodule::RtDevice* device = openOver(host, api);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->start());
+    EXPECT_TRUE(api->callBack());
+    api->stopKind = Kind::kStuck;
+    ASSERT_FALSE(device->stop());
+    const int64_t errors = velkormodule::countStreamErrors();
+    api->transferWarning = "RtApiAlsa::callbackEvent: audio write error, No such device.";
+    EXPECT_TRUE(api->callBack());
+    EXPECT_EQ(velkormodule::countStreamErrors(), errors);
+    api->transferWarning.clear();
+    api->stopKind = Kind::kStops;
+    EXPECT_TRUE(device->stop());
+    device->release();
+}
+
 // The engine's call of a callback waits at the gate.
 class GatedHost final : public velkormodule::DeviceHost
 {

@@ -45,12 +45,16 @@ bool isFailedTransfer(const std::string& text)
 
 void countStreamError(RtAudioError::Type type, const std::string& text)
 {
-    const bool failedTransfer = type == RtAudioError::WARNING && isFailedTransfer(text);
-    // The buffers the failed transfer left (the input the last block's) reach the engine no more
-    // until the device starts again.
-    if (failedTransfer && tCalledBackAdmits)
-        tCalledBackAdmits->store(false);
-    if (failedTransfer || (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING))
+    // The buffers a failed transfer left (the input the last block's) reach the engine no more
+    // until the device starts again. Counted only for a stream whose callbacks reached the
+    // engine: that of a device already shut out (one held after a failed stop) is not the one
+    // the watchdog watches.
+    if (type == RtAudioError::WARNING) {
+        if (isFailedTransfer(text) && tCalledBackAdmits && tCalledBackAdmits->exchange(false))
+            gStreamErrors.fetch_add(1);
+        return;
+    }
+    if (type != RtAudioError::DEBUG_WARNING)
         gStreamErrors.fetch_add(1);
 }
 

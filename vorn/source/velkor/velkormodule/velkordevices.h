@@ -108,7 +108,8 @@ int64_t nowNs();
 // The time from now to the deadline, none once it has passed.
 std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point end);
 // Errors RtAudio reported for running streams since the module was loaded, the failed reads and
-// writes it reports only as warnings among them (not an underrun it recovered from). Any thread.
+// writes it reports only as warnings among them (not an underrun it recovered from), once for
+// each start of a stream whose callbacks reach the engine. Any thread.
 int64_t countStreamErrors();
 
 class Channel final : public Counted<IVelkorChannel>

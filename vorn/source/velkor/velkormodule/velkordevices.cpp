@@ -24,8 +24,10 @@ namespace {
 std::atomic<int64_t> gStreamErrors{0};
 
 // Whether callbacks run a buffer, of the device whose callback last ran on this thread: RtAudio
-// reports a failed read or write on the stream's own thread, after that stream's callback.
-thread_local std::atomic<bool>* tCalledBackAdmits = nullptr;
+// reports a failed read or write on the stream's own thread, after that stream's callback. In
+// the static TLS block: in a loaded module the dynamic model would allocate the thread's block
+// at the callback thread's first use.
+[[gnu::tls_model("initial-exec")]] thread_local std::atomic<bool>* tCalledBackAdmits = nullptr;
 
 // RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream (an
 // unplugged or suspended device, an I/O error, an underrun they could not recover from) only as

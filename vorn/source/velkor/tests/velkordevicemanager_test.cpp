@@ -12,7 +12,8 @@
 // stop and a change that needs the device stopped during the watchdog's; a stop or a close after
 // the watchdog's stop ended the stream, or a close during it, asks the device nothing more, and
 // two stops at once join the watchdog once. The end tries again a device a callback entered
-// during its stop. A null device's failed start is not stopped.
+// during its stop. A null device's failed start is not stopped. A stream whose transfers fail
+// while it calls back on is stopped by the watchdog.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -399,6 +400,46 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
         setup.api->stopKind = Kind::kStops;
         EXPECT_EQ(setup.device->start(), !c.removed) << "plugged in again";
         setup.device->stop();
+    }
+}
+
+// The stream's transfers fail while the back end goes on calling back at once, as RtAudio's ALSA
+// back end does: the watchdog stops the stream, though its callbacks never stall, and tells of
+// the stop. The front end's restart then finds an unplugged device gone and reports it removed,
+// and nothing tries again; a suspended device, still there, streams again.
+TEST(VelkorDeviceManager, AStreamWhoseTransfersFailIsStoppedThoughItCallsBackOn)
+{
+    const struct
+    {
+        const char* name;
+        const char* warning;
+        bool unplugged;
+    } cases[] = {{"unplugged", "RtApiAlsa::callbackEvent: audio write error, No such device.", true},
+                 {"suspended", "RtApiAlsa::callbackEvent: audio read error, Streams pipe error.", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup(new testing::ScriptedBackEnd(false, true));
+        ASSERT_NE(setup.device, nullptr);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        for (int i = 0; i < 4; ++i)
+            setup.api->callBack();
+        setup.api->present = !c.unplugged;
+        setup.api->transferWarning = c.warning;
+        ASSERT_TRUE(waitFor([&] {
+            setup.api->callBack();
+            return setup.log.count("velkorStopped") == 1;
+        }));
+        EXPECT_FALSE(setup.manager->isRunning());
+        EXPECT_FALSE(setup.api->playing.load());
+
+        setup.api->transferWarning.clear();
+        EXPECT_EQ(setup.manager->start(), c.unplugged ? kResultFalse : kResultOk) << "the front end's restart";
+        EXPECT_EQ(setup.log.count("deviceWasRemoved"), c.unplugged ? 1 : 0);
+        EXPECT_EQ(setup.device->isRemoved(), c.unplugged);
+        const int64_t callbacks = setup.device->countCallbacks();
+        EXPECT_EQ(setup.api->callBack(), !c.unplugged);
+        EXPECT_EQ(setup.device->countCallbacks(), callbacks + (c.unplugged ? 0 : 1)) << "streams again";
+        EXPECT_EQ(setup.log.count("velkorStopped"), 1) << "no stop, nor a restart, follows";
     }
 }
 

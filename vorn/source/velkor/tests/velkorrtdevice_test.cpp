@@ -4,7 +4,9 @@
 // turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
 // to a later try; a stop's waits for its callbacks count against its one limit; a block size the
 // back end replaces by its own is not taken; each direction's latency, as the device and its
-// ports report it.
+// ports report it; a failed read or write the back end reports only as a warning counts as an
+// error of the stream, unless it is an underrun it recovered from, and the engine runs no buffer
+// of the stream after it until the device starts again.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -102,6 +104,78 @@ TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
         EXPECT_TRUE(device->stop());
         device->release();
     }
+}
+
+// RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream only
+// as a warning, and call back again at once with the buffers the failure left (the input the
+// last block's, repeated). One the stream cannot go on from (the device unplugged or in a bad
+// state, an I/O error, a suspend the back end does not resume from, a failed recovery from an
+// underrun) counts as an error of the stream, which the watchdog stops, and the callbacks that
+// follow run the engine no more, until the device starts again. An underrun the back end
+// recovered from lets the stream go on.
+TEST(VelkorRtDevice, AFailedTransferCountsAsAStreamErrorAndRunsTheEngineNoMore)
+{
+    const struct
+    {
+        const char* warning;
+        bool lasting;
+    } cases[] = {{"RtApiAlsa::callbackEvent: audio write error, No such device.", true},
+                 {"RtApiAlsa::callbackEvent: audio read error, File descriptor in bad state.", true},
+                 {"RtApiAlsa::callbackEvent: audio write error, Input/output error.", true},
+                 {"RtApiAlsa::callbackEvent: audio read error, Streams pipe error.", true},
+                 {"RtApiAlsa::callbackEvent: error preparing device after underrun, No such device.", true},
+                 {"RtApiAlsa::callbackEvent: error, current state is DISCONNECTED, Broken pipe.", true},
+                 {"RtApiPulse::callbackEvent: audio write error, Connection terminated.", true},
+                 {"RtApiAlsa::callbackEvent: audio write error, underrun.", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->start());
+        const int64_t errors = velkormodule::countStreamErrors();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(velkormodule::countStreamErrors(), errors) << "a transfer that succeeds";
+        api->transferWarning = c.warning;
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.lasting ? 1 : 0);
+        api->transferWarning.clear();
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + (c.lasting ? 0 : 2)) << "buffers run by the engine";
+        EXPECT_TRUE(device->stop());
+        EXPECT_TRUE(device->start());
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + (c.lasting ? 1 : 3)) << "started again";
+        EXPECT_TRUE(device->stop());
+        device->release();
+    }
+}
+
+// A stream whose stop failed runs on with its callbacks shut out (a held device's, say): its
+// failed transfers are no error of a stream that reaches the engine, which the watchdog would
+// stop for them.
+TEST(VelkorRtDevice, AFailedTransferOfAStreamShutOutIsNotCounted)
+{
+    using Kind = testing::ScriptedBackEnd::StopKind;
+    SilentHost host;
+    auto* api = new testing::ScriptedBackEnd(false, true);
+    velkormodule::RtDevice* device = openOver(host, api);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->start());
+    EXPECT_TRUE(api->callBack());
+    api->stopKind = Kind::kStuck;
+    ASSERT_FALSE(device->stop());
+    const int64_t errors = velkormodule::countStreamErrors();
+    api->transferWarning = "RtApiAlsa::callbackEvent: audio write error, No such device.";
+    EXPECT_TRUE(api->callBack());
+    EXPECT_EQ(velkormodule::countStreamErrors(), errors);
+    api->transferWarning.clear();
+    api->stopKind = Kind::kStops;
+    EXPECT_TRUE(device->stop());
+    device->release();
 }
 
 // The engine's call of a callback waits at the gate.

@@ -196,6 +196,11 @@ public:
     std::atomic<int> mostInCalls{0};
     // What the last callback played, interleaved; the test's thread.
     std::vector<float> played;
+    // Set: every buffer's transfer to or from the hardware fails after its callback, as a device
+    // that was unplugged, suspended or ran under does, and the back end reports it with this
+    // text the way RtAudio's ALSA back end does: only as a warning, the next callback following
+    // at once. Empty: transfers succeed. The test's thread.
+    std::string transferWarning;
     // Called in every stop of the stream before it stops, on the stopping thread; set while no
     // stop is under way.
     std::function<void()> onStop;
@@ -234,6 +239,10 @@ private:
                  stream_.callbackInfo.userData);
         if (kept)
             played = *kept;
+        if (!transferWarning.empty()) {
+            errorText_ = transferWarning;
+            error(RtAudioError::WARNING);
+        }
         --inCallback;
         return true;
     }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 namespace vorn::velkormodule {
@@ -22,9 +23,40 @@ namespace {
 // and the device that streams notices the change.
 std::atomic<int64_t> gStreamErrors{0};
 
-void countStreamError(RtAudioError::Type type, const std::string&)
+// Whether callbacks run a buffer, of the device whose callback last ran on this thread: RtAudio
+// reports a failed read or write on the stream's own thread, after that stream's callback. In
+// the static TLS block: in a loaded module the dynamic model would allocate the thread's block
+// at the callback thread's first use.
+[[gnu::tls_model("initial-exec")]] thread_local std::atomic<bool>* tCalledBackAdmits = nullptr;
+
+// RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream (an
+// unplugged or suspended device, an I/O error, an underrun they could not recover from) only as
+// a warning, and call back again at once, so the stream spins on without the hardware. Only the
+// underrun they recovered from, by preparing the stream again, lets the stream go on.
+bool isFailedTransfer(const std::string& text)
 {
-    if (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING)
+    static constexpr const char* kFailures[] = {"::callbackEvent: audio write error, ",
+                                                "::callbackEvent: audio read error, ",
+                                                "::callbackEvent: error preparing device after ",
+                                                "::callbackEvent: error, current state is "};
+    if (text.find("::callbackEvent: audio write error, underrun.") != std::string::npos)
+        return false;
+    return std::any_of(std::begin(kFailures), std::end(kFailures),
+                       [&text](const char* failure) { return text.find(failure) != std::string::npos; });
+}
+
+void countStreamError(RtAudioError::Type type, const std::string& text)
+{
+    // The buffers a failed transfer left (the input the last block's) reach the engine no more
+    // until the device starts again. Counted only for a stream whose callbacks reached the
+    // engine: that of a device already shut out (one held after a failed stop) is not the one
+    // the watchdog watches.
+    if (type == RtAudioError::WARNING) {
+        if (isFailedTransfer(text) && tCalledBackAdmits && tCalledBackAdmits->exchange(false))
+            gStreamErrors.fetch_add(1);
+        return;
+    }
+    if (type != RtAudioError::DEBUG_WARNING)
         gStreamErrors.fetch_add(1);
 }
 
@@ -424,6 +456,9 @@ RtDevice::RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* aud
 RtDevice::~RtDevice()
 {
     closeStream();
+    // A thread that called back may outlive the device: it is not left pointing at it.
+    if (tCalledBackAdmits == &admitting_)
+        tCalledBackAdmits = nullptr;
 }
 
 RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, int api, std::string& error)
@@ -539,6 +574,7 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
     // Counted inside before the admission is looked at: a stop that shuts callbacks out and
     // then looks at the count either sees this one inside or makes it play silence.
     device->inside_.fetch_add(1);
+    tCalledBackAdmits = &device->admitting_;
     const bool admitted = device->admitting_.load();
     if (admitted && (status != 0 || frames != static_cast<unsigned int>(device->blockSize_)))
         device->noteOverload();

@@ -107,7 +107,9 @@ protected:
 int64_t nowNs();
 // The time from now to the deadline, none once it has passed.
 std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point end);
-// Errors RtAudio reported for running streams since the module was loaded. Any thread.
+// Errors RtAudio reported for running streams since the module was loaded, the failed reads and
+// writes it reports only as warnings among them (not an underrun it recovered from), once for
+// each start of a stream whose callbacks reach the engine. Any thread.
 int64_t countStreamErrors();
 
 class Channel final : public Counted<IVelkorChannel>
@@ -374,7 +376,8 @@ private:
     std::string inputName_;
     int32_t outChannels_ = 0;
     int32_t inChannels_ = 0;
-    // The callbacks inside the device now, and whether a callback that begins runs a buffer.
+    // The callbacks inside the device now, and whether a callback that begins runs a buffer (not
+    // after a failed read or write of the stream, until the next start).
     std::atomic<int32_t> inside_{0};
     std::atomic<bool> admitting_{true};
     // A stop that failed, or a start that found the device unplugged, left the stream unclosed

@@ -13,7 +13,7 @@ namespace vorn {
 MAutomationTrack::MAutomationTrack(MRoot* root, const MTrackConnection& connection) : MTrack(root, connection) {}
 
 MAutomationTrack::MAutomationTrack(const MAutomationTrack& other)
-    : MTrack(other), IDeviceNodeAutomation(), IWakeup(), flags_(other.flags_)
+    : MTrack(other), IDeviceNodeAutomation(), IWakeup(), ITransport(), flags_(other.flags_)
 {
 }
 
@@ -88,8 +88,11 @@ void MAutomationTrack::updateTask()
     processor_ = processor;
     lastTime_ = -1.0;
     task_ = transport_->addTask(this, kTaskId, kTaskPeriod, 1, false);
-    if (!task_)
+    if (!task_) {
         transport_ = nullptr;
+        return;
+    }
+    transport_->addListener(this);
 }
 
 void MAutomationTrack::stopTask()
@@ -97,8 +100,10 @@ void MAutomationTrack::stopTask()
     if (!task_)
         return;
     // Removing takes the transport's task lock: no step runs once it returns.
-    if (TGTransport::instance() == transport_)
+    if (TGTransport::instance() == transport_) {
+        transport_->removeListener(this);
         transport_->removeTask(task_);
+    }
     task_ = nullptr;
     transport_ = nullptr;
     processor_ = nullptr;
@@ -173,15 +178,24 @@ int32_t MAutomationTrack::collectParameters(double, double, IAutomationParameter
     return stepList_ ? stepList_->collectParameters(list, capacity) : 0;
 }
 
+bool MAutomationTrack::start()
+{
+    started_.store(true);
+    return true;
+}
+
 void MAutomationTrack::wakeup(int32_t, double time)
 {
     if (!processor_)
         return;
+    const bool firstOfRun = started_.exchange(false);
     const double now = transport_ ? transport_->engineToProjectTime(time) : time;
-    const double from = lastTime_ < 0.0 ? now : lastTime_;
+    const double from = lastTime_ < 0.0 || firstOfRun ? now : lastTime_;
     lastTime_ = now;
     reading_.store(true);
     stepList_ = published_.load();
+    if (stepList_ && firstOfRun)
+        stepList_->restart();
     if (stepList_)
         processor_->processAutomation(from, now);
     stepList_ = nullptr;

@@ -170,6 +170,35 @@ TEST_F(ChannelAutomationPlayback, AnEditedPointPlaysItsNewValueAndUndoingItTheOl
     EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
 }
 
+TEST_F(ChannelAutomationPlayback, EveryStartPlaysTheCurvesValueOverAFaderMovedWhileStopped)
+{
+    // The curve holds 0.8 from 2 s on; each run stops there, the user moves the fader, and the
+    // next run starts where the curve gives the value it played last.
+    const struct
+    {
+        const char* name;
+        double from;
+    } cases[] = {{"started where it stopped", 2.5}, {"located further on", 3.0}};
+    double clock = 1.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runFrom(0.0, clock);
+        tickAt(clock + 2.5);
+        ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
+        transport->stop();
+        tickAt(clock + 2.6);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kStopped);
+        channel->setVolume(0.5f);
+        ASSERT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.5f);
+        runFrom(c.from, clock + 4.0);
+        tickAt(clock + 4.5);
+        EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+        transport->stop();
+        tickAt(clock + 4.6);
+        clock += 10.0;
+    }
+}
+
 TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffTheTrackIsUnboundOrTheLaneHasLeft)
 {
     automation->setReadEnabled(false);

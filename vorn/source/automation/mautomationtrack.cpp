@@ -4,11 +4,31 @@
 #include "automation/mautomationnode.h"
 #include "automation/pautomationcurve.h"
 #include "automation/pautomationcurvelist.h"
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
 #include "devices/pdevicenode.h"
+#include "storage/cmobjectarchive.h"
 
 #include <algorithm>
 
 namespace vorn {
+
+namespace {
+
+FUnknown* createAutomationTrack()
+{
+    return static_cast<MTrack*>(new MAutomationTrack);
+}
+
+// The first version that stores the switches before the base.
+constexpr int16_t kStoredSwitches = 2;
+
+} // namespace
+
+MetaClass MAutomationTrack::metaClass("MAutomationTrack", &createAutomationTrack, nullptr, &MTrack::metaClass,
+                                      kStoredSwitches);
 
 MAutomationTrack::MAutomationTrack(MRoot* root, const MTrackConnection& connection) : MTrack(root, connection) {}
 
@@ -171,6 +191,49 @@ void MAutomationTrack::releaseRetired()
         }
     }
     retired_.clear();
+}
+
+bool MAutomationTrack::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    return streamer.writeInt16(isReadEnabled() ? 1 : 0) && streamer.writeInt16(isWriteEnabled() ? 1 : 0) &&
+           MTrack::writeBinary(archive);
+}
+
+bool MAutomationTrack::readBinary(CmStreamContext& archive)
+{
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kStoredSwitches)
+        return archive.skipRestOfRecord();
+    FStreamer& streamer = archive.getStreamer();
+    int16_t read = 0;
+    int16_t write = 0;
+    if (!streamer.readInt16(read) || !streamer.readInt16(write) || !MTrack::readBinary(archive))
+        return false;
+    setReadEnabled(read != 0);
+    setWriteEnabled(write != 0);
+    return true;
+}
+
+bool MAutomationTrack::store(FAttributes& attributes) const
+{
+    if (!MTrack::store(attributes))
+        return false;
+    attributes.setInt("Read", isReadEnabled() ? 1 : 0);
+    attributes.setInt("Write", isWriteEnabled() ? 1 : 0);
+    return true;
+}
+
+bool MAutomationTrack::restore(const FAttributes& attributes)
+{
+    if (!MTrack::restore(attributes))
+        return false;
+    int16_t read = 0;
+    int16_t write = 0;
+    attributes.getInt16("Read", read);
+    attributes.getInt16("Write", write);
+    setReadEnabled(read != 0);
+    setWriteEnabled(write != 0);
+    return true;
 }
 
 int32_t MAutomationTrack::collectParameters(double, double, IAutomationParameter** list, int32_t capacity)

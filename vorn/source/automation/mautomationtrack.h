@@ -29,7 +29,7 @@ class PDeviceNode;
 class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup, public ITransport
 {
 public:
-    VORN_DECLARE_TYPE(MAutomationTrack, MTrack)
+    VORN_DECLARE_CMCLASS(MAutomationTrack, MTrack)
 
     enum Flags : uint32_t
     {
@@ -41,10 +41,22 @@ public:
     // The transport task's period (seconds).
     static constexpr double kTaskPeriod = 0.01;
 
+    // Unbound, both switches off; the class record's creation makes it for a stored track.
+    MAutomationTrack() = default;
     MAutomationTrack(MRoot* root, const MTrackConnection& connection);
     // The base and the switches; no device and no lanes (a copied lane joins when activated).
     MAutomationTrack(const MAutomationTrack& other);
     CmObject* clone() const override { return new MAutomationTrack(*this); }
+
+    // Stored with the track's automation, so that a reopened project reads and writes as it was
+    // saved: the binary form holds the read and write switches as 16-bit booleans (read first)
+    // and then the base's form; the attribute form the base's keys and "Read" and "Write" as 0
+    // or 1. Reading sets the switches as setReadEnabled and setWriteEnabled do; a binary record of
+    // an older form leaves them off.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
 
     // Gives the device this track as its automation (taken back from the previous one) and
     // keeps a reference to it; null unbinds. The new device takes the track's switches. True,

@@ -144,6 +144,15 @@ void MAutomationNode::attachDevice(PDeviceNode* device)
     deviceAutomation_->setDevice(device);
 }
 
+void MAutomationNode::takeStoredAutomation(CmObject* stored)
+{
+    // A node that already plays into its device keeps its own.
+    if (deviceAutomation_ || !stored || !stored->isTypeOf("MAutomationTrack"))
+        return;
+    deviceAutomation_ = static_cast<MAutomationTrack*>(stored);
+    deviceAutomation_->setRoot(getRoot());
+}
+
 MAutomationTrackEvent* MAutomationNode::makeTrackEvent(int32_t parameter) const
 {
     IPtr<MTrack> own;
@@ -279,7 +288,7 @@ bool MAutomationNode::importOldLanes(MAutomationTrackEvent* old)
 
 bool MAutomationNode::writeBinary(CmStreamContext& archive) const
 {
-    return MTrackList::writeBinary(archive) && archive.writeObject(nullptr) &&
+    return MTrackList::writeBinary(archive) && archive.writeObject(deviceAutomation_.get()) &&
            archive.getStreamer().writeInt16((getNodeFlags() & kShowsAutomation) ? 1 : 0) && archive.getResult() == 0;
 }
 
@@ -291,7 +300,7 @@ bool MAutomationNode::readBinary(CmStreamContext& archive)
         setNodeFlag(kOldParameterTags, true);
         return true;
     }
-    IPtr<CmObject>::adopt(archive.readObject("CmObject"));
+    takeStoredAutomation(IPtr<CmObject>::adopt(archive.readObject("CmObject")).get());
     int16_t shows = 1;
     if (archive.getResult() != 0 || !archive.getStreamer().readInt16(shows))
         return false;
@@ -302,6 +311,8 @@ bool MAutomationNode::readBinary(CmStreamContext& archive)
 bool MAutomationNode::store(FAttributes& attributes) const
 {
     MTrackList::store(attributes);
+    if (deviceAutomation_)
+        attributes.setObject("Track Device", deviceAutomation_.get(), false);
     attributes.setInt("Expanded", (getNodeFlags() & kShowsAutomation) ? 1 : 0);
     if (automationMode_ >= 0)
         attributes.setInt("automationMode", automationMode_);
@@ -314,6 +325,10 @@ bool MAutomationNode::restore(const FAttributes& attributes)
 {
     if (!MTrackList::restore(attributes))
         return false;
+    if (FAttributes* stored = attributes.getStoredAttributes("Track Device"); stored && deviceAutomation_)
+        deviceAutomation_->restore(*stored);
+    else
+        takeStoredAutomation(IPtr<CmObject>::adopt(attributes.getObject("Track Device", "MAutomationTrack")).get());
     bool flag = false;
     if (attributes.getBool("Expanded", flag) || attributes.getBool("Shows Automation", flag))
         setNodeFlag(kShowsAutomation, flag);

@@ -79,7 +79,8 @@ public:
     // missing) to the device; every automation track of the node gets it as implementation and
     // plays through it. Null unbinds. GUI thread.
     void attachDevice(PDeviceNode* device);
-    // The automation of the node's device; null before the first attachDevice. Not counted.
+    // The automation of the node's device; null before the first attachDevice unless the node
+    // was read with one. Not counted.
     MAutomationTrack* getDeviceAutomation() const { return deviceAutomation_.get(); }
     // A new automation track of the parameter, appended to the node: implemented by the
     // device's automation when there is one, else by a track of its own; its points count in
@@ -115,17 +116,19 @@ public:
     int32_t getDisplayFlags() const { return displayFlags_; }
     void setDisplayFlags(int32_t flags) { displayFlags_ = flags; }
 
-    // The track list's binary form, a null record where a main automation track would go,
-    // then int16 whether the node shows automation.
+    // The track list's binary form, the device's automation (a null record without one), then
+    // int16 whether the node shows automation.
     bool writeBinary(CmStreamContext& archive) const override;
     // From class version 1 on, after the track list's form, a main automation track record is
-    // passed over and the int16 says whether the node shows automation; version 0 holds the
-    // track list's form alone, with parameters of the old numbering (kOldParameterTags).
+    // taken as the device's automation where the node has none yet and the int16 says whether
+    // the node shows automation; version 0 holds the track list's form alone, with parameters
+    // of the old numbering (kOldParameterTags).
     bool readBinary(CmStreamContext& archive) override;
-    // The track list's form, "Expanded" (0 or 1: whether the node shows automation),
-    // "automationMode" unless -1 and "Isolated" 1 while isolated. Restoring sets what is
-    // present and keeps what is missing; without "Expanded" it takes the earlier key "Shows
-    // Automation".
+    // The track list's form, "Track Device" (the device's automation, while there is one),
+    // "Expanded" (0 or 1: whether the node shows automation), "automationMode" unless -1 and
+    // "Isolated" 1 while isolated. Restoring sets what is present and keeps what is missing; a
+    // stored "Track Device" restores the node's automation or becomes it; without "Expanded" it
+    // takes the earlier key "Shows Automation".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -133,6 +136,10 @@ protected:
     ~MAutomationNode() override = default;
 
 private:
+    // A stored automation track read with the node becomes the device's automation, which
+    // attachDevice then binds; the node keeps one it has.
+    void takeStoredAutomation(CmObject* stored);
+
     MTrackConnection connection_;
     IPtr<MAutomationTrack> deviceAutomation_;
     int32_t displayFlags_ = -1;

@@ -4,16 +4,36 @@
 #include "automation/mautomationnode.h"
 #include "automation/pautomationcurve.h"
 #include "automation/pautomationcurvelist.h"
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
 #include "devices/pdevicenode.h"
+#include "storage/cmobjectarchive.h"
 
 #include <algorithm>
 
 namespace vorn {
 
+namespace {
+
+FUnknown* createAutomationTrack()
+{
+    return static_cast<MTrack*>(new MAutomationTrack);
+}
+
+// The first version that stores the switches before the base.
+constexpr int16_t kStoredSwitches = 2;
+
+} // namespace
+
+MetaClass MAutomationTrack::metaClass("MAutomationTrack", &createAutomationTrack, nullptr, &MTrack::metaClass,
+                                      kStoredSwitches);
+
 MAutomationTrack::MAutomationTrack(MRoot* root, const MTrackConnection& connection) : MTrack(root, connection) {}
 
 MAutomationTrack::MAutomationTrack(const MAutomationTrack& other)
-    : MTrack(other), IDeviceNodeAutomation(), IWakeup(), flags_(other.flags_)
+    : MTrack(other), IDeviceNodeAutomation(), IWakeup(), ITransport(), flags_(other.flags_)
 {
 }
 
@@ -88,8 +108,11 @@ void MAutomationTrack::updateTask()
     processor_ = processor;
     lastTime_ = -1.0;
     task_ = transport_->addTask(this, kTaskId, kTaskPeriod, 1, false);
-    if (!task_)
+    if (!task_) {
         transport_ = nullptr;
+        return;
+    }
+    transport_->addListener(this);
 }
 
 void MAutomationTrack::stopTask()
@@ -97,8 +120,10 @@ void MAutomationTrack::stopTask()
     if (!task_)
         return;
     // Removing takes the transport's task lock: no step runs once it returns.
-    if (TGTransport::instance() == transport_)
+    if (TGTransport::instance() == transport_) {
+        transport_->removeListener(this);
         transport_->removeTask(task_);
+    }
     task_ = nullptr;
     transport_ = nullptr;
     processor_ = nullptr;
@@ -168,20 +193,72 @@ void MAutomationTrack::releaseRetired()
     retired_.clear();
 }
 
+bool MAutomationTrack::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    return streamer.writeInt16(isReadEnabled() ? 1 : 0) && streamer.writeInt16(isWriteEnabled() ? 1 : 0) &&
+           MTrack::writeBinary(archive);
+}
+
+bool MAutomationTrack::readBinary(CmStreamContext& archive)
+{
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kStoredSwitches)
+        return archive.skipRestOfRecord();
+    FStreamer& streamer = archive.getStreamer();
+    int16_t read = 0;
+    int16_t write = 0;
+    if (!streamer.readInt16(read) || !streamer.readInt16(write) || !MTrack::readBinary(archive))
+        return false;
+    setReadEnabled(read != 0);
+    setWriteEnabled(write != 0);
+    return true;
+}
+
+bool MAutomationTrack::store(FAttributes& attributes) const
+{
+    if (!MTrack::store(attributes))
+        return false;
+    attributes.setInt("Read", isReadEnabled() ? 1 : 0);
+    attributes.setInt("Write", isWriteEnabled() ? 1 : 0);
+    return true;
+}
+
+bool MAutomationTrack::restore(const FAttributes& attributes)
+{
+    if (!MTrack::restore(attributes))
+        return false;
+    int16_t read = 0;
+    int16_t write = 0;
+    attributes.getInt16("Read", read);
+    attributes.getInt16("Write", write);
+    setReadEnabled(read != 0);
+    setWriteEnabled(write != 0);
+    return true;
+}
+
 int32_t MAutomationTrack::collectParameters(double, double, IAutomationParameter** list, int32_t capacity)
 {
     return stepList_ ? stepList_->collectParameters(list, capacity) : 0;
+}
+
+bool MAutomationTrack::start()
+{
+    started_.store(true);
+    return true;
 }
 
 void MAutomationTrack::wakeup(int32_t, double time)
 {
     if (!processor_)
         return;
+    const bool firstOfRun = started_.exchange(false);
     const double now = transport_ ? transport_->engineToProjectTime(time) : time;
-    const double from = lastTime_ < 0.0 ? now : lastTime_;
+    const double from = lastTime_ < 0.0 || firstOfRun ? now : lastTime_;
     lastTime_ = now;
     reading_.store(true);
     stepList_ = published_.load();
+    if (stepList_ && firstOfRun)
+        stepList_->restart();
     if (stepList_)
         processor_->processAutomation(from, now);
     stepList_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "automation/idevicenodeautomation.h"
 #include "engine/mtrack.h"
+#include "transport/itransport.h"
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
 
@@ -25,10 +26,10 @@ class PDeviceNode;
 // allocating or locking. A replaced list is retired until no step reads it any more; then one
 // that nothing else holds is emptied and kept, to be refilled and published with the next change,
 // and any other is released.
-class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup
+class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup, public ITransport
 {
 public:
-    VORN_DECLARE_TYPE(MAutomationTrack, MTrack)
+    VORN_DECLARE_CMCLASS(MAutomationTrack, MTrack)
 
     enum Flags : uint32_t
     {
@@ -40,10 +41,22 @@ public:
     // The transport task's period (seconds).
     static constexpr double kTaskPeriod = 0.01;
 
+    // Unbound, both switches off; the class record's creation makes it for a stored track.
+    MAutomationTrack() = default;
     MAutomationTrack(MRoot* root, const MTrackConnection& connection);
     // The base and the switches; no device and no lanes (a copied lane joins when activated).
     MAutomationTrack(const MAutomationTrack& other);
     CmObject* clone() const override { return new MAutomationTrack(*this); }
+
+    // Stored with the track's automation, so that a reopened project reads and writes as it was
+    // saved: the binary form holds the read and write switches as 16-bit booleans (read first)
+    // and then the base's form; the attribute form the base's keys and "Read" and "Write" as 0
+    // or 1. Reading sets the switches as setReadEnabled and setWriteEnabled do; a binary record of
+    // an older form leaves them off.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
 
     // Gives the device this track as its automation (taken back from the previous one) and
     // keeps a reference to it; null unbinds. The new device takes the track's switches. True,
@@ -80,8 +93,16 @@ public:
     // thread, from inside a step; 0 elsewhere.
     int32_t collectParameters(double from, double to, IAutomationParameter** list, int32_t capacity) override;
     // The transport step: the device plays from the previous step's time (this one's after a
-    // start) to the project time of the engine time.
+    // start) to the project time of the engine time. The first step after a start sends every
+    // curve's value again, also one sent before the stop: the device may have moved meanwhile.
     void wakeup(int32_t code, double time) override;
+
+    // While the task exists the track follows the transport: a start marks the next step as the
+    // first of a run. The thread that runs the transport's commands.
+    bool start() override;
+    bool stop() override { return true; }
+    bool locate(const TTime&) override { return true; }
+    void setLocators(const TTime&, const TTime&) override {}
 
 protected:
     ~MAutomationTrack() override;
@@ -111,6 +132,8 @@ private:
     // The clock thread's own: the list of the running step and the previous step's time.
     PAutomationCurveList* stepList_ = nullptr;
     double lastTime_ = -1.0;
+    // Set by a start, taken by the next step.
+    std::atomic<bool> started_{false};
 };
 
 } // namespace vorn

@@ -41,6 +41,9 @@ public:
     // parameters they play (not counted); answers how many. The first call on a list resets
     // every curve's sent value, so a new list sends its values again. Allocates nothing.
     int32_t collectParameters(IAutomationParameter** list, int32_t capacity);
+    // The playing thread: the next collectParameters resets the sent values again, as on a new
+    // list, so that a new run sends every value.
+    void restart() { started_ = false; }
 
 protected:
     ~PAutomationCurveList() override;

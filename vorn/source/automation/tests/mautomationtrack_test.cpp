@@ -16,7 +16,9 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/uswitch.h"
 #include "graphed/gactionprocessor.h"
+#include "collect/fattributes.h"
 #include "gui/values/uvalue.h"
+#include "storage/tests/objectarchivetesting.h"
 #include "transport/tests/transportfixture.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstchannelcontrols.h"
@@ -168,6 +170,80 @@ TEST_F(ChannelAutomationPlayback, AnEditedPointPlaysItsNewValueAndUndoingItTheOl
     root->deliverChanges();
     playTo(2.7);
     EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+}
+
+TEST_F(ChannelAutomationPlayback, EveryStartPlaysTheCurvesValueOverAFaderMovedWhileStopped)
+{
+    // The curve holds 0.8 from 2 s on; each run stops there, the user moves the fader, and the
+    // next run starts where the curve gives the value it played last.
+    const struct
+    {
+        const char* name;
+        double from;
+    } cases[] = {{"started where it stopped", 2.5}, {"located further on", 3.0}};
+    double clock = 1.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runFrom(0.0, clock);
+        tickAt(clock + 2.5);
+        ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
+        transport->stop();
+        tickAt(clock + 2.6);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kStopped);
+        channel->setVolume(0.5f);
+        ASSERT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.5f);
+        runFrom(c.from, clock + 4.0);
+        tickAt(clock + 4.5);
+        EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+        transport->stop();
+        tickAt(clock + 4.6);
+        clock += 10.0;
+    }
+}
+
+TEST_F(ChannelAutomationPlayback, AReopenedTrackKeepsItsAutomationsSwitchesAndPlaysIntoItsChannel)
+{
+    // Through the binary form, and through the attribute form with its objects stored.
+    const auto binary = [](MTrackEvent* saved) { return readBack<MTrackEvent>(archived(saved), "MTrackEvent"); };
+    const auto attributes = [](MTrackEvent* saved) {
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        EXPECT_TRUE(saved->store(*stored));
+        EXPECT_TRUE(stored->detachObjects());
+        IPtr<MTrackEvent> read = IPtr<MTrackEvent>::adopt(new MDeviceTrackEvent);
+        EXPECT_TRUE(read->restore(*stored));
+        return read;
+    };
+    const struct
+    {
+        bool read;
+        bool write;
+        bool viaAttributes;
+    } cases[] = {{true, false, false}, {true, true, false}, {false, true, false}, {false, false, false},
+                 {true, false, true},  {false, true, true},  {false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "read " << c.read << ", write " << c.write << ", attributes "
+                                          << c.viaAttributes);
+        automation->setReadEnabled(c.read);
+        automation->setWriteEnabled(c.write);
+        IPtr<MTrackEvent> reopened = c.viaAttributes ? attributes(track) : binary(track);
+        ASSERT_TRUE(reopened && reopened->isA("MDeviceTrackEvent"));
+        IPtr<VSTGroupChannel> other =
+            IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
+        reopened->getTrack()->setOutput(other.get());
+        // The project's list holds a reference of its own.
+        reopened->addRef();
+        root->getListNode()->addEvent(reopened.get());
+        ASSERT_TRUE(reopened->activate());
+        MAutomationTrack* reopenedAutomation = reopened->getAutomationNode()->getDeviceAutomation();
+        ASSERT_NE(reopenedAutomation, nullptr);
+        EXPECT_EQ(reopenedAutomation->isReadEnabled(), c.read);
+        EXPECT_EQ(reopenedAutomation->isWriteEnabled(), c.write);
+        EXPECT_EQ(other->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
+        EXPECT_EQ(other->getValueByName("writeEnable")->getInt(), c.write ? 1 : 0);
+        reopened->deactivate();
+        root->getListNode()->removeEvent(reopened.get());
+        reopened->release();
+    }
 }
 
 TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffTheTrackIsUnboundOrTheLaneHasLeft)

@@ -50,6 +50,26 @@ bool addPreferencesAtStartUp()
 
 const OneTimeProcedure gTrackEventPreferences(true, &addPreferencesAtStartUp, "MTrackEvent", 50);
 
+// A copy of a track's implementation for a copied track event; null for none.
+IPtr<MTrack> ownImplementation(const MTrack* track)
+{
+    return IPtr<MTrack>::adopt(track ? static_cast<MTrack*>(track->clone()) : nullptr);
+}
+
+// A copy of a track's automation whose lanes hold copies of their points; null for none.
+MAutomationNode* copyOfAutomation(const MAutomationNode* automation)
+{
+    if (!automation)
+        return nullptr;
+    auto* copy = static_cast<MAutomationNode*>(automation->clone());
+    for (int32_t i = 0; i < copy->countEvents(); ++i) {
+        MEvent* lane = copy->eventAt(i);
+        if (MListNode* points = lane ? lane->getListNode() : nullptr)
+            lane->setListNode(IPtr<MListNode>::adopt(static_cast<MListNode*>(points->clone())));
+    }
+    return copy;
+}
+
 } // namespace
 
 bool MTrackEvent::mixerSelectionFollowsProject() { return gMixerSelectionFollowsProject; }
@@ -106,6 +126,18 @@ double MTrackEvent::getTotalDelay() const
 
 MEvent* MTrackEvent::copy(int32_t mode) const
 {
+    if (mode == kCopyDeep) {
+        // A whole copy has a copy of the content, an implementation of its own and automation
+        // lanes with points of their own: a change of the copy's mute, channel or automation
+        // must not land here, nor go with this track.
+        auto* result = static_cast<MTrackEvent*>(copyContainerEvent(*this, content_, mode));
+        if (!result)
+            return nullptr;
+        result->setTrack(ownImplementation(track_));
+        IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(copyOfAutomation(automation_));
+        result->setAutomationNode(automation.get());
+        return result;
+    }
     if (mode != kCopyWithoutContent)
         return copyContainerEvent(*this, content_, mode);
     // An empty track of the same kind: a fresh node of the content's class and name and an
@@ -113,8 +145,7 @@ MEvent* MTrackEvent::copy(int32_t mode) const
     auto* result = static_cast<MTrackEvent*>(clone());
     IPtr<MListNode> node = IPtr<MListNode>::adopt(newNodeLike(content_));
     result->setListNode(node);
-    IPtr<MTrack> own = IPtr<MTrack>::adopt(track_ ? static_cast<MTrack*>(track_->clone()) : nullptr);
-    result->setTrack(own);
+    result->setTrack(ownImplementation(track_));
     // Nor does it share the automation of this track: edits of the copy would land here. A
     // device track needs automation of its own, empty and of no root as the rest, counting in
     // the domain this track's automation counts in.

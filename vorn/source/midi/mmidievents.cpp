@@ -400,14 +400,13 @@ tresult MMidiTrackEvent::queryInterface(const uint8_t* iid, void** obj)
 
 MEvent* MMidiTrackEvent::copy(int32_t mode) const
 {
-    if (mode != kCopyWithoutContent)
-        return MTrackEvent::copy(mode);
     MTrack* implementation = getTrack();
-    if (!implementation || !implementation->isTypeOf("MMidiTrack", true))
+    if ((mode != kCopyDeep && mode != kCopyWithoutContent) || !implementation ||
+        !implementation->isTypeOf("MMidiTrack", true))
         return MTrackEvent::copy(mode);
     auto* original = static_cast<MMidiTrack*>(implementation);
-    // The duplicate is read back from the track's own record, so it gets port objects of its
-    // own; the program lives in this event's record and is copied by hand.
+    // The duplicate is read back from the track's own record, so it gets port objects and a
+    // MIDI channel of its own; the program lives in this event's record and is copied by hand.
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     IPtr<CmObject> read;
     TrackPresetScope::set({0, 0, TrackPresetScope::kDuplicating});
@@ -427,10 +426,14 @@ MEvent* MMidiTrackEvent::copy(int32_t mode) const
     auto* duplicate = static_cast<MMidiTrack*>(read.get());
     duplicate->setProgram(original->getBank(), original->getPatch());
     duplicate->setPreset(original->getPresetIndex(), nullptr);
-    auto* result = static_cast<MMidiTrackEvent*>(MTrackEvent::copy(kCopyWithoutContent));
+    auto* result = static_cast<MMidiTrackEvent*>(MTrackEvent::copy(mode));
+    if (!result)
+        return nullptr;
     result->setTrack(duplicate);
-    result->setName(ConstString(u"MIDI"));
-    result->setDomain(getDomain());
+    if (mode == kCopyWithoutContent) {
+        result->setName(ConstString(u"MIDI"));
+        result->setDomain(getDomain());
+    }
     return result;
 }
 

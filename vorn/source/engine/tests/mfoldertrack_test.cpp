@@ -2,6 +2,7 @@
 // the answers combined from the child tracks.
 #include "engine/mfoldertrack.h"
 
+#include "automation/mautomationnode.h"
 #include "collect/cmarray.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
@@ -188,6 +189,50 @@ TEST_F(FolderTest, DeepCopiesOfTracksOwnTheirContent)
     EXPECT_NE(static_cast<MTrackEvent*>(bare.get())->getTrack(), static_cast<MTrackEvent*>(first)->getTrack());
     IPtr<MEvent> sharing = IPtr<MEvent>::adopt(first->copy(MEvent::kCopySharingContent));
     EXPECT_EQ(sharing->getListNode(), first->getListNode());
+}
+
+// A deep copy of a track, alone or inside a copied folder, has an implementation and an
+// automation of its own: a change of the copy's MIDI channel, mute or automation lanes leaves the
+// original alone, and the copy lives on once the original is gone.
+TEST_F(FolderTest, DeepCopiesOfTracksOwnTheirImplementationAndAutomation)
+{
+    first->getListNode()->addEvent(new MMidiNote(1.0, 1.0, 60));
+    first->setChannel(3);
+    first->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode(nullptr, MTrackConnection())));
+    IPtr<MAutoListNode> points = IPtr<MAutoListNode>::adopt(new MAutoListNode);
+    points->addEvent(new MMidiNote(0.0, 1.0, 60));
+    first->getAutomationNode()->addEvent(new MAutomationTrackEvent(points.get(), nullptr));
+    IPtr<MEvent> folderCopy = IPtr<MEvent>::adopt(outer->copy(MEvent::kCopyDeep));
+    ASSERT_TRUE(folderCopy && folderCopy->getListNode());
+    IPtr<MEvent> alone = IPtr<MEvent>::adopt(first->copy(MEvent::kCopyDeep));
+    for (MEvent* made : {alone.get(), folderCopy->getListNode()->eventAt(0)}) {
+        ASSERT_TRUE(made && made->isA("MMidiTrackEvent"));
+        auto* copy = static_cast<MMidiTrackEvent*>(made);
+        ASSERT_NE(copy->getTrack(), nullptr);
+        EXPECT_NE(copy->getTrack(), first->getTrack());
+        EXPECT_EQ(copy->getChannel(), 3);
+        ASSERT_NE(copy->getAutomationNode(), nullptr);
+        EXPECT_NE(copy->getAutomationNode(), first->getAutomationNode());
+        EXPECT_EQ(copy->getListNode()->countEvents(), 1);
+        copy->setChannel(9);
+        copy->getTrack()->setMuted(true);
+        ASSERT_EQ(copy->getAutomationNode()->countEvents(), 1);
+        MListNode* copiedPoints = copy->getAutomationNode()->eventAt(0)->getListNode();
+        ASSERT_NE(copiedPoints, nullptr);
+        EXPECT_NE(copiedPoints, points.get());
+        EXPECT_EQ(copiedPoints->countEvents(), 1);
+        copiedPoints->addEvent(new MMidiNote(2.0, 1.0, 61));
+        copy->getAutomationNode()->addEvent(new MAutomationTrackEvent(nullptr, nullptr));
+        EXPECT_EQ(first->getChannel(), 3);
+        EXPECT_FALSE(first->getTrack()->isMuted());
+        EXPECT_EQ(first->getAutomationNode()->countEvents(), 1);
+        EXPECT_EQ(points->countEvents(), 1);
+    }
+    ASSERT_TRUE(outer->getListNode()->removeEvent(first));
+    first->release();
+    auto* copy = static_cast<MMidiTrackEvent*>(alone.get());
+    EXPECT_EQ(copy->getChannel(), 9);
+    EXPECT_TRUE(copy->getTrack()->isMuted());
 }
 
 TEST_F(FolderTest, MuteAndActiveAreIgnoredAndSelectionReachesTheDataTrack)

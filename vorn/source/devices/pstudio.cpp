@@ -326,9 +326,10 @@ bool PStudio::storeDeviceStates(FAttributes& attributes)
         attributes.setObject(ConstString(device->getName()), state.detach(), true);
     }
     // States in binary form stay kept but have no place in this form; a refused state is the
-    // present device's to store.
+    // present device's to store and goes with a device that is gone; a device whose activation
+    // failed holds no state of its own, so its refused one stays.
     for (const MissingDevice& record : missing_) {
-        if (!record.state || (record.refused && isStoredDevice(findDeviceByName(record.name.c_str()))))
+        if (!record.state || (record.refused && !isFailedStoredDevice(findDeviceByName(record.name.c_str()))))
             continue;
         attributes.addString8(kStoredDevicesKey, record.name.c_str());
         record.state->addRef();

@@ -85,7 +85,8 @@ public:
     // "StoredDevices" in device order, then the kept states of missing devices, then the
     // descriptions of the connected ports ("PortDescriptors"). A device that refused its kept
     // state stores that state instead as long as it stores what it stored right after the
-    // refusal. The set is detached from live objects; false when it cannot be.
+    // refusal; a device no longer here stores nothing. The set is detached from live objects;
+    // false when it cannot be.
     bool storeDeviceStates(FAttributes& attributes);
     // The port descriptions go to the port registry first, so that references to missing
     // ports get stand-ins. Each stored device restores itself from the set under its name; a

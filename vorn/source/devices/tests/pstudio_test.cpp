@@ -454,5 +454,55 @@ TEST_F(StudioDeviceStates, AStateAPresentDeviceRefusesIsStoredAgainUntilTheDevic
     EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Present", 5}}));
 }
 
+TEST_F(StudioDeviceStates, ARefusedStateGoesWithItsDeviceAndOnlyWhenTheDeviceTookANewState)
+{
+    using Levels = std::vector<std::pair<std::string, int32_t>>;
+    // A device refuses the state it is given; whether the user changes it afterwards, and whether
+    // it is removed then.
+    const struct
+    {
+        const char* name;
+        bool changed;
+        bool removed;
+        Levels saved;
+    } cases[] = {
+        {"Kept", false, false, {{"Mixer", 0}, {"Kept", 13}}},
+        {"Changed", true, false, {{"Mixer", 0}, {"Changed", 5}}},
+        {"Removed", false, true, {{"Mixer", 0}}},
+        {"ChangedRemoved", true, true, {{"Mixer", 0}}},
+    };
+    for (const auto& c : cases) {
+        for (const bool present : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (present ? ", present at the restore" : ", added later"));
+            studio->storedDevicesRestored();
+            auto* device = new AttributedLevelDevice(c.name);
+            device->level = 4;
+            device->refuses = true;
+            if (present) {
+                ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+            }
+            IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+            states->addString8("StoredDevices", c.name);
+            states->setObject(c.name, levelState(13).detach(), true);
+            EXPECT_EQ(studio->restoreDeviceStates(*states), !present);
+            if (!present) {
+                ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+            }
+            ASSERT_EQ(device->level, 4);
+            if (c.changed)
+                device->level = 5;
+            IPtr<PDeviceNode> held(device);
+            if (c.removed) {
+                ASSERT_TRUE(device->getParent()->removeChild(device));
+            }
+            EXPECT_EQ(storedLevels(*studio), c.saved);
+            EXPECT_EQ(storedLevels(*studio), c.saved) << "saved again";
+            if (!c.removed) {
+                ASSERT_TRUE(device->getParent()->removeChild(device));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn

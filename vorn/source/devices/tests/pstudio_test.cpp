@@ -505,14 +505,15 @@ TEST_F(StudioDeviceStates, ARefusedStateGoesWithItsDeviceAndOnlyWhenTheDeviceToo
             ASSERT_EQ(device->level, 4);
             if (c.changed)
                 device->level = 5;
-            IPtr<PDeviceNode> held(device);
             if (c.removed) {
                 ASSERT_TRUE(device->getParent()->removeChild(device));
+                device->release();
             }
             EXPECT_EQ(storedLevels(*studio), c.saved);
             EXPECT_EQ(storedLevels(*studio), c.saved) << "saved again";
             if (!c.removed) {
                 ASSERT_TRUE(device->getParent()->removeChild(device));
+                device->release();
             }
         }
     }
@@ -549,8 +550,8 @@ TEST_F(StudioDeviceStates, ARefusedStateOfADeviceWhoseStateDiffersAtEveryWriteGo
         EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Counting", 5}}));
         studio->clearModified();
         EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Counting", 5}})) << "saved, then saved again";
-        IPtr<PDeviceNode> held(device);
         ASSERT_TRUE(device->getParent()->removeChild(device));
+        device->release();
     }
 }
 

@@ -89,14 +89,16 @@ void BM_GroupSelectStoreCopy(benchmark::State& state)
 }
 BENCHMARK(BM_GroupSelectStoreCopy)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
-void BM_TempoTrackRestore(benchmark::State& state)
+// Restores a track of as many events as the argument from the set a track of them stored: the
+// track's first event and the others made one per index from 1 on.
+template <class Track, class Events, class Make>
+void restoreTrack(benchmark::State& state, Events events, Make make)
 {
-    IPtr<MTempoTrackEvent> source = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
-    std::vector<MEvent*> points;
+    IPtr<Track> source = IPtr<Track>::adopt(new Track);
+    std::vector<MEvent*> made;
     for (int64_t i = 1; i < state.range(0); ++i) {
-        auto* point = new MTempoEvent(double(i) * 480.0, float(100 + i % 40));
-        source->getTempoNode()->addEvent(point);
-        points.push_back(point);
+        made.push_back(make(i));
+        events(*source)->addEvent(made.back());
     }
     IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
     source->store(*attributes);
@@ -106,40 +108,28 @@ void BM_TempoTrackRestore(benchmark::State& state)
     bench::compareSideBySide(
         state, 1,
         [&] {
-            IPtr<MTempoTrackEvent> track = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
+            IPtr<Track> track = IPtr<Track>::adopt(new Track);
             track->restore(*attributes);
-            read = track->getTempoNode()->countEvents();
+            read = events(*track)->countEvents();
         },
-        [&] { walkVector(points); });
+        [&] { walkVector(made); });
     if (read != state.range(0))
-        state.SkipWithError("the points were not restored");
+        state.SkipWithError("the events were not restored");
+}
+
+void BM_TempoTrackRestore(benchmark::State& state)
+{
+    restoreTrack<MTempoTrackEvent>(
+        state, [](const MTempoTrackEvent& track) { return track.getTempoNode(); },
+        [](int64_t i) { return new MTempoEvent(double(i) * 480.0, float(100 + i % 40)); });
 }
 BENCHMARK(BM_TempoTrackRestore)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_SignatureTrackRestore(benchmark::State& state)
 {
-    IPtr<MSignatureTrackEvent> source = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
-    std::vector<MEvent*> signatures;
-    for (int64_t i = 1; i < state.range(0); ++i) {
-        auto* signature = new MTimeSignatureEvent(i * 2, int16_t(3 + i % 2), 4);
-        source->getSignatureNode()->addEvent(signature);
-        signatures.push_back(signature);
-    }
-    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
-    source->store(*attributes);
-    // A set detached from the source's events, as a saved project reads back.
-    attributes->detachObjects();
-    int32_t read = 0;
-    bench::compareSideBySide(
-        state, 1,
-        [&] {
-            IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
-            track->restore(*attributes);
-            read = track->getSignatureNode()->countEvents();
-        },
-        [&] { walkVector(signatures); });
-    if (read != state.range(0))
-        state.SkipWithError("the signatures were not restored");
+    restoreTrack<MSignatureTrackEvent>(
+        state, [](const MSignatureTrackEvent& track) { return track.getSignatureNode(); },
+        [](int64_t i) { return new MTimeSignatureEvent(i * 2, int16_t(3 + i % 2), 4); });
 }
 BENCHMARK(BM_SignatureTrackRestore)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 

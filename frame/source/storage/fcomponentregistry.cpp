@@ -15,6 +15,7 @@
 #include "storage/fnpath.h"
 #include "storage/fplugincomponent.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -251,6 +252,7 @@ FComponentRegistry::FComponentRegistry() : FModuleManager(ConstString("Component
 
 FComponentRegistry::~FComponentRegistry()
 {
+    order_.clear();
     classes_.removeAll();
     viewComponents_.removeAll();
 }
@@ -384,11 +386,36 @@ bool FComponentRegistry::addDescription(FComponentDescription* description)
     if (FApplicationLink* application = FApplicationLink::current())
         application->componentRegistered(description);
     deferUpdate(kMsgChanged);
-    if (!classes_.addSorted(description)) {
+    if (!linkInOrder(description)) {
         description->release();
         return false;
     }
     return true;
+}
+
+bool FComponentRegistry::linkInOrder(FComponentDescription* description)
+{
+    // Where CmLinkedList::addSorted puts it: behind the classes equal to it, except in front of a
+    // head equal to it.
+    auto place = std::upper_bound(order_.begin(), order_.end(), description,
+                                  [](const FComponentDescription* a, const FComponentDescription* b) {
+                                      return a->compare(b) < 0;
+                                  });
+    const bool first = place != order_.end() && description->compare(order_.front()) <= 0;
+    if (first)
+        place = order_.begin();
+    FComponentDescription* before = place == order_.begin() ? nullptr : *(place - 1);
+    try {
+        place = order_.insert(place, description);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const bool linked = !before ? classes_.prepend(description)
+                        : place + 1 == order_.end() ? classes_.append(description)
+                                                    : classes_.insertAfter(before, description);
+    if (!linked)
+        order_.erase(place);
+    return linked;
 }
 
 void FComponentRegistry::removeClass(const FUID& classId)
@@ -396,6 +423,7 @@ void FComponentRegistry::removeClass(const FUID& classId)
     FComponentDescription* description = findByID(classId);
     if (!description)
         return;
+    order_.erase(std::find(order_.begin(), order_.end(), description));
     classes_.remove(description);
     deferUpdate(kMsgChanged);
 }
@@ -767,6 +795,7 @@ void FComponentRegistry::removeInitHook(IPluginInitHook* hook)
 
 void FComponentRegistry::terminate()
 {
+    order_.clear();
     classes_.removeAll();
     viewComponents_.removeAll();
     FModuleManager::terminate();

@@ -339,11 +339,17 @@ private:
     template <class Visit>
     void walkCategory(const char* category, Visit visit) const;
     CmObject* keepOfType(CmObject* object, const char* className) const;
+    // Links the description where the list's sorted insertion puts it, found in the index by
+    // halves rather than by comparing it with each class from the head; false when it cannot be
+    // linked.
+    bool linkInOrder(FComponentDescription* description);
     // Registers one class of a module (location filled); false when its identifier is taken.
     bool registerModuleClass(FModule& module, const PClassInfoW& info, const ConstString& pathText,
                              const ConstString& location);
 
     CmLinkedList classes_;
+    // The classes in the list's order, in step with it: the index its insertions search.
+    std::vector<FComponentDescription*> order_;
     CmLinkedList viewComponents_;
     std::vector<FString> moduleCategories_;
     std::vector<FString> uncachedClassNames_;

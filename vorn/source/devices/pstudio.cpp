@@ -204,6 +204,9 @@ void PStudio::clearModified()
         if (PDeviceNode* device = projectDevice(i))
             device->clearModifiedDeep();
     }
+    // A mark set from now on is a change made after the refusal.
+    for (MissingDevice& record : missing_)
+        record.markedAtRefusal = false;
 }
 
 void PStudio::storeDeviceSettings()
@@ -268,15 +271,26 @@ std::optional<std::vector<uint8_t>> storedBytesOf(const PDeviceNode& node)
 
 PStudio::MissingDevice PStudio::refusedRecord(const PDeviceNode& node, IPtr<FAttributes> state)
 {
-    // Still the user's state, not the device's default: kept to be stored again.
-    return {node.getName(), std::move(state), {}, true, storedBytesOf(node)};
+    // Still the user's state, not the device's default: kept to be stored again. A device that
+    // stores something else at every write tells no change by what it stores.
+    std::optional<std::vector<uint8_t>> stored = storedBytesOf(node);
+    const bool steady = stored == storedBytesOf(node);
+    return {node.getName(), std::move(state), {}, true, std::move(stored), steady, node.isModifiedDeep()};
 }
 
-FAttributes* PStudio::refusedStateOf(const PDeviceNode& node) const
+FAttributes* PStudio::refusedStateOf(const PDeviceNode& node)
 {
-    for (const MissingDevice& record : missing_)
-        if (record.refused && record.name == node.getName())
-            return record.afterRefusal == storedBytesOf(node) ? record.state.get() : nullptr;
+    for (auto it = missing_.begin(); it != missing_.end(); ++it) {
+        if (!it->refused || it->name != node.getName())
+            continue;
+        const bool changed =
+            it->steady ? it->afterRefusal != storedBytesOf(node) : !it->markedAtRefusal && node.isModifiedDeep();
+        if (!changed)
+            return it->state.get();
+        // The device took a new state: the refused one goes for good.
+        missing_.erase(it);
+        return nullptr;
+    }
     return nullptr;
 }
 
@@ -326,9 +340,10 @@ bool PStudio::storeDeviceStates(FAttributes& attributes)
         attributes.setObject(ConstString(device->getName()), state.detach(), true);
     }
     // States in binary form stay kept but have no place in this form; a refused state is the
-    // present device's to store.
+    // present device's to store and goes with a device that is gone; a device whose activation
+    // failed holds no state of its own, so its refused one stays.
     for (const MissingDevice& record : missing_) {
-        if (!record.state || (record.refused && isStoredDevice(findDeviceByName(record.name.c_str()))))
+        if (!record.state || (record.refused && !isFailedStoredDevice(findDeviceByName(record.name.c_str()))))
             continue;
         attributes.addString8(kStoredDevicesKey, record.name.c_str());
         record.state->addRef();
@@ -368,7 +383,7 @@ bool PStudio::restoreDeviceStates(FAttributes& attributes)
             continue;
         }
         if (FAttributes* state = attributes.getAttributes(ConstString(text.c_str())))
-            missing_.push_back({text, IPtr<FAttributes>(state), {}, false, {}});
+            missing_.push_back({text, IPtr<FAttributes>(state), {}, false, {}, true, false});
     }
     return result;
 }
@@ -401,7 +416,7 @@ bool PStudio::readDeviceStates(CmStreamContext& archive)
         }
         // A stored device whose activation failed cannot take its state: it is kept, as the
         // attribute form keeps it, so that saving the project again does not lose it.
-        missing_.push_back({name.text8(), {}, block, false, {}});
+        missing_.push_back({name.text8(), {}, block, false, {}, true, false});
     }
     return true;
 }

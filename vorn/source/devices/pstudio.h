@@ -69,7 +69,8 @@ public:
     // test has a modified mark anywhere below it: the project's devices changed.
     bool isModified() const;
     // Clears the modified marks below every top-level device stored with the project or taken
-    // into account by the modified test.
+    // into account by the modified test; a mark set afterwards tells a change of a device that
+    // refused its state.
     void clearModified();
     // Hands the message to every device's handler in order.
     void notifyDevices(FMessage* message);
@@ -84,8 +85,10 @@ public:
     // not failed) stores itself into a set kept under its name, the names listed in
     // "StoredDevices" in device order, then the kept states of missing devices, then the
     // descriptions of the connected ports ("PortDescriptors"). A device that refused its kept
-    // state stores that state instead as long as it stores what it stored right after the
-    // refusal. The set is detached from live objects; false when it cannot be.
+    // state stores that state instead until it takes a new state: until it stores something else
+    // than it stored right after the refusal, or, for a device that stores something else at
+    // every write, until it is marked modified; then the refused state goes. A device no longer
+    // here stores nothing. The set is detached from live objects; false when it cannot be.
     bool storeDeviceStates(FAttributes& attributes);
     // The port descriptions go to the port registry first, so that references to missing
     // ports get stand-ins. Each stored device restores itself from the set under its name; a
@@ -124,7 +127,8 @@ private:
     // The state of a device the studio lacks, kept with its name: an attribute set, or the
     // device's binary form as an older project file held it (then state is null). Once a device
     // of the name refused the state: what that device stored right after the refusal (none when
-    // it stored nothing).
+    // it stored nothing), whether it stored the same twice in a row then (else a change shows
+    // in its modified mark), and whether it was marked modified already.
     struct MissingDevice
     {
         std::string name;
@@ -132,6 +136,8 @@ private:
         IPtr<FMemoryStream> data;
         bool refused = false;
         std::optional<std::vector<uint8_t>> afterRefusal;
+        bool steady = true;
+        bool markedAtRefusal = false;
     };
     bool isStoredDevice(const PDeviceNode* node) const;
     // The top-level device at the index when it is stored with the project or taken into account
@@ -144,9 +150,9 @@ private:
     void applyMissingState(PDeviceNode* node);
     // The record that keeps a state the device refused, with what it stores right after.
     static MissingDevice refusedRecord(const PDeviceNode& node, IPtr<FAttributes> state);
-    // The kept state the stored device refused, while it stores what it stored right after
-    // the refusal; else null.
-    FAttributes* refusedStateOf(const PDeviceNode& node) const;
+    // The kept state the stored device refused, until the device took a new state (then the
+    // record goes); else null.
+    FAttributes* refusedStateOf(const PDeviceNode& node);
 
     PDeviceNode* root_;
     GActionProcessor* processor_ = nullptr;

@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -36,15 +37,16 @@ MVirtualGroup::MVirtualGroup()
 MVirtualGroup::MVirtualGroup(const MVirtualGroup& other) : MDataNode(other)
 {
     members_.setOwnership(CmContainer::kAddsReference);
-    for (int32_t i = 0; i < other.members_.count(); ++i)
-        members_.add(other.members_.at(i));
+    for (MEvent* member : other.order_)
+        if (members_.add(member))
+            order_.push_back(member);
 }
 
 MVirtualGroup::~MVirtualGroup() = default;
 
 MEvent* MVirtualGroup::eventAt(int32_t index) const
 {
-    return static_cast<MEvent*>(members_.at(index));
+    return index >= 0 && size_t(index) < order_.size() ? order_[size_t(index)] : nullptr;
 }
 
 MAccessor* MVirtualGroup::newAccessor(int32_t kind) const
@@ -58,6 +60,7 @@ bool MVirtualGroup::addMember(MEvent* event)
         return false;
     if (!members_.add(event))
         return false;
+    order_.push_back(event);
     event->setFlags(event->getFlags() | MEvent::kGrouped);
     return true;
 }
@@ -67,6 +70,7 @@ bool MVirtualGroup::removeMember(MEvent* event)
     if (!event || !members_.containsObject(event))
         return false;
     event->setFlags(event->getFlags() & ~MEvent::kGrouped);
+    order_.erase(std::find(order_.begin(), order_.end(), event));
     members_.remove(event);
     return true;
 }
@@ -97,19 +101,23 @@ void MVirtualGroup::putBack(MEvent* event, int32_t index)
     IPtr<MEvent> held(event);
     members_.removeAt(at);
     members_.insertAt(index, event);
+    order_.erase(order_.begin() + at);
+    order_.insert(order_.begin() + index, event);
 }
 
 void MVirtualGroup::removeAllMembers()
 {
-    while (members_.count() > 0)
-        removeMember(static_cast<MEvent*>(members_.at(0)));
+    for (MEvent* member : order_)
+        member->setFlags(member->getFlags() & ~MEvent::kGrouped);
+    order_.clear();
+    members_.removeAll();
 }
 
 bool MVirtualGroup::store(FAttributes& attributes) const
 {
     MDataNode::store(attributes);
-    for (int32_t i = 0; i < members_.count(); ++i)
-        attributes.addObject("Members", members_.at(i), false);
+    for (MEvent* member : order_)
+        attributes.addObject("Members", member, false);
     return true;
 }
 
@@ -147,9 +155,9 @@ bool MVirtualGroup::readBinary(CmStreamContext& archive)
     removeAllMembers();
     bool read = members_.readBinary(archive);
     // Flags each member as it is checked, so that an event listed twice is found flagged.
-    int32_t flagged = 0;
-    for (; read && flagged < members_.count(); ++flagged) {
-        CmObject* member = members_.at(flagged);
+    CmLinkedListIterator walk(&members_);
+    while (read && !walk.done()) {
+        CmObject* member = walk.next();
         read = member && member->isTypeOf("MEvent", true);
         if (!read)
             break;
@@ -158,13 +166,10 @@ bool MVirtualGroup::readBinary(CmStreamContext& archive)
         if (!read)
             break;
         event->setFlags(event->getFlags() | MEvent::kGrouped);
+        order_.push_back(event);
     }
     if (!read) {
-        for (int32_t i = 0; i < flagged; ++i) {
-            auto* event = static_cast<MEvent*>(members_.at(i));
-            event->setFlags(event->getFlags() & ~MEvent::kGrouped);
-        }
-        members_.removeAll();
+        removeAllMembers();
         return false;
     }
     return true;
@@ -268,7 +273,7 @@ MVNodeAccessor::~MVNodeAccessor()
 
 MEvent* MVNodeAccessor::memberAt(int32_t position) const
 {
-    return static_cast<MEvent*>(group_->members_.at(position));
+    return group_->eventAt(position);
 }
 
 std::vector<MEvent*> MVNodeAccessor::accepted() const
@@ -381,8 +386,14 @@ int32_t MVNodeAccessor::count() const
 
 bool MVNodeAccessor::removeAll()
 {
-    for (MEvent* event : accepted())
-        group_->removeMember(event);
+    const std::vector<MEvent*> members = accepted();
+    // Every member at once, rather than one by one from the front of the group's order.
+    if (members.size() == size_t(group_->countEvents())) {
+        group_->removeAllMembers();
+    } else {
+        for (MEvent* event : members)
+            group_->removeMember(event);
+    }
     position_ = 0;
     return true;
 }

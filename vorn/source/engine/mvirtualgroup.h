@@ -7,6 +7,8 @@
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
 
+#include <vector>
+
 namespace vorn {
 
 // Members stay in their own tracks and parts; the group holds a reference to each, in the order
@@ -22,7 +24,7 @@ public:
     MVirtualGroup(const MVirtualGroup& other);
 
     CmObject* clone() const override { return new MVirtualGroup(*this); }
-    int32_t countEvents() const override { return members_.count(); }
+    int32_t countEvents() const override { return int32_t(order_.size()); }
     MEvent* eventAt(int32_t index) const override;
     MAccessor* newAccessor(int32_t kind) const override;
 
@@ -53,12 +55,16 @@ protected:
     ~MVirtualGroup() override;
 
 private:
+    // Clears the in-group flag of every member and lets them all go.
     void removeAllMembers();
     // Whether a member read from a file may join: it is in no group yet and is not this group's
     // own event (which would select itself without end).
     bool mayHoldRead(const MEvent* event) const;
 
     CmLinkedList members_;
+    // The members in list order, so that they are reached by index without a walk from the
+    // list's head.
+    std::vector<MEvent*> order_;
 
     friend class MVNodeAccessor;
 };

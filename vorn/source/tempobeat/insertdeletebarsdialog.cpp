@@ -54,7 +54,7 @@ InsertDeleteBarsDialog::InsertDeleteBarsDialog(MSignatureTrackEvent* track)
     MRoot* root = track_->getRoot();
     ITempoTrack* tempo = root ? root->getTempoTrack() : nullptr;
     TransportDevice* transport = TransportDevice::instance();
-    barOffset_ = transport ? transport->getBarOffset() : 0;
+    barOffset_ = track_->getProjectBarOffset();
     const double position = transport ? transport->getPosition() : 0.0;
     const auto ticksAt = [tempo](double seconds) { return tempo ? tempo->secondsToTicks(seconds) : 0.0; };
     const auto barAt = [this](double ticks) {

@@ -10,7 +10,7 @@ namespace vorn {
 
 class MSignatureTrackEvent;
 
-// Bars are shown as the user counts them: the 0-based bar + 1 + the transport's bar offset. Each
+// Bars are shown as the user counts them: the 0-based bar + 1 + the project's bar offset. Each
 // operation run is one undoable step of its own and leaves the dialog open. GUI thread only.
 class InsertDeleteBarsDialog : public UDialogController
 {

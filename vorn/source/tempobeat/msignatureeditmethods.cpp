@@ -9,10 +9,13 @@
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
+#include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrackactions.h"
 #include "engine/mtransfertrack.h"
 #include "gui/menus/gaction.h"
+#include "project/parrange.h"
+#include "project/parrsetup.h"
 #include "tempobeat/insertdeletebarsdialog.h"
 #include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempocommands.h"
@@ -571,13 +574,23 @@ int32_t MSignatureTrackEditMethods::interpretAction(const MContext& ctx, CmObjec
 
 // ---- the bar operations ----
 
+int32_t MSignatureTrackEvent::getProjectBarOffset() const
+{
+    MRoot* root = getRoot();
+    CmObject* document = root ? root->getDocument() : nullptr;
+    if (root != MProject::getActiveRoot() && document && document->isTypeOf("PArrangement"))
+        if (PArrangeSetup* setup = static_cast<PArrangement*>(document)->getSetup())
+            return setup->getBarOffset();
+    TransportDevice* transport = TransportDevice::instance();
+    return transport ? transport->getBarOffset() : 0;
+}
+
 bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator,
                                        int32_t denominator)
 {
     MRoot* root = getRoot();
     MTempoTrackEvent* tempo = root ? root->getTempoTrackEvent() : nullptr;
-    TransportDevice* transport = TransportDevice::instance();
-    const int64_t a = userBar - 1 - (transport ? transport->getBarOffset() : 0);
+    const int64_t a = userBar - 1 - getProjectBarOffset();
     if (!tempo || mode < kInsertBars || mode > kReinterpretBars || count < 1 ||
         !MTimeSignatureEvent::isUsableSignature(numerator, denominator) || a < 0)
         return false;

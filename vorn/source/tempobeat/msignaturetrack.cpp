@@ -19,6 +19,7 @@
 #include "tempobeat/msignatureeditmethods.h"
 #include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <cmath>
 #include <limits>
@@ -600,11 +601,8 @@ bool MSignatureTrackEvent::restore(const FAttributes& attributes)
     if (!node)
         return false;
     IPtr<MSignatureTrackNode> read = IPtr<MSignatureTrackNode>::adopt(new MSignatureTrackNode);
-    if (!read->restoreSignatures(attributes))
+    if (!read->restoreSignatures(attributes) || !holdsOnlyEventsOf(*read, "MTimeSignatureEvent"))
         return false;
-    for (int32_t i = 0; i < read->countEvents(); ++i)
-        if (!read->eventAt(i)->isTypeOf("MTimeSignatureEvent", true))
-            return false;
     node->clearEvents();
     MTimeSignatureEvent* previous = nullptr;
     StartCounter counter;

@@ -243,6 +243,9 @@ public:
     // false, the step made, when reinterpreted bars leave tracks counting in seconds because
     // their way back to musical time cannot be made or run.
     bool processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator, int32_t denominator);
+    // The bar offset of the track's project: the transport's while the project is the active one
+    // (or the track has none), else the one its setup keeps.
+    int32_t getProjectBarOffset() const;
     // The commands that give bars a to b - 1 the signature, keep the bars after them and hand a
     // change of their length to the tempo track.
     void reinterpretBars(MCommandPreparer& preparer, int64_t a, int64_t b, int32_t numerator, int32_t denominator);

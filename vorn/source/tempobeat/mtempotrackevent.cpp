@@ -81,6 +81,16 @@ private:
 
 MetaClass MTempoTrackNode::metaClass("MTempoTrackNode", &createTempoNode, nullptr, &MListNode::metaClass);
 
+bool holdsOnlyEventsOf(const MDataNode& node, const char* className)
+{
+    MAccessor* accessor = node.newAccessor(MAccessor::kRead);
+    bool only = true;
+    while (MEvent* event = only ? accessor->next() : nullptr)
+        only = event->isTypeOf(className, true);
+    accessor->release();
+    return only;
+}
+
 MAccessor* MTempoTrackNode::newAccessor(int32_t kind) const
 {
     return new TempoTrackAccessor(const_cast<MTempoTrackNode*>(this), kind);
@@ -567,11 +577,8 @@ bool MTempoTrackEvent::restore(const FAttributes& attributes)
     if (!isUsableFixedTempo(float(rehearsalTempo)))
         rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     IPtr<MTempoTrackNode> read = IPtr<MTempoTrackNode>::adopt(new MTempoTrackNode);
-    if (!read->restorePoints(attributes) || !read->firstPoint())
+    if (!read->restorePoints(attributes) || !read->firstPoint() || !holdsOnlyEventsOf(*read, "MTempoEvent"))
         return false;
-    for (int32_t i = 0; i < read->countEvents(); ++i)
-        if (!read->eventAt(i)->isTypeOf("MTempoEvent", true))
-            return false;
     node->clearEvents();
     while (MEvent* point = read->firstPoint()) {
         point->addRef();

@@ -17,6 +17,10 @@ namespace vorn {
 class MTempoEvent;
 class MTempoTrackEvent;
 
+// Whether every event of the node is of the class or derives from it, from one walk over them
+// (reaching them by index walks the list from its head for each).
+bool holdsOnlyEventsOf(const MDataNode& node, const char* className);
+
 // The tempo track's list node: its points in position order and whether the seconds cached in
 // them are up to date. Any change of the points through the node, its accessors or its
 // announcements marks the cache stale and counts a change. GUI thread.

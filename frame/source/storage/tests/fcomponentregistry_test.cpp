@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,41 @@ TEST(FComponentRegistry, TheClassesOfACategoryAreAnsweredTogetherInTheOrderOfThe
     for (const FComponentDescription* description : registry.getClassDescriptions("Middle"))
         names.push_back(name8(description));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "m", "x"}));
+}
+
+TEST(FComponentRegistry, ClassesTakeThePlacesASortedInsertionIntoTheListGivesThemAlsoAfterRemovals)
+{
+    // Equal names (behind their equals, but in front of an equal head), categories between
+    // others, the front and the back, and registrations after removals.
+    const struct
+    {
+        const char* category;
+        const char* name;
+        bool removeAfterwards;
+    } steps[] = {{"M", "k", false}, {"M", "k", true},  {"M", "a", false}, {"M", "a", false}, {"A", "z", false},
+                 {"Z", "a", true},  {"M", "k", false}, {"M", "b", true},  {"A", "z", false}, {"Z", "z", false},
+                 {"M", "a", false}, {"M", "c", false}, {"", "", false},   {"Z", "z", false}, {"M", "b", false}};
+    FComponentRegistry registry;
+    CmLinkedList expected;
+    std::vector<FUID> ids;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        ids.push_back(FUID::fromInts(uint32_t(i + 1), 0, 0, 0));
+        ASSERT_TRUE(registry.registerClass(steps[i].category, steps[i].name, 1, makeThing, &ids.back()));
+        ASSERT_TRUE(expected.addSorted(registry.findByID(ids.back())));
+        std::vector<CmObject*> had;
+        std::vector<CmObject*> wanted;
+        CmLinkedListIterator walk(&registry.getClasses());
+        while (CmObject* item = walk.next())
+            had.push_back(item);
+        CmLinkedListIterator want(&expected);
+        while (CmObject* item = want.next())
+            wanted.push_back(item);
+        EXPECT_EQ(had, wanted) << "after step " << i;
+        if (i > 0 && steps[i - 1].removeAfterwards) {
+            ASSERT_TRUE(expected.remove(registry.findByID(ids[i - 1])));
+            registry.removeClass(ids[i - 1]);
+        }
+    }
 }
 
 TEST(FComponentRegistry, FindsNamesIgnoringCaseButCategoriesExactly)

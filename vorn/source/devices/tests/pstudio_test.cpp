@@ -378,6 +378,20 @@ public:
     }
 };
 
+// A device that takes its level from its stored attributes, or refuses them, and whose stored
+// state differs at every write (a count of the writes beside the level).
+class CountingLevelDevice final : public BinaryLevelDevice
+{
+public:
+    using BinaryLevelDevice::BinaryLevelDevice;
+    bool restore(const FAttributes& attributes) override { return !refuses && attributes.getInt32("Level", level); }
+    bool store(FAttributes& attributes) const override
+    {
+        return attributes.setInt("Writes", ++writes) && BinaryLevelDevice::store(attributes);
+    }
+    mutable int32_t writes = 0;
+};
+
 IPtr<FAttributes> levelState(int32_t level)
 {
     IPtr<FAttributes> state = IPtr<FAttributes>::adopt(new FAttributes);
@@ -452,6 +466,93 @@ TEST_F(StudioDeviceStates, AStateAPresentDeviceRefusesIsStoredAgainUntilTheDevic
     // A change made afterwards is the device's own state to store.
     present->level = 5;
     EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Present", 5}}));
+}
+
+TEST_F(StudioDeviceStates, ARefusedStateGoesWithItsDeviceAndOnlyWhenTheDeviceTookANewState)
+{
+    using Levels = std::vector<std::pair<std::string, int32_t>>;
+    // A device refuses the state it is given; whether the user changes it afterwards, and whether
+    // it is removed then.
+    const struct
+    {
+        const char* name;
+        bool changed;
+        bool removed;
+        Levels saved;
+    } cases[] = {
+        {"Kept", false, false, {{"Mixer", 0}, {"Kept", 13}}},
+        {"Changed", true, false, {{"Mixer", 0}, {"Changed", 5}}},
+        {"Removed", false, true, {{"Mixer", 0}}},
+        {"ChangedRemoved", true, true, {{"Mixer", 0}}},
+    };
+    for (const auto& c : cases) {
+        for (const bool present : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (present ? ", present at the restore" : ", added later"));
+            studio->storedDevicesRestored();
+            auto* device = new AttributedLevelDevice(c.name);
+            device->level = 4;
+            device->refuses = true;
+            if (present) {
+                ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+            }
+            IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+            states->addString8("StoredDevices", c.name);
+            states->setObject(c.name, levelState(13).detach(), true);
+            EXPECT_EQ(studio->restoreDeviceStates(*states), !present);
+            if (!present) {
+                ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+            }
+            ASSERT_EQ(device->level, 4);
+            if (c.changed)
+                device->level = 5;
+            if (c.removed) {
+                ASSERT_TRUE(device->getParent()->removeChild(device));
+                device->release();
+            }
+            EXPECT_EQ(storedLevels(*studio), c.saved);
+            EXPECT_EQ(storedLevels(*studio), c.saved) << "saved again";
+            if (!c.removed) {
+                ASSERT_TRUE(device->getParent()->removeChild(device));
+                device->release();
+            }
+        }
+    }
+}
+
+TEST_F(StudioDeviceStates, ARefusedStateOfADeviceWhoseStateDiffersAtEveryWriteGoesOnlyWhenItChanges)
+{
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "present at the restore" : "added later");
+        studio->storedDevicesRestored();
+        auto* device = new CountingLevelDevice("Counting");
+        device->level = 4;
+        device->refuses = true;
+        if (present) {
+            ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+        }
+        IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+        states->addString8("StoredDevices", "Counting");
+        states->setObject("Counting", levelState(13).detach(), true);
+        EXPECT_EQ(studio->restoreDeviceStates(*states), !present);
+        if (!present) {
+            ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+        }
+
+        using Levels = std::vector<std::pair<std::string, int32_t>>;
+        for (int32_t save = 0; save < 3; ++save)
+            EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Counting", 13}})) << "save " << save;
+        studio->clearModified();
+        EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Counting", 13}})) << "after the marks are cleared";
+
+        // The user's change marks the device: its own state is stored from then on.
+        device->level = 5;
+        device->markModified();
+        EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Counting", 5}}));
+        studio->clearModified();
+        EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Counting", 5}})) << "saved, then saved again";
+        ASSERT_TRUE(device->getParent()->removeChild(device));
+        device->release();
+    }
 }
 
 } // namespace

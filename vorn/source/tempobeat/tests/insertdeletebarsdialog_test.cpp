@@ -265,6 +265,28 @@ TEST_F(ProcessBarsDialog, BarsAreCountedAsShownWithTheProjectsBarOffset)
     EXPECT_EQ(signatureAt(5), "4/4");
 }
 
+TEST_F(ProcessBarsDialog, AProjectThatIsNotTheActiveOneCountsBarsWithItsOwnOffset)
+{
+    device->setBarOffset(2);
+    auto other = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    other->getSetup()->setBarOffset(-1);
+    MSignatureTrackEvent* track = other->getRoot()->getSignatureTrackEvent();
+    ASSERT_NE(track, nullptr);
+    // Shown bar 1 is the second bar of that project (0-based bar 1).
+    IPtr<InsertDeleteBarsDialog> dialog = IPtr<InsertDeleteBarsDialog>::adopt(new InsertDeleteBarsDialog(track));
+    EXPECT_EQ(dialog->findValue(InsertDeleteBarsDialog::kStartBar)->getMin(), 0);
+    ASSERT_TRUE(track->processBars(1, 1, MSignatureTrackEvent::kInsertBars, 6, 8));
+    BarInfo info;
+    const auto signatureOf = [&](int64_t bar) {
+        track->barInfo(track->barToTicks(bar, 0, 0.0), info);
+        return std::to_string(info.numerator) + "/" + std::to_string(info.denominator);
+    };
+    EXPECT_EQ(signatureOf(0), "4/4");
+    EXPECT_EQ(signatureOf(1), "6/8");
+    EXPECT_EQ(signatureOf(2), "4/4");
+    EXPECT_EQ(signatureAt(2), "4/4") << "the active project is left alone";
+}
+
 TEST_F(ProcessBarsDialog, TheCommandIsRefusedForALockedTrackAndAsksNothingWhenOnlyChecked)
 {
     EXPECT_EQ(insertBarsCommand(true), 1);

@@ -364,6 +364,44 @@ TEST_F(TranslatorTest, TextsReadingTheKeysArgumentsAreTakenWhateverTheirForms)
     EXPECT_TRUE(shown().empty());
 }
 
+// The C library's formatter reads more than the conversions above: a positional "%2$s", the
+// grouping flag "%'s" or the size letters "%Zs" and "%qd" take arguments of their own. A text
+// using one of them reads other arguments than its key names, so it is not taken.
+TEST_F(TranslatorTest, TextsWithConversionsTheKeyDoesNotUseAreNotTaken)
+{
+    const struct
+    {
+        const char* key;
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {"Device %s removed", "Ger\xC3\xA4t %s %2$s entfernt", false},
+        {"Device %s removed", "Ger\xC3\xA4t %1$s entfernt", false},
+        {"Device %s removed", "Ger\xC3\xA4t %s%'s entfernt", false},
+        {"Device %s removed", "Ger\xC3\xA4t %s%Zs entfernt", false},
+        {"%d Tracks", "%d Spuren %qd", false},
+        {"Done", "Fertig %m", false},
+        {"(100%)", "(100 %)", true},
+        {"Level (100%)", "Stufe", true},
+        {"Device %s removed", "Ger\xC3\xA4t %s entfernt", true},
+    };
+    for (const auto& c : cases) {
+        const std::string data = std::string("\xEF\xBB\xBF<Translation>\n"
+                                             "<LanguageTable><language key=\"de\">German</language></LanguageTable>\n"
+                                             "<StringTable><String Key=\"") +
+                                 c.key + "\"><de>" + c.text + "</de></String></StringTable></Translation>\n";
+        UTranslator german;
+        ASSERT_FALSE(german.initFromFile("de", nullptr));
+        ASSERT_TRUE(german.loadFromMemory(data.data(), int32_t(data.size()), true)) << c.key;
+        String key;
+        key.assignUtf8(c.key);
+        String expected;
+        expected.assignUtf8(c.taken ? c.text : c.key);
+        EXPECT_EQ(text(german.translate(key.text16())), std::u16string(expected.text16())) << c.key << " / " << c.text;
+    }
+    EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(TranslatorTest, ParseErrorsAreShownAndEarlierStringsStay)
 {
     UTranslator translator;

@@ -319,7 +319,9 @@ TEST_F(TranslatorTest, TextsWhoseFormatsDifferFromTheKeyAreNotTaken)
 
 // A text is taken when it reads the arguments its key reads, in order and of the same kinds,
 // whatever its flags, widths, precisions, "%%" and the form of an integer's conversion; one that
-// reads other kinds or more or fewer arguments is not.
+// reads other kinds or more or fewer arguments is not. The C library's formatter reads more than
+// these conversions: a positional "%2$s", the grouping flag "%'s" or the size letters "%Zs" and
+// "%qd" take arguments of their own, so a text using one its key does not use is not taken.
 TEST_F(TranslatorTest, TextsReadingTheKeysArgumentsAreTakenWhateverTheirForms)
 {
     const struct
@@ -348,6 +350,14 @@ TEST_F(TranslatorTest, TextsReadingTheKeysArgumentsAreTakenWhateverTheirForms)
         {"%d of %s", "%s von %d", false},
         {"%d of %d", "%d", false},
         {"%d", "%d %d", false},
+        {"Device %s removed", "Geraet %s %2$s entfernt", false},
+        {"Device %s removed", "Geraet %1$s entfernt", false},
+        {"Device %s removed", "Geraet %s%'s entfernt", false},
+        {"Device %s removed", "Geraet %s%Zs entfernt", false},
+        {"%d Tracks", "%d Spuren %qd", false},
+        {"Done", "Fertig %m", false},
+        {"(100%)", "(100 %)", true},
+        {"Level (100%)", "Stufe", true},
     };
     for (const auto& c : cases) {
         const std::string data = std::string("\xEF\xBB\xBF<Translation>\n"
@@ -360,44 +370,6 @@ TEST_F(TranslatorTest, TextsReadingTheKeysArgumentsAreTakenWhateverTheirForms)
         const String key(c.key);
         EXPECT_EQ(text(german.translate(key.text16())), std::u16string(String(c.taken ? c.text : c.key).text16()))
             << c.key << " / " << c.text;
-    }
-    EXPECT_TRUE(shown().empty());
-}
-
-// The C library's formatter reads more than the conversions above: a positional "%2$s", the
-// grouping flag "%'s" or the size letters "%Zs" and "%qd" take arguments of their own. A text
-// using one of them reads other arguments than its key names, so it is not taken.
-TEST_F(TranslatorTest, TextsWithConversionsTheKeyDoesNotUseAreNotTaken)
-{
-    const struct
-    {
-        const char* key;
-        const char* text;
-        bool taken;
-    } cases[] = {
-        {"Device %s removed", "Ger\xC3\xA4t %s %2$s entfernt", false},
-        {"Device %s removed", "Ger\xC3\xA4t %1$s entfernt", false},
-        {"Device %s removed", "Ger\xC3\xA4t %s%'s entfernt", false},
-        {"Device %s removed", "Ger\xC3\xA4t %s%Zs entfernt", false},
-        {"%d Tracks", "%d Spuren %qd", false},
-        {"Done", "Fertig %m", false},
-        {"(100%)", "(100 %)", true},
-        {"Level (100%)", "Stufe", true},
-        {"Device %s removed", "Ger\xC3\xA4t %s entfernt", true},
-    };
-    for (const auto& c : cases) {
-        const std::string data = std::string("\xEF\xBB\xBF<Translation>\n"
-                                             "<LanguageTable><language key=\"de\">German</language></LanguageTable>\n"
-                                             "<StringTable><String Key=\"") +
-                                 c.key + "\"><de>" + c.text + "</de></String></StringTable></Translation>\n";
-        UTranslator german;
-        ASSERT_FALSE(german.initFromFile("de", nullptr));
-        ASSERT_TRUE(german.loadFromMemory(data.data(), int32_t(data.size()), true)) << c.key;
-        String key;
-        key.assignUtf8(c.key);
-        String expected;
-        expected.assignUtf8(c.taken ? c.text : c.key);
-        EXPECT_EQ(text(german.translate(key.text16())), std::u16string(expected.text16())) << c.key << " / " << c.text;
     }
     EXPECT_TRUE(shown().empty());
 }

@@ -61,16 +61,31 @@ bool isEscapedByte(char16_t unit)
     return unit == kEscapedByte + u'\\' || (unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF);
 }
 
+// The folder part of a native text ("." for a bare name) into out.
+void nativeFolderOf(const char* text, std::string& folder, std::string& name)
+{
+    const char* slash = std::strrchr(text, '/');
+    if (!slash) {
+        folder = ".";
+        name = text;
+    } else if (slash == text) {
+        folder = "/";
+        name = slash + 1;
+    } else {
+        folder.assign(text, size_t(slash - text));
+        name = slash + 1;
+    }
+}
+
 // Whether the system would follow the link of the native text, whose own entry is the info:
 // in a folder that anyone may write to and only owners may clear (sticky, as /tmp), only a link
 // of this process's user or of the folder's owner is followed, so that a link another user
 // left there cannot lead a write of ours to a file of ours elsewhere.
 bool mayFollowLink(const std::string& link, const struct stat& info)
 {
-    const size_t slash = link.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0                 ? std::string("/")
-                                                            : link.substr(0, slash);
+    std::string folder;
+    std::string name;
+    nativeFolderOf(link.c_str(), folder, name);
     struct stat shared;
     if (::stat(folder.c_str(), &shared) != 0)
         return false;
@@ -359,22 +374,6 @@ bool copyFileData(const char* from, const char* to)
     }
     removeStaleTemporaries(to);
     return true;
-}
-
-// The folder part of a native text ("." for a bare name) into out.
-void nativeFolderOf(const char* text, std::string& folder, std::string& name)
-{
-    const char* slash = std::strrchr(text, '/');
-    if (!slash) {
-        folder = ".";
-        name = text;
-    } else if (slash == text) {
-        folder = "/";
-        name = slash + 1;
-    } else {
-        folder.assign(text, size_t(slash - text));
-        name = slash + 1;
-    }
 }
 
 int32_t sectorSizeOf(const char* folder)

@@ -77,7 +77,7 @@ bool keepsFormats(const char16_t* key, const char16_t* text)
 // The arguments a format reads, one letter pair each, in order: its size ("-" for none) and the
 // kind of its conversion, integers and floating-point numbers each one kind whatever their form;
 // a "*" width or precision reads an int. Flags, widths and precisions change no argument, "%%"
-// reads none.
+// reads none; any other letter, "$" or "'" in a conversion's place is a kind of its own.
 std::u16string argumentsRead(const char16_t* format)
 {
     std::u16string read;
@@ -128,6 +128,11 @@ std::u16string argumentsRead(const char16_t* format)
             read += {size, u'f'};
         else if (isOneOf(conversion, "psSCn"))
             read += {size, conversion};
+        else if (isOneOf(conversion, "$'") || (conversion >= u'a' && conversion <= u'z') ||
+                 (conversion >= u'A' && conversion <= u'Z'))
+            // The C library reads these as a positional argument, a flag, a size or a
+            // conversion of its own: the arguments they take cannot be told, so they count.
+            read += {u'?', conversion};
     }
     return read;
 }

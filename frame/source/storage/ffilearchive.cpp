@@ -378,13 +378,36 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
 
 namespace {
 
+// Who else may have made a folder that the cache uses.
+enum class CachePlace
+{
+    kOwn,         // this process's user only
+    kOwnOrSticky, // or anyone, where the folder is sticky (as /tmp)
+};
+
+// Whether the cache may keep files in the folder (true when it is not there yet). The cache lies
+// in the temporary folder, which other users share: in a folder of another user that is not
+// sticky, that user could move the cache's folder away and put one of theirs in its place, with
+// links to files of ours at the names the cache writes.
+bool isSafeCachePlace(const FNPath& folder, CachePlace place)
+{
+    char native[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(folder, native))
+        return false;
+    struct stat info;
+    if (::stat(native, &info) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(info.st_mode) &&
+           (info.st_uid == ::geteuid() || (place == CachePlace::kOwnOrSticky && (info.st_mode & S_ISVTX)));
+}
+
 // Gives the folder a free name and creates it in one step, so that no other archive, in this
 // process or another, can choose the same name between the look and the creation.
 bool claimUniqueFolder(FNPath& folder)
 {
     FNFileSystem& files = FNFileSystem::instance();
     FNPath parent(folder);
-    if (!parent.ascend() || !files.createFolder(&parent))
+    if (!parent.ascend() || !files.createFolder(&parent) || !isSafeCachePlace(parent, CachePlace::kOwnOrSticky))
         return false;
     for (int32_t attempt = 0; attempt < 100; ++attempt) {
         folder.makeUnique();
@@ -421,8 +444,15 @@ FNPath* FFileArchive::getCacheFolder()
     if (folder->getFolder().isEmpty())
         return nullptr;
     folder->makeLegal(0);
-    if (!(flags_ & kPersistentCache) && !claimUniqueFolder(*folder))
+    if (flags_ & kPersistentCache) {
+        // Found again by its name: it must be one of this user's, in a place no other can swap.
+        FNPath parent(*folder);
+        if (!parent.ascend() || !isSafeCachePlace(parent, CachePlace::kOwnOrSticky) ||
+            !isSafeCachePlace(*folder, CachePlace::kOwn))
+            return nullptr;
+    } else if (!claimUniqueFolder(*folder)) {
         return nullptr;
+    }
     cacheFolder_ = folder;
     return cacheFolder_;
 }

@@ -61,14 +61,51 @@ bool isEscapedByte(char16_t unit)
     return unit == kEscapedByte + u'\\' || (unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF);
 }
 
+// The folder part of a native text ("." for a bare name) into out.
+void nativeFolderOf(const char* text, std::string& folder, std::string& name)
+{
+    const char* slash = std::strrchr(text, '/');
+    if (!slash) {
+        folder = ".";
+        name = text;
+    } else if (slash == text) {
+        folder = "/";
+        name = slash + 1;
+    } else {
+        folder.assign(text, size_t(slash - text));
+        name = slash + 1;
+    }
+}
+
+// Whether the system would follow the link of the native text, whose own entry is the info:
+// in a folder that anyone may write to and only owners may clear (sticky, as /tmp), only a link
+// of this process's user or of the folder's owner is followed, so that a link another user
+// left there cannot lead a write of ours to a file of ours elsewhere.
+bool mayFollowLink(const std::string& link, const struct stat& info)
+{
+    std::string folder;
+    std::string name;
+    nativeFolderOf(link.c_str(), folder, name);
+    struct stat shared;
+    if (::stat(folder.c_str(), &shared) != 0)
+        return false;
+    const bool open = (shared.st_mode & S_ISVTX) && (shared.st_mode & S_IWOTH);
+    return !open || info.st_uid == ::geteuid() || info.st_uid == shared.st_uid;
+}
+
 // Follows the links from the native text to the entry at their end, which need not exist (a
-// save through a dangling link makes the file it names); false with errno ELOOP for a loop.
+// save through a dangling link makes the file it names); false with errno ELOOP for a loop,
+// EACCES for a link the system would not follow (mayFollowLink).
 bool followLinks(std::string& target)
 {
     for (int hops = 0;; ++hops) {
         struct stat info;
         if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return true;
+        if (!mayFollowLink(target, info)) {
+            errno = EACCES;
+            return false;
+        }
         char link[PATH_MAX];
         const ssize_t n = ::readlink(target.c_str(), link, sizeof(link) - 1);
         if (n <= 0)
@@ -339,22 +376,6 @@ bool copyFileData(const char* from, const char* to)
     return true;
 }
 
-// The folder part of a native text ("." for a bare name) into out.
-void nativeFolderOf(const char* text, std::string& folder, std::string& name)
-{
-    const char* slash = std::strrchr(text, '/');
-    if (!slash) {
-        folder = ".";
-        name = text;
-    } else if (slash == text) {
-        folder = "/";
-        name = slash + 1;
-    } else {
-        folder.assign(text, size_t(slash - text));
-        name = slash + 1;
-    }
-}
-
 int32_t sectorSizeOf(const char* folder)
 {
     struct statvfs info;
@@ -516,11 +537,9 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
     std::string target = text.text;
     struct stat info;
     if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        // The file the link names is replaced, not the link.
-        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
-            target = resolved;
-            ::free(resolved);
-        } else if (!followLinks(target)) {
+        // The file the link names is replaced, not the link. The links are followed one by one,
+        // as the system follows them, so that each is one the system would follow.
+        if (!followLinks(target)) {
             storeError(error, errno);
             return nullptr;
         }

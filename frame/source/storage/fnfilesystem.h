@@ -57,7 +57,9 @@ public:
 
     // Creates the missing folders, then a temporary file beside the target that replaces it
     // when the stream is closed without error (an existing target is kept until then). A
-    // read-only target fails unless the mode has kStreamMakeWritable.
+    // read-only target fails unless the mode has kStreamMakeWritable. A target that is a link
+    // replaces the file at the links' end; a link that another user left in a sticky folder
+    // open to all (as /tmp) is not followed, as the system does not follow it: EACCES.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
     // A URL of another scheme asked for reading only is opened by openUrlStream.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;

@@ -406,6 +406,50 @@ TEST_F(FFileArchiveTest, NodeOrderPutsFoldersFirstThenNamesIgnoringCase)
     EXPECT_EQ(fileA->compare(fileB), -1);
 }
 
+// The cache lies in the temporary folder, which other users share. A "~Cache" that another user
+// made there is theirs to rename entries in: they could move the archive's folder away and put
+// one of their own, with links to files of the writer's, in its place. Such a folder is not used
+// and the write is refused, nothing of the archive's put into it; one made sticky (as /tmp),
+// where no one moves another's entries, is used. Needs the right to give a folder away (root).
+TEST_F(FFileArchiveTest, ACacheFolderOfAnotherUserIsNotUsedUnlessSticky)
+{
+    temp.write("probe", "");
+    if (::chown(temp.native("probe").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "entries cannot be given to another user here";
+    runInFreshProcess([this] {
+        char native[FNFileSystem::kNativeTextSize];
+        ASSERT_TRUE(FNFileSystem::getNativeText(getTemporaryFolder(), native));
+        const std::string shared = std::string(native) + "/~Cache";
+        const struct
+        {
+            mode_t mode;
+            bool used;
+        } cases[] = {{0777, false}, {0755, false}, {01777, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.mode);
+            archive = nullptr;
+            std::error_code error;
+            std::filesystem::remove_all(shared, error);
+            ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
+            ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+            archive = openArchive(temp, "Pack.trf");
+            ASSERT_TRUE(archive);
+            FStream* stream = archive->createStream(entryPath("\\readme.txt"), kStreamWrite, nullptr);
+            EXPECT_EQ(stream != nullptr, c.used);
+            if (stream) {
+                EXPECT_EQ(stream->writeRaw("new", 3), 3);
+                EXPECT_TRUE(archive->closeStream(stream));
+            }
+            EXPECT_EQ(readEntry(*archive, "\\readme.txt"), c.used ? "new" : "hello");
+            EXPECT_EQ(std::filesystem::is_empty(shared, error), !c.used);
+        }
+        archive = nullptr;
+        std::error_code error;
+        std::filesystem::remove_all(shared, error);
+    });
+}
+
 TEST_F(FFileArchiveTest, CacheFolderIsRemovedWithTheArchive)
 {
     writeEntry(*archive, archive->createStream(entryPath("\\temp.txt"), kStreamWrite, nullptr), "t");

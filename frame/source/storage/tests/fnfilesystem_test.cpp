@@ -243,6 +243,74 @@ TEST(FNFileSystem, SavingThroughADanglingLinkMakesItsFileAndALoopIsRefused)
     EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"sub", "dangling.txt", "chain.txt", "loop-a", "loop-b"}));
 }
 
+// In a folder that anyone may write to and only owners may clear (sticky, as /tmp), a save
+// follows a link only where the system follows one: a link of the writer or of the folder's
+// owner. One that another user left there would have the save replace a file of the writer's
+// elsewhere; it is refused with EACCES, and the file and the link stay as they were. Needs the
+// right to give an entry away (root); skipped without it.
+TEST(FNFileSystem, SavingThroughAnotherUsersLinkInASharedFolderIsRefused)
+{
+    constexpr uid_t kOther = 65534;
+    const struct
+    {
+        const char* name;
+        mode_t folderMode;
+        bool folderOfOther;
+        bool linkOfOther;
+        bool followed;
+    } cases[] = {
+        {"other's link, shared folder", 01777, false, true, false},
+        {"own link, shared folder", 01777, false, false, true},
+        {"other's link, folder open to all but not sticky", 0777, false, true, true},
+        {"link of the shared folder's owner", 01777, true, true, true},
+    };
+    for (const auto& c : cases) {
+        TempFolder temp;
+        temp.write("mine.txt", "kept");
+        temp.makeFolder("shared");
+        ASSERT_EQ(::chmod(temp.native("shared").c_str(), c.folderMode), 0) << c.name;
+        ASSERT_EQ(::symlink(temp.native("mine.txt").c_str(), temp.native("shared/link.txt").c_str()), 0);
+        if (c.linkOfOther && ::lchown(temp.native("shared/link.txt").c_str(), kOther, kOther) != 0)
+            GTEST_SKIP() << "entries cannot be given to another user here";
+        if (c.folderOfOther) {
+            ASSERT_EQ(::chown(temp.native("shared").c_str(), kOther, kOther), 0) << c.name;
+        }
+        int32_t error = 0;
+        FStream* stream = files().createStream(temp.path("shared/link.txt"), kStreamWrite, &error);
+        const bool written = stream && stream->writeRaw("new", 3) == 3;
+        const bool closed = stream && files().closeStream(stream);
+        EXPECT_EQ(written && closed, c.followed) << c.name;
+        EXPECT_EQ(temp.read("mine.txt"), c.followed ? "new" : "kept") << c.name;
+        if (!c.followed) {
+            EXPECT_EQ(error, EACCES) << c.name;
+        }
+        struct stat info;
+        ASSERT_EQ(::lstat(temp.native("shared/link.txt").c_str(), &info), 0) << c.name;
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.name;
+    }
+}
+
+// A chain of links is followed hop by hop: another user's link in a shared folder refuses the
+// save also where the chain reaches it from a link of the writer's own.
+TEST(FNFileSystem, SavingThroughAChainReachingAnotherUsersLinkInASharedFolderIsRefused)
+{
+    TempFolder temp;
+    temp.write("mine.txt", "kept");
+    temp.makeFolder("shared");
+    ASSERT_EQ(::chmod(temp.native("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::symlink(temp.native("mine.txt").c_str(), temp.native("shared/planted.txt").c_str()), 0);
+    if (::lchown(temp.native("shared/planted.txt").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "entries cannot be given to another user here";
+    ASSERT_EQ(::symlink("shared/planted.txt", temp.native("own.txt").c_str()), 0);
+    int32_t error = 0;
+    FStream* stream = files().createStream(temp.path("own.txt"), kStreamWrite, &error);
+    EXPECT_EQ(stream, nullptr);
+    if (stream)
+        files().closeStream(stream);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(temp.read("mine.txt"), "kept");
+}
+
 // With every change of mode skipped and no mask: 0 when a save over the private file keeps it
 // private, 2 when the system refuses the filter, else 1. Runs in a child process.
 int saveWithChangesOfModeSkipped(const TempFolder& temp)

@@ -319,7 +319,9 @@ TEST_F(TranslatorTest, TextsWhoseFormatsDifferFromTheKeyAreNotTaken)
 
 // A text is taken when it reads the arguments its key reads, in order and of the same kinds,
 // whatever its flags, widths, precisions, "%%" and the form of an integer's conversion; one that
-// reads other kinds or more or fewer arguments is not.
+// reads other kinds or more or fewer arguments is not. The C library's formatter reads more than
+// these conversions: a positional "%2$s", the grouping flag "%'s" or the size letters "%Zs" and
+// "%qd" take arguments of their own, so a text using one its key does not use is not taken.
 TEST_F(TranslatorTest, TextsReadingTheKeysArgumentsAreTakenWhateverTheirForms)
 {
     const struct
@@ -348,6 +350,14 @@ TEST_F(TranslatorTest, TextsReadingTheKeysArgumentsAreTakenWhateverTheirForms)
         {"%d of %s", "%s von %d", false},
         {"%d of %d", "%d", false},
         {"%d", "%d %d", false},
+        {"Device %s removed", "Geraet %s %2$s entfernt", false},
+        {"Device %s removed", "Geraet %1$s entfernt", false},
+        {"Device %s removed", "Geraet %s%'s entfernt", false},
+        {"Device %s removed", "Geraet %s%Zs entfernt", false},
+        {"%d Tracks", "%d Spuren %qd", false},
+        {"Done", "Fertig %m", false},
+        {"(100%)", "(100 %)", true},
+        {"Level (100%)", "Stufe", true},
     };
     for (const auto& c : cases) {
         const std::string data = std::string("\xEF\xBB\xBF<Translation>\n"

@@ -186,9 +186,14 @@ bool TimeDisplayWindow::mouseDown(const UPoint& point)
     UPoint where(point);
     localToScreen(where);
     int32_t kind = 0;
-    if (menu->popup(where, -1, &kind, device_->getTimeFormat()) >= 0 && device_)
+    if (menu->popup(where, -1, &kind, device_->getTimeFormat()) >= 0 && device_) {
+        // The device's other windows show the same format: its change report refreshes them all,
+        // this one included.
         device_->setTimeFormat(kind);
-    refresh();
+        device_->changed(kMsgChanged);
+    } else {
+        refresh();
+    }
     return true;
 }
 

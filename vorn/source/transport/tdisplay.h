@@ -61,8 +61,9 @@ public:
     // Every message is unhandled.
     int64_t notify(FMessage* message) override { return 0; }
     // A right click pops up the menu "Time Format" of the time kinds, the display's own
-    // preselected; a chosen kind becomes its format. The position and title are shown again in
-    // any case. Other clicks go to the window.
+    // preselected; a chosen kind becomes its format and the device reports a change, so that all
+    // its windows show it. The position and title are shown again in any case. Other clicks go
+    // to the window.
     bool mouseDown(const UPoint& point) override;
 
 protected:

@@ -149,9 +149,6 @@ void TimeDisplayWindow::refresh()
     applyColors(readDisplaySetting(device_->getName(), "textColor", 1),
                 readDisplaySetting(device_->getName(), "backColor", 0));
     showPosition(transport_ ? transport_->getPosition() : 0.0);
-    String title;
-    device_->getWindowTitle(title);
-    setTitle(title);
 }
 
 void TimeDisplayWindow::showPosition(double seconds)
@@ -165,6 +162,12 @@ void TimeDisplayWindow::showPosition(double seconds)
     String text;
     time->toString(text);
     setDisplayText(text, true);
+    // Without a format of its own the display follows the transport's, which can change under
+    // it: the title names the format shown.
+    String title;
+    device_->getWindowTitle(title);
+    if (title.compare(getTitle()) != 0)
+        setTitle(title);
 }
 
 bool TimeDisplayWindow::mouseDown(const UPoint& point)

@@ -53,7 +53,8 @@ public:
     TimeDisplayWindow(TimeDisplayDevice* device, TransportDevice* transport);
 
     TimeDisplayDevice* getDevice() const { return device_; }
-    // The position as text in the device's time format, the font fitted.
+    // The position as text in the device's time format, the font fitted; the title names that
+    // format.
     void showPosition(double seconds) override;
     // A change of the device re-reads its colours, shows the position again and the title; its
     // destruction is forgotten.

@@ -151,6 +151,24 @@ TEST_F(DisplayFixture, WindowFollowsTheTransportInTheDisplaysFormat)
     idle();
 }
 
+TEST_F(DisplayFixture, WithoutAFormatOfItsOwnTheTitleFollowsTheTransportsNewFormat)
+{
+    transport->setDisplayDomainKind(kTimeSeconds);
+    device->locate(seconds(12.5));
+    idle();
+    TimeDisplayWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(std::string(window->getTitle().text8()), "Time Display - Seconds");
+    const std::string before = textOf(window);
+
+    transport->setDisplayDomainKind(kTimeSamples);
+    controller().pumpUntilIdle();
+    idle();
+    EXPECT_NE(textOf(window), before) << "shown again in samples";
+    EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - " + kindName(kTimeSamples));
+    window->cancel();
+}
+
 TEST_F(DisplayFixture, AStoredTimeFormatThatIsNoTimeKindFollowsTheTransport)
 {
     transport->setDisplayDomainKind(kTimeSeconds);

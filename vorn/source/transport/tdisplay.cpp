@@ -149,9 +149,6 @@ void TimeDisplayWindow::refresh()
     applyColors(readDisplaySetting(device_->getName(), "textColor", 1),
                 readDisplaySetting(device_->getName(), "backColor", 0));
     showPosition(transport_ ? transport_->getPosition() : 0.0);
-    String title;
-    device_->getWindowTitle(title);
-    setTitle(title);
 }
 
 void TimeDisplayWindow::showPosition(double seconds)
@@ -165,6 +162,12 @@ void TimeDisplayWindow::showPosition(double seconds)
     String text;
     time->toString(text);
     setDisplayText(text, true);
+    // Without a format of its own the display follows the transport's, which can change under
+    // it: the title names the format shown.
+    String title;
+    device_->getWindowTitle(title);
+    if (title.compare(getTitle()) != 0)
+        setTitle(title);
 }
 
 bool TimeDisplayWindow::mouseDown(const UPoint& point)
@@ -186,9 +189,14 @@ bool TimeDisplayWindow::mouseDown(const UPoint& point)
     UPoint where(point);
     localToScreen(where);
     int32_t kind = 0;
-    if (menu->popup(where, -1, &kind, device_->getTimeFormat()) >= 0 && device_)
+    if (menu->popup(where, -1, &kind, device_->getTimeFormat()) >= 0 && device_) {
+        // The device's other windows show the same format: its change report refreshes them all,
+        // this one included.
         device_->setTimeFormat(kind);
-    refresh();
+        device_->changed(kMsgChanged);
+    } else {
+        refresh();
+    }
     return true;
 }
 

@@ -53,7 +53,8 @@ public:
     TimeDisplayWindow(TimeDisplayDevice* device, TransportDevice* transport);
 
     TimeDisplayDevice* getDevice() const { return device_; }
-    // The position as text in the device's time format, the font fitted.
+    // The position as text in the device's time format, the font fitted; the title names that
+    // format.
     void showPosition(double seconds) override;
     // A change of the device re-reads its colours, shows the position again and the title; its
     // destruction is forgotten.
@@ -61,8 +62,9 @@ public:
     // Every message is unhandled.
     int64_t notify(FMessage* message) override { return 0; }
     // A right click pops up the menu "Time Format" of the time kinds, the display's own
-    // preselected; a chosen kind becomes its format. The position and title are shown again in
-    // any case. Other clicks go to the window.
+    // preselected; a chosen kind becomes its format and the device reports a change, so that all
+    // its windows show it. The position and title are shown again in any case. Other clicks go
+    // to the window.
     bool mouseDown(const UPoint& point) override;
 
 protected:

@@ -857,10 +857,13 @@ void TransportDevice::idle()
             else if (jog && !isWinding() && (machineFlags_ & kMachineFollowsJog))
                 locateTarget_->locate(shown->getTime());
         }
-        if (global) {
-            static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(now));
-            showSignatureAt(shown->getTime());
-        }
+    }
+    // Also where the position stands: an edit, an undo or a redo of the tempo or signature track
+    // changes what is there without the transport reporting anything. Unchanged values stay
+    // silent.
+    if (global) {
+        static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(now));
+        showSignatureAt(shown->getTime());
     }
     for (int32_t tag : {int32_t(kMidiInActivity), int32_t(kMidiOutActivity)})
         if (const int32_t level = intOf(tag); level > 0)

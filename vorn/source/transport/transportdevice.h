@@ -480,7 +480,8 @@ private:
     void applySettings();
     void readSettings();
     // The idle step: the position display follows the transport, a shown position is located
-    // once its delay has passed, the tempo follows the position and the meters fall.
+    // once its delay has passed, the tempo and signature follow the position and their tracks,
+    // and the meters fall.
     void idle();
     // The idle step's question about a detected frame rate.
     void askFrameRate();

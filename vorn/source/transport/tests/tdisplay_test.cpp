@@ -62,6 +62,38 @@ struct DisplayFixture : testing::TransportFixtureOn<shelltest::ShellTest>
         panel->getDisplay()->getDisplayText(text);
         return text.text8();
     }
+    static std::string kindName(int32_t kind)
+    {
+        IPtr<TTimeDomainValue> named = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue());
+        named->selectKind(kind);
+        String name;
+        named->toString(name);
+        return name.text8();
+    }
+    static constexpr uint8_t kVkDown = 0x28;
+    static constexpr uint8_t kVkReturn = 0x0D;
+    static constexpr uint8_t kVkEscape = 0x1B;
+    // Right-clicks the window and types the keys into the menu it opens, then Escape; answers
+    // how often the menu waited for a key.
+    int32_t rightClick(TimeDisplayWindow* window, const std::vector<uint8_t>& keys)
+    {
+        HeadlessDisplay& screen = static_cast<HeadlessDisplay&>(OsDisplay::instance());
+        size_t next = 0;
+        int32_t passes = 0;
+        osSetMenuIdleHandler([&] {
+            ++passes;
+            const uint8_t vk = next < keys.size() ? keys[next++] : kVkEscape;
+            screen.injectKey(vk, true);
+            screen.injectKey(vk, false);
+        });
+        const Point at = window->clientToScreen(Point(20, 20));
+        screen.injectMouseMove(at);
+        screen.injectMouseButton(at, OsButton::kRight, true);
+        screen.injectMouseButton(at, OsButton::kRight, false);
+        controller().pumpUntilIdle();
+        osSetMenuIdleHandler({});
+        return passes;
+    }
     void idle()
     {
         FMessage message("Idle");
@@ -119,6 +151,24 @@ TEST_F(DisplayFixture, WindowFollowsTheTransportInTheDisplaysFormat)
     idle();
 }
 
+TEST_F(DisplayFixture, WithoutAFormatOfItsOwnTheTitleFollowsTheTransportsNewFormat)
+{
+    transport->setDisplayDomainKind(kTimeSeconds);
+    device->locate(seconds(12.5));
+    idle();
+    TimeDisplayWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(std::string(window->getTitle().text8()), "Time Display - Seconds");
+    const std::string before = textOf(window);
+
+    transport->setDisplayDomainKind(kTimeSamples);
+    controller().pumpUntilIdle();
+    idle();
+    EXPECT_NE(textOf(window), before) << "shown again in samples";
+    EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - " + kindName(kTimeSamples));
+    window->cancel();
+}
+
 TEST_F(DisplayFixture, AStoredTimeFormatThatIsNoTimeKindFollowsTheTransport)
 {
     transport->setDisplayDomainKind(kTimeSeconds);
@@ -138,46 +188,40 @@ TEST_F(DisplayFixture, AStoredTimeFormatThatIsNoTimeKindFollowsTheTransport)
 
 TEST_F(DisplayFixture, ARightClickChoosesTheDisplaysTimeFormatFromItsMenu)
 {
-    constexpr uint8_t kVkDown = 0x28;
-    constexpr uint8_t kVkReturn = 0x0D;
-    constexpr uint8_t kVkEscape = 0x1B;
     transport->setDisplayDomainKind(kTimeSeconds);
     TimeDisplayWindow* window = openWindow();
     ASSERT_NE(window, nullptr);
     const int32_t before = display->getTimeFormat();
-    HeadlessDisplay& screen = static_cast<HeadlessDisplay&>(OsDisplay::instance());
-    std::vector<uint8_t> keys;
-    size_t next = 0;
-    int32_t passes = 0;
-    osSetMenuIdleHandler([&] {
-        ++passes;
-        const uint8_t vk = next < keys.size() ? keys[next++] : kVkEscape;
-        screen.injectKey(vk, true);
-        screen.injectKey(vk, false);
-    });
-    const auto rightClick = [&] {
-        const Point at = window->clientToScreen(Point(20, 20));
-        screen.injectMouseMove(at);
-        screen.injectMouseButton(at, OsButton::kRight, true);
-        screen.injectMouseButton(at, OsButton::kRight, false);
-        controller().pumpUntilIdle();
-    };
-    keys = {kVkEscape};
-    rightClick();
-    EXPECT_GT(passes, 0) << "the menu was open";
+    EXPECT_GT(rightClick(window, {kVkEscape}), 0) << "the menu was open";
     EXPECT_EQ(display->getTimeFormat(), before) << "nothing chosen, nothing changed";
-    keys = {kVkDown, kVkDown, kVkDown, kVkReturn};
-    next = 0;
-    rightClick();
-    osSetMenuIdleHandler({});
+    rightClick(window, {kVkDown, kVkDown, kVkDown, kVkReturn});
     const int32_t chosen = display->getTimeFormat();
     EXPECT_NE(chosen, before);
-    IPtr<TTimeDomainValue> named = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue());
-    named->selectKind(chosen);
-    String name;
-    named->toString(name);
-    EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - " + std::string(name.text8()));
+    EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - " + kindName(chosen));
     window->cancel();
+}
+
+TEST_F(DisplayFixture, AFormatChosenInOneWindowIsShownByTheDevicesOtherWindow)
+{
+    transport->setDisplayDomainKind(kTimeSeconds);
+    device->locate(seconds(12.5));
+    idle();
+    TimeDisplayWindow* other = openWindow();
+    TimeDisplayWindow* clicked = openWindow();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(clicked, nullptr);
+    const std::string before = textOf(other);
+    rightClick(clicked, {kVkDown, kVkDown, kVkDown, kVkReturn});
+    const int32_t chosen = display->getTimeFormat();
+    ASSERT_NE(chosen, kTimeSeconds);
+    ASSERT_EQ(std::string(clicked->getTitle().text8()), "Time Display - " + kindName(chosen));
+
+    // The transport stands still: no new position comes to redraw the other window.
+    EXPECT_EQ(std::string(other->getTitle().text8()), "Time Display - " + kindName(chosen));
+    EXPECT_EQ(textOf(other), textOf(clicked));
+    EXPECT_NE(textOf(other), before);
+    other->cancel();
+    clicked->cancel();
 }
 
 TEST_F(DisplayFixture, DigitsGrowWithTheHeightAndShrinkToTheWidthButNotBelowEleven)

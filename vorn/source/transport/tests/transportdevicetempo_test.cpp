@@ -13,6 +13,7 @@
 #include "gui/menus/gcommand.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "tempobeat/msignaturetrack.h"
+#include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tests/transportdevicefixture.h"
 #include "transport/tmetronome.h"
@@ -158,6 +159,49 @@ TEST_F(TempoValues, TheSignatureReplacesTheOneOfTheBarAtThePositionAsOneUndoable
     EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}, {2, 3}}));
     ASSERT_TRUE(history->undo());
     EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}}));
+}
+
+TEST_F(TempoValues, TheShownTempoAndSignatureFollowEditsUndoAndRedoOfTheirTracksWhileTheTransportStands)
+{
+    test::ScopedChangeHub hub;
+    tempo()->setFixedTempoMode(false);
+    // 4.5 s lies in the third bar, at tick 4320.
+    standAt(4.5, 1.0);
+    // Nothing of the transport's own is left to deliver: only the track changes from here on.
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    idle();
+    GActionProcessor* history = project.root->getActionProcessor();
+    const struct
+    {
+        const char* track;
+        std::function<void()> edit;
+        std::function<float()> shown;
+        float before;
+        float after;
+    } cases[] = {
+        {"signature", [&] { signature()->setSignature(4320.0, 3, 4); },
+         [&] { return float(signatureValue()->getNumerator()); }, 4.0f, 3.0f},
+        {"tempo", [&] { tempo()->setTempoAt(0.0, 90.0f, MTempoEvent::kJump); },
+         [&] { return tempoValue()->getFloat(); }, 120.0f, 90.0f},
+    };
+    const auto settle = [&] {
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        idle();
+    };
+    for (const auto& c : cases) {
+        ASSERT_FLOAT_EQ(c.shown(), c.before) << c.track;
+        c.edit();
+        settle();
+        EXPECT_FLOAT_EQ(c.shown(), c.after) << c.track << " edited";
+        ASSERT_TRUE(history->undo()) << c.track;
+        settle();
+        EXPECT_FLOAT_EQ(c.shown(), c.before) << c.track << " undone";
+        ASSERT_TRUE(history->redo()) << c.track;
+        settle();
+        EXPECT_FLOAT_EQ(c.shown(), c.after) << c.track << " redone";
+        ASSERT_TRUE(history->undo()) << c.track;
+        settle();
+    }
 }
 
 TEST_F(TempoValues, TheSignatureShowsTheTracksAnswerWhenTheTrackRefuses)

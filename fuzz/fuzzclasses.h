@@ -30,6 +30,7 @@ inline constexpr const char* kRecordClasses[] = {
     "MSineInterpolator", "MSquareInterpolator", "MTriangleInterpolator", "MParabolaInterpolator",
     "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator",
     "MEqualPowerInterpolator", "MSincInterpolator", "MSpline", "MFramedSpline", "MConstrainedSpline",
+    "MAutomationTrack",
 };
 inline constexpr size_t kRecordClassCount = sizeof(kRecordClasses) / sizeof(kRecordClasses[0]);
 
@@ -56,6 +57,7 @@ inline constexpr const char* kAttributeClasses[] = {
     "MSineInterpolator", "MSquareInterpolator", "MTriangleInterpolator", "MParabolaInterpolator",
     "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator",
     "MEqualPowerInterpolator", "MSincInterpolator", "MSpline", "MFramedSpline", "MConstrainedSpline",
+    "MAutomationTrack",
 };
 inline constexpr size_t kAttributeClassCount = sizeof(kAttributeClasses) / sizeof(kAttributeClasses[0]);
 

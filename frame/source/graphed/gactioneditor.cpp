@@ -269,7 +269,10 @@ void GActionProcessorController::onChanged(CmObject* changedObject, int32_t mess
     }
     if (processor_->isPositioning())
         return;
-    if (message == kChangeRecorded && selected_ >= 0) {
+    // Removing or clearing steps numbers the branches again: a pending selection would name
+    // another branch, or none.
+    const bool renumbered = message == kChangeTree || message == kChangeCleared;
+    if ((message == kChangeRecorded || renumbered) && selected_ >= 0) {
         selected_ = -1;
         updateValues();
         changed(kSelectionChanged);

@@ -148,6 +148,36 @@ TEST_F(EditHistory, SelectedBranchIsShownWithoutTheLineUntilActivated)
     FObject::removeDependent(static_cast<FObject*>(controller.get()), listener.get());
 }
 
+// Branch numbers are given again after a removal from the history: a selection kept as a number
+// would name another branch, or none, and block the execution line.
+TEST_F(EditHistory, PendingSelectionIsDroppedWhenTheHistoryLosesSteps)
+{
+    setUndoBranches(true);
+    record("a");
+    history->undo();
+    record("b", 0);
+    history->undo();
+    record("c");
+    history->undo();
+    record("d");
+    IPtr<GActionProcessorController> controller =
+        IPtr<GActionProcessorController>::adopt(new GActionProcessorController(history));
+    ASSERT_EQ(history->countPositions(), 4);
+    ASSERT_EQ(history->getCurrentPosition(), 3);
+    controller->setSelectedPosition(1);
+    ASSERT_FALSE(controller->isLinePositionable());
+
+    FirstCell stepsOfB;
+    ASSERT_TRUE(history->removeTargets(&stepsOfB));
+    ASSERT_EQ(history->countPositions(), 3);
+    EXPECT_EQ(controller->getSelectedPosition(), -1) << "the selected branch is gone";
+    EXPECT_TRUE(controller->isLinePositionable());
+    EXPECT_FALSE(controller->findValue(GActionProcessorController::kActivateSelected)->isEnabled());
+    press(*controller, GActionProcessorController::kActivateSelected);
+    EXPECT_EQ(String(history->getUndoAction()->getTitle()).text8(), std::string("d"))
+        << "no other branch was activated in its place";
+}
+
 TEST_F(EditHistory, SwitchingBranchesOffAsksAndCancelKeepsThemOn)
 {
     setUndoBranches(true);

@@ -963,7 +963,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
         destinations_.push_back(std::move(destination));
     }
     if ((info.capabilities & kReadable) == kReadable && std::none_of(sources_.begin(), sources_.end(), same) &&
-        countSources() < kMaxPorts && sequencer_->subscribe(info.address)) {
+        countSources() < kMaxPorts && (replacedSource || sequencer_->subscribe(info.address))) {
         PMidiDevice* device = deviceFor(info.client.c_str());
         // The device takes over the port; the source holds a reference of its own.
         auto* port = new PMidiOutput(device, info.port.c_str());
@@ -1008,16 +1008,18 @@ void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destinati
         }
         Source& source = **it;
         receiving_->remove(&source);
-        // Before its connections go: those it left sounding or recording get the releases, unless
-        // a source registered anew for the port takes the keys over.
-        if (!removedSource)
-            source.source.releaseHeldKeys(clock_());
         sequencer_->unsubscribe(source.address);
+        // A source registered anew for the port takes the keys over only once the port is
+        // subscribed again; else, before its connections go, those it left sounding or recording
+        // get the releases.
+        const bool handedOver = removedSource && sequencer_->subscribe(source.address);
+        if (!handedOver)
+            source.source.releaseHeldKeys(clock_());
         PMidiOutput* output = source.source.getPort();
         PPortRegistry::instance().withdrawPort(output);
         PMidiDevice* device = source.device;
         device->removeOutput(output);
-        if (removedSource)
+        if (handedOver)
             *removedSource = std::move(*it);
         it = sources_.erase(it);
         dropDeviceIfEmpty(device);

@@ -300,12 +300,13 @@ private:
     // for the GUI thread, any other event goes to its source.
     void dispatch(const snd_seq_event_t& event);
     // A destination made for the port takes over what the one it replaces has not sent, a source
-    // the keys held on the one it replaces.
+    // the keys held on the one it replaces, whose port removePorts subscribed anew.
     void addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced = nullptr,
                  Source* replacedSource = nullptr);
     // The ports of the client (all of them for a port below 0) go; a removed destination or
-    // source is handed to the caller where it asks for it, destroyed otherwise. A source handed
-    // over keeps its held keys for the source that replaces it; one destroyed releases them.
+    // source is handed to the caller where it asks for it, destroyed otherwise. A source asked
+    // for is handed over only once its port is subscribed again, and keeps its held keys for the
+    // source that replaces it; one destroyed, or whose subscription is refused, releases them.
     void removePorts(int client, int port, std::unique_ptr<Destination>* removed = nullptr,
                      std::unique_ptr<Source>* removedSource = nullptr);
     // Ends both threads and joins them. GUI thread.

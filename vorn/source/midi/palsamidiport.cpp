@@ -259,6 +259,7 @@ void PAlsaMidiDestination::takeOver(PAlsaMidiDestination& before)
     held_.swap(before.held_);
     std::copy(std::begin(before.unended_), std::end(before.unended_), std::begin(unended_));
     std::copy(std::begin(before.struck_), std::end(before.struck_), std::begin(struck_));
+    std::copy(std::begin(before.endedHere_), std::end(before.endedHere_), std::begin(endedHere_));
 }
 
 bool PAlsaMidiDestination::push(void* item)
@@ -459,19 +460,32 @@ bool PAlsaMidiDestination::countKey(const Held& held)
     if (!noteOff && !isStruck(event))
         return true;
     const size_t key = keyOf(event);
+    const void* sender = event.getSender();
     if (!noteOff) {
         struck_[key] = true;
         if (unended_[key] < UINT8_MAX)
             ++unended_[key];
+        if (endedHere_[key] == sender)
+            endedHere_[key] = nullptr;
         return true;
+    }
+    // The sender's own note-off for its note that a note-off made here ended already, as its
+    // closing at a stop or a mute sends: another sender's note may hold the key now.
+    if (!held.noteOff && sender && endedHere_[key] == sender) {
+        endedHere_[key] = nullptr;
+        return false;
     }
     // A key struck here whose notes have all had their note-off sounds nothing of ours: the
     // sender's closing after a withdrawal that ended its notes here would end them twice.
     if (struck_[key] && unended_[key] == 0)
         return false;
+    if (held.noteOff && sender)
+        endedHere_[key] = sender;
     if (unended_[key] > 0)
         --unended_[key];
-    return true;
+    // A synth ends a key at its first note-off: while another note sounds on the key, it ends
+    // with the last of them.
+    return unended_[key] == 0;
 }
 
 bool PAlsaMidiDestination::send(const Held& held)
@@ -479,6 +493,7 @@ bool PAlsaMidiDestination::send(const Held& held)
     const size_t key = keyOf(*held.event);
     const uint8_t unended = unended_[key];
     const bool struck = struck_[key];
+    const void* endedHere = endedHere_[key];
     if (!countKey(held))
         return true;
     const PMidiEvent& event = *held.event;
@@ -505,6 +520,7 @@ bool PAlsaMidiDestination::send(const Held& held)
             // It goes out again: its key counts as it did before.
             unended_[key] = unended;
             struck_[key] = struck;
+            endedHere_[key] = endedHere;
             return false;
         }
     return true;
@@ -963,7 +979,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
         destinations_.push_back(std::move(destination));
     }
     if ((info.capabilities & kReadable) == kReadable && std::none_of(sources_.begin(), sources_.end(), same) &&
-        countSources() < kMaxPorts && sequencer_->subscribe(info.address)) {
+        countSources() < kMaxPorts && (replacedSource || sequencer_->subscribe(info.address))) {
         PMidiDevice* device = deviceFor(info.client.c_str());
         // The device takes over the port; the source holds a reference of its own.
         auto* port = new PMidiOutput(device, info.port.c_str());
@@ -1008,16 +1024,18 @@ void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destinati
         }
         Source& source = **it;
         receiving_->remove(&source);
-        // Before its connections go: those it left sounding or recording get the releases, unless
-        // a source registered anew for the port takes the keys over.
-        if (!removedSource)
-            source.source.releaseHeldKeys(clock_());
         sequencer_->unsubscribe(source.address);
+        // A source registered anew for the port takes the keys over only once the port is
+        // subscribed again; else, before its connections go, those it left sounding or recording
+        // get the releases.
+        const bool handedOver = removedSource && sequencer_->subscribe(source.address);
+        if (!handedOver)
+            source.source.releaseHeldKeys(clock_());
         PMidiOutput* output = source.source.getPort();
         PPortRegistry::instance().withdrawPort(output);
         PMidiDevice* device = source.device;
         device->removeOutput(output);
-        if (removedSource)
+        if (handedOver)
             *removedSource = std::move(*it);
         it = sources_.erase(it);
         dropDeviceIfEmpty(device);

@@ -71,7 +71,10 @@ protected:
 // destination queues with it at its end (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
 // note-off at once when the note sounds, and the sender's note-offs it still holds too. Of two notes
 // of one key and channel that overlap, the one that goes out first ends where the other goes out,
-// and a key struck here whose notes have all ended gets no further note-off. Each event goes out on its own, with no running status
+// and a key struck here whose notes have all ended gets no further note-off. A key on which
+// another note still sounds (struck again with no note-off to end the first) ends with the last
+// note-off; a sender's own note-off for a note ended here already (its closing) ends nothing.
+// Each event goes out on its own, with no running status
 // carried over from the one before. An event the sink refuses is held again and goes out at the
 // next drain, with those after it, in their order and ahead of everything handed over later.
 class PAlsaMidiDestination final : public IMidiReceiver
@@ -142,8 +145,9 @@ private:
     // held from index from on; answers the entry's index.
     size_t hold(const Held& held, size_t from = 0);
     // Notes a note-on or a note-off about to go out in the count of its key; false for a
-    // note-off of a key struck here whose every note has had its note-off, which then does not
-    // go out.
+    // note-off that does not go out: one of a key struck here whose every note has had its
+    // note-off, one that leaves another note sounding on the key, and a sender's own note-off for
+    // its note ended here already.
     bool countKey(const Held& held);
     // The index of the event's key and channel in the key counts.
     static size_t keyOf(const PMidiEvent& event);
@@ -165,6 +169,9 @@ private:
     // note-off yet, and whether a note was ever sent.
     uint8_t unended_[16 * 128] = {};
     bool struck_[16 * 128] = {};
+    // Sender thread only, per key: the sender of the last note a note-off made here ended, until
+    // it strikes the key again; null for none.
+    const void* endedHere_[16 * 128] = {};
 };
 
 // One sequencer source as a registered MIDI port: the input thread hands it the source's events,
@@ -300,12 +307,13 @@ private:
     // for the GUI thread, any other event goes to its source.
     void dispatch(const snd_seq_event_t& event);
     // A destination made for the port takes over what the one it replaces has not sent, a source
-    // the keys held on the one it replaces.
+    // the keys held on the one it replaces, whose port removePorts subscribed anew.
     void addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced = nullptr,
                  Source* replacedSource = nullptr);
     // The ports of the client (all of them for a port below 0) go; a removed destination or
-    // source is handed to the caller where it asks for it, destroyed otherwise. A source handed
-    // over keeps its held keys for the source that replaces it; one destroyed releases them.
+    // source is handed to the caller where it asks for it, destroyed otherwise. A source asked
+    // for is handed over only once its port is subscribed again, and keeps its held keys for the
+    // source that replaces it; one destroyed, or whose subscription is refused, releases them.
     void removePorts(int client, int port, std::unique_ptr<Destination>* removed = nullptr,
                      std::unique_ptr<Source>* removedSource = nullptr);
     // Ends both threads and joins them. GUI thread.

@@ -165,6 +165,12 @@ int32_t TMtcReader::receiveEvent(PMidiEvent* event)
 {
     if (!event || !syncActive_.load() || !transport_)
         return 0;
+    // Only timecode comes on the input's thread alone: another source of the input delivers on
+    // its own thread (a source that goes releases its keys on the GUI thread), so anything else
+    // is let go before the input thread's own state is touched.
+    const bool sysex = event->isTypeOf("PSysexEvent");
+    if (!sysex && event->getStatus() != 0xF1)
+        return 0;
     const uint32_t starts = readingStarts_.load(std::memory_order_acquire);
     if (starts != readingStartsSeen_) {
         readingStartsSeen_ = starts;
@@ -172,9 +178,9 @@ int32_t TMtcReader::receiveEvent(PMidiEvent* event)
         hours_ = minutes_ = seconds_ = frames_ = 0;
         timecodeKind_ = startKind_.load(std::memory_order_relaxed);
     }
-    if (event->isTypeOf("PSysexEvent"))
+    if (sysex)
         receiveSysex(*static_cast<PSysexEvent*>(event));
-    else if (event->getStatus() == 0xF1)
+    else
         receiveQuarterFrame(*event);
     return 0;
 }

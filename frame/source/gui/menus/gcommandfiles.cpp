@@ -148,20 +148,23 @@ bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFil
         return false;
     }
     // A read that fails ends the lines as the end of the file does: the lines are read through
-    // once before any key changes, so that a file that cannot be read whole changes none.
+    // once and kept before any key changes, so that a file that cannot be read whole changes none.
     const int64_t assignmentsStart = block->tell();
-    for (std::string line; lines.read(line);) {
-    }
+    std::vector<std::string> checked;
+    for (std::string line; lines.read(line);)
+        checked.push_back(line);
     const int64_t assignmentsEnd = block->tell();
     if (!stream.isOk() || block->seek(assignmentsStart, FStreamer::kSeekSet) != assignmentsStart)
         return false;
-    // The second reading may still fail or end elsewhere (a file changed meanwhile): the keys
-    // as they were are given back then.
-    const std::vector<IPtr<GKeyCommand>> keptKeys(keyCommands_);
-    const std::vector<IPtr<GKeyCommand>> keptPending(pendingKeys_);
+    // Read again, the file must give the same lines: one that fails or changed meanwhile, even to
+    // its old length, changes no key. The keys come from the lines checked.
+    size_t same = 0;
+    for (std::string line; lines.read(line) && same < checked.size() && line == checked[same];)
+        ++same;
+    if (!stream.isOk() || same != checked.size() || block->tell() != assignmentsEnd)
+        return false;
     bool cleared = false;
-    std::string line;
-    while (lines.read(line)) {
+    for (const std::string& line : checked) {
         if (line.empty() || line[0] == '#' || line.find('"') == std::string::npos)
             continue;
         std::vector<std::string> pieces;
@@ -193,14 +196,6 @@ bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFil
         unassignKey(key);
         assignKey(category.c_str(), name.c_str(), key);
         updateCommandShortcut(command, key);
-    }
-    if (!stream.isOk() || block->tell() != assignmentsEnd) {
-        if (cleared) {
-            keyCommands_ = keptKeys;
-            pendingKeys_ = keptPending;
-            updateMenuShortcuts();
-        }
-        return false;
     }
     return true;
 }

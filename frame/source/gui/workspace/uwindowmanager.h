@@ -174,7 +174,8 @@ public:
     bool openOrganizer();
     // "MenuSelect" (by "Tag") and the commands ("Interpret" with "Action") of the categories
     // "Workspaces" and "Window Layout": 1 when handled; -1 for "MenuSelect" and 0 for "Interpret"
-    // while the workspaces are off.
+    // while the workspaces are off, and -1 for a command that would do nothing ("CanInterpret"
+    // alike).
     int64_t notify(FMessage* message) override;
 
     // Restores the window from the layout's first state of the factory that owns the window, with
@@ -238,6 +239,10 @@ private:
     // "Workspace X" asks for the number; the others carry it from the 11th character.
     bool activateWorkspaceCommand(const ConstString& name);
     bool restoreLayoutCommand(const ConstString& name);
+    // The position of the workspace a command's number names (the first for none) and of the
+    // preset (none for none); -1 where there is no such workspace or preset.
+    int32_t workspaceOfNumber(int32_t number) const;
+    int32_t layoutOfNumber(int32_t number) const;
 
     std::vector<UWindowFactory*> factories_;
     std::vector<IPtr<UMenu>> workspacesMenus_;

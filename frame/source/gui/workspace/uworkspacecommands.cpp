@@ -193,28 +193,36 @@ bool UWindowManager::activateWorkspaceCommand(const ConstString& name)
     } else {
         number = numberFrom(text, 10);
     }
-    int32_t index = 0;
-    if (number > 0)
-        index = useLayoutIDs() ? indexOfID(number) : number - 1;
-    activateWorkspace(index);
+    activateWorkspace(workspaceOfNumber(number));
     return true;
 }
 
 bool UWindowManager::restoreLayoutCommand(const ConstString& name)
 {
-    const int32_t number = numberFrom(String(name).text8(), 7);
-    if (number <= 0)
-        return true;
-    int32_t index = number - 1;
-    // With IDs the first preset of the ID, as a workspace number takes the first workspace.
-    if (useLayoutIDs()) {
-        index = -1;
-        for (int32_t i = 0; i < countLayouts() && index < 0; ++i)
-            if (getLayout(i)->getID() == number)
-                index = i;
-    }
-    restoreLayout(index);
+    if (const int32_t index = layoutOfNumber(numberFrom(String(name).text8(), 7)); index >= 0)
+        restoreLayout(index);
     return true;
+}
+
+int32_t UWindowManager::workspaceOfNumber(int32_t number) const
+{
+    if (number <= 0)
+        return countWorkspaces() > 0 ? 0 : -1;
+    const int32_t index = useLayoutIDs() ? indexOfID(number) : number - 1;
+    return getWorkspace(index) ? index : -1;
+}
+
+int32_t UWindowManager::layoutOfNumber(int32_t number) const
+{
+    if (number <= 0)
+        return -1;
+    // With IDs the first preset of the ID, as a workspace number takes the first workspace.
+    if (!useLayoutIDs())
+        return getLayout(number - 1) ? number - 1 : -1;
+    for (int32_t i = 0; i < countLayouts(); ++i)
+        if (getLayout(i)->getID() == number)
+            return i;
+    return -1;
 }
 
 int64_t UWindowManager::notify(FMessage* message)
@@ -266,12 +274,17 @@ int64_t UWindowManager::notify(FMessage* message)
             if (perform)
                 newWorkspace(true);
         } else if (name == "Lock/Unlock Active Workspace") {
+            if (getActiveWorkspaceIndex() < 0)
+                return -1;
             if (perform)
                 toggleWorkspaceLock(getActiveWorkspaceIndex());
         } else if (name == "Organize") {
             if (perform)
                 openOrganizer();
         } else if (name.rfind("Workspace", 0) == 0) {
+            // "Workspace X" asks for its number when it runs.
+            if (name != "Workspace X" && workspaceOfNumber(numberFrom(name, 10)) < 0)
+                return -1;
             if (perform && !activateWorkspaceCommand(action->getName()))
                 return -1;
         } else {
@@ -282,12 +295,16 @@ int64_t UWindowManager::notify(FMessage* message)
             if (perform)
                 newLayout(true);
         } else if (name == "Recapture") {
+            if (getActiveLayoutIndex() < 0)
+                return -1;
             if (perform)
                 recaptureLayout();
         } else if (name == "Organize") {
             if (perform)
                 openOrganizer();
         } else if (name.rfind("Layout", 0) == 0) {
+            if (layoutOfNumber(numberFrom(name, 7)) < 0)
+                return -1;
             if (perform)
                 restoreLayoutCommand(action->getName());
         } else {

@@ -52,6 +52,12 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         std::erase_if(ports_, [client](const PortInfo& info) { return info.address.client == client; });
     }
+    // From now on every subscription is refused, or granted again.
+    void refuseSubscriptions(bool refuse)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        refusing_ = refuse;
+    }
     bool isSubscribed(int client, int port)
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -101,6 +107,8 @@ public:
     bool subscribe(const snd_seq_addr_t& source) override
     {
         std::lock_guard<std::mutex> guard(lock_);
+        if (refusing_)
+            return false;
         subscribed_.insert({source.client, source.port});
         return true;
     }
@@ -145,6 +153,7 @@ private:
     std::mutex lock_;
     std::vector<PortInfo> ports_;
     std::set<std::pair<int, int>> subscribed_;
+    bool refusing_ = false;
     std::array<snd_seq_event_t, kRing> events_{};
     std::atomic<uint64_t> written_{0};
     std::atomic<uint64_t> read_{0};

@@ -507,44 +507,58 @@ TEST(PAlsaMidiPorts, KeysHeldOnASourceThatGoesAreReleased)
 
 // A source announced as changed registers anew. Still readable, its keys stay held: the note is
 // not cut while the key is down and its release, through the port registered anew, is the one
-// note-off. No longer readable, the source goes and releases them at once.
+// note-off. No longer readable, or its subscription refused, the source goes and releases them at
+// once, to the track listening thru it and to the capture alike.
 TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
 {
     const struct
     {
+        const char* name;
         unsigned capabilities;
+        bool refused;
         int sources;
         std::vector<Bytes> atChange;
         std::vector<Bytes> atRelease;
     } cases[] = {
-        {test::kReadOnly, 1, {}, {{0x83, 60, 0}}},
-        {SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, 0, {{0x83, 60, 0}}, {}},
+        {"still readable", test::kReadOnly, false, 1, {}, {{0x83, 60, 0}}},
+        {"no longer readable", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, false, 0, {{0x83, 60, 0}}, {}},
+        {"subscription refused", test::kReadOnly, true, 0, {{0x83, 60, 0}}, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeSequencer sequencer;
         sequencer.addPort(28, 0, "Keys", "Keys Out", test::kReadOnly);
         PMidiLoopback loopback;
+        PMidiLoopback captured;
         IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &loopback));
+        IPtr<PMidiInput> capture = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Capture", &captured));
         auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+        ports->setCaptureInput(capture.get());
         ASSERT_TRUE(listener->connect(PPortRegistry::instance().findPeer(*listener, "Keys", "Keys Out")));
         ASSERT_TRUE(sequencer.post(test::noteFrom(28, 0, 0x93, 60, 100)));
-        ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1; }));
+        ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1 && captured.countQueued() == 1; }));
         EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x93, 60, 100}}));
+        EXPECT_EQ(takeBytes(captured), (std::vector<Bytes>{{0x93, 60, 100}}));
 
         sequencer.removeClient(28);
         sequencer.addPort(28, 0, "Keys", "Keys Out", c.capabilities);
+        sequencer.refuseSubscriptions(c.refused);
         announceAndTake(sequencer, *ports, SND_SEQ_EVENT_PORT_CHANGE, 28, 0);
         EXPECT_EQ(ports->countSources(), c.sources);
         EXPECT_EQ(takeBytes(loopback), c.atChange);
+        EXPECT_EQ(takeBytes(captured), c.atChange);
         if (c.sources == 1) {
             ASSERT_EQ(listener->countConnections(), 1) << "the listener went back to the port registered anew";
             ASSERT_TRUE(sequencer.post(test::noteFrom(28, 0, 0x83, 60, 0)));
-            ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1; }));
+            ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1 && captured.countQueued() == 1; }));
         }
         EXPECT_EQ(takeBytes(loopback), c.atRelease);
+        EXPECT_EQ(takeBytes(captured), c.atRelease);
         ports.reset();
         EXPECT_TRUE(takeBytes(loopback).empty()) << "no key was left held to release at close";
+        EXPECT_TRUE(takeBytes(captured).empty()) << "no key was left held to release at close";
         PPortRegistry::instance().forgetWishesOf(listener.get());
+        PPortRegistry::instance().forgetWishesOf(capture.get());
     }
 }
 

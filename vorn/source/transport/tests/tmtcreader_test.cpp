@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -110,6 +111,46 @@ struct Reader : testing::TransportFixture
         const double time = frames25(events, first, count, skipIn);
         deliver(events);
         return time;
+    }
+    // Delivers the events again and again on a thread of its own, counting the runs, until done.
+    std::thread deliverRepeatedly(const std::vector<IPtr<PMidiEvent>>& events, std::atomic<bool>& done,
+                                  std::atomic<int>& runs)
+    {
+        return std::thread([this, &events, &done, &runs] {
+            while (!done.load()) {
+                deliver(events);
+                runs.fetch_add(1);
+            }
+        });
+    }
+    // Reading, locking after two frames, is started anew again and again while frames arrive on
+    // an input thread of their own, each start followed by the action; once the input stops it
+    // starts once more.
+    void startReadingAnewWhileTimecodeArrives(const std::function<void()>& afterEachStart = [] {})
+    {
+        TMtcTolerances tolerances;
+        tolerances.lockValue = 2;
+        tolerances.inhibitMilliseconds = 0;
+        reader->setTolerances(tolerances);
+        std::vector<IPtr<PMidiEvent>> events;
+        frames25(events, 0, 4);
+        std::atomic<int> runs{0};
+        std::atomic<bool> done{false};
+        std::thread input = deliverRepeatedly(events, done, runs);
+        // The transport's clock runs the commands the locks and stops queue, as it does while the
+        // program runs: a queue left full would drop the last lock's start.
+        for (int i = 0; i < 200 || runs.load() < 2; ++i) {
+            reader->syncDeactivate();
+            reader->setTolerances(tolerances);
+            reader->syncActivate();
+            afterEachStart();
+            tickAt(clock);
+        }
+        done = true;
+        input.join();
+        tickAt(clock);
+        reader->syncDeactivate();
+        reader->syncActivate();
     }
     // The events of those frames; answers the time of the last frame's piece 0.
     double frames25(std::vector<IPtr<PMidiEvent>>& events, int first, int count, int skipIn = -1) const
@@ -437,12 +478,7 @@ TEST_F(Reader, QuarterFramesOnTheInputThreadReadTheJogModeTheGuiThreadSwitches)
     jog->editInt(1);
     std::atomic<int> runs{0};
     std::atomic<bool> done{false};
-    std::thread input([&] {
-        while (!done.load()) {
-            deliver(events);
-            runs.fetch_add(1);
-        }
-    });
+    std::thread input = deliverRepeatedly(events, done, runs);
     // The first runs arrive while the jog mode is on: the clock stands, so the inhibit time
     // they start never ends and no lock can begin while the GUI thread switches.
     while (runs.load() < 2) {
@@ -469,36 +505,25 @@ TEST_F(Reader, QuarterFramesOnTheInputThreadReadTheJogModeTheGuiThreadSwitches)
 // input's thread; once the input stops, reading that started last locks on fresh timecode.
 TEST_F(Reader, ReadingStartedAnewWhileTimecodeArrivesOnTheInputThreadLocksAfterwards)
 {
-    TMtcTolerances tolerances;
-    tolerances.lockValue = 2;
-    tolerances.inhibitMilliseconds = 0;
-    reader->setTolerances(tolerances);
-    std::vector<IPtr<PMidiEvent>> events;
-    frames25(events, 0, 4);
-    std::atomic<int> runs{0};
-    std::atomic<bool> done{false};
-    std::thread input([&] {
-        while (!done.load()) {
-            deliver(events);
-            runs.fetch_add(1);
-        }
-    });
-    // The transport's clock runs the commands the locks and stops queue, as it does while the
-    // program runs: a queue left full would drop the last lock's start.
-    for (int i = 0; i < 200 || runs.load() < 2; ++i) {
-        reader->syncDeactivate();
-        reader->setTolerances(tolerances);
-        reader->syncActivate();
-        tickAt(clock);
-    }
-    done = true;
-    input.join();
-    tickAt(clock);
-    reader->syncDeactivate();
-    reader->syncActivate();
+    startReadingAnewWhileTimecodeArrives();
     EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
     sendFrames25(10, 4);
     EXPECT_TRUE(reader->isLocked());
+}
+
+// The input also hears a keyboard that goes: its closing note-offs come on the GUI thread, after
+// a start of reading, while the timecode arrives on the input's thread. The reader looks at no
+// state of its own for an event that is no timecode, so the two threads share nothing.
+TEST_F(Reader, NoteOffsOfASourceThatGoesLeaveTheTimecodeOfTheInputThreadAlone)
+{
+    IPtr<PMidiOutput> keys = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keys"));
+    ASSERT_TRUE(keys->connect(reader->getInput(0)));
+    IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 60, 0, clock));
+    startReadingAnewWhileTimecodeArrives([&] { keys->deliver(release.get()); });
+    keys->deliver(release.get());
+    sendFrames25(10, 4);
+    EXPECT_TRUE(reader->isLocked()) << "a note-off after the start leaves the frame state to the timecode";
+    keys->disconnectAll();
 }
 
 TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocking)

@@ -253,11 +253,21 @@ TEST_F(KeyCommandFiles, ATextFileWhoseReadFailsChangesNoKey)
 }
 
 // A memory stream that reads as a file that changes under it once it is read again from a
-// point past its start: from a byte on the reads fail, or the file ends there.
+// point past its start: from a byte on the reads fail, or the file ends there, or it reads as
+// the rewritten text of the same length.
 class ChangedOnRereadStream : public FMemoryStream
 {
 public:
-    ChangedOnRereadStream(int64_t changeFrom, bool failing) : changeFrom_(changeFrom), failing_(failing) {}
+    enum Change
+    {
+        kFails,
+        kEnds,
+        kRewritten
+    };
+    ChangedOnRereadStream(int64_t changeFrom, Change change, std::string rewritten = std::string())
+        : changeFrom_(changeFrom), change_(change), rewritten_(std::move(rewritten))
+    {
+    }
     int64_t seek(int64_t position, int32_t mode) override
     {
         if (mode == kSeekSet && position > 0)
@@ -268,8 +278,15 @@ public:
     {
         if (!reread_)
             return FMemoryStream::readRaw(buffer, size);
+        if (change_ == kRewritten) {
+            const int64_t at = tell();
+            const int64_t count = std::clamp<int64_t>(int64_t(rewritten_.size()) - at, 0, size);
+            std::copy_n(rewritten_.data() + at, count, static_cast<char*>(buffer));
+            FMemoryStream::seek(at + count, kSeekSet);
+            return count;
+        }
         const int64_t room = std::max<int64_t>(0, changeFrom_ - tell());
-        if (size > room && failing_)
+        if (size > room && change_ == kFails)
             readFailed_ = true;
         return FMemoryStream::readRaw(buffer, std::min(size, room));
     }
@@ -280,7 +297,8 @@ protected:
 
 private:
     int64_t changeFrom_;
-    bool failing_;
+    Change change_;
+    std::string rewritten_;
     bool reread_ = false;
     bool readFailed_ = false;
 };
@@ -288,15 +306,31 @@ private:
 TEST_F(KeyCommandFiles, ATextFileThatChangesWhileItIsReadAgainChangesNoKey)
 {
     // Longer than a read block, so that the second reading goes back to the file.
-    std::string lines = "\"Edit\" \"Cut\" \"F2\"\r\n";
-    for (int32_t i = 0; i < 1600; ++i)
-        lines += "\"Unknown\" \"Command " + std::to_string(i) + "\" \"F9\"\r\n";
-    lines += "\"Edit\" \"Copy\" \"F3\"\r\n";
-    const std::string text = textFile("# Version: 1.1", lines);
+    const auto fileWith = [this](const char* cutKey) {
+        std::string lines = std::string("\"Edit\" \"Cut\" \"") + cutKey + "\"\r\n";
+        for (int32_t i = 0; i < 1600; ++i)
+            lines += "\"Unknown\" \"Command " + std::to_string(i) + "\" \"F9\"\r\n";
+        lines += "\"Edit\" \"Copy\" \"F3\"\r\n";
+        return textFile("# Version: 1.1", lines);
+    };
+    const std::string text = fileWith("F2");
+    // Rewritten to exactly its length: only what is read again differs.
+    const std::string rewritten = fileWith("F4");
     ASSERT_GT(text.size(), size_t(32 * 1024));
-    for (const bool failing : {true, false}) {
-        SCOPED_TRACE(failing ? "a read fails" : "the file got shorter");
-        auto stream = IPtr<ChangedOnRereadStream>::adopt(new ChangedOnRereadStream(int64_t(text.size() / 2), failing));
+    ASSERT_EQ(rewritten.size(), text.size());
+    const struct
+    {
+        const char* name;
+        ChangedOnRereadStream::Change change;
+    } cases[] = {
+        {"a read fails", ChangedOnRereadStream::kFails},
+        {"the file got shorter", ChangedOnRereadStream::kEnds},
+        {"the file was rewritten to its length", ChangedOnRereadStream::kRewritten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream =
+            IPtr<ChangedOnRereadStream>::adopt(new ChangedOnRereadStream(int64_t(text.size() / 2), c.change, rewritten));
         ASSERT_EQ(stream->writeRaw(text.data(), int64_t(text.size())), int64_t(text.size()));
         stream->rewind();
         IPtr<GCommandManager> target = makeManager();

@@ -112,6 +112,9 @@ TEST_F(WorkspaceCommands, WithoutAProjectNothingIsAnswered)
 TEST_F(WorkspaceCommands, TheCommandsShowAsEnabledExactlyWhenTheyRun)
 {
     makeWorkspaces(2);
+    // Recapture and a preset number want a preset there, the active one for recapture.
+    const int32_t preset = manager.newLayout();
+    ASSERT_GE(preset, 0);
     GCommandManager* commands = GCommandManager::instance();
     const struct
     {
@@ -139,6 +142,57 @@ TEST_F(WorkspaceCommands, TheCommandsShowAsEnabledExactlyWhenTheyRun)
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(command->canExecute(), open) << "through the global dispatch, as a menu asks";
     }
+    EXPECT_TRUE(manager.removeLayout(preset));
+}
+
+// A command that would do nothing shows as disabled, as the Workspaces menu's lock item does
+// without an active workspace, and run it answers so too: a number naming no workspace or preset,
+// the lock with no active workspace, recapture with no active preset.
+TEST_F(WorkspaceCommands, ACommandThatWouldDoNothingShowsAsDisabled)
+{
+    const auto query = [this](const char* category, const std::string& name) {
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name.c_str()));
+        FMessage message("CanInterpret");
+        message.setObject("Action", action.get(), false);
+        return manager.notify(&message);
+    };
+    const std::string beyond = "Layout " + std::to_string(manager.countLayouts() + 1);
+    const struct
+    {
+        const char* category;
+        std::string name;
+        int64_t none;
+        int64_t some;
+    } cases[] = {
+        {"Workspaces", "Lock/Unlock Active Workspace", -1, 1},
+        {"Workspaces", "Workspace 1", -1, 1},
+        {"Workspaces", "Workspace", -1, 1},
+        {"Workspaces", "Workspace 3", -1, -1},
+        {"Workspaces", "New", 1, 1},
+        {"Window Layout", "Recapture", -1, 1},
+        {"Window Layout", beyond, -1, 1},
+        {"Window Layout", "Layout", -1, -1},
+        {"Window Layout", "Layout 99", -1, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(query(c.category, c.name), c.none) << "with none: " << c.category << "/" << c.name;
+    for (const char* name : {"Lock/Unlock Active Workspace", "Workspace 1"})
+        EXPECT_EQ(interpret("Workspaces", name), -1) << "run, it answers as asked: " << name;
+    EXPECT_EQ(interpret("Window Layout", "Recapture"), -1) << "run, it answers as asked";
+    makeWorkspaces(2);
+    const int32_t preset = manager.newLayout();
+    ASSERT_GE(preset, 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(query(c.category, c.name), c.some) << "with some: " << c.category << "/" << c.name;
+
+    manager.setUseLayoutIDs(true);
+    manager.getWorkspace(0)->setID(5);
+    manager.setLayoutID(preset, 6);
+    EXPECT_EQ(query("Workspaces", "Workspace 5"), 1) << "the ID of a workspace";
+    EXPECT_EQ(query("Workspaces", "Workspace 4"), -1) << "an ID no workspace has";
+    EXPECT_EQ(query("Window Layout", "Layout 6"), 1) << "the ID of a preset";
+    EXPECT_EQ(query("Window Layout", "Layout 7"), -1) << "an ID no preset has";
+    EXPECT_TRUE(manager.removeLayout(preset));
 }
 
 TEST_F(WorkspaceCommands, MenuTagsActivateMakeAndLock)
@@ -186,7 +240,7 @@ TEST_F(WorkspaceCommands, WorkspaceNumbersArePositionsOrIDs)
     manager.setUseLayoutIDs(true);
     EXPECT_EQ(interpret("Workspaces", "Workspace 9"), 1);
     EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1) << "the one with ID 9";
-    EXPECT_EQ(interpret("Workspaces", "Workspace 3"), 1);
+    EXPECT_EQ(interpret("Workspaces", "Workspace 3"), -1);
     EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1) << "no workspace has ID 3: nothing happens";
 
     manager.setUseLayoutIDs(false);
@@ -211,7 +265,7 @@ TEST_F(WorkspaceCommands, LayoutNumbersArePositionsOrTheFirstPresetWithTheID)
     manager.setUseLayoutIDs(true);
     EXPECT_EQ(interpret("Window Layout", "Layout 4"), 1);
     EXPECT_EQ(manager.getActiveLayoutIndex(), before + 1) << "the first of the two with ID 4";
-    EXPECT_EQ(interpret("Window Layout", "Layout 5"), 1);
+    EXPECT_EQ(interpret("Window Layout", "Layout 5"), -1);
     EXPECT_EQ(manager.getActiveLayoutIndex(), before + 1) << "none has ID 5: nothing happens";
     for (int i = 2; i >= 0; --i)
         EXPECT_TRUE(manager.removeLayout(before + i));

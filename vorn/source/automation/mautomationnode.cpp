@@ -119,6 +119,9 @@ MAutomationNode::MAutomationNode(const MAutomationNode& other)
     : MTrackList(other), IAutomation2(), connection_(other.connection_), displayFlags_(other.displayFlags_),
       automationMode_(other.automationMode_)
 {
+    if (other.deviceAutomation_)
+        deviceAutomation_ =
+            IPtr<MAutomationTrack>::adopt(static_cast<MAutomationTrack*>(other.deviceAutomation_->clone()));
 }
 
 void MAutomationNode::attachDevice(PDeviceNode* device)

@@ -60,7 +60,8 @@ public:
 
     MAutomationNode() = default;
     MAutomationNode(MRoot* root, const MTrackConnection& connection);
-    // Without the other's device automation: the copy gets its own when its track is bound.
+    // With a copy of the other's device automation, its read and write switches without device
+    // or lanes: the copy's lanes join it, and binding the copy's track gives it that device.
     MAutomationNode(const MAutomationNode& other);
     CmObject* clone() const override { return new MAutomationNode(*this); }
 

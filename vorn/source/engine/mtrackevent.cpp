@@ -56,6 +56,19 @@ IPtr<MTrack> ownImplementation(const MTrack* track)
     return IPtr<MTrack>::adopt(track ? static_cast<MTrack*>(track->clone()) : nullptr);
 }
 
+// The copy's implementation of a whole copy: a channel's track takes the state of its channel
+// (or the state kept for the channel to come), marked as a duplicate, for a channel of its own.
+IPtr<MTrack> wholeImplementation(const MTrack* track)
+{
+    IPtr<MTrack> own = ownImplementation(track);
+    if (!own)
+        return own;
+    const int16_t type = track->getConnection().type;
+    if (type == MTrackConnection::kDeviceChannel || type == MTrackConnection::kDeviceNode)
+        own->setPendingAttributes(IPtr<FAttributes>::adopt(track->duplicateOutputAttributes()));
+    return own;
+}
+
 // A copy of a track's automation whose lanes hold copies of their points; null for none.
 MAutomationNode* copyOfAutomation(const MAutomationNode* automation)
 {
@@ -133,7 +146,7 @@ MEvent* MTrackEvent::copy(int32_t mode) const
         auto* result = static_cast<MTrackEvent*>(copyContainerEvent(*this, content_, mode));
         if (!result)
             return nullptr;
-        result->setTrack(ownImplementation(track_));
+        result->setTrack(wholeImplementation(track_));
         IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(copyOfAutomation(automation_));
         result->setAutomationNode(automation.get());
         return result;

@@ -246,6 +246,44 @@ TEST_F(ChannelAutomationPlayback, AReopenedTrackKeepsItsAutomationsSwitchesAndPl
     }
 }
 
+TEST_F(ChannelAutomationPlayback, AWholeCopyOfTheTrackKeepsItsAutomationsSwitchesForAChannelOfItsOwn)
+{
+    const struct
+    {
+        bool read;
+        bool write;
+    } cases[] = {{true, false}, {true, true}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "read " << c.read << ", write " << c.write);
+        automation->setReadEnabled(c.read);
+        automation->setWriteEnabled(c.write);
+        IPtr<MTrackEvent> copy = IPtr<MTrackEvent>::adopt(static_cast<MTrackEvent*>(track->copy(MEvent::kCopyDeep)));
+        ASSERT_TRUE(copy && copy->isA("MDeviceTrackEvent"));
+        IPtr<VSTGroupChannel> other =
+            IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
+        copy->getTrack()->setOutput(other.get());
+        // The project's list holds a reference of its own.
+        copy->addRef();
+        root->getListNode()->addEvent(copy.get());
+        ASSERT_TRUE(copy->activate());
+        MAutomationTrack* copied = copy->getAutomationNode()->getDeviceAutomation();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_NE(copied, automation);
+        EXPECT_EQ(copied->isReadEnabled(), c.read);
+        EXPECT_EQ(copied->isWriteEnabled(), c.write);
+        EXPECT_EQ(copied->countLanes(), 1);
+        EXPECT_EQ(other->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
+        EXPECT_EQ(other->getValueByName("writeEnable")->getInt(), c.write ? 1 : 0);
+        EXPECT_EQ(automation->isReadEnabled(), c.read);
+        EXPECT_EQ(automation->isWriteEnabled(), c.write);
+        EXPECT_EQ(automation->countLanes(), 1);
+        EXPECT_EQ(channel->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
+        copy->deactivate();
+        root->getListNode()->removeEvent(copy.get());
+        copy->release();
+    }
+}
+
 TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffTheTrackIsUnboundOrTheLaneHasLeft)
 {
     automation->setReadEnabled(false);

@@ -7,6 +7,8 @@
 #include "collect/fmemorystream.h"
 #include "devices/pdevice.h"
 #include "devices/pstudio.h"
+#include "engine/mdatanode.h"
+#include "engine/mtrackevent.h"
 #include "engine/tests/testcommands.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +391,37 @@ TEST(MTrack, DuplicatedOutputStateIsMarkedAsADuplicate)
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->getIntValue("Volume"), 12);
     EXPECT_EQ(copy->getIntValue("___duplicate___"), 1);
+}
+
+TEST(MTrack, AWholeCopyOfATrackEventTakesTheChannelStateAsADuplicate)
+{
+    // Connected, the channel's state; unconnected, the state kept for the channel to come. The
+    // copy has an implementation of its own that holds the state for a channel of its own.
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "connected" : "unconnected");
+        IPtr<MTrack> track = trackOfType(MTrackConnection::kDeviceChannel);
+        IPtr<FakeChannel> channel = channelWithVolume(12);
+        IPtr<FAttributes> state = IPtr<FAttributes>::adopt(new FAttributes);
+        state->setInt("Volume", 12);
+        if (connected)
+            ASSERT_TRUE(track->setOutput(channel.get()));
+        else
+            track->setPendingAttributes(state.get());
+        IPtr<MListNode> content = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrackEvent> event = IPtr<MTrackEvent>::adopt(new MTrackEvent(content.get(), track.get()));
+        IPtr<MEvent> copy = IPtr<MEvent>::adopt(event->copy(MEvent::kCopyDeep));
+        ASSERT_TRUE(copy && copy->isA("MTrackEvent"));
+        MTrack* own = static_cast<MTrackEvent*>(copy.get())->getTrack();
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, track.get());
+        EXPECT_EQ(own->getOutput(), nullptr);
+        FAttributes* copied = own->getPendingAttributes();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_NE(copied, state.get());
+        EXPECT_EQ(copied->getIntValue("Volume"), 12);
+        EXPECT_EQ(copied->getIntValue("___duplicate___"), 1);
+        EXPECT_EQ(state->getIntValue("___duplicate___"), 0);
+    }
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // back end replaces by its own is not taken; each direction's latency, as the device and its
 // ports report it; a failed read or write the back end reports only as a warning counts as an
 // error of the stream, unless it is an underrun it recovered from, and the engine runs no buffer
-// of the stream after it until the device starts again.
+// of the stream after it until the device starts again; an overrun it recovered from counts
+// neither, also when its report carries the text of a failed transfer before the start.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -149,6 +150,40 @@ TEST(VelkorRtDevice, AFailedTransferCountsAsAStreamErrorAndRunsTheEngineNoMore)
         EXPECT_TRUE(device->start());
         EXPECT_TRUE(api->callBack());
         EXPECT_EQ(device->countCallbacks(), callbacks + (c.lasting ? 1 : 3)) << "started again";
+        EXPECT_TRUE(device->stop());
+        device->release();
+    }
+}
+
+// RtAudio's ALSA back end reports an overrun it recovered from as a warning with the text its
+// last error left: after a failed transfer of an earlier start, that text is the failure's. The
+// overrun lets the stream go on all the same, and its buffers still reach the engine.
+TEST(VelkorRtDevice, ARecoveredOverrunAfterAFailedTransferIsNotCounted)
+{
+    const char* const earlier[] = {"RtApiAlsa::callbackEvent: audio read error, Streams pipe error.",
+                                   "RtApiAlsa::callbackEvent: error, current state is SETUP, Broken pipe."};
+    for (const char* warning : earlier) {
+        SCOPED_TRACE(warning);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->start());
+        const int64_t failed = velkormodule::countStreamErrors();
+        api->transferWarning = warning;
+        EXPECT_TRUE(api->callBack());
+        api->transferWarning.clear();
+        ASSERT_EQ(velkormodule::countStreamErrors(), failed + 1) << "the failed transfer";
+        EXPECT_TRUE(device->stop());
+        ASSERT_TRUE(device->start());
+        const int64_t errors = velkormodule::countStreamErrors();
+        const int64_t callbacks = device->countCallbacks();
+        api->recoveredOverrun = true;
+        EXPECT_TRUE(api->callBack());
+        api->recoveredOverrun = false;
+        EXPECT_EQ(velkormodule::countStreamErrors(), errors) << "the recovered overrun";
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 2) << "buffers run by the engine";
         EXPECT_TRUE(device->stop());
         device->release();
     }

@@ -201,6 +201,10 @@ public:
     // text the way RtAudio's ALSA back end does: only as a warning, the next callback following
     // at once. Empty: transfers succeed. The test's thread.
     std::string transferWarning;
+    // Set: every buffer's read overruns and the back end recovers by preparing the stream again,
+    // reporting it the way RtAudio's ALSA back end does: as a warning with no text of its own, so
+    // that the report carries whatever text its last error or warning left. The test's thread.
+    bool recoveredOverrun = false;
     // Called in every stop of the stream before it stops, on the stopping thread; set while no
     // stop is under way.
     std::function<void()> onStop;
@@ -239,6 +243,8 @@ private:
                  stream_.callbackInfo.userData);
         if (kept)
             played = *kept;
+        if (recoveredOverrun)
+            error(RtAudioError::WARNING);
         if (!transferWarning.empty()) {
             errorText_ = transferWarning;
             error(RtAudioError::WARNING);

@@ -667,8 +667,12 @@ bool RtDevice::startStream()
         }
         // A stream whose stop failed runs on with its callbacks shut out: they are let in again.
         admitting_.store(true);
-        if (!audio_->isStreamRunning())
+        if (!audio_->isStreamRunning()) {
+            // RtAudio's ALSA back end reports an overrun it recovered from with the text its last
+            // error left: that of a failed transfer before this start would count again.
+            LastError::of(*audio_).clear();
             audio_->startStream();
+        }
     } catch (const RtAudioError&) {
         return false;
     }

@@ -143,7 +143,8 @@ bool GActionProcessor::recordPerformedAction(GAction* action)
     // Only the newest action merges: one with undone actions after it would hand them a state
     // they were not done on, and redoing and undoing them would then corrupt the document.
     GAction* previous = current_->countChildren() == 0 ? current_->getAction() : nullptr;
-    if (previous && int32_t(now - lastRecordTime_) < gMergeWindow && previous->merge(action)) {
+    // Unsigned: a pause longer than half the tick range is long, not negative.
+    if (previous && gMergeWindow > 0 && now - lastRecordTime_ < uint32_t(gMergeWindow) && previous->merge(action)) {
         previous->setTitle(action->getTitle());
         lastRecordTime_ = now;
         return true;

@@ -190,7 +190,8 @@ TEST_F(UndoHistory, QuickRepetitionsMergeIntoOneEntryWithTheNewTitle)
         uint32_t gap;
         int entries;
     };
-    for (const Case& c : {Case{500, 1}, Case{900, 2}}) {
+    // A gap of more than half the 32-bit tick range (about 25 days) is long, not negative.
+    for (const Case& c : {Case{500, 1}, Case{900, 2}, Case{0x80000000u + 100u, 2}}) {
         IPtr<GActionProcessor> fresh = IPtr<GActionProcessor>::adopt(new GActionProcessor());
         Document cells{};
         clock.advance(5000);

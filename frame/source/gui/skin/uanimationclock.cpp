@@ -13,6 +13,12 @@ namespace {
 
 constexpr uint32_t kClockPeriod = 10;
 
+// Milliseconds from one 31-bit tick count to a later one, also when the count wrapped between.
+int32_t ticksBetween(int32_t earlier, int32_t later)
+{
+    return int32_t((uint32_t(later) - uint32_t(earlier)) & 0x7FFFFFFFu);
+}
+
 bool emptyClockAtEnd()
 {
     UAnimationClock::instance().removeAll();
@@ -152,12 +158,12 @@ void UAnimationClock::tick(int32_t now)
             return;
         if (task.startTick < 0)
             task.startTick = now;
-        if (task.lastTick >= 0 && task.interval != 0 && now - task.lastTick < task.interval)
+        if (task.lastTick >= 0 && task.interval != 0 && ticksBetween(task.lastTick, now) < task.interval)
             return;
         task.lastTick = now;
         IAnimationStep* step = task.step;
         step->addRef();
-        const bool goOn = step->advance(now - task.startTick);
+        const bool goOn = step->advance(ticksBetween(task.startTick, now));
         step->release();
         if (!goOn)
             remove(task);

@@ -235,6 +235,32 @@ TEST_F(AnimationTest, FrameAnimationStepsAtItsIntervalAndReportsItsEnd)
     EXPECT_FALSE(clock.hasTimer());
 }
 
+// The tick count the clock runs on has 31 bits: an animation that runs while it wraps goes on
+// from where it was, with the milliseconds that really passed.
+TEST_F(AnimationTest, AnimationsGoOnAcrossTheWrapOfTheTickCount)
+{
+    constexpr int32_t kLastTick = 0x7FFFFFFF;
+    auto target = IPtr<ValueTarget>::adopt(new ValueTarget());
+    int key = 0;
+    ASSERT_TRUE(animateLinear(target.get(), 1, 0.0, 100.0, 100, &key));
+    auto done = IPtr<DoneTarget>::adopt(new DoneTarget());
+    auto frames = IPtr<CountingAnimation>::adopt(new CountingAnimation(done.get(), 20, 3));
+    ASSERT_TRUE(frames->start());
+
+    clock.tick(kLastTick - 49);
+    clock.tick(0); // 50 ms later
+    EXPECT_EQ(target->values, (std::vector<double>{0.0, 50.0}));
+    EXPECT_EQ(frames->steps, 2);
+    clock.tick(10);
+    EXPECT_EQ(frames->steps, 2);
+    clock.tick(20);
+    EXPECT_EQ(frames->steps, 3);
+    clock.tick(51);
+    EXPECT_EQ(target->values, (std::vector<double>{0.0, 50.0, 60.0, 70.0, 100.0}));
+    EXPECT_FALSE(clock.isScheduled(&key));
+    EXPECT_FALSE(clock.hasTimer());
+}
+
 TEST_F(AnimationTest, StopRemovesTheAnimationWithoutEndMessage)
 {
     auto target = IPtr<DoneTarget>::adopt(new DoneTarget());

@@ -259,7 +259,6 @@ void PAlsaMidiDestination::takeOver(PAlsaMidiDestination& before)
     held_.swap(before.held_);
     std::copy(std::begin(before.unended_), std::end(before.unended_), std::begin(unended_));
     std::copy(std::begin(before.struck_), std::end(before.struck_), std::begin(struck_));
-    std::copy(std::begin(before.endedHere_), std::end(before.endedHere_), std::begin(endedHere_));
 }
 
 bool PAlsaMidiDestination::push(void* item)
@@ -460,32 +459,19 @@ bool PAlsaMidiDestination::countKey(const Held& held)
     if (!noteOff && !isStruck(event))
         return true;
     const size_t key = keyOf(event);
-    const void* sender = event.getSender();
     if (!noteOff) {
         struck_[key] = true;
         if (unended_[key] < UINT8_MAX)
             ++unended_[key];
-        if (endedHere_[key] == sender)
-            endedHere_[key] = nullptr;
         return true;
-    }
-    // The sender's own note-off for its note that a note-off made here ended already, as its
-    // closing at a stop or a mute sends: another sender's note may hold the key now.
-    if (!held.noteOff && sender && endedHere_[key] == sender) {
-        endedHere_[key] = nullptr;
-        return false;
     }
     // A key struck here whose notes have all had their note-off sounds nothing of ours: the
     // sender's closing after a withdrawal that ended its notes here would end them twice.
     if (struck_[key] && unended_[key] == 0)
         return false;
-    if (held.noteOff && sender)
-        endedHere_[key] = sender;
     if (unended_[key] > 0)
         --unended_[key];
-    // A synth ends a key at its first note-off: while another note sounds on the key, it ends
-    // with the last of them.
-    return unended_[key] == 0;
+    return true;
 }
 
 bool PAlsaMidiDestination::send(const Held& held)
@@ -493,7 +479,6 @@ bool PAlsaMidiDestination::send(const Held& held)
     const size_t key = keyOf(*held.event);
     const uint8_t unended = unended_[key];
     const bool struck = struck_[key];
-    const void* endedHere = endedHere_[key];
     if (!countKey(held))
         return true;
     const PMidiEvent& event = *held.event;
@@ -520,7 +505,6 @@ bool PAlsaMidiDestination::send(const Held& held)
             // It goes out again: its key counts as it did before.
             unended_[key] = unended;
             struck_[key] = struck;
-            endedHere_[key] = endedHere;
             return false;
         }
     return true;

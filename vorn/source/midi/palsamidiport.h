@@ -71,10 +71,7 @@ protected:
 // destination queues with it at its end (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
 // note-off at once when the note sounds, and the sender's note-offs it still holds too. Of two notes
 // of one key and channel that overlap, the one that goes out first ends where the other goes out,
-// and a key struck here whose notes have all ended gets no further note-off. A key on which
-// another note still sounds (struck again with no note-off to end the first) ends with the last
-// note-off; a sender's own note-off for a note ended here already (its closing) ends nothing.
-// Each event goes out on its own, with no running status
+// and a key struck here whose notes have all ended gets no further note-off. Each event goes out on its own, with no running status
 // carried over from the one before. An event the sink refuses is held again and goes out at the
 // next drain, with those after it, in their order and ahead of everything handed over later.
 class PAlsaMidiDestination final : public IMidiReceiver
@@ -145,9 +142,8 @@ private:
     // held from index from on; answers the entry's index.
     size_t hold(const Held& held, size_t from = 0);
     // Notes a note-on or a note-off about to go out in the count of its key; false for a
-    // note-off that does not go out: one of a key struck here whose every note has had its
-    // note-off, one that leaves another note sounding on the key, and a sender's own note-off for
-    // its note ended here already.
+    // note-off of a key struck here whose every note has had its note-off, which then does not
+    // go out.
     bool countKey(const Held& held);
     // The index of the event's key and channel in the key counts.
     static size_t keyOf(const PMidiEvent& event);
@@ -169,9 +165,6 @@ private:
     // note-off yet, and whether a note was ever sent.
     uint8_t unended_[16 * 128] = {};
     bool struck_[16 * 128] = {};
-    // Sender thread only, per key: the sender of the last note a note-off made here ended, until
-    // it strikes the key again; null for none.
-    const void* endedHere_[16 * 128] = {};
 };
 
 // One sequencer source as a registered MIDI port: the input thread hands it the source's events,

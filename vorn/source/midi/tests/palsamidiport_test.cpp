@@ -139,56 +139,6 @@ struct AlsaMidiDestination : ::testing::Test
         return event;
     }
 
-    // A note-on of velocity 100, or a note-off, as a track hands it over, its release velocity 0.
-    static IPtr<PMidiEvent> played(uint8_t status, uint8_t pitch, double time, double length, uint16_t flags,
-                                   const void* sender = nullptr)
-    {
-        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, pitch, status < 0x90 ? 0 : 100, time));
-        event->setLength(length);
-        event->setOffVelocity(0);
-        event->setFlags(flags);
-        event->setSender(sender);
-        return event;
-    }
-
-    // A note-on or note-off a track hands over.
-    struct Handed
-    {
-        uint8_t status;
-        uint8_t pitch;
-        double time;
-        double length;
-        uint16_t flags;
-        // The clock at which it is handed over; a withdrawal of its sender goes before it where
-        // it asks for one.
-        double handedAt;
-        const void* sender = nullptr;
-        bool withdraws = false;
-    };
-    // Hands the events over at their clock times to a destination of its own and drains it at
-    // each clock time the list names, checking what goes out then; nothing is left held.
-    static void playOut(const std::vector<Handed>& handed, const std::vector<std::pair<double, std::vector<Seen>>>& sent)
-    {
-        RecordingSink recorded;
-        PAlsaMidiDestination output{recorded, &testClock};
-        std::vector<IPtr<PMidiEvent>> events;
-        for (const Handed& h : handed)
-            events.push_back(played(h.status, h.pitch, h.time, h.length, h.flags, h.sender));
-        size_t next = 0;
-        for (const auto& [clock, expected] : sent) {
-            testNow = clock;
-            for (; next < handed.size() && handed[next].handedAt <= clock; ++next) {
-                if (handed[next].withdraws)
-                    output.dropEventsOf(handed[next].sender);
-                output.receiveEvent(events[next].get());
-            }
-            recorded.sent.clear();
-            output.drain();
-            EXPECT_EQ(recorded.sent, expected) << "at " << clock;
-        }
-        EXPECT_EQ(output.countHeld(), 0);
-    }
-
     RecordingSink sink;
     PAlsaMidiDestination destination{sink, &testClock};
 };
@@ -412,6 +362,16 @@ TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
 // the key is struck again, and no note-off is left over to cut a later note short.
 TEST_F(AlsaMidiDestination, OfTwoOverlappingNotesOfAKeyTheEarlierEndsWhereTheLaterStarts)
 {
+    struct Handed
+    {
+        uint8_t status;
+        uint8_t pitch;
+        double time;
+        double length;
+        uint16_t flags;
+        // The clock at which it is handed over.
+        double handedAt;
+    };
     struct Case
     {
         const char* name;
@@ -450,46 +410,25 @@ TEST_F(AlsaMidiDestination, OfTwoOverlappingNotesOfAKeyTheEarlierEndsWhereTheLat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playOut(c.notes, c.sent);
-    }
-}
-
-// Two tracks play one key on one port and channel: the note-off of the one whose note ends, or its
-// closing at a stop or a mute, does not end the other's note that still sounds; the key ends with
-// the last note that sounds on it. A closing note-off of a note that ended here, where the other
-// track's note took the key over, ends nothing.
-TEST_F(AlsaMidiDestination, ANoteOffOfOneTrackLeavesTheKeySoundingForTheOthersNote)
-{
-    int first = 0;
-    int second = 0;
-    const auto on = Seen{SND_SEQ_EVENT_NOTEON, 0, 60, 100};
-    const auto off = Seen{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0};
-    const struct
-    {
-        const char* name;
-        std::vector<Handed> handed;
-        std::vector<std::pair<double, std::vector<Seen>>> sent;
-    } cases[] = {
-        {"the first track stopped after the second took the key over",
-         {{0x90, 60, 1.0, 4.0, 0, 0.0, &first, false},
-          {0x90, 60, 2.0, 4.0, 0, 0.0, &second, false},
-          {0x80, 60, -1.0, 0.0, PMidiEvent::kImmediate, 3.0, &first, true}},
-         {{1.0, {on}}, {2.0, {off, on}}, {3.0, {}}, {6.0, {off}}, {9.0, {}}}},
-        {"a key passed thru the first track released while the second's note sounds",
-         {{0x90, 60, -1.0, 0.0, PMidiEvent::kImmediate, 1.0, &first, false},
-          {0x90, 60, 2.0, 4.0, 0, 1.0, &second, false},
-          {0x80, 60, -1.0, 0.0, PMidiEvent::kImmediate, 3.0, &first, false}},
-         {{1.0, {on}}, {2.0, {on}}, {3.0, {}}, {6.0, {off}}, {9.0, {}}}},
-        {"the first track's note ends while a key passed thru the second sounds",
-         {{0x90, 60, -1.0, 0.0, PMidiEvent::kImmediate, 1.0, &second, false},
-          {0x90, 60, 2.0, 1.0, 0, 1.0, &first, false},
-          {0x80, 60, -1.0, 0.0, PMidiEvent::kImmediate, 4.0, &first, true},
-          {0x80, 60, -1.0, 0.0, PMidiEvent::kImmediate, 5.0, &second, false}},
-         {{1.0, {on}}, {2.0, {on}}, {3.0, {}}, {4.0, {}}, {5.0, {off}}, {9.0, {}}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        playOut(c.handed, c.sent);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        std::vector<IPtr<PMidiEvent>> events;
+        for (const Handed& h : c.notes) {
+            events.push_back(IPtr<PMidiEvent>::adopt(new PMidiEvent(h.status, h.pitch, h.status < 0x90 ? 0 : 100, h.time)));
+            events.back()->setLength(h.length);
+            events.back()->setOffVelocity(0);
+            events.back()->setFlags(h.flags);
+        }
+        size_t next = 0;
+        for (const auto& [clock, expected] : c.sent) {
+            testNow = clock;
+            for (; next < c.notes.size() && c.notes[next].handedAt <= clock; ++next)
+                output.receiveEvent(events[next].get());
+            recorded.sent.clear();
+            output.drain();
+            EXPECT_EQ(recorded.sent, expected) << "at " << clock;
+        }
+        EXPECT_EQ(output.countHeld(), 0);
     }
 }
 
@@ -577,8 +516,7 @@ TEST_F(AlsaMidiDestination, AWithdrawalSendsTheSendersNoteOffsAtOnce)
 // A track ends what it left sounding twice over at a stop, a mute or an output change: the
 // withdrawal of its events ends its sounding notes here, and its own closing sends a note-off for
 // each of them. A key on which every note-on sent here has had its note-off gets no further one;
-// a key struck twice ends with its second note-off; a note-off for a key this destination never
-// struck goes out, for it may end a note sent before.
+// a note-off for a key this destination never struck goes out, for it may end a note sent before.
 TEST_F(AlsaMidiDestination, AKeyWhoseNotesAllEndedHereGetsNoFurtherNoteOff)
 {
     int track = 0;
@@ -596,9 +534,8 @@ TEST_F(AlsaMidiDestination, AKeyWhoseNotesAllEndedHereGetsNoFurtherNoteOff)
     ASSERT_EQ(sink.sent.size(), 3u);
     sink.sent.clear();
     destination.dropEventsOf(&track);
-    // The track's closing, after the withdrawal; then note-offs of the key passed thru twice, the
-    // second of them, which ends it, a note-on of velocity 0, once more than it was struck, and of
-    // keys never struck.
+    // The track's closing, after the withdrawal; then note-offs of the key passed thru twice, one
+    // of them a note-on of velocity 0, once more than it was struck, and of keys never struck.
     IPtr<PMidiEvent> closing = off(0x80, 60);
     IPtr<PMidiEvent> firstRelease = off(0x80, 62);
     IPtr<PMidiEvent> secondRelease = off(0x90, 62);
@@ -609,6 +546,7 @@ TEST_F(AlsaMidiDestination, AKeyWhoseNotesAllEndedHereGetsNoFurtherNoteOff)
         destination.receiveEvent(event);
     destination.drain();
     EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0},
+                                            {SND_SEQ_EVENT_NOTEOFF, 0, 62, 0},
                                             {SND_SEQ_EVENT_NOTEON, 0, 62, 0},
                                             {SND_SEQ_EVENT_NOTEOFF, 1, 60, 0}}));
     // Struck again, the key is ended again.

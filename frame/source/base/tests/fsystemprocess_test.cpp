@@ -4,21 +4,17 @@
 
 #include "base/classfactory.h"
 
+#include "cuttingxdisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -500,119 +496,11 @@ XErrorHandler installedErrorHandler()
     return installed;
 }
 
-// Stands at a display of its own between one client and the test's X server, and cuts that
-// connection, both ways, once the client asks for the atom that tells a window's process.
-class CuttingDisplay
-{
-public:
-    explicit CuttingDisplay(const std::string& serverDisplay)
-        : serverPath_("/tmp/.X11-unix/X" + serverDisplay.substr(1))
-    {
-        for (int32_t n = 600 + getpid() % 300, tries = 0; tries < 20 && listener_ < 0; ++n, ++tries) {
-            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(path) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_un address = addressOf(path);
-            if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                ::listen(fd, 1) == 0) {
-                listener_ = fd;
-                path_ = path;
-                name = ":" + std::to_string(n);
-            } else if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-        if (listener_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0)
-            thread_ = std::thread([this] { serve(); });
-    }
-    ~CuttingDisplay()
-    {
-        if (thread_.joinable()) {
-            const char byte = 1;
-            EXPECT_EQ(::write(stop_[1], &byte, 1), 1);
-            thread_.join();
-        }
-        for (int fd : {listener_, stop_[0], stop_[1]})
-            if (fd >= 0)
-                ::close(fd);
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-
-    bool isOpen() const { return thread_.joinable(); }
-
-    std::string name;
-    // Set by the thread once it has cut a connection.
-    std::atomic<bool> cut{false};
-
-private:
-    static sockaddr_un addressOf(const std::string& path)
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-        return address;
-    }
-
-    // Waits for one of the two descriptors or the stop; the ready one, -1 at the stop.
-    int next(int first, int second)
-    {
-        pollfd fds[3] = {{stop_[0], POLLIN, 0}, {first, POLLIN, 0}, {second, POLLIN, 0}};
-        int ready;
-        while ((ready = ::poll(fds, second >= 0 ? 3 : 2, -1)) < 0 && errno == EINTR) {
-        }
-        if (ready < 0 || fds[0].revents)
-            return -1;
-        return fds[1].revents ? first : second;
-    }
-
-    void serve()
-    {
-        if (next(listener_, -1) < 0)
-            return;
-        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = addressOf(serverPath_);
-        if (client >= 0 && server >= 0 &&
-            ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-            std::string asked;
-            const std::string atom = "_NET_WM_PID";
-            for (int from; (from = next(client, server)) >= 0;) {
-                char bytes[4096];
-                const ssize_t n = ::read(from, bytes, sizeof(bytes));
-                if (n <= 0)
-                    break;
-                if (from == client) {
-                    asked.append(bytes, size_t(n));
-                    if (asked.find(atom) != std::string::npos) {
-                        cut = true;
-                        break;
-                    }
-                    asked.erase(0, asked.size() - std::min(asked.size(), atom.size()));
-                }
-                const int to = from == client ? server : client;
-                if (::send(to, bytes, size_t(n), MSG_NOSIGNAL) != n)
-                    break;
-            }
-        }
-        for (int fd : {client, server})
-            if (fd >= 0)
-                ::close(fd);
-    }
-
-    std::string serverPath_;
-    std::string path_;
-    int listener_ = -1;
-    int stop_[2] = {-1, -1};
-    std::thread thread_;
-};
-
 // A server connection that ends during the window search makes the search fail; the program
 // goes on.
 TEST_F(FSystemProcessWindowTest, AServerThatGoesAwayDuringTheWindowSearchDoesNotEndTheProgram)
 {
-    CuttingDisplay cutting(displayName_);
+    CuttingXDisplay cutting(displayName_, "_NET_WM_PID");
     ASSERT_TRUE(cutting.isOpen());
     // In a child process, so that an end of the program shows as its exit code. The child starts
     // the program itself (only a parent can tell that its program runs) and shows a window of it
@@ -624,13 +512,13 @@ TEST_F(FSystemProcessWindowTest, AServerThatGoesAwayDuringTheWindowSearchDoesNot
         if (pid <= 0 || !display_)
             return 4;
         makeWindowOf(pid);
-        setenv("DISPLAY", cutting.name.c_str(), 1);
+        setenv("DISPLAY", cutting.name().c_str(), 1);
         const bool shown = process->bringToFront();
         process->stop();
         return shown ? 2 : 3;
     };
     EXPECT_EXIT(_exit(searchThroughTheCut()), testing::ExitedWithCode(3), "");
-    EXPECT_TRUE(cutting.cut.load());
+    EXPECT_TRUE(cutting.hasCut());
 }
 
 TEST_F(FSystemProcessWindowTest, TheWindowSearchLeavesTheProcessWideErrorHandlerInPlace)

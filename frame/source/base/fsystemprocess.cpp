@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -122,6 +123,9 @@ bool showWindowOfProcess(pid_t pid)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
+    // A server that goes away during the search fails the search, not the program.
+    std::atomic<bool> lost{false};
+    noteX11ConnectionLoss(display, lost);
     // Routed, not by a handler of its own: swapping the process-wide handler would race with
     // the other threads' connections and their errors.
     const uint64_t errorRoute = routeX11Errors(display, &ignoreSearchError);
@@ -137,7 +141,7 @@ bool showWindowOfProcess(pid_t pid)
     XSync(display, False);
     XCloseDisplay(display);
     stopRoutingX11Errors(errorRoute);
-    return shown;
+    return shown && !lost.load();
 }
 
 } // namespace

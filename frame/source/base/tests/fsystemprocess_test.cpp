@@ -4,6 +4,8 @@
 
 #include "base/classfactory.h"
 
+#include "cuttingxdisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -492,6 +494,31 @@ XErrorHandler installedErrorHandler()
     const XErrorHandler installed = XSetErrorHandler(&passOverError);
     XSetErrorHandler(installed);
     return installed;
+}
+
+// A server connection that ends during the window search makes the search fail; the program
+// goes on.
+TEST_F(FSystemProcessWindowTest, AServerThatGoesAwayDuringTheWindowSearchDoesNotEndTheProgram)
+{
+    CuttingXDisplay cutting(displayName_, "_NET_WM_PID");
+    ASSERT_TRUE(cutting.isOpen());
+    // In a child process, so that an end of the program shows as its exit code. The child starts
+    // the program itself (only a parent can tell that its program runs) and shows a window of it
+    // through a connection of its own.
+    const auto searchThroughTheCut = [&] {
+        auto process = newProcess("/bin/sh");
+        const pid_t pid = startSleeper(*process);
+        display_ = XOpenDisplay(displayName_.c_str());
+        if (pid <= 0 || !display_)
+            return 4;
+        makeWindowOf(pid);
+        setenv("DISPLAY", cutting.name().c_str(), 1);
+        const bool shown = process->bringToFront();
+        process->stop();
+        return shown ? 2 : 3;
+    };
+    EXPECT_EXIT(_exit(searchThroughTheCut()), testing::ExitedWithCode(3), "");
+    EXPECT_TRUE(cutting.hasCut());
 }
 
 TEST_F(FSystemProcessWindowTest, TheWindowSearchLeavesTheProcessWideErrorHandlerInPlace)

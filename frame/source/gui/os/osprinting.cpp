@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -104,7 +105,9 @@ std::unique_ptr<OsPrintDocument> OsPrintDocument::create(const std::string& path
     std::unique_ptr<OsPrintDocument> document(new OsPrintDocument());
     document->path_ = path;
     std::string pattern = path + ".partXXXXXX";
-    const int fd = mkstemp(pattern.data());
+    // Closed on exec: a program started while the document is open (a plug-in's helper) does
+    // not inherit the file.
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     document->sink_.fd = fd;

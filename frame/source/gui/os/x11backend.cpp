@@ -94,9 +94,22 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
         return nullptr;
     }
     const uint64_t errorRoute = routeX11Errors(dpy, &noteXError);
+    // The display's queries of the server's extensions may find the server gone: a loss then
+    // fails the open, it does not end the program.
+    std::atomic<bool> lostWhileOpening{false};
+    noteX11ConnectionLoss(dpy, lostWhileOpening);
     std::unique_ptr<X11Display> display(new X11Display(dpy));
     display->errorRoute_ = errorRoute;
     noteX11ConnectionLoss(dpy, display->lost_);
+    if (lostWhileOpening.load()) {
+        // Left open, and the display with it: closing a connection whose extension queries found
+        // it lost frees Xext's records of those extensions twice. A failed open happens once.
+        display->lost_.store(true);
+        display.release();
+        if (failure)
+            *failure = std::string("The X server at the display \"") + (name ? name : "") + "\" went away";
+        return nullptr;
+    }
     display->visual_ = info.visual;
     display->colormap_ = XCreateColormap(dpy, display->root_, info.visual, AllocNone);
     display->dropHost_ = std::make_unique<X11DropHost>(*display, dropReadMs);

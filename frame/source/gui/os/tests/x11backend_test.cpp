@@ -5,6 +5,8 @@
 #include "gui/os/osgraphics.h"
 #include "gui/os/tests/privatexserver.h"
 
+#include "cuttingxdisplay.h"
+
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
@@ -964,6 +966,22 @@ TEST_F(X11DisplayOnAServer, AWindowThatAnEarlierPaintDestroyedIsNotPainted)
     EXPECT_NE(firstPainted, secondPainted);
     EXPECT_EQ(b == nullptr, firstPainted);
     EXPECT_EQ(a == nullptr, secondPainted);
+}
+
+// The server goes away while the display opens (at its first extension query): the open fails,
+// as where no server answers, and the program goes on.
+TEST_F(X11DisplayOnItsOwnServer, AServerThatGoesAwayWhileTheDisplayOpensFailsTheOpenOnly)
+{
+    CuttingXDisplay cutting(server.name(), "MIT-SHM");
+    ASSERT_TRUE(cutting.isOpen());
+    // In a child process, so that an end of the program shows as its exit code.
+    const auto openThroughTheCut = [&] {
+        std::string failure;
+        const std::unique_ptr<X11Display> opened = X11Display::open(cutting.name().c_str(), &failure);
+        return opened ? 2 : failure.find(cutting.name()) != std::string::npos ? 3 : 4;
+    };
+    EXPECT_EXIT(_exit(openThroughTheCut()), testing::ExitedWithCode(3), "");
+    EXPECT_TRUE(cutting.hasCut());
 }
 
 // The server ended: a lost connection answers no query, so no key counts as held, as no

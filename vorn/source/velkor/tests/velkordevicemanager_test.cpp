@@ -13,7 +13,8 @@
 // the watchdog's stop ended the stream, or a close during it, asks the device nothing more, and
 // two stops at once join the watchdog once. The end tries again a device a callback entered
 // during its stop. A null device's failed start is not stopped. A stream whose transfers fail
-// while it calls back on is stopped by the watchdog.
+// while it calls back on is stopped by the watchdog, and one whose transfers fail right after
+// every start is reported removed.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -440,6 +441,69 @@ TEST(VelkorDeviceManager, AStreamWhoseTransfersFailIsStoppedThoughItCallsBackOn)
         EXPECT_EQ(setup.api->callBack(), !c.unplugged);
         EXPECT_EQ(setup.device->countCallbacks(), callbacks + (c.unplugged ? 0 : 1)) << "streams again";
         EXPECT_EQ(setup.log.count("velkorStopped"), 1) << "no stop, nor a restart, follows";
+    }
+}
+
+// A stream whose transfers fail within its first buffers at every start, its device still
+// listed (a lasting I/O error), would be stopped and restarted by the front end for ever. The
+// second such stop in a row reports the device removed instead of stopped: it leaves the open
+// ones, its stream is closed, letting the hardware go, and it never starts again. A start whose
+// buffers run on between two such stops, up to a failure or a stop of the front end's, breaks
+// the row; a device that recovers streams on.
+TEST(VelkorDeviceManager, AStreamWhoseTransfersFailAtEveryStartIsReportedRemoved)
+{
+    // One start: the buffers that reach the engine, then the failing transfers until the
+    // watchdog's stop, or the front end's stop when none fail.
+    struct Run
+    {
+        int goodBuffers;
+        bool fails;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Run> runs;
+        int stopped;
+        bool removed;
+    } cases[] = {{"fails at every start", {{0, true}, {0, true}}, 1, true},
+                 {"fails after a run, then at every start", {{16, true}, {0, true}, {0, true}}, 2, true},
+                 {"fails at its start once, then runs", {{0, true}}, 1, false},
+                 {"runs between failures at its start", {{0, true}, {16, true}, {0, true}, {16, true}}, 4, false},
+                 {"stopped by the front end between failures at its start", {{0, true}, {16, false}, {0, true}}, 2,
+                  false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        const auto reports = [&setup] { return setup.log.count("velkorStopped") + setup.log.count("deviceWasRemoved"); };
+        for (const Run& run : c.runs) {
+            ASSERT_EQ(setup.manager->start(), kResultOk) << "the front end's restart";
+            for (int i = 0; i < run.goodBuffers; ++i)
+                setup.api->callBack();
+            if (!run.fails) {
+                ASSERT_EQ(setup.manager->stop(true), kResultOk);
+                continue;
+            }
+            const int before = reports();
+            setup.api->transferWarning = "RtApiAlsa::callbackEvent: audio write error, Input/output error.";
+            ASSERT_TRUE(waitFor([&] {
+                setup.api->callBack();
+                return reports() > before;
+            }));
+            setup.api->transferWarning.clear();
+        }
+        EXPECT_EQ(setup.log.count("velkorStopped"), c.stopped);
+        EXPECT_EQ(setup.log.count("deviceWasRemoved"), c.removed ? 1 : 0);
+        EXPECT_EQ(setup.device->isRemoved(), c.removed);
+        EXPECT_EQ(setup.manager->getOpenDevice(0), c.removed ? nullptr : setup.device);
+        EXPECT_EQ(setup.api->isStreamOpen(), !c.removed) << "the hardware is let go";
+
+        EXPECT_EQ(setup.manager->start(), c.removed ? kResultFalse : kResultOk) << "the restart after the last stop";
+        const int64_t callbacks = setup.device->countCallbacks();
+        for (int i = 0; i < 16; ++i)
+            setup.api->callBack();
+        EXPECT_EQ(setup.device->countCallbacks(), callbacks + (c.removed ? 0 : 16)) << "streams on";
+        EXPECT_EQ(setup.log.count("velkorStopped"), c.stopped) << "no stop follows";
     }
 }
 

@@ -629,8 +629,11 @@ void DeviceManager::endWatchdog()
 // "overloadDetected". A device not yet called back since its start is starting: it is stopped
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
 // fails leaves the stream running: nothing is sent, and the watchdog watches on, so that the
-// next stall or error stops it again. The decision to stop is taken under the control lock,
-// the stop made outside it.
+// next stall or error stops it again. A stream that failed within its first buffers since its
+// start, as it did at the start before with no buffer run between, fails at every start (a
+// lasting I/O error of a device still listed): it is given up and reported removed, so that the
+// front end asks the user instead of restarting it for ever. The decision to stop is taken under
+// the control lock, the stop made outside it.
 void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from)
 {
     CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now(), from);
@@ -674,10 +677,20 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::F
                 // more.
                 stoppedByWatchdog_ = device;
                 // A device closed or unplugged during the stop is no longer the front end's.
-                if (device == streamingDevice()) {
-                    noteStopped();
-                    send("velkorStopped");
+                if (device != streamingDevice())
+                    return;
+                noteStopped();
+                const bool failedAtStart = from == CallbackWatch::From::kStart && nowErrors != errors &&
+                                           device->countCallbacks() - countAtStart <= kFirstBuffers;
+                if (failedAtStart && device->failedStartEnd == countAtStart) {
+                    device->giveUp();
+                    control.unlock();
+                    deviceRemoved(device);
+                    return;
                 }
+                if (failedAtStart)
+                    device->failedStartEnd = device->countCallbacks();
+                send("velkorStopped");
                 return;
             }
             errors = countStreamErrors();

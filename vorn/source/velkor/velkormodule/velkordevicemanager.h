@@ -183,6 +183,11 @@ private:
     std::atomic<IVelkorProcessor*> processor_{nullptr};
     // How long setting a processor waits for the calls that may have taken the old one.
     static constexpr int32_t kClearLimitMs = 5000;
+    // The buffers a stream may run since its start for a failure to count as one at its start:
+    // the ring of periods a back end fills before the hardware plays. The second such failure in
+    // a row (no buffer ran between) reports the device removed, not stopped: restarted, it would
+    // fail again for ever.
+    static constexpr int64_t kFirstBuffers = 8;
     // How often a bounded stop of the held devices tries them again.
     static constexpr int32_t kHeldRetryMs = 10;
     // Callbacks that began and that ended running the processor.

@@ -609,17 +609,27 @@ bool RtDevice::start()
         return true;
     // A stream its back end started before it reported the error plays silence until stopped.
     admitting_.store(false);
-    if (isGone()) {
-        // It never starts again: its stream would hold the back end's handles for nothing. A
-        // back end's close joins its callback thread, so a stream a callback is still inside (the
-        // stop's wait ran out) is closed by a later stop, once it has left.
-        if (inside_.load() == 0)
-            closeStream();
-        else
-            closeOwed_.store(true);
-        markRemoved();
-    }
+    if (isGone())
+        retire();
     return false;
+}
+
+void RtDevice::giveUp()
+{
+    std::lock_guard<ControlLock> lock(control_);
+    retire();
+}
+
+void RtDevice::retire()
+{
+    // It never starts again: its stream would hold the back end's handles for nothing. A back
+    // end's close joins its callback thread, so a stream a callback is still inside (the stop's
+    // wait ran out) is closed by a later stop, once it has left.
+    if (inside_.load() == 0)
+        closeStream();
+    else
+        closeOwed_.store(true);
+    markRemoved();
 }
 
 bool RtDevice::isGone()

@@ -185,6 +185,10 @@ public:
     // succeeds, completes it. Any thread.
     virtual void askStop() = 0;
     virtual bool isRunning() const = 0;
+    // Takes the device for unplugged, though its back end may list it still (its stream fails
+    // at every start): it never starts again, and lets its hardware go. Only once stopped;
+    // control thread.
+    virtual void giveUp() { markRemoved(); }
     // Changes only while stopped; false when the device refuses (nothing changed then).
     virtual bool setSampleRate(double rate);
     virtual bool setBlockSize(int32_t frames);
@@ -198,6 +202,10 @@ public:
     // Buffers the back end reported as late since the device opened. Any thread.
     int64_t countOverloads() const { return overloads_.load(std::memory_order_relaxed); }
     bool isRemoved() const { return removed_.load(); }
+
+    // The callback count at which the watchdog last stopped the stream for a failure within the
+    // first buffers since a start, or -1. The manager's, under its control lock.
+    int64_t failedStartEnd = -1;
 
 protected:
     ~Device() override;
@@ -334,6 +342,8 @@ public:
     void askStop() override;
     // As the last call that reached the stream left it; a stop under way has not changed it.
     bool isRunning() const override { return running_.load(); }
+    // Closes the stream, or owes the close to the next stop while a callback is still inside.
+    void giveUp() override;
     bool supportsSampleRate(double rate) override;
     bool setSampleRate(double rate) override;
     // False also when the reopened stream runs at a size its back end chose instead (JACK runs
@@ -351,6 +361,8 @@ private:
     // kCallbackInside when one is still inside then, kFailed when the stream runs on with none
     // inside.
     bool startStream();
+    // What giveUp does, under the control lock.
+    void retire();
     TryStop stopWithin(std::chrono::steady_clock::time_point end);
     // Whether RtAudio says the stream runs; under the control lock. noteState keeps its answer
     // for isRunning.

@@ -382,13 +382,14 @@ namespace {
 enum class CachePlace
 {
     kOwn,         // this process's user only
-    kOwnOrSticky, // or anyone, where the folder is sticky (as /tmp)
+    kOwnOrSticky, // or the system's, where the folder is sticky (as /tmp)
 };
 
 // Whether the cache may keep files in the folder (true when it is not there yet). The cache lies
-// in the temporary folder, which other users share: in a folder of another user that is not
-// sticky, that user could move the cache's folder away and put one of theirs in its place, with
-// links to files of ours at the names the cache writes.
+// in the temporary folder, which other users share: in a folder of another user, that user could
+// move the cache's folder away and put one of theirs in its place, with links to files of ours at
+// the names the cache writes. The sticky bit does not stop the folder's owner from moving the
+// entries in it, so a sticky folder is trusted only when it is the system's (root's).
 bool isSafeCachePlace(const FNPath& folder, CachePlace place)
 {
     char native[FNFileSystem::kNativeTextSize];
@@ -398,7 +399,8 @@ bool isSafeCachePlace(const FNPath& folder, CachePlace place)
     if (::stat(native, &info) != 0)
         return errno == ENOENT;
     return S_ISDIR(info.st_mode) &&
-           (info.st_uid == ::geteuid() || (place == CachePlace::kOwnOrSticky && (info.st_mode & S_ISVTX)));
+           (info.st_uid == ::geteuid() ||
+            (place == CachePlace::kOwnOrSticky && (info.st_mode & S_ISVTX) && info.st_uid == 0));
 }
 
 // Gives the folder a free name and creates it in one step, so that no other archive, in this

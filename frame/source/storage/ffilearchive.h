@@ -254,8 +254,9 @@ public:
     // kMaxFolderDepth (then nothing is made), or when the format makes no nodes.
     FFileArchiveNode* createNodePath(const FPath* path);
     // The cache folder, placed on first use; null when the temporary folder cannot be used, or
-    // when its "~Cache" is another user's and not sticky, or a persistent cache's folder there
-    // another user's: that user could swap the folder for one with links to files of ours.
+    // when its "~Cache" is another user's (sticky or not: the sticky bit does not bind the
+    // folder's owner) other than a sticky one of the system's, or a persistent cache's folder
+    // there another user's: that user could swap the folder for one with links to files of ours.
     FNPath* getCacheFolder();
     void setCacheFolder(FNPath* folder) { cacheFolder_ = folder; }
     bool extractAll(FNPath* destinationFolder, FProgressHook* progress);

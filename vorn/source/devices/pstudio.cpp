@@ -303,7 +303,10 @@ void PStudio::applyMissingState(PDeviceNode* node)
             if (it->state) {
                 it->state->resetReadPositions();
                 if (!node->restore(*it->state)) {
-                    *it = refusedRecord(*node, it->state);
+                    // A device of the name that refused it before keeps what it stored then, so
+                    // that a change it took before it was taken out still tells.
+                    if (!it->refused)
+                        *it = refusedRecord(*node, it->state);
                     return;
                 }
             } else {

@@ -409,9 +409,10 @@ TEST_F(FFileArchiveTest, NodeOrderPutsFoldersFirstThenNamesIgnoringCase)
 // The cache lies in the temporary folder, which other users share. A "~Cache" that another user
 // made there is theirs to rename entries in: they could move the archive's folder away and put
 // one of their own, with links to files of the writer's, in its place. Such a folder is not used
-// and the write is refused, nothing of the archive's put into it; one made sticky (as /tmp),
-// where no one moves another's entries, is used. Needs the right to give a folder away (root).
-TEST_F(FFileArchiveTest, ACacheFolderOfAnotherUserIsNotUsedUnlessSticky)
+// and the write is refused, nothing of the archive's put into it, also when it is sticky: the
+// sticky bit keeps others from moving entries, not the folder's owner. One of the writer's own is
+// used. Needs the right to give a folder away (root).
+TEST_F(FFileArchiveTest, ACacheFolderOfAnotherUserIsNotUsedEvenWhenSticky)
 {
     temp.write("probe", "");
     if (::chown(temp.native("probe").c_str(), 65534, 65534) != 0)
@@ -422,17 +423,18 @@ TEST_F(FFileArchiveTest, ACacheFolderOfAnotherUserIsNotUsedUnlessSticky)
         const std::string shared = std::string(native) + "/~Cache";
         const struct
         {
+            uid_t owner;
             mode_t mode;
             bool used;
-        } cases[] = {{0777, false}, {0755, false}, {01777, true}};
+        } cases[] = {{65534, 0777, false}, {65534, 0755, false}, {65534, 01777, false}, {::geteuid(), 01777, true}};
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.mode);
+            SCOPED_TRACE(::testing::Message() << "owner " << c.owner << ", mode " << std::oct << c.mode);
             archive = nullptr;
             std::error_code error;
             std::filesystem::remove_all(shared, error);
             ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
             ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
-            ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(shared.c_str(), c.owner, c.owner), 0);
             archive = openArchive(temp, "Pack.trf");
             ASSERT_TRUE(archive);
             FStream* stream = archive->createStream(entryPath("\\readme.txt"), kStreamWrite, nullptr);

@@ -519,6 +519,41 @@ TEST_F(StudioDeviceStates, ARefusedStateGoesWithItsDeviceAndOnlyWhenTheDeviceToo
     }
 }
 
+TEST_F(StudioDeviceStates, ADeviceThatRefusedItsStateAndIsAddedBackKeepsAChangeMadeBeforeItWasTakenOut)
+{
+    using Levels = std::vector<std::pair<std::string, int32_t>>;
+    const struct
+    {
+        bool changed;
+        Levels saved;
+    } cases[] = {{false, {{"Mixer", 0}, {"Back", 13}}}, {true, {{"Mixer", 0}, {"Back", 5}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changed ? "changed before it was taken out" : "unchanged");
+        studio->storedDevicesRestored();
+        auto* device = new AttributedLevelDevice("Back");
+        device->level = 4;
+        device->refuses = true;
+        ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+        IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+        states->addString8("StoredDevices", "Back");
+        states->setObject("Back", levelState(13).detach(), true);
+        EXPECT_FALSE(studio->restoreDeviceStates(*states));
+        if (c.changed)
+            device->level = 5;
+        // Taken out, its reference handed here, and given back to the studio without a save
+        // between: the refused state is the device's again only while the device stores what it
+        // stored right after the refusal.
+        ASSERT_TRUE(device->getParent()->removeChild(device));
+        EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}}));
+        ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+        ASSERT_EQ(device->level, c.changed ? 5 : 4);
+        EXPECT_EQ(storedLevels(*studio), c.saved);
+        EXPECT_EQ(storedLevels(*studio), c.saved) << "saved again";
+        ASSERT_TRUE(device->getParent()->removeChild(device));
+        device->release();
+    }
+}
+
 TEST_F(StudioDeviceStates, ARefusedStateOfADeviceWhoseStateDiffersAtEveryWriteGoesOnlyWhenItChanges)
 {
     for (const bool present : {true, false}) {

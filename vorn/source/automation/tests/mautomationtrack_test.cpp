@@ -88,6 +88,23 @@ struct ChannelAutomationPlayback : ChannelAutomationOn<::testing::Test>
         ChannelAutomationOn::SetUp();
         automation->setReadEnabled(true);
     }
+    // Activates another track of the project on a group channel of its own and hands both to
+    // check, then takes the track out of the project again.
+    template <typename Check>
+    void activateOnAChannelOfItsOwn(const IPtr<MTrackEvent>& other, Check check)
+    {
+        IPtr<VSTGroupChannel> channelOfItsOwn =
+            IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
+        other->getTrack()->setOutput(channelOfItsOwn.get());
+        // The project's list holds a reference of its own.
+        other->addRef();
+        root->getListNode()->addEvent(other.get());
+        ASSERT_TRUE(other->activate());
+        check(other->getAutomationNode()->getDeviceAutomation(), channelOfItsOwn.get());
+        other->deactivate();
+        root->getListNode()->removeEvent(other.get());
+        other->release();
+    }
 };
 
 // Read and write off, with the channel strip's switches on a headless display.
@@ -227,22 +244,13 @@ TEST_F(ChannelAutomationPlayback, AReopenedTrackKeepsItsAutomationsSwitchesAndPl
         automation->setWriteEnabled(c.write);
         IPtr<MTrackEvent> reopened = c.viaAttributes ? attributes(track) : binary(track);
         ASSERT_TRUE(reopened && reopened->isA("MDeviceTrackEvent"));
-        IPtr<VSTGroupChannel> other =
-            IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
-        reopened->getTrack()->setOutput(other.get());
-        // The project's list holds a reference of its own.
-        reopened->addRef();
-        root->getListNode()->addEvent(reopened.get());
-        ASSERT_TRUE(reopened->activate());
-        MAutomationTrack* reopenedAutomation = reopened->getAutomationNode()->getDeviceAutomation();
-        ASSERT_NE(reopenedAutomation, nullptr);
-        EXPECT_EQ(reopenedAutomation->isReadEnabled(), c.read);
-        EXPECT_EQ(reopenedAutomation->isWriteEnabled(), c.write);
-        EXPECT_EQ(other->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
-        EXPECT_EQ(other->getValueByName("writeEnable")->getInt(), c.write ? 1 : 0);
-        reopened->deactivate();
-        root->getListNode()->removeEvent(reopened.get());
-        reopened->release();
+        activateOnAChannelOfItsOwn(reopened, [&](MAutomationTrack* reopenedAutomation, VSTGroupChannel* other) {
+            ASSERT_NE(reopenedAutomation, nullptr);
+            EXPECT_EQ(reopenedAutomation->isReadEnabled(), c.read);
+            EXPECT_EQ(reopenedAutomation->isWriteEnabled(), c.write);
+            EXPECT_EQ(other->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
+            EXPECT_EQ(other->getValueByName("writeEnable")->getInt(), c.write ? 1 : 0);
+        });
     }
 }
 
@@ -259,28 +267,19 @@ TEST_F(ChannelAutomationPlayback, AWholeCopyOfTheTrackKeepsItsAutomationsSwitche
         automation->setWriteEnabled(c.write);
         IPtr<MTrackEvent> copy = IPtr<MTrackEvent>::adopt(static_cast<MTrackEvent*>(track->copy(MEvent::kCopyDeep)));
         ASSERT_TRUE(copy && copy->isA("MDeviceTrackEvent"));
-        IPtr<VSTGroupChannel> other =
-            IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
-        copy->getTrack()->setOutput(other.get());
-        // The project's list holds a reference of its own.
-        copy->addRef();
-        root->getListNode()->addEvent(copy.get());
-        ASSERT_TRUE(copy->activate());
-        MAutomationTrack* copied = copy->getAutomationNode()->getDeviceAutomation();
-        ASSERT_NE(copied, nullptr);
-        EXPECT_NE(copied, automation);
-        EXPECT_EQ(copied->isReadEnabled(), c.read);
-        EXPECT_EQ(copied->isWriteEnabled(), c.write);
-        EXPECT_EQ(copied->countLanes(), 1);
-        EXPECT_EQ(other->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
-        EXPECT_EQ(other->getValueByName("writeEnable")->getInt(), c.write ? 1 : 0);
-        EXPECT_EQ(automation->isReadEnabled(), c.read);
-        EXPECT_EQ(automation->isWriteEnabled(), c.write);
-        EXPECT_EQ(automation->countLanes(), 1);
-        EXPECT_EQ(channel->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
-        copy->deactivate();
-        root->getListNode()->removeEvent(copy.get());
-        copy->release();
+        activateOnAChannelOfItsOwn(copy, [&](MAutomationTrack* copied, VSTGroupChannel* other) {
+            ASSERT_NE(copied, nullptr);
+            EXPECT_NE(copied, automation);
+            EXPECT_EQ(copied->isReadEnabled(), c.read);
+            EXPECT_EQ(copied->isWriteEnabled(), c.write);
+            EXPECT_EQ(copied->countLanes(), 1);
+            EXPECT_EQ(other->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
+            EXPECT_EQ(other->getValueByName("writeEnable")->getInt(), c.write ? 1 : 0);
+            EXPECT_EQ(automation->isReadEnabled(), c.read);
+            EXPECT_EQ(automation->isWriteEnabled(), c.write);
+            EXPECT_EQ(automation->countLanes(), 1);
+            EXPECT_EQ(channel->getValueByName("readEnable")->getInt(), c.read ? 1 : 0);
+        });
     }
 }
 

@@ -14,7 +14,7 @@
 // two stops at once join the watchdog once. The end tries again a device a callback entered
 // during its stop. A null device's failed start is not stopped. A stream whose transfers fail
 // while it calls back on is stopped by the watchdog, and one whose transfers fail right after
-// every start is reported removed.
+// every start is reported removed; another stream's errors then give no device up.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -505,6 +505,38 @@ TEST(VelkorDeviceManager, AStreamWhoseTransfersFailAtEveryStartIsReportedRemoved
         EXPECT_EQ(setup.device->countCallbacks(), callbacks + (c.removed ? 0 : 16)) << "streams on";
         EXPECT_EQ(setup.log.count("velkorStopped"), c.stopped) << "no stop follows";
     }
+}
+
+// RtAudio's errors carry no stream: one another stream reports (the retried stop of a device
+// held after a failed stop, say) reaches the watchdog of the device that streams, which stops
+// it. It is no failed transfer of that device's own: right after every start, it never gives up
+// a device that calls back, which streams again at the next start.
+TEST(VelkorDeviceManager, AnotherStreamsErrorsRightAfterEveryStartGiveNoDeviceUp)
+{
+    ScriptedManager setup;
+    ScriptedManager other;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_NE(other.device, nullptr);
+    ASSERT_TRUE(other.device->start());
+    other.api->stopKind = Kind::kStuck;
+    const auto reports = [&setup] { return setup.log.count("velkorStopped") + setup.log.count("deviceWasRemoved"); };
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_EQ(setup.manager->start(), kResultOk) << "the front end's restart";
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(setup.api->callBack());
+        const int before = reports();
+        other.api->stopStream();
+        ASSERT_TRUE(waitFor([&] { return reports() > before; }));
+    }
+    EXPECT_EQ(setup.log.count("velkorStopped"), 2);
+    EXPECT_EQ(setup.log.count("deviceWasRemoved"), 0);
+    EXPECT_FALSE(setup.device->isRemoved());
+    EXPECT_EQ(setup.manager->getOpenDevice(0), setup.device);
+    EXPECT_TRUE(setup.api->isStreamOpen());
+    EXPECT_EQ(setup.manager->start(), kResultOk);
+    const int64_t callbacks = setup.device->countCallbacks();
+    EXPECT_TRUE(setup.api->callBack());
+    EXPECT_EQ(setup.device->countCallbacks(), callbacks + 1) << "streams on";
 }
 
 // How a device leaves the manager: closed, or at the manager's end.

@@ -192,6 +192,7 @@ tresult DeviceManager::start()
 {
     int64_t countAtStart = 0;
     int64_t errorsAtStart = 0;
+    int64_t failuresAtStart = 0;
     Device* gone = nullptr;
     {
         std::unique_lock<std::mutex> lock(control_);
@@ -206,6 +207,7 @@ tresult DeviceManager::start()
         }
         countAtStart = device->countCallbacks();
         errorsAtStart = countStreamErrors();
+        failuresAtStart = device->countFailedTransfers();
         // Only the mark of this device: that of a device closed meanwhile is the close's to take,
         // which else would ask that stopped device again.
         if (stoppedByWatchdog_ == device)
@@ -227,7 +229,7 @@ tresult DeviceManager::start()
         gone->release();
         return kResultFalse;
     }
-    if (startWatchdog(countAtStart, errorsAtStart, CallbackWatch::From::kStart))
+    if (startWatchdog(countAtStart, errorsAtStart, failuresAtStart, CallbackWatch::From::kStart))
         return kResultOk;
     // A stream that nothing watches would stall unnoticed: the start fails and stops it. A stream
     // whose stop failed as well runs on, watched where a thread can be had now: the start answers
@@ -578,17 +580,20 @@ void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
         receiver->receiveVelkorMessage(id, index, device);
 }
 
-// countAtStart and errorsAtStart: the device's callback count and the stream errors read before
-// it was started, so that an error between the start and the first look counts.
-bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from)
+// countAtStart, errorsAtStart and failuresAtStart: the device's callback count, the stream errors
+// and the device's failed transfers read before it was started, so that an error between the
+// start and the first look counts.
+bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, int64_t failuresAtStart,
+                                  CallbackWatch::From from)
 {
     // A stop on another thread meanwhile ends the watchdog before or after, never one started
     // after it asked the end, which it would then wait for as long as that one watches.
     std::lock_guard<std::mutex> join(watchJoin_);
     endWatchdog();
     std::lock_guard<std::mutex> lock(watchLock_);
-    watching_ = startThread(watchdog_,
-                            [this, countAtStart, errorsAtStart, from] { watch(countAtStart, errorsAtStart, from); });
+    watching_ = startThread(watchdog_, [this, countAtStart, errorsAtStart, failuresAtStart, from] {
+        watch(countAtStart, errorsAtStart, failuresAtStart, from);
+    });
     return watching_;
 }
 
@@ -599,8 +604,9 @@ void DeviceManager::watchOn(std::unique_lock<std::mutex>& control, Device& devic
 {
     const int64_t count = device.countCallbacks();
     const int64_t errors = countStreamErrors();
+    const int64_t failures = device.countFailedTransfers();
     control.unlock();
-    startWatchdog(count, errors, CallbackWatch::From::kRunning);
+    startWatchdog(count, errors, failures, CallbackWatch::From::kRunning);
 }
 
 void DeviceManager::stopWatchdog()
@@ -629,12 +635,14 @@ void DeviceManager::endWatchdog()
 // "overloadDetected". A device not yet called back since its start is starting: it is stopped
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
 // fails leaves the stream running: nothing is sent, and the watchdog watches on, so that the
-// next stall or error stops it again. A stream that failed within its first buffers since its
-// start, as it did at the start before with no buffer run between, fails at every start (a
-// lasting I/O error of a device still listed): it is given up and reported removed, so that the
-// front end asks the user instead of restarting it for ever. The decision to stop is taken under
-// the control lock, the stop made outside it.
-void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from)
+// next stall or error stops it again. A stream whose own transfers failed within its first
+// buffers since its start, as they did at the start before with no buffer run between, fails at
+// every start (a lasting I/O error of a device still listed): it is given up and reported
+// removed, so that the front end asks the user instead of restarting it for ever. The stream
+// errors count those of every RtAudio object (a held device's stop, say): they stop the stream,
+// they never give it up. The decision to stop is taken under the control lock, the stop made
+// outside it.
+void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from)
 {
     CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now(), from);
     int64_t overloads = -1;
@@ -680,7 +688,8 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::F
                 if (device != streamingDevice())
                     return;
                 noteStopped();
-                const bool failedAtStart = from == CallbackWatch::From::kStart && nowErrors != errors &&
+                const bool failedAtStart = from == CallbackWatch::From::kStart &&
+                                           device->countFailedTransfers() != failuresAtStart &&
                                            device->countCallbacks() - countAtStart <= kFirstBuffers;
                 if (failedAtStart && device->failedStartEnd == countAtStart) {
                     device->giveUp();

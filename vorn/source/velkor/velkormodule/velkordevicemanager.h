@@ -108,7 +108,7 @@ private:
     Device* streamingDevice() const { return devices_.empty() ? nullptr : devices_.front(); }
     void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
     // False when the system refuses the watchdog's thread: nothing watches then.
-    bool startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from);
+    bool startWatchdog(int64_t countAtStart, int64_t errorsAtStart, int64_t failuresAtStart, CallbackWatch::From from);
     // After a stop of the device that failed, whose stream therefore still runs: the watchdog
     // watches it from its counts now. Takes the control lock held and gives it up.
     void watchOn(std::unique_lock<std::mutex>& control, Device& device);
@@ -122,7 +122,7 @@ private:
     void stopWatchdog();
     // What stopWatchdog and startWatchdog do under the join lock.
     void endWatchdog();
-    void watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from);
+    void watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
     // what is left until the deadline, or answers true at once when the watchdog's stop ended
     // its stream (see stoppedByWatchdog_).

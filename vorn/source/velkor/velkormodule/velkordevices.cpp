@@ -28,6 +28,9 @@ std::atomic<int64_t> gStreamErrors{0};
 // the static TLS block: in a loaded module the dynamic model would allocate the thread's block
 // at the callback thread's first use.
 [[gnu::tls_model("initial-exec")]] thread_local std::atomic<bool>* tCalledBackAdmits = nullptr;
+// The failed transfers of that same device: its own, unlike the stream errors any RtAudio object
+// reports (a held device's stop, say).
+[[gnu::tls_model("initial-exec")]] thread_local std::atomic<int64_t>* tCalledBackFailures = nullptr;
 
 // RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream (an
 // unplugged or suspended device, an I/O error, an underrun they could not recover from) only as
@@ -52,8 +55,10 @@ void countStreamError(RtAudioError::Type type, const std::string& text)
     // engine: that of a device already shut out (one held after a failed stop) is not the one
     // the watchdog watches.
     if (type == RtAudioError::WARNING) {
-        if (isFailedTransfer(text) && tCalledBackAdmits && tCalledBackAdmits->exchange(false))
+        if (isFailedTransfer(text) && tCalledBackAdmits && tCalledBackAdmits->exchange(false)) {
+            tCalledBackFailures->fetch_add(1);
             gStreamErrors.fetch_add(1);
+        }
         return;
     }
     if (type != RtAudioError::DEBUG_WARNING)
@@ -457,8 +462,10 @@ RtDevice::~RtDevice()
 {
     closeStream();
     // A thread that called back may outlive the device: it is not left pointing at it.
-    if (tCalledBackAdmits == &admitting_)
+    if (tCalledBackAdmits == &admitting_) {
         tCalledBackAdmits = nullptr;
+        tCalledBackFailures = nullptr;
+    }
 }
 
 RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, int api, std::string& error)
@@ -575,6 +582,7 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
     // then looks at the count either sees this one inside or makes it play silence.
     device->inside_.fetch_add(1);
     tCalledBackAdmits = &device->admitting_;
+    tCalledBackFailures = &device->failedTransfers_;
     const bool admitted = device->admitting_.load();
     if (admitted && (status != 0 || frames != static_cast<unsigned int>(device->blockSize_)))
         device->noteOverload();

@@ -201,6 +201,9 @@ public:
     int64_t countCallbacks() const { return callbacks_.load(std::memory_order_relaxed); }
     // Buffers the back end reported as late since the device opened. Any thread.
     int64_t countOverloads() const { return overloads_.load(std::memory_order_relaxed); }
+    // Transfers to or from the hardware that failed after a callback reached the engine, since
+    // the device opened: at most one a start, as the first shuts the callbacks out. Any thread.
+    int64_t countFailedTransfers() const { return failedTransfers_.load(std::memory_order_relaxed); }
     bool isRemoved() const { return removed_.load(); }
 
     // The callback count at which the watchdog last stopped the stream for a failure within the
@@ -229,6 +232,7 @@ protected:
     std::vector<Channel*> channels_[2];
     std::atomic<int64_t> callbacks_{0};
     std::atomic<int64_t> overloads_{0};
+    std::atomic<int64_t> failedTransfers_{0};
     std::atomic<bool> removed_{false};
 };
 

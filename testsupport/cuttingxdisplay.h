@@ -44,8 +44,14 @@ public:
                 ::close(fd);
             }
         }
-        if (listener_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0)
+        if (listener_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0) {
             thread_ = std::thread([this] { serve(); });
+            // Not before the thread has started: a test that forks next would otherwise fork it
+            // midway through its start, with the allocator's locks it held then held for good in
+            // the child.
+            while (!serving_.load())
+                std::this_thread::yield();
+        }
     }
     ~CuttingXDisplay()
     {
@@ -94,6 +100,7 @@ private:
 
     void serve()
     {
+        serving_ = true;
         if (next(listener_, -1) < 0)
             return;
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -132,6 +139,7 @@ private:
     std::string name_;
     int listener_ = -1;
     int stop_[2] = {-1, -1};
+    std::atomic<bool> serving_{false};
     std::atomic<bool> cut_{false};
     std::thread thread_;
 };

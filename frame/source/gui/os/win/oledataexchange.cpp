@@ -10,7 +10,9 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <new>
@@ -98,14 +100,24 @@ int hexValue(char c)
     return -1;
 }
 
-// The decoded operating-system path of a "file" URI; false for other URIs, malformed escapes
-// and paths that hold a zero byte or exceed the native text limit.
+// True for the host part of a "file" URI that names this machine: none, "localhost" or the
+// machine's own name. A file on another host is no file here, whatever its path holds.
+bool isLocalHost(const std::string& host)
+{
+    if (host.empty() || strcasecmp(host.c_str(), "localhost") == 0)
+        return true;
+    char own[256] = {};
+    return ::gethostname(own, sizeof(own) - 1) == 0 && strcasecmp(host.c_str(), own) == 0;
+}
+
+// The decoded operating-system path of a "file" URI; false for other URIs, files of other
+// hosts, malformed escapes and paths that hold a zero byte or exceed the native text limit.
 bool pathOfUri(const std::string& uri, std::string& path)
 {
     std::string rest;
     if (uri.compare(0, 7, kFilePrefix) == 0) {
         const size_t slash = uri.find('/', 7);
-        if (slash == std::string::npos)
+        if (slash == std::string::npos || !isLocalHost(uri.substr(7, slash - 7)))
             return false;
         rest = uri.substr(slash);
     } else if (uri.compare(0, 6, "file:/") == 0) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace vorn {
@@ -246,18 +248,24 @@ TEST(OleImportDataSource, FilesAreReadOnce)
 
 TEST(OleImportDataSource, UriListEntriesThatAreNoLocalFilesAreSkipped)
 {
-    const char* list = "# a comment\r\n"
-                       "http://example.org/a.wav\r\n"
-                       "file://localhost/tmp/b%20c.wav\r\n"
-                       "file:///tmp/bad%2\r\n"
-                       "file:///tmp/zero%00byte\r\n"
-                       "\r\n"
-                       "file:/tmp/d.wav\n";
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof(host) - 1), 0);
+    const std::string list = std::string("# a comment\r\n"
+                                         "http://example.org/a.wav\r\n"
+                                         "file://localhost/tmp/b%20c.wav\r\n"
+                                         "file://elsewhere.example/tmp/remote.wav\r\n"
+                                         "file:///tmp/bad%2\r\n"
+                                         "file:///tmp/zero%00byte\r\n"
+                                         "\r\n"
+                                         "file:/tmp/d.wav\n"
+                                         "file://") +
+                             host + "/tmp/e.wav\r\n";
     IPtr<TestPlatformData> data = IPtr<TestPlatformData>::adopt(new TestPlatformData("text/uri-list", list));
     IPtr<OleImportDataSource> import = importOf(data);
-    ASSERT_EQ(import->countFiles(), 2);
+    ASSERT_EQ(import->countFiles(), 3);
     EXPECT_EQ(import->getFile(0)->getName().compare(ConstString(u"b c.wav")), 0);
     EXPECT_EQ(import->getFile(1)->getName().compare(ConstString(u"d.wav")), 0);
+    EXPECT_EQ(import->getFile(2)->getName().compare(ConstString(u"e.wav")), 0);
 }
 
 // A native name may hold a backslash and bytes outside UTF-8: a file listed here goes out as the

@@ -111,7 +111,8 @@ bool isLocalHost(const std::string& host)
 }
 
 // The decoded operating-system path of a "file" URI; false for other URIs, files of other
-// hosts, malformed escapes and paths that hold a zero byte or exceed the native text limit.
+// hosts, malformed escapes and paths that hold a zero byte (raw or escaped: the path would end
+// there, naming another file) or exceed the native text limit.
 bool pathOfUri(const std::string& uri, std::string& path)
 {
     std::string rest;
@@ -127,17 +128,16 @@ bool pathOfUri(const std::string& uri, std::string& path)
     }
     path.clear();
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            path.push_back(rest[i]);
-            continue;
+        char c = rest[i];
+        if (c == '%') {
+            if (i + 2 >= rest.size() || hexValue(rest[i + 1]) < 0 || hexValue(rest[i + 2]) < 0)
+                return false;
+            c = char(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+            i += 2;
         }
-        if (i + 2 >= rest.size() || hexValue(rest[i + 1]) < 0 || hexValue(rest[i + 2]) < 0)
-            return false;
-        const char c = char(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
         if (c == 0)
             return false;
         path.push_back(c);
-        i += 2;
     }
     return !path.empty() && path.size() < size_t(FNPath::kNativeBufferSize);
 }

@@ -259,7 +259,7 @@ TEST(OleImportDataSource, UriListEntriesThatAreNoLocalFilesAreSkipped)
                                          "\r\n"
                                          "file:/tmp/d.wav\n"
                                          "file://") +
-                             host + "/tmp/e.wav\r\n";
+                             host + "/tmp/e.wav\r\n" + std::string("file:///tmp/raw\0zero.wav\r\n", 26);
     IPtr<TestPlatformData> data = IPtr<TestPlatformData>::adopt(new TestPlatformData("text/uri-list", list));
     IPtr<OleImportDataSource> import = importOf(data);
     ASSERT_EQ(import->countFiles(), 3);

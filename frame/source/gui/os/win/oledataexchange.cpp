@@ -474,15 +474,15 @@ void OleImportDataSource::loadFiles()
     if (!dataObject_->getData(ExchangeTarget::kFiles, bytes))
         return;
     const std::string list(bytes.begin(), bytes.end());
+    // Lines end with CR LF, LF or a lone CR: a raw CR never belongs to an address, and would
+    // otherwise join two entries into the path of a file that does not exist.
     size_t start = 0;
     while (start < list.size()) {
-        size_t end = list.find('\n', start);
+        size_t end = list.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = list.size();
-        std::string line = list.substr(start, end - start);
+        const std::string line = list.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         std::string native;
         if (line.empty() || line[0] == '#' || !pathOfUri(line, native))
             continue;

@@ -259,13 +259,18 @@ TEST(OleImportDataSource, UriListEntriesThatAreNoLocalFilesAreSkipped)
                                          "\r\n"
                                          "file:/tmp/d.wav\n"
                                          "file://") +
-                             host + "/tmp/e.wav\r\n" + std::string("file:///tmp/raw\0zero.wav\r\n", 26);
+                             host + "/tmp/e.wav\r\n" + std::string("file:///tmp/raw\0zero.wav\r\n", 26) +
+                             "file:///tmp/f.wav\rfile:///tmp/g.wav\r";
     IPtr<TestPlatformData> data = IPtr<TestPlatformData>::adopt(new TestPlatformData("text/uri-list", list));
     IPtr<OleImportDataSource> import = importOf(data);
-    ASSERT_EQ(import->countFiles(), 3);
-    EXPECT_EQ(import->getFile(0)->getName().compare(ConstString(u"b c.wav")), 0);
-    EXPECT_EQ(import->getFile(1)->getName().compare(ConstString(u"d.wav")), 0);
-    EXPECT_EQ(import->getFile(2)->getName().compare(ConstString(u"e.wav")), 0);
+    const char16_t* names[] = {u"b c.wav", u"d.wav", u"e.wav", u"f.wav", u"g.wav"};
+    ASSERT_EQ(import->countFiles(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        String full;
+        import->getFile(i)->getFullPath(full);
+        EXPECT_EQ(import->getFile(i)->getName().compare(ConstString(names[i])), 0) << i;
+        EXPECT_EQ(full.findNext(0, ConstString(u"\r")), -1) << i;
+    }
 }
 
 // A native name may hold a backslash and bytes outside UTF-8: a file listed here goes out as the

@@ -169,7 +169,7 @@ public:
         int format = 0;
         if (!convert(targets_, bytes, format) || format != 32)
             return false;
-        const size_t count = bytes.size() / sizeof(long);
+        const size_t count = std::min(bytes.size() / sizeof(long), kMaxForeignFormats);
         for (size_t i = 0; i < count; ++i) {
             long atom = 0;
             std::memcpy(&atom, bytes.data() + i * sizeof(long), sizeof(long));

@@ -2,6 +2,7 @@
 // or held in the process when there is no display.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ public:
     // An incremental transfer whose requestor takes no piece for this long is dropped, with the
     // copy of the content it keeps.
     static constexpr int32_t kStalledTransferMs = 10000;
+    // The most formats read of another program's clipboard: each may cost a round trip to the
+    // server, and an owner naming very many would hold the caller.
+    static constexpr size_t kMaxForeignFormats = 1024;
 
     // The clipboard of the process, made on first use: on the display of $DISPLAY when one
     // opens, else in-process. It lives until exit.
@@ -56,8 +60,9 @@ public:
     virtual bool ownsGeneration(uint64_t generation) const = 0;
 
     // Another program's clipboard: a value that changes whenever the clipboard changes hands or
-    // is set anew (0 when no other program holds it), and the formats it offers. False when no
-    // other program holds it or it does not answer.
+    // is set anew (0 when no other program holds it), and the formats it offers (those among
+    // the first kMaxForeignFormats it names). False when no other program holds it or it does
+    // not answer.
     virtual bool foreignFormats(uint64_t& identity, std::vector<std::string>& formats) = 0;
     // The bytes of one format of the other program's clipboard; false, with no bytes, when it
     // does not answer, refuses or answers in units other than bytes.

@@ -23,7 +23,9 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -293,46 +295,98 @@ TEST_F(OsClipboardX11Test, AStalledTransferIsDroppedWithTheContentItKeepsOnceIts
     }
 }
 
+// Another program that owns the clipboard over a connection of its own and answers each request
+// through the function given (which writes the property and answers it, or None to refuse) on a
+// thread of its own until it is destroyed.
+class ForeignOwner
+{
+public:
+    using Answer = std::function<Atom(Display*, const XSelectionRequestEvent&)>;
+
+    explicit ForeignOwner(Answer answer) : display_(XOpenDisplay(std::getenv("DISPLAY"))), answer_(std::move(answer))
+    {
+        if (!display_)
+            return;
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, InputOnly,
+                                CopyFromParent, 0, nullptr);
+        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ForeignOwner()
+    {
+        if (!display_)
+            return;
+        stop_ = true;
+        thread_.join();
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+
+    bool isOpen() const { return display_ != nullptr; }
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == SelectionRequest)
+                    replyToSelectionRequest(display_, event.xselectionrequest,
+                                            answer_(display_, event.xselectionrequest));
+            }
+            pollfd fd = {ConnectionNumber(display_), POLLIN, 0};
+            ::poll(&fd, 1, 20);
+        }
+    }
+
+    Display* display_;
+    Answer answer_;
+    Window window_ = None;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 TEST_F(OsClipboardX11Test, AnAnswerInUnitsWiderThanBytesFailsWithNoBytes)
 {
     // Another program owns the clipboard and answers the format in units of 32 bits.
-    Display* dpy = XOpenDisplay(std::getenv("DISPLAY"));
-    ASSERT_NE(dpy, nullptr);
-    const Window window =
-        XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
-    const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
-    const Atom longs = XInternAtom(dpy, "application/x-vorn-longs", False);
-    XSetSelectionOwner(dpy, clipboard, window, CurrentTime);
-    XSync(dpy, False);
-    std::atomic<bool> stop{false};
-    std::thread program([&] {
-        while (!stop) {
-            while (XPending(dpy)) {
-                XEvent event;
-                XNextEvent(dpy, &event);
-                if (event.type != SelectionRequest)
-                    continue;
-                const XSelectionRequestEvent& r = event.xselectionrequest;
-                Atom answer = None;
-                if (r.target == longs) {
-                    const long units[4] = {1, 2, 3, 4};
-                    XChangeProperty(dpy, r.requestor, r.property, longs, 32, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(units), 4);
-                    answer = r.property;
-                }
-                replyToSelectionRequest(dpy, r, answer);
-            }
-            pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
-            ::poll(&fd, 1, 20);
-        }
+    ForeignOwner program([](Display* dpy, const XSelectionRequestEvent& r) -> Atom {
+        const Atom longs = XInternAtom(dpy, "application/x-vorn-longs", False);
+        if (r.target != longs)
+            return None;
+        const long units[4] = {1, 2, 3, 4};
+        XChangeProperty(dpy, r.requestor, r.property, longs, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(units), 4);
+        return r.property;
     });
+    ASSERT_TRUE(program.isOpen());
     std::vector<uint8_t> bytes = {1, 2, 3};
     EXPECT_FALSE(reader->foreignData("application/x-vorn-longs", bytes));
     EXPECT_TRUE(bytes.empty());
-    stop = true;
-    program.join();
-    XDestroyWindow(dpy, window);
-    XCloseDisplay(dpy);
+}
+
+// Each target named may cost a round trip to the server for its name: an owner naming a great many
+// would hold the reading thread for as long as it likes, so only the first ones are taken.
+TEST_F(OsClipboardX11Test, AVeryLongListOfTargetsIsReadOnlyToItsLimit)
+{
+    const size_t named = OsClipboard::kMaxForeignFormats * 8;
+    ForeignOwner program([named](Display* dpy, const XSelectionRequestEvent& r) -> Atom {
+        if (r.target != XInternAtom(dpy, "TARGETS", False))
+            return None;
+        std::vector<long> atoms(named, long(XInternAtom(dpy, "application/x-vorn-filler", False)));
+        atoms[0] = long(XInternAtom(dpy, "text/plain", False));
+        XChangeProperty(dpy, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+        return r.property;
+    });
+    ASSERT_TRUE(program.isOpen());
+    uint64_t identity = 0;
+    std::vector<std::string> formats;
+    ASSERT_TRUE(reader->foreignFormats(identity, formats));
+    EXPECT_LE(formats.size(), OsClipboard::kMaxForeignFormats);
+    ASSERT_FALSE(formats.empty());
+    EXPECT_EQ(formats.front(), "text/plain");
 }
 
 TEST_F(OsClipboardX11Test, ErrorsOnTheClipboardsConnectionsDoNotReachADisplayOpenedAfterIt)

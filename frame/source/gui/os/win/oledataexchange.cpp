@@ -10,7 +10,9 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <new>
@@ -98,14 +100,25 @@ int hexValue(char c)
     return -1;
 }
 
-// The decoded operating-system path of a "file" URI; false for other URIs, malformed escapes
-// and paths that hold a zero byte or exceed the native text limit.
+// True for the host part of a "file" URI that names this machine: none, "localhost" or the
+// machine's own name. A file on another host is no file here, whatever its path holds.
+bool isLocalHost(const std::string& host)
+{
+    if (host.empty() || strcasecmp(host.c_str(), "localhost") == 0)
+        return true;
+    char own[256] = {};
+    return ::gethostname(own, sizeof(own) - 1) == 0 && strcasecmp(host.c_str(), own) == 0;
+}
+
+// The decoded operating-system path of a "file" URI; false for other URIs, files of other
+// hosts, malformed escapes and paths that hold a zero byte (raw or escaped: the path would end
+// there, naming another file) or exceed the native text limit.
 bool pathOfUri(const std::string& uri, std::string& path)
 {
     std::string rest;
     if (uri.compare(0, 7, kFilePrefix) == 0) {
         const size_t slash = uri.find('/', 7);
-        if (slash == std::string::npos)
+        if (slash == std::string::npos || !isLocalHost(uri.substr(7, slash - 7)))
             return false;
         rest = uri.substr(slash);
     } else if (uri.compare(0, 6, "file:/") == 0) {
@@ -115,17 +128,16 @@ bool pathOfUri(const std::string& uri, std::string& path)
     }
     path.clear();
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            path.push_back(rest[i]);
-            continue;
+        char c = rest[i];
+        if (c == '%') {
+            if (i + 2 >= rest.size() || hexValue(rest[i + 1]) < 0 || hexValue(rest[i + 2]) < 0)
+                return false;
+            c = char(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+            i += 2;
         }
-        if (i + 2 >= rest.size() || hexValue(rest[i + 1]) < 0 || hexValue(rest[i + 2]) < 0)
-            return false;
-        const char c = char(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
         if (c == 0)
             return false;
         path.push_back(c);
-        i += 2;
     }
     return !path.empty() && path.size() < size_t(FNPath::kNativeBufferSize);
 }
@@ -462,15 +474,15 @@ void OleImportDataSource::loadFiles()
     if (!dataObject_->getData(ExchangeTarget::kFiles, bytes))
         return;
     const std::string list(bytes.begin(), bytes.end());
+    // Lines end with CR LF, LF or a lone CR: a raw CR never belongs to an address, and would
+    // otherwise join two entries into the path of a file that does not exist.
     size_t start = 0;
     while (start < list.size()) {
-        size_t end = list.find('\n', start);
+        size_t end = list.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = list.size();
-        std::string line = list.substr(start, end - start);
+        const std::string line = list.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         std::string native;
         if (line.empty() || line[0] == '#' || !pathOfUri(line, native))
             continue;

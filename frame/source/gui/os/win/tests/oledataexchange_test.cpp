@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace vorn {
@@ -246,18 +248,29 @@ TEST(OleImportDataSource, FilesAreReadOnce)
 
 TEST(OleImportDataSource, UriListEntriesThatAreNoLocalFilesAreSkipped)
 {
-    const char* list = "# a comment\r\n"
-                       "http://example.org/a.wav\r\n"
-                       "file://localhost/tmp/b%20c.wav\r\n"
-                       "file:///tmp/bad%2\r\n"
-                       "file:///tmp/zero%00byte\r\n"
-                       "\r\n"
-                       "file:/tmp/d.wav\n";
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof(host) - 1), 0);
+    const std::string list = std::string("# a comment\r\n"
+                                         "http://example.org/a.wav\r\n"
+                                         "file://localhost/tmp/b%20c.wav\r\n"
+                                         "file://elsewhere.example/tmp/remote.wav\r\n"
+                                         "file:///tmp/bad%2\r\n"
+                                         "file:///tmp/zero%00byte\r\n"
+                                         "\r\n"
+                                         "file:/tmp/d.wav\n"
+                                         "file://") +
+                             host + "/tmp/e.wav\r\n" + std::string("file:///tmp/raw\0zero.wav\r\n", 26) +
+                             "file:///tmp/f.wav\rfile:///tmp/g.wav\r";
     IPtr<TestPlatformData> data = IPtr<TestPlatformData>::adopt(new TestPlatformData("text/uri-list", list));
     IPtr<OleImportDataSource> import = importOf(data);
-    ASSERT_EQ(import->countFiles(), 2);
-    EXPECT_EQ(import->getFile(0)->getName().compare(ConstString(u"b c.wav")), 0);
-    EXPECT_EQ(import->getFile(1)->getName().compare(ConstString(u"d.wav")), 0);
+    const char16_t* names[] = {u"b c.wav", u"d.wav", u"e.wav", u"f.wav", u"g.wav"};
+    ASSERT_EQ(import->countFiles(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        String full;
+        import->getFile(i)->getFullPath(full);
+        EXPECT_EQ(import->getFile(i)->getName().compare(ConstString(names[i])), 0) << i;
+        EXPECT_EQ(full.findNext(0, ConstString(u"\r")), -1) << i;
+    }
 }
 
 // A native name may hold a backslash and bytes outside UTF-8: a file listed here goes out as the

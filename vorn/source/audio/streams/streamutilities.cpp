@@ -13,6 +13,7 @@
 #include "gui/shell/ualertbox.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fprogresshook.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -243,16 +244,18 @@ AudioFile* createFileForStream(AudioStream* stream, const FNPath* path, bool tem
 
 namespace {
 
-// Ends the progress display it opened.
+// Ends the progress display it opened. Counts beyond the display's 32-bit range are shown
+// divided by one scale, so that the bar keeps their proportion.
 struct ProgressScope
 {
-    ProgressScope(IProgressDisplay* display, int64_t frames, bool* cancel) : display(display)
+    ProgressScope(IProgressDisplay* display, int64_t frames, bool* cancel)
+        : display(display), scale(FProgressHook::scaleFor(frames))
     {
         if (!display)
             return;
         display->open(1, UTranslator::translateText(u"Writing file..."), cancel);
         display->setMin(0);
-        display->setMax(int32_t(std::min<int64_t>(frames, std::numeric_limits<int32_t>::max())));
+        display->setMax(shown(frames));
         display->setValue(0);
     }
     ~ProgressScope()
@@ -263,9 +266,14 @@ struct ProgressScope
     void advance(int64_t done)
     {
         if (display)
-            display->setValue(int32_t(std::min<int64_t>(done, std::numeric_limits<int32_t>::max())));
+            display->setValue(shown(done));
+    }
+    int32_t shown(int64_t count) const
+    {
+        return int32_t(std::min<int64_t>(count / scale, std::numeric_limits<int32_t>::max()));
     }
     IProgressDisplay* display;
+    int64_t scale;
 };
 
 bool enoughSpace(AudioStream* stream, const FNPath* path, int64_t frames)

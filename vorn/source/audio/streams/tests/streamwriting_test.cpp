@@ -324,6 +324,26 @@ TEST_F(StreamWritingTest, TheProgressFollowsTheBlocksAndACancelLeavesNoFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(StreamWritingTest, TheProgressKeepsItsProportionForCountsBeyondThe32BitRange)
+{
+    // The stream claims more frames than it holds: the writing stops at the first failed read,
+    // after the held frames, and the progress shown by then is compared with the share written.
+    const int64_t held = 1 << 20;
+    for (const int64_t frames : {int64_t(0x7FFFFFFF), int64_t(0xFFFFFFFF), int64_t(1) << 32, (int64_t(1) << 32) + 1,
+                                 int64_t(3000000000), int64_t(1) << 40}) {
+        SCOPED_TRACE(frames);
+        auto stream = IPtr<RawStream>::adopt(new RawStream(kSampleSigned, 16, 0, 1, frames));
+        auto progress = IPtr<RecordingProgress>::adopt(new RecordingProgress());
+        const FNPath path = pathOf("long.wav");
+        EXPECT_EQ(writeStreamToFile(stream, &path, false, progress, 0, 0), nullptr);
+        EXPECT_FALSE(fs::exists(folder / "long.wav"));
+        ASSERT_GT(progress->max, 0);
+        ASSERT_FALSE(progress->values.empty());
+        const double shown = double(progress->values.back());
+        EXPECT_NEAR(shown, double(held) * double(progress->max) / double(frames), 1.0);
+    }
+}
+
 TEST_F(StreamWritingTest, ATemporaryFileGoesWithItsObject)
 {
     auto stream = IPtr<RawStream>::adopt(new RawStream(kSampleSigned, 16, 0, 2, 100));

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -96,15 +97,23 @@ bool NStream::connect(const char* host, uint16_t port, int32_t protocol)
 
 bool NStream::makeSocket(int type, int32_t protocol)
 {
-    socket_.reset();
-    socket_ = IPtr<NSocket>::adopt(new (std::nothrow) NSocket);
-    return socket_ && socket_->create(AF_INET, type, protocol) == NSocket::kOk;
+    IPtr<NSocket> made = IPtr<NSocket>::adopt(new (std::nothrow) NSocket);
+    const bool created = made && made->create(AF_INET, type, protocol) == NSocket::kOk;
+    std::lock_guard<std::mutex> guard(socketLock_);
+    socket_ = std::move(made);
+    // An abort that came before the socket was in place shut down none of it: it is shut down
+    // here, so that an aborted stream's socket is always shut down.
+    if (socket_ && aborted_)
+        socket_->close();
+    return created;
 }
 
 bool NStream::connectSocket(const char* host, uint16_t port, int type, int32_t protocol, bool lookUp)
 {
-    if (!gSocketsReady || !makeSocket(type, protocol) || socket_->connect(host, port) != NSocket::kOk
-        || socket_->isClosed())
+    // An abort before the connect would not end it: its shutdown of a socket not yet connecting
+    // is lost, and the connect would wait for the peer. One during the connect ends it.
+    if (!gSocketsReady || !makeSocket(type, protocol) || aborted_ || socket_->connect(host, port) != NSocket::kOk
+        || aborted_ || socket_->isClosed())
         return false;
     if (lookUp) {
         lookUpLocalAddress();
@@ -128,6 +137,7 @@ void NStream::abort()
 {
     if (!gSocketsReady || aborted_.exchange(true))
         return;
+    std::lock_guard<std::mutex> guard(socketLock_);
     if (socket_)
         socket_->close();
 }

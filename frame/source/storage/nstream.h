@@ -8,12 +8,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace vorn {
 
-// Typed values travel big-endian (the byte order is "swap"). A stream has no lock of its own:
-// one thread at a time uses it, except that abort may come from any other thread and ends a
-// read or line read waiting there. Every operation fails at once (false, 0 or -1) until the
+// Typed values travel big-endian (the byte order is "swap"). One thread at a time uses a
+// stream, except that abort may come from any other thread and ends a read or line read waiting
+// there, or a connect. Every operation fails at once (false, 0 or -1) until the
 // start procedure "NStream" has made the sockets ready.
 class NStream : public FStream
 {
@@ -46,8 +47,9 @@ public:
     CmObject* clone() const override { return new NStream(*this); }
 
     // Connects a new IPv4 stream socket with the protocol number (6, TCP) to the host, a dotted
-    // address or a name, and port; blocks until connected or failed. The previous socket is
-    // released first; a failed one is kept until the next connect. False on failure.
+    // address or a name, and port; blocks until connected, failed or aborted. The previous
+    // socket is released once the new one is made; a failed one is kept until the next connect.
+    // False on failure and once the stream is aborted.
     virtual bool connect(const char* host, uint16_t port, int32_t protocol);
     // Shuts the socket down both ways; true when sockets are ready.
     virtual bool disconnect();
@@ -98,12 +100,15 @@ protected:
     // The connect of the stream kinds: a new IPv4 socket of the type (SOCK_STREAM, SOCK_DGRAM)
     // connected to host and port, the addresses looked up when lookUp is set.
     bool connectSocket(const char* host, uint16_t port, int type, int32_t protocol, bool lookUp);
-    // Releases the current socket and makes a new one of the type; false when that fails (the
-    // failed socket stays in place).
+    // Makes a new socket of the type and puts it in place of the current one, which it releases;
+    // false when that fails (the failed socket stays in place). An aborted stream's new socket
+    // is shut down at once.
     bool makeSocket(int type, int32_t protocol);
 
-    // Shared by copies of a stream; closes its descriptor when the last one lets go.
+    // Shared by copies of a stream; closes its descriptor when the last one lets go. Replaced
+    // only by makeSocket, under socketLock_, which abort takes to reach it from another thread.
     IPtr<NSocket> socket_;
+    std::mutex socketLock_;
     FString peerAddress_{""};
     uint16_t peerPort_ = 0;
 

@@ -200,6 +200,38 @@ TEST_F(NStreamTest, AbortWithoutASocketOnlyMarksTheStream)
     EXPECT_EQ(s->readLine(line), -1);
 }
 
+// An abort is for good: a connect after it, or one it meets anywhere from the socket's making to
+// the end of the connect, answers false and leaves the stream with its socket shut down, so that
+// no connect goes on waiting for the peer after the abort.
+TEST_F(NStreamTest, AnAbortStopsAConnectAtAnyPoint)
+{
+    {
+        LoopbackPeer peer([](int) {});
+        ASSERT_TRUE(peer.ok());
+        IPtr<NStream> s = stream();
+        s->abort();
+        EXPECT_FALSE(s->connect("127.0.0.1", peer.port(), 6)) << "aborted before the connect";
+        EXPECT_FALSE(s->isConnected());
+    }
+    for (int round = 0; round < 20; ++round) {
+        LoopbackPeer peer([](int) {});
+        ASSERT_TRUE(peer.ok());
+        IPtr<NStream> s = stream();
+        std::atomic<bool> go{false};
+        std::thread aborter([&] {
+            while (!go)
+                std::this_thread::yield();
+            s->abort();
+        });
+        go = true;
+        const bool connected = s->connect("127.0.0.1", peer.port(), 6);
+        aborter.join();
+        ASSERT_NE(s->getSocket(), nullptr) << round;
+        EXPECT_TRUE(s->getSocket()->isClosed()) << "the abort reached the socket the connect made: " << round
+                                                << (connected ? " (connected first)" : "");
+    }
+}
+
 TEST_F(NStreamTest, CloneSharesTheConnectionAndCopiesItsFields)
 {
     LoopbackPeer peer([](int fd) { sendAll(fd, "xy"); });

@@ -449,16 +449,21 @@ TEST(VelkorDeviceManager, AStreamWhoseTransfersFailIsStoppedThoughItCallsBackOn)
 // second such stop in a row reports the device removed instead of stopped: it leaves the open
 // ones, its stream is closed, letting the hardware go, and it never starts again. A start whose
 // buffers run on between two such stops, up to a failure or a stop of the front end's, breaks
-// the row; a device that recovers streams on.
+// the row, and so does a new sample rate or block size, for which the stream is set up anew; a
+// device that recovers streams on.
 TEST(VelkorDeviceManager, AStreamWhoseTransfersFailAtEveryStartIsReportedRemoved)
 {
-    // One start: the buffers that reach the engine, then the failing transfers until the
-    // watchdog's stop, or the front end's stop when none fail.
+    // One start, after a change of the front end's when one is given: the buffers that reach
+    // the engine, then the failing transfers until the watchdog's stop, or the front end's stop
+    // when none fail.
     struct Run
     {
         int goodBuffers;
         bool fails;
+        tresult (*changeBefore)(velkormodule::DeviceManager&) = nullptr;
     };
+    const auto newRate = [](velkormodule::DeviceManager& m) { return m.setSampleRate(44100.0); };
+    const auto newSize = [](velkormodule::DeviceManager& m) { return m.setBlockSize(512); };
     const struct
     {
         const char* name;
@@ -470,13 +475,19 @@ TEST(VelkorDeviceManager, AStreamWhoseTransfersFailAtEveryStartIsReportedRemoved
                  {"fails at its start once, then runs", {{0, true}}, 1, false},
                  {"runs between failures at its start", {{0, true}, {16, true}, {0, true}, {16, true}}, 4, false},
                  {"stopped by the front end between failures at its start", {{0, true}, {16, false}, {0, true}}, 2,
-                  false}};
+                  false},
+                 {"a new sample rate between failures at its start", {{0, true}, {0, true, newRate}}, 2, false},
+                 {"a new block size between failures at its start", {{0, true}, {0, true, newSize}}, 2, false},
+                 {"fails at every start after a new sample rate", {{0, true, newRate}, {0, true}}, 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
         const auto reports = [&setup] { return setup.log.count("velkorStopped") + setup.log.count("deviceWasRemoved"); };
         for (const Run& run : c.runs) {
+            if (run.changeBefore) {
+                ASSERT_EQ(run.changeBefore(*setup.manager), kResultOk) << "the front end's change";
+            }
             ASSERT_EQ(setup.manager->start(), kResultOk) << "the front end's restart";
             for (int i = 0; i < run.goodBuffers; ++i)
                 setup.api->callBack();

@@ -571,7 +571,12 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
         return kResultFalse;
     }
     noteStopped();
-    return change(*device) ? kResultOk : kResultFalse;
+    if (!change(*device))
+        return kResultFalse;
+    // The stream is set up anew for the change: a failure at its next start is the first of a
+    // row, whatever the last start met.
+    device->failedStartEnd = -1;
+    return kResultOk;
 }
 
 void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)

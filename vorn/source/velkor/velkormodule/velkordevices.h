@@ -207,7 +207,8 @@ public:
     bool isRemoved() const { return removed_.load(); }
 
     // The callback count at which the watchdog last stopped the stream for a failure within the
-    // first buffers since a start, or -1. The manager's, under its control lock.
+    // first buffers since a start, or -1 (also after a new sample rate or block size). The
+    // manager's, under its control lock.
     int64_t failedStartEnd = -1;
 
 protected:

@@ -254,9 +254,12 @@ int32_t UWindowManager::newWorkspace(bool interactive)
 
 bool UWindowManager::activateWorkspace(int32_t index)
 {
-    if (!canActivateWorkspace(index))
-        return false;
     UWindowLayout* target = getWorkspace(index);
+    if (!target)
+        return false;
+    const bool locked = (target->getFlags() & UWindowLayout::kLocked) != 0;
+    if (target == activeWorkspace_ && !locked)
+        return false;
     setApplyingLayout(true);
     if (activeWorkspace_ && activeWorkspace_ != target && !(activeWorkspace_->getFlags() & UWindowLayout::kLocked))
         if (IPtr<UWindowLayout> left = recapture(*activeWorkspace_, UWindowLayout::kWorkspace))

@@ -236,17 +236,12 @@ private:
     // windows with the manager applying.
     IPtr<UWindowLayout> recapture(const UWindowLayout& like, uint16_t flags);
 
-    // "Workspace X" asks for the number; the others carry it from the 11th character. False
-    // when nothing was activated.
+    // "Workspace X" asks for the number; the others carry it from the 11th character.
     bool activateWorkspaceCommand(const ConstString& name);
     bool restoreLayoutCommand(const ConstString& name);
     // The position of the workspace a command's number names (the first for none) and of the
     // preset (none for none); -1 where there is no such workspace or preset.
     int32_t workspaceOfNumber(int32_t number) const;
-    // Whether activating the workspace at the position would do anything: it exists and is not
-    // the active one, or is locked (applied anew); and whether that holds for any workspace.
-    bool canActivateWorkspace(int32_t index) const;
-    bool canActivateAnyWorkspace() const;
     int32_t layoutOfNumber(int32_t number) const;
 
     std::vector<UWindowFactory*> factories_;

@@ -193,7 +193,8 @@ bool UWindowManager::activateWorkspaceCommand(const ConstString& name)
     } else {
         number = numberFrom(text, 10);
     }
-    return activateWorkspace(workspaceOfNumber(number));
+    activateWorkspace(workspaceOfNumber(number));
+    return true;
 }
 
 bool UWindowManager::restoreLayoutCommand(const ConstString& name)
@@ -209,20 +210,6 @@ int32_t UWindowManager::workspaceOfNumber(int32_t number) const
         return countWorkspaces() > 0 ? 0 : -1;
     const int32_t index = useLayoutIDs() ? indexOfID(number) : number - 1;
     return getWorkspace(index) ? index : -1;
-}
-
-bool UWindowManager::canActivateWorkspace(int32_t index) const
-{
-    const UWindowLayout* target = getWorkspace(index);
-    return target && (target != activeWorkspace_ || (target->getFlags() & UWindowLayout::kLocked) != 0);
-}
-
-bool UWindowManager::canActivateAnyWorkspace() const
-{
-    for (int32_t i = 0; i < countWorkspaces(); ++i)
-        if (canActivateWorkspace(i))
-            return true;
-    return false;
 }
 
 int32_t UWindowManager::layoutOfNumber(int32_t number) const
@@ -295,9 +282,8 @@ int64_t UWindowManager::notify(FMessage* message)
             if (perform)
                 openOrganizer();
         } else if (name.rfind("Workspace", 0) == 0) {
-            // "Workspace X" asks for its number when it runs: it may name any workspace.
-            if (name == "Workspace X" ? !canActivateAnyWorkspace()
-                                      : !canActivateWorkspace(workspaceOfNumber(numberFrom(name, 10))))
+            // "Workspace X" asks for its number when it runs.
+            if (name != "Workspace X" && workspaceOfNumber(numberFrom(name, 10)) < 0)
                 return -1;
             if (perform && !activateWorkspaceCommand(action->getName()))
                 return -1;

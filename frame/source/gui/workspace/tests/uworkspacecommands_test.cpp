@@ -147,8 +147,7 @@ TEST_F(WorkspaceCommands, TheCommandsShowAsEnabledExactlyWhenTheyRun)
 
 // A command that would do nothing shows as disabled, as the Workspaces menu's lock item does
 // without an active workspace, and run it answers so too: a number naming no workspace or preset,
-// the lock with no active workspace, recapture with no active preset, "Workspace X" with no
-// workspace, the active workspace's number while it is unlocked (a locked one is applied anew).
+// the lock with no active workspace, recapture with no active preset.
 TEST_F(WorkspaceCommands, ACommandThatWouldDoNothingShowsAsDisabled)
 {
     const auto query = [this](const char* category, const std::string& name) {
@@ -169,8 +168,6 @@ TEST_F(WorkspaceCommands, ACommandThatWouldDoNothingShowsAsDisabled)
         {"Workspaces", "Workspace 1", -1, 1},
         {"Workspaces", "Workspace", -1, 1},
         {"Workspaces", "Workspace 3", -1, -1},
-        {"Workspaces", "Workspace 2", -1, -1},
-        {"Workspaces", "Workspace X", -1, 1},
         {"Workspaces", "New", 1, 1},
         {"Window Layout", "Recapture", -1, 1},
         {"Window Layout", beyond, -1, 1},
@@ -187,11 +184,6 @@ TEST_F(WorkspaceCommands, ACommandThatWouldDoNothingShowsAsDisabled)
     ASSERT_GE(preset, 0);
     for (const auto& c : cases)
         EXPECT_EQ(query(c.category, c.name), c.some) << "with some: " << c.category << "/" << c.name;
-    EXPECT_EQ(interpret("Workspaces", "Workspace 2"), -1) << "the active one, run";
-    EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1);
-    manager.getWorkspace(1)->setFlag(UWindowLayout::kLocked, true);
-    EXPECT_EQ(query("Workspaces", "Workspace 2"), 1) << "the active one, locked";
-    manager.getWorkspace(1)->setFlag(UWindowLayout::kLocked, false);
 
     manager.setUseLayoutIDs(true);
     manager.getWorkspace(0)->setID(5);

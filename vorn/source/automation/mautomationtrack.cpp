@@ -117,6 +117,7 @@ void MAutomationTrack::updateTask()
     }
     transport_->addListener(this);
     located_.store(false);
+    sentCount_ = publishedCount_;
     if (UController* controller = UController::instance()) {
         controller->addIdleClient(this);
         idleClient_ = true;
@@ -279,15 +280,17 @@ void MAutomationTrack::wakeup(int32_t, double time)
     const double now = transport_ ? transport_->engineToProjectTime(time) : time;
     const double from = lastTime_ < 0.0 || firstOfRun ? now : lastTime_;
     lastTime_ = now;
-    playPublished(from, now, firstOfRun);
+    playPublished(from, now, firstOfRun ? Sending::kEverything : Sending::kAsListed);
 }
 
-void MAutomationTrack::playPublished(double from, double to, bool resend)
+void MAutomationTrack::playPublished(double from, double to, Sending sending)
 {
     reading_.store(true);
     stepList_ = published_.load();
-    if (stepList_ && resend)
+    if (stepList_ && sending == Sending::kEverything)
         stepList_->restart();
+    else if (stepList_ && sending == Sending::kChanges)
+        stepList_->keepSentValues();
     if (stepList_)
         processor_->processAutomation(from, to);
     stepList_ = nullptr;
@@ -303,9 +306,10 @@ int64_t MAutomationTrack::notify(FMessage* message)
     if (transport_->isPlaying() || transport_->getRequestedState() == TGTransport::kRequestStart) {
         // The run's first step sends every value.
         located_.store(false);
+        sentCount_ = publishedCount_;
         return 1;
     }
-    if (!located_.load())
+    if (!located_.load() && sentCount_ == publishedCount_)
         return 1;
     std::vector<int32_t> held;
     for (MAutomationTrackEvent* lane : lanes_)
@@ -315,11 +319,12 @@ int64_t MAutomationTrack::notify(FMessage* message)
     // holds the task lock (to start or stop recording): so never wait for the task lock here.
     if (!transport_->tryLock())
         return 1;
-    if (!transport_->isPlaying() && located_.exchange(false)) {
+    if (!transport_->isPlaying()) {
         const double position = transport_->getPositionSeconds();
         held_.swap(held);
-        playPublished(position, position, true);
+        playPublished(position, position, located_.exchange(false) ? Sending::kEverything : Sending::kChanges);
         held_.swap(held);
+        sentCount_ = publishedCount_;
     }
     transport_->unlock();
     return 1;

@@ -24,7 +24,7 @@ class PDeviceNode;
 // the track is a seconds task of the global transport: on every 10 ms step of the transport's
 // clock thread it has the device play the step's interval from the published list, without
 // allocating or locking; while the transport stands, the GUI thread's idle pass has the device
-// play the position after a locate, under the transport's task lock. A replaced list
+// play the position after a locate or a change, under the transport's task lock. A replaced list
 // is retired until no step reads it any more; then one that nothing else holds is emptied and
 // kept, to be refilled and published with the next change, and any other is released.
 class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup, public ITransport
@@ -108,10 +108,11 @@ public:
 
     // "Idle", while the task exists (the track is an idle client of the GUI system then): while
     // the transport stands and no start is asked for, the device plays the project position
-    // once after a locate, sending every curve's value there. Parameters whose value the user
-    // holds (is editing) are sent nothing. Waits for no lock: while the transport's thread
-    // holds the task lock, a later pass sends. Answers 1; other messages go to the base. GUI
-    // thread.
+    // once after a locate, sending every curve's value there, and once after a new playback
+    // list, sending the values that changed there (the replaced curves'). Parameters whose
+    // value the user holds (is editing) are sent nothing. Waits for no lock: while the
+    // transport's thread holds the task lock, a later pass sends. Answers 1; other messages go
+    // to the base. GUI thread.
     int64_t notify(FMessage* message) override;
 
 protected:
@@ -123,10 +124,17 @@ private:
     void stopTask();
     void setFlag(uint32_t flag, bool on);
     void releaseRetired();
-    // The device plays the published list from one project time to another, with every value
-    // sent again when resend (a new list sends them anyway): on the clock thread in a step, or
-    // elsewhere under the transport's task lock.
-    void playPublished(double from, double to, bool resend);
+    // How a play of the published list sends: as the list does (a new list every value, then
+    // the changes), every value, or only the changes also on a new list.
+    enum class Sending
+    {
+        kAsListed,
+        kEverything,
+        kChanges,
+    };
+    // The device plays the published list from one project time to another: on the clock
+    // thread in a step, or elsewhere under the transport's task lock.
+    void playPublished(double from, double to, Sending sending);
 
     IPtr<PDeviceNode> device_;
     uint32_t flags_ = 0;
@@ -150,6 +158,8 @@ private:
     std::atomic<bool> started_{false};
     // Set by a locate, taken by the idle pass that sends the values at the position.
     std::atomic<bool> located_{false};
+    // The publication whose changes reached the device, or that a run sends. GUI thread.
+    int32_t sentCount_ = 0;
     bool idleClient_ = false;
     // The parameters the user holds, while the idle pass plays under the task lock; empty
     // otherwise. Written only under that lock.

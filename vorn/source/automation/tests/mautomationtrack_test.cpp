@@ -284,6 +284,40 @@ TEST_F(ChannelAutomationStopped, ALocateSendsNothingWhileReadIsOffOrForAFaderThe
     EXPECT_NEAR(playedVolume(), 0.35f, 0.01f);
 }
 
+TEST_F(ChannelAutomationStopped, AnEditWhileStoppedSendsOnceTheValuesItChangedAtThePosition)
+{
+    root->setUpdater(true);
+    MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
+    mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
+    mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
+    locateAndIdle(2.5);
+    ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
+    ASSERT_FALSE(playedMute());
+    const auto edit = [this](MAutomationTrackEvent* lane, int32_t index, float value) {
+        auto* command = new MParamValueCommand(point(lane, index), lane->getListNode(), value);
+        ASSERT_TRUE(command->executeAsAction(u"Set Automation Value", root.get()));
+        command->release();
+        root->deliverChanges();
+    };
+    // The user's fader stays where the curve that was not edited gives no new value.
+    channel->setVolume(0.9f);
+    edit(mute, 0, 1.0f);
+    controller.idle(false);
+    EXPECT_TRUE(playedMute());
+    EXPECT_EQ(targetVolume(), 0.9f);
+    // The point that governs the position, edited and undone: each value is sent once.
+    edit(volume, 1, 0.4f);
+    controller.idle(false);
+    EXPECT_NEAR(playedVolume(), 0.4f, 0.01f);
+    channel->setVolume(0.9f);
+    controller.idle(false);
+    EXPECT_EQ(targetVolume(), 0.9f);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    root->deliverChanges();
+    controller.idle(false);
+    EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+}
+
 TEST_F(ChannelAutomationPlayback, AReopenedTrackKeepsItsAutomationsSwitchesAndPlaysIntoItsChannel)
 {
     // Through the binary form, and through the attribute form with its objects stored.

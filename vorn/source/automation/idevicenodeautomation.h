@@ -47,8 +47,9 @@ public:
 class IAutomationProcessor
 {
 public:
-    // Plays the automation between the two times (seconds). The transport's clock thread; must
-    // not allocate, wait for a lock or do I/O.
+    // Plays the automation between the two times (seconds). The transport's clock thread, or
+    // another under the transport's task lock (the idle pass of a standing transport); must not
+    // allocate, wait for a lock or do I/O.
     virtual void processAutomation(double from, double to) = 0;
 
 protected:

@@ -8,7 +8,10 @@
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "devices/pdevicenode.h"
+#include "gui/app/ucontroller.h"
+#include "gui/values/uvalue.h"
 #include "storage/cmobjectarchive.h"
 
 #include <algorithm>
@@ -113,6 +116,12 @@ void MAutomationTrack::updateTask()
         return;
     }
     transport_->addListener(this);
+    located_.store(false);
+    sentCount_ = publishedCount_;
+    if (UController* controller = UController::instance()) {
+        controller->addIdleClient(this);
+        idleClient_ = true;
+    }
 }
 
 void MAutomationTrack::stopTask()
@@ -124,6 +133,10 @@ void MAutomationTrack::stopTask()
         transport_->removeListener(this);
         transport_->removeTask(task_);
     }
+    if (idleClient_)
+        if (UController* controller = UController::instance())
+            controller->removeIdleClient(this);
+    idleClient_ = false;
     task_ = nullptr;
     transport_ = nullptr;
     processor_ = nullptr;
@@ -238,12 +251,24 @@ bool MAutomationTrack::restore(const FAttributes& attributes)
 
 int32_t MAutomationTrack::collectParameters(double, double, IAutomationParameter** list, int32_t capacity)
 {
-    return stepList_ ? stepList_->collectParameters(list, capacity) : 0;
+    if (!stepList_)
+        return 0;
+    const int32_t count = stepList_->collectParameters(list, capacity);
+    const auto held = [this](IAutomationParameter* parameter) {
+        return std::find(held_.begin(), held_.end(), parameter->getTag()) != held_.end();
+    };
+    return int32_t(std::remove_if(list, list + count, held) - list);
 }
 
 bool MAutomationTrack::start()
 {
     started_.store(true);
+    return true;
+}
+
+bool MAutomationTrack::locate(const TTime&)
+{
+    located_.store(true);
     return true;
 }
 
@@ -255,14 +280,54 @@ void MAutomationTrack::wakeup(int32_t, double time)
     const double now = transport_ ? transport_->engineToProjectTime(time) : time;
     const double from = lastTime_ < 0.0 || firstOfRun ? now : lastTime_;
     lastTime_ = now;
+    playPublished(from, now, firstOfRun ? Sending::kEverything : Sending::kAsListed);
+}
+
+void MAutomationTrack::playPublished(double from, double to, Sending sending)
+{
     reading_.store(true);
     stepList_ = published_.load();
-    if (stepList_ && firstOfRun)
+    if (stepList_ && sending == Sending::kEverything)
         stepList_->restart();
+    else if (stepList_ && sending == Sending::kChanges)
+        stepList_->keepSentValues();
     if (stepList_)
-        processor_->processAutomation(from, now);
+        processor_->processAutomation(from, to);
     stepList_ = nullptr;
     reading_.store(false);
+}
+
+int64_t MAutomationTrack::notify(FMessage* message)
+{
+    if (!message || !message->isId("Idle"))
+        return MTrack::notify(message);
+    if (!task_ || !transport_)
+        return 1;
+    if (transport_->isPlaying() || transport_->getRequestedState() == TGTransport::kRequestStart) {
+        // The run's first step sends every value.
+        located_.store(false);
+        sentCount_ = publishedCount_;
+        return 1;
+    }
+    if (!located_.load() && sentCount_ == publishedCount_)
+        return 1;
+    std::vector<int32_t> held;
+    for (MAutomationTrackEvent* lane : lanes_)
+        if (UValue* value = lane->getParameterValue(); value && value->isEditing())
+            held.push_back(lane->getParameter());
+    // The transport's thread takes the GUI system's idle lock, which this pass holds, while it
+    // holds the task lock (to start or stop recording): so never wait for the task lock here.
+    if (!transport_->tryLock())
+        return 1;
+    if (!transport_->isPlaying()) {
+        const double position = transport_->getPositionSeconds();
+        held_.swap(held);
+        playPublished(position, position, located_.exchange(false) ? Sending::kEverything : Sending::kChanges);
+        held_.swap(held);
+        sentCount_ = publishedCount_;
+    }
+    transport_->unlock();
+    return 1;
 }
 
 } // namespace vorn

@@ -23,9 +23,10 @@ class PDeviceNode;
 // for all its lanes after a tempo change). While read is on and the device plays automation,
 // the track is a seconds task of the global transport: on every 10 ms step of the transport's
 // clock thread it has the device play the step's interval from the published list, without
-// allocating or locking. A replaced list is retired until no step reads it any more; then one
-// that nothing else holds is emptied and kept, to be refilled and published with the next change,
-// and any other is released.
+// allocating or locking; while the transport stands, the GUI thread's idle pass has the device
+// play the position after a locate or a change, under the transport's task lock. A replaced list
+// is retired until no step reads it any more; then one that nothing else holds is emptied and
+// kept, to be refilled and published with the next change, and any other is released.
 class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup, public ITransport
 {
 public:
@@ -98,11 +99,21 @@ public:
     void wakeup(int32_t code, double time) override;
 
     // While the task exists the track follows the transport: a start marks the next step as the
-    // first of a run. The thread that runs the transport's commands.
+    // first of a run, a locate asks the next idle pass for the values at the new position. The
+    // thread that runs the transport's commands.
     bool start() override;
     bool stop() override { return true; }
-    bool locate(const TTime&) override { return true; }
+    bool locate(const TTime&) override;
     void setLocators(const TTime&, const TTime&) override {}
+
+    // "Idle", while the task exists (the track is an idle client of the GUI system then): while
+    // the transport stands and no start is asked for, the device plays the project position
+    // once after a locate, sending every curve's value there, and once after a new playback
+    // list, sending the values that changed there (the replaced curves'). Parameters whose
+    // value the user holds (is editing) are sent nothing. Waits for no lock: while the
+    // transport's thread holds the task lock, a later pass sends. Answers 1; other messages go
+    // to the base. GUI thread.
+    int64_t notify(FMessage* message) override;
 
 protected:
     ~MAutomationTrack() override;
@@ -113,6 +124,17 @@ private:
     void stopTask();
     void setFlag(uint32_t flag, bool on);
     void releaseRetired();
+    // How a play of the published list sends: as the list does (a new list every value, then
+    // the changes), every value, or only the changes also on a new list.
+    enum class Sending
+    {
+        kAsListed,
+        kEverything,
+        kChanges,
+    };
+    // The device plays the published list from one project time to another: on the clock
+    // thread in a step, or elsewhere under the transport's task lock.
+    void playPublished(double from, double to, Sending sending);
 
     IPtr<PDeviceNode> device_;
     uint32_t flags_ = 0;
@@ -134,6 +156,14 @@ private:
     double lastTime_ = -1.0;
     // Set by a start, taken by the next step.
     std::atomic<bool> started_{false};
+    // Set by a locate, taken by the idle pass that sends the values at the position.
+    std::atomic<bool> located_{false};
+    // The publication whose changes reached the device, or that a run sends. GUI thread.
+    int32_t sentCount_ = 0;
+    bool idleClient_ = false;
+    // The parameters the user holds, while the idle pass plays under the task lock; empty
+    // otherwise. Written only under that lock.
+    std::vector<int32_t> held_;
 };
 
 } // namespace vorn

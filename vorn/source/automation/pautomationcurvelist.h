@@ -44,6 +44,9 @@ public:
     // The playing thread: the next collectParameters resets the sent values again, as on a new
     // list, so that a new run sends every value.
     void restart() { started_ = false; }
+    // The playing thread: the next collectParameters keeps the sent values, also on a new list,
+    // so that only the curves whose value changed send.
+    void keepSentValues() { started_ = true; }
 
 protected:
     ~PAutomationCurveList() override;

@@ -17,6 +17,7 @@
 #include "gui/controls/uswitch.h"
 #include "graphed/gactionprocessor.h"
 #include "collect/fattributes.h"
+#include "gui/app/ucontroller.h"
 #include "gui/values/uvalue.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/tests/transportfixture.h"
@@ -105,6 +106,25 @@ struct ChannelAutomationPlayback : ChannelAutomationOn<::testing::Test>
         root->getListNode()->removeEvent(other.get());
         other->release();
     }
+};
+
+// Read on with the transport standing, and the GUI system whose idle passes reach the
+// automation.
+struct ChannelAutomationStopped : ChannelAutomationPlayback
+{
+    // Located while stopped, then one idle pass.
+    void locateAndIdle(double position)
+    {
+        transport->locate(seconds(position));
+        clock += 0.1;
+        tickAt(clock);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kLocated);
+        controller.idle(false);
+    }
+    float targetVolume() const { return channel->getProcessUnit()->getPreSplitter()->targetVolume; }
+
+    UController controller;
+    double clock = 1.0;
 };
 
 // Read and write off, with the channel strip's switches on a headless display.
@@ -216,6 +236,86 @@ TEST_F(ChannelAutomationPlayback, EveryStartPlaysTheCurvesValueOverAFaderMovedWh
         tickAt(clock + 4.6);
         clock += 10.0;
     }
+}
+
+TEST_F(ChannelAutomationStopped, EachLocateWhileStoppedMovesTheFaderToTheCurveOnceAndLeavesItThere)
+{
+    const struct
+    {
+        double position;
+        float value;
+    } cases[] = {{1.25, 0.35f}, {1.75, 0.65f}, {0.5, 0.2f}, {1.5, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        locateAndIdle(c.position);
+        EXPECT_NEAR(playedVolume(), c.value, 0.01f);
+        // Sent once: a fader the user moves afterwards stays until the next locate.
+        channel->setVolume(0.9f);
+        controller.idle(false);
+        EXPECT_EQ(targetVolume(), 0.9f);
+    }
+    // A start from there plays on as before.
+    runFrom(1.5, clock + 1.0);
+    tickAt(clock + 1.25);
+    EXPECT_NEAR(playedVolume(), 0.65f, 0.01f);
+    // Idle passes while the transport runs send nothing of their own.
+    channel->setVolume(0.9f);
+    controller.idle(false);
+    EXPECT_EQ(targetVolume(), 0.9f);
+}
+
+TEST_F(ChannelAutomationStopped, ALocateSendsNothingWhileReadIsOffOrForAFaderTheUserHolds)
+{
+    automation->setReadEnabled(false);
+    channel->setVolume(0.9f);
+    locateAndIdle(1.25);
+    EXPECT_EQ(targetVolume(), 0.9f);
+    automation->setReadEnabled(true);
+    UValue* fader = channel->getVolumeValue();
+    // Taking hold of the fader applies its own value again.
+    fader->beginEdit();
+    locateAndIdle(1.75);
+    EXPECT_NEAR(targetVolume(), 0.9f, 1e-5f);
+    // Let go, the fader keeps its place until the next locate.
+    fader->endEdit(true);
+    controller.idle(false);
+    EXPECT_NEAR(targetVolume(), 0.9f, 1e-5f);
+    locateAndIdle(1.25);
+    EXPECT_NEAR(playedVolume(), 0.35f, 0.01f);
+}
+
+TEST_F(ChannelAutomationStopped, AnEditWhileStoppedSendsOnceTheValuesItChangedAtThePosition)
+{
+    root->setUpdater(true);
+    MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
+    mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
+    mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
+    locateAndIdle(2.5);
+    ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
+    ASSERT_FALSE(playedMute());
+    const auto edit = [this](MAutomationTrackEvent* lane, int32_t index, float value) {
+        auto* command = new MParamValueCommand(point(lane, index), lane->getListNode(), value);
+        ASSERT_TRUE(command->executeAsAction(u"Set Automation Value", root.get()));
+        command->release();
+        root->deliverChanges();
+    };
+    // The user's fader stays where the curve that was not edited gives no new value.
+    channel->setVolume(0.9f);
+    edit(mute, 0, 1.0f);
+    controller.idle(false);
+    EXPECT_TRUE(playedMute());
+    EXPECT_EQ(targetVolume(), 0.9f);
+    // The point that governs the position, edited and undone: each value is sent once.
+    edit(volume, 1, 0.4f);
+    controller.idle(false);
+    EXPECT_NEAR(playedVolume(), 0.4f, 0.01f);
+    channel->setVolume(0.9f);
+    controller.idle(false);
+    EXPECT_EQ(targetVolume(), 0.9f);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    root->deliverChanges();
+    controller.idle(false);
+    EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
 }
 
 TEST_F(ChannelAutomationPlayback, AReopenedTrackKeepsItsAutomationsSwitchesAndPlaysIntoItsChannel)

@@ -10,12 +10,12 @@
 #include "devices/pdevicenode.h"
 #include "engine/meditcontext.h"
 #include "engine/mfoldertrack.h"
-#include "engine/mpartevent.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
 #include "engine/mtracklist.h"
 #include "engine/mtransfermatrix.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testevents.h"
 #include "engine/tests/testtransfer.h"
 
 #include <gtest/gtest.h>
@@ -423,13 +423,9 @@ TEST(PProjectEdit, AFolderTrackMovesNeitherIntoItselfNorIntoAFolderInsideIt)
 TEST(PProjectEdit, APartMovesNeitherIntoItsOwnContentNorIntoAPartInsideIt)
 {
     EditBed bed;
-    auto* part = new MPartEvent;
-    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
-    part->setListNode(content.get());
-    auto* inner = new MPartEvent;
-    IPtr<MListNode> innerContent = IPtr<MListNode>::adopt(new MPartNode);
-    inner->setListNode(innerContent.get());
-    content->addEvent(inner);
+    MPartEvent* part = test::makePart();
+    MPartEvent* inner = test::makePart();
+    part->getListNode()->addEvent(inner);
     bed.drums->getListNode()->addEvent(part);
     IPtr<MEditContext> partContext = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(part));
     IPtr<MEditContext> innerContext = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(inner));
@@ -439,7 +435,7 @@ TEST(PProjectEdit, APartMovesNeitherIntoItsOwnContentNorIntoAPartInsideIt)
     EXPECT_EQ(bed.edit->moveEvent(drums, unknownOf(partContext.get()), unknownOf(part)), kEditInvalidArgument);
     EXPECT_EQ(bed.edit->moveEvent(drums, unknownOf(innerContext.get()), unknownOf(part)), kEditInvalidArgument);
     EXPECT_EQ(part->getParentNode(), static_cast<MDataNode*>(bed.drums->getListNode()));
-    EXPECT_EQ(inner->getParentNode(), static_cast<MDataNode*>(content.get()));
+    EXPECT_EQ(inner->getParentNode(), static_cast<MDataNode*>(part->getListNode()));
     EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
 }
 

@@ -53,6 +53,7 @@ bool FNFileTreeIterator::isExcluded(const FNPath& folder) const
 void FNFileTreeIterator::reset()
 {
     queue_.assign(roots_.begin(), roots_.end());
+    entered_.clear();
     listing_.reset();
     ended_ = false;
 }
@@ -73,6 +74,11 @@ FPath* FNFileTreeIterator::next()
                 break;
             }
             if (!files.exists(folder.get()))
+                continue;
+            // A folder entered before, reached again through a link, would list its tree again,
+            // and a link back to a folder above would repeat it without end.
+            FolderIdentity identity;
+            if (FolderIdentity::of(*folder, identity) && !entered_.insert(identity).second)
                 continue;
             listing_ = IPtr<FFileIterator>::adopt(files.newIterator(folder.get(), 0));
             continue;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "storage/folderidentity.h"
 
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@ class FPath;
 
 // Returns the entries of each folder in the file system's order, beginning with the roots; every
 // folder returned that is neither hidden nor a shortcut is visited after all folders queued
-// before it. Folders that are gone when their turn comes are skipped; a folder whose native path
-// does not fit kNativeBufferSize characters ends the walk. Not synchronised: one thread at a time.
+// before it. A folder entered already (reached again through a link, or as another root) is
+// listed but not entered again. Folders that are gone when their turn comes are skipped; a
+// folder whose native path does not fit kNativeBufferSize characters ends the walk. Not
+// synchronised: one thread at a time.
 class FNFileTreeIterator : public CmObject
 {
 public:
@@ -42,6 +46,8 @@ private:
     std::vector<IPtr<FNPath>> roots_;
     std::vector<std::u16string> excluded_;
     std::deque<IPtr<FNPath>> queue_;
+    // The folders listed since the last reset.
+    std::set<FolderIdentity> entered_;
     IPtr<FFileIterator> listing_;
     bool ended_ = false;
 };

@@ -138,7 +138,7 @@ FFilePresetList::FFilePresetList(FNPath* folder, const char* stem) : folder_(fol
 }
 
 FFilePresetList::FFilePresetList(const FFilePresetList& other)
-    : FPresetList(other), folder_(other.folder_), scanned_(other.scanned_), stem_(other.stem_)
+    : FPresetList(other), folder_(other.folder_), scanned_(other.scanned_), stem_(other.stem_), above_(other.above_)
 {
     if (folder_)
         folder_->addRef();
@@ -184,18 +184,29 @@ void FFilePresetList::scan()
     if (!iterator)
         return;
     const FFileType& type = FPresetPool::xmlPresetType();
+    std::vector<FolderIdentity> lineage = above_;
+    FolderIdentity own;
+    if (FolderIdentity::of(*folder_, own))
+        lineage.push_back(own);
     while (FPath* entry = iterator->next()) {
         if (!entry->isTypeOf("FNPath", true))
             continue;
         auto* copy = new (std::nothrow) FNPath(*static_cast<FNPath*>(entry));
         if (!copy)
             continue;
-        if (copy->isFolder()) {
+        FolderIdentity identity;
+        if (copy->isFolder() && FolderIdentity::of(*copy, identity) &&
+            std::find(lineage.begin(), lineage.end(), identity) != lineage.end()) {
+            copy->release();
+        } else if (copy->isFolder()) {
             auto* sub = new (std::nothrow) FFilePresetList(copy, stem_.text8());
-            if (!sub)
+            if (!sub) {
                 copy->release();
-            else if (!subLists_.add(sub))
-                sub->release();
+            } else {
+                sub->above_ = lineage;
+                if (!subLists_.add(sub))
+                    sub->release();
+            }
         } else if (hasExtension(*copy, type)) {
             String name;
             copy->getBaseName(name, false);

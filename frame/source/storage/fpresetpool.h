@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "storage/folderidentity.h"
 #include "storage/fpresetlist.h"
 
 #include <cstdint>
@@ -84,6 +85,9 @@ private:
     FNPath* folder_ = nullptr;
     bool scanned_ = true;
     String stem_;
+    // The folders of the lists this one was found below, so that a link back to one of them
+    // (a loop) becomes no sub-list.
+    std::vector<FolderIdentity> above_;
     FPresetPool* pool_ = nullptr; // the pool that lists it among its folder lists, if any
 };
 

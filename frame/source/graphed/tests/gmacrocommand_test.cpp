@@ -2,6 +2,7 @@
 // entry with the macro's title, and a refused command stops the macro with the group closed.
 #include "gui/menus/gmacrocommand.h"
 
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "graphed/gactionprocessor.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -151,6 +153,43 @@ TEST_F(MacroTest, EmptyMacroRunsNothing)
     EXPECT_FALSE(macro->canExecute());
     EXPECT_EQ(history->getUndoAction(), nullptr);
     manager->removeCommand("Macro", "Empty");
+}
+
+TEST_F(MacroTest, AMacroReachedAgainWhileItRunsRunsNothingTheSecondTime)
+{
+    // A key-commands file can list a macro among its own steps; the dialog can add one macro to
+    // another both ways. Each went round without end until the stack overflowed.
+    IPtr<FAttributes> file = IPtr<FAttributes>::adopt(new FAttributes());
+    auto* entry = new FAttributes();
+    entry->setString(ConstString("Name"), ConstString("Loop"), true);
+    const std::pair<const char*, const char*> steps[] = {{"Macro", "Loop"}, {"MacroTest", "Set 0"}};
+    for (const auto& [category, name] : steps) {
+        auto* command = new FAttributes();
+        command->setString(ConstString("Category"), ConstString(category), true);
+        command->setString(ConstString("Name"), ConstString(name), true);
+        entry->addSubAttributes(ConstString("Commands"), command);
+    }
+    file->addSubAttributes(ConstString("Macros"), entry);
+    ASSERT_TRUE(manager->restoreMacros(*file));
+    auto* loop = static_cast<GMacroCommand*>(manager->findCommand("Macro", "Loop"));
+    ASSERT_NE(loop, nullptr);
+    ASSERT_EQ(loop->getCommandAt(0), loop);
+    EXPECT_FALSE(loop->canExecute()) << "its first step is the macro itself";
+    EXPECT_EQ(loop->execute(), 1);
+    EXPECT_EQ(handler.ran, (std::vector<std::string>{"Set 0"}));
+
+    handler.ran.clear();
+    GMacroCommand* ping = macroOf("Ping", {"Set 1"});
+    GMacroCommand* pong = macroOf("Pong", {});
+    ping->appendCommand(pong);
+    pong->appendCommand(ping);
+    pong->appendCommand(manager->findCommand("MacroTest", "Set 2"));
+    EXPECT_TRUE(pong->canExecute());
+    EXPECT_EQ(ping->execute(), 1);
+    EXPECT_EQ(handler.ran, (std::vector<std::string>{"Set 1", "Set 2"}));
+    EXPECT_EQ(document, (Document{1, 1, 1, 0}));
+    for (const char* name : {"Loop", "Ping", "Pong"})
+        manager->removeCommand("Macro", name);
 }
 
 } // namespace

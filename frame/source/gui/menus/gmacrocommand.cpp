@@ -91,9 +91,10 @@ bool GMacroCommand::removeCommand(const char* category, const char* name)
 int32_t GMacroCommand::execute(int32_t keyCode)
 {
     UDesktop* desktop = UDesktop::peek();
-    if ((desktop && desktop->findWindowByType(2)) || commands_.empty())
+    if ((desktop && desktop->findWindowByType(2)) || commands_.empty() || running_)
         return 0;
     IPtr<GMacroCommand> keep(this);
+    running_ = true;
     const bool opened = beginUndoGroup();
     int32_t answer = 0;
     UController* controller = UController::instance();
@@ -110,6 +111,7 @@ int32_t GMacroCommand::execute(int32_t keyCode)
         if (controller)
             controller->idle(false);
     }
+    running_ = false;
     if (controller)
         controller->setBusy(wasBusy);
     if (opened) {
@@ -124,7 +126,12 @@ int32_t GMacroCommand::execute(int32_t keyCode)
 
 bool GMacroCommand::canExecute(FMessage* message)
 {
-    return !commands_.empty() && commands_.front()->canExecute(nullptr);
+    if (commands_.empty() || asking_)
+        return false;
+    asking_ = true;
+    const bool can = commands_.front()->canExecute(nullptr);
+    asking_ = false;
+    return can;
 }
 
 } // namespace vorn

@@ -17,16 +17,20 @@ public:
 
     // An empty title gives the translated name.
     explicit GMacroCommand(const char* name = nullptr, const ConstString& title = ConstString());
-    GMacroCommand(const GMacroCommand& other) = default;
+    // The same steps; the copy is neither running nor being asked.
+    GMacroCommand(const GMacroCommand& other) : GCommand(other), commands_(other.commands_) {}
 
     CmObject* clone() const override { return new GMacroCommand(*this); }
 
-    // Nothing while a modal dialog is open (0) or without commands (0). Runs the commands in
-    // order with an idle pass between them and stops at the first answer of -1; when the macro
-    // opened the global undo group it closes it with its title and answers 1 when that
-    // recorded, else the last command's answer.
+    // Nothing while a modal dialog is open (0), without commands (0) or when reached again
+    // through its own steps while it runs (0: a step naming it, or another macro that runs it,
+    // would go round without end). Runs the commands in order with an idle pass between them
+    // and stops at the first answer of -1; when the macro opened the global undo group it
+    // closes it with its title and answers 1 when that recorded, else the last command's
+    // answer.
     int32_t execute(int32_t keyCode = 0) override;
-    // The first command's answer; false without commands.
+    // The first command's answer; false without commands, and when asked again through that
+    // command while it answers (a macro that begins with itself).
     bool canExecute(FMessage* message = nullptr) override;
 
     int32_t countCommands() const { return int32_t(commands_.size()); }
@@ -48,6 +52,8 @@ protected:
 
 private:
     std::vector<GCommand*> commands_;
+    bool running_ = false;
+    bool asking_ = false;
 };
 
 // False for "Edit"/"Undo" and "Edit"/"Redo", which a macro may not run.

@@ -70,6 +70,41 @@ TEST(FNFileTreeIterator, AHiddenFolderIsListedButNotEntered)
     EXPECT_EQ(walk(*tree, rootText), std::vector<std::string>{".hidden"});
 }
 
+TEST(FNFileTreeIterator, FoldersReachedAgainThroughLinksAreListedButNotEntered)
+{
+    // Two links back to the root and one to its parent: followed, every level below doubles
+    // until the paths grow too long, and nothing after the loop is reached.
+    TempFolder folder;
+    folder.makeFolder("tree");
+    folder.write("tree/top.wav", "t");
+    folder.makeFolder("tree/sub");
+    folder.write("tree/sub/deep.wav", "d");
+    folder.makeFolder("tree/sub/inside");
+    ASSERT_EQ(::symlink("..", folder.native("tree/sub/up").c_str()), 0);
+    ASSERT_EQ(::symlink(".", folder.native("tree/self").c_str()), 0);
+    ASSERT_EQ(::symlink("../tree", folder.native("tree/again").c_str()), 0);
+    folder.makeFolder("outside");
+    folder.write("outside/other.wav", "o");
+    ASSERT_EQ(::symlink("../../../outside", folder.native("tree/sub/inside/elsewhere").c_str()), 0);
+    IPtr<FNPath> root = folder.folder("tree");
+    IPtr<FNFileTreeIterator> tree = IPtr<FNFileTreeIterator>::adopt(new FNFileTreeIterator({root.get()}));
+    std::vector<std::string> names;
+    while (FPath* entry = tree->next()) {
+        String full;
+        entry->getFullPath(full);
+        std::string text = full.text8();
+        std::replace(text.begin(), text.end(), '\\', '/');
+        names.push_back(text.substr(text.find("/tree/") + 6));
+        if (names.size() > 100)
+            break;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"again", "self", "sub", "sub/deep.wav", "sub/inside",
+                                               "sub/inside/elsewhere", "sub/inside/elsewhere/other.wav", "sub/up",
+                                               "top.wav"}))
+        << "a link to a folder not yet visited is entered, one back to a visited folder is not";
+}
+
 TEST(FNFileTreeIterator, MissingRootsGiveNothingAndTooLongPathsEndTheWalk)
 {
     TempFolder folder;

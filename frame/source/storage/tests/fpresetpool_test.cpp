@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -501,6 +502,33 @@ TEST_F(FolderListTest, SubFoldersKeepTheStemAndNewSubListsDeriveTheirOwn)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(std::string(made->getStem().text8()), "New_Kits");
     EXPECT_EQ(list_->findSubList(u"New Kits"), made);
+}
+
+TEST_F(FolderListTest, LinksBackToTheFoldersOfTheListsAboveBecomeNoSubLists)
+{
+    // A link to a folder of a list above would repeat the tree below it in every sub-list,
+    // doubling with each level where two links lead back.
+    temp_.makeFolder("Base/Presets");
+    temp_.makeFolder("Base/Presets/Drum Loops");
+    temp_.makeFolder("Base/Presets/Drum Loops/Kits");
+    temp_.write("Base/Presets/Drum Loops/Kits/One.xml", "");
+    ASSERT_EQ(::symlink("..", temp_.native("Base/Presets/Drum Loops/Kits/back").c_str()), 0);
+    ASSERT_EQ(::symlink(".", temp_.native("Base/Presets/Drum Loops/Kits/self").c_str()), 0);
+    temp_.makeFolder("Base/Other");
+    temp_.write("Base/Other/Two.xml", "");
+    ASSERT_EQ(::symlink("../../Other", temp_.native("Base/Presets/Drum Loops/Elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink("../Presets/Drum Loops", temp_.native("Base/Other/home").c_str()), 0);
+    std::vector<FPresetList*> lists{list_};
+    for (size_t i = 0; i < lists.size() && lists.size() < 40; ++i)
+        for (int32_t n = 0; n < lists[i]->countSubLists(); ++n)
+            lists.push_back(lists[i]->getSubList(n));
+    std::vector<std::u16string> found;
+    for (size_t i = 1; i < lists.size(); ++i)
+        for (int32_t n = 0; n < lists[i]->countPresets(); ++n)
+            found.push_back(nameOf(lists[i]->getName().text16()) + u"/" + nameOf(lists[i]->getPresetName(n)));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(lists.size(), 3u) << "the list, Kits and the linked folder elsewhere";
+    EXPECT_EQ(found, (std::vector<std::u16string>{u"Elsewhere/Two", u"Kits/One"}));
 }
 
 } // namespace

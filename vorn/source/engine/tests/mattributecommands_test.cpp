@@ -5,6 +5,7 @@
 #include "engine/mpartevent.h"
 #include "base/tests/testchangehub.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testevents.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -107,12 +108,10 @@ TEST(MColorCommand, APartsColourMarksEveryNodeInsideChanged)
     // The root's queue holds changes only while a change hub is installed.
     test::ScopedChangeHub hub;
     SmallProject project;
-    auto* part = new MPartEvent;
-    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
-    part->setListNode(content.get());
-    auto* inner = new MPartEvent;
-    IPtr<MListNode> innerContent = IPtr<MListNode>::adopt(new MPartNode);
-    inner->setListNode(innerContent.get());
+    MPartEvent* part = test::makePart();
+    MPartEvent* inner = test::makePart();
+    MListNode* content = part->getListNode();
+    MListNode* innerContent = inner->getListNode();
     content->addEvent(inner);
     project.trackNode()->addEvent(part);
     content->clearDirtyFlags(~0u);

@@ -9,11 +9,13 @@
 #include "collect/cmcontainer.h"
 #include "devices/pdevicenode.h"
 #include "engine/meditcontext.h"
+#include "engine/mfoldertrack.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
 #include "engine/mtracklist.h"
 #include "engine/mtransfermatrix.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testevents.h"
 #include "engine/tests/testtransfer.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +376,66 @@ TEST(PProjectEdit, ATrackMovesOnlyOutOfTheListThatHoldsIt)
     ASSERT_EQ(list->countEvents(), 2);
     EXPECT_EQ(list->eventAt(0), static_cast<MEvent*>(bed.project.track));
     EXPECT_EQ(detached->getParentNode(), nullptr);
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+}
+
+TEST(PProjectEdit, AFolderTrackMovesNeitherIntoItselfNorIntoAFolderInsideIt)
+{
+    // Moved there, the folder would hold itself and leave the project's tree.
+    EditBed bed;
+    auto* outer = new MFolderTrack(bed.project.root.get(), ConstString("Outer"));
+    bed.project.root->getListNode()->addEvent(outer);
+    auto* inner = new MFolderTrack(bed.project.root.get(), ConstString("Inner"));
+    outer->getListNode()->addEvent(inner);
+    IPtr<MEditContext> outerContext = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(outer));
+    IPtr<MEditContext> innerContext = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(inner));
+    ASSERT_EQ(outerContext->getListNode(), outer->getListNode());
+    ASSERT_EQ(innerContext->getListNode(), inner->getListNode());
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    FUnknown* tracks = unknownOf(bed.rootContext.get());
+    const tresult refused[] = {
+        bed.edit->moveTrack(unknownOf(outerContext.get()), unknownOf(outer), 0),
+        bed.edit->moveTrack(unknownOf(innerContext.get()), unknownOf(outer), 0),
+        bed.edit->moveEvent(tracks, unknownOf(outerContext.get()), unknownOf(outer)),
+        bed.edit->moveEvent(tracks, unknownOf(innerContext.get()), unknownOf(outer)),
+        bed.edit->moveTrack(unknownOf(innerContext.get()), unknownOf(inner), 0),
+    };
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], kEditInvalidArgument) << "request " << i;
+    EXPECT_EQ(outer->getParentNode(), static_cast<MDataNode*>(bed.project.root->getListNode()));
+    EXPECT_EQ(inner->getParentNode(), static_cast<MDataNode*>(outer->getListNode()));
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+
+    ASSERT_EQ(bed.edit->moveTrack(unknownOf(innerContext.get()), unknownOf(bed.drums), 0), kEditOk);
+    EXPECT_EQ(bed.drums->getParentNode(), static_cast<MDataNode*>(inner->getListNode()));
+    ASSERT_EQ(bed.edit->moveEvent(unknownOf(innerContext.get()), unknownOf(outerContext.get()), unknownOf(bed.drums)),
+              kEditOk);
+    EXPECT_EQ(bed.drums->getParentNode(), static_cast<MDataNode*>(outer->getListNode()));
+
+    // Nor is a folder outside the tree inserted into a context of its own list.
+    IPtr<MFolderTrack> loose = IPtr<MFolderTrack>::adopt(new MFolderTrack(bed.project.root.get(), ConstString("Loose")));
+    IPtr<MEditContext> looseContext = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(loose.get()));
+    ASSERT_TRUE(looseContext);
+    EXPECT_EQ(bed.edit->insertEvent(unknownOf(looseContext.get()), unknownOf(loose.get())), kEditInvalidArgument);
+    EXPECT_EQ(loose->getParentNode(), nullptr);
+}
+
+TEST(PProjectEdit, APartMovesNeitherIntoItsOwnContentNorIntoAPartInsideIt)
+{
+    EditBed bed;
+    MPartEvent* part = test::makePart();
+    MPartEvent* inner = test::makePart();
+    part->getListNode()->addEvent(inner);
+    bed.drums->getListNode()->addEvent(part);
+    IPtr<MEditContext> partContext = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(part));
+    IPtr<MEditContext> innerContext = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(inner));
+    ASSERT_TRUE(partContext && innerContext);
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    FUnknown* drums = unknownOf(bed.context.get());
+    EXPECT_EQ(bed.edit->moveEvent(drums, unknownOf(partContext.get()), unknownOf(part)), kEditInvalidArgument);
+    EXPECT_EQ(bed.edit->moveEvent(drums, unknownOf(innerContext.get()), unknownOf(part)), kEditInvalidArgument);
+    EXPECT_EQ(part->getParentNode(), static_cast<MDataNode*>(bed.drums->getListNode()));
+    EXPECT_EQ(inner->getParentNode(), static_cast<MDataNode*>(part->getListNode()));
     EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
 }
 

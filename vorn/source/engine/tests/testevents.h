@@ -1,8 +1,10 @@
 // Small concrete events for the model's tests: a leaf event whose order kind, vertical position
-// and priority the test chooses.
+// and priority the test chooses, and a part with a content node of its own.
 #pragma once
 
+#include "engine/mdatanode.h"
 #include "engine/mevent.h"
+#include "engine/mpartevent.h"
 
 namespace vorn::test {
 
@@ -67,6 +69,14 @@ private:
 inline LeafEvent* makeLeaf(double start, double length = 1.0, int32_t kind = MEvent::kOrderByInsertion)
 {
     return new LeafEvent(start, length, kind);
+}
+
+// Creates a part event the caller owns, with an empty content node that the part holds.
+inline MPartEvent* makePart()
+{
+    auto* part = new MPartEvent;
+    part->setListNode(IPtr<MListNode>::adopt(new MPartNode).get());
+    return part;
 }
 
 } // namespace vorn::test

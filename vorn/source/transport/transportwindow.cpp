@@ -99,8 +99,12 @@ void TransportWindowController::updateMixerBindings()
     VSTChannel* input = mixer_ ? mixer_->getDefaultInputChannel() : nullptr;
     VSTChannel* output = mixer_ ? mixer_->getDefaultOutputChannel() : nullptr;
     for (auto [meter, channel] : {std::pair{inputMeter_, input}, std::pair{outputMeter_, output}}) {
+        if (!meter)
+            continue;
         UValue* level = channelValue(channel, "meter");
-        if (meter && level && meter->getValue() != level)
+        // A meter whose channel went gets an empty value of its own rather than keep showing
+        // the gone channel's last level.
+        if (level ? meter->getValue() != level : meter->getValue()->isTypeOf("VstChannelMeterValue", true))
             meter->setValue(level);
     }
     inputVolume_->setTarget(channelValue(input, "volume"));

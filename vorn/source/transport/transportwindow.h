@@ -48,7 +48,8 @@ public:
     // binds the meters and volumes to its main channels again.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The volume proxies point at the "volume" of the mixer's main input and output channels
-    // and the meter controls show their "meter"; no target without the channel.
+    // and the meter controls show their "meter"; no target without the channel, and a meter
+    // control then shows an empty value of its own.
     void updateMixerBindings();
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;

@@ -15,6 +15,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/utextdisplay.h"
 #include "gui/controls/uvalueproxy.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/menus/gaction.h"
@@ -203,6 +204,43 @@ TEST_F(TransportWindowFixture, VolumesAndMetersFollowTheMixersMainInputAndOutput
     UpdateHandler::instance()->triggerDeferedUpdates();
     EXPECT_EQ(inputVolume->getTarget(), nullptr);
     EXPECT_EQ(windowController->getValue("audioInputMeter"), nullptr);
+}
+
+TEST_F(TransportWindowFixture, AMeterWhoseChannelWentLetsGoOfItsLastLevel)
+{
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+    mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+    mixer->ensureDefaultInput(false);
+    mixer->ensureDefaultOutput(false);
+    VSTChannel* input = mixer->getDefaultInputChannel();
+    VSTChannel* output = mixer->getDefaultOutputChannel();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+    IPtr<UValue> inputLevel(input->getValueByName("meter"));
+    IPtr<UValue> outputLevel(output->getValueByName("meter"));
+    IPtr<TransportWindowController> windowController =
+        IPtr<TransportWindowController>::adopt(new TransportWindowController(device.get()));
+    // The meter controls a skin makes for the two names, as the template's build reports them.
+    auto meterFor = [&](const char* name, UValue* level) {
+        auto* meter = new UTextDisplay(URect(0, 0, 40, 10), UTextDisplay::kNoTitle, level, ConstString(), -1);
+        meter->setName(ConstString(name));
+        windowController->viewCreated(meter, nullptr);
+        return IPtr<UControl>::adopt(meter);
+    };
+    IPtr<UControl> inputMeter = meterFor("audioInputMeter", inputLevel.get());
+    IPtr<UControl> outputMeter = meterFor("audioOutputMeter", outputLevel.get());
+    // The main output gone, its meter shows no level any more; the mixer gone, neither meter.
+    mixer->removeChannel(output);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_NE(outputMeter->getValue(), outputLevel.get());
+    EXPECT_EQ(outputMeter->getValue()->getInt(), outputMeter->getValue()->getMin());
+    EXPECT_EQ(inputMeter->getValue(), inputLevel.get());
+    mixer->release();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_NE(inputMeter->getValue(), inputLevel.get());
+    EXPECT_EQ(inputMeter->getValue()->getInt(), inputMeter->getValue()->getMin());
 }
 
 TEST_F(TransportWindowFixture, FirstOpeningSitsAtTheBottomCentreOfTheWorkArea)

@@ -243,6 +243,52 @@ TEST_F(TransportWindowFixture, AMeterWhoseChannelWentLetsGoOfItsLastLevel)
     EXPECT_EQ(inputMeter->getValue()->getInt(), inputMeter->getValue()->getMin());
 }
 
+TEST_F(TransportWindowFixture, ClipLightsFollowTheMixersMainChannelsAsTheMetersDo)
+{
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+    mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+    mixer->ensureDefaultInput(false);
+    mixer->ensureDefaultOutput(false);
+    VSTChannel* input = mixer->getDefaultInputChannel();
+    VSTChannel* output = mixer->getDefaultOutputChannel();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+    IPtr<UValue> inputClip(input->getValueByName("clip"));
+    IPtr<UValue> outputClip(output->getValueByName("clip"));
+    outputClip->setInt(1);
+    IPtr<TransportWindowController> windowController =
+        IPtr<TransportWindowController>::adopt(new TransportWindowController(device.get()));
+    auto lightFor = [&](const char* name) {
+        auto* light = new UTextDisplay(URect(0, 0, 10, 10), UTextDisplay::kNoTitle, windowController->getValue(name),
+                                       ConstString(), -1);
+        light->setName(ConstString(name));
+        windowController->viewCreated(light, nullptr);
+        return IPtr<UControl>::adopt(light);
+    };
+    IPtr<UControl> inputLight = lightFor("audioInputClip");
+    IPtr<UControl> outputLight = lightFor("audioOutputClip");
+    ASSERT_EQ(inputLight->getValue(), inputClip.get());
+    ASSERT_EQ(outputLight->getValue(), outputClip.get());
+
+    // The main output gone, its clip light is no longer lit by it; a new main output lights it.
+    mixer->removeChannel(output);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_NE(outputLight->getValue(), outputClip.get());
+    EXPECT_EQ(outputLight->getValue()->getInt(), 0);
+    EXPECT_EQ(inputLight->getValue(), inputClip.get());
+    mixer->addOutputBusOfType("Stereo Out 2", ASpeakerArrangement::kStereo, false);
+    mixer->ensureDefaultOutput(false);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    VSTChannel* replacement = mixer->getDefaultOutputChannel();
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(outputLight->getValue(), replacement->getValueByName("clip"));
+    mixer->release();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_NE(inputLight->getValue(), inputClip.get());
+}
+
 TEST_F(TransportWindowFixture, FirstOpeningSitsAtTheBottomCentreOfTheWorkArea)
 {
     UWindow* window = device->createView(0);

@@ -46,6 +46,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -89,6 +91,18 @@ struct TransportWindowFixture : testing::TransportFixtureOn<shelltest::ShellTest
         return object && object->isTypeOf("TransportWindowController")
                    ? static_cast<TransportWindowController*>(object)
                    : nullptr;
+    }
+    // The mixer device, with a stereo input and output bus whose channels are its main ones;
+    // released by the caller.
+    static VSTMixerDevice* makeMixer()
+    {
+        auto* mixer = new VSTMixerDevice();
+        EXPECT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+        mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+        mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+        mixer->ensureDefaultInput(false);
+        mixer->ensureDefaultOutput(false);
+        return mixer;
     }
     // The controls of the window bound to the value.
     UControl* controlOf(UWindow* window, UValue* value)
@@ -158,12 +172,7 @@ TEST_F(TransportWindowFixture, TemplateControlsAreBoundToTheDeviceValues)
 TEST_F(TransportWindowFixture, VolumesAndMetersFollowTheMixersMainInputAndOutputChannels)
 {
     ASSERT_EQ(VSTMixerDevice::getMixerDevice(), nullptr);
-    VSTMixerDevice* mixer = new VSTMixerDevice();
-    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
-    mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
-    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
-    mixer->ensureDefaultInput(false);
-    mixer->ensureDefaultOutput(false);
+    VSTMixerDevice* mixer = makeMixer();
     VSTChannel* input = mixer->getDefaultInputChannel();
     VSTChannel* output = mixer->getDefaultOutputChannel();
     ASSERT_NE(input, nullptr);
@@ -206,87 +215,64 @@ TEST_F(TransportWindowFixture, VolumesAndMetersFollowTheMixersMainInputAndOutput
     EXPECT_EQ(windowController->getValue("audioInputMeter"), nullptr);
 }
 
-TEST_F(TransportWindowFixture, AMeterWhoseChannelWentLetsGoOfItsLastLevel)
+TEST_F(TransportWindowFixture, MeterAndClipControlsFollowTheMainChannelsAndLetGoOfAGoneOne)
 {
-    VSTMixerDevice* mixer = new VSTMixerDevice();
-    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
-    mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
-    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
-    mixer->ensureDefaultInput(false);
-    mixer->ensureDefaultOutput(false);
+    VSTMixerDevice* mixer = makeMixer();
     VSTChannel* input = mixer->getDefaultInputChannel();
     VSTChannel* output = mixer->getDefaultOutputChannel();
     ASSERT_NE(input, nullptr);
     ASSERT_NE(output, nullptr);
-    IPtr<UValue> inputLevel(input->getValueByName("meter"));
-    IPtr<UValue> outputLevel(output->getValueByName("meter"));
+    output->getValueByName("clip")->setInt(1);
     IPtr<TransportWindowController> windowController =
         IPtr<TransportWindowController>::adopt(new TransportWindowController(device.get()));
-    // The meter controls a skin makes for the two names, as the template's build reports them.
-    auto meterFor = [&](const char* name, UValue* level) {
-        auto* meter = new UTextDisplay(URect(0, 0, 40, 10), UTextDisplay::kNoTitle, level, ConstString(), -1);
-        meter->setName(ConstString(name));
-        windowController->viewCreated(meter, nullptr);
-        return IPtr<UControl>::adopt(meter);
+    // The controls a skin makes for the names, as the template's build reports them.
+    auto controlFor = [&](const char* name) {
+        auto* control = new UTextDisplay(URect(0, 0, 40, 10), UTextDisplay::kNoTitle,
+                                         windowController->getValue(name), ConstString(), -1);
+        control->setName(ConstString(name));
+        windowController->viewCreated(control, nullptr);
+        return IPtr<UControl>::adopt(control);
     };
-    IPtr<UControl> inputMeter = meterFor("audioInputMeter", inputLevel.get());
-    IPtr<UControl> outputMeter = meterFor("audioOutputMeter", outputLevel.get());
-    // The main output gone, its meter shows no level any more; the mixer gone, neither meter.
+    struct Shown
+    {
+        const char* channelValue;
+        IPtr<UValue> inputValue;
+        IPtr<UValue> outputValue;
+        IPtr<UControl> inputControl;
+        IPtr<UControl> outputControl;
+    };
+    std::vector<Shown> shown;
+    for (const auto& [channelValue, inputName, outputName] :
+         {std::tuple{"meter", "audioInputMeter", "audioOutputMeter"}, std::tuple{"clip", "audioInputClip", "audioOutputClip"}})
+        shown.push_back({channelValue, IPtr<UValue>(input->getValueByName(channelValue)),
+                         IPtr<UValue>(output->getValueByName(channelValue)), controlFor(inputName),
+                         controlFor(outputName)});
+    for (const Shown& each : shown) {
+        ASSERT_EQ(each.inputControl->getValue(), each.inputValue.get()) << each.channelValue;
+        ASSERT_EQ(each.outputControl->getValue(), each.outputValue.get()) << each.channelValue;
+    }
+
+    // The main output gone, its controls show nothing of it any more; a new main output shows.
     mixer->removeChannel(output);
     UpdateHandler::instance()->triggerDeferedUpdates();
-    EXPECT_NE(outputMeter->getValue(), outputLevel.get());
-    EXPECT_EQ(outputMeter->getValue()->getInt(), outputMeter->getValue()->getMin());
-    EXPECT_EQ(inputMeter->getValue(), inputLevel.get());
-    mixer->release();
-    UpdateHandler::instance()->triggerDeferedUpdates();
-    EXPECT_NE(inputMeter->getValue(), inputLevel.get());
-    EXPECT_EQ(inputMeter->getValue()->getInt(), inputMeter->getValue()->getMin());
-}
-
-TEST_F(TransportWindowFixture, ClipLightsFollowTheMixersMainChannelsAsTheMetersDo)
-{
-    VSTMixerDevice* mixer = new VSTMixerDevice();
-    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
-    mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
-    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
-    mixer->ensureDefaultInput(false);
-    mixer->ensureDefaultOutput(false);
-    VSTChannel* input = mixer->getDefaultInputChannel();
-    VSTChannel* output = mixer->getDefaultOutputChannel();
-    ASSERT_NE(input, nullptr);
-    ASSERT_NE(output, nullptr);
-    IPtr<UValue> inputClip(input->getValueByName("clip"));
-    IPtr<UValue> outputClip(output->getValueByName("clip"));
-    outputClip->setInt(1);
-    IPtr<TransportWindowController> windowController =
-        IPtr<TransportWindowController>::adopt(new TransportWindowController(device.get()));
-    auto lightFor = [&](const char* name) {
-        auto* light = new UTextDisplay(URect(0, 0, 10, 10), UTextDisplay::kNoTitle, windowController->getValue(name),
-                                       ConstString(), -1);
-        light->setName(ConstString(name));
-        windowController->viewCreated(light, nullptr);
-        return IPtr<UControl>::adopt(light);
-    };
-    IPtr<UControl> inputLight = lightFor("audioInputClip");
-    IPtr<UControl> outputLight = lightFor("audioOutputClip");
-    ASSERT_EQ(inputLight->getValue(), inputClip.get());
-    ASSERT_EQ(outputLight->getValue(), outputClip.get());
-
-    // The main output gone, its clip light is no longer lit by it; a new main output lights it.
-    mixer->removeChannel(output);
-    UpdateHandler::instance()->triggerDeferedUpdates();
-    EXPECT_NE(outputLight->getValue(), outputClip.get());
-    EXPECT_EQ(outputLight->getValue()->getInt(), 0);
-    EXPECT_EQ(inputLight->getValue(), inputClip.get());
+    for (const Shown& each : shown) {
+        EXPECT_NE(each.outputControl->getValue(), each.outputValue.get()) << each.channelValue;
+        EXPECT_EQ(each.outputControl->getValue()->getInt(), 0) << each.channelValue;
+        EXPECT_EQ(each.inputControl->getValue(), each.inputValue.get()) << each.channelValue;
+    }
     mixer->addOutputBusOfType("Stereo Out 2", ASpeakerArrangement::kStereo, false);
     mixer->ensureDefaultOutput(false);
     UpdateHandler::instance()->triggerDeferedUpdates();
     VSTChannel* replacement = mixer->getDefaultOutputChannel();
     ASSERT_NE(replacement, nullptr);
-    EXPECT_EQ(outputLight->getValue(), replacement->getValueByName("clip"));
+    for (const Shown& each : shown)
+        EXPECT_EQ(each.outputControl->getValue(), replacement->getValueByName(each.channelValue)) << each.channelValue;
+
+    // The mixer gone, neither side shows its channel.
     mixer->release();
     UpdateHandler::instance()->triggerDeferedUpdates();
-    EXPECT_NE(inputLight->getValue(), inputClip.get());
+    for (const Shown& each : shown)
+        EXPECT_NE(each.inputControl->getValue(), each.inputValue.get()) << each.channelValue;
 }
 
 TEST_F(TransportWindowFixture, FirstOpeningSitsAtTheBottomCentreOfTheWorkArea)

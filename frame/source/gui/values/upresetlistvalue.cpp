@@ -159,7 +159,7 @@ UPresetListValue::UPresetListValue(CmObject* target, FPresetList* list, int32_t 
 }
 
 UPresetListValue::UPresetListValue(const UPresetListValue& other)
-    : UValue(other), index_(other.index_), selected_(other.selected_), mode_(other.mode_), target_(new FPresetPointer),
+    : UValue(other), index_(other.index_), selected_(other.selected_), selectedList_(other.selectedList_), mode_(other.mode_), target_(new FPresetPointer),
       context_(other.context_), emptyText_(other.emptyText_), list_(other.list_), provider_(other.provider_),
       hooks_(other.hooks_), nameCallback_(other.nameCallback_)
 {
@@ -349,27 +349,35 @@ void UPresetListValue::select(int32_t index)
     index_ = index;
     FPresetList* list = nullptr;
     int32_t inList = 0;
-    selected_ = IPtr<FPreset>(locatePreset(index, list, inList) ? list->getPresetEntry(inList) : nullptr);
+    const bool located = locatePreset(index, list, inList);
+    selected_ = IPtr<FPreset>(located ? list->getPresetEntry(inList) : nullptr);
+    selectedList_ = selected_ ? list : nullptr;
 }
 
 void UPresetListValue::followList()
 {
+    // The selected entry where it is now; else, as after an overwrite, the entry of its name in
+    // its list.
     int32_t found = -1;
+    int32_t named = -1;
     if (selected_) {
         int32_t offset = 0;
         for (FPresetList* each : listsUnder(list_)) {
             const int32_t count = each->countPresets();
-            for (int32_t n = 0; n < count && found < 0; ++n)
-                if (each->getPresetEntry(n) == selected_.get())
+            for (int32_t n = 0; n < count && found < 0; ++n) {
+                const FPreset* entry = each->getPresetEntry(n);
+                if (entry == selected_.get())
                     found = offset + n;
+                else if (named < 0 && each == selectedList_ && entry &&
+                         sameText(entry->getName().text16(), selected_->getName()))
+                    named = offset + n;
+            }
             if (found >= 0)
                 break;
             offset += count;
         }
     }
-    if (found < 0)
-        selected_ = nullptr;
-    index_ = found;
+    select(found >= 0 ? found : named);
     // The chooser shows the list as it is now, also when the index stayed.
     changed(kMsgChanged);
 }

@@ -86,8 +86,8 @@ public:
     int64_t notify(FMessage* message) override;
     // A change of the target moves the index to the first of the list's own presets equal to it.
     // A change of the list (another value over it stored, removed or renamed a preset) keeps
-    // the selected preset selected at its new index, or selects none when it went, and reports
-    // a change.
+    // the selected preset selected at its new index (an overwritten one: the preset of its name
+    // in its list), or selects none when it went, and reports a change.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     virtual void setEmptyText(const ConstString& text);
@@ -144,6 +144,8 @@ private:
 
     int32_t index_ = -1;
     IPtr<FPreset> selected_;
+    // The list that held the selected entry when it was selected; compared only.
+    FPresetList* selectedList_ = nullptr;
     int32_t mode_ = 0;
     FPresetPointer* target_ = nullptr;
     CmObject* context_ = nullptr;

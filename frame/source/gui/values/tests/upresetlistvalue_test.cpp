@@ -464,6 +464,15 @@ TEST_F(PresetListValue, TwoChoosersOfOneListFollowWhatTheOtherStoresRemovesAndRe
         {"remove before it", [&] { one->setInt(0); return one->removePreset(); }, 2, "Drums - Kick"},
         {"store before it", [&] { return one->storePreset(nullptr); }, 3, "Drums - Kick"},
         {"rename it", [&] { one->setInt(3); return one->renamePreset(u"Bass Drum"); }, 3, "Drums - Bass Drum"},
+        {"overwrite it",
+         [&] {
+             // The proposal, its name, confirmed, then Overwrite.
+             one->setNameCallback(nullptr);
+             answerNextDialog(key::kReturn);
+             answerNextDialog(key::kReturn);
+             return one->storePreset(nullptr);
+         },
+         3, "Drums - Bass Drum"},
         {"remove it", [&] { return one->removePreset(); }, -1, "-"},
     };
     for (const auto& step : steps) {
@@ -474,6 +483,8 @@ TEST_F(PresetListValue, TwoChoosersOfOneListFollowWhatTheOtherStoresRemovesAndRe
         EXPECT_GT(seen->changes, changes) << step.step;
     }
     EXPECT_EQ(static_cast<Patch*>(other->getTarget())->level, 40) << "following the list loads nothing";
+    EXPECT_TRUE(display().steps.empty()) << "both dialogs were answered";
+    EXPECT_FALSE(display().exhausted);
 }
 
 TEST_F(PresetListValue, ARemoveOrRenameWhoseFileFailsAnswersFalseAndKeepsThePreset)

@@ -224,9 +224,33 @@ TimeDisplaySetupView::TimeDisplaySetupView(TimeDisplayDevice* device)
 {
     if (TGTransport* transport = TGTransport::instance())
         timeFormat_->setDomain(transport->getDisplayDomain());
-    if (device_)
+    if (device_) {
         timeFormat_->selectKind(device_->getTimeFormat());
+        FObject::addDependent(static_cast<CmObject*>(device_), this);
+    }
     addMenu(timeFormat_.get(), u"Time Format", 2);
+}
+
+TimeDisplaySetupView::~TimeDisplaySetupView()
+{
+    if (device_)
+        FObject::removeDependent(static_cast<CmObject*>(device_), this);
+}
+
+void TimeDisplaySetupView::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!device_ || changedObject != static_cast<CmObject*>(device_)) {
+        TDisplaySetupView::onChanged(changedObject, message);
+        return;
+    }
+    if (message == kMsgDestroyed) {
+        FObject::removeDependent(static_cast<CmObject*>(device_), this);
+        device_ = nullptr;
+        return;
+    }
+    // The page shows the format the device has now, so that its "Apply" does not write an
+    // older one back over a format chosen in the device's window.
+    timeFormat_->selectKind(device_->getTimeFormat());
 }
 
 void TimeDisplaySetupView::applySettings()

@@ -84,12 +84,16 @@ class TimeDisplaySetupView : public TDisplaySetupView
 public:
     VORN_DECLARE_CMCLASS(TimeDisplaySetupView, TDisplaySetupView)
 
+    // Hears the device while the page lives.
     explicit TimeDisplaySetupView(TimeDisplayDevice* device);
 
     TTimeDomainValue* getTimeFormat() const { return timeFormat_.get(); }
+    // A change of the device (a format chosen in its window) shows its time format again; its
+    // destruction is forgotten. Other changes go to the page.
+    void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
-    ~TimeDisplaySetupView() override = default;
+    ~TimeDisplaySetupView() override;
     void applySettings() override;
 
 private:

@@ -27,9 +27,9 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -92,17 +92,47 @@ UValue* channelValue(VSTChannel* channel, const char* name)
     return channel ? channel->getValueByName(name) : nullptr;
 }
 
+// The meters and clip lights of the mixer's main input and output channels, in the order of the
+// controller's channel controls.
+constexpr struct
+{
+    const char* name;
+    bool input;
+    const char* channelValue;
+} kChannelValues[] = {{"audioInputMeter", true, "meter"},
+                      {"audioOutputMeter", false, "meter"},
+                      {"audioInputClip", true, "clip"},
+                      {"audioOutputClip", false, "clip"}};
+
+// The main channel's value of the entry; null without the mixer or the channel.
+UValue* mainChannelValue(VSTMixerDevice* mixer, size_t entry)
+{
+    if (!mixer)
+        return nullptr;
+    const auto& wanted = kChannelValues[entry];
+    return channelValue(wanted.input ? static_cast<VSTChannel*>(mixer->getDefaultInputChannel())
+                                     : static_cast<VSTChannel*>(mixer->getDefaultOutputChannel()),
+                        wanted.channelValue);
+}
+
 } // namespace
 
 void TransportWindowController::updateMixerBindings()
 {
+    for (size_t i = 0; i < std::size(channelControls_); ++i) {
+        ChannelControl& bound = channelControls_[i];
+        if (!bound.control)
+            continue;
+        UValue* value = mainChannelValue(mixer_, i);
+        // A control whose channel went gets an empty value of its own rather than keep showing
+        // the gone channel's last level or clip.
+        if (value ? bound.control->getValue() != value
+                  : bound.channelValue && bound.control->getValue() == bound.channelValue)
+            bound.control->setValue(value);
+        bound.channelValue = value;
+    }
     VSTChannel* input = mixer_ ? mixer_->getDefaultInputChannel() : nullptr;
     VSTChannel* output = mixer_ ? mixer_->getDefaultOutputChannel() : nullptr;
-    for (auto [meter, channel] : {std::pair{inputMeter_, input}, std::pair{outputMeter_, output}}) {
-        UValue* level = channelValue(channel, "meter");
-        if (meter && level && meter->getValue() != level)
-            meter->setValue(level);
-    }
     inputVolume_->setTarget(channelValue(input, "volume"));
     outputVolume_->setTarget(channelValue(output, "volume"));
 }
@@ -153,10 +183,12 @@ void TransportWindowController::viewCreated(UView* view, FTagNode*)
     if (!view || !view->isTypeOf("UControl", true))
         return;
     const ConstString name(view->getName());
-    if (name.compare(ConstString("audioInputMeter")) == 0)
-        inputMeter_ = static_cast<UControl*>(view);
-    else if (name.compare(ConstString("audioOutputMeter")) == 0)
-        outputMeter_ = static_cast<UControl*>(view);
+    for (size_t i = 0; i < std::size(kChannelValues); ++i)
+        if (name.compare(ConstString(kChannelValues[i].name)) == 0) {
+            auto* control = static_cast<UControl*>(view);
+            UValue* value = mainChannelValue(mixer_, i);
+            channelControls_[i] = {control, control->getValue() == value ? value : nullptr};
+        }
 }
 
 UValue* TransportWindowController::getValue(const char* name)
@@ -169,24 +201,9 @@ UValue* TransportWindowController::getValue(const char* name)
         return outputVolume_.get();
     if (std::strcmp(name, "close") == 0)
         return closeValue_.get();
-    // The meters and clip lights of the mixer's main input and output channels.
-    static constexpr struct
-    {
-        const char* name;
-        bool input;
-        const char* channelValue;
-    } kChannelValues[] = {{"audioInputMeter", true, "meter"},
-                          {"audioOutputMeter", false, "meter"},
-                          {"audioInputClip", true, "clip"},
-                          {"audioOutputClip", false, "clip"}};
-    for (const auto& entry : kChannelValues)
-        if (std::strcmp(name, entry.name) == 0) {
-            if (!mixer_)
-                return nullptr;
-            return channelValue(entry.input ? static_cast<VSTChannel*>(mixer_->getDefaultInputChannel())
-                                            : static_cast<VSTChannel*>(mixer_->getDefaultOutputChannel()),
-                                entry.channelValue);
-        }
+    for (size_t i = 0; i < std::size(kChannelValues); ++i)
+        if (std::strcmp(name, kChannelValues[i].name) == 0)
+            return mainChannelValue(mixer_, i);
     return model_ ? model_->getValue(name) : nullptr;
 }
 
@@ -261,8 +278,8 @@ int64_t TransportWindowController::notify(FMessage* message)
     // holds its own reference: it goes with its views and surfaces at the next idle.
     UWindow::cancelOnceClosedBy(message);
     if (message->isId("Reset State") || message->isId("Close State")) {
-        inputMeter_ = nullptr;
-        outputMeter_ = nullptr;
+        for (ChannelControl& bound : channelControls_)
+            bound = ChannelControl();
         return 1;
     }
     if (message->isId("ModelCompare"))

@@ -34,8 +34,8 @@ public:
     // "audioOutputClip" (those channels' "meter" and "clip", none without the channel), "close"
     // (1 closes the window), else the model's value of that name. No reference.
     UValue* getValue(const char* name) override;
-    // The controls made for "audioInputMeter" and "audioOutputMeter" are held, to be bound again
-    // when the mixer's main channels change.
+    // The controls made for "audioInputMeter", "audioOutputMeter", "audioInputClip" and
+    // "audioOutputClip" are held, to be bound again when the mixer's main channels change.
     void viewCreated(UView* view, FTagNode* element) override;
     // True for "scrub_refactoring" only.
     bool testCondition(const char* name) override;
@@ -48,7 +48,8 @@ public:
     // binds the meters and volumes to its main channels again.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The volume proxies point at the "volume" of the mixer's main input and output channels
-    // and the meter controls show their "meter"; no target without the channel.
+    // and the meter and clip controls show their "meter" and "clip"; no target without the
+    // channel, and such a control then shows an empty value of its own.
     void updateMixerBindings();
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -72,9 +73,16 @@ private:
     IPtr<UValue> closeValue_;
     IPtr<UValueProxy> inputVolume_;
     IPtr<UValueProxy> outputVolume_;
-    // Not referenced: the view tree holds them; forgotten at "Reset State" and "Close State".
-    UControl* inputMeter_ = nullptr;
-    UControl* outputMeter_ = nullptr;
+    // A meter or clip control of a main channel: not referenced (the view tree holds it),
+    // forgotten at "Reset State" and "Close State".
+    struct ChannelControl
+    {
+        UControl* control = nullptr;
+        // The channel's value the control was given, compared only; null while it has none.
+        UValue* channelValue = nullptr;
+    };
+    // In the order of the names above.
+    ChannelControl channelControls_[4];
     // The mixer device whose dependent the controller is; null once it went.
     VSTMixerDevice* mixer_ = nullptr;
 };

@@ -136,15 +136,19 @@ UPresetListValue::UPresetListValue() : target_(new FPresetPointer) {}
 UPresetListValue::UPresetListValue(CmObject* context, FPresetList* list, IPresetStorage* provider)
     : mode_(2), target_(new FPresetPointer), context_(context), emptyText_(u"-"), list_(list), provider_(provider)
 {
-    if (list_)
+    if (list_) {
         list_->retainList();
+        FObject::addDependent(list_, this);
+    }
 }
 
 UPresetListValue::UPresetListValue(CmObject* target, FPresetList* list, int32_t mode)
     : mode_(mode), target_(new FPresetPointer), emptyText_(u"-"), list_(list)
 {
-    if (list_)
+    if (list_) {
         list_->retainList();
+        FObject::addDependent(list_, this);
+    }
     if (target) {
         target_->set(target, this);
         const bool wasLive = isLive();
@@ -155,20 +159,24 @@ UPresetListValue::UPresetListValue(CmObject* target, FPresetList* list, int32_t 
 }
 
 UPresetListValue::UPresetListValue(const UPresetListValue& other)
-    : UValue(other), index_(other.index_), mode_(other.mode_), target_(new FPresetPointer), context_(other.context_),
-      emptyText_(other.emptyText_), list_(other.list_), provider_(other.provider_), hooks_(other.hooks_),
-      nameCallback_(other.nameCallback_)
+    : UValue(other), index_(other.index_), selected_(other.selected_), selectedList_(other.selectedList_), mode_(other.mode_), target_(new FPresetPointer),
+      context_(other.context_), emptyText_(other.emptyText_), list_(other.list_), provider_(other.provider_),
+      hooks_(other.hooks_), nameCallback_(other.nameCallback_)
 {
     if (CmObject* target = other.getTarget())
         target_->set(target, this);
-    if (list_)
+    if (list_) {
         list_->retainList();
+        FObject::addDependent(list_, this);
+    }
 }
 
 UPresetListValue::~UPresetListValue()
 {
-    if (list_)
+    if (list_) {
+        FObject::removeDependent(list_, this);
         list_->releaseList();
+    }
     for (const IPtr<CmObject>& hook : hooks_) {
         if (hook && hook->isTypeOf("UPresetControllerHook", true))
             static_cast<UPresetControllerHook*>(hook.get())->forgetValue(this);
@@ -224,7 +232,7 @@ int32_t UPresetListValue::getMax()
 void UPresetListValue::setInt(int32_t value)
 {
     if (!isLive()) {
-        index_ = value;
+        select(value);
         return;
     }
     value = constrain(value);
@@ -234,7 +242,7 @@ void UPresetListValue::setInt(int32_t value)
             loadPreset();
             return;
         }
-        index_ = value;
+        select(value);
         loadPreset();
         changed(kMsgChanged);
         return;
@@ -300,8 +308,10 @@ void UPresetListValue::setString(const char16_t* text, bool tellController)
 {
     FPresetList* list = nullptr;
     int32_t inList = 0;
-    if (locatePreset(index_, list, inList) && list->renamePreset(inList, text))
+    if (locatePreset(index_, list, inList) && list->renamePreset(inList, text)) {
         changed(kMsgChanged);
+        tellListChanged();
+    }
 }
 
 int64_t UPresetListValue::notify(FMessage* message)
@@ -329,15 +339,64 @@ void UPresetListValue::followTarget()
         }
     }
     if (found != index_) {
-        index_ = found;
+        select(found);
         changed(kMsgChanged);
     }
+}
+
+void UPresetListValue::select(int32_t index)
+{
+    index_ = index;
+    FPresetList* list = nullptr;
+    int32_t inList = 0;
+    const bool located = locatePreset(index, list, inList);
+    selected_ = IPtr<FPreset>(located ? list->getPresetEntry(inList) : nullptr);
+    selectedList_ = selected_ ? list : nullptr;
+}
+
+void UPresetListValue::followList()
+{
+    // The selected entry where it is now; else, as after an overwrite, the entry of its name in
+    // its list.
+    int32_t found = -1;
+    int32_t named = -1;
+    if (selected_) {
+        int32_t offset = 0;
+        for (FPresetList* each : listsUnder(list_)) {
+            const int32_t count = each->countPresets();
+            for (int32_t n = 0; n < count && found < 0; ++n) {
+                const FPreset* entry = each->getPresetEntry(n);
+                if (entry == selected_.get())
+                    found = offset + n;
+                else if (named < 0 && each == selectedList_ && entry &&
+                         sameText(entry->getName().text16(), selected_->getName()))
+                    named = offset + n;
+            }
+            if (found >= 0)
+                break;
+            offset += count;
+        }
+    }
+    select(found >= 0 ? found : named);
+    // The chooser shows the list as it is now, also when the index stayed.
+    changed(kMsgChanged);
+}
+
+void UPresetListValue::tellListChanged()
+{
+    if (list_)
+        list_->changed(kMsgChanged);
 }
 
 void UPresetListValue::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject && changedObject == getTarget()) {
         followTarget();
+        return;
+    }
+    if (changedObject && changedObject == list_) {
+        if (message == kMsgChanged && isLive())
+            followList();
         return;
     }
     UValue::onChanged(changedObject, message);
@@ -355,7 +414,7 @@ bool UPresetListValue::loadPreset()
     CmObject* object = list->getPresetObject(inList);
     if (!object) {
         showAlert(kInvalidPreset.text(), kAlertWarning, kOk.text());
-        index_ = -1;
+        select(-1);
         changed(kMsgChanged);
         return false;
     }
@@ -476,8 +535,9 @@ bool UPresetListValue::storePreset(const char16_t* title)
     }
     if (stored < 0)
         return false;
-    index_ = stored + getListOffset(list);
+    select(stored + getListOffset(list));
     changed(kMsgChanged);
+    tellListChanged();
     return true;
 }
 
@@ -489,9 +549,12 @@ bool UPresetListValue::removePreset()
     int32_t inList = 0;
     // A read-only preset stays in its list; a user preset whose removal fails (its file could
     // not be deleted) stays selected and the removal answers false.
-    if (locatePreset(index_, list, inList) && list->canModifyPreset(inList) && !list->removePreset(inList))
+    const bool removable = locatePreset(index_, list, inList) && list->canModifyPreset(inList);
+    if (removable && !list->removePreset(inList))
         return false;
     setInt(-1);
+    if (removable)
+        tellListChanged();
     return true;
 }
 
@@ -523,6 +586,7 @@ bool UPresetListValue::renamePreset(const char16_t* name)
         if (!list->renamePreset(inList, newName.text16()))
             return false;
         changed(kMsgChanged);
+        tellListChanged();
     }
     return true;
 }

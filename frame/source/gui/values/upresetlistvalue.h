@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class FPreset;
 class FPresetList;
 class FPresetPointer;
 class UMenu;
@@ -84,9 +85,14 @@ public:
     // "MenuSelect" sets the value to its "Tag": 1.
     int64_t notify(FMessage* message) override;
     // A change of the target moves the index to the first of the list's own presets equal to it.
+    // A change of the list (another value over it stored, removed or renamed a preset) keeps
+    // the selected preset selected at its new index (an overwritten one: the preset of its name
+    // in its list), or selects none when it went, and reports a change.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     virtual void setEmptyText(const ConstString& text);
+    // Storing, removing and renaming tell the list's dependents (the other values over it) of
+    // the change.
     // True when a preset was stored; title (may be null) heads the name prompt. False when the
     // list cannot take the new preset: an overwritten preset is then kept (put back when it was
     // already removed) and the index is unchanged.
@@ -130,9 +136,16 @@ private:
     IPresetValueHook* hookAt(int32_t n) const;
     bool isLive() const { return !hasFlag(kNotifySuspended); }
     void followTarget();
+    void followList();
+    // The index and the entry it selects, by which the selection follows changes of the list.
+    void select(int32_t index);
+    void tellListChanged();
     bool askName(const char16_t* title, String& name);
 
     int32_t index_ = -1;
+    IPtr<FPreset> selected_;
+    // The list that held the selected entry when it was selected; compared only.
+    FPresetList* selectedList_ = nullptr;
     int32_t mode_ = 0;
     FPresetPointer* target_ = nullptr;
     CmObject* context_ = nullptr;

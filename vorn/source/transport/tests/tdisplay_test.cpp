@@ -224,6 +224,31 @@ TEST_F(DisplayFixture, AFormatChosenInOneWindowIsShownByTheDevicesOtherWindow)
     clicked->cancel();
 }
 
+TEST_F(DisplayFixture, TheSettingsPageKeepsAFormatChosenInTheWindowWhenItIsAppliedLater)
+{
+    transport->setDisplayDomainKind(kTimeSeconds);
+    IPtr<TimeDisplaySetupView> page =
+        IPtr<TimeDisplaySetupView>::adopt(static_cast<TimeDisplaySetupView*>(display->createView(100, device.get())));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->getTimeFormat()->getDomain().getKind(), kTimeSeconds);
+    TimeDisplayWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    rightClick(window, {kVkDown, kVkDown, kVkDown, kVkReturn});
+    const int32_t chosen = display->getTimeFormat();
+    ASSERT_NE(chosen, kTimeSeconds);
+    EXPECT_EQ(page->getTimeFormat()->getDomain().getKind(), chosen) << "the open page shows the new format";
+
+    // Only the colour is edited on the page: its Apply leaves the window's format as it is.
+    page->getTextColor()->setInt(12);
+    FMessage apply("Apply");
+    EXPECT_EQ(page->notify(&apply), 1);
+    EXPECT_EQ(display->getTimeFormat(), chosen);
+    controller().pumpUntilIdle();
+    EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - " + kindName(chosen));
+    EXPECT_TRUE(window->getDisplay()->getTextFont().color.equals(UColor(12)));
+    window->cancel();
+}
+
 TEST_F(DisplayFixture, DigitsGrowWithTheHeightAndShrinkToTheWidthButNotBelowEleven)
 {
     TimeDisplayWindow* window = openWindow();

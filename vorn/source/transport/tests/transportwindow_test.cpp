@@ -15,6 +15,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/utextdisplay.h"
 #include "gui/controls/uvalueproxy.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/menus/gaction.h"
@@ -45,6 +46,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -88,6 +91,18 @@ struct TransportWindowFixture : testing::TransportFixtureOn<shelltest::ShellTest
         return object && object->isTypeOf("TransportWindowController")
                    ? static_cast<TransportWindowController*>(object)
                    : nullptr;
+    }
+    // The mixer device, with a stereo input and output bus whose channels are its main ones;
+    // released by the caller.
+    static VSTMixerDevice* makeMixer()
+    {
+        auto* mixer = new VSTMixerDevice();
+        EXPECT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+        mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+        mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+        mixer->ensureDefaultInput(false);
+        mixer->ensureDefaultOutput(false);
+        return mixer;
     }
     // The controls of the window bound to the value.
     UControl* controlOf(UWindow* window, UValue* value)
@@ -157,12 +172,7 @@ TEST_F(TransportWindowFixture, TemplateControlsAreBoundToTheDeviceValues)
 TEST_F(TransportWindowFixture, VolumesAndMetersFollowTheMixersMainInputAndOutputChannels)
 {
     ASSERT_EQ(VSTMixerDevice::getMixerDevice(), nullptr);
-    VSTMixerDevice* mixer = new VSTMixerDevice();
-    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
-    mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
-    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
-    mixer->ensureDefaultInput(false);
-    mixer->ensureDefaultOutput(false);
+    VSTMixerDevice* mixer = makeMixer();
     VSTChannel* input = mixer->getDefaultInputChannel();
     VSTChannel* output = mixer->getDefaultOutputChannel();
     ASSERT_NE(input, nullptr);
@@ -203,6 +213,66 @@ TEST_F(TransportWindowFixture, VolumesAndMetersFollowTheMixersMainInputAndOutput
     UpdateHandler::instance()->triggerDeferedUpdates();
     EXPECT_EQ(inputVolume->getTarget(), nullptr);
     EXPECT_EQ(windowController->getValue("audioInputMeter"), nullptr);
+}
+
+TEST_F(TransportWindowFixture, MeterAndClipControlsFollowTheMainChannelsAndLetGoOfAGoneOne)
+{
+    VSTMixerDevice* mixer = makeMixer();
+    VSTChannel* input = mixer->getDefaultInputChannel();
+    VSTChannel* output = mixer->getDefaultOutputChannel();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+    output->getValueByName("clip")->setInt(1);
+    IPtr<TransportWindowController> windowController =
+        IPtr<TransportWindowController>::adopt(new TransportWindowController(device.get()));
+    // The controls a skin makes for the names, as the template's build reports them.
+    auto controlFor = [&](const char* name) {
+        auto* control = new UTextDisplay(URect(0, 0, 40, 10), UTextDisplay::kNoTitle,
+                                         windowController->getValue(name), ConstString(), -1);
+        control->setName(ConstString(name));
+        windowController->viewCreated(control, nullptr);
+        return IPtr<UControl>::adopt(control);
+    };
+    struct Shown
+    {
+        const char* channelValue;
+        IPtr<UValue> inputValue;
+        IPtr<UValue> outputValue;
+        IPtr<UControl> inputControl;
+        IPtr<UControl> outputControl;
+    };
+    std::vector<Shown> shown;
+    for (const auto& [channelValue, inputName, outputName] :
+         {std::tuple{"meter", "audioInputMeter", "audioOutputMeter"}, std::tuple{"clip", "audioInputClip", "audioOutputClip"}})
+        shown.push_back({channelValue, IPtr<UValue>(input->getValueByName(channelValue)),
+                         IPtr<UValue>(output->getValueByName(channelValue)), controlFor(inputName),
+                         controlFor(outputName)});
+    for (const Shown& each : shown) {
+        ASSERT_EQ(each.inputControl->getValue(), each.inputValue.get()) << each.channelValue;
+        ASSERT_EQ(each.outputControl->getValue(), each.outputValue.get()) << each.channelValue;
+    }
+
+    // The main output gone, its controls show nothing of it any more; a new main output shows.
+    mixer->removeChannel(output);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    for (const Shown& each : shown) {
+        EXPECT_NE(each.outputControl->getValue(), each.outputValue.get()) << each.channelValue;
+        EXPECT_EQ(each.outputControl->getValue()->getInt(), 0) << each.channelValue;
+        EXPECT_EQ(each.inputControl->getValue(), each.inputValue.get()) << each.channelValue;
+    }
+    mixer->addOutputBusOfType("Stereo Out 2", ASpeakerArrangement::kStereo, false);
+    mixer->ensureDefaultOutput(false);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    VSTChannel* replacement = mixer->getDefaultOutputChannel();
+    ASSERT_NE(replacement, nullptr);
+    for (const Shown& each : shown)
+        EXPECT_EQ(each.outputControl->getValue(), replacement->getValueByName(each.channelValue)) << each.channelValue;
+
+    // The mixer gone, neither side shows its channel.
+    mixer->release();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    for (const Shown& each : shown)
+        EXPECT_NE(each.inputControl->getValue(), each.inputValue.get()) << each.channelValue;
 }
 
 TEST_F(TransportWindowFixture, FirstOpeningSitsAtTheBottomCentreOfTheWorkArea)

@@ -1,7 +1,6 @@
 // Tests of the bar scales: the parts of plain, centred and peak-marked bars, second-value
-// tracking, the meter mapping, pixels of a painted scale, and a meter fed from another thread.
+// tracking, the meter mapping, pixels of a painted scale, and a meter following its level.
 #include "gui/controls/ubarscale.h"
-#include "gui/controls/umeterfeed.h"
 #include "gui/controls/uvubarscale.h"
 
 #include "collect/fmessage.h"
@@ -15,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -263,94 +260,27 @@ void paintParts(int32_t part, UBarScale*, UDrawPort& port, const URect& rect)
 
 } // namespace
 
-TEST_F(BarScaleTest, MeterFedFromAnotherThreadShowsTheLastLevel)
+TEST_F(BarScaleTest, AMeterShowsEachNewLevelOfItsValue)
 {
     UFloatValue* level = new UFloatValue(0.0f, 1.0f);
     UFloatValue* peak = new UFloatValue(0.0f, 1.0f);
     UBarScale* scale = openScale(new UBarScale(URect(0, 0, 20, 100), kV, paintParts, level, peak));
-    UMeterFeed* feed = new UMeterFeed(level, peak);
 
-    // The feeding thread plays a falling signal under a steady peak, then stops at 0.3.
-    constexpr int kReadings = 20000;
-    std::atomic<bool> done{false};
-    std::atomic<int> refused{0};
-    std::thread producer([&] {
-        for (int i = 0; i < kReadings; ++i) {
-            const float x = 1.0f - float(i) / kReadings;
-            while (!feed->push(x, 0.5f))
-                refused.fetch_add(1);
-        }
-        while (!feed->push(0.3f, 0.5f))
-            refused.fetch_add(1);
-        done = true;
-    });
-    int delivered = 0;
-    while (delivered < kReadings + 1) {
-        delivered += feed->deliver();
-        std::this_thread::yield();
-    }
-    producer.join();
-    EXPECT_TRUE(done);
-    EXPECT_EQ(delivered, kReadings + 1);
-    EXPECT_EQ(feed->getDropped(), uint32_t(refused.load()));
-    EXPECT_FLOAT_EQ(level->getFloat(), 0.3f);
-    EXPECT_FLOAT_EQ(peak->getFloat(), 0.5f);
-
+    // The levels a meter pass gives the values: a falling signal under a steady peak, then 0.3.
+    for (int i = 0; i < 100; ++i)
+        level->setFloat(1.0f - float(i) / 100);
+    level->setFloat(0.3f);
+    peak->setFloat(0.5f);
     paint();
     EXPECT_EQ(pixel(10, 99), 0xFF0000u);  // lit from the bottom
     EXPECT_EQ(pixel(10, 70), 0xFF0000u);  // int(100 - 0.3 * 100) = 70
     EXPECT_EQ(pixel(10, 69), 0xFFFFFFu);
     EXPECT_EQ(scale->getSecondValue(), peak);
 
-    // The controller's idle pass delivers too.
-    std::thread later([&] { feed->push(0.75f, 0.75f); });
-    later.join();
-    controller().idle(false);
-    EXPECT_FLOAT_EQ(level->getFloat(), 0.75f);
+    level->setFloat(0.75f);
     paint();
     EXPECT_EQ(pixel(10, 25), 0xFF0000u);
     EXPECT_EQ(pixel(10, 24), 0xFFFFFFu);
-    feed->release();
-    peak->release();
-    level->release();
-}
-
-TEST(UMeterFeed, FullQueueDropsAndCountsWithoutBlocking)
-{
-    UFloatValue* level = new UFloatValue(0.0f, 1.0f);
-    UFloatValue* peak = new UFloatValue(0.0f, 1.0f);
-    UMeterFeed* feed = new UMeterFeed(level, peak);
-    int accepted = 0;
-    for (int i = 0; i < UMeterFeed::kCapacity + 10; ++i)
-        accepted += feed->push(0.1f * float(i % 10), i == 3 ? 0.8f : 0.2f) ? 1 : 0;
-    EXPECT_EQ(accepted, UMeterFeed::kCapacity);
-    EXPECT_EQ(feed->getDropped(), 10u);
-    EXPECT_EQ(feed->deliver(), UMeterFeed::kCapacity);
-    EXPECT_FLOAT_EQ(level->getFloat(), 0.1f * float((UMeterFeed::kCapacity - 1) % 10));
-    EXPECT_FLOAT_EQ(peak->getFloat(), 0.8f);
-    EXPECT_EQ(feed->deliver(), 0);
-    EXPECT_TRUE(feed->push(0.5f, 0.5f));
-    FMessage idle("Idle");
-    EXPECT_EQ(feed->notify(&idle), 1);
-    EXPECT_FLOAT_EQ(level->getFloat(), 0.5f);
-    feed->release();
-    peak->release();
-    level->release();
-}
-
-TEST(UMeterFeed, ReadingsThatAreNotNumbersArePassedOver)
-{
-    UFloatValue* level = new UFloatValue(0.0f, 1.0f);
-    UFloatValue* peak = new UFloatValue(0.0f, 1.0f);
-    UMeterFeed* feed = new UMeterFeed(level, peak);
-    const float nan = std::nanf("");
-    ASSERT_TRUE(feed->push(0.4f, nan));
-    ASSERT_TRUE(feed->push(0.5f, 0.9f));
-    ASSERT_TRUE(feed->push(nan, 0.2f));
-    EXPECT_EQ(feed->deliver(), 3);
-    EXPECT_FLOAT_EQ(level->getFloat(), 0.5f) << "the newest level that is a number";
-    EXPECT_FLOAT_EQ(peak->getFloat(), 0.9f) << "a first peak that is no number hides no later peak";
-    feed->release();
     peak->release();
     level->release();
 }

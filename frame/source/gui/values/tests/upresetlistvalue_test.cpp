@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 
 #include <string>
@@ -435,6 +436,54 @@ TEST_F(PresetListValue, RemoveAndRenameRespectReadOnlyPresets)
     EXPECT_EQ(nameAt(*list, 0), "Gentle");
     value->setString(u"Quiet", false);
     EXPECT_EQ(nameAt(*list, 0), "Quiet");
+    EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(PresetListValue, TwoChoosersOfOneListFollowWhatTheOtherStoresRemovesAndRenames)
+{
+    IPtr<ChangeCounter> seen = IPtr<ChangeCounter>::adopt(new ChangeCounter);
+    IPtr<Patch> first = IPtr<Patch>::adopt(new Patch(0));
+    IPtr<Patch> second = IPtr<Patch>::adopt(new Patch(0));
+    IPtr<UPresetListValue> one = makeValue(first.get());
+    IPtr<UPresetListValue> other = makeValue(second.get());
+    other->setInt(3);
+    ASSERT_EQ(text(*other), "Drums - Kick");
+    other->addDependent(seen.get());
+    FixedName name(u"Bright");
+    one->setNameCallback(&name);
+
+    // Each step in the one chooser leaves the other on the preset it shows, reported so that it
+    // draws again.
+    const struct
+    {
+        const char* step;
+        std::function<bool()> act;
+        int32_t index;
+        const char* shown;
+    } steps[] = {
+        {"remove before it", [&] { one->setInt(0); return one->removePreset(); }, 2, "Drums - Kick"},
+        {"store before it", [&] { return one->storePreset(nullptr); }, 3, "Drums - Kick"},
+        {"rename it", [&] { one->setInt(3); return one->renamePreset(u"Bass Drum"); }, 3, "Drums - Bass Drum"},
+        {"overwrite it",
+         [&] {
+             // The proposal, its name, confirmed, then Overwrite.
+             one->setNameCallback(nullptr);
+             answerNextDialog(key::kReturn);
+             answerNextDialog(key::kReturn);
+             return one->storePreset(nullptr);
+         },
+         3, "Drums - Bass Drum"},
+        {"remove it", [&] { return one->removePreset(); }, -1, "-"},
+    };
+    for (const auto& step : steps) {
+        const int32_t changes = seen->changes;
+        ASSERT_TRUE(step.act()) << step.step;
+        EXPECT_EQ(other->getInt(), step.index) << step.step;
+        EXPECT_EQ(text(*other), step.shown) << step.step;
+        EXPECT_GT(seen->changes, changes) << step.step;
+    }
+    EXPECT_EQ(static_cast<Patch*>(other->getTarget())->level, 40) << "following the list loads nothing";
+    EXPECT_TRUE(display().steps.empty()) << "both dialogs were answered";
     EXPECT_FALSE(display().exhausted);
 }
 

@@ -15,7 +15,6 @@
 #include "gui/skin/udelegatingscheme.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace vorn {
 
@@ -47,44 +46,18 @@ MetaClass PMidiPortSelector::metaClass("PMidiPortSelector", nullptr, nullptr, &U
 
 PMidiPortSelectionDef::PMidiPortSelectionDef(const PPortQuery& query, CmLinkedList* selected, bool coloured,
                                              CmObject* listener)
-    : query_(query), selected_(selected), coloured_(coloured), listener_(listener),
-      checkColor_(schemeColor(kCheckColorIndex)), boxColor_(schemeColor(kBoxColorIndex))
+    : selected_(selected), coloured_(coloured), listener_(listener), checkColor_(schemeColor(kCheckColorIndex)),
+      boxColor_(schemeColor(kBoxColorIndex))
 {
-    findPorts();
-    FObject::addDependent(static_cast<CmObject*>(&PPortRegistry::instance()), this);
+    PPortRegistry::instance().findPorts(query, ports_);
+    for (PPort* port : ports_)
+        port->addRef();
 }
 
 PMidiPortSelectionDef::~PMidiPortSelectionDef()
 {
-    FObject::removeDependent(static_cast<CmObject*>(&PPortRegistry::instance()), this);
     for (PPort* port : ports_)
         port->release();
-}
-
-void PMidiPortSelectionDef::findPorts()
-{
-    std::vector<PPort*> found;
-    PPortRegistry::instance().findPorts(query_, found);
-    for (PPort* port : found)
-        port->addRef();
-    for (PPort* port : ports_)
-        port->release();
-    ports_ = std::move(found);
-}
-
-void PMidiPortSelectionDef::onChanged(CmObject* changedObject, int32_t message)
-{
-    if (changedObject != static_cast<CmObject*>(&PPortRegistry::instance()))
-        return;
-    if (message != PPortRegistry::kMsgPortsChanged && message != PPortRegistry::kMsgUserNameChanged &&
-        message != PPortRegistry::kMsgVisibilityChanged)
-        return;
-    // A port plugged in shows, one that went leaves its row, a renamed one shows its new name.
-    findPorts();
-    if (UMatrixView* view = getMatrixView()) {
-        view->setRowCount(getPortCount());
-        view->invalidate();
-    }
 }
 
 PPort* PMidiPortSelectionDef::getPort(int32_t row) const

@@ -18,8 +18,7 @@ class CmLinkedList;
 class PPort;
 
 // GUI thread only. The chosen list belongs to the caller and must outlive the definition; the
-// ports shown are found at construction and again whenever the port registry reports ports
-// that came, went or changed, and are kept alive while shown.
+// ports shown are found once, at construction, and kept alive while shown.
 class PMidiPortSelectionDef : public UMatrixDef
 {
 public:
@@ -40,8 +39,6 @@ public:
     // A click on a row toggles its port in the chosen list, whichever column it hits.
     bool editCell(const URect& rect, int32_t column, int32_t row, bool continued) override;
     void setMatrixView(UMatrixView* view) override;
-    // A change of the registry's ports finds the rows again; the chosen list stays as it is.
-    void onChanged(CmObject* changedObject, int32_t message) override;
 
     int32_t getPortCount() const { return static_cast<int32_t>(ports_.size()); }
     PPort* getPort(int32_t row) const;
@@ -52,10 +49,7 @@ protected:
 
 private:
     void drawCheckBox(UDrawPort& port, const URect& rect, bool chosen) const;
-    void findPorts();
 
-    // Its owner and rejected ports are only compared by address.
-    PPortQuery query_;
     CmLinkedList* selected_;
     std::vector<PPort*> ports_;
     bool coloured_;

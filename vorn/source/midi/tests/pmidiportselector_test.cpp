@@ -123,29 +123,6 @@ TEST_F(PortSelector, ClicksOutsideTheRowsOrColumnsChangeNothing)
     EXPECT_TRUE(listener->lists.empty());
 }
 
-TEST_F(PortSelector, APortPluggedInOrRemovedWhileShownComesToOrLeavesTheRows)
-{
-    IPtr<PMidiPortSelector> selector = makeSelector();
-    PMidiPortSelectionDef* def = definition(*selector);
-    const int32_t shown = def->getPortCount();
-    PMidiInput* later = addPort("Selector Later", "system");
-    controller().flushDeferred();
-    EXPECT_GE(rowOf(*def, later), 0) << "plugged in";
-    EXPECT_EQ(def->getPortCount(), shown + 1);
-    EXPECT_EQ(selector->getRowCount(), def->getPortCount());
-
-    // A chosen port that goes leaves the rows but stays in the caller's list.
-    chosen->add(second);
-    ASSERT_TRUE(synth->removeInput(second));
-    controller().flushDeferred();
-    EXPECT_LT(rowOf(*def, second), 0) << "removed";
-    EXPECT_GE(rowOf(*def, first), 0);
-    EXPECT_EQ(def->getPortCount(), shown);
-    EXPECT_EQ(selector->getRowCount(), def->getPortCount());
-    EXPECT_TRUE(chosen->containsObject(second));
-    EXPECT_TRUE(listener->lists.empty()) << "only clicks are told";
-}
-
 // The selector in an open headless window, clicked and drawn as the user sees it.
 struct PortSelectorWindow : controltest::ControlTest
 {

@@ -26,6 +26,8 @@
 #include "storage/fpresetpool.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -41,6 +43,29 @@ constexpr uint32_t kTreeFlags = 100355;
 constexpr int32_t kTreeStyle = 11;
 
 const bool gOpenerInstalled = (GPreferenceManager::setEditorOpener(&GPreferenceEditor::run), true);
+
+// The configurations of the dialog: before a configuration is loaded into the manager, every
+// page is built, so that each preference takes it into its edit and none into the program
+// before Apply or OK.
+class ConfigurationsValue : public UPresetListValue
+{
+public:
+    ConfigurationsValue(GPreferenceManager* manager, FPresetList* list, std::function<void()> beforeLoad)
+        : UPresetListValue(manager, list, UPresetListValue::kAttributeMode), beforeLoad_(std::move(beforeLoad))
+    {
+    }
+    void setInt(int32_t value) override
+    {
+        if (beforeLoad_ && value >= 0 && value < countPresets())
+            beforeLoad_();
+        UPresetListValue::setInt(value);
+    }
+    // The dialog goes: nothing to build for any more.
+    void forgetDialog() { beforeLoad_ = nullptr; }
+
+private:
+    std::function<void()> beforeLoad_;
+};
 
 // The page items among the entry's direct children, in name order; equal names keep the order
 // of registration.
@@ -181,6 +206,8 @@ GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusI
 
 GPreferenceEditor::~GPreferenceEditor()
 {
+    if (configurations_)
+        static_cast<ConfigurationsValue*>(configurations_.get())->forgetDialog();
     manager_->forEachPreference([](GPreference& preference) {
         preference.endEdit();
         preference.setEditing(false);
@@ -282,21 +309,8 @@ void GPreferenceEditor::showSelectedPage()
     titleDisplay_->getValue()->fromString(title.text16());
     const int32_t titleNeed = getStringWidthWithFont(titleDisplay_->getTextFont(), title.text16()) + 2 * s -
                               titleDisplay_->getWidth();
-    const URect area(0, 0, pageContainer_->getSizeRect().getWidth(), pageContainer_->getSizeRect().getHeight());
-    IPtr<UView>& cached = pages_[entry];
-    if (!cached) {
-        cached = IPtr<UView>::adopt(buildPage(entry, area));
-        if (!cached) {
-            const String text(UTranslator::translateText(u"Select an entry..."));
-            IPtr<UValue> value = IPtr<UValue>::adopt(new UStringValue(text.text16()));
-            const UFont& font = scheme.getFont(UScheme::kLabelFont);
-            const int32_t width = getStringWidthWithFont(font, text.text16()) + 8;
-            cached = IPtr<UView>::adopt(new UTextDisplay(URect(s, s, s + width, s + scheme.getMetric(UScheme::kDataFieldHeight)),
-                                                         UTextDisplay::kNoTitle | UTextDisplay::kTransparent,
-                                                         value.get(), ConstString(), -1));
-        }
-    }
-    UView* page = cached.get();
+    const URect area = pageArea();
+    UView* page = cachedPage(entry, area);
     if (page->getAttachment() == UView::kAttachAll) {
         page->setFrame(area, false);
         growBy(titleNeed, 0);
@@ -307,6 +321,38 @@ void GPreferenceEditor::showSelectedPage()
     page->addRef();
     pageContainer_->addView(page);
     currentPage_ = page;
+}
+
+URect GPreferenceEditor::pageArea() const
+{
+    return URect(0, 0, pageContainer_->getSizeRect().getWidth(), pageContainer_->getSizeRect().getHeight());
+}
+
+UView* GPreferenceEditor::cachedPage(GTreeEntry* entry, const URect& area)
+{
+    IPtr<UView>& cached = pages_[entry];
+    if (cached)
+        return cached.get();
+    cached = IPtr<UView>::adopt(buildPage(entry, area));
+    if (!cached) {
+        UScheme& scheme = *getScheme();
+        const int32_t s = scheme.getMetric(UScheme::kMargin);
+        const String text(UTranslator::translateText(u"Select an entry..."));
+        IPtr<UValue> value = IPtr<UValue>::adopt(new UStringValue(text.text16()));
+        const UFont& font = scheme.getFont(UScheme::kLabelFont);
+        const int32_t width = getStringWidthWithFont(font, text.text16()) + 8;
+        cached = IPtr<UView>::adopt(new UTextDisplay(URect(s, s, s + width, s + scheme.getMetric(UScheme::kDataFieldHeight)),
+                                                     UTextDisplay::kNoTitle | UTextDisplay::kTransparent, value.get(),
+                                                     ConstString(), -1));
+    }
+    return cached.get();
+}
+
+void GPreferenceEditor::buildEveryPage()
+{
+    const URect area = pageArea();
+    for (GTreeEntry* entry : pageOrder_)
+        cachedPage(entry, area);
 }
 
 UView* GPreferenceEditor::buildPage(GTreeEntry* entry, const URect& rect)
@@ -387,7 +433,7 @@ int32_t GPreferenceEditor::buildConfigurationsBar(const URect& frame)
     FPresetPool* pool = FPresetPool::instance();
     FPresetList* list = pool ? pool->getPresetList(u"Configurations", kPresetListFolder, nullptr) : nullptr;
     configurations_ = IPtr<UPresetListValue>::adopt(
-        new UPresetListValue(manager_.get(), list, UPresetListValue::kAttributeMode));
+        new ConfigurationsValue(manager_.get(), list, [this] { buildEveryPage(); }));
     // The value holds the list from here on.
     if (list)
         list->releaseList();

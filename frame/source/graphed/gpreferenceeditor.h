@@ -121,6 +121,13 @@ private:
     void copyMarks();
     void addButton(int32_t tag, const char16_t* title, int32_t right);
     void showSelectedPage();
+    // The page container's own rectangle, where pages are built.
+    URect pageArea() const;
+    // The entry's page from the cache, built into the area on first use; a label standing in
+    // when the entry makes none.
+    UView* cachedPage(GTreeEntry* entry, const URect& area);
+    // Builds the pages not built yet, so that every preference has its edit.
+    void buildEveryPage();
     void growBy(int32_t width, int32_t height);
     GTreeEntry* selectedEntry() const;
     void resetSelectedPage();

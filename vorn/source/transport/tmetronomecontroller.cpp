@@ -338,14 +338,28 @@ int64_t TMetronomeController::notify(FMessage* message)
             if (isWindow)
                 window_ = static_cast<UWindow*>(window);
             updateEnabledState();
+            // The test notes' velocities reach the metronome at once: a close without OK puts
+            // back those it plays now, stored or not.
+            velocitiesTaken_ = metronome_ != nullptr;
+            if (metronome_) {
+                const TMetronomeSettings playing = metronome_->getSettings();
+                openedHighVelocity_ = playing.highVelocity;
+                openedLowVelocity_ = playing.lowVelocity;
+            }
         } else if (message->isId("MsgCloseRequest")) {
             if (isWindow)
                 window_ = static_cast<UWindow*>(window);
             if (window_)
                 storePortNames(storedDeviceName_, storedPortName_);
             window_ = nullptr;
+            if (velocitiesTaken_ && metronome_) {
+                metronome_->setHighVelocity(openedHighVelocity_);
+                metronome_->setLowVelocity(openedLowVelocity_);
+            }
+            velocitiesTaken_ = false;
         } else if (message->isId("modal apply")) {
             apply();
+            velocitiesTaken_ = false;
         }
     }
     return UValueContainer::notify(message);

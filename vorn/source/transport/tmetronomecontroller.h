@@ -68,9 +68,10 @@ public:
     // The browse buttons are remembered and show the sound path as their tooltip.
     void viewCreated(UView* view, FTagNode* element) override;
     // "Before Open" and "MsgCloseRequest" remember the dialog window ("Window"); "Before Open"
-    // updates the enabled state; "MsgCloseRequest" puts the port names read at creation (or
-    // confirmed by the last apply) back and lets the metronome reconfigure; "modal apply"
-    // applies. Every message then goes to the container.
+    // updates the enabled state and takes the velocities the metronome plays; "MsgCloseRequest"
+    // puts the port names read at creation (or confirmed by the last apply) back, lets the
+    // metronome reconfigure and, unless applied since the opening, gives it those velocities
+    // again; "modal apply" applies. Every message then goes to the container.
     int64_t notify(FMessage* message) override;
     // The immediate reactions to the user's edits, by tag.
     void onChanged(CmObject* changedObject, int32_t message) override;
@@ -118,6 +119,10 @@ private:
     PMidiOutput* auxiliary_ = nullptr;
     UView* highBrowse_ = nullptr;
     UView* lowBrowse_ = nullptr;
+    // The velocities the metronome played when the dialog opened, while not applied since.
+    bool velocitiesTaken_ = false;
+    int32_t openedHighVelocity_ = 0;
+    int32_t openedLowVelocity_ = 0;
 };
 
 } // namespace vorn

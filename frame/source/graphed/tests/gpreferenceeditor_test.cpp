@@ -517,6 +517,21 @@ private:
     int32_t count_ = 0;
 };
 
+// Stores the preferences as a new configuration of the editor's bar: its index, -1 when none
+// was stored.
+int32_t storeConfiguration(GPreferenceEditor& editor)
+{
+    UPresetListValue* configurations = editor.getConfigurationsValue();
+    EXPECT_NE(configurations, nullptr);
+    if (!configurations || !configurations->getList())
+        return -1;
+    SetupNames names;
+    configurations->setNameCallback(&names);
+    const bool stored = configurations->storePreset(nullptr);
+    configurations->setNameCallback(nullptr);
+    return stored ? configurations->getInt() : -1;
+}
+
 TEST_F(PreferenceEditorTest, TheConfigurationsBarComesWithThePresets)
 {
     SettingsSandbox sandbox;
@@ -622,19 +637,13 @@ TEST_F(PreferenceEditorTest, AStoredConfigurationComesBackThroughApply)
     manager().setPresetsEnabled(true);
     general.value = 1;
     IPtr<GPreferenceEditor> editor = open(0);
-    UPresetListValue* configurations = editor->getConfigurationsValue();
-    ASSERT_NE(configurations, nullptr);
-    ASSERT_NE(configurations->getList(), nullptr);
-    SetupNames names;
-    configurations->setNameCallback(&names);
-    ASSERT_TRUE(configurations->storePreset(nullptr));
-    const int32_t stored = configurations->getInt();
+    const int32_t stored = storeConfiguration(*editor);
     ASSERT_GE(stored, 0);
 
     general.value = 0;
     finish(editor);
     editor = open(0);
-    configurations = editor->getConfigurationsValue();
+    UPresetListValue* configurations = editor->getConfigurationsValue();
     ASSERT_NE(configurations, nullptr);
     configurations->setInt(stored);
     EXPECT_EQ(general.value, 0) << "nothing reaches the program before Apply";
@@ -643,6 +652,45 @@ TEST_F(PreferenceEditorTest, AStoredConfigurationComesBackThroughApply)
     apply->setInt(1, true);
     EXPECT_EQ(general.value, 1);
     finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, AConfigurationChosenAndCancelledLeavesEveryPageAsItWas)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    general.value = 1;
+    editing.value = 1;
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    const int32_t stored = storeConfiguration(*editor);
+    ASSERT_GE(stored, 0);
+    finish(editor);
+
+    general.value = 0;
+    editing.value = 0;
+    editor = open(0);
+    UPresetListValue* configurations = editor->getConfigurationsValue();
+    ASSERT_NE(configurations, nullptr);
+    configurations->setInt(stored);
+    EXPECT_EQ(general.value, 0) << "the page shown: nothing before Apply";
+    EXPECT_EQ(editing.value, 0) << "the page not yet shown: nothing before Apply either";
+    click(editor->findControlByTag(UModalDialog::kCancelTag));
+    pump();
+    EXPECT_FALSE(editor->isOpen());
+    finish(editor);
+    EXPECT_EQ(general.value, 0);
+    EXPECT_EQ(editing.value, 0) << "Cancel drops the configuration on every page";
+    EXPECT_EQ(general.applied + editing.applied, 0);
+
+    editor = open(0);
+    configurations = editor->getConfigurationsValue();
+    ASSERT_NE(configurations, nullptr);
+    configurations->setInt(stored);
+    click(editor->findControlByTag(UModalDialog::kActionTag));
+    pump();
+    finish(editor);
+    EXPECT_EQ(general.value, 1) << "OK applies the configuration";
+    EXPECT_EQ(editing.value, 1) << "also on the page never shown";
 }
 
 TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)

@@ -3,6 +3,7 @@
 #include "gui/matrix/ucolumnscontroller.h"
 
 #include "base/bitset.h"
+#include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
@@ -200,8 +201,9 @@ void UColumnsController::toggleVisible(int32_t row)
     updateControls(row);
 }
 
-void UColumnsController::finish(bool accepted)
+void UColumnsController::decide(bool accepted)
 {
+    finished_ = true;
     if (accepted && !live_) {
         other_->assign(*edited_);
         other_->changed(kMsgChanged);
@@ -209,6 +211,11 @@ void UColumnsController::finish(bool accepted)
         edited_->assign(*other_);
         edited_->changed(kMsgChanged);
     }
+}
+
+void UColumnsController::finish(bool accepted)
+{
+    decide(accepted);
     UDesktop* desktop = UDesktop::peek();
     if (UWindow* window = desktop ? desktop->findWindowByController(static_cast<IController*>(this)) : nullptr)
         window->close();
@@ -262,6 +269,13 @@ void UColumnsController::onChanged(CmObject* changedObject, int32_t message)
     default:
         break;
     }
+}
+
+int64_t UColumnsController::notify(FMessage* message)
+{
+    if (message && message->isId("Before Close") && !finished_)
+        decide(false);
+    return UValueContainer::notify(message);
 }
 
 int32_t runColumnChooser(UColumnsController* controller)

@@ -36,6 +36,8 @@ public:
     UColumnsController& operator=(const UColumnsController&) = delete;
 
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // A dialog that ends other than by OK or Cancel (its close box, Escape) ends as by Cancel.
+    int64_t notify(FMessage* message) override;
 
     // The dialog's "columns" list (made once; later calls answer null): a matrix view on the
     // rectangle with one row per column, owned by the caller (the dialog).
@@ -57,9 +59,15 @@ protected:
     ~UColumnsController() override;
 
 private:
+    // OK keeps the edits (copy mode: assigns them to the list), Cancel drops them (live mode:
+    // puts the kept copy back).
+    void decide(bool accepted);
+    // Decides, then closes the dialog.
     void finish(bool accepted);
 
     bool live_;
+    // OK or Cancel has decided the run.
+    bool finished_ = false;
     UColumnList* edited_ = nullptr;
     UColumnList* other_ = nullptr;
     UMatrixView* listView_ = nullptr;

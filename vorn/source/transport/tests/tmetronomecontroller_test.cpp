@@ -363,6 +363,56 @@ TEST_F(MetronomeSetup, ClosingPutsThePortBackButKeepsAConfirmedChoice)
     EXPECT_EQ(metronome->getOutput(0)->countConnections(), 1);
 }
 
+TEST_F(MetronomeSetup, ClosingWithoutOkPutsTheVelocitiesTheMetronomeHadBack)
+{
+    const struct
+    {
+        const char* how;
+        bool stored;
+    } cases[] = {{"settings never stored", false}, {"settings stored before", true}};
+    for (const auto& c : cases) {
+        FDefaultPool::instance().removeSection("Metronome", 0);
+        setup = nullptr;
+        if (c.stored) {
+            stored()->setInt("HighVelocity", 110);
+            stored()->setInt("LowVelocity", 70);
+        }
+        metronome->deactivate();
+        ASSERT_TRUE(metronome->activate()) << c.how;
+        const int32_t high = metronome->getSettings().highVelocity;
+        const int32_t low = metronome->getSettings().lowVelocity;
+        IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 100), ConstString("Metronome Setup")));
+        FMessage open("Before Open");
+        open.setObject("Window", window.get(), false);
+        controller()->notify(&open);
+        value("highVel")->editInt(high == 90 ? 91 : 90);
+        value("lowVel")->editInt(low == 60 ? 61 : 60);
+        ASSERT_NE(metronome->getSettings().highVelocity, high) << c.how << ": heard at once";
+        FMessage close("MsgCloseRequest");
+        close.setObject("Window", window.get(), false);
+        controller()->notify(&close);
+        EXPECT_EQ(metronome->getSettings().highVelocity, high) << c.how;
+        EXPECT_EQ(metronome->getSettings().lowVelocity, low) << c.how;
+    }
+}
+
+TEST_F(MetronomeSetup, ClosingAfterOkKeepsTheVelocitiesConfirmed)
+{
+    ASSERT_TRUE(metronome->activate());
+    IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 100), ConstString("Metronome Setup")));
+    FMessage open("Before Open");
+    open.setObject("Window", window.get(), false);
+    controller()->notify(&open);
+    value("highVel")->editInt(93);
+    FMessage apply("modal apply");
+    controller()->notify(&apply);
+    FMessage close("MsgCloseRequest");
+    close.setObject("Window", window.get(), false);
+    controller()->notify(&close);
+    EXPECT_EQ(metronome->getSettings().highVelocity, 93);
+    EXPECT_EQ(storedInt("HighVelocity"), 93);
+}
+
 TEST_F(MetronomeSetup, TheSkinDialogStoresWhatTheUserConfirms)
 {
     UIWizard* wizard = UIWizard::getGlobal();

@@ -190,5 +190,58 @@ TEST_F(ColumnChooserDialog, ShowsItsTwoLabelsAndAWidthFieldForTheSelectedColumn)
     EXPECT_FALSE(display().exhausted);
 }
 
+TEST_F(ColumnChooserDialog, LiveEditsAreTakenBackWhenTheDialogIsClosedWithoutOk)
+{
+    const struct
+    {
+        const char* how;
+        bool escape;
+    } cases[] = {{"close box", false}, {"Escape", true}};
+    for (const auto& row : cases) {
+        IPtr<UColumnList> list = IPtr<UColumnList>::adopt(new UColumnList(UColumnList::kMovable | UColumnList::kHideable));
+        for (int32_t width : {40, 50, 60})
+            list->addColumn(width, ConstString("c"));
+        IPtr<UColumnsController> controller = IPtr<UColumnsController>::adopt(new UColumnsController(list, true));
+        then([&] {
+            controller->findValue(UColumnsController::kWidthTag)->edit(90);
+            UValue* down = controller->findValue(UColumnsController::kDownTag);
+            down->edit(1);
+            down->setInt(0);
+            UValue* hide = controller->findValue(UColumnsController::kHideTag);
+            hide->edit(1);
+            hide->setInt(0);
+        });
+        then([&] {
+            ASSERT_EQ(list->getColumn(1)->getNumber(), 0) << row.how << ": live, the list itself moved";
+            ASSERT_FALSE(list->findColumn(0)->isVisible()) << row.how;
+            UWindow* dialog = dialogtest::ScriptedDisplay::frontModal();
+            ASSERT_NE(dialog, nullptr) << row.how;
+            if (row.escape)
+                display().typeKey(dialogtest::key::kEscape);
+            else
+                display().injectCloseRequest(*dialog->getNativeWindow());
+        });
+        runColumnChooser(controller.get());
+        EXPECT_EQ(dialogtest::ScriptedDisplay::frontModal(), nullptr) << row.how;
+        EXPECT_EQ(list->getColumn(0)->getNumber(), 0) << row.how << ": the order as it was";
+        EXPECT_EQ(list->findColumn(0)->getWidth(), 40) << row.how;
+        EXPECT_TRUE(list->findColumn(0)->isVisible()) << row.how;
+        EXPECT_FALSE(display().exhausted) << row.how;
+    }
+}
+
+TEST_F(ColumnChooserDialog, LiveEditsStayWhenOkClosesTheDialog)
+{
+    IPtr<UColumnList> list = IPtr<UColumnList>::adopt(new UColumnList(UColumnList::kMovable | UColumnList::kHideable));
+    for (int32_t width : {40, 50})
+        list->addColumn(width, ConstString("c"));
+    IPtr<UColumnsController> controller = IPtr<UColumnsController>::adopt(new UColumnsController(list, true));
+    then([&] { controller->findValue(UColumnsController::kWidthTag)->edit(90); });
+    then([&] { controller->findValue(UColumnsController::kOkTag)->edit(1); });
+    runColumnChooser(controller.get());
+    EXPECT_EQ(list->findColumn(0)->getWidth(), 90);
+    EXPECT_FALSE(display().exhausted);
+}
+
 } // namespace
 } // namespace vorn

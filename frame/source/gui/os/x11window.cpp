@@ -877,7 +877,10 @@ void X11Window::applyShape()
         XFlush(dpy_);
         return;
     }
-    OsRegion visible = hasShape_ ? shape_ : OsRegion(sizeOf(client_));
+    // X takes shape rectangles in 16 bits: the shape is cut to the window before it is sent.
+    OsRegion visible(sizeOf(client_));
+    if (hasShape_)
+        visible.combine(shape_, OsRegionOp::intersect);
     if (colorKey_) {
         const OsPixels& px = surface_->pixels();
         OsPixel key = osPixelOf(*colorKey_) & 0x00FFFFFFu;

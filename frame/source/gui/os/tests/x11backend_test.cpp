@@ -14,6 +14,7 @@
 #include <X11/Xutil.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <chrono>
@@ -678,6 +679,48 @@ TEST_F(X11DisplayOnAServer, AWindowInvalidatedAndThenMadeSmallerShowsWhatItPaint
     EXPECT_EQ(XGetPixel(image, 5, 5) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(XGetPixel(image, 95, 55) & 0xFFFFFF, 0x00FF00u);
     XDestroyImage(image);
+}
+
+TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsThePartInsideTheWindow)
+{
+    // X takes shape rectangles in 16 bits: each must be cut to the window before it is sent.
+    const struct
+    {
+        Rect shape;
+        Rect shown;
+    } cases[] = {
+        {Rect(0, 0, 65536, 50), Rect(0, 0, 100, 50)},
+        {Rect(-40000, 0, 40000, 50), Rect(0, 0, 100, 50)},
+        {Rect(20, -70000, 70000, 30), Rect(20, 0, 100, 30)},
+        {Rect(40000, 0, 40100, 50), Rect()},
+    };
+    FillPainter painter;
+    OsWindowParams params;
+    params.clientRect = Rect(40, 40, 140, 90);
+    params.style = OsWindowStyle::kPopup;
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    Display* dpy = display->display();
+    int eventBase = 0, errorBase = 0;
+    if (!XShapeQueryExtension(dpy, &eventBase, &errorBase))
+        GTEST_SKIP() << "the server has no shape extension";
+    for (const auto& c : cases) {
+        OsRegion shape(c.shape);
+        window->setShape(&shape);
+        XSync(dpy, False);
+        int count = 0, ordering = 0;
+        XRectangle* rects =
+            XShapeGetRectangles(dpy, Window(window->nativeHandle()), ShapeBounding, &count, &ordering);
+        OsRegion shown;
+        for (int i = 0; i < count; ++i)
+            shown.combine(OsRegion(Rect(rects[i].x, rects[i].y, rects[i].x + rects[i].width,
+                                        rects[i].y + rects[i].height)),
+                          OsRegionOp::unite);
+        if (rects)
+            XFree(rects);
+        EXPECT_EQ(shown.bounds(), c.shown) << c.shape.left << ", " << c.shape.top << ", " << c.shape.right << ", "
+                                           << c.shape.bottom;
+    }
 }
 
 // Tests on an X server of the test's own, which it may end: skipped without Xvfb.

@@ -37,6 +37,7 @@ unsigned long refusedFocusSerial = 0;
 } // namespace x11
 
 using x11::buttonsOf;
+using x11::heldXCoordinate;
 using x11::lastXError;
 using x11::modifiersOf;
 using x11::X11Cursor;
@@ -443,7 +444,8 @@ Point X11Display::mousePosition() const
 
 void X11Display::warpPointer(Point screen)
 {
-    XWarpPointer(display_, None, root_, 0, 0, 0, 0, screen.x, screen.y);
+    // The server holds the pointer on the screen, once the point has reached it unwrapped.
+    XWarpPointer(display_, None, root_, 0, 0, 0, 0, heldXCoordinate(screen.x), heldXCoordinate(screen.y));
     XFlush(display_);
 }
 

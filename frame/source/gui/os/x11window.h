@@ -9,7 +9,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,13 @@ extern std::atomic<int> lastXError;
 // The connection and serial of the focus request the server refused last.
 extern Display* refusedFocusDisplay;
 extern unsigned long refusedFocusSerial;
+
+// X takes places in 16 bits signed: one beyond that range is held at its ends rather than
+// wrapped to another place.
+inline int32_t heldXCoordinate(int32_t value)
+{
+    return std::clamp<int32_t>(value, INT16_MIN, INT16_MAX);
+}
 
 inline uint32_t modifiersOf(unsigned int state)
 {

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -720,6 +721,51 @@ TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsT
             XFree(rects);
         EXPECT_EQ(shown.bounds(), c.shown) << c.shape.left << ", " << c.shape.top << ", " << c.shape.right << ", "
                                            << c.shape.bottom;
+    }
+}
+
+TEST_F(X11DisplayOnAServer, AWindowPlacedOrSizedBeyondTheXCoordinatesIsHeldAtTheirEnds)
+{
+    // X takes a window's place and size in 16 bits; what the window reaches inside is 16 bits
+    // signed, so a wider one is held at 32,767 pixels, with its client image of the same size.
+    const struct
+    {
+        Rect asked;
+        Rect made;
+    } cases[] = {
+        {Rect(10, 10, 70010, 60), Rect(10, 10, 32777, 60)},
+        {Rect(10, 10, 110, 65546), Rect(10, 10, 110, 32777)},
+        {Rect(40000, 10, 40100, 60), Rect(32767, 10, 32867, 60)},
+        {Rect(-70000, -70000, -69900, -69950), Rect(-32768, -32768, -32668, -32718)},
+    };
+    Display* dpy = display->display();
+    const auto geometry = [&](const OsWindow& window) {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry(dpy, Window(window.nativeHandle()), &root, &x, &y, &width, &height, &border, &depth);
+        return Rect(x, y, x + int32_t(width), y + int32_t(height));
+    };
+    for (const auto& c : cases) {
+        const std::string asked = std::to_string(c.asked.left) + ", " + std::to_string(c.asked.top) + ", " +
+                                  std::to_string(c.asked.right) + ", " + std::to_string(c.asked.bottom);
+        OsWindowParams params;
+        params.clientRect = c.asked;
+        params.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow;
+        auto made = display->createWindow(params, nullptr);
+        ASSERT_NE(made, nullptr) << asked;
+        EXPECT_EQ(geometry(*made), c.made) << asked;
+        EXPECT_EQ(made->surface().width(), c.made.getWidth()) << asked;
+        EXPECT_EQ(made->surface().height(), c.made.getHeight()) << asked;
+
+        params.clientRect = Rect(10, 10, 110, 60);
+        auto moved = display->createWindow(params, nullptr);
+        ASSERT_NE(moved, nullptr) << asked;
+        moved->setClientRect(c.asked);
+        EXPECT_EQ(geometry(*moved), c.made) << asked;
+        EXPECT_EQ(moved->clientRect(), c.made) << asked;
+        EXPECT_EQ(moved->surface().width(), c.made.getWidth()) << asked;
+        EXPECT_EQ(moved->surface().height(), c.made.getHeight()) << asked;
     }
 }
 

@@ -792,12 +792,20 @@ void OsGraphics::textOut(Point p, std::string_view text)
     if (clip_.isEmpty() || text.empty())
         return;
     OsFontMetrics m = fontMetrics();
-    int32_t baseline = textAlign_ == OsTextAlign::baseline ? p.y : p.y + m.ascent;
+    const int64_t baseline = textAlign_ == OsTextAlign::baseline ? int64_t(p.y) : int64_t(p.y) + m.ascent;
     int32_t width = textExtent(text).x;
+    int32_t thickness = std::max(1, font_.size / 14);
+    // A text wholly outside the clip is left out: Cairo would read a far place as another one.
+    // Glyphs may reach beyond the text's cell, by less than a line's height.
+    const Rect bounds = clip_.bounds();
+    const int64_t slack = std::max(1, m.height);
+    if (int64_t(p.x) - slack >= bounds.right || int64_t(p.x) + width + slack <= bounds.left ||
+        baseline - m.ascent - slack >= bounds.bottom || baseline + m.descent + thickness + slack <= bounds.top)
+        return;
     if (backgroundMode_ == OsBackgroundMode::opaque) {
         OsBrush background;
         background.color = backgroundColor_;
-        fillRect(Rect(p.x, baseline - m.ascent, p.x + width, baseline + m.descent), background);
+        fillRect(Rect(p.x, int32_t(baseline - m.ascent), p.x + width, int32_t(baseline + m.descent)), background);
     }
     cairo_t* cr = context();
     applyFont(cr);
@@ -807,13 +815,12 @@ void OsGraphics::textOut(Point p, std::string_view text)
     cairo_show_text(cr, utf8.c_str());
     cairo_new_path(cr);
     cairo_surface_flush(surface_.cairoSurface());
-    int32_t thickness = std::max(1, font_.size / 14);
     OsBrush line;
     line.color = textColor_;
     if (font_.underline)
-        fillRect(Rect(p.x, baseline + 1, p.x + width, baseline + 1 + thickness), line);
+        fillRect(Rect(p.x, int32_t(baseline + 1), p.x + width, int32_t(baseline + 1 + thickness)), line);
     if (font_.strikeOut) {
-        int32_t y = baseline - m.ascent / 3;
+        const int32_t y = int32_t(baseline - m.ascent / 3);
         fillRect(Rect(p.x, y, p.x + width, y + thickness), line);
     }
 }

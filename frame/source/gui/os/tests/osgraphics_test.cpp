@@ -502,6 +502,37 @@ TEST(OsGraphics, TextIsMeasuredAndDrawnInTheTextColour)
     EXPECT_GT(dark, 20);
 }
 
+TEST(OsGraphics, TextFarOutsideTheTargetDrawsNothing)
+{
+    // Cairo read a text 2^24 pixels out as placed at 0; at the ends of the range the text's cell
+    // and lines overflowed.
+    constexpr int32_t kWrap = 16777216;
+    const struct
+    {
+        Point at;
+        OsTextAlign align;
+    } cases[] = {
+        {Point(10, kWrap + 30), OsTextAlign::baseline}, {Point(kWrap + 10, 30), OsTextAlign::baseline},
+        {Point(-kWrap + 10, 30), OsTextAlign::top},     {Point(INT32_MAX - 5, 30), OsTextAlign::top},
+        {Point(10, INT32_MAX), OsTextAlign::top},       {Point(INT32_MIN, INT32_MIN), OsTextAlign::baseline},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(200, 40, 0xFFFFFFFFu);
+        OsFont font;
+        font.face = "Arial";
+        font.size = 20;
+        font.underline = true;
+        font.strikeOut = true;
+        canvas.g->setFont(font);
+        canvas.g->setTextColor(osRgb(0, 0, 0));
+        canvas.g->setBackgroundColor(kRed);
+        canvas.g->setBackgroundMode(OsBackgroundMode::opaque);
+        canvas.g->setTextAlign(c.align);
+        canvas.g->textOut(c.at, "WWW");
+        EXPECT_EQ(canvas.count(kWhite), 200 * 40) << c.at.x << ", " << c.at.y;
+    }
+}
+
 TEST(OsGraphics, OpaqueTextFillsItsCellWithTheBackground)
 {
     Canvas c(100, 40);

@@ -938,11 +938,14 @@ void X11Window::handle(XEvent& event)
         if (width != old.getWidth() || height != old.getHeight()) {
             // A size the window does not accept is corrected at once; the corrected size comes
             // back as another configure event.
+            // The correction is held to what X can hold; one that cannot go further is left.
             if (l && !(style_ & OsWindowStyle::kChild)) {
                 int32_t w = width, h = height;
                 l->onConstrainSize(*this, w, h);
+                w = std::clamp(w, 1, x11::kLargestXSize);
+                h = std::clamp(h, 1, x11::kLargestXSize - bandHeight_);
                 if (w != width || h != height)
-                    XResizeWindow(dpy_, xid_, unsigned(std::max(1, w)), unsigned(std::max(1, h) + bandHeight_));
+                    XResizeWindow(dpy_, xid_, unsigned(w), unsigned(h + bandHeight_));
             }
             createImage(std::max(1, width), std::max(1, height));
             invalidateAll();

@@ -769,6 +769,46 @@ TEST_F(X11DisplayOnAServer, AWindowPlacedOrSizedBeyondTheXCoordinatesIsHeldAtThe
     }
 }
 
+// Holds the window at least as wide and high as it is told.
+struct SizeHolder : OsWindowListener
+{
+    int32_t minWidth = 0;
+    int32_t minHeight = 0;
+    void onConstrainSize(OsWindow&, int32_t& width, int32_t& height) override
+    {
+        width = std::max(width, minWidth);
+        height = std::max(height, minHeight);
+    }
+};
+
+TEST_F(X11DisplayOnAServer, ASizeTheWindowCorrectsToBeyondTheXCoordinatesIsHeldAtTheirEnds)
+{
+    // The corrected size went to the server in 16 bits: 70,000 came back as 4,464.
+    SizeHolder holder;
+    holder.minWidth = 70000;
+    holder.minHeight = 40;
+    OsWindowParams params;
+    params.clientRect = Rect(10, 10, 110, 60);
+    params.style = OsWindowStyle::kPopup;
+    auto window = display->createWindow(params, &holder);
+    ASSERT_NE(window, nullptr);
+    Display* dpy = display->display();
+    const Window xid = Window(window->nativeHandle());
+    XResizeWindow(dpy, xid, 200, 80);
+    XSync(dpy, False);
+    const auto width = [&] {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        XGetGeometry(dpy, xid, &root, &x, &y, &w, &h, &border, &depth);
+        return int32_t(w);
+    };
+    EXPECT_TRUE(pumpUntil(*display, [&] { return width() == 32767 && window->clientRect().getWidth() == 32767; }))
+        << width();
+    display->processEvents(50);
+    EXPECT_EQ(width(), 32767) << "a size that cannot be corrected further is left as it is";
+}
+
 // Tests on an X server of the test's own, which it may end: skipped without Xvfb.
 class X11DisplayOnItsOwnServer : public ::testing::Test
 {

@@ -69,6 +69,13 @@ struct ActivationRecorder : FocusRecorder
     std::vector<OsWindow*> activeWhenLost;
 };
 
+// A rectangle given to the display and the one it should come out as.
+struct RectCase
+{
+    Rect given;
+    Rect expected;
+};
+
 bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -685,11 +692,7 @@ TEST_F(X11DisplayOnAServer, AWindowInvalidatedAndThenMadeSmallerShowsWhatItPaint
 TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsThePartInsideTheWindow)
 {
     // X takes shape rectangles in 16 bits: each must be cut to the window before it is sent.
-    const struct
-    {
-        Rect shape;
-        Rect shown;
-    } cases[] = {
+    const RectCase cases[] = {
         {Rect(0, 0, 65536, 50), Rect(0, 0, 100, 50)},
         {Rect(-40000, 0, 40000, 50), Rect(0, 0, 100, 50)},
         {Rect(20, -70000, 70000, 30), Rect(20, 0, 100, 30)},
@@ -706,7 +709,7 @@ TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsT
     if (!XShapeQueryExtension(dpy, &eventBase, &errorBase))
         GTEST_SKIP() << "the server has no shape extension";
     for (const auto& c : cases) {
-        OsRegion shape(c.shape);
+        OsRegion shape(c.given);
         window->setShape(&shape);
         XSync(dpy, False);
         int count = 0, ordering = 0;
@@ -719,8 +722,8 @@ TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsT
                           OsRegionOp::unite);
         if (rects)
             XFree(rects);
-        EXPECT_EQ(shown.bounds(), c.shown) << c.shape.left << ", " << c.shape.top << ", " << c.shape.right << ", "
-                                           << c.shape.bottom;
+        EXPECT_EQ(shown.bounds(), c.expected) << c.given.left << ", " << c.given.top << ", " << c.given.right << ", "
+                                           << c.given.bottom;
     }
 }
 
@@ -728,11 +731,7 @@ TEST_F(X11DisplayOnAServer, AWindowPlacedOrSizedBeyondTheXCoordinatesIsHeldAtThe
 {
     // X takes a window's place and size in 16 bits; what the window reaches inside is 16 bits
     // signed, so a wider one is held at 32,767 pixels, with its client image of the same size.
-    const struct
-    {
-        Rect asked;
-        Rect made;
-    } cases[] = {
+    const RectCase cases[] = {
         {Rect(10, 10, 70010, 60), Rect(10, 10, 32777, 60)},
         {Rect(10, 10, 110, 65546), Rect(10, 10, 110, 32777)},
         {Rect(40000, 10, 40100, 60), Rect(32767, 10, 32867, 60)},
@@ -747,25 +746,25 @@ TEST_F(X11DisplayOnAServer, AWindowPlacedOrSizedBeyondTheXCoordinatesIsHeldAtThe
         return Rect(x, y, x + int32_t(width), y + int32_t(height));
     };
     for (const auto& c : cases) {
-        const std::string asked = std::to_string(c.asked.left) + ", " + std::to_string(c.asked.top) + ", " +
-                                  std::to_string(c.asked.right) + ", " + std::to_string(c.asked.bottom);
+        const std::string asked = std::to_string(c.given.left) + ", " + std::to_string(c.given.top) + ", " +
+                                  std::to_string(c.given.right) + ", " + std::to_string(c.given.bottom);
         OsWindowParams params;
-        params.clientRect = c.asked;
+        params.clientRect = c.given;
         params.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow;
         auto made = display->createWindow(params, nullptr);
         ASSERT_NE(made, nullptr) << asked;
-        EXPECT_EQ(geometry(*made), c.made) << asked;
-        EXPECT_EQ(made->surface().width(), c.made.getWidth()) << asked;
-        EXPECT_EQ(made->surface().height(), c.made.getHeight()) << asked;
+        EXPECT_EQ(geometry(*made), c.expected) << asked;
+        EXPECT_EQ(made->surface().width(), c.expected.getWidth()) << asked;
+        EXPECT_EQ(made->surface().height(), c.expected.getHeight()) << asked;
 
         params.clientRect = Rect(10, 10, 110, 60);
         auto moved = display->createWindow(params, nullptr);
         ASSERT_NE(moved, nullptr) << asked;
-        moved->setClientRect(c.asked);
-        EXPECT_EQ(geometry(*moved), c.made) << asked;
-        EXPECT_EQ(moved->clientRect(), c.made) << asked;
-        EXPECT_EQ(moved->surface().width(), c.made.getWidth()) << asked;
-        EXPECT_EQ(moved->surface().height(), c.made.getHeight()) << asked;
+        moved->setClientRect(c.given);
+        EXPECT_EQ(geometry(*moved), c.expected) << asked;
+        EXPECT_EQ(moved->clientRect(), c.expected) << asked;
+        EXPECT_EQ(moved->surface().width(), c.expected.getWidth()) << asked;
+        EXPECT_EQ(moved->surface().height(), c.expected.getHeight()) << asked;
     }
 }
 

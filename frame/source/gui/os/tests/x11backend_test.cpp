@@ -76,6 +76,25 @@ struct RectCase
     Rect expected;
 };
 
+// A popup without window manager frame at the rectangle, not shown; null when it cannot be made.
+std::unique_ptr<OsWindow> popupWindow(OsDisplay& display, const Rect& rect, OsWindowListener* listener)
+{
+    OsWindowParams params;
+    params.clientRect = rect;
+    params.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow;
+    return display.createWindow(params, listener);
+}
+
+// The X window's place in its parent and its size, as the server has them.
+Rect xGeometry(Display* dpy, const OsWindow& window)
+{
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(dpy, Window(window.nativeHandle()), &root, &x, &y, &width, &height, &border, &depth);
+    return Rect(x, y, x + int32_t(width), y + int32_t(height));
+}
+
 bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -698,11 +717,7 @@ TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsT
         {Rect(20, -70000, 70000, 30), Rect(20, 0, 100, 30)},
         {Rect(40000, 0, 40100, 50), Rect()},
     };
-    FillPainter painter;
-    OsWindowParams params;
-    params.clientRect = Rect(40, 40, 140, 90);
-    params.style = OsWindowStyle::kPopup;
-    auto window = display->createWindow(params, &painter);
+    auto window = popupWindow(*display, Rect(40, 40, 140, 90), nullptr);
     ASSERT_NE(window, nullptr);
     Display* dpy = display->display();
     int eventBase = 0, errorBase = 0;
@@ -738,30 +753,19 @@ TEST_F(X11DisplayOnAServer, AWindowPlacedOrSizedBeyondTheXCoordinatesIsHeldAtThe
         {Rect(-70000, -70000, -69900, -69950), Rect(-32768, -32768, -32668, -32718)},
     };
     Display* dpy = display->display();
-    const auto geometry = [&](const OsWindow& window) {
-        Window root = 0;
-        int x = 0, y = 0;
-        unsigned width = 0, height = 0, border = 0, depth = 0;
-        XGetGeometry(dpy, Window(window.nativeHandle()), &root, &x, &y, &width, &height, &border, &depth);
-        return Rect(x, y, x + int32_t(width), y + int32_t(height));
-    };
     for (const auto& c : cases) {
         const std::string asked = std::to_string(c.given.left) + ", " + std::to_string(c.given.top) + ", " +
                                   std::to_string(c.given.right) + ", " + std::to_string(c.given.bottom);
-        OsWindowParams params;
-        params.clientRect = c.given;
-        params.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow;
-        auto made = display->createWindow(params, nullptr);
+        auto made = popupWindow(*display, c.given, nullptr);
         ASSERT_NE(made, nullptr) << asked;
-        EXPECT_EQ(geometry(*made), c.expected) << asked;
+        EXPECT_EQ(xGeometry(dpy, *made), c.expected) << asked;
         EXPECT_EQ(made->surface().width(), c.expected.getWidth()) << asked;
         EXPECT_EQ(made->surface().height(), c.expected.getHeight()) << asked;
 
-        params.clientRect = Rect(10, 10, 110, 60);
-        auto moved = display->createWindow(params, nullptr);
+        auto moved = popupWindow(*display, Rect(10, 10, 110, 60), nullptr);
         ASSERT_NE(moved, nullptr) << asked;
         moved->setClientRect(c.given);
-        EXPECT_EQ(geometry(*moved), c.expected) << asked;
+        EXPECT_EQ(xGeometry(dpy, *moved), c.expected) << asked;
         EXPECT_EQ(moved->clientRect(), c.expected) << asked;
         EXPECT_EQ(moved->surface().width(), c.expected.getWidth()) << asked;
         EXPECT_EQ(moved->surface().height(), c.expected.getHeight()) << asked;
@@ -786,22 +790,12 @@ TEST_F(X11DisplayOnAServer, ASizeTheWindowCorrectsToBeyondTheXCoordinatesIsHeldA
     SizeHolder holder;
     holder.minWidth = 70000;
     holder.minHeight = 40;
-    OsWindowParams params;
-    params.clientRect = Rect(10, 10, 110, 60);
-    params.style = OsWindowStyle::kPopup;
-    auto window = display->createWindow(params, &holder);
+    auto window = popupWindow(*display, Rect(10, 10, 110, 60), &holder);
     ASSERT_NE(window, nullptr);
     Display* dpy = display->display();
-    const Window xid = Window(window->nativeHandle());
-    XResizeWindow(dpy, xid, 200, 80);
+    XResizeWindow(dpy, Window(window->nativeHandle()), 200, 80);
     XSync(dpy, False);
-    const auto width = [&] {
-        Window root = 0;
-        int x = 0, y = 0;
-        unsigned w = 0, h = 0, border = 0, depth = 0;
-        XGetGeometry(dpy, xid, &root, &x, &y, &w, &h, &border, &depth);
-        return int32_t(w);
-    };
+    const auto width = [&] { return xGeometry(dpy, *window).getWidth(); };
     EXPECT_TRUE(pumpUntil(*display, [&] { return width() == 32767 && window->clientRect().getWidth() == 32767; }))
         << width();
     display->processEvents(50);

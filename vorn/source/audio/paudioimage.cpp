@@ -171,17 +171,25 @@ bool PAudioImage::getPeaks(float* out, int64_t first, int32_t count, double fram
 void PAudioImage::draw(UDrawPort& port, const URect& rect, int64_t startFrame, double framesPerPixel,
                        const PWaveDrawStyle& style) const
 {
-    const int32_t width = rect.right - rect.left;
-    const int32_t height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0 || !(framesPerPixel >= 1.0))
+    const int64_t height = int64_t(rect.bottom) - rect.top;
+    if (rect.right <= rect.left || height <= 0 || !(framesPerPixel >= 1.0))
         return;
     // A column spans a frame or more, so from the column numbered as the audio's frames on every
     // column lies beyond the audio; this also keeps the column within int64 for the conversion.
     const double firstColumn = double(startFrame) / framesPerPixel;
     if (firstColumn >= double(frames_))
         return;
-    std::vector<float> columns(size_t(width) * size_t(channels_) * 2);
-    if (!getPeaks(columns.data(), int64_t(firstColumn), width, framesPerPixel))
+    // Only the columns inside the port's clip are read and drawn: a rect of a clip zoomed in may
+    // be far wider than what shows. Column x of the rect is numbered firstColumn + x.
+    URect clip;
+    port.getClipRect(clip);
+    const int64_t from = std::max<int64_t>(clip.left, rect.left) - rect.left;
+    const int64_t to = std::min<int64_t>(clip.right, rect.right) - rect.left;
+    if (from >= to)
+        return;
+    const auto shown = int32_t(to - from);
+    std::vector<float> columns(size_t(shown) * size_t(channels_) * 2);
+    if (!getPeaks(columns.data(), int64_t(firstColumn) + from, shown, framesPerPixel))
         return;
     if (!std::isfinite(style.scale))
         return;
@@ -190,8 +198,9 @@ void PAudioImage::draw(UDrawPort& port, const URect& rect, int64_t startFrame, d
     for (int32_t c = 0; c < channels_; ++c) {
         const double middle = rect.top + lane * (c + 0.5);
         const double half = lane * 0.5 * style.scale;
-        for (int32_t x = 0; x < width; ++x) {
-            const float* pair = columns.data() + (size_t(x) * size_t(channels_) + size_t(c)) * 2;
+        for (int32_t i = 0; i < shown; ++i) {
+            const int32_t x = int32_t(rect.left + from + i);
+            const float* pair = columns.data() + (size_t(i) * size_t(channels_) + size_t(c)) * 2;
             if (pair[0] <= 0.0f && pair[1] <= 0.0f)
                 continue;
             // Within the rect before the conversion: a scale above 1 reaches beyond the lane.
@@ -199,7 +208,7 @@ void PAudioImage::draw(UDrawPort& port, const URect& rect, int64_t startFrame, d
                                                 double(rect.top), double(rect.bottom - 1)));
             const auto bottom = int32_t(std::clamp(std::ceil(middle + std::min(pair[1], 1.0f) * half),
                                                    double(rect.top), double(rect.bottom)));
-            port.fillRect(URect(rect.left + x, top, rect.left + x + 1, std::max(bottom, top + 1)));
+            port.fillRect(URect(x, top, x + 1, std::max(bottom, top + 1)));
         }
     }
 }

@@ -69,8 +69,9 @@ public:
 
     // Draws the channels one above the other across rect, column by column from startFrame,
     // each column filled from its positive peak to its negative one around the lane's middle.
-    // Columns stay within rect. Nothing before the image is ready, for fewer than 1 frame per
-    // pixel, an empty rect or a scale that is no finite number.
+    // Columns stay within rect; only those inside the port's clip are read and drawn. Nothing
+    // before the image is ready, for fewer than 1 frame per pixel, an empty rect or a scale that
+    // is no finite number.
     void draw(UDrawPort& port, const URect& rect, int64_t startFrame, double framesPerPixel,
               const PWaveDrawStyle& style) const;
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -62,8 +63,165 @@ struct Ellipse
 // The ellipse through the pixel centres of rect's outermost pixels.
 Ellipse ellipseOf(const Rect& r)
 {
-    return {(r.left + r.right - 1) / 2.0, (r.top + r.bottom - 1) / 2.0, (r.right - 1 - r.left) / 2.0,
-            (r.bottom - 1 - r.top) / 2.0};
+    return {(double(r.left) + r.right - 1) / 2.0, (double(r.top) + r.bottom - 1) / 2.0,
+            (double(r.right) - 1 - r.left) / 2.0, (double(r.bottom) - 1 - r.top) / 2.0};
+}
+
+// Cairo holds path coordinates in 24.8 fixed point, which wrap past about 8 million pixels. A
+// shape with a coordinate beyond this reach is cut to the clip's bounds, widened by a margin that
+// keeps whatever the pen paints near the clip, before Cairo gets it; nearer shapes go as they are.
+constexpr double kCairoReach = 4194304.0;
+
+struct CutPoint
+{
+    double x, y;
+    bool operator==(const CutPoint&) const = default;
+};
+
+struct CutBox
+{
+    double left, top, right, bottom;
+};
+
+bool beyondCairo(const Point* points, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (std::abs(double(points[i].x)) > kCairoReach || std::abs(double(points[i].y)) > kCairoReach)
+            return true;
+    return false;
+}
+
+// The clip's bounds widened by what a pen of the width can paint beside a point of its path (a
+// miter join reaches out five widths), and by extra.
+CutBox cutBoxOf(const Rect& clipBounds, int32_t penWidth, double extra)
+{
+    const double margin = 6.0 * std::max(1, penWidth) + 2.0 + extra;
+    return {clipBounds.left - margin, clipBounds.top - margin, clipBounds.right + margin, clipBounds.bottom + margin};
+}
+
+// The part of the segment from a to b inside the box; false when none.
+bool cutSegment(CutPoint& a, CutPoint& b, const CutBox& box)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+    double enter = 0.0, leave = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+    }
+    if (enter > leave)
+        return false;
+    const CutPoint from = a;
+    if (leave < 1.0)
+        b = {from.x + leave * dx, from.y + leave * dy};
+    if (enter > 0.0)
+        a = {from.x + enter * dx, from.y + enter * dy};
+    return true;
+}
+
+// The lines through the points, closed back to the first when closed, as sub-paths of the parts
+// inside the box: a run of points inside stays one sub-path with its joins.
+void appendCutLines(cairo_t* cr, const Point* points, int32_t count, bool closed, const CutBox& box)
+{
+    const int32_t edges = closed ? count : count - 1;
+    // A closed outline starts at an edge whose start is cut, so that no run inside is split.
+    int32_t start = 0;
+    if (closed) {
+        for (int32_t i = 0; i < count; ++i) {
+            CutPoint a{double(points[i].x), double(points[i].y)};
+            CutPoint b{double(points[(i + 1) % count].x), double(points[(i + 1) % count].y)};
+            const CutPoint original = a;
+            if (!cutSegment(a, b, box) || a != original) {
+                start = i;
+                break;
+            }
+        }
+    }
+    bool joined = false;
+    CutPoint last{};
+    for (int32_t k = 0; k < edges; ++k) {
+        const int32_t i = (start + k) % count;
+        const int32_t j = (i + 1) % count;
+        CutPoint a{double(points[i].x), double(points[i].y)};
+        CutPoint b{double(points[j].x), double(points[j].y)};
+        const CutPoint end = b;
+        if (!cutSegment(a, b, box)) {
+            joined = false;
+            continue;
+        }
+        if (!joined || a != last)
+            cairo_move_to(cr, a.x, a.y);
+        cairo_line_to(cr, b.x, b.y);
+        last = b;
+        joined = b == end;
+    }
+}
+
+// The polygon's part inside the box, closed: inside the box it covers what the whole polygon
+// covers, by either fill rule.
+void appendCutPolygon(cairo_t* cr, const Point* points, int32_t count, const CutBox& box)
+{
+    std::vector<CutPoint> shape;
+    shape.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        shape.push_back({double(points[i].x), double(points[i].y)});
+    // One side of the box after the other: x >= left, x <= right, y >= top, y <= bottom.
+    for (int side = 0; side < 4 && !shape.empty(); ++side) {
+        const auto inside = [&](const CutPoint& p) {
+            switch (side) {
+            case 0: return p.x >= box.left;
+            case 1: return p.x <= box.right;
+            case 2: return p.y >= box.top;
+            default: return p.y <= box.bottom;
+            }
+        };
+        const auto crossing = [&](const CutPoint& a, const CutPoint& b) {
+            const double edge = side == 0 ? box.left : side == 1 ? box.right : side == 2 ? box.top : box.bottom;
+            if (side < 2) {
+                const double t = (edge - a.x) / (b.x - a.x);
+                return CutPoint{edge, a.y + t * (b.y - a.y)};
+            }
+            const double t = (edge - a.y) / (b.y - a.y);
+            return CutPoint{a.x + t * (b.x - a.x), edge};
+        };
+        std::vector<CutPoint> kept;
+        kept.reserve(shape.size() + 4);
+        for (size_t i = 0; i < shape.size(); ++i) {
+            const CutPoint& a = shape[i];
+            const CutPoint& b = shape[(i + 1) % shape.size()];
+            if (inside(a)) {
+                kept.push_back(a);
+                if (!inside(b))
+                    kept.push_back(crossing(a, b));
+            } else if (inside(b)) {
+                kept.push_back(crossing(a, b));
+            }
+        }
+        shape = std::move(kept);
+    }
+    if (shape.empty())
+        return;
+    cairo_move_to(cr, shape[0].x, shape[0].y);
+    for (size_t i = 1; i < shape.size(); ++i)
+        cairo_line_to(cr, shape[i].x, shape[i].y);
+    cairo_close_path(cr);
+}
+
+// Whether the rectangle, widened by the pen, reaches the clip's bounds.
+bool reachesClip(const Rect& rect, const Rect& clipBounds, int32_t penWidth)
+{
+    const int64_t w = std::max(1, penWidth);
+    return int64_t(rect.left) - w < clipBounds.right && int64_t(rect.right) + w > clipBounds.left &&
+           int64_t(rect.top) - w < clipBounds.bottom && int64_t(rect.bottom) + w > clipBounds.top;
 }
 
 double angleTowards(const Ellipse& e, Point p)
@@ -344,6 +502,19 @@ void OsGraphics::segment(Point a, Point b)
         thinLine(a, b, pen_.style == OsPenStyle::dotted);
         return;
     }
+    const Point ends[] = {a, b};
+    if (!recorder_ && beyondCairo(ends, 2)) {
+        if (clip_.isEmpty())
+            return;
+        CutPoint from{double(a.x), double(a.y)}, to{double(b.x), double(b.y)};
+        if (!cutSegment(from, to, cutBoxOf(clip_.bounds(), pen_.width, 0.0)))
+            return;
+        renderShape(false, true, [&](cairo_t* cr) {
+            cairo_move_to(cr, from.x, from.y);
+            cairo_line_to(cr, to.x, to.y);
+        });
+        return;
+    }
     renderShape(false, true, [&](cairo_t* cr) {
         cairo_move_to(cr, a.x, a.y);
         cairo_line_to(cr, b.x, b.y);
@@ -373,6 +544,13 @@ void OsGraphics::polyline(const Point* points, int32_t count)
 {
     if (!points || count < 2)
         return;
+    if (!recorder_ && pen_.width > 1 && beyondCairo(points, count)) {
+        if (clip_.isEmpty())
+            return;
+        const CutBox box = cutBoxOf(clip_.bounds(), pen_.width, 0.0);
+        renderShape(false, true, [&](cairo_t* cr) { appendCutLines(cr, points, count, false, box); });
+        return;
+    }
     if (recorder_ || pen_.width > 1) {
         renderShape(false, true, [&](cairo_t* cr) {
             cairo_move_to(cr, points[0].x, points[0].y);
@@ -406,6 +584,18 @@ void OsGraphics::polygon(const Point* points, int32_t count)
         cairo_close_path(cr);
     };
     bool thin = pen_.width <= 1;
+    if (!recorder_ && beyondCairo(points, count)) {
+        if (clip_.isEmpty())
+            return;
+        const CutBox box = cutBoxOf(clip_.bounds(), pen_.width, 0.0);
+        renderShape(true, false, [&](cairo_t* cr) { appendCutPolygon(cr, points, count, box); });
+        if (!thin)
+            renderShape(false, true, [&](cairo_t* cr) { appendCutLines(cr, points, count, true, box); });
+        else
+            for (int32_t i = 0; i < count; ++i)
+                segment(points[i], points[(i + 1) % count]);
+        return;
+    }
     renderShape(true, !thin || recorder_, build);
     if (thin && !recorder_)
         for (int32_t i = 0; i < count; ++i)
@@ -419,13 +609,33 @@ void OsGraphics::roundRect(const Rect& rect, int32_t cornerWidth, int32_t corner
     Ellipse box = ellipseOf(rect);
     double rx = std::min(std::max(cornerWidth, 0) / 2.0, box.rx);
     double ry = std::min(std::max(cornerHeight, 0) / 2.0, box.ry);
-    double l = rect.left, t = rect.top, r = rect.right - 1, b = rect.bottom - 1;
+    double l = rect.left, t = rect.top, r = double(rect.right) - 1, b = double(rect.bottom) - 1;
+    // A side cut to the clip lies outside it with the corners at its ends, which are then square.
+    bool cutLeft = false, cutTop = false, cutRight = false, cutBottom = false;
+    const Point corners[] = {Point(rect.left, rect.top), Point(rect.right, rect.bottom)};
+    if (!recorder_ && beyondCairo(corners, 2)) {
+        if (clip_.isEmpty() || !reachesClip(rect, clip_.bounds(), pen_.width))
+            return;
+        const CutBox reach = cutBoxOf(clip_.bounds(), pen_.width, std::max(rx, ry));
+        cutLeft = l < reach.left;
+        cutTop = t < reach.top;
+        cutRight = r > reach.right;
+        cutBottom = b > reach.bottom;
+        l = std::max(l, reach.left);
+        t = std::max(t, reach.top);
+        r = std::min(r, reach.right);
+        b = std::min(b, reach.bottom);
+    }
     renderShape(true, true, [&](cairo_t* cr) {
         if (rx <= 0 || ry <= 0) {
             cairo_rectangle(cr, l, t, r - l, b - t);
             return;
         }
-        auto corner = [&](double cx, double cy, double a0, double a1) {
+        auto corner = [&](bool round, double x, double y, double cx, double cy, double a0, double a1) {
+            if (!round) {
+                cairo_line_to(cr, x, y);
+                return;
+            }
             cairo_save(cr);
             cairo_translate(cr, cx, cy);
             cairo_scale(cr, rx, ry);
@@ -433,17 +643,17 @@ void OsGraphics::roundRect(const Rect& rect, int32_t cornerWidth, int32_t corner
             cairo_restore(cr);
         };
         cairo_new_sub_path(cr);
-        corner(r - rx, t + ry, -M_PI / 2, 0);
-        corner(r - rx, b - ry, 0, M_PI / 2);
-        corner(l + rx, b - ry, M_PI / 2, M_PI);
-        corner(l + rx, t + ry, M_PI, 3 * M_PI / 2);
+        corner(!cutTop && !cutRight, r, t, r - rx, t + ry, -M_PI / 2, 0);
+        corner(!cutRight && !cutBottom, r, b, r - rx, b - ry, 0, M_PI / 2);
+        corner(!cutBottom && !cutLeft, l, b, l + rx, b - ry, M_PI / 2, M_PI);
+        corner(!cutLeft && !cutTop, l, t, l + rx, t + ry, M_PI, 3 * M_PI / 2);
         cairo_close_path(cr);
     });
 }
 
 void OsGraphics::arc(const Rect& rect, Point start, Point end)
 {
-    if (rect.isEmpty())
+    if (rect.isEmpty() || (!recorder_ && !reachesClip(rect, clip_.bounds(), pen_.width)))
         return;
     Ellipse e = ellipseOf(rect);
     if (e.rx <= 0 || e.ry <= 0)
@@ -458,7 +668,7 @@ void OsGraphics::arc(const Rect& rect, Point start, Point end)
 
 void OsGraphics::pie(const Rect& rect, Point start, Point end)
 {
-    if (rect.isEmpty())
+    if (rect.isEmpty() || (!recorder_ && !reachesClip(rect, clip_.bounds(), pen_.width)))
         return;
     Ellipse e = ellipseOf(rect);
     if (e.rx <= 0 || e.ry <= 0)
@@ -582,12 +792,20 @@ void OsGraphics::textOut(Point p, std::string_view text)
     if (clip_.isEmpty() || text.empty())
         return;
     OsFontMetrics m = fontMetrics();
-    int32_t baseline = textAlign_ == OsTextAlign::baseline ? p.y : p.y + m.ascent;
+    const int64_t baseline = textAlign_ == OsTextAlign::baseline ? int64_t(p.y) : int64_t(p.y) + m.ascent;
     int32_t width = textExtent(text).x;
+    int32_t thickness = std::max(1, font_.size / 14);
+    // A text wholly outside the clip is left out: Cairo would read a far place as another one.
+    // Glyphs may reach beyond the text's cell, by less than a line's height.
+    const Rect bounds = clip_.bounds();
+    const int64_t slack = std::max(1, m.height);
+    if (int64_t(p.x) - slack >= bounds.right || int64_t(p.x) + width + slack <= bounds.left ||
+        baseline - m.ascent - slack >= bounds.bottom || baseline + m.descent + thickness + slack <= bounds.top)
+        return;
     if (backgroundMode_ == OsBackgroundMode::opaque) {
         OsBrush background;
         background.color = backgroundColor_;
-        fillRect(Rect(p.x, baseline - m.ascent, p.x + width, baseline + m.descent), background);
+        fillRect(Rect(p.x, int32_t(baseline - m.ascent), p.x + width, int32_t(baseline + m.descent)), background);
     }
     cairo_t* cr = context();
     applyFont(cr);
@@ -597,13 +815,12 @@ void OsGraphics::textOut(Point p, std::string_view text)
     cairo_show_text(cr, utf8.c_str());
     cairo_new_path(cr);
     cairo_surface_flush(surface_.cairoSurface());
-    int32_t thickness = std::max(1, font_.size / 14);
     OsBrush line;
     line.color = textColor_;
     if (font_.underline)
-        fillRect(Rect(p.x, baseline + 1, p.x + width, baseline + 1 + thickness), line);
+        fillRect(Rect(p.x, int32_t(baseline + 1), p.x + width, int32_t(baseline + 1 + thickness)), line);
     if (font_.strikeOut) {
-        int32_t y = baseline - m.ascent / 3;
+        const int32_t y = int32_t(baseline - m.ascent / 3);
         fillRect(Rect(p.x, y, p.x + width, y + thickness), line);
     }
 }

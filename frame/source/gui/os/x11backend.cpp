@@ -37,6 +37,7 @@ unsigned long refusedFocusSerial = 0;
 } // namespace x11
 
 using x11::buttonsOf;
+using x11::heldXCoordinate;
 using x11::lastXError;
 using x11::modifiersOf;
 using x11::X11Cursor;
@@ -237,12 +238,16 @@ std::vector<OsWindow*> X11Display::allWindows() const
     return result;
 }
 
-std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& params, OsWindowListener* listener)
+std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& asked, OsWindowListener* listener)
 {
     using namespace OsWindowStyle;
-    bool child = (params.style & kChild) != 0;
-    if (child && !params.parent)
+    bool child = (asked.style & kChild) != 0;
+    if (child && !asked.parent)
         return nullptr;
+    // A child lies below its parent's menu band.
+    const int32_t band = child ? asked.parent->menuBandHeight() : 0;
+    OsWindowParams params = asked;
+    params.clientRect = x11::heldClientRect(asked.clientRect, band, 0);
     Window parent = child ? Window(params.parent->nativeHandle()) : root_;
     XSetWindowAttributes attrs{};
     attrs.colormap = colormap_;
@@ -258,8 +263,6 @@ std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& params,
     int32_t width = std::max(1, params.clientRect.getWidth());
     int32_t height = std::max(1, params.clientRect.getHeight());
     lastXError = 0;
-    // A child lies below its parent's menu band.
-    const int32_t band = child ? params.parent->menuBandHeight() : 0;
     Window xid = XCreateWindow(display_, parent, params.clientRect.left, params.clientRect.top + band, unsigned(width),
                                unsigned(height), 0, 24, InputOutput, static_cast<Visual*>(visual_), mask, &attrs);
     XSync(display_, False);
@@ -443,7 +446,8 @@ Point X11Display::mousePosition() const
 
 void X11Display::warpPointer(Point screen)
 {
-    XWarpPointer(display_, None, root_, 0, 0, 0, 0, screen.x, screen.y);
+    // The server holds the pointer on the screen, once the point has reached it unwrapped.
+    XWarpPointer(display_, None, root_, 0, 0, 0, 0, heldXCoordinate(screen.x), heldXCoordinate(screen.y));
     XFlush(display_);
 }
 

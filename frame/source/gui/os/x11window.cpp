@@ -78,6 +78,15 @@ char32_t firstCodePoint(const char* s, int length)
 
 } // namespace
 
+Rect x11::heldClientRect(const Rect& rect, int32_t yOffset, int32_t extraHeight)
+{
+    const int32_t left = heldXCoordinate(rect.left);
+    const int32_t top = int32_t(std::clamp<int64_t>(int64_t(rect.top) + yOffset, INT16_MIN, INT16_MAX) - yOffset);
+    const int64_t width = std::clamp<int64_t>(int64_t(rect.right) - rect.left, 0, kLargestXSize);
+    const int64_t height = std::clamp<int64_t>(int64_t(rect.bottom) - rect.top, 0, kLargestXSize - extraHeight);
+    return Rect(left, top, int32_t(left + width), int32_t(top + height));
+}
+
 // ---- X11Window ----
 
 X11Window::X11Window(X11Display& display, unsigned long xid, const OsWindowParams& params)
@@ -388,8 +397,9 @@ void X11Window::setTitle(std::string_view utf8)
     XStoreName(dpy_, xid_, title_.c_str());
 }
 
-void X11Window::setClientRect(const Rect& rect)
+void X11Window::setClientRect(const Rect& asked)
 {
+    const Rect rect = x11::heldClientRect(asked, parentBand() - bandHeight_, bandHeight_);
     int32_t width = std::max(1, rect.getWidth());
     int32_t height = std::max(1, rect.getHeight());
     if (!(style_ & OsWindowStyle::kChild) && !(style_ & OsWindowStyle::kThickFrame))
@@ -760,7 +770,7 @@ void X11Window::writeNormalHints(const Rect& client)
         // The limits are the client's; the X window also holds the menu band above it. X sizes
         // are 16-bit, so an open or huge maximum becomes the largest one, and a maximum below the
         // minimum wins over it.
-        static constexpr int32_t kLargest = 32767;
+        static constexpr int32_t kLargest = x11::kLargestXSize;
         const auto bound = [](int32_t value, int32_t open) { return value > 0 ? std::min(value, kLargest) : open; };
         const int32_t maxWidth = bound(sizeLimits_.maxWidth, kLargest);
         const int32_t maxHeight = std::min(kLargest, bound(sizeLimits_.maxHeight, kLargest) + bandHeight_);
@@ -877,7 +887,10 @@ void X11Window::applyShape()
         XFlush(dpy_);
         return;
     }
-    OsRegion visible = hasShape_ ? shape_ : OsRegion(sizeOf(client_));
+    // X takes shape rectangles in 16 bits: the shape is cut to the window before it is sent.
+    OsRegion visible(sizeOf(client_));
+    if (hasShape_)
+        visible.combine(shape_, OsRegionOp::intersect);
     if (colorKey_) {
         const OsPixels& px = surface_->pixels();
         OsPixel key = osPixelOf(*colorKey_) & 0x00FFFFFFu;
@@ -925,11 +938,14 @@ void X11Window::handle(XEvent& event)
         if (width != old.getWidth() || height != old.getHeight()) {
             // A size the window does not accept is corrected at once; the corrected size comes
             // back as another configure event.
+            // The correction is held to what X can hold; one that cannot go further is left.
             if (l && !(style_ & OsWindowStyle::kChild)) {
                 int32_t w = width, h = height;
                 l->onConstrainSize(*this, w, h);
+                w = std::clamp(w, 1, x11::kLargestXSize);
+                h = std::clamp(h, 1, x11::kLargestXSize - bandHeight_);
                 if (w != width || h != height)
-                    XResizeWindow(dpy_, xid_, unsigned(std::max(1, w)), unsigned(std::max(1, h) + bandHeight_));
+                    XResizeWindow(dpy_, xid_, unsigned(w), unsigned(h + bandHeight_));
             }
             createImage(std::max(1, width), std::max(1, height));
             invalidateAll();

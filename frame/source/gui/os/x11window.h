@@ -9,7 +9,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,22 @@ extern std::atomic<int> lastXError;
 // The connection and serial of the focus request the server refused last.
 extern Display* refusedFocusDisplay;
 extern unsigned long refusedFocusSerial;
+
+// X takes places in 16 bits signed: one beyond that range is held at its ends rather than
+// wrapped to another place.
+inline int32_t heldXCoordinate(int32_t value)
+{
+    return std::clamp<int32_t>(value, INT16_MIN, INT16_MAX);
+}
+
+// The widest and highest X window: X takes sizes in 16 bits and the places inside a window in 16
+// bits signed, which reach no further.
+constexpr int32_t kLargestXSize = 32767;
+
+// The client rectangle as an X window can hold it, the X window lying yOffset below the client's
+// top and extraHeight higher than the client: placed within the 16-bit range and at most
+// kLargestXSize wide and high, and no less than empty.
+Rect heldClientRect(const Rect& rect, int32_t yOffset, int32_t extraHeight);
 
 inline uint32_t modifiersOf(unsigned int state)
 {

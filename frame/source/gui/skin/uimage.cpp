@@ -59,6 +59,20 @@ void tile(UDrawPort& port, UBitmap* bitmap, const Rect& source, const Rect& area
     }
 }
 
+// The first of the places start, start + step, start + 2 * step ... at or after bound; a
+// repeated drawing walks only the repetitions from the first that can meet the update
+// rectangle, in 64 bits: an area may span the coordinate range.
+int64_t firstStepFrom(int64_t start, int64_t step, int64_t bound)
+{
+    return bound <= start ? start : start + (bound - start + step - 1) / step * step;
+}
+
+// Where the full repetitions of step from start stop before end: the remainder's place.
+int64_t stepsEnd(int64_t start, int64_t step, int64_t end)
+{
+    return start + std::max<int64_t>(0, (end - start) / step) * step;
+}
+
 // Margins that leave every side 0 become the default on every side.
 Rect nineMargins(const Rect& margins)
 {
@@ -146,14 +160,14 @@ void drawBitmapRepeatedH(UDrawPort& port, UBitmap* bitmap, const Rect& area, con
     if (w <= 0)
         return;
     const int32_t height = area.getHeight();
-    int32_t x = area.left;
-    for (; x <= area.right - w; x += w) {
-        if (update.right >= x && x + w >= update.left)
-            port.drawBitmap(bitmap, URect(0, 0, w, height), URect(x, area.top, x + w, area.bottom), kModeCopy);
-    }
-    if (x < area.right && update.right >= x)
-        port.drawBitmap(bitmap, URect(0, 0, area.right - x, height), URect(x, area.top, area.right, area.bottom),
+    const int64_t last = int64_t(area.right) - w;
+    for (int64_t x = firstStepFrom(area.left, w, int64_t(update.left) - w); x <= last && x <= update.right; x += w)
+        port.drawBitmap(bitmap, URect(0, 0, w, height), URect(int32_t(x), area.top, int32_t(x + w), area.bottom),
                         kModeCopy);
+    const int64_t x = stepsEnd(area.left, w, area.right);
+    if (x < area.right && update.right >= x)
+        port.drawBitmap(bitmap, URect(0, 0, int32_t(area.right - x), height),
+                        URect(int32_t(x), area.top, area.right, area.bottom), kModeCopy);
 }
 
 void drawBitmapRepeatedV(UDrawPort& port, UBitmap* bitmap, const Rect& area, const Rect& update)
@@ -162,14 +176,14 @@ void drawBitmapRepeatedV(UDrawPort& port, UBitmap* bitmap, const Rect& area, con
     if (h <= 0)
         return;
     const int32_t width = area.getWidth();
-    int32_t y = area.top;
-    for (; y <= area.bottom - h; y += h) {
-        if (update.bottom >= y && y + h >= update.top)
-            port.drawBitmap(bitmap, URect(0, 0, width, h), URect(area.left, y, area.right, y + h), kModeCopy);
-    }
-    if (y < area.bottom && update.bottom >= y)
-        port.drawBitmap(bitmap, URect(0, 0, width, area.bottom - y), URect(area.left, y, area.right, area.bottom),
+    const int64_t last = int64_t(area.bottom) - h;
+    for (int64_t y = firstStepFrom(area.top, h, int64_t(update.top) - h); y <= last && y <= update.bottom; y += h)
+        port.drawBitmap(bitmap, URect(0, 0, width, h), URect(area.left, int32_t(y), area.right, int32_t(y + h)),
                         kModeCopy);
+    const int64_t y = stepsEnd(area.top, h, area.bottom);
+    if (y < area.bottom && update.bottom >= y)
+        port.drawBitmap(bitmap, URect(0, 0, width, int32_t(area.bottom - y)),
+                        URect(area.left, int32_t(y), area.right, area.bottom), kModeCopy);
 }
 
 void drawBitmapRepeated(UDrawPort& port, UBitmap* bitmap, const Rect& area, const Rect& update)
@@ -230,11 +244,13 @@ void drawBitmapMarginsH(UDrawPort& port, const Rect& area, const Rect& update, U
           kModeKeyed);
     const int32_t middle = bw - left - right;
     if (middle > 0) {
-        const int32_t end = area.right - right;
-        for (int32_t x = area.left + left; x < end; x += middle) {
-            const int32_t stop = std::min(x + middle, end);
-            piece(port, bitmap, Rect(left, 0, left + (stop - x), bh), Rect(x, area.top, stop, area.top + bh), update,
-                  kModeKeyed);
+        const int64_t start = int64_t(area.left) + left;
+        const int64_t end = int64_t(area.right) - right;
+        for (int64_t x = firstStepFrom(start, middle, int64_t(update.left) - middle + 1); x < end && x < update.right;
+             x += middle) {
+            const int64_t stop = std::min(x + middle, end);
+            piece(port, bitmap, Rect(left, 0, int32_t(left + (stop - x)), bh),
+                  Rect(int32_t(x), area.top, int32_t(stop), area.top + bh), update, kModeKeyed);
         }
     }
     piece(port, bitmap, Rect(bw - right, 0, bw, bh), Rect(area.right - right, area.top, area.right, area.top + bh),
@@ -253,16 +269,18 @@ void drawBitmapMarginsV(UDrawPort& port, const Rect& area, const Rect& update, U
     piece(port, bitmap, Rect(0, sourceOffset, bw, sourceOffset + top), Rect(area.left, area.top, area.left + bw, area.top + top),
           update, kModeKeyed);
     const int32_t middle = bh - top - bottom;
-    int32_t y = area.top + top;
+    const int64_t start = int64_t(area.top) + top;
+    const int64_t end = int64_t(area.bottom) - bottom;
     if (middle > 0) {
-        const int32_t end = area.bottom - bottom;
-        while (y < end) {
-            const int32_t stop = std::min(y + middle, end);
-            piece(port, bitmap, Rect(0, sourceOffset + top, bw, sourceOffset + top + (stop - y)),
-                  Rect(area.left, y, area.left + bw, stop), update, kModeKeyed);
-            y = stop;
+        for (int64_t y = firstStepFrom(start, middle, int64_t(update.top) - middle + 1); y < end && y < update.bottom;
+             y += middle) {
+            const int64_t stop = std::min(y + middle, end);
+            piece(port, bitmap, Rect(0, sourceOffset + top, bw, int32_t(sourceOffset + top + (stop - y))),
+                  Rect(area.left, int32_t(y), area.left + bw, int32_t(stop)), update, kModeKeyed);
         }
     }
+    // The bottom cap lies where the middle stopped.
+    const int32_t y = int32_t(middle > 0 && start < end ? end : start);
     piece(port, bitmap, Rect(0, sourceOffset + bh - bottom, bw, sourceOffset + bh),
           Rect(area.left, y, area.left + bw, y + bottom), update, kModeKeyed);
 }

@@ -144,13 +144,23 @@ bool UTextureTiledView::draw(const URect& updateRect)
     const int32_t px = positiveModulo(offset.x, w);
     const int32_t py = positiveModulo(offset.y, h);
     const URect size(0, 0, getWidth(), getHeight());
+    // Only the tiles that meet the part to redraw are walked, in 64 bits: a view may span the
+    // coordinate range. Each is drawn as far as it lies in the view.
+    Rect visible;
+    if (!Rect::getIntersection(size, updateRect, visible) || visible.isEmpty())
+        return true;
     UDIBitmapAlphaScope scope(bitmap, alpha_);
-    for (int32_t top = -py; top <= size.bottom; top += h) {
-        for (int32_t left = -px; left <= size.right; left += w) {
+    const int64_t firstLeft = (int64_t(visible.left) + px) / w * w - px;
+    const int64_t firstTop = (int64_t(visible.top) + py) / h * h - py;
+    for (int64_t top = firstTop; top < visible.bottom; top += h) {
+        for (int64_t left = firstLeft; left < visible.right; left += w) {
+            const Rect tile(int32_t(left), int32_t(top), int32_t(std::min<int64_t>(left + w, INT32_MAX)),
+                            int32_t(std::min<int64_t>(top + h, INT32_MAX)));
             Rect d;
-            if (!Rect::getIntersection(URect(left, top, left + w, top + h), size, d) || d.isEmpty())
+            if (!Rect::getIntersection(tile, size, d) || d.isEmpty())
                 continue;
-            const URect source(d.left - left, d.top - top, d.right - left, d.bottom - top);
+            const URect source(int32_t(d.left - left), int32_t(d.top - top), int32_t(d.right - left),
+                               int32_t(d.bottom - top));
             port.drawBitmap(bitmap, source, URect(d), kCopy);
         }
     }

@@ -1,6 +1,7 @@
 // Bezier curves: linked editing, subdivision for hit tests and drawing, and the binary form.
 #include "audio/curves/mbeziercurve.h"
 
+#include "base/clampedint.h"
 #include "base/classfactory.h"
 #include "collect/cmstreamcontext.h"
 #include "base/fstreamer.h"
@@ -33,6 +34,13 @@ Vec midpoint(Vec a, Vec b)
 Vec toVec(const UPoint& p)
 {
     return {double(p.x), double(p.y)};
+}
+
+// A drawn point truncated towards zero; a thick curve's passes push its control points beyond
+// the range's ends, and its points there are held at them.
+UPoint drawnPoint(Vec v)
+{
+    return UPoint(truncateToInt32(v.x), truncateToInt32(v.y));
 }
 
 // Coordinates read from a stored curve may lie anywhere in the 32-bit range: sums and mirrors
@@ -252,8 +260,8 @@ void MBezierCurveAbstract::draw(UDrawPort& port, int32_t depth, int32_t thicknes
     const Vec p0 = toVec(getStartPoint(a)), p1 = toVec(getControlPoint1(b)), p2 = toVec(getControlPoint2(c)),
               p3 = toVec(getEndPoint(d));
     auto segment = [&](Vec from, Vec to) {
-        port.moveTo(UPoint(int32_t(from.x), int32_t(from.y)));
-        port.lineTo(UPoint(int32_t(to.x), int32_t(to.y)));
+        port.moveTo(drawnPoint(from));
+        port.lineTo(drawnPoint(to));
         return false;
     };
     if (thickness == 1) {
@@ -274,8 +282,8 @@ void MBezierCurveAbstract::drawDashed(UDrawPort& port, int32_t depth, int32_t da
         running += std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
         const double phase = period > 0.0 ? running - std::trunc(running / period) * period : 0.0;
         if (double(dashLength) >= phase) {
-            port.moveTo(UPoint(int32_t(from.x), int32_t(from.y)));
-            port.lineTo(UPoint(int32_t(to.x), int32_t(to.y)));
+            port.moveTo(drawnPoint(from));
+            port.lineTo(drawnPoint(to));
         }
         return false;
     };

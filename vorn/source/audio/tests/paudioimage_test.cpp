@@ -364,6 +364,44 @@ TEST_F(PAudioImageDrawing, FarStartFramesAndScalesStayWithinTheAudioAndTheRect)
     }
 }
 
+// A rect far wider than the view (a clip zoomed in) draws the columns the view shows, as the
+// same columns in a rect of the view's width do; the columns were made for the whole rect.
+TEST_F(PAudioImageDrawing, ARectFarWiderThanTheViewDrawsTheColumnsShown)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeWave(folder.file("half.wav"), 2, 44100, 25600,
+                          [](int64_t f, int c) { return f >= 12800 ? (f % 2 ? 1.0f : -0.5f) / float(c + 1) : 0.0f; }));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("half.wav")));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
+    ASSERT_NE(image.get(), nullptr);
+    auto* view = new ImageView(image.get());
+    view->framesPerPixel = PAudioImage::kSamplesPerPeak;
+    show(view);
+    const auto pixels = [&] {
+        view->invalidate();
+        std::vector<uint32_t> all;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 100; ++x)
+                all.push_back(pixelAt(view, x, y));
+        return all;
+    };
+    const std::vector<uint32_t> expected = pixels();
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), 0x0000FFu) > 0, true);
+    struct Case
+    {
+        URect rect;
+        int64_t startFrame;
+    };
+    const Case cases[] = {{URect(0, 0, INT32_MAX, 40), 0},
+                          {URect(-2000000000, 0, 2000000000, 40), -2000000000LL * PAudioImage::kSamplesPerPeak},
+                          {URect(INT32_MIN, 0, INT32_MAX, 40), int64_t(INT32_MIN) * PAudioImage::kSamplesPerPeak}};
+    for (const Case& c : cases) {
+        view->rect = c.rect;
+        view->startFrame = c.startFrame;
+        EXPECT_EQ(pixels(), expected) << c.rect.left << " to " << c.rect.right;
+    }
+}
+
 // A dependent of one object, noting the messages the object announces, for as long as the
 // watcher lives: it keeps the object and removes itself when it goes, also when a failed
 // assertion ends the test early.

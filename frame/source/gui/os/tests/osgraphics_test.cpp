@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -205,6 +206,99 @@ TEST(OsGraphics, LinesAcrossTheWholeCoordinateRangeAreDrawn)
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 40; ++x)
             ASSERT_EQ(c.painted(x, y, kRed), y == 5 || x == y || x == 7) << x << "," << y;
+}
+
+TEST(OsGraphics, ShapesReachingBeyondCairosCoordinatesPaintWhatTheirNearCopiesPaint)
+{
+    // Cairo holds path coordinates in 24.8 fixed point: past about 8 million pixels they wrap, so
+    // a shape running that far (a zoomed-in timeline) lost its visible part or showed somewhere
+    // else. Each far shape must paint what a copy with the same visible edges near the target does.
+    constexpr int32_t kFar = 9000000;
+    constexpr int32_t kWrap = 16777216; // read by Cairo as 0
+    using Draw = std::function<void(OsGraphics&)>;
+    const auto line = [](Point a, Point b, int32_t width) {
+        return Draw([=](OsGraphics& g) {
+            g.setPen(pen(kRed, width));
+            g.moveTo(a);
+            g.lineTo(b);
+        });
+    };
+    const auto shape = [](std::vector<Point> points, int32_t penWidth, bool closed) {
+        return Draw([=](OsGraphics& g) {
+            g.setPen(pen(kRed, penWidth, penWidth > 0 ? OsPenStyle::solid : OsPenStyle::none));
+            g.setBrush(solid(kBlue));
+            if (closed)
+                g.polygon(points.data(), int32_t(points.size()));
+            else
+                g.polyline(points.data(), int32_t(points.size()));
+        });
+    };
+    const auto rounded = [](Rect r, int32_t corner, int32_t penWidth) {
+        return Draw([=](OsGraphics& g) {
+            g.setPen(pen(kRed, penWidth));
+            g.setBrush(solid(kBlue));
+            g.roundRect(r, corner, corner);
+        });
+    };
+    const Draw nothing = [](OsGraphics&) {};
+    const struct
+    {
+        const char* name;
+        Draw far;
+        Draw near;
+    } cases[] = {
+        {"wide line across", line(Point(-100, 20), Point(kFar, 20), 3), line(Point(-100, 20), Point(100, 20), 3)},
+        {"wide diagonal", line(Point(-980, -980), Point(20 + kFar, 20 + kFar), 3),
+         line(Point(-980, -980), Point(1020, 1020), 3)},
+        {"wide line far out", line(Point(kWrap + 10, 10), Point(kWrap + 30, 30), 3), nothing},
+        {"wide polyline with a visible join", shape({Point(-1000, 5), Point(20, 5), Point(20, kFar)}, 4, false),
+         shape({Point(-1000, 5), Point(20, 5), Point(20, 1000)}, 4, false)},
+        {"filled triangle", shape({Point(20, 0), Point(20 + kFar, kFar), Point(-980, 1000)}, 0, true),
+         shape({Point(20, 0), Point(1020, 1000), Point(-980, 1000)}, 0, true)},
+        {"outlined triangle", shape({Point(20, 3), Point(-980, 1003), Point(20 + kFar, 3 + kFar)}, 3, true),
+         shape({Point(20, 3), Point(-980, 1003), Point(1020, 1003)}, 3, true)},
+        {"triangle far out", shape({Point(kWrap + 10, 10), Point(kWrap + 30, 10), Point(kWrap + 20, 30)}, 3, true),
+         nothing},
+        {"rounded rectangle across", rounded(Rect(-100, 10, kFar, 30), 8, 1),
+         rounded(Rect(-100, 10, 1000, 30), 8, 1)},
+        {"rounded rectangle ending inside", rounded(Rect(-kFar, 5, 30, 35), 12, 3),
+         rounded(Rect(-1000, 5, 30, 35), 12, 3)},
+        {"rounded rectangle far out", rounded(Rect(kWrap + 10, 10, kWrap + 30, 30), 8, 1), nothing},
+        {"pie far out",
+         [](OsGraphics& g) {
+             g.setPen(pen(kRed));
+             g.setBrush(solid(kBlue));
+             g.pie(Rect(kWrap + 10, 10, kWrap + 30, 30), Point(kWrap + 30, 20), Point(kWrap + 20, 30));
+         },
+         nothing},
+        {"pie far out at the end of the range",
+         [](OsGraphics& g) {
+             g.setPen(pen(kRed));
+             g.setBrush(solid(kBlue));
+             g.pie(Rect(INT32_MAX - 30, 10, INT32_MAX - 10, 30), Point(INT32_MAX - 10, 20),
+                   Point(INT32_MAX - 20, 30));
+         },
+         nothing},
+        {"arc far out",
+         [](OsGraphics& g) {
+             g.setPen(pen(kRed, 3));
+             g.arc(Rect(10, kWrap + 10, 30, kWrap + 30), Point(30, kWrap + 20), Point(20, kWrap + 30));
+         },
+         nothing},
+    };
+    for (const auto& c : cases) {
+        Canvas far;
+        c.far(*far.g);
+        Canvas near;
+        c.near(*near.g);
+        const bool shows = std::string(c.name).find("far out") == std::string::npos;
+        EXPECT_EQ(near.count(kRed) + near.count(kBlue) > 0, shows) << c.name;
+        int32_t differ = 0;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                differ += far.at(x, y) != near.at(x, y);
+        EXPECT_EQ(differ, 0) << c.name;
+    }
 }
 
 TEST(OsGraphics, NotXorLineDrawnTwiceRestoresThePixels)
@@ -406,6 +500,37 @@ TEST(OsGraphics, TextIsMeasuredAndDrawnInTheTextColour)
         }
     }
     EXPECT_GT(dark, 20);
+}
+
+TEST(OsGraphics, TextFarOutsideTheTargetDrawsNothing)
+{
+    // Cairo read a text 2^24 pixels out as placed at 0; at the ends of the range the text's cell
+    // and lines overflowed.
+    constexpr int32_t kWrap = 16777216;
+    const struct
+    {
+        Point at;
+        OsTextAlign align;
+    } cases[] = {
+        {Point(10, kWrap + 30), OsTextAlign::baseline}, {Point(kWrap + 10, 30), OsTextAlign::baseline},
+        {Point(-kWrap + 10, 30), OsTextAlign::top},     {Point(INT32_MAX - 5, 30), OsTextAlign::top},
+        {Point(10, INT32_MAX), OsTextAlign::top},       {Point(INT32_MIN, INT32_MIN), OsTextAlign::baseline},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(200, 40, 0xFFFFFFFFu);
+        OsFont font;
+        font.face = "Arial";
+        font.size = 20;
+        font.underline = true;
+        font.strikeOut = true;
+        canvas.g->setFont(font);
+        canvas.g->setTextColor(osRgb(0, 0, 0));
+        canvas.g->setBackgroundColor(kRed);
+        canvas.g->setBackgroundMode(OsBackgroundMode::opaque);
+        canvas.g->setTextAlign(c.align);
+        canvas.g->textOut(c.at, "WWW");
+        EXPECT_EQ(canvas.count(kWhite), 200 * 40) << c.at.x << ", " << c.at.y;
+    }
 }
 
 TEST(OsGraphics, OpaqueTextFillsItsCellWithTheBackground)

@@ -14,11 +14,13 @@
 #include <X11/Xutil.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -66,6 +68,32 @@ struct ActivationRecorder : FocusRecorder
     OsDisplay* display = nullptr;
     std::vector<OsWindow*> activeWhenLost;
 };
+
+// A rectangle given to the display and the one it should come out as.
+struct RectCase
+{
+    Rect given;
+    Rect expected;
+};
+
+// A popup without window manager frame at the rectangle, not shown; null when it cannot be made.
+std::unique_ptr<OsWindow> popupWindow(OsDisplay& display, const Rect& rect, OsWindowListener* listener)
+{
+    OsWindowParams params;
+    params.clientRect = rect;
+    params.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow;
+    return display.createWindow(params, listener);
+}
+
+// The X window's place in its parent and its size, as the server has them.
+Rect xGeometry(Display* dpy, const OsWindow& window)
+{
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(dpy, Window(window.nativeHandle()), &root, &x, &y, &width, &height, &border, &depth);
+    return Rect(x, y, x + int32_t(width), y + int32_t(height));
+}
 
 bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
 {
@@ -678,6 +706,100 @@ TEST_F(X11DisplayOnAServer, AWindowInvalidatedAndThenMadeSmallerShowsWhatItPaint
     EXPECT_EQ(XGetPixel(image, 5, 5) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(XGetPixel(image, 95, 55) & 0xFFFFFF, 0x00FF00u);
     XDestroyImage(image);
+}
+
+TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsThePartInsideTheWindow)
+{
+    // X takes shape rectangles in 16 bits: each must be cut to the window before it is sent.
+    const RectCase cases[] = {
+        {Rect(0, 0, 65536, 50), Rect(0, 0, 100, 50)},
+        {Rect(-40000, 0, 40000, 50), Rect(0, 0, 100, 50)},
+        {Rect(20, -70000, 70000, 30), Rect(20, 0, 100, 30)},
+        {Rect(40000, 0, 40100, 50), Rect()},
+    };
+    auto window = popupWindow(*display, Rect(40, 40, 140, 90), nullptr);
+    ASSERT_NE(window, nullptr);
+    Display* dpy = display->display();
+    int eventBase = 0, errorBase = 0;
+    if (!XShapeQueryExtension(dpy, &eventBase, &errorBase))
+        GTEST_SKIP() << "the server has no shape extension";
+    for (const auto& c : cases) {
+        OsRegion shape(c.given);
+        window->setShape(&shape);
+        XSync(dpy, False);
+        int count = 0, ordering = 0;
+        XRectangle* rects =
+            XShapeGetRectangles(dpy, Window(window->nativeHandle()), ShapeBounding, &count, &ordering);
+        OsRegion shown;
+        for (int i = 0; i < count; ++i)
+            shown.combine(OsRegion(Rect(rects[i].x, rects[i].y, rects[i].x + rects[i].width,
+                                        rects[i].y + rects[i].height)),
+                          OsRegionOp::unite);
+        if (rects)
+            XFree(rects);
+        EXPECT_EQ(shown.bounds(), c.expected) << c.given.left << ", " << c.given.top << ", " << c.given.right << ", "
+                                           << c.given.bottom;
+    }
+}
+
+TEST_F(X11DisplayOnAServer, AWindowPlacedOrSizedBeyondTheXCoordinatesIsHeldAtTheirEnds)
+{
+    // X takes a window's place and size in 16 bits; what the window reaches inside is 16 bits
+    // signed, so a wider one is held at 32,767 pixels, with its client image of the same size.
+    const RectCase cases[] = {
+        {Rect(10, 10, 70010, 60), Rect(10, 10, 32777, 60)},
+        {Rect(10, 10, 110, 65546), Rect(10, 10, 110, 32777)},
+        {Rect(40000, 10, 40100, 60), Rect(32767, 10, 32867, 60)},
+        {Rect(-70000, -70000, -69900, -69950), Rect(-32768, -32768, -32668, -32718)},
+    };
+    Display* dpy = display->display();
+    for (const auto& c : cases) {
+        const std::string asked = std::to_string(c.given.left) + ", " + std::to_string(c.given.top) + ", " +
+                                  std::to_string(c.given.right) + ", " + std::to_string(c.given.bottom);
+        auto made = popupWindow(*display, c.given, nullptr);
+        ASSERT_NE(made, nullptr) << asked;
+        EXPECT_EQ(xGeometry(dpy, *made), c.expected) << asked;
+        EXPECT_EQ(made->surface().width(), c.expected.getWidth()) << asked;
+        EXPECT_EQ(made->surface().height(), c.expected.getHeight()) << asked;
+
+        auto moved = popupWindow(*display, Rect(10, 10, 110, 60), nullptr);
+        ASSERT_NE(moved, nullptr) << asked;
+        moved->setClientRect(c.given);
+        EXPECT_EQ(xGeometry(dpy, *moved), c.expected) << asked;
+        EXPECT_EQ(moved->clientRect(), c.expected) << asked;
+        EXPECT_EQ(moved->surface().width(), c.expected.getWidth()) << asked;
+        EXPECT_EQ(moved->surface().height(), c.expected.getHeight()) << asked;
+    }
+}
+
+// Holds the window at least as wide and high as it is told.
+struct SizeHolder : OsWindowListener
+{
+    int32_t minWidth = 0;
+    int32_t minHeight = 0;
+    void onConstrainSize(OsWindow&, int32_t& width, int32_t& height) override
+    {
+        width = std::max(width, minWidth);
+        height = std::max(height, minHeight);
+    }
+};
+
+TEST_F(X11DisplayOnAServer, ASizeTheWindowCorrectsToBeyondTheXCoordinatesIsHeldAtTheirEnds)
+{
+    // The corrected size went to the server in 16 bits: 70,000 came back as 4,464.
+    SizeHolder holder;
+    holder.minWidth = 70000;
+    holder.minHeight = 40;
+    auto window = popupWindow(*display, Rect(10, 10, 110, 60), &holder);
+    ASSERT_NE(window, nullptr);
+    Display* dpy = display->display();
+    XResizeWindow(dpy, Window(window->nativeHandle()), 200, 80);
+    XSync(dpy, False);
+    const auto width = [&] { return xGeometry(dpy, *window).getWidth(); };
+    EXPECT_TRUE(pumpUntil(*display, [&] { return width() == 32767 && window->clientRect().getWidth() == 32767; }))
+        << width();
+    display->processEvents(50);
+    EXPECT_EQ(width(), 32767) << "a size that cannot be corrected further is left as it is";
 }
 
 // Tests on an X server of the test's own, which it may end: skipped without Xvfb.

@@ -243,4 +243,29 @@ TEST(X11WindowClass, WarpedPointerFindsTheWindowUnderIt)
     ASSERT_TRUE(pumpUntil(*display, [&] { return display->windowAt(Point(250, 230)) == nullptr; }));
 }
 
+TEST(X11WindowClass, APointerWarpedBeyondTheXCoordinatesStopsAtTheScreensEdge)
+{
+    std::unique_ptr<X11Display> display = openDisplay();
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    Display* dpy = display->display();
+    const int32_t right = DisplayWidth(dpy, DefaultScreen(dpy)) - 1;
+    const int32_t bottom = DisplayHeight(dpy, DefaultScreen(dpy)) - 1;
+    // X takes the point in 16 bits: 65,636 read as 100 put the pointer inside the screen.
+    const struct
+    {
+        Point to;
+        Point reached;
+    } cases[] = {
+        {Point(65636, 10), Point(right, 10)},
+        {Point(-65436, 20), Point(0, 20)},
+        {Point(30, 65546), Point(30, bottom)},
+        {Point(INT32_MIN, INT32_MAX), Point(0, bottom)},
+    };
+    for (const auto& c : cases) {
+        display->warpPointer(c.to);
+        EXPECT_EQ(display->mousePosition(), c.reached) << c.to.x << ", " << c.to.y;
+    }
+}
+
 } // namespace vorn

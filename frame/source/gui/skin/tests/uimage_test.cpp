@@ -186,6 +186,71 @@ TEST(UImage, TiledMarginsOfAViewAsWideAsTheRangeDrawOnlyWhatIsUpdated)
     EXPECT_EQ(canvas.countColor(0xFF0000), 400 - 18 * 16);
 }
 
+// An image placed on a black 20 x 20 canvas, of which only the canvas is drawn.
+class CanvasDrawing
+{
+public:
+    explicit CanvasDrawing(UImage* image) : canvas(20, 20)
+    {
+        canvas.view->addView(image);
+        image->drawContent(URect(0, 0, 20, 20));
+    }
+    DrawingCanvas canvas;
+};
+
+// A bitmap of one colour with its first row or column red and, when given, its last one blue.
+IPtr<UDIBitmap> cappedBitmap(int32_t width, int32_t height, bool vertical, bool lastBlue)
+{
+    IPtr<UDIBitmap> bitmap = bitmapOf(width, height, 0x00FF00);
+    const int32_t across = vertical ? width : height;
+    const int32_t along = vertical ? height : width;
+    for (int32_t i = 0; i < across; ++i) {
+        bitmap->setPixel(vertical ? Point(i, 0) : Point(0, i), 0xFFFF0000u);
+        if (lastBlue)
+            bitmap->setPixel(vertical ? Point(i, along - 1) : Point(along - 1, i), 0xFF0000FFu);
+    }
+    return bitmap;
+}
+
+TEST(UImage, RepeatedAndMarginImagesAsLongAsTheRangeDrawOnlyWhatIsUpdated)
+{
+    // Each image runs to the end of the coordinate range; a 20 x 20 canvas shows its start. The
+    // repetitions were walked along the whole length, and a margin image's last one overflowed.
+    for (bool vertical : {false, true}) {
+        const URect frame = vertical ? URect(0, 0, 20, INT32_MAX) : URect(0, 0, INT32_MAX, 20);
+        const int32_t flag = vertical ? URepeatedImage::kVRepeat : URepeatedImage::kHRepeat;
+        // Tiles of 3: red at 0, 3, ... 18, seven of them across the canvas.
+        IPtr<UDIBitmap> tile = cappedBitmap(vertical ? 20 : 3, vertical ? 3 : 20, vertical, false);
+        CanvasDrawing repeated(new URepeatedImage(frame, tile.get(), flag));
+        EXPECT_EQ(repeated.canvas.countColor(0xFF0000), 7 * 20) << vertical;
+        EXPECT_EQ(repeated.canvas.countColor(0x00FF00), 13 * 20) << vertical;
+
+        // A red cap of 1 and a middle of 4 repeated to the end of the canvas.
+        IPtr<UDIBitmap> capped = cappedBitmap(vertical ? 20 : 6, vertical ? 6 : 20, vertical, true);
+        const Rect margins = vertical ? Rect(0, 1, 0, 1) : Rect(1, 0, 1, 0);
+        const auto kind = vertical ? UMarginImage::kRepeatedVertical : UMarginImage::kRepeatedHorizontal;
+        CanvasDrawing margined(new UMarginImage(frame, capped.get(), 8, margins, kind));
+        EXPECT_EQ(margined.canvas.countColor(0xFF0000), 20) << vertical;
+        EXPECT_EQ(margined.canvas.countColor(0x00FF00), 19 * 20) << vertical;
+    }
+}
+
+TEST(UImage, RepeatedDrawingAtTheStartOfTheRangeStaysInIt)
+{
+    // An area at the lowest coordinates narrower than the bitmap: its last full tile's place
+    // R.right - w lies below the range.
+    IPtr<UDIBitmap> bitmap = bitmapOf(10, 10, 0x00FF00);
+    DrawingCanvas canvas(20, 20);
+    UDrawPort port(canvas.view);
+    const Rect area(INT32_MIN, INT32_MIN, INT32_MIN + 5, INT32_MIN + 5);
+    drawBitmapRepeatedH(port, bitmap.get(), area, area);
+    drawBitmapRepeatedV(port, bitmap.get(), area, area);
+    EXPECT_EQ(canvas.countPainted(Rect(0, 0, 20, 20)), 0);
+    const Rect near(0, 0, 5, 5);
+    drawBitmapRepeatedH(port, bitmap.get(), near, near);
+    EXPECT_EQ(canvas.countColor(0x00FF00), 25) << "the remainder of a narrow area is drawn";
+}
+
 TEST(UImage, HorizontalMarginsRepeatTheMiddleBetweenTheCaps)
 {
     // 6 x 2: a red left cap column, two green middle columns... and a blue right cap.

@@ -61,6 +61,24 @@ TEST_F(TextureTest, ClientReferenceStartsAWholeTileAndGlobalTilesFollowTheScreen
     EXPECT_EQ(pixel(129, 99), patternAt((170 + 59) % 20, (260 + 39) % 20));
 }
 
+TEST_F(TextureTest, ATiledViewAsLargeAsTheRangeTilesWhatIsRedrawn)
+{
+    // The tiles were walked over the whole view: about 2^31 / 23 a row, the last step past the
+    // range's end overflowing.
+    IPtr<UDIBitmap> tile = pattern(23, 17);
+    auto* huge = new UTextureTiledView(URect(0, 0, INT32_MAX, INT32_MAX), tile, UTextureViewBase::kClient, 255);
+    show(huge);
+    window_->redraw();
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            wrong += pixel(x, y) != patternAt(x % 23, y % 17) ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+    // A part redrawn alone gets the tiles of its place.
+    EXPECT_TRUE(huge->draw(URect(100, 50, 130, 60)));
+    EXPECT_EQ(pixel(129, 59), patternAt(129 % 23, 59 % 17));
+}
+
 TEST_F(TextureTest, ScaledViewShowsItsPartOfTheStretchedBitmap)
 {
     IPtr<UDIBitmap> image = pattern(100, 50);

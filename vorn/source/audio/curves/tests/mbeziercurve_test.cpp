@@ -180,6 +180,37 @@ TEST(MBezierCurve, DrawsItsSegmentsInGreen)
     EXPECT_LT(lit, 200);
 }
 
+// A thick curve whose pushed control points pass the ends of the range runs there: its points
+// beyond the range were converted back to coordinates with an overflow.
+TEST(MBezierCurve, AThickCurveAtTheEndsOfTheRangeIsDrawnThere)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    auto bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(40, 40), 32));
+    ASSERT_TRUE(bitmap->hasPixels());
+    auto offscreen = IPtr<UOffscreen>::adopt(new UOffscreen(bitmap, nullptr));
+    auto view = IPtr<UView>::adopt(new UView(URect(0, 0, 40, 40), ConstString("curve")));
+    view->setOwnedDrawDevice(offscreen);
+    int32_t lit = 0;
+    const IPtr<MBezierCurve> curves[] = {
+        curve(UPoint(10, kMax - 1), UPoint(10, kMax), UPoint(30, kMax), UPoint(30, kMax - 1)),
+        curve(UPoint(kMin + 1, 10), UPoint(kMin, 10), UPoint(kMin, 30), UPoint(kMin + 1, 30)),
+        curve(UPoint(kMax, kMin + 2), UPoint(kMax, kMin), UPoint(kMax - 40, kMin), UPoint(kMax - 40, kMin + 2))};
+    for (const auto& c : curves) {
+        bitmap->fill(UColor(uint32_t(0)));
+        {
+            UDrawPort port(view);
+            c->draw(port, 6, 3);
+        }
+        for (int32_t x = 0; x < 40; ++x)
+            for (int32_t y = 0; y < 40; ++y) {
+                uint32_t value = 0;
+                lit += bitmap->getPixel(Point(x, y), value) && (value & 0xFFFFFFu) != 0;
+            }
+    }
+    EXPECT_EQ(lit, 0) << "each curve lies far outside the bitmap";
+}
+
 TEST(MBezierCurve, BinaryFormHoldsFourPointsAndTheTiedFlag)
 {
     auto c = curve(UPoint(1, -2), UPoint(3, 4), UPoint(-5, 6), UPoint(7, 8));

@@ -630,19 +630,24 @@ IPtr<FNPath> FPresetPool::programPresetsFolder()
     return IPtr<FNPath>::adopt(new FNPath(ConstString("Presets"), kProgramFolder, kFolder, nullptr, false));
 }
 
-void FPresetPool::importLegacyStore()
+bool FPresetPool::importLegacyStore(const FNPath& file)
 {
-    auto path = IPtr<FNPath>::adopt(new FNPath(ConstString("Presets2.bin"), kProgramFolder, kFile, nullptr, false));
+    auto path = IPtr<FNPath>::adopt(new FNPath(file));
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(path.get(), kStreamRead, nullptr);
     if (!stream)
-        return;
+        return false;
+    bool read = false;
     {
         CmObjectArchive archive(*stream, false);
-        readBinary(archive);
+        read = readBinary(archive);
     }
     files.closeStream(stream);
-    files.deleteFile(path.get());
+    if (read)
+        files.deleteFile(path.get());
+    else
+        setAsideUnreadableFile(*path);
+    return read;
 }
 
 void FPresetPool::loadUserPresets()
@@ -656,7 +661,7 @@ void FPresetPool::loadUserPresets()
     if (!files.folderExists(user.get()) && files.folderExists(program.get()) && files.createFolder(user.get()))
         files.copyFolderContents(program.get(), user.get(), -1);
     if (!pool->load(*user) && !pool->load(*program))
-        pool->importLegacyStore();
+        pool->importLegacyStore(FNPath(ConstString("Presets2.bin"), kProgramFolder, kFile, nullptr, false));
     if (gLoadedCallbacks) {
         for (Callback callback : *gLoadedCallbacks)
             callback();

@@ -138,6 +138,10 @@ public:
     // The legacy store: a container of lists, merged into the in-memory lists; a preset whose
     // object cannot store itself in the attribute form is left out.
     bool readBinary(CmStreamContext& archive) override;
+    // Reads the legacy store in the file (readBinary), which is then deleted; one that does not
+    // read whole is set aside instead (setAsideUnreadableFile), so that nothing of it is lost.
+    // True when the store was read whole; false also when the file does not open (it stays).
+    bool importLegacyStore(const FNPath& file);
     // The in-memory lists of kind 0 under "Lists".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
@@ -157,8 +161,6 @@ private:
     friend class FFilePresetList;
 
     void forgetFolderList(FFilePresetList* list);
-    // Reads "Presets2.bin" of the program folder, then deletes it.
-    void importLegacyStore();
 
     std::vector<IPtr<FPresetList>> lists_;
     std::vector<FFilePresetList*> folderLists_; // not counted

@@ -30,8 +30,7 @@ namespace {
 // the static TLS block: in a loaded module the dynamic model would allocate the thread's block
 // at the callback thread's first use.
 [[gnu::tls_model("initial-exec")]] thread_local std::atomic<bool>* tCalledBackAdmits = nullptr;
-// The failed transfers of that same device: its own, unlike the stream errors any RtAudio object
-// reports (a held device's stop, say).
+// The failed transfers of that same device, and its stream errors, which count each of them too.
 [[gnu::tls_model("initial-exec")]] thread_local std::atomic<int64_t>* tCalledBackFailures = nullptr;
 [[gnu::tls_model("initial-exec")]] thread_local std::atomic<int64_t>* tCalledBackErrors = nullptr;
 

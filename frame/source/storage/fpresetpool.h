@@ -112,9 +112,10 @@ public:
     bool hasPresetList(const char16_t* id, int32_t kind) const;
 
     // Reads "RAMPresets.xml" and the ".pxml" files of the folder; true when any of them opened.
-    // Nothing is taken from a file that is not a whole document; a damaged "RAMPresets.xml" is
-    // set aside (setAsideUnreadableFile) so that the next save does not write over it. A ".pxml"
-    // file whose list name is not a plain name (isPlainName) is not taken.
+    // Nothing is taken from a file that is not a whole document; a damaged file is set aside
+    // (setAsideUnreadableFile, unless it was set aside before) so that the next save does not
+    // write over it. A ".pxml" file whose list name is not a plain name (isPlainName) is not
+    // taken.
     bool load(const FNPath& folder);
     // Writes the in-memory lists into the folder. A file whose write fails keeps its previous
     // version, and the others are still written. True when every file was written; an own-file

@@ -242,6 +242,38 @@ TEST(FPresetPool, ADamagedPresetFileRestoresNothingOfIt)
     EXPECT_NE(damaged.read("Presets/RAMPresets.xml").find("Fresh"), std::string::npos);
 }
 
+// A damaged own-file list's file is set aside too: a list of its id made afterwards (as the
+// program makes its lists at start) is saved beside it, not over it. A file set aside before is
+// left where it is.
+TEST(FPresetPool, ADamagedOwnFileIsSetAsideSoThatASaveOfItsListLeavesIt)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    {
+        auto pool = newPool();
+        pool->getMemoryList(u"Grooves", true)->addPreset(new CmString("own"), u"Swing", true, -1);
+        ASSERT_TRUE(pool->save(*folder));
+    }
+    const std::string whole = temp.read("Presets/Grooves.pxml");
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    temp.write("Presets/Grooves.pxml", cut);
+    {
+        auto pool = newPool();
+        pool->load(*folder);
+        EXPECT_EQ(pool->countLists(), 0);
+        pool->getMemoryList(u"Grooves", true)->addPreset(new CmString("new"), u"Straight", true, -1);
+        ASSERT_TRUE(pool->save(*folder));
+    }
+    EXPECT_EQ(temp.read("Presets/Grooves (unreadable).pxml"), cut);
+    EXPECT_NE(temp.read("Presets/Grooves.pxml").find("Straight"), std::string::npos);
+
+    auto pool = newPool();
+    ASSERT_TRUE(pool->load(*folder));
+    EXPECT_EQ(pool->countLists(), 1);
+    EXPECT_EQ(temp.read("Presets/Grooves (unreadable).pxml"), cut) << "set aside once";
+    EXPECT_FALSE(temp.exists("Presets/Grooves (unreadable) (unreadable).pxml"));
+}
+
 TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)
 {
     TempFolder temp;

@@ -131,6 +131,13 @@ bool CmLinkedList::insertAfterIterator(const CmIterator& iterator, CmObject* ite
     return insertAfter(iterator.current(), item);
 }
 
+bool CmLinkedList::insertAfterNode(const CmLinkedListIterator& at, CmObject* item)
+{
+    if (!item || at.list_ != this || !at.node_)
+        return false;
+    return linkAfter(const_cast<Node*>(at.node_), item);
+}
+
 bool CmLinkedList::addSorted(CmObject* item)
 {
     if (!item)

@@ -60,6 +60,9 @@ public:
     // Next to the first node holding the iterator's current item; false when the iterator is done.
     bool insertBeforeIterator(const CmIterator& iterator, CmObject* item);
     bool insertAfterIterator(const CmIterator& iterator, CmObject* item);
+    // Behind the very node an iterator of this list stands on, in constant time (no search: for
+    // an index kept beside the list); false when the iterator is done or another list's.
+    bool insertAfterNode(const CmLinkedListIterator& at, CmObject* item);
     // In the order of the new item's compare: behind the items equal to it, except that an item
     // equal to the head goes in front of it.
     bool addSorted(CmObject* item);

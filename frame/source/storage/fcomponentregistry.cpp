@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -397,25 +398,34 @@ bool FComponentRegistry::linkInOrder(FComponentDescription* description)
 {
     // Where CmLinkedList::addSorted puts it: behind the classes equal to it, except in front of a
     // head equal to it.
-    auto place = std::upper_bound(order_.begin(), order_.end(), description,
-                                  [](const FComponentDescription* a, const FComponentDescription* b) {
-                                      return a->compare(b) < 0;
-                                  });
-    const bool first = place != order_.end() && description->compare(order_.front()) <= 0;
-    if (first)
+    auto place = order_.upper_bound(description);
+    if (place != order_.end() && description->compare(order_.begin()->description) <= 0)
         place = order_.begin();
-    FComponentDescription* before = place == order_.begin() ? nullptr : *(place - 1);
+    const auto before = place == order_.begin() ? order_.end() : std::prev(place);
+    // In the index first: once linked, the list holds the description, and a failure after would
+    // release it.
+    std::multiset<Placed, PlacedOrder>::iterator placed;
     try {
-        place = order_.insert(place, description);
+        placed = order_.emplace_hint(place, Placed{description, CmLinkedListIterator(&classes_)});
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const bool linked = !before ? classes_.prepend(description)
-                        : place + 1 == order_.end() ? classes_.append(description)
-                                                    : classes_.insertAfter(before, description);
-    if (!linked)
-        order_.erase(place);
-    return linked;
+    CmLinkedListIterator at(&classes_);
+    bool linked = false;
+    if (before == order_.end()) {
+        linked = classes_.prepend(description);
+        at.first();
+    } else {
+        at = before->at;
+        linked = classes_.insertAfterNode(before->at, description);
+        at.next();
+    }
+    if (!linked) {
+        order_.erase(placed);
+        return false;
+    }
+    placed->at = at;
+    return true;
 }
 
 void FComponentRegistry::removeClass(const FUID& classId)
@@ -423,7 +433,8 @@ void FComponentRegistry::removeClass(const FUID& classId)
     FComponentDescription* description = findByID(classId);
     if (!description)
         return;
-    order_.erase(std::find(order_.begin(), order_.end(), description));
+    const auto [first, last] = order_.equal_range(description);
+    order_.erase(std::find_if(first, last, [description](const Placed& p) { return p.description == description; }));
     classes_.remove(description);
     deferUpdate(kMsgChanged);
 }

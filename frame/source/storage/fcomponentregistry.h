@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace vorn {
@@ -340,16 +341,33 @@ private:
     void walkCategory(const char* category, Visit visit) const;
     CmObject* keepOfType(CmObject* object, const char* className) const;
     // Links the description where the list's sorted insertion puts it, found in the index by
-    // halves rather than by comparing it with each class from the head; false when it cannot be
+    // halves rather than by comparing it with each class from the head, and linked behind the
+    // node the index keeps of the class before it, without a walk; false when it cannot be
     // linked.
     bool linkInOrder(FComponentDescription* description);
     // Registers one class of a module (location filled); false when its identifier is taken.
     bool registerModuleClass(FModule& module, const PClassInfoW& info, const ConstString& pathText,
                              const ConstString& location);
 
+    // A class of the list and an iterator of the list standing on its node.
+    struct Placed
+    {
+        FComponentDescription* description;
+        mutable CmLinkedListIterator at;
+    };
+    // By the descriptions' compare, also against a description alone.
+    struct PlacedOrder
+    {
+        using is_transparent = void;
+        bool operator()(const Placed& a, const Placed& b) const { return a.description->compare(b.description) < 0; }
+        bool operator()(const Placed& a, const FComponentDescription* b) const { return a.description->compare(b) < 0; }
+        bool operator()(const FComponentDescription* a, const Placed& b) const { return a->compare(b.description) < 0; }
+    };
+
     CmLinkedList classes_;
-    // The classes in the list's order, in step with it: the index its insertions search.
-    std::vector<FComponentDescription*> order_;
+    // The classes in the list's order, in step with it: the index its insertions search. Equal
+    // classes keep the list's order among them.
+    std::multiset<Placed, PlacedOrder> order_;
     CmLinkedList viewComponents_;
     std::vector<FString> moduleCategories_;
     std::vector<FString> uncachedClassNames_;

@@ -1183,8 +1183,11 @@ bool FNFileSystem::changeExtension(FNPath* path, const FFileType& type)
     FNPath old(*path);
     path->setFileType(type);
     path->applyTypeExtension(true);
-    rename(&old, path->getName());
-    return true;
+    if (rename(&old, path->getName()))
+        return true;
+    // The file keeps its name: the path goes on naming it.
+    path->assign(old);
+    return false;
 }
 
 bool FNFileSystem::findFiles(const ConstString& name, FNPath* folder, CmContainer& results)

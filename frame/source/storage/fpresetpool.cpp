@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace vorn {
 
@@ -90,6 +91,16 @@ bool hasExtension(FPath& path, const FFileType& type)
     String extension;
     return path.getExtension(extension) && extension.compare(type.getExtension(), true) == 0
            && extension.length() == type.getExtension().length();
+}
+
+// Whether the file's name is one setAsideUnreadableFile gives ("<name> (unreadable).<extension>"
+// or "<name> (unreadable N).<extension>"): such a file was set aside before.
+bool isSetAside(const FNPath& path)
+{
+    String base;
+    path.getBaseName(base, false);
+    const std::string name = base.text8();
+    return name.rfind(" (unreadable") != std::string::npos && name.back() == ')';
 }
 
 bool registerPoolCallbacks()
@@ -579,8 +590,14 @@ bool FPresetPool::load(const FNPath& folder)
     iterator->release();
     for (const IPtr<FNPath>& path : ownFiles) {
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
-        if (readDocument(*path, "Presets", *set) != DocumentRead::kComplete)
+        const DocumentRead outcome = readDocument(*path, "Presets", *set);
+        if (outcome != DocumentRead::kComplete) {
+            // As the in-memory lists' file: a list of its id made later would be saved over it.
+            // One set aside before stays where it is.
+            if (outcome == DocumentRead::kDamaged && !isSetAside(*path))
+                setAsideUnreadableFile(*path);
             continue;
+        }
         FAttributes* stored = set->getAttributes("PresetList");
         auto read = IPtr<FPresetListOwnFile>::adopt(new FPresetListOwnFile);
         // The list is saved under its name: one that is not a plain name would place the file
@@ -641,19 +658,24 @@ IPtr<FNPath> FPresetPool::programPresetsFolder()
     return IPtr<FNPath>::adopt(new FNPath(ConstString("Presets"), kProgramFolder, kFolder, nullptr, false));
 }
 
-void FPresetPool::importLegacyStore()
+bool FPresetPool::importLegacyStore(const FNPath& file)
 {
-    auto path = IPtr<FNPath>::adopt(new FNPath(ConstString("Presets2.bin"), kProgramFolder, kFile, nullptr, false));
+    auto path = IPtr<FNPath>::adopt(new FNPath(file));
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(path.get(), kStreamRead, nullptr);
     if (!stream)
-        return;
+        return false;
+    bool read = false;
     {
         CmObjectArchive archive(*stream, false);
-        readBinary(archive);
+        read = readBinary(archive);
     }
     files.closeStream(stream);
-    files.deleteFile(path.get());
+    if (read)
+        files.deleteFile(path.get());
+    else
+        setAsideUnreadableFile(*path);
+    return read;
 }
 
 void FPresetPool::loadUserPresets()
@@ -667,7 +689,7 @@ void FPresetPool::loadUserPresets()
     if (!files.folderExists(user.get()) && files.folderExists(program.get()) && files.createFolder(user.get()))
         files.copyFolderContents(program.get(), user.get(), -1);
     if (!pool->load(*user) && !pool->load(*program))
-        pool->importLegacyStore();
+        pool->importLegacyStore(FNPath(ConstString("Presets2.bin"), kProgramFolder, kFile, nullptr, false));
     if (gLoadedCallbacks) {
         for (Callback callback : *gLoadedCallbacks)
             callback();

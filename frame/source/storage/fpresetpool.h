@@ -116,9 +116,10 @@ public:
     bool hasPresetList(const char16_t* id, int32_t kind) const;
 
     // Reads "RAMPresets.xml" and the ".pxml" files of the folder; true when any of them opened.
-    // Nothing is taken from a file that is not a whole document; a damaged "RAMPresets.xml" is
-    // set aside (setAsideUnreadableFile) so that the next save does not write over it. A ".pxml"
-    // file whose list name is not a plain name (isPlainName) is not taken.
+    // Nothing is taken from a file that is not a whole document; a damaged file is set aside
+    // (setAsideUnreadableFile, unless it was set aside before) so that the next save does not
+    // write over it. A ".pxml" file whose list name is not a plain name (isPlainName) is not
+    // taken.
     bool load(const FNPath& folder);
     // Writes the in-memory lists into the folder. A file whose write fails keeps its previous
     // version, and the others are still written. True when every file was written; an own-file
@@ -142,6 +143,10 @@ public:
     // The legacy store: a container of lists, merged into the in-memory lists; a preset whose
     // object cannot store itself in the attribute form is left out.
     bool readBinary(CmStreamContext& archive) override;
+    // Reads the legacy store in the file (readBinary), which is then deleted; one that does not
+    // read whole is set aside instead (setAsideUnreadableFile), so that nothing of it is lost.
+    // True when the store was read whole; false also when the file does not open (it stays).
+    bool importLegacyStore(const FNPath& file);
     // The in-memory lists of kind 0 under "Lists".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
@@ -161,8 +166,6 @@ private:
     friend class FFilePresetList;
 
     void forgetFolderList(FFilePresetList* list);
-    // Reads "Presets2.bin" of the program folder, then deletes it.
-    void importLegacyStore();
 
     std::vector<IPtr<FPresetList>> lists_;
     std::vector<FFilePresetList*> folderLists_; // not counted

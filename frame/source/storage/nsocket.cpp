@@ -5,6 +5,7 @@
 #include "base/pollfor.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace vorn {
@@ -20,7 +22,8 @@ namespace {
 
 FUnknown* createSocket() { return static_cast<CmObject*>(new (std::nothrow) NSocket); }
 
-// A connect interrupted by a signal goes on in the background: wait for its outcome.
+// A connect begun without waiting, or interrupted by a signal, goes on in the background: wait
+// for its outcome.
 bool finishInterruptedConnect(int handle)
 {
     pollfd waiting{handle, POLLOUT, 0};
@@ -96,11 +99,32 @@ int32_t NSocket::connect(const char* host, uint16_t port)
         target = found->ai_addr;
         targetLength = found->ai_addrlen;
     }
-    const int result = ::connect(handle_, target, targetLength);
-    const bool connected = result == 0 || (errno == EINTR && finishInterruptedConnect(handle_));
+    const int result = startConnect(target, targetLength);
+    const int error = errno;
+    const bool connected =
+        result == 0 || (result == -1 && (error == EINPROGRESS || error == EINTR) && finishInterruptedConnect(handle_));
     if (found)
         ::freeaddrinfo(found);
     return connected ? kOk : kConnectFailed;
+}
+
+int NSocket::startConnect(const sockaddr* target, socklen_t length)
+{
+    // A close before the connect began (while the name was looked up, say) shuts down a socket
+    // that is not yet connecting, which changes nothing there: the connect would go on and wait
+    // for the peer. The connect is begun under the close's lock, without waiting for the peer,
+    // and only while the socket is not closed; a close after that ends the connect under way.
+    std::lock_guard<std::mutex> guard(closeLock_);
+    if (closed_)
+        return -2;
+    const int flags = ::fcntl(handle_, F_GETFL);
+    if (flags == -1 || ::fcntl(handle_, F_SETFL, flags | O_NONBLOCK) == -1)
+        return -2;
+    const int result = ::connect(handle_, target, length);
+    const int error = errno;
+    ::fcntl(handle_, F_SETFL, flags);
+    errno = error;
+    return result;
 }
 
 int32_t NSocket::bind(uint16_t port)
@@ -197,6 +221,7 @@ int32_t NSocket::getPeerAddress(uint32_t& ipv4, uint16_t* port) const
 
 void NSocket::close()
 {
+    std::lock_guard<std::mutex> guard(closeLock_);
     if (!closed_.exchange(true) && handle_ >= 0)
         ::shutdown(handle_, SHUT_RDWR);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace vorn {
 
@@ -51,7 +52,9 @@ public:
 
     // Connects to the host, a dotted IPv4 address used as it is or a name resolved for the
     // socket's type and protocol; blocks until connected or failed. kNoSocket without a
-    // descriptor, kConnectFailed when the name cannot be resolved or the connection fails.
+    // descriptor, kConnectFailed when the name cannot be resolved or the connection fails, and
+    // when the socket was closed before the connect began (while the name was resolved, which
+    // runs to its end, say) or while it waits for the peer.
     int32_t connect(const char* host, uint16_t port);
     // Binds to the port on every local address (0: a free port); kNoSocket, kBindFailed.
     int32_t bind(uint16_t port);
@@ -78,7 +81,7 @@ public:
     int32_t getPeerAddress(uint32_t& ipv4, uint16_t* port) const;
 
     // Marks the socket closed and shuts it down both ways, once only, ignoring every error;
-    // callable from any thread. The handle stays as it was.
+    // callable from any thread, and never waits for a connect. The handle stays as it was.
     void close();
     bool isClosed() const { return closed_; }
     // The descriptor for socket options, or -1.
@@ -88,9 +91,16 @@ protected:
     ~NSocket() override;
 
 private:
+    // Begins the connect without waiting for the peer, unless the socket is closed (-2 then); the
+    // answer and errno of the system's connect.
+    int startConnect(const sockaddr* target, socklen_t length);
+
     int handle_ = -1;
     int32_t protocol_ = 0;
     std::atomic<bool> closed_{false};
+    // Held by close and while a connect is begun: a close comes before the connect's begin, which
+    // then fails, or after it, ending the connect under way.
+    std::mutex closeLock_;
 };
 
 } // namespace vorn

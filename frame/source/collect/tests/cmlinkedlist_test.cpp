@@ -114,6 +114,38 @@ TEST(CmLinkedList, IteratorInsertionsGoNextToItsCurrentItem)
     releaseAll(probes);
 }
 
+// The insertion at a node goes behind the node the iterator stands on, not behind the first one
+// holding the same item; behind the tail it moves the tail.
+TEST(CmLinkedList, InsertionAtANodeGoesBehindThatVeryNode)
+{
+    std::vector<ContainerProbe*> probes = makeProbes({1, 2, 3, 4});
+    CmLinkedList list;
+    CmLinkedList other;
+    list.add(probes[0]);
+    list.add(probes[0]);
+    CmLinkedListIterator at(&list);
+    at.next();
+    EXPECT_TRUE(list.insertAfterNode(at, probes[1])); // [1 1 2]
+    EXPECT_EQ(keysOf(list), (std::vector<int32_t>{1, 1, 2}));
+    at.last();
+    EXPECT_TRUE(list.insertAfterNode(at, probes[2])); // behind the tail: [1 1 2 3]
+    EXPECT_TRUE(list.append(probes[3]));
+    EXPECT_EQ(keysOf(list), (std::vector<int32_t>{1, 1, 2, 3, 4}));
+    EXPECT_EQ(list.count(), 5);
+
+    at.skipForward(5);
+    EXPECT_FALSE(list.insertAfterNode(at, probes[1])) << "the iterator is done";
+    other.add(probes[1]);
+    CmLinkedListIterator otherAt(&other);
+    EXPECT_FALSE(list.insertAfterNode(otherAt, probes[1])) << "another list's iterator";
+    at.first();
+    EXPECT_FALSE(list.insertAfterNode(at, nullptr));
+    EXPECT_EQ(list.count(), 5);
+    other.removeAll();
+    list.removeAll();
+    releaseAll(probes);
+}
+
 TEST(CmLinkedList, AddSortedPutsEqualItemsBehindExceptAtTheHead)
 {
     struct Case

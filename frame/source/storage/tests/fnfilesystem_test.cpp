@@ -1094,6 +1094,21 @@ TEST(FNFileSystem, ChangesTheExtension)
     EXPECT_FALSE(temp.exists("song.aif"));
 }
 
+// A rename that cannot be made (a file of the new name is there, and a rename never replaces one)
+// answers false and leaves both files, and the path naming the file as it still is.
+TEST(FNFileSystem, AnExtensionChangeWhoseRenameFailsAnswersFalse)
+{
+    TempFolder temp;
+    temp.write("song.aif", "aiff");
+    temp.write("song.wav", "wave");
+    IPtr<FNPath> path = temp.path("song.aif");
+    const FFileType wave(u"Wave", nullptr, u"wav", nullptr, nullptr);
+    EXPECT_FALSE(files().changeExtension(path, wave));
+    EXPECT_EQ(text(path->getName()), u"song.aif");
+    EXPECT_EQ(temp.read("song.aif"), "aiff");
+    EXPECT_EQ(temp.read("song.wav"), "wave");
+}
+
 TEST(FNFolderWalker, VisitsEveryEntryWithoutFollowingLinks)
 {
     TempFolder temp;

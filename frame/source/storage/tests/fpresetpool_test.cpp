@@ -243,6 +243,38 @@ TEST(FPresetPool, ADamagedPresetFileRestoresNothingOfIt)
     EXPECT_NE(damaged.read("Presets/RAMPresets.xml").find("Fresh"), std::string::npos);
 }
 
+// A damaged own-file list's file is set aside too: a list of its id made afterwards (as the
+// program makes its lists at start) is saved beside it, not over it. A file set aside before is
+// left where it is.
+TEST(FPresetPool, ADamagedOwnFileIsSetAsideSoThatASaveOfItsListLeavesIt)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    {
+        auto pool = newPool();
+        pool->getMemoryList(u"Grooves", true)->addPreset(new CmString("own"), u"Swing", true, -1);
+        ASSERT_TRUE(pool->save(*folder));
+    }
+    const std::string whole = temp.read("Presets/Grooves.pxml");
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    temp.write("Presets/Grooves.pxml", cut);
+    {
+        auto pool = newPool();
+        pool->load(*folder);
+        EXPECT_EQ(pool->countLists(), 0);
+        pool->getMemoryList(u"Grooves", true)->addPreset(new CmString("new"), u"Straight", true, -1);
+        ASSERT_TRUE(pool->save(*folder));
+    }
+    EXPECT_EQ(temp.read("Presets/Grooves (unreadable).pxml"), cut);
+    EXPECT_NE(temp.read("Presets/Grooves.pxml").find("Straight"), std::string::npos);
+
+    auto pool = newPool();
+    ASSERT_TRUE(pool->load(*folder));
+    EXPECT_EQ(pool->countLists(), 1);
+    EXPECT_EQ(temp.read("Presets/Grooves (unreadable).pxml"), cut) << "set aside once";
+    EXPECT_FALSE(temp.exists("Presets/Grooves (unreadable) (unreadable).pxml"));
+}
+
 TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)
 {
     TempFolder temp;
@@ -347,6 +379,40 @@ TEST(FPresetPool, CorruptLegacyStoreFailsCleanly)
     CmObjectArchive reader(*stream, false);
     EXPECT_FALSE(pool->readBinary(reader));
     EXPECT_EQ(pool->countLists(), 0);
+}
+
+// The store is read once and goes: a store read whole is deleted, one that does not read whole
+// (damaged, cut short) is set aside beside it with its bytes, so that nothing of it is lost.
+TEST(FPresetPool, ALegacyStoreThatDoesNotReadWholeIsSetAsideNotDeleted)
+{
+    auto list = IPtr<FPresetList>::adopt(new FPresetList(ConstString(u"Quantize")));
+    list->addPreset(new CmString("1/8"), u"Eighths", true, -1);
+    IPtr<FMemoryStream> whole = legacyStoreOf({list.get()});
+    const std::string wholeBytes(reinterpret_cast<const char*>(whole->getData()), size_t(whole->getSize()));
+    const uint8_t damaged[] = {1, 0, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'F', 'P'};
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool readsWhole;
+    } cases[] = {{"whole", wholeBytes, true},
+                 {"damaged", std::string(reinterpret_cast<const char*>(damaged), sizeof(damaged)), false},
+                 {"cut short", wholeBytes.substr(0, wholeBytes.size() - 3), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        temp.write("Presets2.bin", c.bytes);
+        auto pool = newPool();
+        EXPECT_EQ(pool->importLegacyStore(*temp.path("Presets2.bin")), c.readsWhole);
+        EXPECT_FALSE(temp.exists("Presets2.bin"));
+        if (c.readsWhole) {
+            EXPECT_FALSE(temp.exists("Presets2 (unreadable).bin"));
+            ASSERT_EQ(pool->countLists(), 1);
+            EXPECT_EQ(pool->listAt(0)->countPresets(), 1);
+        } else {
+            EXPECT_EQ(temp.read("Presets2 (unreadable).bin"), c.bytes) << "the store is kept aside";
+        }
+    }
 }
 
 class FolderListTest : public ::testing::Test

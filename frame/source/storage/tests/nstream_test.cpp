@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fmemorystream.h"
+#include "storage/tests/heldnamelookup.h"
 #include "storage/tests/loopbackpeer.h"
 
 #include <arpa/inet.h>
@@ -230,6 +231,28 @@ TEST_F(NStreamTest, AnAbortStopsAConnectAtAnyPoint)
         EXPECT_TRUE(s->getSocket()->isClosed()) << "the abort reached the socket the connect made: " << round
                                                 << (connected ? " (connected first)" : "");
     }
+}
+
+// An abort while the connect looks the host's name up, before any socket connects, ends the
+// connect too: once the name is found, no connection is made, so none waits for a peer that may
+// never answer.
+TEST_F(NStreamTest, AnAbortDuringTheNameLookUpStopsTheConnect)
+{
+    LoopbackPeer peer([](int) {});
+    ASSERT_TRUE(peer.ok());
+    testing::HeldNameLookup lookUp("held.lookup.test");
+    IPtr<NStream> s = stream();
+    std::atomic<bool> connected{true};
+    std::thread connecting([&] { connected = s->connect("held.lookup.test", peer.port(), 6); });
+    const bool entered = lookUp.waitEntered();
+    s->abort();
+    lookUp.release();
+    connecting.join();
+    ASSERT_TRUE(entered) << "the connect looked the name up";
+    EXPECT_FALSE(connected);
+    ASSERT_NE(s->getSocket(), nullptr);
+    uint32_t address = 0;
+    EXPECT_NE(s->getSocket()->getPeerAddress(address, nullptr), NSocket::kOk) << "no connection was made";
 }
 
 TEST_F(NStreamTest, CloneSharesTheConnectionAndCopiesItsFields)

@@ -14,6 +14,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/uvaluecontainer.h"
 #include "media/browser/apctimescaleview.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 #include <chrono>
 #include <cmath>
@@ -70,10 +72,8 @@ protected:
     void SetUp() override
     {
         ControlTest::SetUp();
-        UIWizard* wizard = UIWizard::getGlobal();
-        previousSkin_ = IPtr<UIDescription>(wizard->getDescription());
-        ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-            << wizard->getValidationMessage().text8();
+        skin_.emplace();
+        ASSERT_TRUE(skin_->loaded()) << skin_->message();
         PAudioPreviewController::registerPreviewer();
         container_ = new PPreviewContainer;
         audio_ = static_cast<PAudioPreviewController*>(toCmObject(container_->findPreviewer("Audio")));
@@ -82,7 +82,7 @@ protected:
     void TearDown() override
     {
         container_->release();
-        UIWizard::getGlobal()->setDescription(previousSkin_.get());
+        skin_.reset();
         ControlTest::TearDown();
     }
 
@@ -123,7 +123,7 @@ protected:
     }
 
     TempFolder folder_;
-    IPtr<UIDescription> previousSkin_;
+    std::optional<testing::ProgramSkin> skin_;
     PPreviewContainer* container_ = nullptr;
     PAudioPreviewController* audio_ = nullptr;
     CountingHost* host_ = nullptr;

@@ -26,6 +26,7 @@
 #include "gui/os/win/osmenu.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,9 +89,7 @@ class MissingPortsDialogTest : public dialogtest::DialogTest
 protected:
     MissingPortsDialogTest()
     {
-        wizard_ = UIWizard::getGlobal();
-        previous_ = IPtr<UIDescription>(wizard_->getDescription());
-        skinLoaded_ = wizard_->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile));
+        skin_.emplace();
         deliverMessages();
         clearSetup();
         trackDevice_ = IPtr<PDevice>::adopt(new PDevice("Track Box", "Track Box"));
@@ -115,7 +115,7 @@ protected:
         auto none = IPtr<FAttributes>::adopt(new FAttributes());
         PPortRegistry::instance().restoreDescriptors(*none);
         clearSetup();
-        wizard_->setDescription(previous_.get());
+        skin_.reset();
     }
 
     // The project's stored references resolved as a project read resolves them: the tracks are
@@ -204,9 +204,7 @@ protected:
         });
     }
 
-    UIWizard* wizard_ = nullptr;
-    IPtr<UIDescription> previous_;
-    bool skinLoaded_ = false;
+    std::optional<testing::ProgramSkin> skin_;
     IPtr<FNode> presentBox_ = IPtr<FNode>::adopt(new FNode("Present Box", nullptr));
     IPtr<PPort> present_ = IPtr<PPort>::adopt(new BusPort<PMultiInput>(presentBox_.get(), "Out 9"));
     IPtr<PDevice> trackDevice_;
@@ -215,7 +213,7 @@ protected:
 
 TEST_F(MissingPortsDialogTest, AProjectWhoseStoredPortIsMissingOpensTheDialogWithOneRowPerUsedMissingPort)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     openProject({{"O|Gone Box|Out 1", tracks_[0]}, {"I|Gone Box|In 1", tracks_[1]}, {"O|Gone Box|Out 2", tracks_[2]}});
     PPortRegistry& registry = PPortRegistry::instance();
     // A stand-in nothing uses any more and one the user hid are not asked about.
@@ -261,7 +259,7 @@ TEST_F(MissingPortsDialogTest, AProjectWhoseStoredPortIsMissingOpensTheDialogWit
 
 TEST_F(MissingPortsDialogTest, ChoosingAPortAndConfirmingMovesEveryConnectionOfTheMissingPortToIt)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     openProject({{"O|Gone Box|Out 1", tracks_[0]}, {"O|Gone Box|Out 1", tracks_[1]}});
     // Held: the registry drops the stand-in once its connections are gone.
     IPtr<PAliasPort> missing(static_cast<PAliasPort*>(tracks_[0]->getConnection(0)));
@@ -298,7 +296,7 @@ TEST_F(MissingPortsDialogTest, ChoosingAPortAndConfirmingMovesEveryConnectionOfT
 // confirmed: the choice is dropped and the tracks keep the stand-in.
 TEST_F(MissingPortsDialogTest, AChosenPortThatWentBeforeConfirmingIsNotUsed)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     openProject({{"O|Gone Box|Out 1", tracks_[0]}});
     IPtr<PPort> standIn(tracks_[0]->getConnection(0));
     ASSERT_TRUE(standIn && standIn->isSubType("alias"));
@@ -317,7 +315,7 @@ TEST_F(MissingPortsDialogTest, AChosenPortThatWentBeforeConfirmingIsNotUsed)
 
 TEST_F(MissingPortsDialogTest, MapAlwaysNeedsAChosenPortAndIsAppliedWithoutAskingTheNextTime)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     openProject({{"O|Gone Box|Out 1", tracks_[0]}});
     std::vector<bool> mapAlways;
     then([&] {
@@ -369,7 +367,7 @@ TEST_F(MissingPortsDialogTest, MapAlwaysNeedsAChosenPortAndIsAppliedWithoutAskin
 
 TEST_F(MissingPortsDialogTest, AnIdleDropsTheRowsOfPortsResolvedMeanwhileAndClosesTheDialogWhenNoneIsLeft)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     openProject({{"O|Gone Box|Out 1", tracks_[0]}, {"O|Gone Box|Out 2", tracks_[1]}});
     std::vector<int32_t> rows;
     then([&] {
@@ -506,7 +504,7 @@ TEST_F(MissingPortsDialogTest, AChosenPortRegisteredAgainIsStillChosen)
 // the one recorded before, so that it is the one applied.
 TEST_F(MissingPortsDialogTest, TheMissingPortIsNotOfferedAndANewReplacementOfASourceReplacesTheOldOne)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     openProject({{"O|Gone Box|Out 1", tracks_[0]}});
     IPtr<PPort> missing(tracks_[0]->getConnection(0));
     ASSERT_TRUE(missing && missing->isSubType("alias"));
@@ -532,7 +530,7 @@ TEST_F(MissingPortsDialogTest, TheMissingPortIsNotOfferedAndANewReplacementOfASo
 // The rows of missing audio and MIDI ports show the skin's track icons; others show none.
 TEST_F(MissingPortsDialogTest, TheRowsOfAudioAndMidiPortsShowTheSkinsTrackIcons)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     struct Case
     {
         const char* type;
@@ -550,7 +548,7 @@ TEST_F(MissingPortsDialogTest, TheRowsOfAudioAndMidiPortsShowTheSkinsTrackIcons)
         UBitmap* icon = nullptr;
         const int32_t answer = informer->getObjectIcon(controller->getMapping(0), false, icon);
         if (c.icon) {
-            UBitmap* skinIcon = wizard_->getDescription()->getBitmap(c.icon, false);
+            UBitmap* skinIcon = UIWizard::getGlobal()->getDescription()->getBitmap(c.icon, false);
             ASSERT_NE(skinIcon, nullptr) << c.icon;
             EXPECT_EQ(skinIcon->getWidth(), 16) << c.icon;
             EXPECT_EQ(answer, 1) << c.type;

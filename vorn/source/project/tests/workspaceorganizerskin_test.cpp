@@ -7,10 +7,12 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -21,20 +23,18 @@ class DefaultSkinOrganizer : public shelltest::ShellTest
 protected:
     void SetUp() override
     {
-        UIWizard* wizard = UIWizard::getGlobal();
-        previous_ = wizard->getDescription();
-        ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-            << wizard->getValidationMessage().text8();
+        skin_.emplace();
+        ASSERT_TRUE(skin_->loaded()) << skin_->message();
     }
     void TearDown() override
     {
         for (UWindow* window : std::vector<UWindow*>(UDesktop::instance()->getWindows()))
             window->cancel();
-        UIWizard::getGlobal()->setDescription(previous_.get());
+        skin_.reset();
         UWindowManager::releaseInstance();
     }
 
-    IPtr<UIDescription> previous_;
+    std::optional<testing::ProgramSkin> skin_;
 };
 
 TEST_F(DefaultSkinOrganizer, OpensAsAPanelWithACaptionAndACloseBox)

@@ -11,6 +11,7 @@
 #include "gui/menus/gaction.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/values/uvalue.h"
 #include "project/tests/projectsetuptesting.h"
 #include "storage/fnpath.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vorn {
@@ -47,17 +49,15 @@ protected:
     void SetUp() override
     {
         test::ProjectSetupTest::SetUp();
-        UIWizard* wizard = UIWizard::getGlobal();
-        previous_ = wizard->getDescription();
-        ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-            << wizard->getValidationMessage().text8();
+        skin_.emplace();
+        ASSERT_TRUE(skin_->loaded()) << skin_->message();
         // 120 BPM in 4/4: a bar lasts 2 seconds. The project ends in bar 11 (shown number).
         root->setLength(20.5);
         device->setLocatorsSeconds(0.0, 1.0);
     }
     void TearDown() override
     {
-        UIWizard::getGlobal()->setDescription(previous_.get());
+        skin_.reset();
         test::ProjectSetupTest::TearDown();
     }
 
@@ -153,7 +153,7 @@ protected:
     }
 
     std::unique_ptr<OsDisplay> scripted_;
-    IPtr<UIDescription> previous_;
+    std::optional<testing::ProgramSkin> skin_;
 };
 
 TEST_F(ProcessBarsDialog, OpensAtTheBarOfThePositionAndExitChangesNothing)

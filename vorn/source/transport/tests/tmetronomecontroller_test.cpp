@@ -15,6 +15,7 @@
 #include "gui/shell/umodaldialog.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/values/urationalvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
@@ -415,10 +416,8 @@ TEST_F(MetronomeSetup, ClosingAfterOkKeepsTheVelocitiesConfirmed)
 
 TEST_F(MetronomeSetup, TheSkinDialogStoresWhatTheUserConfirms)
 {
-    UIWizard* wizard = UIWizard::getGlobal();
-    IPtr<UIDescription> previous(wizard->getDescription());
-    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-        << wizard->getValidationMessage().text8();
+    const testing::ProgramSkin skin;
+    ASSERT_TRUE(skin.loaded()) << skin.message();
     value("channel")->setInt(2);
     pressKey(shelltest::kVkReturn);
     EXPECT_TRUE(UModalDialog::runTemplate("MetronomeSetupDialog", static_cast<IController*>(controller()), 0, nullptr,
@@ -430,7 +429,6 @@ TEST_F(MetronomeSetup, TheSkinDialogStoresWhatTheUserConfirms)
     EXPECT_FALSE(UModalDialog::runTemplate("MetronomeSetupDialog", static_cast<IController*>(controller()), 0,
                                            nullptr, nullptr, nullptr, 0));
     EXPECT_EQ(storedInt("Channel"), 1);
-    wizard->setDescription(previous.get());
 }
 
 // The file selector answered by a scripted user.

@@ -12,6 +12,7 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/values/uvalue.h"
 #include "storage/fnpath.h"
 #include "transport/tests/transportfixture.h"
@@ -21,6 +22,7 @@
 #include "transport/transportwindow.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,22 +51,19 @@ struct Snapshot
 struct TransportCommandStates : testing::TransportFixtureOn<shelltest::ShellTest>
 {
     IPtr<TransportDevice> device;
-    IPtr<UIDescription> previous;
+    std::optional<testing::ProgramSkin> skin_;
     double clock = 10.0;
 
     void SetUp() override
     {
         TransportFixtureOn::SetUp();
-        UIWizard* wizard = UIWizard::getGlobal();
-        ASSERT_NE(wizard, nullptr);
-        previous = IPtr<UIDescription>(wizard->getDescription());
-        ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-            << wizard->getValidationMessage().text8();
+        skin_.emplace();
+        ASSERT_TRUE(skin_->loaded()) << skin_->message();
     }
     void TearDown() override
     {
         dropDevice();
-        UIWizard::getGlobal()->setDescription(previous.get());
+        skin_.reset();
         TransportFixtureOn::TearDown();
     }
     void dropDevice()

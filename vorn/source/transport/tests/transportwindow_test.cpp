@@ -27,6 +27,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/view/ucustomview.h"
 #include "gui/workspace/uwindowmanager.h"
 #include "storage/fdefaultpool.h"
@@ -44,6 +45,7 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -55,16 +57,13 @@ namespace {
 struct TransportWindowFixture : testing::TransportFixtureOn<shelltest::ShellTest>
 {
     IPtr<TransportDevice> device;
-    IPtr<UIDescription> previous;
+    std::optional<testing::ProgramSkin> skin_;
 
     void SetUp() override
     {
         TransportFixtureOn::SetUp();
-        UIWizard* wizard = UIWizard::getGlobal();
-        ASSERT_NE(wizard, nullptr);
-        previous = IPtr<UIDescription>(wizard->getDescription());
-        ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-            << wizard->getValidationMessage().text8();
+        skin_.emplace();
+        ASSERT_TRUE(skin_->loaded()) << skin_->message();
         display().setMonitors({OsMonitor{Rect(0, 0, 1600, 1000), Rect(0, 0, 1600, 960), true, "one"}});
         device = IPtr<TransportDevice>::adopt(new TransportDevice());
         ASSERT_TRUE(device->activate());
@@ -77,7 +76,7 @@ struct TransportWindowFixture : testing::TransportFixtureOn<shelltest::ShellTest
         controller().pumpUntilIdle();
         device->deactivate();
         device = nullptr;
-        UIWizard::getGlobal()->setDescription(previous.get());
+        skin_.reset();
         TransportFixtureOn::TearDown();
     }
     int32_t perform(const char* name)

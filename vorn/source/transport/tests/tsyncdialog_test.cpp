@@ -25,6 +25,7 @@
 #include "gui/shell/umodaldialog.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/values/uvalue.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
@@ -592,10 +593,8 @@ TEST_F(SyncSetup, WithoutTheTransportSectionTheDialogHasNoValues)
 TEST_F(SyncSetup, TheCommandRunsTheSkinDialogOkKeepsAndEscapePutsBack)
 {
     startDevice();
-    UIWizard* wizard = UIWizard::getGlobal();
-    IPtr<UIDescription> previous(wizard->getDescription());
-    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-        << wizard->getValidationMessage().text8();
+    const testing::ProgramSkin skin;
+    ASSERT_TRUE(skin.loaded()) << skin.message();
     // Return presses OK: the tolerances the dialog showed are stored.
     stored()->removeKey("DropOutFrames");
     pressKey(shelltest::kVkReturn);
@@ -608,16 +607,13 @@ TEST_F(SyncSetup, TheCommandRunsTheSkinDialogOkKeepsAndEscapePutsBack)
     pressKey(shelltest::kVkEscape);
     EXPECT_FALSE(open()->runModal());
     EXPECT_EQ(device->getDropOutFrames(), 30);
-    wizard->setDescription(previous.get());
 }
 
 TEST_F(SyncSetup, CtrlOnTheExternalSyncSwitchOpensTheDialogAndSetsTheSwitchBack)
 {
     startDevice();
-    UIWizard* wizard = UIWizard::getGlobal();
-    IPtr<UIDescription> previous(wizard->getDescription());
-    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-        << wizard->getValidationMessage().text8();
+    const testing::ProgramSkin skin;
+    ASSERT_TRUE(skin.loaded()) << skin.message();
     stored()->removeKey("InhibitMilliseconds");
     controller().setModifiers(UModifier::kCtrl);
     pressKey(shelltest::kVkReturn);
@@ -626,7 +622,6 @@ TEST_F(SyncSetup, CtrlOnTheExternalSyncSwitchOpensTheDialogAndSetsTheSwitchBack)
     EXPECT_EQ(device->getValue("syncActive")->getInt(), 0);
     // The dialog ran and was confirmed: it stored what it showed.
     EXPECT_EQ(storedInt("InhibitMilliseconds"), device->getInhibitMilliseconds());
-    wizard->setDescription(previous.get());
 }
 
 TEST_F(SyncSetup, TheDialogIsTheTransportDevicesSyncDialogViewComponent)

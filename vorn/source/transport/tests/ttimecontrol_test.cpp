@@ -18,6 +18,7 @@
 #include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/shell/udocwindow.h"
 #include "gui/view/clipboardshortcuts.h"
 #include "gui/view/udragpack.h"
@@ -576,20 +577,16 @@ TEST_F(TimeControlClickFixture, ThePointerShowsTheSkinsNudgeCursorsWhereAClickSt
 
 TEST_F(TimeControlClickFixture, TheProgramsSkinCarriesTheNudgeCursors)
 {
-    UIWizard* wizard = UIWizard::getGlobal();
-    ASSERT_NE(wizard, nullptr);
-    IPtr<UIDescription> previous(wizard->getDescription());
-    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-        << wizard->getValidationMessage().text8();
+    const testing::ProgramSkin skin;
+    ASSERT_TRUE(skin.loaded()) << skin.message();
     for (const char* name : {"tc-nudge-up", "tc-nudge-down"}) {
         // The skin's own pictures, 16 pixels square with the hot spot in the middle.
-        const OsCursor* native = cursortest::nativeOf(wizard->getDescription()->getCursor(name));
+        const OsCursor* native = cursortest::nativeOf(UIWizard::getGlobal()->getDescription()->getCursor(name));
         ASSERT_NE(native, nullptr) << name;
         EXPECT_EQ(native->shape().type, OsCursorShape::Type::picture) << name;
         EXPECT_EQ(native->shape().width, 16) << name;
         EXPECT_EQ(native->shape().hotSpot, Point(7, 7)) << name;
     }
-    wizard->setDescription(previous.get());
 }
 
 TEST_F(TimeControlClickFixture, ADoubleClickInTheMiddleOpensTextEntryWithoutCommitting)

@@ -12,11 +12,13 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace vorn {
@@ -32,9 +34,7 @@ class UnpluggedDeviceTest : public shelltest::ShellTest
 protected:
     UnpluggedDeviceTest()
     {
-        wizard_ = UIWizard::getGlobal();
-        previous_ = IPtr<UIDescription>(wizard_->getDescription());
-        skinLoaded_ = wizard_->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile));
+        skin_.emplace();
         manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(component_.get()));
         manager_->setEngine(engine_.get());
         device_ = manager_->selectDriver(kVelkorNullDriverName, true);
@@ -46,7 +46,7 @@ protected:
         manager_->stopStreaming();
         peer_->disconnectAll();
         manager_ = nullptr;
-        wizard_->setDescription(previous_.get());
+        skin_.reset();
     }
 
     // Unplugs the device; true once the front end has taken its driver device away.
@@ -62,9 +62,7 @@ protected:
         return deliverUntil([&] { return engine_->count("blockSizeChanged") > heard; });
     }
 
-    UIWizard* wizard_ = nullptr;
-    IPtr<UIDescription> previous_;
-    bool skinLoaded_ = false;
+    std::optional<testing::ProgramSkin> skin_;
     VelkorComponent component_;
     IPtr<RecordingEngine> engine_ = IPtr<RecordingEngine>::adopt(new RecordingEngine());
     IPtr<PVelkorManager> manager_;
@@ -89,7 +87,7 @@ TEST_F(UnpluggedDeviceTest, NamesTheLostDeviceAndOffersItsDriver)
 
 TEST_F(UnpluggedDeviceTest, GoingOnWithTheSameDriverReattachesTheDeviceWithItsConnections)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     ASSERT_NE(device_, nullptr);
     // The dialog's OK, with the device's own driver chosen.
     pressKey(shelltest::kVkReturn);
@@ -102,7 +100,7 @@ TEST_F(UnpluggedDeviceTest, GoingOnWithTheSameDriverReattachesTheDeviceWithItsCo
 
 TEST_F(UnpluggedDeviceTest, CancellingLeavesTheDeviceUnpluggedWithItsConnections)
 {
-    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(skin_->loaded()) << skin_->message();
     ASSERT_NE(device_, nullptr);
     pressKey(shelltest::kVkEscape);
     ASSERT_TRUE(unplug());

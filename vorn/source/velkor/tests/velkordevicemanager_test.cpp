@@ -14,7 +14,7 @@
 // two stops at once join the watchdog once. The end tries again a device a callback entered
 // during its stop. A null device's failed start is not stopped. A stream whose transfers fail
 // while it calls back on is stopped by the watchdog, and one whose transfers fail right after
-// every start is reported removed; another stream's errors then give no device up.
+// every start is reported removed; another device's errors stop no stream but its own.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -518,36 +518,43 @@ TEST(VelkorDeviceManager, AStreamWhoseTransfersFailAtEveryStartIsReportedRemoved
     }
 }
 
-// RtAudio's errors carry no stream: one another stream reports (the retried stop of a device
-// held after a failed stop, say) reaches the watchdog of the device that streams, which stops
-// it. It is no failed transfer of that device's own: right after every start, it never gives up
-// a device that calls back, which streams again at the next start.
-TEST(VelkorDeviceManager, AnotherStreamsErrorsRightAfterEveryStartGiveNoDeviceUp)
+// An error RtAudio reports is the device's whose call to its back end, or whose stream's
+// callback, reported it. Another device's failed stop, in another manager or an open device of
+// this one that does not stream, stops no stream but its own: the watchdog looks on, and the
+// stream that streams goes on.
+TEST(VelkorDeviceManager, AnotherDevicesErrorsStopNoOtherStream)
 {
-    ScriptedManager setup;
-    ScriptedManager other;
-    ASSERT_NE(setup.device, nullptr);
-    ASSERT_NE(other.device, nullptr);
-    ASSERT_TRUE(other.device->start());
-    other.api->stopKind = Kind::kStuck;
-    const auto reports = [&setup] { return setup.log.count("velkorStopped") + setup.log.count("deviceWasRemoved"); };
-    for (int start = 0; start < 2; ++start) {
-        ASSERT_EQ(setup.manager->start(), kResultOk) << "the front end's restart";
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(setup.api->callBack());
-        const int before = reports();
-        other.api->stopStream();
-        ASSERT_TRUE(waitFor([&] { return reports() > before; }));
+    const struct
+    {
+        const char* name;
+        bool sameManager;
+    } cases[] = {{"a device of another manager", false}, {"an open device of the same manager", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ScriptedManager elsewhere;
+        ASSERT_NE(setup.device, nullptr);
+        ASSERT_NE(elsewhere.device, nullptr);
+        testing::ScriptedBackEnd* otherApi = c.sameManager ? new testing::ScriptedBackEnd(false) : elsewhere.api;
+        velkormodule::RtDevice* other = c.sameManager ? setup.openAnother(otherApi) : elsewhere.device;
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        ASSERT_TRUE(other->start());
+        otherApi->stopKind = Kind::kStuck;
+        EXPECT_FALSE(other->stop()) << "the other device's stop fails, reporting errors";
+        otherApi->stopKind = Kind::kStops;
+        // A short buffer is late: every look of the watchdog's from now on tells of one.
+        const int looks = setup.log.count("overloadDetected");
+        ASSERT_TRUE(waitFor([&] {
+            setup.api->callBack();
+            setup.api->callBack(16);
+            return setup.log.count("overloadDetected") >= looks + 2;
+        })) << "the watchdog looks on";
+        EXPECT_EQ(setup.log.count("velkorStopped"), 0);
+        EXPECT_TRUE(setup.manager->isRunning());
+        EXPECT_TRUE(setup.api->playing.load());
+        EXPECT_TRUE(other->stop());
     }
-    EXPECT_EQ(setup.log.count("velkorStopped"), 2);
-    EXPECT_EQ(setup.log.count("deviceWasRemoved"), 0);
-    EXPECT_FALSE(setup.device->isRemoved());
-    EXPECT_EQ(setup.manager->getOpenDevice(0), setup.device);
-    EXPECT_TRUE(setup.api->isStreamOpen());
-    EXPECT_EQ(setup.manager->start(), kResultOk);
-    const int64_t callbacks = setup.device->countCallbacks();
-    EXPECT_TRUE(setup.api->callBack());
-    EXPECT_EQ(setup.device->countCallbacks(), callbacks + 1) << "streams on";
 }
 
 // How a device leaves the manager: closed, or at the manager's end.
@@ -1280,10 +1287,10 @@ TEST(VelkorDeviceManager, QueriesAnswerWhileAFailedStartsStopWaitsForAStuckCallb
     ASSERT_TRUE(processor.waitEntered());
     setup.api->stopStream();
     setup.api->inputPresent = false;
-    const int64_t errors = velkormodule::countStreamErrors();
+    const int64_t errors = setup.device->countStreamErrors();
     std::atomic<tresult> started{kResultOk};
     threads.start([&] { started = setup.manager->start(); });
-    ASSERT_TRUE(waitFor([&] { return velkormodule::countStreamErrors() > errors; }));
+    ASSERT_TRUE(waitFor([&] { return setup.device->countStreamErrors() > errors; }));
 
     int32_t frames = 0;
     const bool answered = threads.returnsWithin([&] { frames = setup.manager->getBlockSize(); }, std::chrono::seconds(2));

@@ -58,10 +58,10 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
         SilentHost host;
         velkormodule::RtDevice* device = openOver(host, new testing::ScriptedBackEnd(c.startFails));
         ASSERT_NE(device, nullptr);
-        const int64_t errors = velkormodule::countStreamErrors();
+        const int64_t errors = device->countStreamErrors();
         EXPECT_EQ(device->start(), c.started) << "start fails: " << c.startFails;
         EXPECT_EQ(device->isRunning(), c.started);
-        EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.startFails ? 1 : 0) << "the error is counted";
+        EXPECT_EQ(device->countStreamErrors() - errors, c.startFails ? 1 : 0) << "the error is counted";
         device->stop();
         device->release();
     }
@@ -135,12 +135,12 @@ TEST(VelkorRtDevice, AFailedTransferCountsAsAStreamErrorAndRunsTheEngineNoMore)
         velkormodule::RtDevice* device = openOver(host, api);
         ASSERT_NE(device, nullptr);
         ASSERT_TRUE(device->start());
-        const int64_t errors = velkormodule::countStreamErrors();
+        const int64_t errors = device->countStreamErrors();
         EXPECT_TRUE(api->callBack());
-        EXPECT_EQ(velkormodule::countStreamErrors(), errors) << "a transfer that succeeds";
+        EXPECT_EQ(device->countStreamErrors(), errors) << "a transfer that succeeds";
         api->transferWarning = c.warning;
         EXPECT_TRUE(api->callBack());
-        EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.lasting ? 1 : 0);
+        EXPECT_EQ(device->countStreamErrors() - errors, c.lasting ? 1 : 0);
         api->transferWarning.clear();
         const int64_t callbacks = device->countCallbacks();
         EXPECT_TRUE(api->callBack());
@@ -169,24 +169,56 @@ TEST(VelkorRtDevice, ARecoveredOverrunAfterAFailedTransferIsNotCounted)
         velkormodule::RtDevice* device = openOver(host, api);
         ASSERT_NE(device, nullptr);
         ASSERT_TRUE(device->start());
-        const int64_t failed = velkormodule::countStreamErrors();
+        const int64_t failed = device->countStreamErrors();
         api->transferWarning = warning;
         EXPECT_TRUE(api->callBack());
         api->transferWarning.clear();
-        ASSERT_EQ(velkormodule::countStreamErrors(), failed + 1) << "the failed transfer";
+        ASSERT_EQ(device->countStreamErrors(), failed + 1) << "the failed transfer";
         EXPECT_TRUE(device->stop());
         ASSERT_TRUE(device->start());
-        const int64_t errors = velkormodule::countStreamErrors();
+        const int64_t errors = device->countStreamErrors();
         const int64_t callbacks = device->countCallbacks();
         api->recoveredOverrun = true;
         EXPECT_TRUE(api->callBack());
         api->recoveredOverrun = false;
-        EXPECT_EQ(velkormodule::countStreamErrors(), errors) << "the recovered overrun";
+        EXPECT_EQ(device->countStreamErrors(), errors) << "the recovered overrun";
         EXPECT_TRUE(api->callBack());
         EXPECT_EQ(device->countCallbacks(), callbacks + 2) << "buffers run by the engine";
         EXPECT_TRUE(device->stop());
         device->release();
     }
+}
+
+// A stop judges only its own stream: another device's errors, which its failed stop reports on
+// another thread during this stop, neither fail the stop nor close the stream, which starts
+// again as it was.
+TEST(VelkorRtDevice, AStopTakesNoOtherDevicesErrorForItsOwn)
+{
+    using Kind = testing::ScriptedBackEnd::StopKind;
+    SilentHost host;
+    auto* api = new testing::ScriptedBackEnd(false);
+    auto* otherApi = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = openOver(host, api);
+    velkormodule::RtDevice* other = openOver(host, otherApi);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(device->start());
+    ASSERT_TRUE(other->start());
+    otherApi->stopKind = Kind::kStuck;
+    bool otherStopped = true;
+    api->onStop = [&] { std::thread([&] { otherStopped = other->stop(); }).join(); };
+    EXPECT_TRUE(device->stop());
+    api->onStop = nullptr;
+    EXPECT_FALSE(otherStopped) << "the other device's stop failed during this one";
+    EXPECT_EQ(api->closes.load(), 0) << "the stream was not closed";
+    EXPECT_TRUE(api->isStreamOpen());
+    EXPECT_TRUE(device->start());
+    EXPECT_TRUE(api->callBack());
+    EXPECT_TRUE(device->stop());
+    otherApi->stopKind = Kind::kStops;
+    EXPECT_TRUE(other->stop());
+    device->release();
+    other->release();
 }
 
 // A stream whose stop failed runs on with its callbacks shut out (a held device's, say): its
@@ -203,10 +235,10 @@ TEST(VelkorRtDevice, AFailedTransferOfAStreamShutOutIsNotCounted)
     EXPECT_TRUE(api->callBack());
     api->stopKind = Kind::kStuck;
     ASSERT_FALSE(device->stop());
-    const int64_t errors = velkormodule::countStreamErrors();
+    const int64_t errors = device->countStreamErrors();
     api->transferWarning = "RtApiAlsa::callbackEvent: audio write error, No such device.";
     EXPECT_TRUE(api->callBack());
-    EXPECT_EQ(velkormodule::countStreamErrors(), errors);
+    EXPECT_EQ(device->countStreamErrors(), errors);
     api->transferWarning.clear();
     api->stopKind = Kind::kStops;
     EXPECT_TRUE(device->stop());

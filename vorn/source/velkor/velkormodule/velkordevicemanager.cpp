@@ -206,7 +206,7 @@ tresult DeviceManager::start()
             return kResultFalse;
         }
         countAtStart = device->countCallbacks();
-        errorsAtStart = countStreamErrors();
+        errorsAtStart = device->countStreamErrors();
         failuresAtStart = device->countFailedTransfers();
         // Only the mark of this device: that of a device closed meanwhile is the close's to take,
         // which else would ask that stopped device again.
@@ -585,7 +585,7 @@ void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
         receiver->receiveVelkorMessage(id, index, device);
 }
 
-// countAtStart, errorsAtStart and failuresAtStart: the device's callback count, the stream errors
+// countAtStart, errorsAtStart and failuresAtStart: the device's callback count, its stream errors
 // and the device's failed transfers read before it was started, so that an error between the
 // start and the first look counts.
 bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, int64_t failuresAtStart,
@@ -608,7 +608,7 @@ bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, i
 void DeviceManager::watchOn(std::unique_lock<std::mutex>& control, Device& device)
 {
     const int64_t count = device.countCallbacks();
-    const int64_t errors = countStreamErrors();
+    const int64_t errors = device.countStreamErrors();
     const int64_t failures = device.countFailedTransfers();
     control.unlock();
     startWatchdog(count, errors, failures, CallbackWatch::From::kRunning);
@@ -644,9 +644,9 @@ void DeviceManager::endWatchdog()
 // buffers since its start, as they did at the start before with no buffer run between, fails at
 // every start (a lasting I/O error of a device still listed): it is given up and reported
 // removed, so that the front end asks the user instead of restarting it for ever. The stream
-// errors count those of every RtAudio object (a held device's stop, say): they stop the stream,
-// they never give it up. The decision to stop is taken under the control lock, the stop made
-// outside it.
+// errors are the streaming device's own (another device's, a held one's stop say, are not): they
+// stop the stream, they never give it up. The decision to stop is taken under the control lock,
+// the stop made outside it.
 void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from)
 {
     CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now(), from);
@@ -670,7 +670,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
         if (device != streamingDevice())
             return;
         const int64_t nowOverloads = device->countOverloads();
-        const int64_t nowErrors = countStreamErrors();
+        const int64_t nowErrors = device->countStreamErrors();
         if (nowOverloads != overloads) {
             overloads = nowOverloads;
             send("overloadDetected");
@@ -707,7 +707,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
                 send("velkorStopped");
                 return;
             }
-            errors = countStreamErrors();
+            errors = device->countStreamErrors();
         }
     }
 }

@@ -19,18 +19,34 @@ namespace vorn::velkormodule {
 
 namespace {
 
-// RtAudio's error callback carries no context: errors of the running stream are counted here
-// and the device that streams notices the change.
-std::atomic<int64_t> gStreamErrors{0};
+// RtAudio's error callback carries no context: an error is counted for the device whose call to
+// its back end runs on the reporting thread (set for the call's length, see OwnCall), and a
+// failed transfer for the device whose callback last ran on that thread, so that each device's
+// stream notices only its own.
+[[gnu::tls_model("initial-exec")]] thread_local std::atomic<int64_t>* tCallingErrors = nullptr;
 
 // Whether callbacks run a buffer, of the device whose callback last ran on this thread: RtAudio
 // reports a failed read or write on the stream's own thread, after that stream's callback. In
 // the static TLS block: in a loaded module the dynamic model would allocate the thread's block
 // at the callback thread's first use.
 [[gnu::tls_model("initial-exec")]] thread_local std::atomic<bool>* tCalledBackAdmits = nullptr;
-// The failed transfers of that same device: its own, unlike the stream errors any RtAudio object
-// reports (a held device's stop, say).
+// The failed transfers of that same device, and its stream errors, which count each of them too.
 [[gnu::tls_model("initial-exec")]] thread_local std::atomic<int64_t>* tCalledBackFailures = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local std::atomic<int64_t>* tCalledBackErrors = nullptr;
+
+// Counts the errors reported on this thread for the device's stream while it lives: around a
+// device's calls to its back end.
+class OwnCall
+{
+public:
+    explicit OwnCall(std::atomic<int64_t>& errors) : previous_(tCallingErrors) { tCallingErrors = &errors; }
+    ~OwnCall() { tCallingErrors = previous_; }
+    OwnCall(const OwnCall&) = delete;
+    OwnCall& operator=(const OwnCall&) = delete;
+
+private:
+    std::atomic<int64_t>* previous_;
+};
 
 // RtAudio's ALSA and PulseAudio back ends report a failed read or write of a running stream (an
 // unplugged or suspended device, an I/O error, an underrun they could not recover from) only as
@@ -57,12 +73,12 @@ void countStreamError(RtAudioError::Type type, const std::string& text)
     if (type == RtAudioError::WARNING) {
         if (isFailedTransfer(text) && tCalledBackAdmits && tCalledBackAdmits->exchange(false)) {
             tCalledBackFailures->fetch_add(1);
-            gStreamErrors.fetch_add(1);
+            tCalledBackErrors->fetch_add(1);
         }
         return;
     }
-    if (type != RtAudioError::DEBUG_WARNING)
-        gStreamErrors.fetch_add(1);
+    if (type != RtAudioError::DEBUG_WARNING && tCallingErrors)
+        tCallingErrors->fetch_add(1);
 }
 
 float* allocateFrames(int32_t frames)
@@ -111,11 +127,6 @@ struct StreamLatency : RtApi
 bool sameId(const uint8_t* iid, const InterfaceId& id)
 {
     return iid && std::memcmp(iid, id.bytes, 16) == 0;
-}
-
-int64_t countStreamErrors()
-{
-    return gStreamErrors.load();
 }
 
 int64_t nowNs()
@@ -460,11 +471,15 @@ RtDevice::RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* aud
 
 RtDevice::~RtDevice()
 {
-    closeStream();
+    {
+        const OwnCall call(streamErrors_);
+        closeStream();
+    }
     // A thread that called back may outlive the device: it is not left pointing at it.
     if (tCalledBackAdmits == &admitting_) {
         tCalledBackAdmits = nullptr;
         tCalledBackFailures = nullptr;
+        tCalledBackErrors = nullptr;
     }
 }
 
@@ -516,7 +531,11 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         device->release();
         return nullptr;
     }
-    if (!device->openStream(error)) {
+    const bool opened = [device, &error] {
+        const OwnCall call(device->streamErrors_);
+        return device->openStream(error);
+    }();
+    if (!opened) {
         device->release();
         return nullptr;
     }
@@ -583,6 +602,7 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
     device->inside_.fetch_add(1);
     tCalledBackAdmits = &device->admitting_;
     tCalledBackFailures = &device->failedTransfers_;
+    tCalledBackErrors = &device->streamErrors_;
     const bool admitted = device->admitting_.load();
     if (admitted && (status != 0 || frames != static_cast<unsigned int>(device->blockSize_)))
         device->noteOverload();
@@ -609,6 +629,7 @@ bool RtDevice::shutOutCallbacks(std::chrono::steady_clock::time_point end)
 bool RtDevice::start()
 {
     std::lock_guard<ControlLock> lock(control_);
+    const OwnCall call(streamErrors_);
     if (isRemoved())
         return false;
     const bool started = startStream();
@@ -625,6 +646,7 @@ bool RtDevice::start()
 void RtDevice::giveUp()
 {
     std::lock_guard<ControlLock> lock(control_);
+    const OwnCall call(streamErrors_);
     retire();
 }
 
@@ -705,6 +727,7 @@ bool RtDevice::stop(std::chrono::milliseconds limit)
     std::unique_lock<ControlLock> lock(control_, end);
     if (!lock.owns_lock())
         return false;
+    const OwnCall call(streamErrors_);
     const bool stopped = stopWithin(end) == TryStop::kStopped;
     noteState();
     return stopped;
@@ -715,6 +738,7 @@ Device::TryStop RtDevice::tryStop()
     std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
     if (!lock.owns_lock())
         return TryStop::kCallbackInside;
+    const OwnCall call(streamErrors_);
     const TryStop stopped = stopWithin(std::chrono::steady_clock::now());
     noteState();
     return stopped;
@@ -782,6 +806,7 @@ bool RtDevice::supportsSampleRate(double rate)
 bool RtDevice::setSampleRate(double rate)
 {
     std::lock_guard<ControlLock> lock(control_);
+    const OwnCall call(streamErrors_);
     const double old = sampleRate_;
     noteState();
     if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks(std::chrono::steady_clock::now() + kLeaveLimit))
@@ -800,6 +825,7 @@ bool RtDevice::setSampleRate(double rate)
 bool RtDevice::setBlockSize(int32_t frames)
 {
     std::lock_guard<ControlLock> lock(control_);
+    const OwnCall call(streamErrors_);
     const int32_t old = blockSize_;
     noteState();
     if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks(std::chrono::steady_clock::now() + kLeaveLimit))

@@ -107,10 +107,6 @@ protected:
 int64_t nowNs();
 // The time from now to the deadline, none once it has passed.
 std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point end);
-// Errors RtAudio reported for running streams since the module was loaded, the failed reads and
-// writes it reports only as warnings among them (not an underrun it recovered from), once for
-// each start of a stream whose callbacks reach the engine. Any thread.
-int64_t countStreamErrors();
 
 class Channel final : public Counted<IVelkorChannel>
 {
@@ -205,6 +201,12 @@ public:
     // the device opened: at most one a start, as the first shuts the callbacks out. Any thread.
     int64_t countFailedTransfers() const { return failedTransfers_.load(std::memory_order_relaxed); }
     bool isRemoved() const { return removed_.load(); }
+    // Errors RtAudio reported of this device's stream since it opened: those its own calls to the
+    // back end met (a failed start, stop or close), and the failed reads and writes it reports
+    // only as warnings on the stream's thread (not an underrun it recovered from), once for each
+    // start whose callbacks reach the engine. Another device's errors are never among them. Any
+    // thread.
+    int64_t countStreamErrors() const { return streamErrors_.load(); }
 
     // The callback count at which the watchdog last stopped the stream for a failure within the
     // first buffers since a start, or -1 (also after a new sample rate or block size). The
@@ -234,6 +236,7 @@ protected:
     std::atomic<int64_t> callbacks_{0};
     std::atomic<int64_t> overloads_{0};
     std::atomic<int64_t> failedTransfers_{0};
+    std::atomic<int64_t> streamErrors_{0};
     std::atomic<bool> removed_{false};
 };
 

@@ -21,6 +21,7 @@
 #include "gui/controls/ucontrol.h"
 #include "gui/menus/umenu.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/skin/uidescription.h"
 #include "gui/values/umenuvalue.h"
 #include "gui/values/ustringvalue.h"
@@ -444,11 +445,8 @@ std::vector<std::string> boundValueNames(UView& view, PAudioSystemController& pa
 
 TEST(AudioSystemSetupView, IsTheSetupViewOfTheDriverFrontEndBuiltFromTheSkinTemplate)
 {
-    UIWizard* wizard = UIWizard::getGlobal();
-    ASSERT_NE(wizard, nullptr);
-    IPtr<UIDescription> previous = IPtr<UIDescription>(wizard->getDescription());
-    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-        << wizard->getValidationMessage().text8();
+    const testing::ProgramSkin skin;
+    ASSERT_TRUE(skin.loaded()) << skin.message();
     ASSERT_TRUE(PAudioSystemController::registerViews());
 
     IPtr<PVelkorManager> manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(nullptr));
@@ -474,7 +472,6 @@ TEST(AudioSystemSetupView, IsTheSetupViewOfTheDriverFrontEndBuiltFromTheSkinTemp
     // Any other view kind of the front end has no view.
     EXPECT_EQ(FComponentRegistry::instance().createViewComponent(manager.get(), nullptr, "Inspector View", 0), nullptr);
     made = nullptr;
-    wizard->setDescription(previous.get());
 }
 
 } // namespace

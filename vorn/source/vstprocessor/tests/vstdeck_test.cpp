@@ -31,6 +31,7 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
 #include "engine/mproject.h"
@@ -1067,7 +1068,6 @@ protected:
         MProject::setInstance(nullptr);
         wizard->setDescription(previous.get());
     }
-    bool loadSkin() { return wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)); }
     // The hardware runs at 48 kHz while the project stays at 44.1 kHz; then the driver's report.
     static void hardwareChangesTo48k(EngineSetup& setup)
     {
@@ -1261,7 +1261,8 @@ TEST_F(VstDeckRateQuestion, TheQuestionShowsBothRatesAndPullFactors)
 
 TEST_F(VstDeckRateQuestion, AdjustingTheProjectTakesTheHardwaresRate)
 {
-    ASSERT_TRUE(loadSkin()) << wizard->getValidationMessage().text8();
+    const testing::ProgramSkin skin;
+    ASSERT_TRUE(skin.loaded()) << skin.message();
     EngineSetup setup;
     ASSERT_NE(setup.device, nullptr);
     ASSERT_TRUE(setup.deck->activate());
@@ -1286,7 +1287,8 @@ public:
 
 TEST_F(VstDeckRateQuestion, TheProjectsDocumentHearsOfTheRateOnlyWhenItIsAdjusted)
 {
-    ASSERT_TRUE(loadSkin()) << wizard->getValidationMessage().text8();
+    const testing::ProgramSkin skin;
+    ASSERT_TRUE(skin.loaded()) << skin.message();
     IPtr<RateChangeListener> document = IPtr<RateChangeListener>::adopt(new RateChangeListener);
     project->setDocument(document.get());
     for (const bool adjust : {false, true}) {
@@ -1303,7 +1305,8 @@ TEST_F(VstDeckRateQuestion, TheProjectsDocumentHearsOfTheRateOnlyWhenItIsAdjuste
 
 TEST_F(VstDeckRateQuestion, AllowingDifferentRatesKeepsTheProjectsRate)
 {
-    ASSERT_TRUE(loadSkin()) << wizard->getValidationMessage().text8();
+    const testing::ProgramSkin skin;
+    ASSERT_TRUE(skin.loaded()) << skin.message();
     EngineSetup setup;
     ASSERT_NE(setup.device, nullptr);
     ASSERT_TRUE(setup.deck->activate());

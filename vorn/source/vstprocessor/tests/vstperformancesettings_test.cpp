@@ -9,11 +9,13 @@
 #include "gui/shell/umodaldialog.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "programskin.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vorn {
@@ -29,14 +31,12 @@ protected:
 
     void SetUp() override
     {
-        UIWizard* wizard = UIWizard::getGlobal();
-        previous_ = wizard->getDescription();
-        ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
-            << wizard->getValidationMessage().text8();
+        skin_.emplace();
+        ASSERT_TRUE(skin_->loaded()) << skin_->message();
         analyser_.setFileName(ConstString("performance"));
         analyser_.setFramesCount(1000);
     }
-    void TearDown() override { UIWizard::getGlobal()->setDescription(previous_.get()); }
+    void TearDown() override { skin_.reset(); }
 
     static UTextEdit* nameField() { return dialogtest::namedView<UTextEdit>("UTextEdit", "fileName"); }
     static UValueBox* countBox() { return dialogtest::namedView<UValueBox>("UValueBox", "framesCount"); }
@@ -87,7 +87,7 @@ protected:
 
     std::unique_ptr<OsDisplay> scripted_;
     VstRootPerformanceAnalyser analyser_;
-    IPtr<UIDescription> previous_;
+    std::optional<testing::ProgramSkin> skin_;
 };
 
 TEST_F(PerformanceSettingsDialog, ShowsTheSettingsAndOkTakesWhatTheUserTyped)

@@ -546,6 +546,10 @@ bool UWindow::hide()
     if (!platform_)
         return false;
     if (isShown()) {
+        // The window system ends a hidden window's grab and the release of a drag still under
+        // way goes elsewhere: the drag of its background and the capture of its view end here.
+        endWindowDrag();
+        endPressCapture();
         platform_->show(false);
         updateSizeFromFrame();
         flags_ &= ~kVisible;

@@ -219,6 +219,52 @@ TEST_F(WindowInputTest, ASecondButtonPressedAndReleasedDuringADragLeavesTheCaptu
     EXPECT_EQ(other->ups.size(), 1u) << "the next click goes to the view under it";
 }
 
+// A command hides a window while its background or one of its views drags: the window system
+// ends the hidden window's grab and the release goes elsewhere. The other windows have the mouse
+// again, and the window shown again follows no move.
+TEST_F(WindowInputTest, AWindowHiddenDuringADragLetsGoOfTheMouse)
+{
+    InputView* other = add(URect(100, 10, 200, 60), "other");
+    struct Case
+    {
+        const char* what;
+        uint32_t style;
+        bool viewCaptures;
+    };
+    const Case cases[] = {{"a view's drag", 0, true}, {"a background drag", UWindow::kDragByBackground, false}};
+    for (const Case& c : cases) {
+        auto* dragging = new UWindow(URect(600, 200, 800, 400), c.style, ConstString("dragging"));
+        ASSERT_TRUE(dragging->open()) << c.what;
+        if (c.viewCaptures) {
+            auto* dragged = new InputView(URect(10, 10, 60, 60), "dragged", log_);
+            dragged->captures = true;
+            dragging->addView(dragged);
+        }
+        display().injectMouseMove(Point(620, 220));
+        display().injectMouseButton(Point(620, 220), OsButton::kLeft, true);
+        ASSERT_EQ(UDesktop::instance()->getCaptureWindow(), dragging) << c.what;
+
+        dragging->hide();
+        EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), nullptr) << c.what;
+        EXPECT_FALSE(dragging->isDragging()) << c.what;
+        display().injectMouseMove(screen(250, 150));
+        display().injectMouseButton(screen(250, 150), OsButton::kLeft, false);
+        log_.clear();
+        display().injectMouseMove(screen(150, 30));
+        EXPECT_EQ(log_, std::vector<std::string>{"enter other"}) << c.what << ": the move reaches the other window";
+
+        dragging->show();
+        const URect shown(dragging->getFrameRect());
+        display().injectMouseMove(Point(650, 250));
+        display().injectMouseMove(Point(700, 300));
+        EXPECT_EQ(dragging->getFrameRect(), shown) << c.what << ": no drag goes on without a button";
+        display().injectMouseMove(screen(150, 30));
+        dragging->close();
+        dragging->release();
+    }
+    EXPECT_TRUE(other->ups.empty()) << "no release of a drag it never had";
+}
+
 TEST_F(WindowInputTest, AnEscapeReleasedInAnotherComponentsWindowIsNoLongerHeld)
 {
     // A native window of another component inside this one (a plug-in editor's, say) that takes

@@ -265,6 +265,38 @@ TEST_F(WindowInputTest, AWindowHiddenDuringADragLetsGoOfTheMouse)
     EXPECT_TRUE(other->ups.empty()) << "no release of a drag it never had";
 }
 
+// A modal dialog that opens during a drag takes the mouse; the release comes while it runs and
+// reaches no window but the dialog. Afterwards the window that dragged has its hover again and
+// the view that dragged follows no more moves.
+TEST_F(WindowInputTest, AModalDialogOpenedDuringADragEndsTheDragsCapture)
+{
+    struct Dialog : UWindow
+    {
+        Dialog() : UWindow(URect(600, 200, 800, 400), 0, ConstString("dialog")) {}
+        int32_t getWindowKind() const override { return 2; }
+    };
+    InputView* dragged = add(URect(10, 10, 60, 60), "dragged");
+    InputView* other = add(URect(100, 10, 200, 60), "other");
+    dragged->captures = true;
+    display().injectMouseMove(screen(20, 20));
+    display().injectMouseButton(screen(20, 20), OsButton::kLeft, true);
+    ASSERT_EQ(UDesktop::instance()->getCaptureWindow(), window_);
+
+    display().postMouseButton(screen(20, 20), OsButton::kLeft, false);
+    IPtr<UWindow> dialog(new Dialog());
+    dialog->postClose();
+    dialog->runModal();
+    ASSERT_EQ(display().countPendingEvents(), 0) << "the release came while the dialog ran";
+
+    log_.clear();
+    const size_t movesBefore = dragged->moves.size();
+    display().injectMouseMove(screen(150, 30));
+    EXPECT_EQ(dragged->moves.size(), movesBefore) << "the drag is over";
+    EXPECT_EQ(log_, (std::vector<std::string>{"exit dragged", "enter other"})) << "the hover moves on";
+    click(screen(150, 30));
+    EXPECT_EQ(other->downs.size(), 1u);
+}
+
 TEST_F(WindowInputTest, AnEscapeReleasedInAnotherComponentsWindowIsNoLongerHeld)
 {
     // A native window of another component inside this one (a plug-in editor's, say) that takes

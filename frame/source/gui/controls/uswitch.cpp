@@ -161,7 +161,8 @@ bool USwitchBase::track()
         processEvents();
     }
     setFlag(kHighlight, false);
-    return inside;
+    // A switch no longer shown (taken out of its window meanwhile) had no release over it.
+    return inside && isShown();
 }
 
 bool USwitchBase::mouseDown(const UPoint& point)

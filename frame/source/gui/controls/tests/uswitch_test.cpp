@@ -68,6 +68,18 @@ TEST_F(SwitchTest, PushReleasedOutsideChangesNothing)
     EXPECT_EQ(control->getFlags() & UView::kHighlight, 0u);
 }
 
+// A switch taken out of its window while it is held (a command closing its panel) has no
+// release over it: its press changes nothing.
+TEST_F(SwitchTest, APushTakenOutOfItsWindowWhileHeldChangesNothing)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kPush);
+    press(control, UPoint(5, 5), {[&] { ASSERT_TRUE(window_->removeView(control)); }});
+    EXPECT_TRUE(recorder_->edits.empty());
+    EXPECT_EQ(value_->getInt(), 0);
+    EXPECT_EQ(control->getFlags() & UView::kHighlight, 0u);
+    control->release();
+}
+
 TEST_F(SwitchTest, ImmediatePushHoldsMaximumWhileTheButtonIsDown)
 {
     USwitchBase* control = makeSwitch(USwitchBase::kPush | USwitchBase::kImmediate);

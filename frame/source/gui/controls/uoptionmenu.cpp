@@ -198,21 +198,24 @@ bool UOptionMenu::mouseDown(const UPoint& point)
 
 void UOptionMenu::popupRange(const UPoint& where)
 {
-    const int32_t former = value_->getInt();
+    // The entry chosen is one of the value the menu shows, also when another one is bound while
+    // the menu is open.
+    IPtr<UValue> value(value_);
+    const int32_t former = value->getInt();
     const bool command = hasStyle(kCommandMenu);
-    IPtr<UMenu> menu = IPtr<UMenu>::adopt(UValueMenu::createValueMenu(value_, nullptr, hasStyle(kMenuBreak) ? 1 : 0, command));
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(UValueMenu::createValueMenu(value, nullptr, hasStyle(kMenuBreak) ? 1 : 0, command));
     if (!menu)
         return;
     const int32_t index = menu->popup(where);
     if (index < 0)
         return;
-    value_->enableNotify(false);
-    const int32_t chosen = value_->getMin() + index;
-    value_->enableNotify(true);
-    value_->beginEdit();
+    value->enableNotify(false);
+    const int32_t chosen = value->getMin() + index;
+    value->enableNotify(true);
+    value->beginEdit();
     if (command || hasStyle(kAlwaysNotify) || chosen != former)
-        value_->setInt(chosen, true);
-    value_->endEdit(true);
+        value->setInt(chosen, true);
+    value->endEdit(true);
 }
 
 void UOptionMenu::popupList(const UPoint& corner)

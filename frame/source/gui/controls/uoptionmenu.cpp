@@ -220,6 +220,9 @@ void UOptionMenu::popupRange(const UPoint& where)
 
 void UOptionMenu::popupList(const UPoint& corner)
 {
+    // The row chosen is one of the value the list shows, also when another one is bound while
+    // the list is open.
+    IPtr<UValue> value(value_);
     IPtr<UMenuValue> menuValue(getMenuValue());
     if (menuValue) {
         if (IPtr<IMenuPopupSelector> selector = vorn::queryInterface<IMenuPopupSelector>(static_cast<CmObject*>(menuValue.get()))) {
@@ -238,12 +241,12 @@ void UOptionMenu::popupList(const UPoint& corner)
         for (int32_t i = 0; i < menu->countItems() && i < UValueMenu::kMaxEntries; ++i) {
             UMenuItem* item = menu->getItem(i);
             texts.emplace_back(item->getTitle());
-            if (item->getTag() == value_->getInt())
+            if (item->getTag() == value->getInt())
                 selected = i;
         }
     } else {
-        UValueMenu::collectTexts(*value_, texts);
-        selected = int32_t(int64_t(value_->getInt()) - value_->getMin());
+        UValueMenu::collectTexts(*value, texts);
+        selected = int32_t(int64_t(value->getInt()) - value->getMin());
     }
     if (texts.empty())
         return;
@@ -280,13 +283,13 @@ void UOptionMenu::popupList(const UPoint& corner)
         UMenuItem* item = menuValue->getMenu() == menu ? menu->getItem(row) : nullptr;
         if (!item)
             return;
-        value_->beginEdit();
-        value_->setInt(item->getTag(), true);
+        value->beginEdit();
+        value->setInt(item->getTag(), true);
     } else {
-        value_->beginEdit();
-        value_->setInt(int32_t(int64_t(value_->getMin()) + row), true);
+        value->beginEdit();
+        value->setInt(int32_t(int64_t(value->getMin()) + row), true);
     }
-    value_->endEdit(true);
+    value->endEdit(true);
 }
 
 int64_t UOptionMenu::notify(FMessage* message)

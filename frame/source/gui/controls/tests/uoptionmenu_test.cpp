@@ -583,6 +583,24 @@ TEST_F(OptionMenuListTest, PopupSelectShowsTheRangeAsAListAndTheChosenRowSetsThe
     EXPECT_EQ(UMatrixPopupSelector::getOpenPopup(), nullptr);
 }
 
+TEST_F(OptionMenuListTest, AValueBoundWhileTheListIsOpenLeavesTheChoiceToTheValueItShows)
+{
+    UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, value_);
+    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 9));
+    other->setValue(7);
+    bool bound = false;
+    clickAndAnswer(menu, {[&] {
+                              menu->setValue(other);
+                              bound = menu->getValue() == other.get();
+                          },
+                          key(kVkDown), key(kVkReturn)});
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(value_->getInt(), 4) << "the second row of 3 to 5";
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{4}));
+    EXPECT_EQ(other->getInt(), 7);
+    EXPECT_FALSE(other->isEditing());
+}
+
 TEST_F(OptionMenuListTest, APopUpListWidensToItsLongestEntryAndNeverPastTheScreen)
 {
     const std::u16string longText = u"An entry far longer than the control that opens it";

@@ -13,6 +13,8 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
 
+#include <utility>
+
 namespace vorn {
 
 namespace {
@@ -90,11 +92,15 @@ bool VstTalkbackControl::mouseDown(const UPoint& point)
     UController* controller = UController::instance();
     pressArmed_ = controller && value_->getInt() == 0;
     pressTime_ = pressArmed_ ? controller->getTicks() : 0;
+    pressed_ = true;
     return USwitch::mouseDown(point);
 }
 
 bool VstTalkbackControl::mouseUp(const UPoint& point)
 {
+    // A release whose press went to another view or window switches nothing off.
+    if (!std::exchange(pressed_, false))
+        return USwitch::mouseUp(point);
     UController* controller = UController::instance();
     const uint32_t now = controller ? controller->getTicks() : 0;
     // Signed differences keep the comparison right across the wrap of the tick count.

@@ -56,7 +56,7 @@ public:
     // Arms the press time when the talkback is off; then the switch toggles.
     bool mouseDown(const UPoint& point) override;
     // After a press longer than holdTime (or one that found it on) an active talkback is switched
-    // off as a user edit.
+    // off as a user edit; the release of a press it never had changes nothing.
     bool mouseUp(const UPoint& point) override;
 
 protected:
@@ -67,6 +67,8 @@ private:
     // whether one is armed is kept apart.
     uint32_t pressTime_ = 0;
     bool pressArmed_ = false;
+    // Set from its press to its release.
+    bool pressed_ = false;
     int32_t holdTime_ = kHoldTimeMs;
 };
 

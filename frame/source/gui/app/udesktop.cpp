@@ -1005,6 +1005,10 @@ bool UDesktop::handleNavigationKey(const UKeyCode& key)
 
 bool UDesktop::routeWheel(double horizontal, double vertical, const UPoint& point, UView* view)
 {
+    // A distance that is no finite number (a plug-in's editor may hand one over) is no turn:
+    // the controls would take it for a jump to an end of their range.
+    if (!std::isfinite(horizontal) || !std::isfinite(vertical))
+        return false;
     FMessage h("Wheel");
     h.setFloat("Distance", horizontal);
     h.setInt("Axis", 2);

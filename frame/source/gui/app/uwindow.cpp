@@ -471,6 +471,10 @@ int32_t UWindow::runModal()
     }
     IPtr<UWindow> previous = std::move(focusReturn_);
     UDesktop* desktop = UDesktop::instance();
+    if (UWindow* captured = desktop->getCaptureWindow()) {
+        IPtr<UWindow> holder(captured);
+        captured->loseMouse();
+    }
     desktop->setCaptureWindow(nullptr);
     modalRunning_ = true;
     modalResult_ = kModalRefused;
@@ -546,6 +550,8 @@ bool UWindow::hide()
     if (!platform_)
         return false;
     if (isShown()) {
+        // The window system ends a hidden window's grab.
+        loseMouse();
         platform_->show(false);
         updateSizeFromFrame();
         flags_ &= ~kVisible;
@@ -1409,6 +1415,12 @@ void UWindow::endPressCapture()
     UDesktop* desktop = UDesktop::peek();
     if (desktop && desktop->getCaptureWindow() == this)
         desktop->setCaptureWindow(nullptr);
+}
+
+void UWindow::loseMouse()
+{
+    endWindowDrag();
+    endPressCapture();
 }
 
 void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t modifiers)

@@ -561,6 +561,9 @@ private:
     // false when that released this window (the caller holds a reference).
     bool becomeHoverWindow();
     void endPressCapture();
+    // The window loses the mouse (it is hidden, a modal window takes the mouse): a drag of its
+    // background and the capture of its view end, their release now going elsewhere.
+    void loseMouse();
     // Sends the controller the size-state message ("Window", "state" 1 entered or 0 left).
     void tellSizeState(const char* id, bool entered);
     // The only child view when it derives from "UBaseView"; null otherwise.

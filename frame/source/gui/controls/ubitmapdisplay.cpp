@@ -263,7 +263,9 @@ bool UDrawnScale::mouseDown(const UPoint& point)
     int64_t last = anchor;
     UPoint at(point);
     IPtr<UDrawnScale> keepSelf(this);
-    value_->beginEdit();
+    // The drag edits the value it began on; one bound during the drag ends it.
+    const IPtr<UValue> edited(value_);
+    edited->beginEdit();
     UController* controller = UController::instance();
     do {
         int64_t position = positionAt(at);
@@ -271,19 +273,19 @@ bool UDrawnScale::mouseDown(const UPoint& point)
         if (fine)
             position = anchor + (position - anchor) / 10;
         const int32_t wanted = int32_t(std::clamp<int64_t>(position + min, INT32_MIN, INT32_MAX));
-        const int64_t next = int64_t(value_->constrain(wanted)) - min;
+        const int64_t next = int64_t(edited->constrain(wanted)) - min;
         if (!fine)
             anchor = next;
         if (next != last) {
-            value_->edit(int32_t(next + min));
+            edited->edit(int32_t(next + min));
             last = next;
         }
         if (!getMousePosition(at))
             break;
         if (controller)
             controller->yieldStep();
-    } while (getMouseButtons() != 0);
-    value_->endEdit(true);
+    } while (getMouseButtons() != 0 && value_ == edited);
+    edited->endEdit(true);
     return true;
 }
 

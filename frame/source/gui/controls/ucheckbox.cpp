@@ -207,7 +207,8 @@ bool UCheckBoxBase::mouseDown(const UPoint&)
         controller->yieldStep();
     }
     setFlag(kHighlight, false);
-    if (inside && !((options_ & kRadio) && isOn()))
+    // A box no longer shown (taken out of its window meanwhile) had no release over it.
+    if (inside && isShown() && !((options_ & kRadio) && isOn()))
         toggle(true);
     updateRect(all);
     return true;

@@ -198,25 +198,31 @@ bool UOptionMenu::mouseDown(const UPoint& point)
 
 void UOptionMenu::popupRange(const UPoint& where)
 {
-    const int32_t former = value_->getInt();
+    // The entry chosen is one of the value the menu shows, also when another one is bound while
+    // the menu is open.
+    IPtr<UValue> value(value_);
+    const int32_t former = value->getInt();
     const bool command = hasStyle(kCommandMenu);
-    IPtr<UMenu> menu = IPtr<UMenu>::adopt(UValueMenu::createValueMenu(value_, nullptr, hasStyle(kMenuBreak) ? 1 : 0, command));
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(UValueMenu::createValueMenu(value, nullptr, hasStyle(kMenuBreak) ? 1 : 0, command));
     if (!menu)
         return;
     const int32_t index = menu->popup(where);
     if (index < 0)
         return;
-    value_->enableNotify(false);
-    const int32_t chosen = value_->getMin() + index;
-    value_->enableNotify(true);
-    value_->beginEdit();
+    value->enableNotify(false);
+    const int32_t chosen = value->getMin() + index;
+    value->enableNotify(true);
+    value->beginEdit();
     if (command || hasStyle(kAlwaysNotify) || chosen != former)
-        value_->setInt(chosen, true);
-    value_->endEdit(true);
+        value->setInt(chosen, true);
+    value->endEdit(true);
 }
 
 void UOptionMenu::popupList(const UPoint& corner)
 {
+    // The row chosen is one of the value the list shows, also when another one is bound while
+    // the list is open.
+    IPtr<UValue> value(value_);
     IPtr<UMenuValue> menuValue(getMenuValue());
     if (menuValue) {
         if (IPtr<IMenuPopupSelector> selector = vorn::queryInterface<IMenuPopupSelector>(static_cast<CmObject*>(menuValue.get()))) {
@@ -235,12 +241,12 @@ void UOptionMenu::popupList(const UPoint& corner)
         for (int32_t i = 0; i < menu->countItems() && i < UValueMenu::kMaxEntries; ++i) {
             UMenuItem* item = menu->getItem(i);
             texts.emplace_back(item->getTitle());
-            if (item->getTag() == value_->getInt())
+            if (item->getTag() == value->getInt())
                 selected = i;
         }
     } else {
-        UValueMenu::collectTexts(*value_, texts);
-        selected = int32_t(int64_t(value_->getInt()) - value_->getMin());
+        UValueMenu::collectTexts(*value, texts);
+        selected = int32_t(int64_t(value->getInt()) - value->getMin());
     }
     if (texts.empty())
         return;
@@ -277,13 +283,13 @@ void UOptionMenu::popupList(const UPoint& corner)
         UMenuItem* item = menuValue->getMenu() == menu ? menu->getItem(row) : nullptr;
         if (!item)
             return;
-        value_->beginEdit();
-        value_->setInt(item->getTag(), true);
+        value->beginEdit();
+        value->setInt(item->getTag(), true);
     } else {
-        value_->beginEdit();
-        value_->setInt(int32_t(int64_t(value_->getMin()) + row), true);
+        value->beginEdit();
+        value->setInt(int32_t(int64_t(value->getMin()) + row), true);
     }
-    value_->endEdit(true);
+    value->endEdit(true);
 }
 
 int64_t UOptionMenu::notify(FMessage* message)

@@ -161,7 +161,8 @@ bool USwitchBase::track()
         processEvents();
     }
     setFlag(kHighlight, false);
-    return inside;
+    // A switch no longer shown (taken out of its window meanwhile) had no release over it.
+    return inside && isShown();
 }
 
 bool USwitchBase::mouseDown(const UPoint& point)
@@ -289,18 +290,20 @@ bool USwitchBase::keyDown(const UKeyCode& key)
     if (!value_->isEnabled())
         return true;
     SelfReference hold(this);
-    const bool automatable = value_->isAutomatable();
+    // The press ends on the value it began on, also when its own edits bind another one.
+    IPtr<UValue> value(value_);
+    const bool automatable = value->isAutomatable();
     const uint32_t kind = getKind();
     switch (kind) {
     case kOnOff:
         triggerValueOwner();
         if (automatable)
-            value_->beginEdit();
-        editTo(value_->getInt() == value_->getMin() ? value_->getMax() : value_->getMin());
+            value->beginEdit();
+        value->editInt(value->getInt() == value->getMin() ? value->getMax() : value->getMin());
         if (automatable) {
             redrawNow();
             sleepFor(kKeyPressHold);
-            value_->endEdit(true);
+            value->endEdit(true);
         }
         break;
     case kPush:
@@ -309,25 +312,25 @@ bool USwitchBase::keyDown(const UKeyCode& key)
     case kRepeat: {
         setPressed(true);
         if (automatable)
-            value_->beginEdit();
+            value->beginEdit();
         const bool multiStep = isMultiStep();
         if (multiStep) {
-            if (value_->getInt() == value_->getMax())
-                editTo(value_->getMin());
+            if (value->getInt() == value->getMax())
+                value->editInt(value->getMin());
             else
-                value_->increment();
+                value->increment();
         } else {
-            editTo(value_->getMax());
+            value->editInt(value->getMax());
         }
         sleepFor(kKeyPressHold);
         if (!multiStep) {
             if (kind == kButton)
-                value_->setValue(value_->getMin());
+                value->setValue(value->getMin());
             else
-                editTo(value_->getMin());
+                value->editInt(value->getMin());
         }
         if (automatable)
-            value_->endEdit(true);
+            value->endEdit(true);
         setPressed(false);
         break;
     }

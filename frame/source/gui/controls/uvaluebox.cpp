@@ -308,12 +308,12 @@ void UValueBox::stepInEdit(int32_t count, int32_t times)
     value->beginEdit();
     for (int32_t i = 0; i < times; ++i)
         step(count);
-    finishEdit();
+    finishEdit(*value);
 }
 
-void UValueBox::finishEdit()
+void UValueBox::finishEdit(UValue& edited)
 {
-    value_->endEdit(true);
+    edited.endEdit(true);
     if (hasStyle(kCloseAfterChange))
         if (UWindow* window = getWindow())
             window->postClose();
@@ -472,7 +472,7 @@ bool UValueBox::stepWhileMiddleHeld()
     getMousePosition(click);
     value->beginEdit();
     int32_t direction = 1;
-    while (getMouseButtons() != 0 && processEvents()) {
+    while (getMouseButtons() != 0 && processEvents() && value_ == value) {
         UPoint mouse;
         if (getMousePosition(mouse)) {
             if (mouse.y < click.y)
@@ -484,7 +484,7 @@ bool UValueBox::stepWhileMiddleHeld()
         if (currentModifiers() & UModifier::kShift)
             step(direction);
     }
-    finishEdit();
+    finishEdit(*value);
     return true;
 }
 
@@ -497,7 +497,7 @@ bool UValueBox::repeatClickSteps(int32_t direction)
     uint32_t next = currentTicks() + kClickRepeatFirst;
     int32_t steps = 1;
     processEvents();
-    while (getMouseButtons() != 0) {
+    while (getMouseButtons() != 0 && value_ == value) {
         const uint32_t now = currentTicks();
         if (isDue(now, next)) {
             step(count);
@@ -506,7 +506,7 @@ bool UValueBox::repeatClickSteps(int32_t direction)
         }
         processEvents();
     }
-    finishEdit();
+    finishEdit(*value);
     return true;
 }
 
@@ -519,7 +519,7 @@ bool UValueBox::stepByVerticalDrag()
     value->beginEdit();
     int32_t accumulated = 0;
     bool first = true;
-    while (getMouseButtons() != 0) {
+    while (getMouseButtons() != 0 && value_ == value) {
         UPoint mouse;
         if (getMousePosition(mouse)) {
             localToScreen(mouse);
@@ -537,7 +537,7 @@ bool UValueBox::stepByVerticalDrag()
         }
         processEvents();
     }
-    finishEdit();
+    finishEdit(*value);
     return true;
 }
 
@@ -591,9 +591,15 @@ bool UValueBox::trackArrow(bool upper)
             redrawArrows(pressed);
         return on;
     };
-    runRepeatedPress(*this, inside, [&] { step(count); }, kArrowRepeatFirst, kArrowRepeatRest);
+    runRepeatedPress(
+        *this, inside,
+        [&] {
+            if (value_ == value)
+                step(count);
+        },
+        kArrowRepeatFirst, kArrowRepeatRest);
     redrawArrows(0);
-    finishEdit();
+    finishEdit(*value);
     return true;
 }
 

@@ -81,8 +81,9 @@ public:
     // Moves the value by count steps: a value that is not stepped and spans at least 150 moves by
     // 1% of its range per step (0.05% with fine steps); others by their own steps.
     void step(int32_t count);
-    // The value's endEdit; with "close-after-change" the window is asked to close.
-    void finishEdit();
+    // The edited value's endEdit; with "close-after-change" the window is asked to close. A
+    // gesture edits the value it began on and ends when another value is bound meanwhile.
+    void finishEdit(UValue& edited);
     // Opens the popup slider below (horizontal) or right of the field and runs it.
     void openPopupSlider(bool horizontal);
 

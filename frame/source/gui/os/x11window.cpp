@@ -146,23 +146,13 @@ X11Window::~X11Window()
     // The server destroys the windows inside this one with it: they stay behind hidden, the
     // children without parent, as on the headless display, and the focus one of them held
     // reverts to none.
-    auto inside = [this](const X11Window* window) {
-        for (const X11Window* w = window->parent_; w; w = w->parent_)
-            if (w == this)
-                return true;
-        return false;
-    };
-    std::vector<X11Window*> inner;
-    for (const auto& entry : display_.windows_)
-        if (inside(entry.second))
-            inner.push_back(entry.second);
+    const std::vector<X11Window*> inner = windowsInside();
+    forgetGrabs();
     X11Window* focused = nullptr;
     for (X11Window* window : inner) {
         if (window->parent_ == this)
             window->parent_ = nullptr;
         window->visible_ = false;
-        window->captured_ = false;
-        window->keyboardGrabbed_ = false;
         if (display_.requestedFocus_ == window)
             display_.requestedFocus_ = nullptr;
         if (display_.focus_ == window)
@@ -179,6 +169,31 @@ X11Window::~X11Window()
     XFreeGC(dpy_, gc_);
     XDestroyWindow(dpy_, xid_);
     XFlush(dpy_);
+}
+
+std::vector<X11Window*> X11Window::windowsInside() const
+{
+    auto inside = [this](const X11Window* window) {
+        for (const X11Window* w = window->parent_; w; w = w->parent_)
+            if (w == this)
+                return true;
+        return false;
+    };
+    std::vector<X11Window*> inner;
+    for (const auto& entry : display_.windows_)
+        if (inside(entry.second))
+            inner.push_back(entry.second);
+    return inner;
+}
+
+void X11Window::forgetGrabs()
+{
+    captured_ = false;
+    keyboardGrabbed_ = false;
+    for (X11Window* window : windowsInside()) {
+        window->captured_ = false;
+        window->keyboardGrabbed_ = false;
+    }
 }
 
 void X11Window::writeClassHints()
@@ -365,6 +380,8 @@ void X11Window::show(OsShowCommand command)
                 XUnmapWindow(dpy_, xid_);
             else
                 XWithdrawWindow(dpy_, xid_, display_.screen_);
+            // The server ends the grabs of windows no longer viewable.
+            forgetGrabs();
             XFlush(dpy_);
         }
         return;
@@ -954,6 +971,15 @@ void X11Window::handle(XEvent& event)
             restored_ = client_;
         if (client_ != old && l)
             l->onFrameChanged(*this);
+        break;
+    }
+    case UnmapNotify: {
+        // Unmapped by another program (or the window manager): the server ended the grabs of
+        // the windows it no longer shows. An unmap that a later map already undid ends none.
+        XWindowAttributes attributes;
+        if (event.xunmap.window == xid_ &&
+            (!XGetWindowAttributes(dpy_, xid_, &attributes) || attributes.map_state != IsViewable))
+            forgetGrabs();
         break;
     }
     case MapNotify:

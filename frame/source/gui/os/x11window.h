@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -180,6 +181,10 @@ private:
     void writeClassHints();
     void readNetState();
     void refreshPosition();
+    // The windows whose ancestors include this one.
+    std::vector<X11Window*> windowsInside() const;
+    // The window and those inside it hold no grab any more: the server ended them.
+    void forgetGrabs();
 
     X11Display& display_;
     Display* dpy_;

@@ -78,6 +78,34 @@ TEST_F(ChannelControlsTest, TalkbackPressedAtTheLastTickBeforeTheWrapIsTimed)
     }
 }
 
+// A release whose press went elsewhere (to the strip's background, to another window) and
+// that comes up over a switched-on talkback leaves it on: only its own presses switch it off.
+TEST_F(ChannelControlsTest, ATalkbackLeftOnStaysOnAtAReleaseItNeverHadThePressOf)
+{
+    auto bitmap = strip();
+    IPtr<UIntValue> value = onOff();
+    value->setInt(1);
+    auto* talkback = new VstTalkbackControl(URect(10, 10, 30, 30), value, bitmap);
+    show(talkback);
+    auto* other = new UWindow(URect(600, 200, 800, 400), ConstString("other"));
+    ASSERT_TRUE(other->open());
+    const std::pair<const char*, Point> presses[] = {{"the strip's background", toScreen(talkback, UPoint(200, 100))},
+                                                     {"another window", Point(700, 300)}};
+    for (const auto& [where, at] : presses) {
+        display().injectMouseMove(at);
+        display().injectMouseButton(at, OsButton::kLeft, true);
+        const Point over = toScreen(talkback, UPoint(5, 5));
+        display().injectMouseMove(over);
+        display().injectMouseButton(over, OsButton::kLeft, false);
+        controller().flushDeferred();
+        EXPECT_EQ(value->getInt(), 1) << "pressed on " << where;
+    }
+    other->close();
+    other->release();
+    press(talkback, UPoint(5, 5), {wait(200)});
+    EXPECT_EQ(value->getInt(), 0) << "its own click switches it off";
+}
+
 TEST_F(ChannelControlsTest, TheGainKnobMovesOnlyWithAModifier)
 {
     auto handle = makeBitmap(6, 6, [](int32_t, int32_t) { return 0xFFFFFFu; });

@@ -7,9 +7,12 @@
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace vorn {
@@ -480,6 +483,27 @@ TEST_F(Wheel, NoTurnIsTakenWhileAnotherWindowHoldsTheCaptureOrTheWindowIsDisable
     window->setEnabled(true);
     EXPECT_FALSE(desktop->routeWheel(0.0, 1.0, UPoint(150, 150), nullptr));
     closeAndRelease({other});
+    UEventLoop::install(std::move(previous));
+}
+
+// A plug-in's editor may hand over a turn whose distance is no finite number: it is no turn, and
+// the control under the mouse keeps its value.
+TEST_F(Wheel, ATurnOfADistanceThatIsNoFiniteNumberIsNoTurn)
+{
+    auto previous = UEventLoop::install(std::make_unique<ClockLoop>());
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(100, 1000));
+    value->setValue(400);
+    auto* control = new UControl(URect(100, 100, 200, 200), ConstString("control"), value.get(), 0);
+    window->addView(control);
+    const double distances[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+    for (double distance : distances) {
+        EXPECT_FALSE(desktop->routeWheel(0.0, distance, UPoint(150, 150), window)) << distance;
+        EXPECT_EQ(value->getValue(), 400) << distance;
+        EXPECT_FALSE(value->isEditing()) << distance;
+    }
+    EXPECT_TRUE(desktop->routeWheel(0.0, 1.0, UPoint(150, 150), window)) << "a turn of one notch";
+    EXPECT_NE(value->getValue(), 400);
     UEventLoop::install(std::move(previous));
 }
 

@@ -219,6 +219,84 @@ TEST_F(WindowInputTest, ASecondButtonPressedAndReleasedDuringADragLeavesTheCaptu
     EXPECT_EQ(other->ups.size(), 1u) << "the next click goes to the view under it";
 }
 
+// A command hides a window while its background or one of its views drags: the window system
+// ends the hidden window's grab and the release goes elsewhere. The other windows have the mouse
+// again, and the window shown again follows no move.
+TEST_F(WindowInputTest, AWindowHiddenDuringADragLetsGoOfTheMouse)
+{
+    InputView* other = add(URect(100, 10, 200, 60), "other");
+    struct Case
+    {
+        const char* what;
+        uint32_t style;
+        bool viewCaptures;
+    };
+    const Case cases[] = {{"a view's drag", 0, true}, {"a background drag", UWindow::kDragByBackground, false}};
+    for (const Case& c : cases) {
+        auto* dragging = new UWindow(URect(600, 200, 800, 400), c.style, ConstString("dragging"));
+        ASSERT_TRUE(dragging->open()) << c.what;
+        if (c.viewCaptures) {
+            auto* dragged = new InputView(URect(10, 10, 60, 60), "dragged", log_);
+            dragged->captures = true;
+            dragging->addView(dragged);
+        }
+        display().injectMouseMove(Point(620, 220));
+        display().injectMouseButton(Point(620, 220), OsButton::kLeft, true);
+        ASSERT_EQ(UDesktop::instance()->getCaptureWindow(), dragging) << c.what;
+
+        dragging->hide();
+        EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), nullptr) << c.what;
+        EXPECT_FALSE(dragging->isDragging()) << c.what;
+        display().injectMouseMove(screen(250, 150));
+        display().injectMouseButton(screen(250, 150), OsButton::kLeft, false);
+        log_.clear();
+        display().injectMouseMove(screen(150, 30));
+        EXPECT_EQ(log_, std::vector<std::string>{"enter other"}) << c.what << ": the move reaches the other window";
+
+        dragging->show();
+        const URect shown(dragging->getFrameRect());
+        display().injectMouseMove(Point(650, 250));
+        display().injectMouseMove(Point(700, 300));
+        EXPECT_EQ(dragging->getFrameRect(), shown) << c.what << ": no drag goes on without a button";
+        display().injectMouseMove(screen(150, 30));
+        dragging->close();
+        dragging->release();
+    }
+    EXPECT_TRUE(other->ups.empty()) << "no release of a drag it never had";
+}
+
+// A modal dialog that opens during a drag takes the mouse; the release comes while it runs and
+// reaches no window but the dialog. Afterwards the window that dragged has its hover again and
+// the view that dragged follows no more moves.
+TEST_F(WindowInputTest, AModalDialogOpenedDuringADragEndsTheDragsCapture)
+{
+    struct Dialog : UWindow
+    {
+        Dialog() : UWindow(URect(600, 200, 800, 400), 0, ConstString("dialog")) {}
+        int32_t getWindowKind() const override { return 2; }
+    };
+    InputView* dragged = add(URect(10, 10, 60, 60), "dragged");
+    InputView* other = add(URect(100, 10, 200, 60), "other");
+    dragged->captures = true;
+    display().injectMouseMove(screen(20, 20));
+    display().injectMouseButton(screen(20, 20), OsButton::kLeft, true);
+    ASSERT_EQ(UDesktop::instance()->getCaptureWindow(), window_);
+
+    display().postMouseButton(screen(20, 20), OsButton::kLeft, false);
+    IPtr<UWindow> dialog(new Dialog());
+    dialog->postClose();
+    dialog->runModal();
+    ASSERT_EQ(display().countPendingEvents(), 0) << "the release came while the dialog ran";
+
+    log_.clear();
+    const size_t movesBefore = dragged->moves.size();
+    display().injectMouseMove(screen(150, 30));
+    EXPECT_EQ(dragged->moves.size(), movesBefore) << "the drag is over";
+    EXPECT_EQ(log_, (std::vector<std::string>{"exit dragged", "enter other"})) << "the hover moves on";
+    click(screen(150, 30));
+    EXPECT_EQ(other->downs.size(), 1u);
+}
+
 TEST_F(WindowInputTest, AnEscapeReleasedInAnotherComponentsWindowIsNoLongerHeld)
 {
     // A native window of another component inside this one (a plug-in editor's, say) that takes

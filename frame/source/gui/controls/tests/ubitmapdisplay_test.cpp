@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/tests/controltesting.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
@@ -311,6 +312,30 @@ TEST_F(DisplayTest, AnEditableScaleOverAFullIntegerRangeReachesBothEnds)
     EXPECT_TRUE(scale->mouseDown(UPoint(5, 50)));
     EXPECT_EQ(value->getValue(), kHighest - 214748364) << "a tenth of the way from the top to the middle";
     controller().setModifiers(0);
+}
+
+using ScaleDragTest = controltest::ControlTest;
+
+// A value bound to an editable scale while it is dragged ends the drag: the value the drag began
+// on ends its edit, and the new one is neither moved nor given an edit it never began.
+TEST_F(ScaleDragTest, AValueBoundDuringADragEndsTheDragOnTheValueItBeganOn)
+{
+    IPtr<UIntValue> first = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    IPtr<UIntValue> second = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    first->setAutomatable(true);
+    second->setAutomatable(true);
+    second->setValue(50);
+    auto* scale = new UDrawnScale(URect(0, 0, 20, 100), first.get(), UDrawnScale::kVertical | UDrawnScale::kEditable);
+    show(scale);
+    bool editingWhileHeld = false;
+    press(scale, UPoint(5, 20),
+          {[&] { editingWhileHeld = first->isEditing(); }, [&] { scale->setValue(second.get()); },
+           moveTo(scale, UPoint(5, 90)), moveTo(scale, UPoint(5, 70))});
+    EXPECT_TRUE(editingWhileHeld);
+    EXPECT_EQ(first->getValue(), 80) << "the drag's level before the new value came";
+    EXPECT_FALSE(first->isEditing()) << "the edit the drag began is over";
+    EXPECT_EQ(second->getValue(), 50);
+    EXPECT_FALSE(second->isEditing());
 }
 
 TEST(UBitmapDisplay, TheWheelIsSwallowedWithoutAChange)

@@ -111,6 +111,19 @@ TEST_F(CheckBoxTest, ClickTogglesAndAReleaseOutsideChangesNothing)
     EXPECT_EQ(value_->getInt(), 1);
 }
 
+// A box taken out of its window while it is pressed (a command closing its dialog) has no
+// release over it: the press changes nothing.
+TEST_F(CheckBoxTest, ABoxTakenOutOfItsWindowWhilePressedChangesNothing)
+{
+    auto* box = new UCustomCheckBox(URect(10, 10, 100, 30), value_, ConstString("Loop"));
+    show(box);
+    press(box, UPoint(5, 5), {[&] { ASSERT_TRUE(window_->removeView(box)); }});
+    EXPECT_EQ(value_->getInt(), 0);
+    EXPECT_TRUE(recorder_->edits.empty());
+    EXPECT_FALSE(box->isPressed());
+    box->release();
+}
+
 TEST_F(CheckBoxTest, RadioButtonOnlySwitchesOnAndPushSendsTwoEdits)
 {
     auto* radio = new UCustomRadioButton(URect(10, 10, 100, 30), value_, ConstString("Mono"));

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,31 @@ TEST_F(OptionMenuTest, ClickOpensTheRangeAndTheSecondEntrySetsFour)
     EXPECT_EQ(menu->getFlags() & UView::kHighlight, 0u);
     EXPECT_EQ(value_->getInt(), 4);
     EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{4}));
+}
+
+// A value bound to the control while its menu is open: the entry chosen is one of the value the
+// menu shows, which takes it; the new value is left as it was.
+TEST_F(OptionMenuTest, AValueBoundWhileTheMenuIsOpenLeavesTheChoiceToTheValueItShows)
+{
+    UOptionMenu* menu = makeMenu(0, value_);
+    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 9));
+    other->setValue(7);
+    const uint8_t keys[] = {kVkDown, kVkDown, kVkReturn};
+    size_t next = 0;
+    osSetMenuIdleHandler([&] {
+        if (next == 0)
+            menu->setValue(other);
+        const uint8_t vk = next < std::size(keys) ? keys[next++] : kVkEscape;
+        display().injectKey(vk, true);
+        display().injectKey(vk, false);
+    });
+    press(menu, UPoint(5, 5));
+    ASSERT_EQ(menu->getValue(), other.get()) << "bound while the menu was open";
+    EXPECT_EQ(value_->getInt(), 4) << "the second entry of 3 to 5";
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{4}));
+    EXPECT_FALSE(value_->isEditing());
+    EXPECT_EQ(other->getInt(), 7);
+    EXPECT_FALSE(other->isEditing());
 }
 
 TEST_F(OptionMenuTest, EscapeClosesWithoutAChange)
@@ -555,6 +581,24 @@ TEST_F(OptionMenuListTest, PopupSelectShowsTheRangeAsAListAndTheChosenRowSetsThe
     EXPECT_GT(popupFrame_.getHeight(), 40);
     EXPECT_LE(popupFrame_.getHeight(), 50);
     EXPECT_EQ(UMatrixPopupSelector::getOpenPopup(), nullptr);
+}
+
+TEST_F(OptionMenuListTest, AValueBoundWhileTheListIsOpenLeavesTheChoiceToTheValueItShows)
+{
+    UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, value_);
+    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 9));
+    other->setValue(7);
+    bool bound = false;
+    clickAndAnswer(menu, {[&] {
+                              menu->setValue(other);
+                              bound = menu->getValue() == other.get();
+                          },
+                          key(kVkDown), key(kVkReturn)});
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(value_->getInt(), 4) << "the second row of 3 to 5";
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{4}));
+    EXPECT_EQ(other->getInt(), 7);
+    EXPECT_FALSE(other->isEditing());
 }
 
 TEST_F(OptionMenuListTest, APopUpListWidensToItsLongestEntryAndNeverPastTheScreen)

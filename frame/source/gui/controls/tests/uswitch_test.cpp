@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace vorn {
 namespace {
 
@@ -66,6 +68,18 @@ TEST_F(SwitchTest, PushReleasedOutsideChangesNothing)
     EXPECT_TRUE(recorder_->edits.empty());
     EXPECT_EQ(value_->getInt(), 0);
     EXPECT_EQ(control->getFlags() & UView::kHighlight, 0u);
+}
+
+// A switch taken out of its window while it is held (a command closing its panel) has no
+// release over it: its press changes nothing.
+TEST_F(SwitchTest, APushTakenOutOfItsWindowWhileHeldChangesNothing)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kPush);
+    press(control, UPoint(5, 5), {[&] { ASSERT_TRUE(window_->removeView(control)); }});
+    EXPECT_TRUE(recorder_->edits.empty());
+    EXPECT_EQ(value_->getInt(), 0);
+    EXPECT_EQ(control->getFlags() & UView::kHighlight, 0u);
+    control->release();
 }
 
 TEST_F(SwitchTest, ImmediatePushHoldsMaximumWhileTheButtonIsDown)
@@ -192,6 +206,41 @@ TEST_F(SwitchTest, ReturnPressesMomentarilyAndLeavesSteppingKindsAlone)
     control->setStyle(USwitchBase::kIncrement);
     EXPECT_TRUE(control->keyDown(UKeyCode(0, UKeyType::kEnter, 0)));
     EXPECT_TRUE(recorder_->edits.empty());
+}
+
+// Binds the switch to another value at the first edit it hears, as an owner that follows the
+// pressed switch to another channel does.
+class RebindingController : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t) override
+    {
+        if (control && next)
+            control->setValue(std::exchange(next, nullptr));
+    }
+    USwitchBase* control = nullptr;
+    UValue* next = nullptr;
+};
+
+// Return presses a momentary switch on the value it began on, also when the press's own edit
+// binds another value: that one is neither switched nor given an edit it never began.
+TEST_F(SwitchTest, AValueBoundByItsOwnEditWhileReturnPressesIsLeftAloneAndTheOldOneComesBack)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kPush);
+    value_->setAutomatable(true);
+    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    other->setAutomatable(true);
+    auto rebinding = IPtr<RebindingController>::adopt(new RebindingController());
+    rebinding->control = control;
+    rebinding->next = other.get();
+    value_->setController(rebinding, 7, false);
+    EXPECT_TRUE(control->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    value_->setController(nullptr, 0, false);
+    ASSERT_EQ(control->getValue(), other.get());
+    EXPECT_EQ(value_->getInt(), 0) << "the pressed value comes back";
+    EXPECT_FALSE(value_->isEditing());
+    EXPECT_EQ(other->getInt(), 0);
+    EXPECT_FALSE(other->isEditing());
 }
 
 TEST_F(SwitchTest, NotifySendsTheSwitchMessageAndPostMessagePostsIt)

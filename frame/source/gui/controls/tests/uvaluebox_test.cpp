@@ -236,6 +236,54 @@ TEST_F(ValueBoxTest, HeldArrowStepsAtZeroTwoHundredThenEveryFiftyAndPausesOffThe
     EXPECT_EQ(value_->getInt(), 53) << "the lower arrow steps down";
 }
 
+// A value bound to the box while a stepping gesture holds the mouse ends the gesture: the value it
+// began on ends its edit, and the new one is neither stepped nor given an edit it never began.
+TEST_F(ValueBoxTest, AValueBoundDuringAHeldGestureEndsItOnTheValueItBeganOn)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mouseMode;
+        uint32_t button;
+        bool onArrow;
+        std::function<void()> before;
+        std::function<void()> after;
+    };
+    const Case cases[] = {
+        {"a vertical drag", UValueBox::kStepOnDrag, OsButton::kLeft, false, moveBy(0, -1), moveBy(0, -9)},
+        {"a held click", UValueBox::kStepOnClick, OsButton::kRight, false, wait(1), wait(400)},
+        {"the middle button", UValueBox::kTextInputOnClick, OsButton::kMiddle, false, moveBy(0, -5), moveBy(0, -5)},
+        {"a held arrow", UValueBox::kStepOnClick, OsButton::kLeft, true, wait(1), wait(400)},
+    };
+    for (const Case& c : cases) {
+        UValueBox::setMouseMode(c.mouseMode);
+        UValueBox* box = makeBox();
+        IPtr<UIntValue> first = value_;
+        first->setAutomatable(true);
+        auto second = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+        second->setAutomatable(true);
+        second->setValue(50);
+        bool editingWhileHeld = false;
+        bool bound = false;
+        const UPoint at = c.onArrow ? UPoint(box->getWidth() + 2, 3) : UPoint(30, 10);
+        pressWith(c.button, box, at,
+                  {c.before, [&] { editingWhileHeld = first->isEditing(); },
+                   [&] {
+                       box->setValue(second.get());
+                       bound = box->getValue() == second.get();
+                   },
+                   c.after, c.after});
+        EXPECT_TRUE(editingWhileHeld) << c.what;
+        EXPECT_TRUE(bound) << c.what;
+        EXPECT_NE(first->getInt(), 50) << c.what << ": stepped before the new value came";
+        EXPECT_FALSE(first->isEditing()) << c.what << ": the edit the gesture began is over";
+        EXPECT_EQ(second->getInt(), 50) << c.what;
+        EXPECT_FALSE(second->isEditing()) << c.what;
+        ASSERT_TRUE(window_->removeView(box));
+        box->release();
+    }
+}
+
 TEST_F(ValueBoxTest, NoUpDownLeavesTheFieldItsFullWidthAndHasNoArrows)
 {
     UValueBox* arrows = makeBox();

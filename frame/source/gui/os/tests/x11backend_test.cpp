@@ -1148,4 +1148,64 @@ TEST_F(X11DisplayOnItsOwnServer, AKeyQueryThatFindsTheConnectionLostCountsNoKeyA
     EXPECT_EQ(held, std::vector<int>{});
 }
 
+namespace {
+
+// Whether a grab of the pointer by the other client is refused because a grab is active.
+bool pointerHeldElsewhere(Display* other)
+{
+    const int result = XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) {
+        XUngrabPointer(other, CurrentTime);
+        XSync(other, False);
+    }
+    return result == AlreadyGrabbed;
+}
+
+} // namespace
+
+// The server ends the grab of a window that is no longer viewable: the window holds no capture
+// after that, and one asked for once it shows again grabs the pointer anew.
+TEST_F(X11DisplayOnItsOwnServer, AWindowUnmappedWhileItHoldsThePointerGrabsItAgainWhenAskedOnceShown)
+{
+    struct Case
+    {
+        const char* what;
+        bool byAnotherProgram;
+    };
+    const Case cases[] = {{"hidden here", false}, {"unmapped by another program", true}};
+    Display* other = server.connection();
+    for (const Case& c : cases) {
+        Painter painter;
+        auto window = shownWindow(*display, painter, nullptr, Rect(20, 20, 120, 80));
+        ASSERT_NE(window, nullptr) << c.what;
+        window->setMouseCapture(true);
+        ASSERT_EQ(display->captureWindow(), window.get()) << c.what;
+        ASSERT_TRUE(pointerHeldElsewhere(other)) << c.what;
+
+        if (c.byAnotherProgram) {
+            XUnmapWindow(other, Window(window->nativeHandle()));
+            XSync(other, False);
+            ASSERT_TRUE(pumpUntil(*display, [&] { return display->captureWindow() == nullptr; })) << c.what;
+        } else {
+            window->show(OsShowCommand::hide);
+            EXPECT_EQ(display->captureWindow(), nullptr) << c.what;
+        }
+        EXPECT_FALSE(pointerHeldElsewhere(other)) << c.what << ": the server ended the grab";
+
+        const int paints = painter.paints;
+        if (c.byAnotherProgram)
+            XMapWindow(other, Window(window->nativeHandle()));
+        else
+            window->show(OsShowCommand::show);
+        XSync(other, False);
+        ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > paints; })) << c.what;
+        window->setMouseCapture(true);
+        EXPECT_EQ(display->captureWindow(), window.get()) << c.what;
+        EXPECT_TRUE(pointerHeldElsewhere(other)) << c.what << ": grabbed again";
+        window->setMouseCapture(false);
+        EXPECT_FALSE(pointerHeldElsewhere(other)) << c.what;
+    }
+}
+
 } // namespace vorn

@@ -13,6 +13,7 @@
 #include "storage/fattributedocument.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -179,12 +180,11 @@ void FFilePresetList::scan()
     if (scanned_)
         return;
     scanned_ = true;
-    FNFileSystem& files = FNFileSystem::instance();
-    FFileIterator* iterator = files.newIterator(folder_, 0);
-    if (!iterator)
-        return;
     const FFileType& type = FPresetPool::xmlPresetType();
-    while (FPath* entry = iterator->next()) {
+    // By name: the sub-lists stand in the menus in one order whatever order the folder lists
+    // them in, and presets of one name keep the order of their file names.
+    for (const IPtr<FPath>& listed : listEntriesByName(FNFileSystem::instance(), folder_, 0)) {
+        FPath* entry = listed.get();
         if (!entry->isTypeOf("FNPath", true))
             continue;
         auto* copy = new (std::nothrow) FNPath(*static_cast<FNPath*>(entry));
@@ -208,7 +208,6 @@ void FFilePresetList::scan()
             copy->release();
         }
     }
-    iterator->release();
     sortEntries();
 }
 

@@ -503,5 +503,18 @@ TEST_F(FolderListTest, SubFoldersKeepTheStemAndNewSubListsDeriveTheirOwn)
     EXPECT_EQ(list_->findSubList(u"New Kits"), made);
 }
 
+TEST_F(FolderListTest, SubListsStandByNameWhateverOrderTheFolderListsThemIn)
+{
+    temp_.makeFolder("Base/Presets");
+    temp_.makeFolder("Base/Presets/Drum Loops");
+    const char* made[] = {"Vintage", "acoustic", "Metal", "brushes", "Jazz", "electronic", "Funk", "rock"};
+    for (const char* name : made)
+        temp_.makeFolder(std::string("Base/Presets/Drum Loops/") + name);
+    std::u16string order;
+    for (int32_t i = 0; i < list_->countSubLists(); ++i)
+        order += (i ? u"," : u"") + nameOf(String(list_->getSubList(i)->getName()).text16());
+    EXPECT_EQ(order, u"acoustic,brushes,electronic,Funk,Jazz,Metal,rock,Vintage");
+}
+
 } // namespace
 } // namespace vorn

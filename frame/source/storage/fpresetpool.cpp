@@ -555,16 +555,13 @@ bool FPresetPool::load(const FNPath& folder)
             setAsideUnreadableFile(*ramFile);
         }
     }
-    FNFileSystem& files = FNFileSystem::instance();
-    FFileIterator* iterator = files.newIterator(const_cast<FNPath*>(&folder), 0);
-    if (!iterator)
-        return loaded;
+    // By name: files whose lists share an id merge in one order, whatever order the folder
+    // lists them in, and so the merged list is saved the same way every time.
     std::vector<IPtr<FNPath>> ownFiles;
-    while (FPath* entry = iterator->next()) {
+    for (const IPtr<FPath>& entry : listEntriesByName(FNFileSystem::instance(), const_cast<FNPath*>(&folder), 0)) {
         if (entry->isTypeOf("FNPath", true) && !entry->isFolder() && hasExtension(*entry, ownFilePresetType()))
-            ownFiles.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry))));
+            ownFiles.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry.get()))));
     }
-    iterator->release();
     for (const IPtr<FNPath>& path : ownFiles) {
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
         if (readDocument(*path, "Presets", *set) != DocumentRead::kComplete)

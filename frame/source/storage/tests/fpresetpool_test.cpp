@@ -260,6 +260,29 @@ TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)
     EXPECT_EQ(nameOf(existing->getPresetName(1)), u"Own");
 }
 
+TEST(FPresetPool, OwnFilesOfOneListMergeInTheOrderOfTheirNamesWhateverOrderTheFolderListsThemIn)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    temp.makeFolder("Presets");
+    temp.makeFolder("Made");
+    // Each list is saved as "Shared.pxml" and then given a name of its own.
+    const char* names[] = {"delta", "Alpha", "foxtrot", "Charlie", "echo", "bravo"};
+    for (const char* name : names) {
+        auto pool = newPool();
+        pool->getMemoryList(u"Shared", true)->addPreset(new CmString(name), String(name).text16(), true, -1);
+        ASSERT_TRUE(pool->save(*temp.folder("Made")));
+        std::filesystem::rename(temp.native("Made/Shared.pxml"), temp.native(std::string("Presets/") + name + ".pxml"));
+    }
+    auto pool = newPool();
+    ASSERT_TRUE(pool->load(*folder));
+    FPresetList* merged = pool->getMemoryList(u"Shared", true);
+    std::u16string order;
+    for (int32_t i = 0; i < merged->countPresets(); ++i)
+        order += (i ? u"," : u"") + nameOf(merged->getPresetName(i));
+    EXPECT_EQ(order, u"Alpha,bravo,Charlie,delta,echo,foxtrot");
+}
+
 // An own-file list is saved under its name: a file whose stored list name would lead out of the
 // folder is not taken and stays as it is, and a save writes nothing outside the folder.
 TEST(FPresetPool, OwnFileListNamedOutOfTheFolderIsNotTakenNorWrittenOutside)

@@ -3,9 +3,11 @@
 #include "storage/fpathmapper.h"
 
 #include "base/classfactory.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fprogresshook.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace vorn {
@@ -209,6 +211,9 @@ bool FNPathMapper::addSearchFolders(const FNPath* folder, FProgressHook* progres
         auto [depth, listed] = queue.front();
         queue.pop_front();
         auto listing = IPtr<FNFileIterator>::adopt(new FNFileIterator(listed, 0, true));
+        // The folders found are added by name: the first search folder that holds a missing
+        // file is the one taken, which the order the folder lists them in must not decide.
+        std::vector<IPtr<FNPath>> found;
         for (;;) {
             // Folders reached through links are left out: they may lead outside the tree.
             const bool link = listing->isLinkEntry();
@@ -222,10 +227,14 @@ bool FNPathMapper::addSearchFolders(const FNPath* folder, FProgressHook* progres
             }
             if (!entry->isFolder() || entry->isShortcut() || link)
                 continue;
-            const FNPath& found = *static_cast<FNPath*>(entry);
+            found.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry))));
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const IPtr<FNPath>& a, const IPtr<FNPath>& b) { return isListedBefore(*a, *b); });
+        for (const IPtr<FNPath>& sub : found) {
             if (depth < 3)
-                queue.emplace_back(depth + 1, IPtr<FNPath>::adopt(new FNPath(found)));
-            addUnique(found);
+                queue.emplace_back(depth + 1, IPtr<FNPath>::adopt(new FNPath(*sub)));
+            addUnique(*sub);
         }
     }
     if (progress) {

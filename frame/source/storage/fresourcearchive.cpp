@@ -10,6 +10,7 @@
 #include "storage/fcompressionengine.h"
 #include "storage/fcompressionstream.h"
 #include "storage/ffilestream.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 
 #include <algorithm>
@@ -529,15 +530,29 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
     IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(native.newIterator(folder, 1));
     if (!it)
         return true;
-    bool ok = true;
+    // Stored by name, so that the same folder makes the same archive whatever order the file
+    // system lists it in.
+    struct Listed
+    {
+        IPtr<FNPath> path;
+        bool link;
+    };
+    std::vector<Listed> entries;
     for (;;) {
         const bool link = listsLink(*it);
         FPath* listed = it->next();
         if (!listed)
             break;
+        entries.push_back({IPtr<FNPath>::adopt(static_cast<FNPath*>(listed->clone())), link});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Listed& a, const Listed& b) { return isListedBefore(*a.path, *b.path); });
+    bool ok = true;
+    for (const Listed& listed : entries) {
         if (*cancelled || (progress && progress->isCanceled()))
             return false;
-        IPtr<FNPath> path = IPtr<FNPath>::adopt(static_cast<FNPath*>(listed->clone()));
+        const IPtr<FNPath>& path = listed.path;
+        const bool link = listed.link;
         const String& name = path->getName();
         if (path->isFolder()) {
             // A linked folder could lead back up the tree: it is not followed.

@@ -9,12 +9,14 @@
 #include "storage/farchivemanager.h"
 #include "storage/fdrives.h"
 #include "storage/ffilestream.h"
+#include "storage/flistingorder.h"
 #include "storage/furl.h"
 #include "storage/furlhandler.h"
 #include "storage/fvolumewatcher.h"
 #include "storage/temporaryfile.h"
 #include "storage/urlpathconverter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -1565,7 +1567,8 @@ void FNFolderWalker::addRoots(const CmContainer& folders)
 
 void FNFolderWalker::restart()
 {
-    listing_.reset();
+    listing_.clear();
+    nextEntry_ = 0;
     listed_.reset();
     pending_.clear();
     // The vector's back is the front of the pending list.
@@ -1577,7 +1580,7 @@ FNPath* FNFolderWalker::next()
 {
     FNFileSystem& files = FNFileSystem::instance();
     for (;;) {
-        while (!listing_) {
+        while (!listed_) {
             if (pending_.empty())
                 return nullptr;
             IPtr<FNPath> folder = pending_.back();
@@ -1585,16 +1588,27 @@ FNPath* FNFolderWalker::next()
             if (!files.folderExists(folder))
                 continue;
             listed_ = folder;
-            listing_ = IPtr<FNFileIterator>::adopt(new FNFileIterator(folder, 0, false));
+            // Taken by name: the order the system lists a folder in differs between file systems.
+            auto it = IPtr<FNFileIterator>::adopt(new FNFileIterator(folder, 0, false));
+            for (;;) {
+                const bool link = it->isLinkEntry();
+                FPath* entry = it->next();
+                if (!entry)
+                    break;
+                listing_.push_back({IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry))), link});
+            }
+            std::stable_sort(listing_.begin(), listing_.end(),
+                             [](const Listed& a, const Listed& b) { return isListedBefore(*a.path, *b.path); });
+            nextEntry_ = 0;
         }
-        const bool link = listing_->isLinkEntry();
-        FPath* entry = listing_->next();
-        if (!entry) {
-            listing_.reset();
+        if (nextEntry_ == listing_.size()) {
+            listing_.clear();
             listed_.reset();
             continue;
         }
-        FNPath* found = static_cast<FNPath*>(entry);
+        const Listed& listed = listing_[nextEntry_++];
+        const bool link = listed.link;
+        FNPath* found = listed.path.get();
         if (!found->isFolder() || found->isShortcut() || !found->isVisible())
             return found;
         char text[FNFileSystem::kNativeTextSize];

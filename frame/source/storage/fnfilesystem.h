@@ -265,7 +265,7 @@ private:
     bool atEnd_ = true;
 };
 
-// Walks folder trees: every folder is listed completely, then the most recently found
+// Walks folder trees: every folder is listed completely, by name, then the most recently found
 // subfolder. Folders reached through symbolic links are answered but not entered. One thread.
 class FNFolderWalker
 {
@@ -290,9 +290,17 @@ private:
     // Copies the container's FNPath folders into the roots, leaving out those inside another.
     void addRoots(const CmContainer& folders);
 
+    // An entry of the folder being listed, and whether it is a symbolic link.
+    struct Listed
+    {
+        IPtr<FNPath> path;
+        bool link;
+    };
+
     std::vector<IPtr<FNPath>> roots_;
     std::vector<IPtr<FNPath>> pending_; // the front is the back of the vector
-    IPtr<FNFileIterator> listing_;
+    std::vector<Listed> listing_;       // the entries of listed_, by name
+    size_t nextEntry_ = 0;
     IPtr<FNPath> listed_;
 };
 

@@ -3,17 +3,17 @@
 
 #include "base/fobject.h"
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
 
 namespace vorn {
 
-class FFileIterator;
 class FNPath;
 class FPath;
 
-// Returns the entries of each folder in the file system's order, beginning with the roots; every
+// Returns the entries of each folder by name (listEntriesByName), beginning with the roots; every
 // folder returned that is neither hidden nor a shortcut is visited after all folders queued
 // before it. Folders that are gone when their turn comes are skipped; a folder whose native path
 // does not fit kNativeBufferSize characters ends the walk. Not synchronised: one thread at a time.
@@ -28,7 +28,7 @@ public:
     FNFileTreeIterator(const FNFileTreeIterator&) = delete;
     FNFileTreeIterator& operator=(const FNFileTreeIterator&) = delete;
 
-    // The next entry, valid until the next call (the listing reuses it); null at the end.
+    // The next entry, valid until the next call (the listing holds it); null at the end.
     FPath* next();
     // Back to the roots.
     void reset();
@@ -42,7 +42,8 @@ private:
     std::vector<IPtr<FNPath>> roots_;
     std::vector<std::u16string> excluded_;
     std::deque<IPtr<FNPath>> queue_;
-    IPtr<FFileIterator> listing_;
+    std::vector<IPtr<FPath>> listing_; // the entries of the folder being listed
+    size_t nextEntry_ = 0;
     bool ended_ = false;
 };
 

@@ -20,4 +20,15 @@ bool isListedBefore(const FPath& a, const FPath& b);
 // Empty when the folder cannot be listed. The option goes to FFileSystem::newIterator.
 std::vector<IPtr<FPath>> listEntriesByName(FFileSystem& files, FPath* folder, int32_t option);
 
+// An entry of a listing, and whether the listing met it as a symbolic link.
+struct ListedEntry
+{
+    IPtr<FPath> path;
+    bool link;
+};
+
+// As listEntriesByName, with each entry whether it is a symbolic link: a native listing tells,
+// any other answers false for every entry.
+std::vector<ListedEntry> listEntriesAndLinksByName(FFileSystem& files, FPath* folder, int32_t option);
+
 } // namespace vorn

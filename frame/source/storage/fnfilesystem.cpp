@@ -9,14 +9,12 @@
 #include "storage/farchivemanager.h"
 #include "storage/fdrives.h"
 #include "storage/ffilestream.h"
-#include "storage/flistingorder.h"
 #include "storage/furl.h"
 #include "storage/furlhandler.h"
 #include "storage/fvolumewatcher.h"
 #include "storage/temporaryfile.h"
 #include "storage/urlpathconverter.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -1589,16 +1587,7 @@ FNPath* FNFolderWalker::next()
                 continue;
             listed_ = folder;
             // Taken by name: the order the system lists a folder in differs between file systems.
-            auto it = IPtr<FNFileIterator>::adopt(new FNFileIterator(folder, 0, false));
-            for (;;) {
-                const bool link = it->isLinkEntry();
-                FPath* entry = it->next();
-                if (!entry)
-                    break;
-                listing_.push_back({IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry))), link});
-            }
-            std::stable_sort(listing_.begin(), listing_.end(),
-                             [](const Listed& a, const Listed& b) { return isListedBefore(*a.path, *b.path); });
+            listing_ = listEntriesAndLinksByName(files, folder, 0);
             nextEntry_ = 0;
         }
         if (nextEntry_ == listing_.size()) {
@@ -1606,9 +1595,9 @@ FNPath* FNFolderWalker::next()
             listed_.reset();
             continue;
         }
-        const Listed& listed = listing_[nextEntry_++];
+        const ListedEntry& listed = listing_[nextEntry_++];
         const bool link = listed.link;
-        FNPath* found = listed.path.get();
+        FNPath* found = static_cast<FNPath*>(listed.path.get());
         if (!found->isFolder() || found->isShortcut() || !found->isVisible())
             return found;
         char text[FNFileSystem::kNativeTextSize];

@@ -4,6 +4,7 @@
 
 #include "base/flock.h"
 #include "storage/ffilesystem.h"
+#include "storage/flistingorder.h"
 #include "storage/fnpath.h"
 
 #include <cstdint>
@@ -290,16 +291,9 @@ private:
     // Copies the container's FNPath folders into the roots, leaving out those inside another.
     void addRoots(const CmContainer& folders);
 
-    // An entry of the folder being listed, and whether it is a symbolic link.
-    struct Listed
-    {
-        IPtr<FNPath> path;
-        bool link;
-    };
-
     std::vector<IPtr<FNPath>> roots_;
     std::vector<IPtr<FNPath>> pending_; // the front is the back of the vector
-    std::vector<Listed> listing_;       // the entries of listed_, by name
+    std::vector<ListedEntry> listing_;  // the entries of listed_, by name
     size_t nextEntry_ = 0;
     IPtr<FNPath> listed_;
 };

@@ -527,31 +527,13 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
                                  FProgressHook* progress, bool* cancelled)
 {
     FNFileSystem& native = FNFileSystem::instance();
-    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(native.newIterator(folder, 1));
-    if (!it)
-        return true;
     // Stored by name, so that the same folder makes the same archive whatever order the file
-    // system lists it in.
-    struct Listed
-    {
-        IPtr<FNPath> path;
-        bool link;
-    };
-    std::vector<Listed> entries;
-    for (;;) {
-        const bool link = listsLink(*it);
-        FPath* listed = it->next();
-        if (!listed)
-            break;
-        entries.push_back({IPtr<FNPath>::adopt(static_cast<FNPath*>(listed->clone())), link});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Listed& a, const Listed& b) { return isListedBefore(*a.path, *b.path); });
+    // system lists it in; a folder that cannot be listed adds nothing.
     bool ok = true;
-    for (const Listed& listed : entries) {
+    for (const ListedEntry& listed : listEntriesAndLinksByName(native, folder, 1)) {
         if (*cancelled || (progress && progress->isCanceled()))
             return false;
-        const IPtr<FNPath>& path = listed.path;
+        const IPtr<FNPath> path(static_cast<FNPath*>(listed.path.get()));
         const bool link = listed.link;
         const String& name = path->getName();
         if (path->isFolder()) {

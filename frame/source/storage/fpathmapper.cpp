@@ -7,7 +7,6 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fprogresshook.h"
 
-#include <algorithm>
 #include <deque>
 
 namespace vorn {
@@ -210,31 +209,22 @@ bool FNPathMapper::addSearchFolders(const FNPath* folder, FProgressHook* progres
     while (!queue.empty() && !cancel) {
         auto [depth, listed] = queue.front();
         queue.pop_front();
-        auto listing = IPtr<FNFileIterator>::adopt(new FNFileIterator(listed, 0, true));
-        // The folders found are added by name: the first search folder that holds a missing
-        // file is the one taken, which the order the folder lists them in must not decide.
-        std::vector<IPtr<FNPath>> found;
-        for (;;) {
-            // Folders reached through links are left out: they may lead outside the tree.
-            const bool link = listing->isLinkEntry();
-            FPath* entry = listing->next();
-            if (!entry)
-                break;
+        // By name: the first search folder that holds a missing file is the one taken, which the
+        // order the folder lists its folders in must not decide.
+        for (const ListedEntry& listedEntry : listEntriesAndLinksByName(FNFileSystem::instance(), listed, 0)) {
             if (progress) {
                 progress->advance(1);
                 if (cancel)
                     break;
             }
-            if (!entry->isFolder() || entry->isShortcut() || link)
+            // Folders reached through links are left out: they may lead outside the tree.
+            const FPath& entry = *listedEntry.path;
+            if (!entry.isFolder() || entry.isShortcut() || listedEntry.link)
                 continue;
-            found.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry))));
-        }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const IPtr<FNPath>& a, const IPtr<FNPath>& b) { return isListedBefore(*a, *b); });
-        for (const IPtr<FNPath>& sub : found) {
+            const FNPath& found = static_cast<const FNPath&>(entry);
             if (depth < 3)
-                queue.emplace_back(depth + 1, IPtr<FNPath>::adopt(new FNPath(*sub)));
-            addUnique(*sub);
+                queue.emplace_back(depth + 1, IPtr<FNPath>::adopt(new FNPath(found)));
+            addUnique(found);
         }
     }
     if (progress) {

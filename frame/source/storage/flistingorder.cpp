@@ -29,7 +29,7 @@ std::vector<ListedEntry> listEntriesAndLinksByName(FFileSystem& files, FPath* fo
     IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(files.newIterator(folder, option));
     if (!it)
         return entries;
-    const FNFileIterator* native = it->isTypeOf("FNFileIterator", true) ? static_cast<FNFileIterator*>(it.get()) : nullptr;
+    const auto* native = it->isTypeOf("FNFileIterator", true) ? static_cast<FNFileIterator*>(it.get()) : nullptr;
     for (;;) {
         // Asked before next(), which moves past the entry.
         const bool link = native && native->isLinkEntry();

@@ -69,8 +69,9 @@ TEST(FNFileTreeIterator, EachFolderIsListedByNameWhateverOrderTheFileSystemGives
     IPtr<FNPath> root = folder.folder();
     IPtr<FNFileTreeIterator> tree = IPtr<FNFileTreeIterator>::adopt(new FNFileTreeIterator({root.get()}));
     const std::string rootText = folder.native().substr(folder.native().rfind('/') + 1);
-    EXPECT_EQ(walk(*tree, rootText), (std::vector<std::string>{"alpha", "B.wav", "c.wav", "m.wav", "Zeta", "alpha/A.wav",
-                                                               "alpha/b.wav", "Zeta/Z1.wav", "Zeta/z2.wav"}));
+    const std::vector<std::string> expected = {"alpha",       "B.wav",       "c.wav",       "m.wav",      "Zeta",
+                                               "alpha/A.wav", "alpha/b.wav", "Zeta/Z1.wav", "Zeta/z2.wav"};
+    EXPECT_EQ(walk(*tree, rootText), expected);
 }
 
 TEST(FNFileTreeIterator, AHiddenFolderIsListedButNotEntered)

@@ -8,6 +8,7 @@
 #include "collect/fmemorystream.h"
 #include "storage/fbufferedstream.h"
 #include "storage/ffilestream.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 
 #include <sys/stat.h>
@@ -299,11 +300,6 @@ FFileArchive::~FFileArchive()
         if (native.exists(cacheFolder_))
             native.removeFolder(cacheFolder_, true);
     }
-}
-
-bool FFileArchive::listsLink(const FFileIterator& it)
-{
-    return it.isTypeOf("FNFileIterator", true) && static_cast<const FNFileIterator&>(it).isLinkEntry();
 }
 
 FFileArchiveNode* FFileArchive::findNode(const FPath* path) const
@@ -805,19 +801,13 @@ bool FFileArchive::scanOverrideFolder(bool createMissing)
         bool createMissing;
         void walk(FNPath* listed, Components& parts)
         {
-            IPtr<FFileIterator> it =
-                IPtr<FFileIterator>::adopt(FNFileSystem::instance().newIterator(listed, 0));
-            if (!it)
-                return;
-            for (;;) {
-                const bool link = listsLink(*it);
-                FPath* entry = it->next();
-                if (!entry)
-                    break;
-                IPtr<FNPath> found = IPtr<FNPath>::adopt(static_cast<FNPath*>(entry->clone()));
+            // By name: of files whose names differ only in case, which all stand for one
+            // entry, the last attached is the one kept, which the listing order must not decide.
+            for (const ListedEntry& listedEntry : listEntriesAndLinksByName(FNFileSystem::instance(), listed, 0)) {
+                const IPtr<FNPath> found(static_cast<FNPath*>(listedEntry.path.get()));
                 parts.push_back(found->getName());
                 if (found->isFolder()) {
-                    if (!link)
+                    if (!listedEntry.link)
                         walk(found, parts);
                 } else {
                     attach(found, parts);

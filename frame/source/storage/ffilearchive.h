@@ -277,9 +277,6 @@ protected:
     // The archive stream (buffered when so flagged); null while closed.
     FStream* getStream() const { return stream_; }
     void setRoot(FFileArchiveNode* root) { root_ = IPtr<FFileArchiveNode>::adopt(root); }
-    // Whether a native listing is at a symbolic link (false for other iterators). Ask before
-    // next(), which moves past the entry it answers.
-    static bool listsLink(const FFileIterator& it);
 
 private:
     // The place of an entry with these path names in the cache folder; null for a name that is

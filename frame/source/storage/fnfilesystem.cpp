@@ -1568,7 +1568,8 @@ void FNFolderWalker::addRoots(const CmContainer& folders)
 
 void FNFolderWalker::restart()
 {
-    listing_.reset();
+    listing_.clear();
+    nextEntry_ = 0;
     listed_.reset();
     pending_.clear();
     // The vector's back is the front of the pending list.
@@ -1580,7 +1581,7 @@ FNPath* FNFolderWalker::next()
 {
     FNFileSystem& files = FNFileSystem::instance();
     for (;;) {
-        while (!listing_) {
+        while (!listed_) {
             if (pending_.empty())
                 return nullptr;
             IPtr<FNPath> folder = pending_.back();
@@ -1588,16 +1589,18 @@ FNPath* FNFolderWalker::next()
             if (!files.folderExists(folder))
                 continue;
             listed_ = folder;
-            listing_ = IPtr<FNFileIterator>::adopt(new FNFileIterator(folder, 0, false));
+            // Taken by name: the order the system lists a folder in differs between file systems.
+            listing_ = listEntriesAndLinksByName(files, folder, 0);
+            nextEntry_ = 0;
         }
-        const bool link = listing_->isLinkEntry();
-        FPath* entry = listing_->next();
-        if (!entry) {
-            listing_.reset();
+        if (nextEntry_ == listing_.size()) {
+            listing_.clear();
             listed_.reset();
             continue;
         }
-        FNPath* found = static_cast<FNPath*>(entry);
+        const ListedEntry& listed = listing_[nextEntry_++];
+        const bool link = listed.link;
+        FNPath* found = static_cast<FNPath*>(listed.path.get());
         if (!found->isFolder() || found->isShortcut() || !found->isVisible())
             return found;
         char text[FNFileSystem::kNativeTextSize];

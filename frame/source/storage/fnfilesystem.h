@@ -4,6 +4,7 @@
 
 #include "base/flock.h"
 #include "storage/ffilesystem.h"
+#include "storage/flistingorder.h"
 #include "storage/fnpath.h"
 
 #include <cstdint>
@@ -266,7 +267,7 @@ private:
     bool atEnd_ = true;
 };
 
-// Walks folder trees: every folder is listed completely, then the most recently found
+// Walks folder trees: every folder is listed completely, by name, then the most recently found
 // subfolder. Folders reached through symbolic links are answered but not entered. One thread.
 class FNFolderWalker
 {
@@ -293,7 +294,8 @@ private:
 
     std::vector<IPtr<FNPath>> roots_;
     std::vector<IPtr<FNPath>> pending_; // the front is the back of the vector
-    IPtr<FNFileIterator> listing_;
+    std::vector<ListedEntry> listing_;  // the entries of listed_, by name
+    size_t nextEntry_ = 0;
     IPtr<FNPath> listed_;
 };
 

@@ -2,6 +2,7 @@
 #include "storage/fnfiletreeiterator.h"
 
 #include "storage/ffilesystem.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -54,7 +55,8 @@ void FNFileTreeIterator::reset()
 {
     queue_.assign(roots_.begin(), roots_.end());
     entered_.clear();
-    listing_.reset();
+    listing_.clear();
+    nextEntry_ = 0;
     ended_ = false;
 }
 
@@ -62,7 +64,7 @@ FPath* FNFileTreeIterator::next()
 {
     FNFileSystem& files = FNFileSystem::instance();
     while (!ended_) {
-        if (!listing_) {
+        if (nextEntry_ == listing_.size()) {
             if (queue_.empty())
                 break;
             IPtr<FNPath> folder = queue_.front();
@@ -80,14 +82,12 @@ FPath* FNFileTreeIterator::next()
             FolderIdentity identity;
             if (FolderIdentity::of(*folder, identity) && !entered_.insert(identity).second)
                 continue;
-            listing_ = IPtr<FFileIterator>::adopt(files.newIterator(folder.get(), 0));
+            // By name: the order the system lists a folder in differs between file systems.
+            listing_ = listEntriesByName(files, folder.get(), 0);
+            nextEntry_ = 0;
             continue;
         }
-        FPath* entry = listing_->next();
-        if (!entry) {
-            listing_.reset();
-            continue;
-        }
+        FPath* entry = listing_[nextEntry_++].get();
         if (entry->isFolder() && !entry->isShortcut() && !files.isHidden(entry)) {
             IPtr<FNPath> folder = IPtr<FNPath>::adopt(new FNPath(kFolder));
             folder->assign(*entry);
@@ -96,7 +96,8 @@ FPath* FNFileTreeIterator::next()
         }
         return entry;
     }
-    listing_.reset();
+    listing_.clear();
+    nextEntry_ = 0;
     queue_.clear();
     return nullptr;
 }

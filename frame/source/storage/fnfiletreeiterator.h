@@ -4,6 +4,7 @@
 #include "base/fobject.h"
 #include "storage/folderidentity.h"
 
+#include <cstddef>
 #include <deque>
 #include <set>
 #include <string>
@@ -11,11 +12,10 @@
 
 namespace vorn {
 
-class FFileIterator;
 class FNPath;
 class FPath;
 
-// Returns the entries of each folder in the file system's order, beginning with the roots; every
+// Returns the entries of each folder by name (listEntriesByName), beginning with the roots; every
 // folder returned that is neither hidden nor a shortcut is visited after all folders queued
 // before it. A folder entered already (reached again through a link, or as another root) is
 // listed but not entered again. Folders that are gone when their turn comes are skipped; a
@@ -32,7 +32,7 @@ public:
     FNFileTreeIterator(const FNFileTreeIterator&) = delete;
     FNFileTreeIterator& operator=(const FNFileTreeIterator&) = delete;
 
-    // The next entry, valid until the next call (the listing reuses it); null at the end.
+    // The next entry, valid until the next call (the listing holds it); null at the end.
     FPath* next();
     // Back to the roots.
     void reset();
@@ -48,7 +48,8 @@ private:
     std::deque<IPtr<FNPath>> queue_;
     // The folders listed since the last reset.
     std::set<FolderIdentity> entered_;
-    IPtr<FFileIterator> listing_;
+    std::vector<IPtr<FPath>> listing_; // the entries of the folder being listed
+    size_t nextEntry_ = 0;
     bool ended_ = false;
 };
 

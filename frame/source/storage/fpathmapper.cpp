@@ -3,6 +3,7 @@
 #include "storage/fpathmapper.h"
 
 #include "base/classfactory.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fprogresshook.h"
 
@@ -208,21 +209,19 @@ bool FNPathMapper::addSearchFolders(const FNPath* folder, FProgressHook* progres
     while (!queue.empty() && !cancel) {
         auto [depth, listed] = queue.front();
         queue.pop_front();
-        auto listing = IPtr<FNFileIterator>::adopt(new FNFileIterator(listed, 0, true));
-        for (;;) {
-            // Folders reached through links are left out: they may lead outside the tree.
-            const bool link = listing->isLinkEntry();
-            FPath* entry = listing->next();
-            if (!entry)
-                break;
+        // By name: the first search folder that holds a missing file is the one taken, which the
+        // order the folder lists its folders in must not decide.
+        for (const ListedEntry& listedEntry : listEntriesAndLinksByName(FNFileSystem::instance(), listed, 0)) {
             if (progress) {
                 progress->advance(1);
                 if (cancel)
                     break;
             }
-            if (!entry->isFolder() || entry->isShortcut() || link)
+            // Folders reached through links are left out: they may lead outside the tree.
+            const FPath& entry = *listedEntry.path;
+            if (!entry.isFolder() || entry.isShortcut() || listedEntry.link)
                 continue;
-            const FNPath& found = *static_cast<FNPath*>(entry);
+            const FNPath& found = static_cast<const FNPath&>(entry);
             if (depth < 3)
                 queue.emplace_back(depth + 1, IPtr<FNPath>::adopt(new FNPath(found)));
             addUnique(found);

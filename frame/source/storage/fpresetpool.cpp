@@ -13,6 +13,7 @@
 #include "storage/fattributedocument.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -190,16 +191,15 @@ void FFilePresetList::scan()
     if (scanned_)
         return;
     scanned_ = true;
-    FNFileSystem& files = FNFileSystem::instance();
-    FFileIterator* iterator = files.newIterator(folder_, 0);
-    if (!iterator)
-        return;
     const FFileType& type = FPresetPool::xmlPresetType();
     std::vector<FolderIdentity> lineage = above_;
     FolderIdentity own;
     if (FolderIdentity::of(*folder_, own))
         lineage.push_back(own);
-    while (FPath* entry = iterator->next()) {
+    // By name: the sub-lists stand in the menus in one order whatever order the folder lists
+    // them in, and presets of one name keep the order of their file names.
+    for (const IPtr<FPath>& listed : listEntriesByName(FNFileSystem::instance(), folder_, 0)) {
+        FPath* entry = listed.get();
         if (!entry->isTypeOf("FNPath", true))
             continue;
         auto* copy = new (std::nothrow) FNPath(*static_cast<FNPath*>(entry));
@@ -230,7 +230,6 @@ void FFilePresetList::scan()
             copy->release();
         }
     }
-    iterator->release();
     sortEntries();
 }
 
@@ -578,16 +577,13 @@ bool FPresetPool::load(const FNPath& folder)
             setAsideUnreadableFile(*ramFile);
         }
     }
-    FNFileSystem& files = FNFileSystem::instance();
-    FFileIterator* iterator = files.newIterator(const_cast<FNPath*>(&folder), 0);
-    if (!iterator)
-        return loaded;
+    // By name: files whose lists share an id merge in one order, whatever order the folder
+    // lists them in, and so the merged list is saved the same way every time.
     std::vector<IPtr<FNPath>> ownFiles;
-    while (FPath* entry = iterator->next()) {
+    for (const IPtr<FPath>& entry : listEntriesByName(FNFileSystem::instance(), const_cast<FNPath*>(&folder), 0)) {
         if (entry->isTypeOf("FNPath", true) && !entry->isFolder() && hasExtension(*entry, ownFilePresetType()))
-            ownFiles.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry))));
+            ownFiles.push_back(IPtr<FNPath>::adopt(new FNPath(*static_cast<FNPath*>(entry.get()))));
     }
-    iterator->release();
     for (const IPtr<FNPath>& path : ownFiles) {
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
         const DocumentRead outcome = readDocument(*path, "Presets", *set);

@@ -10,6 +10,7 @@
 #include "storage/fcompressionengine.h"
 #include "storage/fcompressionstream.h"
 #include "storage/ffilestream.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 
 #include <algorithm>
@@ -526,18 +527,14 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
                                  FProgressHook* progress, bool* cancelled)
 {
     FNFileSystem& native = FNFileSystem::instance();
-    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(native.newIterator(folder, 1));
-    if (!it)
-        return true;
+    // Stored by name, so that the same folder makes the same archive whatever order the file
+    // system lists it in; a folder that cannot be listed adds nothing.
     bool ok = true;
-    for (;;) {
-        const bool link = listsLink(*it);
-        FPath* listed = it->next();
-        if (!listed)
-            break;
+    for (const ListedEntry& listed : listEntriesAndLinksByName(native, folder, 1)) {
         if (*cancelled || (progress && progress->isCanceled()))
             return false;
-        IPtr<FNPath> path = IPtr<FNPath>::adopt(static_cast<FNPath*>(listed->clone()));
+        const IPtr<FNPath> path(static_cast<FNPath*>(listed.path.get()));
+        const bool link = listed.link;
         const String& name = path->getName();
         if (path->isFolder()) {
             // A linked folder could lead back up the tree: it is not followed.

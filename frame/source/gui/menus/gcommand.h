@@ -323,7 +323,7 @@ public:
     // Reads a key-set file (root "KeyCommands") and restores the manager from it; false when it
     // cannot be opened or read.
     bool loadKeySet(FPath* path);
-    // The key sets (".xml" files) of the user's "Alt_Keycommands" folder, in folder order.
+    // The key sets (".xml" files) of the user's "Alt_Keycommands" folder, by name ignoring case.
     static std::vector<IPtr<FPath>> collectAlternateSets();
     // A key set's name as the user sees it: its file name without the extension.
     static String getAlternateSetName(FPath* path);

@@ -12,6 +12,7 @@
 #include "gui/shell/ualertbox.h"
 #include "storage/fbufferedstream.h"
 #include "storage/ffilesystem.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -208,13 +210,11 @@ std::vector<IPtr<FPath>> GCommandManager::collectAlternateSets()
     FNFileSystem& files = FNFileSystem::instance();
     if (!files.exists(folder))
         return sets;
-    FFileIterator* iterator = files.newIterator(folder, 0);
-    if (!iterator)
-        return sets;
-    while (FPath* entry = iterator->next())
+    // By name: the dialog's rows and the cycle of the toggle command keep one order whatever
+    // order the folder lists its files in.
+    for (IPtr<FPath>& entry : listEntriesByName(files, folder, 0))
         if (entry->getKind() == kFile && isXmlFile(entry))
-            sets.push_back(IPtr<FPath>::adopt(static_cast<FPath*>(entry->clone())));
-    iterator->release();
+            sets.push_back(std::move(entry));
     return sets;
 }
 

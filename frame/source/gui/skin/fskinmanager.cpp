@@ -17,6 +17,7 @@
 #include "gui/values/ustringvalue.h"
 #include "storage/applicationfolders.h"
 #include "storage/ffilesystem.h"
+#include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fresourcearchive.h"
@@ -162,8 +163,10 @@ int32_t FSkinManager::scanSkinsFrom(const FNPath& programFolder, const ConstStri
     if (!found)
         return 0;
 
-    IPtr<FFileIterator> entries = IPtr<FFileIterator>::adopt(files.newIterator(folder.get(), 0));
-    while (FPath* entry = entries ? entries->next() : nullptr) {
+    // By name, so that the packs stand in one order on every file system and the same entry is
+    // the default whichever order the folder lists them in.
+    for (const IPtr<FPath>& listed : listEntriesByName(files, folder.get(), 0)) {
+        FPath* entry = listed.get();
         if (!isSkinPack(*entry))
             continue;
         String baseName;

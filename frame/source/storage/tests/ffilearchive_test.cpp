@@ -234,6 +234,19 @@ TEST_F(FFileArchiveTest, OverrideFolderReplacesEntriesOfTheSamePath)
     EXPECT_EQ(readEntry(*archive, "\\Sounds\\extra.wav"), "extra");
 }
 
+// Files whose names differ from an entry's only in case all stand for it; the one taken is the
+// last by name, whatever order the folder lists them in.
+TEST_F(FFileArchiveTest, OfOverrideFilesOfOneNameButForCaseTheLastByNameIsTaken)
+{
+    temp.makeFolder("Pack");
+    temp.makeFolder("Pack/Sounds");
+    for (const char* name : {"KICK.wav", "Kick.wav", "kICK.wav", "KiCk.wav", "kIcK.wav", "kicK.wav", "KICk.wav",
+                             "kiCK.wav", "kICk.wav", "KIcK.wav"})
+        temp.write(std::string("Pack/Sounds/") + name, name);
+    ASSERT_TRUE(archive->scanOverrideFolder(false));
+    EXPECT_EQ(readEntry(*archive, "\\Sounds\\kick.wav"), "kicK.wav");
+}
+
 // Links in the override folder are not followed (one back to the folder would attach the same
 // files again at every level); a real folder listed just before a link is still taken.
 TEST_F(FFileArchiveTest, OverrideFolderLeavesLinksOutAndKeepsRealFolders)

@@ -1126,6 +1126,21 @@ TEST(FNFolderWalker, VisitsEveryEntryWithoutFollowingLinks)
     EXPECT_NE(walker.next(), nullptr);
 }
 
+TEST(FNFolderWalker, EachFolderIsListedByNameWhateverOrderTheFileSystemGives)
+{
+    TempFolder temp;
+    for (const char* folder : {"Y", "X"})
+        temp.makeFolder(folder);
+    for (const char* file : {"c", "A", "b", "X/x2", "Y/y1", "X/x1", "e", "D"})
+        temp.write(file, "");
+    FNFolderWalker walker(temp.folder());
+    std::string order;
+    while (FNPath* entry = walker.next())
+        order += (order.empty() ? "" : ",") + std::string(entry->getName().text8());
+    // The root by name, then the folder found last first.
+    EXPECT_EQ(order, "A,b,c,D,e,X,Y,y1,x1,x2");
+}
+
 TEST(FNFolderWalker, ARootInsideAnotherIsWalkedOnce)
 {
     TempFolder temp;

@@ -59,6 +59,21 @@ TEST(FNFileTreeIterator, DeeperLevelsComeAfterAllEntriesOfTheLevelsAbove)
     EXPECT_EQ(walk(*tree, rootText), names) << "reset starts again from the roots";
 }
 
+TEST(FNFileTreeIterator, EachFolderIsListedByNameWhateverOrderTheFileSystemGives)
+{
+    TempFolder folder;
+    for (const char* made : {"Zeta", "alpha"})
+        folder.makeFolder(made);
+    for (const char* made : {"m.wav", "Zeta/z2.wav", "alpha/b.wav", "B.wav", "Zeta/Z1.wav", "alpha/A.wav", "c.wav"})
+        folder.write(made, made);
+    IPtr<FNPath> root = folder.folder();
+    IPtr<FNFileTreeIterator> tree = IPtr<FNFileTreeIterator>::adopt(new FNFileTreeIterator({root.get()}));
+    const std::string rootText = folder.native().substr(folder.native().rfind('/') + 1);
+    const std::vector<std::string> expected = {"alpha",       "B.wav",       "c.wav",       "m.wav",      "Zeta",
+                                               "alpha/A.wav", "alpha/b.wav", "Zeta/Z1.wav", "Zeta/z2.wav"};
+    EXPECT_EQ(walk(*tree, rootText), expected);
+}
+
 TEST(FNFileTreeIterator, AHiddenFolderIsListedButNotEntered)
 {
     TempFolder folder;

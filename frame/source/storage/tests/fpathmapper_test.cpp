@@ -178,6 +178,28 @@ TEST_F(FNPathMapperDisk, SearchFoldersGoFourLevelsDownBreadthFirst)
     EXPECT_EQ(static_cast<FNPathMapper*>(copy.get())->countSearchFolders(), 6);
 }
 
+TEST_F(FNPathMapperDisk, SearchFoldersOfOneFolderStandByNameSoThatTheSameFileIsFound)
+{
+    temp.makeFolder("root");
+    const char* made[] = {"Session", "backup", "Drums", "archive", "mixes", "Vocals", "old", "Takes"};
+    for (const char* name : made) {
+        temp.makeFolder(std::string("root/") + name);
+        temp.makeFolder(std::string("root/") + name + "/" + name + " inner");
+        temp.write(std::string("root/") + name + "/" + name + " inner/take.wav", name);
+    }
+    auto mapper = IPtr<FNPathMapper>::adopt(new FNPathMapper);
+    ASSERT_TRUE(mapper->addSearchFolders(temp.folder("root"), nullptr));
+    ASSERT_EQ(mapper->countSearchFolders(), 17);
+    const char* expected[] = {"archive", "backup", "Drums", "mixes", "old", "Session", "Takes", "Vocals"};
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(textOf(mapper->getSearchFolder(1 + i)), textOf(temp.folder(std::string("root/") + expected[i]))) << i;
+        const std::string inner = std::string("root/") + expected[i] + "/" + expected[i] + " inner";
+        EXPECT_EQ(textOf(mapper->getSearchFolder(9 + i)), textOf(temp.folder(inner))) << i;
+    }
+    EXPECT_EQ(own(mapper->findMissing(*makePath(u"C:\\gone\\Q\\take.wav"), true)),
+              textOf(temp.path("root/archive/archive inner/take.wav")));
+}
+
 TEST_F(FNPathMapperDisk, SearchFoldersSkipLinkedFolders)
 {
     temp.makeFolder("root");

@@ -293,6 +293,29 @@ TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)
     EXPECT_EQ(nameOf(existing->getPresetName(1)), u"Own");
 }
 
+TEST(FPresetPool, OwnFilesOfOneListMergeInTheOrderOfTheirNamesWhateverOrderTheFolderListsThemIn)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    temp.makeFolder("Presets");
+    temp.makeFolder("Made");
+    // Each list is saved as "Shared.pxml" and then given a name of its own.
+    const char* names[] = {"delta", "Alpha", "foxtrot", "Charlie", "echo", "bravo"};
+    for (const char* name : names) {
+        auto pool = newPool();
+        pool->getMemoryList(u"Shared", true)->addPreset(new CmString(name), String(name).text16(), true, -1);
+        ASSERT_TRUE(pool->save(*temp.folder("Made")));
+        std::filesystem::rename(temp.native("Made/Shared.pxml"), temp.native(std::string("Presets/") + name + ".pxml"));
+    }
+    auto pool = newPool();
+    ASSERT_TRUE(pool->load(*folder));
+    FPresetList* merged = pool->getMemoryList(u"Shared", true);
+    std::u16string order;
+    for (int32_t i = 0; i < merged->countPresets(); ++i)
+        order += (i ? u"," : u"") + nameOf(merged->getPresetName(i));
+    EXPECT_EQ(order, u"Alpha,bravo,Charlie,delta,echo,foxtrot");
+}
+
 // An own-file list is saved under its name: a file whose stored list name would lead out of the
 // folder is not taken and stays as it is, and a save writes nothing outside the folder.
 TEST(FPresetPool, OwnFileListNamedOutOfTheFolderIsNotTakenNorWrittenOutside)
@@ -595,6 +618,19 @@ TEST_F(FolderListTest, LinksBackToTheFoldersOfTheListsAboveBecomeNoSubLists)
     std::sort(found.begin(), found.end());
     EXPECT_EQ(lists.size(), 3u) << "the list, Kits and the linked folder elsewhere";
     EXPECT_EQ(found, (std::vector<std::u16string>{u"Elsewhere/Two", u"Kits/One"}));
+}
+
+TEST_F(FolderListTest, SubListsStandByNameWhateverOrderTheFolderListsThemIn)
+{
+    temp_.makeFolder("Base/Presets");
+    temp_.makeFolder("Base/Presets/Drum Loops");
+    const char* made[] = {"Vintage", "acoustic", "Metal", "brushes", "Jazz", "electronic", "Funk", "rock"};
+    for (const char* name : made)
+        temp_.makeFolder(std::string("Base/Presets/Drum Loops/") + name);
+    std::u16string order;
+    for (int32_t i = 0; i < list_->countSubLists(); ++i)
+        order += (i ? u"," : u"") + nameOf(String(list_->getSubList(i)->getName()).text16());
+    EXPECT_EQ(order, u"acoustic,brushes,electronic,Funk,Jazz,Metal,rock,Vintage");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -735,6 +736,35 @@ TEST_F(FResourceArchiveTest, BuildStoresNamesThatDifferOnlyInCase)
     expectEachEntryWithItsOwnBytes();
     EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
     expectEachEntryWithItsOwnBytes();
+}
+
+// The names of a folder's entries, in archive order, with the entries of sub-folders in brackets.
+std::string entryNames(const FFileArchiveNode& folder)
+{
+    std::string names;
+    for (FFileArchiveNode* child = folder.getFirstChild(); child; child = child->getNextSibling()) {
+        String name;
+        child->getName(name);
+        names += (names.empty() ? "" : ",") + std::string(name.text8());
+        if (child->getFirstChild())
+            names += "[" + entryNames(*child) + "]";
+    }
+    return names;
+}
+
+TEST_F(FResourceArchiveTest, BuildStoresEntriesByNameWhateverOrderTheFolderListsThemIn)
+{
+    temp.makeFolder("src");
+    for (const char* name : {"kick.wav", "Snare.wav", "bass.wav", "Hat.wav", "clap.wav", "Tom.wav"})
+        temp.write(std::string("src/") + name, name);
+    temp.makeFolder("src/Loops");
+    for (const char* name : {"two.wav", "One.wav", "three.wav"})
+        temp.write(std::string("src/Loops/") + name, name);
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("order.trf")));
+    ASSERT_TRUE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
+    ASSERT_TRUE(archive->isOpen());
+    EXPECT_EQ(entryNames(*archive->getRoot()),
+              "bass.wav,clap.wav,Hat.wav,kick.wav,Loops[One.wav,three.wav,two.wav],Snare.wav,Tom.wav");
 }
 
 // An archive made elsewhere with names that differ only in case keeps each entry readable by

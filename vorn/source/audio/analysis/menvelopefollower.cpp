@@ -48,6 +48,13 @@ int MRunningMedian::compareFloats(const void* a, const void* b)
 {
     const float x = *static_cast<const float*>(a);
     const float y = *static_cast<const float*>(b);
+    // A NaN stands above every number and equal to another NaN: otherwise it would be below
+    // whatever it is compared with, an order qsort cannot keep, and the median of a window would
+    // depend on where in it the NaN came.
+    const bool xIsNan = std::isnan(x);
+    const bool yIsNan = std::isnan(y);
+    if (xIsNan || yIsNan)
+        return int(xIsNan) - int(yIsNan);
     if (x == y)
         return 0;
     return x > y ? 1 : -1;

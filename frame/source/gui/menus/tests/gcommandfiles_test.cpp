@@ -374,6 +374,18 @@ TEST_F(KeyCommandFiles, AlternateSetsCycleAndAnEmptyFolderTogglesNothing)
     EXPECT_EQ(seen[0], seen[2]);
 }
 
+TEST_F(KeyCommandFiles, AlternateSetsStandByNameWhateverOrderTheFolderListsThemIn)
+{
+    const std::string folder = sandbox_.settingsFile("Alt_Keycommands");
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"Studio", "laptop", "Mixing", "editing", "Zoom", "Backup", "tracking", "Live"})
+        writeFile(folder + "/" + name + ".xml", "<KeyCommands/>");
+    std::string names;
+    for (const IPtr<FPath>& set : GCommandManager::collectAlternateSets())
+        names += (names.empty() ? "" : ",") + std::string(GCommandManager::getAlternateSetName(set).text8());
+    EXPECT_EQ(names, "Backup,editing,laptop,Live,Mixing,Studio,tracking,Zoom");
+}
+
 TEST_F(KeyCommandFiles, LoadingTheNextAlternateSetSaysWhichSetWasLoaded)
 {
     const std::string folder = sandbox_.settingsFile("Alt_Keycommands");

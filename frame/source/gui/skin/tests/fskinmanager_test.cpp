@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -124,6 +126,40 @@ TEST_F(SkinManagerTest, SkinsUpToThreeLevelsAboveTheProgramFolderAreFound)
         temp_.write(base + c.skins + "/skin.xml", skinXml("Up"));
         IPtr<FSkinManager> manager = IPtr<FSkinManager>::adopt(new FSkinManager);
         EXPECT_EQ(manager->scanSkinsFrom(*program, ConstString(u"skin")), c.found) << c.skins;
+    }
+}
+
+TEST_F(SkinManagerTest, PacksStandByNameAndTheDefaultIsTheSameWhateverOrderTheFolderListsThemIn)
+{
+    // Entries ending in "/" are folder packs; "skin" and "skin.xml" both match the default name.
+    const std::vector<std::string> made = {"ember.xml", "skin/", "Basalt.xml", "garnet/", "amber.xml",
+                                           "skin.xml",  "Dusk/", "Frost.xml",  "cobalt.xml"};
+    const std::string expected = "amber,Basalt,cobalt,Dusk,ember,Frost,garnet,skin folder,skin file";
+    for (const bool reversed : {false, true}) {
+        const std::string base = reversed ? "reversed/" : "forwards/";
+        IPtr<FNPath> program = programFolder(base + "prog");
+        temp_.makeFolder(base + "prog/Skins");
+        std::vector<std::string> order = made;
+        if (reversed)
+            std::reverse(order.begin(), order.end());
+        for (const std::string& entry : order) {
+            const std::string path = base + "prog/Skins/" + entry;
+            if (entry.back() == '/') {
+                temp_.makeFolder(path);
+                const std::string name = entry.substr(0, entry.size() - 1);
+                temp_.write(path + "skin.xml", skinXml((name == "skin" ? std::string("skin folder") : name).c_str()));
+            } else {
+                const std::string name = entry.substr(0, entry.size() - 4);
+                temp_.write(path, skinXml((name == "skin" ? std::string("skin file") : name).c_str()));
+            }
+        }
+        IPtr<FSkinManager> manager = IPtr<FSkinManager>::adopt(new FSkinManager);
+        ASSERT_EQ(manager->scanSkinsFrom(*program, ConstString(u"skin")), int32_t(made.size()));
+        std::string listed;
+        for (int32_t i = 0; i < manager->countPacks(); ++i)
+            listed += (i ? "," : "") + text8(manager->getPackAt(i)->getSkinName());
+        EXPECT_EQ(listed, expected) << base;
+        EXPECT_TRUE(manager->getDefaultPath().isEqual(temp_.path(base + "prog/Skins/skin.xml").get())) << base;
     }
 }
 

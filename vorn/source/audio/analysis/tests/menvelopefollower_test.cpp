@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace vorn {
@@ -78,6 +79,31 @@ TEST(MRunningMedian, MediansIncludeTheLeadingZerosOfTheWindow)
     const float four[4] = {4, 1, 3, 2};
     even.process(four, 4);
     EXPECT_EQ(even.getOutput()[3], 3.0f);
+}
+
+TEST(MRunningMedian, ANotANumberSortsAboveEveryNumberWhereverItStands)
+{
+    const float nan = std::nanf("");
+    const std::vector<float> numbers = {5, -1, 4, 2, 3, 0, 6};
+    for (size_t at = 0; at <= numbers.size(); ++at) {
+        std::vector<float> values = numbers;
+        values.insert(values.begin() + std::ptrdiff_t(at), nan);
+        MRunningMedian::sortFloats(values.data(), int32_t(values.size()));
+        const std::vector<float> ascending(values.begin(), values.end() - 1);
+        EXPECT_EQ(ascending, (std::vector<float>{-1, 0, 2, 3, 4, 5, 6})) << "NaN placed at " << at;
+        EXPECT_TRUE(std::isnan(values.back())) << "NaN placed at " << at;
+    }
+    EXPECT_EQ(MRunningMedian::compareFloats(&nan, &nan), 0);
+
+    // The window's median then depends on its values, not on where the NaN entered it.
+    for (int32_t at = 0; at < 7; ++at) {
+        MRunningMedian median(7, 16, 1.0f);
+        float input[7] = {1, 2, 3, 4, 5, 6, 7};
+        input[at] = nan;
+        median.process(input, 7);
+        const float expected = at <= 3 ? 5.0f : 4.0f;
+        EXPECT_EQ(median.getOutput()[6], expected) << "NaN fed at " << at;
+    }
 }
 
 TEST(MRunningMedian, ConsumeDropsResultsFromTheFrontAndCanEmptyTheBuffer)

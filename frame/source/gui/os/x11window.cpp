@@ -432,6 +432,7 @@ void X11Window::setClientRect(const Rect& asked)
     if (resized) {
         createImage(width, height);
         invalidateAll();
+        reapplyShape();
     }
     XFlush(dpy_);
     if (changed && listener())
@@ -511,6 +512,7 @@ bool X11Window::setMenuBand(int32_t height, OsMenuBandListener* bandListener)
     writeNormalHints(client_);
     createImage(std::max(1, client_.getWidth()), client_.getHeight());
     invalidateAll();
+    reapplyShape();
     invalidateMenuBand(Rect(0, 0, client_.getWidth(), bandHeight_));
     XFlush(dpy_);
     if (listener())
@@ -888,6 +890,14 @@ void X11Window::setShape(const OsRegion* shape)
     applyShape();
 }
 
+void X11Window::reapplyShape()
+{
+    // The shape went to the server cut to the window and below the band: a new size or band
+    // cuts and places it again.
+    if (hasShape_)
+        applyShape();
+}
+
 void X11Window::applyShape()
 {
     if (!display_.shape_)
@@ -966,6 +976,7 @@ void X11Window::handle(XEvent& event)
             }
             createImage(std::max(1, width), std::max(1, height));
             invalidateAll();
+            reapplyShape();
         }
         if (sizeState_ == OsSizeState::restored)
             restored_ = client_;

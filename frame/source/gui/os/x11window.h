@@ -167,6 +167,7 @@ private:
     void destroyImage();
     void present();
     void applyShape();
+    void reapplyShape();
     // Asks the window manager to turn the state on or off; a window not mapped yet has the state
     // written into its _NET_WM_STATE property instead, which the manager reads when it maps it
     // (it ignores requests for windows it does not manage).

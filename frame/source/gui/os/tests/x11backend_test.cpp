@@ -95,6 +95,21 @@ Rect xGeometry(Display* dpy, const OsWindow& window)
     return Rect(x, y, x + int32_t(width), y + int32_t(height));
 }
 
+// The bounds of the window's shape as the server has it.
+Rect shownShape(Display* dpy, const OsWindow& window)
+{
+    XSync(dpy, False);
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(dpy, Window(window.nativeHandle()), ShapeBounding, &count, &ordering);
+    OsRegion shown;
+    for (int i = 0; i < count; ++i)
+        shown.combine(OsRegion(Rect(rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height)),
+                      OsRegionOp::unite);
+    if (rects)
+        XFree(rects);
+    return shown.bounds();
+}
+
 bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -726,20 +741,35 @@ TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsT
     for (const auto& c : cases) {
         OsRegion shape(c.given);
         window->setShape(&shape);
-        XSync(dpy, False);
-        int count = 0, ordering = 0;
-        XRectangle* rects =
-            XShapeGetRectangles(dpy, Window(window->nativeHandle()), ShapeBounding, &count, &ordering);
-        OsRegion shown;
-        for (int i = 0; i < count; ++i)
-            shown.combine(OsRegion(Rect(rects[i].x, rects[i].y, rects[i].x + rects[i].width,
-                                        rects[i].y + rects[i].height)),
-                          OsRegionOp::unite);
-        if (rects)
-            XFree(rects);
-        EXPECT_EQ(shown.bounds(), c.expected) << c.given.left << ", " << c.given.top << ", " << c.given.right << ", "
-                                           << c.given.bottom;
+        EXPECT_EQ(shownShape(dpy, *window), c.expected) << c.given.left << ", " << c.given.top << ", "
+                                                        << c.given.right << ", " << c.given.bottom;
     }
+}
+
+TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowShowsMoreOfItWhenTheWindowGrows)
+{
+    // The shape sent is cut to the window: a window made larger shows as much more of it.
+    auto window = popupWindow(*display, Rect(40, 40, 140, 90), nullptr);
+    ASSERT_NE(window, nullptr);
+    Display* dpy = display->display();
+    int eventBase = 0, errorBase = 0;
+    if (!XShapeQueryExtension(dpy, &eventBase, &errorBase))
+        GTEST_SKIP() << "the server has no shape extension";
+    OsRegion shape(Rect(0, 0, 400, 40));
+    window->setShape(&shape);
+    ASSERT_EQ(shownShape(dpy, *window), Rect(0, 0, 100, 40));
+
+    window->setClientRect(Rect(40, 40, 240, 90));
+    EXPECT_EQ(shownShape(dpy, *window), Rect(0, 0, 200, 40)) << "resized by the program";
+
+    XResizeWindow(dpy, Window(window->nativeHandle()), 300, 50);
+    XSync(dpy, False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return window->clientRect().getWidth() == 300; }));
+    EXPECT_EQ(shownShape(dpy, *window), Rect(0, 0, 300, 40)) << "resized by the server";
+
+    // A band above the client moves the shape down with it, below the band that shows whole.
+    ASSERT_TRUE(window->setMenuBand(10, nullptr));
+    EXPECT_EQ(shownShape(dpy, *window), Rect(0, 0, 300, 50)) << "a band added";
 }
 
 TEST_F(X11DisplayOnAServer, AWindowPlacedOrSizedBeyondTheXCoordinatesIsHeldAtTheirEnds)

@@ -1,6 +1,7 @@
 // The preferences dialog.
 #include "graphed/gpreferenceeditor.h"
 
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "graphed/gtree.h"
@@ -208,6 +209,14 @@ GPreferenceEditor::~GPreferenceEditor()
 {
     if (configurations_)
         static_cast<ConfigurationsValue*>(configurations_.get())->forgetDialog();
+    // Neither Apply nor OK came since a configuration went into the preferences without an edit.
+    if (putBack_) {
+        for (GPreference* preference : withoutEdit_) {
+            String key;
+            if (preference->getConfigurationKey(key))
+                putBack_->restoreObject(key, *preference);
+        }
+    }
     manager_->forEachPreference([](GPreference& preference) {
         preference.endEdit();
         preference.setEditing(false);
@@ -350,9 +359,32 @@ UView* GPreferenceEditor::cachedPage(GTreeEntry* entry, const URect& area)
 
 void GPreferenceEditor::buildEveryPage()
 {
+    if (everyPageBuilt_)
+        return;
+    everyPageBuilt_ = true;
     const URect area = pageArea();
     for (GTreeEntry* entry : pageOrder_)
         cachedPage(entry, area);
+    // No configuration has gone into a preference yet: one that is not editing now has no edit.
+    manager_->forEachPreference([this](GPreference& preference) {
+        if (!preference.isEditing())
+            withoutEdit_.push_back(&preference);
+    });
+}
+
+void GPreferenceEditor::beforeConfigurationLoads()
+{
+    buildEveryPage();
+    // A preference without an edit (its page could not be built) takes the configuration
+    // straight into the program: its state is kept, to be put back unless Apply or OK comes.
+    if (putBack_)
+        return;
+    putBack_ = IPtr<FAttributes>::adopt(new FAttributes);
+    for (GPreference* preference : withoutEdit_) {
+        String key;
+        if (preference->getConfigurationKey(key))
+            putBack_->storeObject(key, *preference);
+    }
 }
 
 UView* GPreferenceEditor::buildPage(GTreeEntry* entry, const URect& rect)
@@ -433,7 +465,7 @@ int32_t GPreferenceEditor::buildConfigurationsBar(const URect& frame)
     FPresetPool* pool = FPresetPool::instance();
     FPresetList* list = pool ? pool->getPresetList(u"Configurations", kPresetListFolder, nullptr) : nullptr;
     configurations_ = IPtr<UPresetListValue>::adopt(
-        new ConfigurationsValue(manager_.get(), list, [this] { buildEveryPage(); }));
+        new ConfigurationsValue(manager_.get(), list, [this] { beforeConfigurationLoads(); }));
     // The value holds the list from here on.
     if (list)
         list->releaseList();
@@ -507,6 +539,7 @@ void GPreferenceEditor::onChanged(CmObject* changedObject, int32_t message)
             if (tag == kActionTag || tag == kApplyTag) {
                 GWaitCursor wait;
                 manager_->applyEdits();
+                putBack_ = nullptr;
                 if (tag == kActionTag) {
                     GPreferenceManager::storeAll();
                     // A save refused before the loaded defaults were applied writes nothing and

@@ -14,6 +14,7 @@
 
 namespace vorn {
 
+class FAttributes;
 class GTree;
 class GTreeEntry;
 class GTreeView;
@@ -109,8 +110,9 @@ public:
     bool isMarkMode() const { return markMode_; }
 
 protected:
-    // Ends the edits of every preference, writes the open page to the user defaults and clears
-    // the manager's store-marked-only flag.
+    // Puts back the preferences without an edit that a configuration went into since the last
+    // Apply or OK, ends the edits of every preference, writes the open page to the user defaults
+    // and clears the manager's store-marked-only flag.
     ~GPreferenceEditor() override;
 
 private:
@@ -126,8 +128,11 @@ private:
     // The entry's page from the cache, built into the area on first use; a label standing in
     // when the entry makes none.
     UView* cachedPage(GTreeEntry* entry, const URect& area);
-    // Builds the pages not built yet, so that every preference has its edit.
+    // Builds the pages not built yet, so that every preference that can has its edit, and notes
+    // the preferences that have none.
     void buildEveryPage();
+    // Every page built, and the state of the preferences without an edit kept.
+    void beforeConfigurationLoads();
     void growBy(int32_t width, int32_t height);
     GTreeEntry* selectedEntry() const;
     void resetSelectedPage();
@@ -148,6 +153,12 @@ private:
     GTreeEntry* shownEntry_ = nullptr;
     IPtr<GPreferenceTreeInformer> informer_;
     IPtr<UPresetListValue> configurations_;
+    bool everyPageBuilt_ = false;
+    // The preferences of the manager that have no edit in this dialog; not retained.
+    std::vector<GPreference*> withoutEdit_;
+    // Their state before a configuration went into them, since the last Apply or OK; put back
+    // when the dialog goes.
+    IPtr<FAttributes> putBack_;
     bool markMode_ = false;
 };
 

@@ -226,7 +226,7 @@ TimeDisplaySetupView::TimeDisplaySetupView(TimeDisplayDevice* device)
         timeFormat_->setDomain(transport->getDisplayDomain());
     if (device_) {
         timeFormat_->selectKind(device_->getTimeFormat());
-        FObject::addDependent(static_cast<CmObject*>(device_), this);
+        FObject::addDependent(static_cast<CmObject*>(device_.get()), this);
     }
     addMenu(timeFormat_.get(), u"Time Format", 2);
 }
@@ -234,18 +234,13 @@ TimeDisplaySetupView::TimeDisplaySetupView(TimeDisplayDevice* device)
 TimeDisplaySetupView::~TimeDisplaySetupView()
 {
     if (device_)
-        FObject::removeDependent(static_cast<CmObject*>(device_), this);
+        FObject::removeDependent(static_cast<CmObject*>(device_.get()), this);
 }
 
 void TimeDisplaySetupView::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!device_ || changedObject != static_cast<CmObject*>(device_)) {
+    if (!device_ || changedObject != static_cast<CmObject*>(device_.get())) {
         TDisplaySetupView::onChanged(changedObject, message);
-        return;
-    }
-    if (message == kMsgDestroyed) {
-        FObject::removeDependent(static_cast<CmObject*>(device_), this);
-        device_ = nullptr;
         return;
     }
     // The page shows the format the device has now, so that its "Apply" does not write an

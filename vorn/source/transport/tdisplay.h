@@ -84,12 +84,13 @@ class TimeDisplaySetupView : public TDisplaySetupView
 public:
     VORN_DECLARE_CMCLASS(TimeDisplaySetupView, TDisplaySetupView)
 
-    // Hears the device while the page lives.
+    // Holds and hears the device while the page lives: the device announces no destruction,
+    // and an Apply after its owner let it go still writes to it.
     explicit TimeDisplaySetupView(TimeDisplayDevice* device);
 
     TTimeDomainValue* getTimeFormat() const { return timeFormat_.get(); }
-    // A change of the device (a format chosen in its window) shows its time format again; its
-    // destruction is forgotten. Other changes go to the page.
+    // A change of the device (a format chosen in its window) shows its time format again. Other
+    // changes go to the page.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
@@ -97,7 +98,7 @@ protected:
     void applySettings() override;
 
 private:
-    TimeDisplayDevice* device_;
+    IPtr<TimeDisplayDevice> device_;
     IPtr<TTimeDomainValue> timeFormat_;
 };
 

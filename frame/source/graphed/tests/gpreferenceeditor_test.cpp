@@ -14,6 +14,8 @@
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/preferences/ucrosshairpreference.h"
+#include "gui/ucrosshair.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/shell/umodaldialog.h"
@@ -691,6 +693,42 @@ TEST_F(PreferenceEditorTest, AConfigurationChosenAndCancelledLeavesEveryPageAsIt
     finish(editor);
     EXPECT_EQ(general.value, 1) << "OK applies the configuration";
     EXPECT_EQ(editing.value, 1) << "also on the page never shown";
+}
+
+TEST_F(PreferenceEditorTest, AConfigurationCancelledLeavesAPreferenceWhosePageCannotBeBuiltAsItWas)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    // The cross-hair page needs a skin template that no skin here has: it has no edit.
+    const char16_t* tools[] = {u"Editing", u"Tools", nullptr};
+    ASSERT_TRUE(manager().addPreference(new UCrossHairPreference(), tools, nullptr, true));
+    CrossHairSettings::global().maskWidth = 1;
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    const int32_t stored = storeConfiguration(*editor);
+    ASSERT_GE(stored, 0);
+    finish(editor);
+
+    const struct
+    {
+        const char* how;
+        int32_t tag;
+        int32_t maskWidth;
+    } cases[] = {{"Cancel", UModalDialog::kCancelTag, 3},
+                 {"Apply, then Cancel", GPreferenceEditor::kApplyTag, 1},
+                 {"OK", UModalDialog::kActionTag, 1}};
+    for (const auto& c : cases) {
+        CrossHairSettings::global().maskWidth = 3;
+        editor = open(0);
+        UPresetListValue* configurations = editor->getConfigurationsValue();
+        ASSERT_NE(configurations, nullptr) << c.how;
+        configurations->setInt(stored);
+        click(editor->findControlByTag(c.tag));
+        pump();
+        finish(editor);
+        EXPECT_EQ(CrossHairSettings::global().maskWidth, c.maskWidth) << c.how;
+    }
+    CrossHairSettings::global() = CrossHairSettings();
 }
 
 TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)

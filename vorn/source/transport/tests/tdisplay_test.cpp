@@ -249,6 +249,22 @@ TEST_F(DisplayFixture, TheSettingsPageKeepsAFormatChosenInTheWindowWhenItIsAppli
     window->cancel();
 }
 
+TEST_F(DisplayFixture, ASettingsPageWhoseDeviceWasLetGoStillAppliesAndGoesSafely)
+{
+    IPtr<TimeDisplaySetupView> page =
+        IPtr<TimeDisplaySetupView>::adopt(static_cast<TimeDisplaySetupView*>(display->createView(100, device.get())));
+    ASSERT_NE(page, nullptr);
+    // The device's owner lets it go while its page is still open in the device setup.
+    display = nullptr;
+    page->getTimeFormat()->selectKind(kTimeSamples);
+    page->getTextColor()->setInt(12);
+    FMessage apply("Apply");
+    EXPECT_EQ(page->notify(&apply), 1);
+    EXPECT_EQ(readDisplaySetting("Time Display", "textColor", 1), 12);
+    EXPECT_EQ(readDisplaySetting("Time Display", "timeFormat", -1), kTimeSamples);
+    page = nullptr;
+}
+
 TEST_F(DisplayFixture, DigitsGrowWithTheHeightAndShrinkToTheWidthButNotBelowEleven)
 {
     TimeDisplayWindow* window = openWindow();

@@ -128,27 +128,41 @@ void showRecordAlert(const char16_t* text)
 }
 
 // The paths of the record files made and not yet put in place, of every channel: a prepared
-// file is not on disk until its take closes it, so that a name free on disk may be taken.
+// file is not on disk until its take closes it, so that a name free on disk may be taken. They
+// are kept composed and in lower case: a record folder on a volume that ignores case or
+// normalises names takes "Bass_01" and "bass_01" as one file, and the second take would find its
+// name taken when it is put in place.
 std::mutex reservedPathsMutex;
-std::set<std::string>& reservedPaths()
+std::set<std::u16string>& reservedPaths()
 {
-    static std::set<std::string> paths;
+    static std::set<std::u16string> paths;
     return paths;
+}
+
+std::u16string reservedKeyOf(const std::string& path)
+{
+    String key;
+    key.assignUtf8(path.c_str());
+    key.normalize();
+    key.toLower();
+    return key.text16();
 }
 
 // Reserves the path for a record file; false when it is on disk or reserved.
 bool reserveRecordPath(const std::string& path)
 {
+    const std::u16string key = reservedKeyOf(path);
     std::lock_guard<std::mutex> guard(reservedPathsMutex);
     if (::access(path.c_str(), F_OK) == 0)
         return false;
-    return reservedPaths().insert(path).second;
+    return reservedPaths().insert(key).second;
 }
 
 void releaseRecordPath(const std::string& path)
 {
+    const std::u16string key = reservedKeyOf(path);
     std::lock_guard<std::mutex> guard(reservedPathsMutex);
-    reservedPaths().erase(path);
+    reservedPaths().erase(key);
 }
 
 } // namespace

@@ -180,9 +180,9 @@ bool samePath(const std::string& a, const std::string& b)
            });
 }
 
-// The file of name in folder; numbered (" 2", " 3", ...) when a file of this freeze has that
-// path already, letters of either case counting as the same, so that no two frozen outputs share
-// a file.
+// The file of name in folder; numbered (" 2", " 3", ...) when taken holds that path already
+// (the files of this freeze, and the frozen streams others play), letters of either case counting
+// as the same, so that no two frozen outputs share a file.
 std::string distinctPath(const std::string& folder, const std::string& name, const std::vector<std::string>& taken)
 {
     const auto isTaken = [&taken](const std::string& path) {
@@ -193,6 +193,32 @@ std::string distinctPath(const std::string& folder, const std::string& name, con
     for (int32_t n = 2; isTaken(path); ++n)
         path = folder + "/" + name + " " + std::to_string(n) + ".wav";
     return path;
+}
+
+// The frozen streams of the mixer's audio channels and instrument slots other than those of a
+// freeze (its channels, or its slot): their files are theirs while they play them, and a freeze
+// of a channel or instrument of the same name must not replace one.
+std::vector<std::string> frozenStreamsBeside(const std::vector<VSTChannel*>& channels, const ASynthSlot* slot)
+{
+    std::vector<std::string> streams;
+    const VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    if (!mixer)
+        return streams;
+    const auto take = [&streams](const std::string& stream) {
+        if (!stream.empty())
+            streams.push_back(stream);
+    };
+    for (int32_t i = 0; VSTChannel* channel = mixer->getChannelAt(i); ++i)
+        if (channel->isTypeOf("VSTAudioChannel") && std::find(channels.begin(), channels.end(), channel) == channels.end())
+            take(static_cast<VSTAudioChannel*>(channel)->getFrozenStream());
+    std::vector<ASynthSlot*> slots;
+    mixer->collectInstrumentSlots(slots, VSTMixerDevice::kRackInstrumentSlots | VSTMixerDevice::kTrackInstrumentSlots);
+    for (const ASynthSlot* other : slots) {
+        const VstProcessSynth* unit = other != slot ? other->getProcessUnit() : nullptr;
+        for (int32_t output = 0; unit && output < unit->countOutputs(); ++output)
+            take(other->getFrozenStream(output));
+    }
+    return streams;
 }
 
 } // namespace
@@ -272,13 +298,15 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
     }
     bool result = true;
     paths_.clear();
+    std::vector<std::string> taken = frozenStreamsBeside({}, slot_);
     for (size_t k = 0; k < busses_.size() && result; ++k) {
         VstOpExportBus* bus = busses_[k];
         String fileName(slot_->getInstrumentName());
         fileName.append8(" - ");
         fileName.append(bus->getName());
         FNFileSystem::instance().makeValidName(fileName, 0, true);
-        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), paths_));
+        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), taken));
+        taken.push_back(paths_.back());
         result = openFile(bus, paths_.back(), bus->getOutputChannels(), rate, startSample);
     }
     if (result)
@@ -400,10 +428,12 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
     }
     bool result = true;
     paths_.clear();
+    std::vector<std::string> taken = frozenStreamsBeside(channels_, nullptr);
     for (size_t k = 0; k < busses_.size() && result; ++k) {
         String fileName(busses_[k]->getName());
         FNFileSystem::instance().makeValidName(fileName, 0, true);
-        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), paths_));
+        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), taken));
+        taken.push_back(paths_.back());
         result = openFile(busses_[k], paths_.back(), busses_[k]->getOutputChannels(), rate, startSample);
     }
     if (result)

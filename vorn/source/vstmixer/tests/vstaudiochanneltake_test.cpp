@@ -1436,6 +1436,40 @@ bool arm(VSTAudioChannel* channel)
     return channel->isRecordEnabled();
 }
 
+// Two armed channels whose names differ only in case, or in how an accented letter is written
+// (precomposed or as letter and combining mark), would name one file on a file system that
+// ignores case or normalises names (a record folder on such a volume): the prepared files are on
+// disk only when their takes end, so the second take would not be put in place. The second
+// channel takes the next counter; names that differ otherwise keep their own first counter.
+TEST_F(TakeOverNullDevice, ChannelsWhoseNamesDifferOnlyInCaseOrNormalisationGetNamesOfTheirOwn)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    VSTAudioChannel* other = makeOtherChannel(*this);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(arm(other));
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* secondFile;
+    };
+    const Case cases[] = {
+        {"Bass", "bass", "bass_02.wav"},
+        {"Lead Vox", "LEAD VOX", "LEAD VOX_02.wav"},
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9_02.wav"},
+        {"Caf\xC3\xA9", "Cafe\xCC\x81", "Cafe\xCC\x81_02.wav"},
+        {"Drums", "Drums 2", "Drums 2_01.wav"},
+    };
+    for (const Case& names : cases) {
+        SCOPED_TRACE(names.second);
+        channel->setChannelName(names.first);
+        other->setChannelName(names.second);
+        EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), std::string(names.first) + "_01.wav");
+        EXPECT_EQ(fs::path(other->getRecordFilePath()).filename().string(), names.secondFile);
+    }
+}
+
 // One channel's take ends with its file not put in place before the idle, while another
 // channel's take runs: started after it, with the first channel disarmed, or beside it from the
 // same punch in, the first channel's disarming ending its take. The idle says the disk write

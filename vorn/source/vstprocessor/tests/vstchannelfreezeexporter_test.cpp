@@ -36,6 +36,19 @@ namespace {
 
 void noPause(int32_t) {}
 
+// The interleaved frames of a sound file; none when it cannot be read.
+std::vector<float> readFrames(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> frames(size_t(info.frames * info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    return frames;
+}
+
 class VstChannelFreezeTest : public testing::ChannelGraphTest
 {
 protected:
@@ -512,12 +525,7 @@ TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeInto
         for (size_t k = 0; k < channels.size(); ++k) {
             const std::string path = static_cast<VSTAudioChannel*>(channels[k])->getFrozenStream();
             EXPECT_EQ(path, folder_ + "/Freeze/" + c.files[k]);
-            SF_INFO info{};
-            SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-            ASSERT_NE(file, nullptr) << path;
-            std::vector<float> frames(size_t(info.frames * info.channels));
-            sf_readf_float(file, frames.data(), info.frames);
-            sf_close(file);
+            const std::vector<float> frames = readFrames(path);
             ASSERT_GT(frames.size(), size_t(200)) << path;
             EXPECT_FLOAT_EQ(frames[200], levels[k]) << path;
         }
@@ -529,6 +537,45 @@ TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeInto
 // Times that are not a number or lie beyond the sample count (a damaged part's range) are
 // refused before an insert is switched or anything is converted or written; the engine runs on,
 // and a countable range then freezes as ever.
+// A channel frozen on its own whose name gives the file name of another channel's frozen
+// stream (the same name, or one of other case) leaves that file to the other channel, which
+// plays on what it froze; with the other channel unfrozen, its older file is replaced as before.
+TEST_F(VstChannelFreezeTest, AChannelFrozenLaterLeavesTheFileAnotherFrozenChannelPlays)
+{
+    using testing::SampleSource;
+    const float levels[] = {0.5f, 0.125f, 0.0625f};
+    std::vector<VSTChannel*> channels;
+    for (const char* name : {"Piano", "Piano", "PIANO"}) {
+        const float level = levels[channels.size()];
+        channels.push_back(
+            addChannel(name, IPtr<SampleSource>::adopt(new SampleSource([level](int64_t, int32_t) { return level; }))));
+    }
+    startGraph();
+    const auto frozenStream = [](VSTChannel* channel) { return static_cast<VSTAudioChannel*>(channel)->getFrozenStream(); };
+    const auto levelIn = [](const std::string& path) {
+        const std::vector<float> frames = readFrames(path);
+        return frames.size() > size_t(200) ? frames[200] : -1.0f;
+    };
+    const std::string files[] = {"Piano.wav", "Piano 2.wav", "PIANO 3.wav"};
+    for (size_t k = 0; k < channels.size(); ++k) {
+        SCOPED_TRACE(files[k]);
+        auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channels[k]}));
+        ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+        EXPECT_EQ(frozenStream(channels[k]), folder_ + "/Freeze/" + files[k]);
+        for (size_t j = 0; j <= k; ++j)
+            EXPECT_FLOAT_EQ(levelIn(frozenStream(channels[j])), levels[j]) << frozenStream(channels[j]);
+    }
+    for (VSTChannel* channel : {channels[0], channels[1]})
+        static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
+    auto again = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channels[1]}));
+    ASSERT_TRUE(again->freeze(0.0, 0.05, 0.1, false));
+    EXPECT_EQ(frozenStream(channels[1]), folder_ + "/Freeze/Piano.wav");
+    EXPECT_FLOAT_EQ(levelIn(frozenStream(channels[1])), levels[1]);
+    EXPECT_FLOAT_EQ(levelIn(frozenStream(channels[2])), levels[2]);
+    for (VSTChannel* channel : channels)
+        static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
+}
+
 TEST_F(VstChannelFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNothing)
 {
     addInsert(0.5f);

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vorn {
@@ -305,6 +306,38 @@ TEST_F(VstInstrumentFreezeTest, TheMixersRackSlotsCloseTheirFreezeFilesWhenDiskA
     EXPECT_EQ(slot_->getProcessUnit(), nullptr);
     EXPECT_EQ(held->getParent(), nullptr);
     EXPECT_FALSE(mixer_->collectFreezeFiles(files));
+}
+
+// Two instruments of one name in the rack (two instances of one plug-in) frozen one after the
+// other: the second numbers its file and leaves the first one's frozen file, which the first
+// plays, as it was; the first keeps its file.
+TEST_F(VstInstrumentFreezeTest, ASecondInstrumentOfTheSameNameLeavesTheFirstOnesFrozenFile)
+{
+    makeMixer();
+    const auto fileNumber = [](const std::string& path) {
+        struct stat status{};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    slot_ = mixer_->getRackSlot(0);
+    addInstrument();
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    const std::string firstPath = folder_ + "/Freeze/Tone - Tone.wav";
+    ASSERT_EQ(slot_->getFrozenStream(0), firstPath);
+    const ino_t firstFile = fileNumber(firstPath);
+    ASSERT_NE(firstFile, ino_t(0));
+    IPtr<ASynthSlot> first = slot_;
+    IPtr<VstOpEffect> firstEffect = effect_;
+
+    slot_ = mixer_->getRackSlot(1);
+    addInstrument();
+    auto again = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(again->freeze(0.0, 0.05, 0.1, false));
+    EXPECT_EQ(slot_->getFrozenStream(0), folder_ + "/Freeze/Tone - Tone 2.wav");
+    EXPECT_EQ(first->getFrozenStream(0), firstPath);
+    EXPECT_EQ(fileNumber(firstPath), firstFile) << "the first instrument's frozen file was replaced";
+    root_->stopProcessing();
+    root_->removeChild(first->getProcessUnit());
 }
 
 TEST_F(VstInstrumentFreezeTest, ARegisteredInstrumentLoadsIntoTheFirstFreeRackSlotAndJoinsTheGraph)

@@ -43,6 +43,13 @@ namespace {
 constexpr int32_t kVolume = 1025;
 constexpr int32_t kMute = 1027;
 
+// Positions before, on and after the volume curve's ramp, and its values there.
+const struct
+{
+    double position;
+    float value;
+} kVolumeRamp[] = {{0.5, 0.2f}, {1.25, 0.35f}, {1.5, 0.5f}, {1.75, 0.65f}, {2.5, 0.8f}};
+
 // A project whose only track is the device track of a group channel, with a volume automation
 // track ramping from 0.2 at 1 s to 0.8 at 2 s, made before the track was bound to its channel;
 // over a plain test or one with a headless display.
@@ -128,6 +135,23 @@ struct ChannelAutomationStopped : ChannelAutomationPlayback
         controller.idle(false);
     }
     float targetVolume() const { return channel->getProcessUnit()->getPreSplitter()->targetVolume; }
+    // A mute lane, off from the start, in a project whose edits are undoable actions.
+    MAutomationTrackEvent* addMuteLane()
+    {
+        root->setUpdater(true);
+        MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
+        mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
+        mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
+        return mute;
+    }
+    // The point's value set as the user sets it: one undoable action, its changes delivered.
+    void editPoint(MAutomationTrackEvent* lane, int32_t index, float value)
+    {
+        auto* command = new MParamValueCommand(point(lane, index), lane->getListNode(), value);
+        ASSERT_TRUE(command->executeAsAction(u"Set Automation Value", root.get()));
+        command->release();
+        root->deliverChanges();
+    }
 
     UController controller;
     double clock = 1.0;
@@ -201,12 +225,7 @@ TEST_F(ChannelAutomationPlayback, TheChannelGraphsFaderFollowsTheVolumeCurveWhil
     EXPECT_EQ(volume->getTrack(), automation);
     EXPECT_TRUE(automation->isPlaying());
     runFrom(0.0, 1.0);
-    const struct
-    {
-        double position;
-        float value;
-    } cases[] = {{0.5, 0.2f}, {1.25, 0.35f}, {1.5, 0.5f}, {1.75, 0.65f}, {2.5, 0.8f}};
-    for (const auto& c : cases) {
+    for (const auto& c : kVolumeRamp) {
         SCOPED_TRACE(c.position);
         playTo(c.position);
         EXPECT_NEAR(playedVolume(), c.value, 0.01f);
@@ -332,27 +351,18 @@ TEST_F(ChannelAutomationStopped, ALocateSendsNothingWhileReadIsOffOrForAFaderThe
 
 TEST_F(ChannelAutomationStopped, AnEditWhileStoppedSendsOnceTheValuesItChangedAtThePosition)
 {
-    root->setUpdater(true);
-    MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
-    mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
-    mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
+    MAutomationTrackEvent* mute = addMuteLane();
     locateAndIdle(2.5);
     ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
     ASSERT_FALSE(playedMute());
-    const auto edit = [this](MAutomationTrackEvent* lane, int32_t index, float value) {
-        auto* command = new MParamValueCommand(point(lane, index), lane->getListNode(), value);
-        ASSERT_TRUE(command->executeAsAction(u"Set Automation Value", root.get()));
-        command->release();
-        root->deliverChanges();
-    };
     // The user's fader stays where the curve that was not edited gives no new value.
     channel->setVolume(0.9f);
-    edit(mute, 0, 1.0f);
+    editPoint(mute, 0, 1.0f);
     controller.idle(false);
     EXPECT_TRUE(playedMute());
     EXPECT_EQ(targetVolume(), 0.9f);
     // The point that governs the position, edited and undone: each value is sent once.
-    edit(volume, 1, 0.4f);
+    editPoint(volume, 1, 0.4f);
     controller.idle(false);
     EXPECT_NEAR(playedVolume(), 0.4f, 0.01f);
     channel->setVolume(0.9f);
@@ -367,12 +377,7 @@ TEST_F(ChannelAutomationStopped, AnEditWhileStoppedSendsOnceTheValuesItChangedAt
 TEST_F(ChannelAutomationShown, TheChannelsFaderValueFollowsTheCurveWhileItPlaysAndAfterALocate)
 {
     runFrom(0.0, 1.0);
-    const struct
-    {
-        double position;
-        float value;
-    } cases[] = {{0.5, 0.2f}, {1.25, 0.35f}, {1.5, 0.5f}, {1.75, 0.65f}, {2.5, 0.8f}};
-    for (const auto& c : cases) {
+    for (const auto& c : kVolumeRamp) {
         SCOPED_TRACE(c.position);
         playTo(c.position);
         idleAfter(50);
@@ -383,7 +388,7 @@ TEST_F(ChannelAutomationShown, TheChannelsFaderValueFollowsTheCurveWhileItPlaysA
     tickAt(3.6);
     ASSERT_EQ(transport->getPhase(), TGTransport::kStopped);
     clock = 3.6;
-    for (const auto& c : cases) {
+    for (const auto& c : kVolumeRamp) {
         SCOPED_TRACE(::testing::Message() << "located at " << c.position);
         passMilliseconds(50);
         locateAndIdle(c.position);
@@ -456,18 +461,9 @@ TEST_F(ChannelAutomationShown, SettingTheValueFromTheCurveIsNoEditOfTheUser)
 
 TEST_F(ChannelAutomationShown, WhileStoppedTheFaderShowsWhatPlaysAfterTheUserMovesItAndAfterEdits)
 {
-    root->setUpdater(true);
-    MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
-    mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
-    mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
+    MAutomationTrackEvent* mute = addMuteLane();
     locateAndIdle(2.5);
     ASSERT_NEAR(shownVolume(), 0.8f, 0.01f);
-    const auto edit = [this](MAutomationTrackEvent* lane, int32_t index, float value) {
-        auto* command = new MParamValueCommand(point(lane, index), lane->getListNode(), value);
-        ASSERT_TRUE(command->executeAsAction(u"Set Automation Value", root.get()));
-        command->release();
-        root->deliverChanges();
-    };
     const struct
     {
         const char* name;
@@ -475,11 +471,11 @@ TEST_F(ChannelAutomationShown, WhileStoppedTheFaderShowsWhatPlaysAfterTheUserMov
         float value;
     } cases[] = {
         {"the user moves the fader", [this] { moveFader(0.9f); }, 0.9f},
-        {"another lane is edited", [&] { edit(mute, 0, 1.0f); }, 0.9f},
-        {"the point that governs the position is edited", [&] { edit(volume, 1, 0.4f); }, 0.4f},
+        {"another lane is edited", [&] { editPoint(mute, 0, 1.0f); }, 0.9f},
+        {"the point that governs the position is edited", [this] { editPoint(volume, 1, 0.4f); }, 0.4f},
         {"the user moves the fader again", [this] { moveFader(0.9f); }, 0.9f},
-        {"the fader's lane is edited where it leaves the value at the position", [&] { edit(volume, 0, 0.3f); },
-         0.4f},
+        {"the fader's lane is edited where it leaves the value at the position",
+         [this] { editPoint(volume, 0, 0.3f); }, 0.4f},
         {"a locate", [this] { locateAndIdle(1.5); }, 0.35f},
     };
     for (const auto& c : cases) {

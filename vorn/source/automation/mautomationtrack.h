@@ -96,8 +96,9 @@ public:
     // How many playback lists the track has published so far. GUI thread.
     int32_t countPublished() const { return publishedCount_; }
 
-    // The list the current transport step plays: the curves with points. The transport's clock
-    // thread, from inside a step; 0 elsewhere.
+    // The list the current transport step plays: the curves with points, but for the parameters
+    // the user holds while the standing transport's position plays, whose values there count as
+    // sent. The transport's clock thread, from inside a step; 0 elsewhere.
     int32_t collectParameters(double from, double to, IAutomationParameter** list, int32_t capacity) override;
     // The transport step: the device plays from the previous step's time (this one's after a
     // start) to the project time of the engine time. The first step after a start sends every

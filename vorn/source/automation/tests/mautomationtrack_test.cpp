@@ -374,6 +374,24 @@ TEST_F(ChannelAutomationStopped, AnEditWhileStoppedSendsOnceTheValuesItChangedAt
     EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
 }
 
+TEST_F(ChannelAutomationStopped, AFaderHeldThroughALocateKeepsItsPlaceWhenAnotherLaneIsEdited)
+{
+    MAutomationTrackEvent* mute = addMuteLane();
+    locateAndIdle(2.5);
+    ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
+    UValue* fader = channel->getVolumeValue();
+    fader->beginEdit();
+    fader->setNormalized(0.9f, true);
+    locateAndIdle(1.25);
+    fader->endEdit(true);
+    controller.idle(false);
+    ASSERT_NEAR(playedVolume(), 0.9f, 0.01f);
+    editPoint(mute, 0, 1.0f);
+    controller.idle(false);
+    EXPECT_TRUE(playedMute());
+    EXPECT_NEAR(playedVolume(), 0.9f, 0.01f);
+}
+
 TEST_F(ChannelAutomationShown, TheChannelsFaderValueFollowsTheCurveWhileItPlaysAndAfterALocate)
 {
     runFrom(0.0, 1.0);

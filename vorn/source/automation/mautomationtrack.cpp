@@ -330,9 +330,12 @@ int64_t MAutomationTrack::notify(FMessage* message)
 
 void MAutomationTrack::noteTouchedLanes()
 {
-    for (MAutomationTrackEvent* lane : lanes_) {
-        UValue* value = lane->getParameterValue();
-        lane->setTouched(value && value->isEditing());
+    for (size_t i = 0; i < lanes_.size(); ++i) {
+        UValue* value = lanes_[i]->getParameterValue();
+        const bool touched = value && value->isEditing();
+        lanes_[i]->setTouched(touched);
+        if (touched)
+            shown_[i].held = true;
     }
 }
 
@@ -381,6 +384,8 @@ void MAutomationTrack::showCurveValues()
     for (size_t i = 0; i < lanes_.size(); ++i) {
         MAutomationTrackEvent* lane = lanes_[i];
         Shown& shown = shown_[i];
+        const bool held = shown.held;
+        shown.held = false;
         IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
         double value = 0.0;
         if (curve->getValue(position, PAutomationCurve::kDisplay, value) != kResultOk) {
@@ -391,8 +396,9 @@ void MAutomationTrack::showCurveValues()
         const bool sent = all || shown.curve != curve.get() || shown.value != value;
         shown.curve = curve.get();
         shown.value = value;
-        // A parameter the user holds keeps the user's value, in the device too.
-        if (sent && !lane->isTouched())
+        // A parameter the user held since the last setting keeps the user's value: what the
+        // device was sent meanwhile left it too.
+        if (sent && !held)
             if (UValue* parameter = lane->getParameterValue())
                 parameter->setFromAutomation(float(value));
     }

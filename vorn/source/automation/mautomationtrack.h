@@ -124,8 +124,8 @@ public:
     // project), where the device was sent them since the last setting: every value after a
     // start or a locate, else the values that changed and those of replaced curves; so a fader
     // the user moved keeps its place where the device keeps the user's value. Parameters the
-    // user holds are sent nothing and not set. Answers 1; other messages go to the base. GUI
-    // thread.
+    // user holds are sent nothing, and those held since the last setting are not set. Answers 1;
+    // other messages go to the base. GUI thread.
     int64_t notify(FMessage* message) override;
 
 protected:
@@ -158,12 +158,13 @@ private:
     uint32_t flags_ = 0;
     std::vector<MAutomationTrackEvent*> lanes_;
     // For each lane, in the order of lanes_: the curve the parameter value was last set from
-    // (null when none, or when the lane's curve was replaced since) and the value set. GUI
-    // thread.
+    // (null when none, or when the lane's curve was replaced since), the value set, and whether
+    // the user held the parameter since. GUI thread.
     struct Shown
     {
         const PAutomationCurve* curve = nullptr;
         double value = 0.0;
+        bool held = false;
     };
     std::vector<Shown> shown_;
     // The tick count of the last setting of the parameter values; 0 before the first.

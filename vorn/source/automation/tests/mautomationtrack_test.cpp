@@ -494,6 +494,16 @@ TEST_F(ChannelAutomationShown, WhileStoppedTheFaderShowsWhatPlaysAfterTheUserMov
         {"the user moves the fader again", [this] { moveFader(0.9f); }, 0.9f},
         {"the fader's lane is edited where it leaves the value at the position",
          [this] { editPoint(volume, 0, 0.3f); }, 0.4f},
+        {"the user holds the fader through a locate",
+         [this] {
+             UValue* fader = channel->getVolumeValue();
+             fader->beginEdit();
+             fader->setNormalized(0.9f, true);
+             locateAndIdle(1.25);
+             fader->endEdit(true);
+         },
+         0.9f},
+        {"another lane is edited after it", [&] { editPoint(mute, 0, 0.0f); }, 0.9f},
         {"a locate", [this] { locateAndIdle(1.5); }, 0.35f},
     };
     for (const auto& c : cases) {

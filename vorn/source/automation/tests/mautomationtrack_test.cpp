@@ -144,6 +144,15 @@ struct ChannelAutomationStopped : ChannelAutomationPlayback
         mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
         return mute;
     }
+    // The user takes hold of the channel's fader and moves it there; answers the fader, for the
+    // caller to let go (endEdit).
+    UValue* holdFader(float normalized)
+    {
+        UValue* fader = channel->getVolumeValue();
+        fader->beginEdit();
+        fader->setNormalized(normalized, true);
+        return fader;
+    }
     // The point's value set as the user sets it: one undoable action, its changes delivered.
     void editPoint(MAutomationTrackEvent* lane, int32_t index, float value)
     {
@@ -185,13 +194,7 @@ struct ChannelAutomationShown : ChannelAutomationStopped
     // Where the channel's fader value stands (normalized), as the strip's fader shows it.
     float shownVolume() const { return channel->getVolumeValue()->getNormalized(); }
     // Edited as the user does: one gesture on the fader.
-    void moveFader(float normalized)
-    {
-        UValue* fader = channel->getVolumeValue();
-        fader->beginEdit();
-        fader->setNormalized(normalized, true);
-        fader->endEdit(true);
-    }
+    void moveFader(float normalized) { holdFader(normalized)->endEdit(true); }
 
 private:
     std::unique_ptr<UEventLoop> previousLoop_;
@@ -379,9 +382,7 @@ TEST_F(ChannelAutomationStopped, AFaderHeldThroughALocateKeepsItsPlaceWhenAnothe
     MAutomationTrackEvent* mute = addMuteLane();
     locateAndIdle(2.5);
     ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
-    UValue* fader = channel->getVolumeValue();
-    fader->beginEdit();
-    fader->setNormalized(0.9f, true);
+    UValue* fader = holdFader(0.9f);
     locateAndIdle(1.25);
     fader->endEdit(true);
     controller.idle(false);
@@ -428,9 +429,7 @@ TEST_F(ChannelAutomationShown, ReadOffAFaderTheUserHoldsAndTheFiftyMillisecondsB
     idleAfter(1);
     EXPECT_NEAR(shownVolume(), 0.5f, 0.01f);
     // A fader the user holds keeps where the user puts it; let go, it follows again.
-    UValue* fader = channel->getVolumeValue();
-    fader->beginEdit();
-    fader->setNormalized(0.9f, true);
+    UValue* fader = holdFader(0.9f);
     playTo(1.75);
     idleAfter(50);
     EXPECT_NEAR(shownVolume(), 0.9f, 1e-5f);
@@ -496,9 +495,7 @@ TEST_F(ChannelAutomationShown, WhileStoppedTheFaderShowsWhatPlaysAfterTheUserMov
          [this] { editPoint(volume, 0, 0.3f); }, 0.4f},
         {"the user holds the fader through a locate",
          [this] {
-             UValue* fader = channel->getVolumeValue();
-             fader->beginEdit();
-             fader->setNormalized(0.9f, true);
+             UValue* fader = holdFader(0.9f);
              locateAndIdle(1.25);
              fader->endEdit(true);
          },

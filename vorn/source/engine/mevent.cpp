@@ -271,6 +271,28 @@ MRoot* MEvent::getRoot() const
     return parentNode_ ? parentNode_->getRoot() : nullptr;
 }
 
+bool MEvent::holdsNode(const MDataNode* node) const
+{
+    const MDataNode* own = getListNode();
+    if (!own)
+        return false;
+    std::vector<const MDataNode*> visited;
+    std::vector<const MDataNode*> pending{node};
+    while (!pending.empty()) {
+        const MDataNode* next = pending.back();
+        pending.pop_back();
+        if (!next || std::find(visited.begin(), visited.end(), next) != visited.end())
+            continue;
+        if (next == own)
+            return true;
+        visited.push_back(next);
+        for (int32_t i = 0; i < next->countOwners(); ++i)
+            if (const MEvent* owner = next->getOwner(i))
+                pending.push_back(owner->getParentNode());
+    }
+    return false;
+}
+
 void MEvent::setRoot(MRoot* root)
 {
     if (MListNode* node = getListNode())

@@ -218,6 +218,9 @@ public:
     virtual void setDomain(const TTimeDomain& domain);
     MDataNode* getParentNode() const { return parentNode_; }
     void setParentNode(MDataNode* node) { parentNode_ = node; }
+    // Whether the node is the content node or lies below it (through the events that own each
+    // node on the way up): an event put there would hold itself and leave the project's tree.
+    bool holdsNode(const MDataNode* node) const;
     // The project root through the content node, else through the parent node; null outside a
     // project.
     MRoot* getRoot() const;

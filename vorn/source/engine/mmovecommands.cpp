@@ -41,7 +41,9 @@ MetaClass MShiftCommand::metaClass("MShiftCommand", &createEmpty<MShiftCommand>,
 
 bool MMoveCommand::doAction()
 {
-    if (!event_ || !source_ || !destination_)
+    // A list inside the event (an edit made before this one may have put it there) would hold
+    // the event: refused.
+    if (!event_ || !source_ || !destination_ || event_->holdsNode(destination_))
         return false;
     MAccessor* into = destination_->newAccessor(MAccessor::kWrite);
     MAccessor* from = source_ == destination_ ? into : source_->newAccessor(MAccessor::kWrite);

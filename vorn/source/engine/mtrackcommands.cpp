@@ -201,7 +201,9 @@ void MRemoveTrackCommand::collectObjects(CmContainer* nodes, CmContainer* object
 bool MMoveTrackCommand::doAction()
 {
     MDataNode* holder = track_ ? track_->getParentNode() : nullptr;
-    if (!holder || !node_ || !holder->isTypeOf("MListNode"))
+    // A list inside the track (an edit made before this one may have put it there) would hold
+    // the track: refused.
+    if (!holder || !node_ || !holder->isTypeOf("MListNode") || track_->holdsNode(node_))
         return false;
     auto* source = static_cast<MListNode*>(holder);
     MTrackListAccessor* from = trackAccessor(source);

@@ -19,9 +19,7 @@
 #include "engine/mtrackevent.h"
 #include "engine/mtransfermatrix.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace vorn {
 
@@ -83,28 +81,6 @@ bool takesTrack(const MListNode* node, const MEvent* track)
     const MTrack* player = static_cast<const MAutomationTrackEvent*>(track)->getTrack();
     const MAutomationTrack* device = static_cast<const MAutomationNode*>(node)->getDeviceAutomation();
     return device ? player == device : !(player && player->isTypeOf("MAutomationTrack"));
-}
-
-// Whether the node is the event's own list or lies below it (through the events that own each
-// node on the way up): an event moved there would hold itself and leave the project's tree.
-bool liesWithin(const MDataNode* node, const MEvent* event)
-{
-    const MDataNode* own = event->getListNode();
-    std::vector<const MDataNode*> visited;
-    std::vector<const MDataNode*> pending{node};
-    while (!pending.empty()) {
-        const MDataNode* next = pending.back();
-        pending.pop_back();
-        if (!next || std::find(visited.begin(), visited.end(), next) != visited.end())
-            continue;
-        if (next == own)
-            return true;
-        visited.push_back(next);
-        for (int32_t i = 0; i < next->countOwners(); ++i)
-            if (const MEvent* owner = next->getOwner(i))
-                pending.push_back(owner->getParentNode());
-    }
-    return false;
 }
 
 // Whether the track may move into the list: a lane only within its own automation node, and no
@@ -224,7 +200,7 @@ tresult PProjectEdit::insertEvent(FUnknown* context, FUnknown* event)
     // can never be inserted: the first and last would make the tree a ring, the other would stand
     // in two lists.
     if (!ctx || !item || !ctx->getListNode() || item->isTypeOf("MRoot", true) || item->getParentNode() ||
-        liesWithin(ctx->getListNode(), item))
+        item->holdsNode(ctx->getListNode()))
         return kEditInvalidArgument;
     MCommand* command = nullptr;
     if (item->isTypeOf("MTrackEvent", true)) {
@@ -265,7 +241,7 @@ tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
     MContext* target = contextOf(to);
     MEvent* item = eventOf(event);
     MRoot* root = source ? rootOf(source->getRoot()) : nullptr;
-    if (!source || !target || !item || !root || !target->getListNode() || liesWithin(target->getListNode(), item))
+    if (!source || !target || !item || !root || !target->getListNode() || item->holdsNode(target->getListNode()))
         return kEditInvalidArgument;
     // A track moves only into a track list, any other event only into a list that is none.
     const bool track = item->isTypeOf("MTrackEvent", true);
@@ -291,7 +267,7 @@ tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t inde
     MEvent* item = programObject<MEvent>(track, "MTrackEvent");
     if (!ctx || !item || !isTrackList(ctx->getListNode()))
         return kEditInvalidArgument;
-    if (!movesTo(item, ctx->getListNode()) || liesWithin(ctx->getListNode(), item))
+    if (!movesTo(item, ctx->getListNode()) || item->holdsNode(ctx->getListNode()))
         return kEditInvalidArgument;
     performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
     return kEditOk;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -418,6 +419,61 @@ TEST(PProjectEdit, AFolderTrackMovesNeitherIntoItselfNorIntoAFolderInsideIt)
     ASSERT_TRUE(looseContext);
     EXPECT_EQ(bed.edit->insertEvent(unknownOf(looseContext.get()), unknownOf(loose.get())), kEditInvalidArgument);
     EXPECT_EQ(loose->getParentNode(), nullptr);
+}
+
+TEST(PProjectEdit, CollectedMovesThatWouldPutAnEventInsideItselfChangeNothingAtCommit)
+{
+    // Each move is allowed on its own, the second only before the first is carried out: at the
+    // commit the one would put the other's holder inside itself.
+    EditBed bed;
+    auto* first = new MFolderTrack(bed.project.root.get(), ConstString("First"));
+    bed.project.root->getListNode()->addEvent(first);
+    auto* second = new MFolderTrack(bed.project.root.get(), ConstString("Second"));
+    bed.project.root->getListNode()->addEvent(second);
+    MPartEvent* part = test::makePart();
+    part->setStart(1.0);
+    bed.drums->getListNode()->addEvent(part);
+    MPartEvent* other = test::makePart();
+    other->setStart(3.0);
+    bed.drums->getListNode()->addEvent(other);
+    const auto contextOf = [&bed](MEvent* event) {
+        return IPtr<MEditContext>::adopt(bed.project.root->createEditContext(event));
+    };
+    IPtr<MEditContext> firstContext = contextOf(first);
+    IPtr<MEditContext> secondContext = contextOf(second);
+    IPtr<MEditContext> partContext = contextOf(part);
+    IPtr<MEditContext> otherContext = contextOf(other);
+    ASSERT_TRUE(firstContext && secondContext && partContext && otherContext);
+    const std::string before = test::storedProject(bed.project.root.get());
+    FUnknown* tracks = unknownOf(bed.rootContext.get());
+    FUnknown* drums = unknownOf(bed.context.get());
+    const struct
+    {
+        const char* what;
+        std::function<tresult()> firstMove;
+        std::function<tresult()> secondMove;
+    } cases[] = {
+        {"moveTrack",
+         [&] { return bed.edit->moveTrack(unknownOf(secondContext.get()), unknownOf(first), 0); },
+         [&] { return bed.edit->moveTrack(unknownOf(firstContext.get()), unknownOf(second), 0); }},
+        {"moveEvent of tracks",
+         [&] { return bed.edit->moveEvent(tracks, unknownOf(secondContext.get()), unknownOf(first)); },
+         [&] { return bed.edit->moveEvent(tracks, unknownOf(firstContext.get()), unknownOf(second)); }},
+        {"moveEvent of parts",
+         [&] { return bed.edit->moveEvent(drums, unknownOf(otherContext.get()), unknownOf(part)); },
+         [&] { return bed.edit->moveEvent(drums, unknownOf(partContext.get()), unknownOf(other)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.firstMove(), kEditOk);
+        ASSERT_EQ(c.secondMove(), kEditOk);
+        ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Move"), kEditOk);
+        EXPECT_EQ(first->getParentNode(), static_cast<MDataNode*>(bed.project.root->getListNode()));
+        EXPECT_EQ(second->getParentNode(), static_cast<MDataNode*>(bed.project.root->getListNode()));
+        EXPECT_EQ(part->getParentNode(), static_cast<MDataNode*>(bed.drums->getListNode()));
+        EXPECT_EQ(other->getParentNode(), static_cast<MDataNode*>(bed.drums->getListNode()));
+        EXPECT_EQ(test::storedProject(bed.project.root.get()), before);
+    }
 }
 
 TEST(PProjectEdit, APartMovesNeitherIntoItsOwnContentNorIntoAPartInsideIt)

@@ -93,15 +93,19 @@ bool VstTalkbackControl::mouseDown(const UPoint& point)
     pressArmed_ = controller && value_->getInt() == 0;
     pressTime_ = pressArmed_ ? controller->getTicks() : 0;
     pressed_ = true;
+    pressSerial_ = controller ? controller->getPressSerial() : 0;
     return USwitch::mouseDown(point);
 }
 
 bool VstTalkbackControl::mouseUp(const UPoint& point)
 {
-    // A release whose press went to another view or window switches nothing off.
-    if (!std::exchange(pressed_, false))
-        return USwitch::mouseUp(point);
     UController* controller = UController::instance();
+    // A release whose press went to another view or window switches nothing off, also when the
+    // release of this one's own last press was lost (its window hidden while it was held).
+    const bool ownPress =
+        std::exchange(pressed_, false) && (!controller || controller->getPressSerial() == pressSerial_);
+    if (!ownPress)
+        return USwitch::mouseUp(point);
     const uint32_t now = controller ? controller->getTicks() : 0;
     // Signed differences keep the comparison right across the wrap of the tick count.
     const int32_t held = static_cast<int32_t>(now - pressTime_);

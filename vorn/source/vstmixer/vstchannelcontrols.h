@@ -67,8 +67,9 @@ private:
     // whether one is armed is kept apart.
     uint32_t pressTime_ = 0;
     bool pressArmed_ = false;
-    // Set from its press to its release.
+    // Set from its press to its release, with the controller's count of presses at the press.
     bool pressed_ = false;
+    uint32_t pressSerial_ = 0;
     int32_t holdTime_ = kHoldTimeMs;
 };
 

@@ -19,7 +19,6 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -173,21 +172,28 @@ bool enoughSpace(const std::string& folder, uint64_t needed)
     return false;
 }
 
-bool samePath(const std::string& a, const std::string& b)
+// A path as a volume that ignores case or normalises names sees it: composed and in lower case.
+std::u16string foldedPath(const std::string& path)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    String folded;
+    folded.assignUtf8(path.c_str());
+    folded.normalize();
+    folded.toLower();
+    return folded.text16();
 }
 
 // The file of name in folder; numbered (" 2", " 3", ...) when taken holds that path already
-// (the files of this freeze, and the frozen streams others play), letters of either case counting
-// as the same, so that no two frozen outputs share a file.
+// (the files of this freeze, and the frozen streams others play), letters of either case and
+// either form of an accented letter counting as the same, so that no two frozen outputs share a
+// file.
 std::string distinctPath(const std::string& folder, const std::string& name, const std::vector<std::string>& taken)
 {
-    const auto isTaken = [&taken](const std::string& path) {
-        return std::any_of(taken.begin(), taken.end(),
-                           [&path](const std::string& other) { return samePath(other, path); });
+    std::vector<std::u16string> folded;
+    folded.reserve(taken.size());
+    for (const std::string& path : taken)
+        folded.push_back(foldedPath(path));
+    const auto isTaken = [&folded](const std::string& path) {
+        return std::find(folded.begin(), folded.end(), foldedPath(path)) != folded.end();
     };
     std::string path = folder + "/" + name + ".wav";
     for (int32_t n = 2; isTaken(path); ++n)

@@ -208,6 +208,8 @@ public:
     bool setLastClick(const UPoint& point, uint32_t buttons);
     const UPoint& getClickPosition() const { return clickPoint_; }
     uint32_t getClickButtons() const { return clickButtons_; }
+    // Counts the presses setLastClick took, so that a release can tell its own press from a later one.
+    uint32_t getPressSerial() const { return pressSerial_; }
     // The buttons held now.
     uint32_t getMouseButtons();
 

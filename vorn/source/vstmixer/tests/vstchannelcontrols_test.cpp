@@ -106,6 +106,31 @@ TEST_F(ChannelControlsTest, ATalkbackLeftOnStaysOnAtAReleaseItNeverHadThePressOf
     EXPECT_EQ(value->getInt(), 0) << "its own click switches it off";
 }
 
+// A press whose release never reached the talkback (its window was hidden while it was held)
+// is over: a later release that comes up over it, after a press on the strip's background,
+// leaves the talkback on however long ago that press began.
+TEST_F(ChannelControlsTest, ATalkbackWhosePressLostItsReleaseTakesNoLaterReleaseForIt)
+{
+    auto bitmap = strip();
+    IPtr<UIntValue> value = onOff();
+    auto* talkback = new VstTalkbackControl(URect(10, 10, 30, 30), value, bitmap);
+    show(talkback);
+    press(talkback, UPoint(5, 5), {[this] { window_->hide(); }});
+    ASSERT_EQ(value->getInt(), 1) << "the press switched it on";
+    window_->show();
+    loop().now += 700;
+    const Point away = toScreen(talkback, UPoint(200, 100));
+    display().injectMouseMove(away);
+    display().injectMouseButton(away, OsButton::kLeft, true);
+    const Point over = toScreen(talkback, UPoint(5, 5));
+    display().injectMouseMove(over);
+    display().injectMouseButton(over, OsButton::kLeft, false);
+    controller().flushDeferred();
+    EXPECT_EQ(value->getInt(), 1);
+    press(talkback, UPoint(5, 5), {wait(200)});
+    EXPECT_EQ(value->getInt(), 0) << "its own click switches it off";
+}
+
 TEST_F(ChannelControlsTest, TheGainKnobMovesOnlyWithAModifier)
 {
     auto handle = makeBitmap(6, 6, [](int32_t, int32_t) { return 0xFFFFFFu; });

@@ -504,6 +504,8 @@ TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeInto
     const Case cases[] = {
         {{"Drums 1/2", "Drums 1:2", "drums 1_2"}, {"Drums 1_2.wav", "Drums 1_2 2.wav", "drums 1_2 3.wav"}},
         {{"Audio 1", "Audio 1"}, {"Audio 1.wav", "Audio 1 2.wav"}},
+        // Letters beyond ASCII in either case, an accent precomposed or as a combining mark.
+        {{"\u00dcber", "\u00fcber", "U\u0308ber"}, {"\u00dcber.wav", "\u00fcber 2.wav", "U\u0308ber 3.wav"}},
     };
     const float levels[] = {0.5f, 0.125f, 0.0625f};
     std::vector<std::vector<VSTChannel*>> channelsOfCases;

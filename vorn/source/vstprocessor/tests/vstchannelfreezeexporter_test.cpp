@@ -536,9 +536,6 @@ TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeInto
     }
 }
 
-// Times that are not a number or lie beyond the sample count (a damaged part's range) are
-// refused before an insert is switched or anything is converted or written; the engine runs on,
-// and a countable range then freezes as ever.
 // A channel frozen on its own whose name gives the file name of another channel's frozen
 // stream (the same name, or one of other case) leaves that file to the other channel, which
 // plays on what it froze; with the other channel unfrozen, its older file is replaced as before.
@@ -578,6 +575,9 @@ TEST_F(VstChannelFreezeTest, AChannelFrozenLaterLeavesTheFileAnotherFrozenChanne
         static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
 }
 
+// Times that are not a number or lie beyond the sample count (a damaged part's range) are
+// refused before an insert is switched or anything is converted or written; the engine runs on,
+// and a countable range then freezes as ever.
 TEST_F(VstChannelFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNothing)
 {
     addInsert(0.5f);

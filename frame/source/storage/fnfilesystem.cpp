@@ -1183,6 +1183,9 @@ bool FNFileSystem::changeExtension(FNPath* path, const FFileType& type)
     FNPath old(*path);
     path->setFileType(type);
     path->applyTypeExtension(true);
+    // A name that already has the extension needs no rename, which would find its own file there.
+    if (path->getName().compare(old.getName()) == 0)
+        return exists(path);
     if (rename(&old, path->getName()))
         return true;
     // The file keeps its name: the path goes on naming it.

@@ -104,8 +104,9 @@ public:
     // Moves the entry into the user's trash (NativeDrives::moveToRecycleBin) and reports it to
     // changed (2); false when it could not be moved.
     virtual bool moveToRecycleBin(FPath* path);
-    // Renames the file so that its extension is the type's; false when the rename fails (a file
-    // of the new name is there, say), the path then naming the file as it was.
+    // Renames the file so that its extension is the type's (true without a rename when it has it
+    // already and exists); false when the rename fails (a file of the new name is there, say),
+    // the path then naming the file as it was.
     virtual bool changeExtension(FNPath* path, const FFileType& type);
     // True when a folder exists there; the path's kind then becomes kFolder.
     virtual bool folderExists(FNPath* path);

@@ -1109,6 +1109,21 @@ TEST(FNFileSystem, AnExtensionChangeWhoseRenameFailsAnswersFalse)
     EXPECT_EQ(temp.read("song.wav"), "wave");
 }
 
+// A file that already has the type's extension needs no rename: the change answers true and
+// leaves it as it is; a missing file of that name is no success.
+TEST(FNFileSystem, AnExtensionChangeToTheExtensionAFileHasAnswersTrue)
+{
+    TempFolder temp;
+    temp.write("song.wav", "wave");
+    IPtr<FNPath> path = temp.path("song.wav");
+    const FFileType wave(u"Wave", nullptr, u"wav", nullptr, nullptr);
+    EXPECT_TRUE(files().changeExtension(path, wave));
+    EXPECT_EQ(text(path->getName()), u"song.wav");
+    EXPECT_EQ(temp.read("song.wav"), "wave");
+    IPtr<FNPath> missing = temp.path("gone.wav");
+    EXPECT_FALSE(files().changeExtension(missing, wave));
+}
+
 TEST(FNFolderWalker, VisitsEveryEntryWithoutFollowingLinks)
 {
     TempFolder temp;

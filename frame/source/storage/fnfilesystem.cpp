@@ -1615,4 +1615,13 @@ FNPath* FNFolderWalker::next()
     }
 }
 
+std::u16string foldedPath(const std::string& path)
+{
+    String folded;
+    folded.assignUtf8(path.c_str());
+    folded.normalize();
+    folded.toLower();
+    return folded.text16();
+}
+
 } // namespace vorn

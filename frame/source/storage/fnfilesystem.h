@@ -300,4 +300,8 @@ private:
     IPtr<FNPath> listed_;
 };
 
+// A path (UTF-8) as a volume that ignores case or normalises names sees it: composed and in
+// lower case, so that two paths such a volume takes for one file compare equal.
+std::u16string foldedPath(const std::string& path);
+
 } // namespace vorn

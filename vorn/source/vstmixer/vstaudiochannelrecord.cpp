@@ -139,19 +139,10 @@ std::set<std::u16string>& reservedPaths()
     return paths;
 }
 
-std::u16string reservedKeyOf(const std::string& path)
-{
-    String key;
-    key.assignUtf8(path.c_str());
-    key.normalize();
-    key.toLower();
-    return key.text16();
-}
-
 // Reserves the path for a record file; false when it is on disk or reserved.
 bool reserveRecordPath(const std::string& path)
 {
-    const std::u16string key = reservedKeyOf(path);
+    const std::u16string key = foldedPath(path);
     std::lock_guard<std::mutex> guard(reservedPathsMutex);
     if (::access(path.c_str(), F_OK) == 0)
         return false;
@@ -160,7 +151,7 @@ bool reserveRecordPath(const std::string& path)
 
 void releaseRecordPath(const std::string& path)
 {
-    const std::u16string key = reservedKeyOf(path);
+    const std::u16string key = foldedPath(path);
     std::lock_guard<std::mutex> guard(reservedPathsMutex);
     reservedPaths().erase(key);
 }

@@ -172,16 +172,6 @@ bool enoughSpace(const std::string& folder, uint64_t needed)
     return false;
 }
 
-// A path as a volume that ignores case or normalises names sees it: composed and in lower case.
-std::u16string foldedPath(const std::string& path)
-{
-    String folded;
-    folded.assignUtf8(path.c_str());
-    folded.normalize();
-    folded.toLower();
-    return folded.text16();
-}
-
 // The file of name in folder; numbered (" 2", " 3", ...) when taken holds that path already
 // (the files of this freeze, and the frozen streams others play), letters of either case and
 // either form of an accented letter counting as the same, so that no two frozen outputs share a

@@ -203,9 +203,6 @@ class MAutomationTrackEvent : public MTrackEvent, public IAutomationTrack
 public:
     VORN_DECLARE_CMCLASS(MAutomationTrackEvent, MTrackEvent)
 
-    // The user holds the parameter's control; the idle pass of the device's automation copies
-    // it from the parameter's value.
-    static constexpr uint32_t kTouched = 0x400;
     static constexpr uint32_t kShown = 0x4000;
     static constexpr uint32_t kHeldBack = 0x8000;
     // Set when the track is read from a project.
@@ -258,8 +255,6 @@ public:
     bool isKind(const char* kind) const override;
     void setShown(bool on);
     bool isShown() override { return (getTrackFlags() & (kShown | kHeldBack)) == kShown; }
-    bool isTouched() const { return (getTrackFlags() & kTouched) != 0; }
-    void setTouched(bool on) { setTrackFlags(on ? (getTrackFlags() | kTouched) : (getTrackFlags() & ~kTouched)); }
     // The identifier of the parameter the track automates; its name is the track's name.
     int32_t getParameter() const { return parameter_; }
     void setParameter(int32_t parameter) { parameter_ = parameter; }

@@ -150,13 +150,10 @@ void MAutomationTrack::addLane(MAutomationTrackEvent* lane, bool add)
     const auto found = std::find(lanes_.begin(), lanes_.end(), lane);
     if (add == (found != lanes_.end()))
         return;
-    if (add) {
+    if (add)
         lanes_.push_back(lane);
-        shown_.emplace_back();
-    } else {
-        shown_.erase(shown_.begin() + (found - lanes_.begin()));
+    else
         lanes_.erase(found);
-    }
     invalidateCurves();
 }
 
@@ -181,13 +178,8 @@ void MAutomationTrack::invalidateCurves()
         list->refill(int32_t(lanes_.size()));
     else
         list = new PAutomationCurveList(int32_t(lanes_.size()));
-    for (size_t i = 0; i < lanes_.size(); ++i) {
-        PAutomationCurve* curve = lanes_[i]->getCurve();
-        // A replaced curve is sent to the device: its value is shown again.
-        if (curve != shown_[i].curve)
-            shown_[i].curve = nullptr;
-        list->take(curve);
-    }
+    for (MAutomationTrackEvent* lane : lanes_)
+        list->take(lane->getCurve());
     if (PAutomationCurveList* old = published_.exchange(list))
         retired_.push_back(old);
     ++publishedCount_;
@@ -257,24 +249,15 @@ bool MAutomationTrack::restore(const FAttributes& attributes)
     return true;
 }
 
-int32_t MAutomationTrack::collectParameters(double, double to, IAutomationParameter** list, int32_t capacity)
+int32_t MAutomationTrack::collectParameters(double, double, IAutomationParameter** list, int32_t capacity)
 {
     if (!stepList_)
         return 0;
     const int32_t count = stepList_->collectParameters(list, capacity);
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        IAutomationParameter* parameter = list[i];
-        if (std::find(held_.begin(), held_.end(), parameter->getTag()) == held_.end()) {
-            list[kept++] = parameter;
-            continue;
-        }
-        // A held parameter keeps the user's value, which stands for the curve's here: read as
-        // sent, so that a later send of the changes at this position leaves it as well.
-        float unused = 0.0f;
-        parameter->readValue(to, IAutomationParameter::kReadNormal, unused);
-    }
-    return kept;
+    const auto held = [this](IAutomationParameter* parameter) {
+        return std::find(held_.begin(), held_.end(), parameter->getTag()) != held_.end();
+    };
+    return int32_t(std::remove_if(list, list + count, held) - list);
 }
 
 bool MAutomationTrack::start()
@@ -298,8 +281,6 @@ void MAutomationTrack::wakeup(int32_t, double time)
     const double from = lastTime_ < 0.0 || firstOfRun ? now : lastTime_;
     lastTime_ = now;
     playPublished(from, now, firstOfRun ? Sending::kEverything : Sending::kAsListed);
-    if (firstOfRun)
-        showAll_.store(true);
 }
 
 void MAutomationTrack::playPublished(double from, double to, Sending sending)
@@ -322,86 +303,31 @@ int64_t MAutomationTrack::notify(FMessage* message)
         return MTrack::notify(message);
     if (!task_ || !transport_)
         return 1;
-    noteTouchedLanes();
-    playStandingPosition();
-    showCurveValues();
-    return 1;
-}
-
-void MAutomationTrack::noteTouchedLanes()
-{
-    for (size_t i = 0; i < lanes_.size(); ++i) {
-        UValue* value = lanes_[i]->getParameterValue();
-        const bool touched = value && value->isEditing();
-        lanes_[i]->setTouched(touched);
-        if (touched)
-            shown_[i].held = true;
-    }
-}
-
-void MAutomationTrack::playStandingPosition()
-{
     if (transport_->isPlaying() || transport_->getRequestedState() == TGTransport::kRequestStart) {
         // The run's first step sends every value.
         located_.store(false);
         sentCount_ = publishedCount_;
-        return;
+        return 1;
     }
     if (!located_.load() && sentCount_ == publishedCount_)
-        return;
+        return 1;
     std::vector<int32_t> held;
     for (MAutomationTrackEvent* lane : lanes_)
-        if (lane->isTouched())
+        if (UValue* value = lane->getParameterValue(); value && value->isEditing())
             held.push_back(lane->getParameter());
     // The transport's thread takes the GUI system's idle lock, which this pass holds, while it
     // holds the task lock (to start or stop recording): so never wait for the task lock here.
     if (!transport_->tryLock())
-        return;
+        return 1;
     if (!transport_->isPlaying()) {
         const double position = transport_->getPositionSeconds();
-        const bool located = located_.exchange(false);
         held_.swap(held);
-        playPublished(position, position, located ? Sending::kEverything : Sending::kChanges);
+        playPublished(position, position, located_.exchange(false) ? Sending::kEverything : Sending::kChanges);
         held_.swap(held);
         sentCount_ = publishedCount_;
-        if (located)
-            showAll_.store(true);
     }
     transport_->unlock();
-}
-
-void MAutomationTrack::showCurveValues()
-{
-    UController* controller = UController::instance();
-    if (!controller)
-        return;
-    const uint32_t now = controller->getTicks();
-    if (now - lastShown_ < kShowPeriod)
-        return;
-    lastShown_ = now;
-    const bool all = showAll_.exchange(false);
-    const double position = transport_->engineToProjectTime(transport_->getEngineSeconds());
-    for (size_t i = 0; i < lanes_.size(); ++i) {
-        MAutomationTrackEvent* lane = lanes_[i];
-        Shown& shown = shown_[i];
-        const bool held = shown.held;
-        shown.held = false;
-        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
-        double value = 0.0;
-        if (curve->getValue(position, PAutomationCurve::kDisplay, value) != kResultOk) {
-            // Where the curve gives no value the device is sent none; the next one is sent.
-            shown.curve = nullptr;
-            continue;
-        }
-        const bool sent = all || shown.curve != curve.get() || shown.value != value;
-        shown.curve = curve.get();
-        shown.value = value;
-        // A parameter the user held since the last setting keeps the user's value: what the
-        // device was sent meanwhile left it too.
-        if (sent && !held)
-            if (UValue* parameter = lane->getParameterValue())
-                parameter->setFromAutomation(float(value));
-    }
+    return 1;
 }
 
 } // namespace vorn

@@ -15,7 +15,6 @@
 namespace vorn {
 
 class MAutomationTrackEvent;
-class PAutomationCurve;
 class PAutomationCurveList;
 class PDeviceNode;
 
@@ -25,12 +24,9 @@ class PDeviceNode;
 // the track is a seconds task of the global transport: on every 10 ms step of the transport's
 // clock thread it has the device play the step's interval from the published list, without
 // allocating or locking; while the transport stands, the GUI thread's idle pass has the device
-// play the position after a locate or a change, under the transport's task lock. The idle pass
-// also sets the device's own parameter values (what its faders and knobs show) to the curves'
-// values at the engine's position, at most every 50 ms, so that they show what plays. A
-// replaced list is retired until no step reads it any more; then one that nothing else holds is
-// emptied and kept, to be refilled and published with the next change, and any other is
-// released.
+// play the position after a locate or a change, under the transport's task lock. A replaced list
+// is retired until no step reads it any more; then one that nothing else holds is emptied and
+// kept, to be refilled and published with the next change, and any other is released.
 class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup, public ITransport
 {
 public:
@@ -45,8 +41,6 @@ public:
     static constexpr int32_t kTaskId = 35103;
     // The transport task's period (seconds).
     static constexpr double kTaskPeriod = 0.01;
-    // The least time between two settings of the parameter values (system ticks, ms).
-    static constexpr uint32_t kShowPeriod = 50;
 
     // Unbound, both switches off; the class record's creation makes it for a stored track.
     MAutomationTrack() = default;
@@ -96,9 +90,8 @@ public:
     // How many playback lists the track has published so far. GUI thread.
     int32_t countPublished() const { return publishedCount_; }
 
-    // The list the current transport step plays: the curves with points, but for the parameters
-    // the user holds while the standing transport's position plays, whose values there count as
-    // sent. The transport's clock thread, from inside a step; 0 elsewhere.
+    // The list the current transport step plays: the curves with points. The transport's clock
+    // thread, from inside a step; 0 elsewhere.
     int32_t collectParameters(double from, double to, IAutomationParameter** list, int32_t capacity) override;
     // The transport step: the device plays from the previous step's time (this one's after a
     // start) to the project time of the engine time. The first step after a start sends every
@@ -113,19 +106,13 @@ public:
     bool locate(const TTime&) override;
     void setLocators(const TTime&, const TTime&) override {}
 
-    // "Idle", while the task exists (the track is an idle client of the GUI system then). Each
-    // lane takes its parameter's state of being held by the user (the lane's touched bit).
-    // While the transport stands and no start is asked for, the device plays the project
-    // position once after a locate, sending every curve's value there, and once after a new
-    // playback list, sending the values that changed there (the replaced curves'). Waits for no
-    // lock: while the transport's thread holds the task lock, a later pass sends. Then, at most
-    // every kShowPeriod of the GUI system's tick count, the parameter values take the curves'
-    // values at the engine's position as automation, not as edits (no undo step, no modified
-    // project), where the device was sent them since the last setting: every value after a
-    // start or a locate, else the values that changed and those of replaced curves; so a fader
-    // the user moved keeps its place where the device keeps the user's value. Parameters the
-    // user holds are sent nothing, and those held since the last setting are not set. Answers 1;
-    // other messages go to the base. GUI thread.
+    // "Idle", while the task exists (the track is an idle client of the GUI system then): while
+    // the transport stands and no start is asked for, the device plays the project position
+    // once after a locate, sending every curve's value there, and once after a new playback
+    // list, sending the values that changed there (the replaced curves'). Parameters whose
+    // value the user holds (is editing) are sent nothing. Waits for no lock: while the
+    // transport's thread holds the task lock, a later pass sends. Answers 1; other messages go
+    // to the base. GUI thread.
     int64_t notify(FMessage* message) override;
 
 protected:
@@ -148,30 +135,10 @@ private:
     // The device plays the published list from one project time to another: on the clock
     // thread in a step, or elsewhere under the transport's task lock.
     void playPublished(double from, double to, Sending sending);
-    // The idle pass's parts: the lanes' touched bits, the play of the standing transport's
-    // position and the setting of the parameter values.
-    void noteTouchedLanes();
-    void playStandingPosition();
-    void showCurveValues();
 
     IPtr<PDeviceNode> device_;
     uint32_t flags_ = 0;
     std::vector<MAutomationTrackEvent*> lanes_;
-    // For each lane, in the order of lanes_: the curve the parameter value was last set from
-    // (null when none, or when the lane's curve was replaced since), the value set, and whether
-    // the user held the parameter since. GUI thread.
-    struct Shown
-    {
-        const PAutomationCurve* curve = nullptr;
-        double value = 0.0;
-        bool held = false;
-    };
-    std::vector<Shown> shown_;
-    // The tick count of the last setting of the parameter values; 0 before the first.
-    uint32_t lastShown_ = 0;
-    // Set where the device was sent every value (the first step of a run, the play of a locate
-    // while the transport stands), taken by the next setting of the parameter values.
-    std::atomic<bool> showAll_{false};
     std::atomic<PAutomationCurveList*> published_{nullptr};
     int32_t publishedCount_ = 0;
     // Set while a step reads a published list.

@@ -258,14 +258,6 @@ void UValue::setNormalized(float x)
     setInt(truncateToInt32(std::trunc((maximum - minimum) * double(x)) + minimum));
 }
 
-bool UValue::setFromAutomation(float normalized)
-{
-    if (isEditing() || !isEnabled())
-        return false;
-    setNormalized(normalized);
-    return true;
-}
-
 void UValue::setNotify(bool notify) { setFlagBits(kNotifySuspended, !notify); }
 
 void UValue::setImmediate(bool immediate) { setFlagBits(kImmediate, immediate); }

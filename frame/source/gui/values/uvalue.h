@@ -86,11 +86,6 @@ public:
     // Clamps into min to max, or wraps around when wrapping and min < max.
     virtual int32_t constrain(int32_t value);
     virtual void setNormalized(float x);
-    // Automation playback sets the value: unless the user holds it (editing) or it is disabled,
-    // it takes the normalized position as setNormalized does, with no edit report (no edit
-    // listener, action observer or controller), so the controls follow and nothing takes it for
-    // the user's edit. Whether it was set.
-    bool setFromAutomation(float normalized);
     void setNotify(bool notify) override;
     virtual void setImmediate(bool immediate);
     virtual void decrement();

@@ -1,15 +1,13 @@
 // Tests of a device's automation playing into a mixer channel: a channel's device track with
 // volume and mute automation tracks, run by the transport; the channel graph follows the curves,
 // an undone point edit changes what plays, the channel's read and write switches switch the
-// automation (a strip switch clicked as a user does), the channel's own values set from the
-// curves in idle time, and the playback list of the automation.
+// automation (a strip switch clicked as a user does), and the playback list of the automation.
 #include "automation/mautomationtrack.h"
 
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
 #include "automation/pautomationcurve.h"
 #include "automation/pautomationcurvelist.h"
-#include "automation/tests/testautomation.h"
 #include "devices/pdevicenode.h"
 #include "engine/mdevicetrackevent.h"
 #include "engine/mroot.h"
@@ -19,9 +17,7 @@
 #include "gui/controls/uswitch.h"
 #include "graphed/gactionprocessor.h"
 #include "collect/fattributes.h"
-#include "gui/app/tests/controllertesting.h"
 #include "gui/app/ucontroller.h"
-#include "gui/app/ueventloop.h"
 #include "gui/values/uvalue.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/tests/transportfixture.h"
@@ -33,8 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -42,13 +36,6 @@ namespace {
 
 constexpr int32_t kVolume = 1025;
 constexpr int32_t kMute = 1027;
-
-// Positions before, on and after the volume curve's ramp, and its values there.
-const struct
-{
-    double position;
-    float value;
-} kVolumeRamp[] = {{0.5, 0.2f}, {1.25, 0.35f}, {1.5, 0.5f}, {1.75, 0.65f}, {2.5, 0.8f}};
 
 // A project whose only track is the device track of a group channel, with a volume automation
 // track ramping from 0.2 at 1 s to 0.8 at 2 s, made before the track was bound to its channel;
@@ -135,69 +122,9 @@ struct ChannelAutomationStopped : ChannelAutomationPlayback
         controller.idle(false);
     }
     float targetVolume() const { return channel->getProcessUnit()->getPreSplitter()->targetVolume; }
-    // A mute lane, off from the start, in a project whose edits are undoable actions.
-    MAutomationTrackEvent* addMuteLane()
-    {
-        root->setUpdater(true);
-        MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
-        mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
-        mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
-        return mute;
-    }
-    // The user takes hold of the channel's fader and moves it there; answers the fader, for the
-    // caller to let go (endEdit).
-    UValue* holdFader(float normalized)
-    {
-        UValue* fader = channel->getVolumeValue();
-        fader->beginEdit();
-        fader->setNormalized(normalized, true);
-        return fader;
-    }
-    // The point's value set as the user sets it: one undoable action, its changes delivered.
-    void editPoint(MAutomationTrackEvent* lane, int32_t index, float value)
-    {
-        auto* command = new MParamValueCommand(point(lane, index), lane->getListNode(), value);
-        ASSERT_TRUE(command->executeAsAction(u"Set Automation Value", root.get()));
-        command->release();
-        root->deliverChanges();
-    }
 
     UController controller;
     double clock = 1.0;
-};
-
-// Read on, the transport standing, and a system tick count the test sets: the idle passes that
-// set the channel's own values from the curves come at the times the test gives.
-struct ChannelAutomationShown : ChannelAutomationStopped
-{
-    void SetUp() override
-    {
-        previousLoop_ = UEventLoop::install(std::make_unique<controllertest::ScriptedLoop>());
-        ChannelAutomationStopped::SetUp();
-    }
-    void TearDown() override
-    {
-        ChannelAutomationStopped::TearDown();
-        UEventLoop::install(std::move(previousLoop_));
-    }
-    // The system tick count goes on by the milliseconds.
-    void passMilliseconds(uint32_t milliseconds)
-    {
-        static_cast<controllertest::ScriptedLoop&>(UEventLoop::instance()).now += milliseconds;
-    }
-    // One idle pass, the milliseconds after the previous one.
-    void idleAfter(uint32_t milliseconds)
-    {
-        passMilliseconds(milliseconds);
-        controller.idle(false);
-    }
-    // Where the channel's fader value stands (normalized), as the strip's fader shows it.
-    float shownVolume() const { return channel->getVolumeValue()->getNormalized(); }
-    // Edited as the user does: one gesture on the fader.
-    void moveFader(float normalized) { holdFader(normalized)->endEdit(true); }
-
-private:
-    std::unique_ptr<UEventLoop> previousLoop_;
 };
 
 // Read and write off, with the channel strip's switches on a headless display.
@@ -228,12 +155,17 @@ TEST_F(ChannelAutomationPlayback, TheChannelGraphsFaderFollowsTheVolumeCurveWhil
     EXPECT_EQ(volume->getTrack(), automation);
     EXPECT_TRUE(automation->isPlaying());
     runFrom(0.0, 1.0);
-    for (const auto& c : kVolumeRamp) {
+    const struct
+    {
+        double position;
+        float value;
+    } cases[] = {{0.5, 0.2f}, {1.25, 0.35f}, {1.5, 0.5f}, {1.75, 0.65f}, {2.5, 0.8f}};
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
         playTo(c.position);
         EXPECT_NEAR(playedVolume(), c.value, 0.01f);
     }
-    // The transport's steps leave the channel's own value alone: the idle pass sets it.
+    // Playback leaves the channel's own value alone.
     EXPECT_NEAR(channel->getVolumeValue()->getGain(), 1.0f, 1e-5f);
 }
 
@@ -354,18 +286,27 @@ TEST_F(ChannelAutomationStopped, ALocateSendsNothingWhileReadIsOffOrForAFaderThe
 
 TEST_F(ChannelAutomationStopped, AnEditWhileStoppedSendsOnceTheValuesItChangedAtThePosition)
 {
-    MAutomationTrackEvent* mute = addMuteLane();
+    root->setUpdater(true);
+    MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
+    mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
+    mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
     locateAndIdle(2.5);
     ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
     ASSERT_FALSE(playedMute());
+    const auto edit = [this](MAutomationTrackEvent* lane, int32_t index, float value) {
+        auto* command = new MParamValueCommand(point(lane, index), lane->getListNode(), value);
+        ASSERT_TRUE(command->executeAsAction(u"Set Automation Value", root.get()));
+        command->release();
+        root->deliverChanges();
+    };
     // The user's fader stays where the curve that was not edited gives no new value.
     channel->setVolume(0.9f);
-    editPoint(mute, 0, 1.0f);
+    edit(mute, 0, 1.0f);
     controller.idle(false);
     EXPECT_TRUE(playedMute());
     EXPECT_EQ(targetVolume(), 0.9f);
     // The point that governs the position, edited and undone: each value is sent once.
-    editPoint(volume, 1, 0.4f);
+    edit(volume, 1, 0.4f);
     controller.idle(false);
     EXPECT_NEAR(playedVolume(), 0.4f, 0.01f);
     channel->setVolume(0.9f);
@@ -375,142 +316,6 @@ TEST_F(ChannelAutomationStopped, AnEditWhileStoppedSendsOnceTheValuesItChangedAt
     root->deliverChanges();
     controller.idle(false);
     EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
-}
-
-TEST_F(ChannelAutomationStopped, AFaderHeldThroughALocateKeepsItsPlaceWhenAnotherLaneIsEdited)
-{
-    MAutomationTrackEvent* mute = addMuteLane();
-    locateAndIdle(2.5);
-    ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
-    UValue* fader = holdFader(0.9f);
-    locateAndIdle(1.25);
-    fader->endEdit(true);
-    controller.idle(false);
-    ASSERT_NEAR(playedVolume(), 0.9f, 0.01f);
-    editPoint(mute, 0, 1.0f);
-    controller.idle(false);
-    EXPECT_TRUE(playedMute());
-    EXPECT_NEAR(playedVolume(), 0.9f, 0.01f);
-}
-
-TEST_F(ChannelAutomationShown, TheChannelsFaderValueFollowsTheCurveWhileItPlaysAndAfterALocate)
-{
-    runFrom(0.0, 1.0);
-    for (const auto& c : kVolumeRamp) {
-        SCOPED_TRACE(c.position);
-        playTo(c.position);
-        idleAfter(50);
-        EXPECT_NEAR(shownVolume(), c.value, 0.01f);
-        EXPECT_NEAR(shownVolume(), playedVolume(), 0.01f);
-    }
-    transport->stop();
-    tickAt(3.6);
-    ASSERT_EQ(transport->getPhase(), TGTransport::kStopped);
-    clock = 3.6;
-    for (const auto& c : kVolumeRamp) {
-        SCOPED_TRACE(::testing::Message() << "located at " << c.position);
-        passMilliseconds(50);
-        locateAndIdle(c.position);
-        EXPECT_NEAR(shownVolume(), c.value, 0.01f);
-        EXPECT_NEAR(playedVolume(), c.value, 0.01f);
-    }
-}
-
-TEST_F(ChannelAutomationShown, ReadOffAFaderTheUserHoldsAndTheFiftyMillisecondsBetweenSetsLeaveTheValue)
-{
-    runFrom(0.0, 1.0);
-    playTo(1.25);
-    idleAfter(50);
-    ASSERT_NEAR(shownVolume(), 0.35f, 0.01f);
-    // Set at most every 50 ms.
-    playTo(1.5);
-    idleAfter(49);
-    EXPECT_NEAR(shownVolume(), 0.35f, 0.01f);
-    idleAfter(1);
-    EXPECT_NEAR(shownVolume(), 0.5f, 0.01f);
-    // A fader the user holds keeps where the user puts it; let go, it follows again.
-    UValue* fader = holdFader(0.9f);
-    playTo(1.75);
-    idleAfter(50);
-    EXPECT_NEAR(shownVolume(), 0.9f, 1e-5f);
-    EXPECT_TRUE(volume->isTouched());
-    fader->endEdit(true);
-    playTo(1.8);
-    idleAfter(50);
-    EXPECT_NEAR(shownVolume(), 0.68f, 0.01f);
-    EXPECT_FALSE(volume->isTouched());
-    // Read off: nothing is set.
-    automation->setReadEnabled(false);
-    playTo(2.5);
-    idleAfter(50);
-    EXPECT_NEAR(shownVolume(), 0.68f, 0.01f);
-}
-
-TEST_F(ChannelAutomationShown, SettingTheValueFromTheCurveIsNoEditOfTheUser)
-{
-    struct Edits : UValueEditListener
-    {
-        void valueEdited(UValue*) override { ++count; }
-        int count = 0;
-    } edits;
-    UValueEditListener* previous = UValue::getEditListener();
-    UValue::setEditListener(&edits);
-    root->markSaved();
-    ASSERT_FALSE(root->isModified());
-    ASSERT_EQ(root->getActionProcessor()->getUndoAction(), nullptr);
-    locateAndIdle(1.25);
-    ASSERT_NEAR(shownVolume(), 0.35f, 0.01f);
-    const double start = clock + 1.0;
-    runFrom(1.25, start);
-    for (double position : {1.5, 1.75, 2.5}) {
-        tickAt(start + position - 1.25);
-        idleAfter(50);
-    }
-    UValue::setEditListener(previous);
-    EXPECT_NEAR(shownVolume(), 0.8f, 0.01f);
-    EXPECT_EQ(edits.count, 0);
-    EXPECT_FALSE(channel->getVolumeValue()->isEditing());
-    EXPECT_FALSE(volume->isTouched());
-    EXPECT_FALSE(root->isModified());
-    EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr);
-    EXPECT_TRUE(test::hasPoints(volume, {{1.0, 0.2f}, {2.0, 0.8f}}));
-}
-
-TEST_F(ChannelAutomationShown, WhileStoppedTheFaderShowsWhatPlaysAfterTheUserMovesItAndAfterEdits)
-{
-    MAutomationTrackEvent* mute = addMuteLane();
-    locateAndIdle(2.5);
-    ASSERT_NEAR(shownVolume(), 0.8f, 0.01f);
-    const struct
-    {
-        const char* name;
-        std::function<void()> step;
-        float value;
-    } cases[] = {
-        {"the user moves the fader", [this] { moveFader(0.9f); }, 0.9f},
-        {"another lane is edited", [&] { editPoint(mute, 0, 1.0f); }, 0.9f},
-        {"the point that governs the position is edited", [this] { editPoint(volume, 1, 0.4f); }, 0.4f},
-        {"the user moves the fader again", [this] { moveFader(0.9f); }, 0.9f},
-        {"the fader's lane is edited where it leaves the value at the position",
-         [this] { editPoint(volume, 0, 0.3f); }, 0.4f},
-        {"the user holds the fader through a locate",
-         [this] {
-             UValue* fader = holdFader(0.9f);
-             locateAndIdle(1.25);
-             fader->endEdit(true);
-         },
-         0.9f},
-        {"another lane is edited after it", [&] { editPoint(mute, 0, 0.0f); }, 0.9f},
-        {"a locate", [this] { locateAndIdle(1.5); }, 0.35f},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.step();
-        for (int pass = 0; pass < 3; ++pass)
-            idleAfter(50);
-        EXPECT_NEAR(shownVolume(), c.value, 0.01f);
-        EXPECT_NEAR(playedVolume(), c.value, 0.01f);
-    }
 }
 
 TEST_F(ChannelAutomationPlayback, AReopenedTrackKeepsItsAutomationsSwitchesAndPlaysIntoItsChannel)

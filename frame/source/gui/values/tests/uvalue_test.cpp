@@ -219,41 +219,6 @@ TEST(UValue, EditsReachObserversAndControllerWithTheTag)
     EXPECT_EQ(controller->edits.size(), 2u);
 }
 
-TEST(UValue, AutomationSetsTheValueForItsDependentsWithoutAnEditUnlessHeldOrDisabled)
-{
-    Observers observers;
-    auto controller = make(new RecordingController);
-    auto recorder = make(new Recorder);
-    auto value = make(new UIntValue(0, 10));
-    value->setController(controller, 5, false);
-    value->setAutomatable(true);
-    value->addDependent(recorder);
-    EXPECT_TRUE(value->setFromAutomation(0.4f));
-    EXPECT_EQ(value->getInt(), 4);
-    flushChanges();
-    EXPECT_EQ(recorder->changes, 1);
-    const struct
-    {
-        const char* name;
-        bool editing;
-        bool enabled;
-    } refused[] = {{"held by the user", true, true}, {"disabled", false, false}};
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        value->setEditing(c.editing);
-        value->setFlagBits(UValue::kEnabled, c.enabled);
-        EXPECT_FALSE(value->setFromAutomation(0.8f));
-        EXPECT_EQ(value->getInt(), 4);
-        value->setEditing(false);
-        value->setFlagBits(UValue::kEnabled, true);
-    }
-    EXPECT_FALSE(value->isEditing());
-    EXPECT_TRUE(controller->edits.empty());
-    EXPECT_TRUE(controller->messages.empty());
-    EXPECT_EQ(observers.listened, 0);
-    EXPECT_TRUE(observers.activity.edited.empty());
-}
-
 TEST(UValue, GestureOfAnAutomatableValueIsReportedAtBothEnds)
 {
     auto controller = make(new RecordingController);

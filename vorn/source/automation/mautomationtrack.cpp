@@ -249,15 +249,22 @@ bool MAutomationTrack::restore(const FAttributes& attributes)
     return true;
 }
 
-int32_t MAutomationTrack::collectParameters(double, double, IAutomationParameter** list, int32_t capacity)
+int32_t MAutomationTrack::collectParameters(double, double to, IAutomationParameter** list, int32_t capacity)
 {
     if (!stepList_)
         return 0;
     const int32_t count = stepList_->collectParameters(list, capacity);
-    const auto held = [this](IAutomationParameter* parameter) {
-        return std::find(held_.begin(), held_.end(), parameter->getTag()) != held_.end();
-    };
-    return int32_t(std::remove_if(list, list + count, held) - list);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        IAutomationParameter* parameter = list[i];
+        if (std::find(held_.begin(), held_.end(), parameter->getTag()) == held_.end()) {
+            list[kept++] = parameter;
+            continue;
+        }
+        float value = 0.0f;
+        parameter->readValue(to, IAutomationParameter::kReadNormal, value);
+    }
+    return kept;
 }
 
 bool MAutomationTrack::start()

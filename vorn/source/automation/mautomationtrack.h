@@ -90,7 +90,9 @@ public:
     // How many playback lists the track has published so far. GUI thread.
     int32_t countPublished() const { return publishedCount_; }
 
-    // The list the current transport step plays: the curves with points. The transport's clock
+    // The list the current transport step plays: the curves with points, but for the parameters
+    // the user holds during an idle pass, whose values are read there as if sent, so that a later
+    // pass sending only changes leaves them where the user let go of them. The transport's clock
     // thread, from inside a step; 0 elsewhere.
     int32_t collectParameters(double from, double to, IAutomationParameter** list, int32_t capacity) override;
     // The transport step: the device plays from the previous step's time (this one's after a

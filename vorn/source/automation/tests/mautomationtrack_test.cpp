@@ -318,6 +318,32 @@ TEST_F(ChannelAutomationStopped, AnEditWhileStoppedSendsOnceTheValuesItChangedAt
     EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
 }
 
+TEST_F(ChannelAutomationStopped, AFaderHeldAtALocateKeepsItsPlaceWhenAnotherLaneIsEditedLater)
+{
+    root->setUpdater(true);
+    MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
+    mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
+    mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
+    locateAndIdle(2.5);
+    UValue* fader = channel->getVolumeValue();
+    channel->setVolume(0.9f);
+    fader->beginEdit();
+    locateAndIdle(1.75);
+    fader->endEdit(true);
+    controller.idle(false);
+    ASSERT_NEAR(targetVolume(), 0.9f, 1e-5f);
+    auto* command = new MParamValueCommand(point(mute, 0), mute->getListNode(), 1.0f);
+    ASSERT_TRUE(command->executeAsAction(u"Set Automation Value", root.get()));
+    command->release();
+    root->deliverChanges();
+    controller.idle(false);
+    EXPECT_TRUE(playedMute());
+    EXPECT_NEAR(targetVolume(), 0.9f, 1e-5f) << "the volume curve did not change";
+    // The next locate sends it again.
+    locateAndIdle(1.25);
+    EXPECT_NEAR(playedVolume(), 0.35f, 0.01f);
+}
+
 TEST_F(ChannelAutomationPlayback, AReopenedTrackKeepsItsAutomationsSwitchesAndPlaysIntoItsChannel)
 {
     // Through the binary form, and through the attribute form with its objects stored.

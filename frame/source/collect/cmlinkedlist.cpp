@@ -138,6 +138,17 @@ bool CmLinkedList::insertAfterNode(const CmLinkedListIterator& at, CmObject* ite
     return linkAfter(const_cast<Node*>(at.node_), item);
 }
 
+bool CmLinkedList::removeAfterNode(const CmLinkedListIterator& at)
+{
+    if (at.list_ != this || !at.node_ || !at.node_->next)
+        return false;
+    Node* node = at.node_->next;
+    CmObject* item = unlink(const_cast<Node*>(at.node_), node);
+    delete node;
+    releaseItem(item);
+    return true;
+}
+
 bool CmLinkedList::addSorted(CmObject* item)
 {
     if (!item)

@@ -63,6 +63,10 @@ public:
     // Behind the very node an iterator of this list stands on, in constant time (no search: for
     // an index kept beside the list); false when the iterator is done or another list's.
     bool insertAfterNode(const CmLinkedListIterator& at, CmObject* item);
+    // Removes the node behind the very node an iterator of this list stands on, in constant time,
+    // and releases its item by the mode; false when the iterator is done, another list's, or on
+    // the tail. An iterator standing on the removed node must not be used again.
+    bool removeAfterNode(const CmLinkedListIterator& at);
     // In the order of the new item's compare: behind the items equal to it, except that an item
     // equal to the head goes in front of it.
     bool addSorted(CmObject* item);

@@ -253,6 +253,7 @@ FComponentRegistry::FComponentRegistry() : FModuleManager(ConstString("Component
 
 FComponentRegistry::~FComponentRegistry()
 {
+    byID_.clear();
     order_.clear();
     classes_.removeAll();
     viewComponents_.removeAll();
@@ -404,10 +405,17 @@ bool FComponentRegistry::linkInOrder(FComponentDescription* description)
     const auto before = place == order_.begin() ? order_.end() : std::prev(place);
     // In the index first: once linked, the list holds the description, and a failure after would
     // release it.
-    std::multiset<Placed, PlacedOrder>::iterator placed;
+    PlacedIndex::iterator placed;
+    std::multimap<FUID, PlacedIndex::iterator>::iterator byID;
     try {
         placed = order_.emplace_hint(place, Placed{description, CmLinkedListIterator(&classes_)});
     } catch (const std::bad_alloc&) {
+        return false;
+    }
+    try {
+        byID = byID_.emplace(description->getClassID(), placed);
+    } catch (const std::bad_alloc&) {
+        order_.erase(placed);
         return false;
     }
     CmLinkedListIterator at(&classes_);
@@ -421,6 +429,7 @@ bool FComponentRegistry::linkInOrder(FComponentDescription* description)
         at.next();
     }
     if (!linked) {
+        byID_.erase(byID);
         order_.erase(placed);
         return false;
     }
@@ -430,12 +439,21 @@ bool FComponentRegistry::linkInOrder(FComponentDescription* description)
 
 void FComponentRegistry::removeClass(const FUID& classId)
 {
-    FComponentDescription* description = findByID(classId);
-    if (!description)
+    const PlacedIndex::iterator placed = placedByID(classId);
+    if (placed == order_.end())
         return;
-    const auto [first, last] = order_.equal_range(description);
-    order_.erase(std::find_if(first, last, [description](const Placed& p) { return p.description == description; }));
-    classes_.remove(description);
+    FComponentDescription* description = placed->description;
+    const auto [first, last] = byID_.equal_range(classId);
+    byID_.erase(std::find_if(first, last, [&placed](const auto& entry) { return entry.second == placed; }));
+    // Unlinked behind the node of the class before it, without a walk; the list releases it
+    // last, as the index compares it.
+    const bool head = placed == order_.begin();
+    const CmLinkedListIterator before = head ? CmLinkedListIterator(&classes_) : std::prev(placed)->at;
+    order_.erase(placed);
+    if (head)
+        classes_.remove(description);
+    else
+        classes_.removeAfterNode(before);
     deferUpdate(kMsgChanged);
 }
 
@@ -556,15 +574,35 @@ FComponentDescription* FComponentRegistry::findClass(const char* category, const
     return found;
 }
 
+FComponentRegistry::PlacedIndex::iterator FComponentRegistry::placedByID(const FUID& classId) const
+{
+    const auto [first, last] = byID_.equal_range(classId);
+    if (first == last)
+        return order_.end();
+    // Classes of one identifier (those registered without one share the zero identifier): the
+    // first of the list is the first in the index, found among the classes equal to the least.
+    PlacedIndex::iterator least = first->second;
+    for (auto entry = std::next(first); entry != last; ++entry)
+        if (entry->second->description->compare(least->description) < 0)
+            least = entry->second;
+    auto isCandidate = [first, last](PlacedIndex::iterator at) {
+        return std::any_of(first, last, [at](const auto& entry) { return entry.second == at; });
+    };
+    PlacedIndex::iterator found = least;
+    for (PlacedIndex::iterator at = least; at != order_.begin();) {
+        --at;
+        if (at->description->compare(least->description) != 0)
+            break;
+        if (isCandidate(at))
+            found = at;
+    }
+    return found;
+}
+
 FComponentDescription* FComponentRegistry::findByID(const FUID& classId) const
 {
-    CmLinkedListIterator walk(&classes_);
-    while (CmObject* item = walk.next()) {
-        FComponentDescription* description = static_cast<FComponentDescription*>(item);
-        if (std::memcmp(description->getClassID().data(), classId.data(), 16) == 0)
-            return description;
-    }
-    return nullptr;
+    const PlacedIndex::iterator placed = placedByID(classId);
+    return placed == order_.end() ? nullptr : placed->description;
 }
 
 bool FComponentRegistry::isAvailable(const FUID& classId) const
@@ -806,6 +844,7 @@ void FComponentRegistry::removeInitHook(IPluginInitHook* hook)
 
 void FComponentRegistry::terminate()
 {
+    byID_.clear();
     order_.clear();
     classes_.removeAll();
     viewComponents_.removeAll();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -364,10 +365,16 @@ private:
         bool operator()(const FComponentDescription* a, const Placed& b) const { return a->compare(b.description) < 0; }
     };
 
+    using PlacedIndex = std::multiset<Placed, PlacedOrder>;
+    // The index entry of the first class of the list with the identifier; end when none.
+    PlacedIndex::iterator placedByID(const FUID& classId) const;
+
     CmLinkedList classes_;
     // The classes in the list's order, in step with it: the index its insertions search. Equal
     // classes keep the list's order among them.
-    std::multiset<Placed, PlacedOrder> order_;
+    PlacedIndex order_;
+    // The index entries by the classes' identifiers, for the lookups and removals by identifier.
+    std::multimap<FUID, PlacedIndex::iterator> byID_;
     CmLinkedList viewComponents_;
     std::vector<FString> moduleCategories_;
     std::vector<FString> uncachedClassNames_;

@@ -114,7 +114,7 @@ RemainingRecTimeDisplayWindow::RemainingRecTimeDisplayWindow(RemainingRecTimeDev
     : TDisplayPanel(kWindowSection), device_(device)
 {
     if (device_)
-        FObject::addDependent(static_cast<CmObject*>(device_), this);
+        FObject::addDependent(static_cast<CmObject*>(device_.get()), this);
     refresh();
     show();
     if (UController* controller = UController::instance())
@@ -137,7 +137,7 @@ RemainingRecTimeDisplayWindow::~RemainingRecTimeDisplayWindow()
     for (CmObject* watched : watched_)
         FObject::removeDependent(watched, this);
     if (device_)
-        FObject::removeDependent(static_cast<CmObject*>(device_), this);
+        FObject::removeDependent(static_cast<CmObject*>(device_.get()), this);
 }
 
 void RemainingRecTimeDisplayWindow::updateText()
@@ -177,12 +177,7 @@ int64_t RemainingRecTimeDisplayWindow::notify(FMessage* message)
 
 void RemainingRecTimeDisplayWindow::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (device_ && changedObject == static_cast<CmObject*>(device_)) {
-        if (message == kMsgDestroyed) {
-            FObject::removeDependent(changedObject, this);
-            device_ = nullptr;
-            return;
-        }
+    if (device_ && changedObject == static_cast<CmObject*>(device_.get())) {
         refresh();
         return;
     }

@@ -44,7 +44,8 @@ public:
 
     static constexpr uint32_t kRefreshMilliseconds = 10000;
 
-    // Shown at once.
+    // Shown at once; the device is referenced while the window lives (it announces no
+    // destruction, and a window still open after its owner let it go reads from it).
     explicit RemainingRecTimeDisplayWindow(RemainingRecTimeDevice* device);
 
     // The engine's remaining record minutes as text, the font fitted.
@@ -62,7 +63,7 @@ protected:
 private:
     void refresh();
 
-    RemainingRecTimeDevice* device_;
+    IPtr<RemainingRecTimeDevice> device_;
     // The first audio device and track mixer device of the studio, heard while the window lives.
     std::vector<CmObject*> watched_;
     uint32_t nextRefresh_ = 0;

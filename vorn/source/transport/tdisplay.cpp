@@ -127,7 +127,7 @@ TimeDisplayWindow::TimeDisplayWindow(TimeDisplayDevice* device, TransportDevice*
     : TDisplayPanel(kWindowSection), device_(device), transport_(transport)
 {
     if (device_)
-        FObject::addDependent(static_cast<CmObject*>(device_), this);
+        FObject::addDependent(static_cast<CmObject*>(device_.get()), this);
     getDisplay()->setAlignment(UTextDisplay::kAlignRight);
     refresh();
     if (show() && transport_)
@@ -137,7 +137,7 @@ TimeDisplayWindow::TimeDisplayWindow(TimeDisplayDevice* device, TransportDevice*
 TimeDisplayWindow::~TimeDisplayWindow()
 {
     if (device_)
-        FObject::removeDependent(static_cast<CmObject*>(device_), this);
+        FObject::removeDependent(static_cast<CmObject*>(device_.get()), this);
     if (transport_)
         transport_->removeTransportDisplay(this);
 }
@@ -202,13 +202,8 @@ bool TimeDisplayWindow::mouseDown(const UPoint& point)
 
 void TimeDisplayWindow::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!device_ || changedObject != static_cast<CmObject*>(device_)) {
+    if (!device_ || changedObject != static_cast<CmObject*>(device_.get())) {
         TDisplayPanel::onChanged(changedObject, message);
-        return;
-    }
-    if (message == kMsgDestroyed) {
-        FObject::removeDependent(static_cast<CmObject*>(device_), this);
-        device_ = nullptr;
         return;
     }
     refresh();

@@ -49,15 +49,15 @@ public:
     VORN_DECLARE_CMCLASS(TimeDisplayWindow, TDisplayPanel)
 
     // Shown at once and registered with the transport device; both are referenced while the
-    // window lives.
+    // window lives (the device announces no destruction, and a window still open after its
+    // owner let it go reads from it).
     TimeDisplayWindow(TimeDisplayDevice* device, TransportDevice* transport);
 
-    TimeDisplayDevice* getDevice() const { return device_; }
+    TimeDisplayDevice* getDevice() const { return device_.get(); }
     // The position as text in the device's time format, the font fitted; the title names that
     // format.
     void showPosition(double seconds) override;
-    // A change of the device re-reads its colours, shows the position again and the title; its
-    // destruction is forgotten.
+    // A change of the device re-reads its colours, shows the position again and the title.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // Every message is unhandled.
     int64_t notify(FMessage* message) override { return 0; }
@@ -74,7 +74,7 @@ protected:
 private:
     void refresh();
 
-    TimeDisplayDevice* device_;
+    IPtr<TimeDisplayDevice> device_;
     IPtr<TransportDevice> transport_;
 };
 

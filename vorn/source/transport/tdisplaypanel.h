@@ -70,7 +70,8 @@ class TDisplaySetupView : public UView
 public:
     VORN_DECLARE_CMCLASS(TDisplaySetupView, UView)
 
-    // The device is not referenced: it outlives its pages.
+    // The device is referenced while the page lives: devices announce no destruction, and an
+    // Apply after its owner let it go still reports the change of it.
     TDisplaySetupView(CmObject* device, const char* deviceName);
 
     UMenuValue* getTextColor() const { return textColor_.get(); }
@@ -90,7 +91,7 @@ protected:
     const std::string& getDeviceName() const { return deviceName_; }
 
 private:
-    CmObject* device_;
+    IPtr<CmObject> device_;
     std::string deviceName_;
     IPtr<UMenuValue> textColor_;
     IPtr<UMenuValue> backColor_;

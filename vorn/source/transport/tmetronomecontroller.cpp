@@ -349,6 +349,9 @@ int64_t TMetronomeController::notify(FMessage* message)
         } else if (message->isId("MsgCloseRequest")) {
             if (isWindow)
                 window_ = static_cast<UWindow*>(window);
+        } else if (message->isId("Before Close") || message->isId("Window Canceled")) {
+            // Only now is the dialog gone: a close request can still be refused (by a window
+            // the dialog opened), and the dialog then goes on with the user's choices.
             if (window_)
                 storePortNames(storedDeviceName_, storedPortName_);
             window_ = nullptr;

@@ -68,10 +68,11 @@ public:
     // The browse buttons are remembered and show the sound path as their tooltip.
     void viewCreated(UView* view, FTagNode* element) override;
     // "Before Open" and "MsgCloseRequest" remember the dialog window ("Window"); "Before Open"
-    // updates the enabled state and takes the velocities the metronome plays; "MsgCloseRequest"
-    // puts the port names read at creation (or confirmed by the last apply) back, lets the
-    // metronome reconfigure and, unless applied since the opening, gives it those velocities
-    // again; "modal apply" applies. Every message then goes to the container.
+    // updates the enabled state and takes the velocities the metronome plays; the window's going
+    // ("Before Close", "Window Canceled"), not a close request that may yet be refused, puts the
+    // port names read at creation (or confirmed by the last apply) back, lets the metronome
+    // reconfigure and, unless applied since the opening, gives it those velocities again;
+    // "modal apply" applies. Every message then goes to the container.
     int64_t notify(FMessage* message) override;
     // The immediate reactions to the user's edits, by tag.
     void onChanged(CmObject* changedObject, int32_t message) override;

@@ -146,6 +146,37 @@ TEST(CmLinkedList, InsertionAtANodeGoesBehindThatVeryNode)
     releaseAll(probes);
 }
 
+// The removal at a node takes the node behind the one the iterator stands on, also when an
+// earlier node holds the same item; behind the tail there is none.
+TEST(CmLinkedList, RemovalAtANodeTakesTheNodeBehindThatVeryNode)
+{
+    std::vector<ContainerProbe*> probes = makeProbes({1, 2, 3});
+    CmLinkedList list;
+    CmLinkedList other;
+    for (ContainerProbe* probe : {probes[0], probes[1], probes[0], probes[1], probes[2]})
+        list.add(probe); // [1 2 1 2 3]
+    CmLinkedListIterator at(&list);
+    at.skipForward(2);
+    ASSERT_EQ(at.current(), probes[0]);
+    EXPECT_TRUE(list.removeAfterNode(at)); // the second 2: [1 2 1 3]
+    EXPECT_EQ(keysOf(list), (std::vector<int32_t>{1, 2, 1, 3}));
+    EXPECT_TRUE(list.removeAfterNode(at)); // the tail: [1 2 1]
+    EXPECT_EQ(keysOf(list), (std::vector<int32_t>{1, 2, 1}));
+    EXPECT_FALSE(list.removeAfterNode(at)) << "nothing behind the tail";
+    EXPECT_TRUE(list.append(probes[2]));
+    EXPECT_EQ(keysOf(list), (std::vector<int32_t>{1, 2, 1, 3})) << "the tail moved back";
+    EXPECT_EQ(list.count(), 4);
+    other.add(probes[1]);
+    CmLinkedListIterator otherAt(&other);
+    EXPECT_FALSE(list.removeAfterNode(otherAt)) << "another list's iterator";
+    at.skipForward(5);
+    EXPECT_FALSE(list.removeAfterNode(at)) << "the iterator is done";
+    EXPECT_EQ(list.count(), 4);
+    other.removeAll();
+    list.removeAll();
+    releaseAll(probes);
+}
+
 TEST(CmLinkedList, AddSortedPutsEqualItemsBehindExceptAtTheHead)
 {
     struct Case

@@ -254,10 +254,11 @@ bool UColorCellArray::mouseDown(const UPoint& point)
     if (point.x < 0 || column >= cells)
         return true;
     IPtr<UColorCellArray> keepSelf(this);
-    IPtr<UValue> keepValue(value_);
-    value_->beginEdit();
-    value_->setInt(kFirstRowCells * row + column, true);
-    value_->endEdit(true);
+    // The click edits the value it began on, also when its edit binds another to the array.
+    const IPtr<UValue> edited(value_);
+    edited->beginEdit();
+    edited->setInt(kFirstRowCells * row + column, true);
+    edited->endEdit(true);
     return true;
 }
 

@@ -333,7 +333,8 @@ void URangeSliderView::dragRange(const UPoint& point)
         return;
     }
     UController* controller = UController::instance();
-    while (getMouseButtons() != 0) {
+    // The drag moves the values it began on; other values bound during it end it.
+    while (getMouseButtons() != 0 && low_ == low.get() && high_ == high.get()) {
         UPoint mouse;
         if (getMousePosition(mouse)) {
             float along = 0.0f;

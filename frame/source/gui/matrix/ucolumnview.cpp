@@ -46,6 +46,23 @@ void deliverNow()
         hub->triggerDeferedUpdates(nullptr);
 }
 
+// Gives the window the mouse capture for a tracking loop and answers the window that held it,
+// kept so that one closed during the loop is neither touched once freed nor given it back.
+IPtr<UWindow> takeCapture(UDesktop* desktop, UWindow* window)
+{
+    IPtr<UWindow> previous(desktop ? desktop->getCaptureWindow() : nullptr);
+    if (desktop)
+        desktop->setCaptureWindow(window);
+    return previous;
+}
+
+// Ends a tracking loop's capture: the window that held it before gets it back while it is open.
+void giveCaptureBack(UDesktop* desktop, const IPtr<UWindow>& previous)
+{
+    if (desktop)
+        desktop->setCaptureWindow(previous && previous->isOpen() ? previous.get() : nullptr);
+}
+
 } // namespace
 
 UColumnView::UColumnView(const URect& frame, UColumnList* columns, UView* client)
@@ -379,9 +396,7 @@ void UColumnView::fitColumn(UColumn* column)
 void UColumnView::trackResize(UColumn* column, const UPoint& press)
 {
     UDesktop* desktop = UDesktop::instance();
-    UWindow* previousCapture = desktop ? desktop->getCaptureWindow() : nullptr;
-    if (desktop)
-        desktop->setCaptureWindow(getWindow());
+    const IPtr<UWindow> previousCapture = takeCapture(desktop, getWindow());
     UController* controller = UController::instance();
     const int32_t startWidth = column->getWidth();
     IPtr<UColumn> keep(column);
@@ -397,8 +412,7 @@ void UColumnView::trackResize(UColumn* column, const UPoint& press)
             applyWidthChange();
         }
     }
-    if (desktop)
-        desktop->setCaptureWindow(previousCapture);
+    giveCaptureBack(desktop, previousCapture);
 }
 
 void UColumnView::trackClick(const UPoint& press)
@@ -431,9 +445,7 @@ void UColumnView::trackClick(const UPoint& press)
 void UColumnView::moveColumn(UColumn* column, const UPoint& press)
 {
     UDesktop* desktop = UDesktop::instance();
-    UWindow* previousCapture = desktop ? desktop->getCaptureWindow() : nullptr;
-    if (desktop)
-        desktop->setCaptureWindow(getWindow());
+    const IPtr<UWindow> previousCapture = takeCapture(desktop, getWindow());
     UController* controller = UController::instance();
     IPtr<UColumn> keep(column);
     UPoint last = press;
@@ -450,8 +462,7 @@ void UColumnView::moveColumn(UColumn* column, const UPoint& press)
             last = mouse;
         }
     } while (getMouseButtons() != 0 && controller && controller->yieldStep());
-    if (desktop)
-        desktop->setCaptureWindow(previousCapture);
+    giveCaptureBack(desktop, previousCapture);
     const int32_t from = columns_->positionOf(column);
     int32_t left = 0;
     int32_t right = 0;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -180,6 +181,51 @@ TEST(FComponentRegistry, FindsAndRemovesByIdentifier)
     registry.removeClass(id);
     EXPECT_EQ(registry.findByID(id), nullptr);
     EXPECT_EQ(registry.countComponents("Cat"), 1);
+}
+
+// Classes sharing an identifier (those registered without one share the zero identifier): the
+// lookup and the removal by it take the first of the list, wherever it stands, and the others
+// keep their order.
+TEST(FComponentRegistry, ClassesOfOneIdentifierAreFoundAndRemovedFirstOfTheListFirst)
+{
+    FComponentRegistry registry;
+    const FUID shared = FUID::fromInts(7, 7, 7, 7);
+    const FUID other = FUID::fromInts(1, 1, 1, 1);
+    const struct
+    {
+        const char* name;
+        const FUID* id;
+    } classes[] = {{"m", &shared}, {"b", &other}, {"m", &shared}, {"z", &shared}, {"a", &other}, {"m", &shared}};
+    for (const auto& c : classes)
+        ASSERT_TRUE(registry.registerClass("C", c.name, 1, makeThing, c.id));
+    auto listed = [&registry] {
+        std::vector<CmObject*> items;
+        CmLinkedListIterator walk(&registry.getClasses());
+        while (CmObject* item = walk.next())
+            items.push_back(item);
+        return items;
+    };
+    std::vector<CmObject*> expected = listed();
+    ASSERT_EQ(expected.size(), 6u);
+    // The list: a b m m m z; "m" equal to no head goes behind its equals.
+    for (const char* name : {"m", "m", "m", "z"}) {
+        auto first = std::find_if(expected.begin(), expected.end(), [&shared](CmObject* item) {
+            return static_cast<FComponentDescription*>(item)->getClassID() == shared;
+        });
+        ASSERT_NE(first, expected.end());
+        EXPECT_EQ(registry.findByID(shared), *first) << name;
+        EXPECT_EQ(name8(registry.findByID(shared)), name);
+        expected.erase(first);
+        registry.removeClass(shared);
+        EXPECT_EQ(listed(), expected) << name;
+    }
+    EXPECT_EQ(registry.findByID(shared), nullptr);
+    EXPECT_EQ(name8(registry.findByID(other)), "a");
+    registry.removeClass(other);
+    registry.removeClass(other);
+    EXPECT_EQ(registry.getClasses().count(), 0);
+    ASSERT_TRUE(registry.registerClass("C", "again", 1, makeThing, &shared));
+    EXPECT_EQ(name8(registry.findByID(shared)), "again");
 }
 
 TEST(FComponentRegistry, AvailabilityComesFromAndGoesToTheUserDefaults)

@@ -265,6 +265,53 @@ TEST_F(DisplayFixture, ASettingsPageWhoseDeviceWasLetGoStillAppliesAndGoesSafely
     page = nullptr;
 }
 
+TEST_F(DisplayFixture, AWindowOrPageWhoseDeviceWasLetGoStillWorksAndGoesSafely)
+{
+    const struct
+    {
+        const char* what;
+        bool recordTime;
+        int32_t kind;
+    } cases[] = {{"time display window", false, 0},
+                 {"record time window", true, 0},
+                 {"record time page", true, 100}};
+    for (const auto& row : cases) {
+        IPtr<PDevice> owner;
+        CmObject* made = nullptr;
+        if (row.recordTime) {
+            auto* recordTime = new RemainingRecTimeDevice();
+            owner = IPtr<PDevice>::adopt(recordTime);
+            made = recordTime->createPanel(row.kind);
+        } else {
+            auto* timeDisplay = new TimeDisplayDevice();
+            owner = IPtr<PDevice>::adopt(timeDisplay);
+            made = timeDisplay->createView(row.kind, device.get());
+        }
+        ASSERT_NE(made, nullptr) << row.what;
+        const std::string name = owner->getName();
+        // The device's owner lets it go while its window or page is still open.
+        owner = nullptr;
+        if (row.kind == 100) {
+            IPtr<TDisplaySetupView> page = IPtr<TDisplaySetupView>::adopt(static_cast<TDisplaySetupView*>(made));
+            page->getTextColor()->setInt(13);
+            FMessage apply("Apply");
+            EXPECT_EQ(page->notify(&apply), 1) << row.what;
+            EXPECT_EQ(readDisplaySetting(name.c_str(), "textColor", 1), 13) << row.what;
+            continue;
+        }
+        IPtr<TDisplayPanel> window(static_cast<TDisplayPanel*>(made));
+        const std::string title = window->getTitle().text8();
+        window->setTitle(ConstString(u""));
+        if (row.recordTime)
+            window->onChanged(nullptr, kMsgChanged);
+        else
+            static_cast<TimeDisplayWindow*>(window.get())->showPosition(2.0);
+        EXPECT_EQ(std::string(window->getTitle().text8()), title) << row.what;
+        window->cancel();
+        controller().pumpUntilIdle();
+    }
+}
+
 TEST_F(DisplayFixture, DigitsGrowWithTheHeightAndShrinkToTheWidthButNotBelowEleven)
 {
     TimeDisplayWindow* window = openWindow();

@@ -70,6 +70,15 @@ struct MetronomeSetup : testing::TransportFixtureOn<shelltest::ShellTest>
         testing::TransportFixtureOn<shelltest::ShellTest>::TearDown();
     }
     FDefaults* stored() { return PStudio::getDeviceSettings("Metronome", true); }
+    // Closes the dialog as its window does: the close request, then the window goes.
+    void closeDialog(UWindow* window)
+    {
+        for (const char* id : {"MsgCloseRequest", "Before Close"}) {
+            FMessage message(id);
+            message.setObject("Window", window, false);
+            controller()->notify(&message);
+        }
+    }
     // The controller over the test's metronome, made after the stored settings are in place.
     TMetronomeController* controller()
     {
@@ -347,19 +356,17 @@ TEST_F(MetronomeSetup, ClosingPutsThePortBackButKeepsAConfirmedChoice)
     ASSERT_TRUE(metronome->activate());
     auto* port = static_cast<PPortValue*>(value("midiOutput"));
     IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 100), ConstString("Metronome Setup")));
-    FMessage close("MsgCloseRequest");
-    close.setObject("Window", window.get(), false);
     const int32_t last = port->count() - 1;
     ASSERT_GT(last, 0);
     port->editInt(last);
-    controller()->notify(&close);
+    closeDialog(window.get());
     EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), "Not Connected");
     EXPECT_EQ(metronome->getOutput(0)->countConnections(), 0);
     // OK stores the choice; a close after it keeps it.
     port->editInt(last);
     FMessage apply("modal apply");
     controller()->notify(&apply);
-    controller()->notify(&close);
+    closeDialog(window.get());
     EXPECT_NE(std::string(stored()->getString8("OutputDevice")), "Not Connected");
     EXPECT_EQ(metronome->getOutput(0)->countConnections(), 1);
 }
@@ -389,9 +396,7 @@ TEST_F(MetronomeSetup, ClosingWithoutOkPutsTheVelocitiesTheMetronomeHadBack)
         value("highVel")->editInt(high == 90 ? 91 : 90);
         value("lowVel")->editInt(low == 60 ? 61 : 60);
         ASSERT_NE(metronome->getSettings().highVelocity, high) << c.how << ": heard at once";
-        FMessage close("MsgCloseRequest");
-        close.setObject("Window", window.get(), false);
-        controller()->notify(&close);
+        closeDialog(window.get());
         EXPECT_EQ(metronome->getSettings().highVelocity, high) << c.how;
         EXPECT_EQ(metronome->getSettings().lowVelocity, low) << c.how;
     }
@@ -407,11 +412,53 @@ TEST_F(MetronomeSetup, ClosingAfterOkKeepsTheVelocitiesConfirmed)
     value("highVel")->editInt(93);
     FMessage apply("modal apply");
     controller()->notify(&apply);
-    FMessage close("MsgCloseRequest");
-    close.setObject("Window", window.get(), false);
-    controller()->notify(&close);
+    closeDialog(window.get());
     EXPECT_EQ(metronome->getSettings().highVelocity, 93);
     EXPECT_EQ(storedInt("HighVelocity"), 93);
+}
+
+// A window that refuses to close while it is told to.
+struct RefusingWindow : UWindow
+{
+    RefusingWindow() : UWindow(URect(0, 0, 50, 50), ConstString("Refusing")) {}
+    bool canClose() override { return !refuses; }
+    bool refuses = true;
+};
+
+TEST_F(MetronomeSetup, ARefusedCloseKeepsTheDialogsChoicesUntilItReallyClosesWithoutOk)
+{
+    ASSERT_TRUE(metronome->activate());
+    const int32_t high = metronome->getSettings().highVelocity;
+    auto* port = static_cast<PPortValue*>(value("midiOutput"));
+    const int32_t last = port->count() - 1;
+    ASSERT_GT(last, 0);
+    // Shown windows keep a reference of their own until they are cancelled.
+    IPtr<UWindow> window(new UWindow(URect(0, 0, 100, 100), ConstString("Metronome Setup")));
+    window->setController(static_cast<CmObject*>(controller()));
+    ASSERT_TRUE(window->show());
+    // A child window (one the dialog opened) refuses, so the dialog stays open.
+    IPtr<RefusingWindow> child(new RefusingWindow());
+    ASSERT_TRUE(child->show());
+    window->addChildWindow(child.get());
+    value("highVel")->editInt(high == 90 ? 91 : 90);
+    const int32_t edited = metronome->getSettings().highVelocity;
+    port->editInt(last);
+    const std::string chosen = stored()->getString8("OutputDevice");
+    ASSERT_NE(chosen, "Not Connected");
+    ASSERT_FALSE(window->close(true));
+    ASSERT_TRUE(window->isOpen());
+    EXPECT_EQ(metronome->getSettings().highVelocity, edited) << "the open dialog's velocity still plays";
+    EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), chosen);
+    EXPECT_EQ(metronome->getOutput(0)->countConnections(), 1);
+    // Edited further, then closed for good without OK: all of it goes back.
+    value("highVel")->editInt(high == 95 ? 96 : 95);
+    child->refuses = false;
+    ASSERT_TRUE(window->close(true));
+    window->cancel();
+    EXPECT_EQ(metronome->getSettings().highVelocity, high);
+    EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), "Not Connected");
+    EXPECT_EQ(metronome->getOutput(0)->countConnections(), 0);
+    child->cancel();
 }
 
 TEST_F(MetronomeSetup, TheSkinDialogStoresWhatTheUserConfirms)

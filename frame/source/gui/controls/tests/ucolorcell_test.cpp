@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -180,6 +182,44 @@ TEST_F(ColorCellTest, CellArrayClickChoosesTheIndexOfTheRowAndColumn)
     }
     EXPECT_EQ(recorder->edits, (std::vector<int32_t>{2, 18, 0, 30})) << "each click is a user edit";
     value->setController(nullptr, 0, false);
+}
+
+// Runs its step at the first user edit of the value it controls, as an owner that follows the
+// chosen colour to another object does.
+class FirstEditStep : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t) override
+    {
+        if (step)
+            std::exchange(step, nullptr)();
+    }
+    std::function<void()> step;
+};
+
+// A click whose own edit binds another value to the array ends the edit on the value it chose:
+// the new one is given no end of an edit it never began.
+TEST_F(ColorCellTest, CellArrayClickEndsItsEditOnTheValueItChoseWhenTheEditBindsAnother)
+{
+    auto first = IPtr<UIntValue>::adopt(new UIntValue(0, 32));
+    auto second = IPtr<UIntValue>::adopt(new UIntValue(0, 32));
+    first->setAutomatable(true);
+    second->setAutomatable(true);
+    second->setInt(9);
+    auto* array = new UColorCellArray(URect(0, 0, 330, 40), first.get());
+    show(array);
+    auto rebinding = IPtr<FirstEditStep>::adopt(new FirstEditStep());
+    rebinding->step = [&] { array->setValue(second.get()); };
+    first->setController(rebinding.get(), 1, false);
+    second->beginEdit();
+    press(array, UPoint(45, 5));
+    first->setController(nullptr, 0, false);
+    ASSERT_EQ(array->getValue(), second.get());
+    EXPECT_EQ(first->getInt(), 2);
+    EXPECT_FALSE(first->isEditing()) << "the click's edit is over";
+    EXPECT_EQ(second->getInt(), 9);
+    EXPECT_TRUE(second->isEditing()) << "an edit begun elsewhere stays open";
+    second->endEdit(true);
 }
 
 TEST_F(ColorCellTest, CellArrayHoldsTheStandardColoursInTwoRows)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <limits>
 
 namespace vorn {
@@ -199,6 +201,64 @@ TEST_F(RangeSliderTest, ClickBesideTheRangeJumpsTheNearerEndUnlessRelative)
     URangeSliderView* relative = place(URangeSliderView::kRelative, 250, 750, 220);
     press(relative, UPoint(20, 10));
     EXPECT_EQ(low_->getInt(), 250) << "a relative range drags instead, and the mouse did not move";
+}
+
+// Binds the view to the other values at the first user edit of the low end, as an owner that
+// follows the edited range to another object does.
+class RebindAtFirstEdit : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t) override
+    {
+        if (view && low && high)
+            view->setValues(std::exchange(low, nullptr), std::exchange(high, nullptr));
+    }
+    URangeSliderView* view = nullptr;
+    UValue* low = nullptr;
+    UValue* high = nullptr;
+};
+
+// A press whose own edit binds other values to the view goes on with none of them: a drag ends,
+// the values it began on end their edits, and the new values keep theirs with no edit.
+TEST_F(RangeSliderTest, APressWhoseEditBindsOtherValuesLeavesThemAlone)
+{
+    const struct
+    {
+        const char* what;
+        UPoint at;
+        int32_t low;
+        int32_t high;
+    } cases[] = {{"a drag inside the range", UPoint(110, 10), 350, 850},
+                 {"a jump beside it", UPoint(20, 10), 50, 750}};
+    for (const auto& c : cases) {
+        URangeSliderView* view = place(0, 250, 750, 220);
+        IPtr<UIntValue> low = low_;
+        IPtr<UIntValue> high = high_;
+        auto otherLow = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+        auto otherHigh = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+        otherLow->setValue(900);
+        otherHigh->setValue(950);
+        auto rebinding = IPtr<RebindAtFirstEdit>::adopt(new RebindAtFirstEdit());
+        rebinding->view = view;
+        rebinding->low = otherLow.get();
+        rebinding->high = otherHigh.get();
+        low->setController(rebinding.get(), 1, false);
+        press(view, c.at, {moveTo(view, UPoint(c.at.x + 20, 10)), moveTo(view, UPoint(c.at.x + 60, 10))});
+        low->setController(nullptr, 0, false);
+        ASSERT_EQ(view->getLow(), otherLow.get()) << c.what;
+        EXPECT_EQ(low->getInt(), c.low) << c.what << ": moved until the other values came";
+        EXPECT_EQ(high->getInt(), c.high) << c.what;
+        EXPECT_FALSE(low->isEditing()) << c.what;
+        EXPECT_FALSE(high->isEditing()) << c.what;
+        EXPECT_EQ(otherLow->getInt(), 900) << c.what;
+        EXPECT_EQ(otherHigh->getInt(), 950) << c.what;
+        EXPECT_FALSE(otherLow->isEditing()) << c.what;
+        EXPECT_FALSE(otherHigh->isEditing()) << c.what;
+        view->removeView(view->getOverlay());
+        view->getOverlay()->release();
+        window_->removeView(view);
+        view->release();
+    }
 }
 
 TEST_F(RangeSliderTest, DisabledValuesIgnoreClicks)

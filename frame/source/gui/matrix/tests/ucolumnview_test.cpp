@@ -3,6 +3,8 @@
 #include "gui/matrix/tests/matrixtesting.h"
 
 #include "collect/fmessage.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "gui/matrix/ucolumnview.h"
 #include "gui/menus/umenu.h"
 #include "gui/skin/uscheme.h"
@@ -121,6 +123,50 @@ TEST_F(ColumnView, APressThatBecomesADragMovesTheColumnInsteadOfSorting)
     EXPECT_EQ(columns()->getSortingColumn(), 0) << "not sorted by the drag";
     EXPECT_EQ(columns()->getColumn(0)->getNumber(), 1);
     EXPECT_EQ(columns()->getColumn(1)->getNumber(), 0);
+}
+
+// A window that held the capture before a resize or a move and closes while it runs (closed by
+// an idle pass or a timer) is neither used once gone nor given the capture back.
+TEST_F(ColumnView, AWindowThatHeldTheCaptureAndClosesDuringADragDoesNotGetItBack)
+{
+    const struct
+    {
+        const char* what;
+        uint16_t flags;
+        int32_t from;
+        int32_t to;
+    } cases[] = {{"a resize", kResizable, 60, 90}, {"a move", UColumnList::kMovable, 30, 160}};
+    for (const auto& c : cases) {
+        UColumnView* header = makeHeader(c.flags);
+        ASSERT_NE(header, nullptr) << c.what;
+        IPtr<UWindow> other(new UWindow(URect(300, 300, 400, 400), ConstString("Other")));
+        ASSERT_TRUE(other->show()) << c.what;
+        UDesktop::instance()->setCaptureWindow(other.get());
+        auto closeOther = [&] {
+            ASSERT_TRUE(other->close(false));
+            other->cancel();
+            other = nullptr;
+        };
+        auto moveBoth = [&](int32_t x) {
+            return [this, header, x] {
+                loop().mouse = toScreen(header, at(x));
+                display().injectMouseMove(loop().mouse);
+            };
+        };
+        // The header is pressed while the other window holds the capture.
+        const Point start = toScreen(header, at(c.from));
+        loop().mouse = start;
+        loop().buttons = 1;
+        display().postMouseButton(start, OsButton::kLeft, true);
+        steps_ = {moveBoth(c.to), closeOther, moveBoth(c.to), [this] {
+                      loop().buttons = 0;
+                      display().postMouseButton(display().mousePosition(), OsButton::kLeft, false);
+                  }};
+        header->mouseDown(at(c.from));
+        EXPECT_TRUE(steps_.empty()) << c.what;
+        EXPECT_EQ(other, nullptr) << c.what;
+        EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), nullptr) << c.what;
+    }
 }
 
 TEST_F(ColumnView, HideMenuListsHideableColumnsAndAppliesTheChoice)

@@ -576,7 +576,9 @@ FComponentDescription* FComponentRegistry::findClass(const char* category, const
 
 FComponentRegistry::PlacedIndex::iterator FComponentRegistry::placedByID(const FUID& classId) const
 {
-    const auto [first, last] = byID_.equal_range(classId);
+    const auto range = byID_.equal_range(classId);
+    const auto first = range.first;
+    const auto last = range.second;
     if (first == last)
         return order_.end();
     // Classes of one identifier (those registered without one share the zero identifier): the

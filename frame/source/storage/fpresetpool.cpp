@@ -596,9 +596,16 @@ bool FPresetPool::load(const FNPath& folder)
         }
         FAttributes* stored = set->getAttributes("PresetList");
         auto read = IPtr<FPresetListOwnFile>::adopt(new FPresetListOwnFile);
+        if (!stored || !read->restore(*stored)) {
+            // Whole but with no list to take: as a damaged file, so that a list of its name made
+            // later is not saved over what it holds.
+            if (!isSetAside(*path))
+                setAsideUnreadableFile(*path);
+            continue;
+        }
         // The list is saved under its name: one that is not a plain name would place the file
         // outside the folder, so such a file is not taken and stays as it is.
-        if (stored && read->restore(*stored) && isPlainName(read->getName())) {
+        if (isPlainName(read->getName())) {
             getMemoryList(read->getName().text16(), true)->merge(*read);
             loaded = true;
         }

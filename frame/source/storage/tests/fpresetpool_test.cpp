@@ -23,6 +23,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,6 +274,34 @@ TEST(FPresetPool, ADamagedOwnFileIsSetAsideSoThatASaveOfItsListLeavesIt)
     EXPECT_EQ(pool->countLists(), 1);
     EXPECT_EQ(temp.read("Presets/Grooves (unreadable).pxml"), cut) << "set aside once";
     EXPECT_FALSE(temp.exists("Presets/Grooves (unreadable) (unreadable).pxml"));
+}
+
+// A whole own-file document that holds no list the pool can take (no list in it, or one that does
+// not restore) is set aside as a damaged one is: a list of the file's name made afterwards would
+// otherwise be saved over what the file held.
+TEST(FPresetPool, AnOwnFileHoldingNoListItCanTakeIsSetAsideSoThatASaveLeavesIt)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    {
+        auto pool = newPool();
+        pool->getMemoryList(u"Grooves", true)->addPreset(new CmString("own"), u"Swing", true, -1);
+        ASSERT_TRUE(pool->save(*folder));
+    }
+    std::string foreign = temp.read("Presets/Grooves.pxml");
+    const size_t key = foreign.find("PresetList");
+    ASSERT_NE(key, std::string::npos);
+    foreign.replace(key, std::strlen("PresetList"), "PresetLost");
+    temp.write("Presets/Grooves.pxml", foreign);
+    {
+        auto pool = newPool();
+        pool->load(*folder);
+        EXPECT_EQ(pool->countLists(), 0);
+        pool->getMemoryList(u"Grooves", true)->addPreset(new CmString("new"), u"Straight", true, -1);
+        ASSERT_TRUE(pool->save(*folder));
+    }
+    EXPECT_EQ(temp.read("Presets/Grooves (unreadable).pxml"), foreign);
+    EXPECT_NE(temp.read("Presets/Grooves.pxml").find("Straight"), std::string::npos);
 }
 
 TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)

@@ -95,6 +95,13 @@ Rect xGeometry(Display* dpy, const OsWindow& window)
     return Rect(x, y, x + int32_t(width), y + int32_t(height));
 }
 
+// Whether the server has the shape extension the shape tests need.
+bool hasShapeExtension(Display* dpy)
+{
+    int eventBase = 0, errorBase = 0;
+    return XShapeQueryExtension(dpy, &eventBase, &errorBase);
+}
+
 // The bounds of the window's shape as the server has it.
 Rect shownShape(Display* dpy, const OsWindow& window)
 {
@@ -735,8 +742,7 @@ TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsT
     auto window = popupWindow(*display, Rect(40, 40, 140, 90), nullptr);
     ASSERT_NE(window, nullptr);
     Display* dpy = display->display();
-    int eventBase = 0, errorBase = 0;
-    if (!XShapeQueryExtension(dpy, &eventBase, &errorBase))
+    if (!hasShapeExtension(dpy))
         GTEST_SKIP() << "the server has no shape extension";
     for (const auto& c : cases) {
         OsRegion shape(c.given);
@@ -752,8 +758,7 @@ TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowShowsMoreOfItWhenTheWin
     auto window = popupWindow(*display, Rect(40, 40, 140, 90), nullptr);
     ASSERT_NE(window, nullptr);
     Display* dpy = display->display();
-    int eventBase = 0, errorBase = 0;
-    if (!XShapeQueryExtension(dpy, &eventBase, &errorBase))
+    if (!hasShapeExtension(dpy))
         GTEST_SKIP() << "the server has no shape extension";
     OsRegion shape(Rect(0, 0, 400, 40));
     window->setShape(&shape);

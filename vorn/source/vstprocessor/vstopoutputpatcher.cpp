@@ -292,9 +292,9 @@ void VstOpOutputPatcher::publishBlock()
     HandOver& h = handOver_;
     if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && currentSlot_ >= 0 &&
         currentSlot_ < writer_.slots) {
-        const int32_t count = h.writeCount.load(std::memory_order_relaxed);
+        const uint32_t count = h.writeCount.load(std::memory_order_relaxed);
         writer_.entries[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
-        writer_.entries[static_cast<uint32_t>(count) & writer_.mask].queuedSlot = currentSlot_;
+        writer_.entries[count & writer_.mask].queuedSlot = currentSlot_;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
 }

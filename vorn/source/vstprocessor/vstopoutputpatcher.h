@@ -110,15 +110,15 @@ public:
         HandOver& h = handOver_;
         // The count before the tables: an entry counted here was written into these tables or
         // into ones published before them.
-        const int32_t written = h.writeCount.load(std::memory_order_acquire);
+        const uint32_t written = h.writeCount.load(std::memory_order_acquire);
         const Tables* t = h.tables.load(std::memory_order_acquire);
         if (h.found != t)
             takeTables(t);
         if (h.readerRun.load(std::memory_order_relaxed) != h.lastSeenRun.load(std::memory_order_relaxed) || !h.ring)
             return false;
-        int32_t read = h.readCount.load(std::memory_order_relaxed);
+        uint32_t read = h.readCount.load(std::memory_order_relaxed);
         while (read != written) {
-            const int32_t slot = h.ring[static_cast<uint32_t>(read) & h.mask].queuedSlot;
+            const int32_t slot = h.ring[read & h.mask].queuedSlot;
             h.foundSlot = slot;
             const int64_t entry = h.ring[slot].stamp;
             if (entry == stamp)
@@ -178,8 +178,8 @@ public:
     // The latency with which the owning unit's inputs arrive; 0 without owning unit.
     int32_t getSourceLatency();
 
-    int32_t getWriteCount() const { return handOver_.writeCount.load(); }
-    int32_t getReadCount() const { return handOver_.readCount.load(); }
+    uint32_t getWriteCount() const { return handOver_.writeCount.load(); }
+    uint32_t getReadCount() const { return handOver_.readCount.load(); }
     int32_t getReaderRun() const { return handOver_.readerRun.load(); }
     int32_t getFoundSlot() const { return handOver_.foundSlot; }
 
@@ -239,8 +239,10 @@ protected:
     // meets a new set so that its blocks read no line of the set but the entries.
     struct alignas(64) HandOver
     {
-        std::atomic<int32_t> writeCount{0};
-        std::atomic<int32_t> readCount{0};
+        // Counted once a block for as long as the bus keeps its source, so they wrap (after
+        // eight days at 192 kHz in blocks of 32 frames): unsigned, compared only for equality.
+        std::atomic<uint32_t> writeCount{0};
+        std::atomic<uint32_t> readCount{0};
         std::atomic<int32_t> readerRun{0};
         std::atomic<int32_t> lastSeenRun{0};
         int32_t foundSlot = 0;

@@ -205,8 +205,8 @@ TEST_F(VstOpBusTest, TwoReadySourcesAreSummedPerChannelAndASilentChannelIsLeftOu
     EXPECT_FLOAT_EQ(out[0][0], 0.75f);
     EXPECT_FLOAT_EQ(out[0][10], 0.25f + 0.5f + 0.02f);
     EXPECT_FLOAT_EQ(out[1][0], 0.25f);
-    EXPECT_EQ(a.patcher->getReadCount(), 1);
-    EXPECT_EQ(b.patcher->getReadCount(), 1);
+    EXPECT_EQ(a.patcher->getReadCount(), 1u);
+    EXPECT_EQ(b.patcher->getReadCount(), 1u);
     EXPECT_EQ(bus->countSources(), 2);
 }
 
@@ -271,7 +271,7 @@ TEST_F(VstOpBusTest, ABusWithoutBuffersStartsEveryBlockWithEmptyMixLists)
     for (int32_t block = 0; block < 4; ++block) {
         run(a);
         EXPECT_TRUE(bus->process());
-        EXPECT_EQ(a.patcher->getReadCount(), block + 1);
+        EXPECT_EQ(a.patcher->getReadCount(), static_cast<uint32_t>(block + 1));
     }
     bus->setSlotCount(1);
     ASSERT_TRUE(bus->prepareBuffers(pool_));
@@ -287,15 +287,15 @@ TEST_F(VstOpBusTest, AStoppedBusGetsNothingPublishedAndDropsWhatWasLeft)
     prepare(a, pool_);
     ASSERT_TRUE(bus->prepareBuffers(pool_));
     run(a);
-    EXPECT_EQ(a.patcher->getWriteCount(), 0);
+    EXPECT_EQ(a.patcher->getWriteCount(), 0u);
     bus->start();
     run(a);
-    EXPECT_EQ(a.patcher->getWriteCount(), 1);
+    EXPECT_EQ(a.patcher->getWriteCount(), 1u);
     bus->stop();
     EXPECT_EQ(a.patcher->getReaderRun() % 2, 0);
     EXPECT_FALSE(bus->process());
     EXPECT_TRUE(a.patcher->isRingDrained());
-    EXPECT_EQ(a.patcher->getReadCount(), 1);
+    EXPECT_EQ(a.patcher->getReadCount(), 1u);
 }
 
 TEST_F(VstOpBusTest, OlderEntriesAreDroppedAndNewerOnesKept)
@@ -312,13 +312,13 @@ TEST_F(VstOpBusTest, OlderEntriesAreDroppedAndNewerOnesKept)
         a.patcher->process();
     }
     EXPECT_FALSE(a.patcher->isReadyForStamp(500));
-    EXPECT_EQ(a.patcher->getReadCount(), 0);
+    EXPECT_EQ(a.patcher->getReadCount(), 0u);
     EXPECT_TRUE(a.patcher->isReadyForStamp(1512));
-    EXPECT_EQ(a.patcher->getReadCount(), 1);
+    EXPECT_EQ(a.patcher->getReadCount(), 1u);
     EXPECT_EQ(a.patcher->getFoundSlot(), 1);
     a.patcher->consumeBlock();
     EXPECT_FALSE(a.patcher->isReadyForStamp(1600));
-    EXPECT_EQ(a.patcher->getReadCount(), 2);
+    EXPECT_EQ(a.patcher->getReadCount(), 2u);
     EXPECT_TRUE(a.patcher->isReadyForStamp(2024));
 }
 
@@ -484,7 +484,7 @@ TEST_F(VstOpBusTest, ASourceAddedToARunningBusOrChildIsHeardFromItsFirstBlock)
         run(first);
         run(added);
         ASSERT_TRUE(bus->process());
-        EXPECT_EQ(added.patcher->getReadCount(), 1);
+        EXPECT_EQ(added.patcher->getReadCount(), 1u);
         EXPECT_FLOAT_EQ(bus->getOutputs(0)[0][0], c.toChild ? 0.25f : 0.375f);
         EXPECT_FLOAT_EQ(bus->getOutputs(0)[1][0], 0.375f);
 

@@ -201,7 +201,7 @@ TEST_F(ChannelSplitterTest, SendRampsInRunsAndRampsOutOverItsTail)
         ASSERT_FLOAT_EQ(send[i], static_cast<float>(i + 1) / kRamp) << i;
     EXPECT_EQ(send[kFrames - 1], 1.0f);
     EXPECT_FALSE(rig.splitter->isSendStopped(0));
-    EXPECT_EQ(rig.patcher->getWriteCount(), 1);
+    EXPECT_EQ(rig.patcher->getWriteCount(), 1u);
     ASSERT_TRUE(rig.bus->process());
     EXPECT_EQ(rig.bus->getOutputs(0)[0][kFrames - 1], 1.0f);
 
@@ -215,13 +215,13 @@ TEST_F(ChannelSplitterTest, SendRampsInRunsAndRampsOutOverItsTail)
     block(rig);
     EXPECT_FLOAT_EQ(send[0], 0.5f - 0.5f / kRamp);
     EXPECT_EQ(send[kFrames - 1], 0.0f);
-    EXPECT_EQ(rig.patcher->getWriteCount(), 3);
+    EXPECT_EQ(rig.patcher->getWriteCount(), 3u);
     EXPECT_TRUE(rig.splitter->isSendStopped(0));
     EXPECT_EQ(rig.splitter->getSendTail(0), 0);
     send[0] = 9.0f;
     block(rig);
     EXPECT_EQ(send[0], 9.0f);
-    EXPECT_EQ(rig.patcher->getWriteCount(), 3);
+    EXPECT_EQ(rig.patcher->getWriteCount(), 3u);
 }
 
 // A send whose output patcher has an output delay runs the patcher's steps in its blocks, which

@@ -324,6 +324,12 @@ public:
     explicit CountingPatcher(const char* name) : VstOpOutputPatcher(name) {}
     size_t countRetired() const { return retired_.size(); }
     void renew() { renewTables(); }
+    // Both ring counters at the count, as after that many blocks: no block is in the ring.
+    void setCounts(uint32_t count)
+    {
+        handOver_.writeCount.store(count);
+        handOver_.readCount.store(count);
+    }
 };
 
 // Two ramps, either of which feeds a link and an output patcher into a mono bus, as an insert
@@ -505,6 +511,27 @@ TEST_F(VstOpOutputPatcherRenewal, SetsReplacedWhileTheBusIsStoppedAreFreedAndItS
     feed(0);
     prepareWriter();
     EXPECT_EQ(patcher_->countRetired(), 1u);
+}
+
+// The counters go up once a block for as long as the bus keeps its source: at 192 kHz in blocks
+// of 32 frames they pass 2^31 after four days and 2^32 after eight. The bus hears every block
+// in order across both.
+TEST_F(VstOpOutputPatcherRenewal, BlocksAreHeardInOrderAcrossTheCountersWraps)
+{
+    for (const uint32_t start : {uint32_t{0x7FFFFFFE}, uint32_t{0xFFFFFFFE}}) {
+        SCOPED_TRACE(start);
+        patcher_->setCounts(start);
+        for (int32_t block = 0; block < 4; ++block) {
+            const int64_t position = int64_t{block} * kFrames;
+            writeBlock(position);
+            ASSERT_TRUE(bus_->process()) << block;
+            const float* heard = bus_->getOutputs(0)[0];
+            for (int32_t i = 0; i < kFrames; ++i)
+                ASSERT_EQ(heard[i], static_cast<float>(position + i + 1)) << block << " " << i;
+            EXPECT_EQ(patcher_->getReadCount(), patcher_->getWriteCount());
+        }
+        EXPECT_EQ(patcher_->getWriteCount(), start + 4u);
+    }
 }
 
 // The bus runs on its own real-time thread, block after block, while this thread runs the

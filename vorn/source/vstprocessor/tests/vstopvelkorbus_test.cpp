@@ -194,8 +194,8 @@ TEST_F(VstOpVelkorBusTest, OutputBusAddsItsFirstSourceAndFadesOutOverTheRamp)
     ASSERT_TRUE(block());
     EXPECT_EQ(left->buffer[0], 0.25f);
     EXPECT_EQ(right->buffer[kFrames - 1], 0.25f);
-    EXPECT_EQ(rig.first->getReadCount(), 1);
-    EXPECT_EQ(rig.second->getReadCount(), 0);
+    EXPECT_EQ(rig.first->getReadCount(), 1u);
+    EXPECT_EQ(rig.second->getReadCount(), 0u);
 
     rig.bus->fadeOut();
     ASSERT_TRUE(block());

@@ -248,22 +248,22 @@ TEST_F(VstProcessChannelTest, SilentSourceSleepsAfterItsTailAndWakesInTheBlockWi
 
     ASSERT_TRUE(runBlock(0));
     sources_[0]->silent = true;
-    const int32_t before = channel->getMainOutputPatcher()->getWriteCount();
+    const uint32_t before = channel->getMainOutputPatcher()->getWriteCount();
     ASSERT_TRUE(runBlock(1));
     ASSERT_TRUE(runBlock(2));
     EXPECT_FALSE(channel->isSleeping());
     EXPECT_EQ(channel->getSilentBlocks(), 2);
-    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 2);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 2u);
     ASSERT_TRUE(runBlock(3));
     EXPECT_TRUE(channel->isSleeping());
     ASSERT_TRUE(runBlock(4));
-    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 2);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 2u);
 
     sources_[0]->silent = false;
     ASSERT_TRUE(runBlock(5));
     EXPECT_FALSE(channel->isSleeping());
     EXPECT_EQ(channel->getSilentBlocks(), 0);
-    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 3);
+    EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 3u);
 }
 
 TEST_F(VstProcessChannelTest, SilenceFlagsOffStillLetTheChannelSleep)

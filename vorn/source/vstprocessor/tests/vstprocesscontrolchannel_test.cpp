@@ -87,11 +87,11 @@ TEST_F(ControlChannelTest, ItProcessesEveryBlockAndKeepsItsMeters)
     EXPECT_FALSE(room->getInputSplitter()->isMetering());
     startGraph();
     EXPECT_TRUE(room->isAlwaysProcessing());
-    const int32_t before = room->getMainOutputPatcher()->getWriteCount();
+    const uint32_t before = room->getMainOutputPatcher()->getWriteCount();
     for (int64_t b = 0; b < 6; ++b)
         ASSERT_TRUE(runBlock(b));
     EXPECT_FALSE(room->isSleeping());
-    EXPECT_EQ(room->getMainOutputPatcher()->getWriteCount(), before + 6);
+    EXPECT_EQ(room->getMainOutputPatcher()->getWriteCount(), before + 6u);
 }
 
 TEST_F(ControlChannelTest, ListenTapsAreMixedInWithARampedGain)
@@ -462,7 +462,7 @@ TEST_F(ControlChannelTest, DetachingTheDownmixPlugInFadesFirstAndHoldsUntilItIsB
     EXPECT_TRUE(room->getPreSplitter()->muteRamp);
     EXPECT_EQ(room->getDownmixPatcher()->getOperator(), nullptr);
     // Held: the unit processes nothing until the plug-in is back.
-    const int32_t before = room->getMainOutputPatcher()->getWriteCount();
+    const uint32_t before = room->getMainOutputPatcher()->getWriteCount();
     renderLeft(2);
     EXPECT_EQ(room->getMainOutputPatcher()->getWriteCount(), before);
 

@@ -310,6 +310,40 @@ TEST(TDiffTimeValue, ABackwardsMusicalSpanCommittedAsShownKeepsItsEnd)
     }
 }
 
+TEST(TDiffTimeValue, AMusicalSpanAcrossASignatureChangeTypedAsShownEndsWhereItDid)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    // 4/4 to tick 3840, a bar of 7/8 to 5520, a bar of 5/16 to 6120, then 3/2.
+    IPtr<testing::TestSignatureTrack> signature = IPtr<testing::TestSignatureTrack>::adopt(
+        new testing::TestSignatureTrack({{0, 4, 4}, {2, 7, 8}, {3, 5, 16}, {4, 3, 2}}));
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    const struct
+    {
+        double start, end;
+    } cases[] = {
+        // Beats of the 7/8 bar beyond the four of the start's bar.
+        {0.0, 5040.0},
+        {480.0, 5280.0},
+        // Sixteenths of the 3/2 bar beyond the four of the start's beat.
+        {0.0, 6120.0 + 960.0 + 600.0},
+        // Backwards from 7/8 into 4/4: the sixteenths borrowed are the end's.
+        {3840.0, 3480.0},
+        {4080.0, 3600.0},
+        // Backwards from 3/2 into the 5/16 bar.
+        {7080.0, 5640.0},
+    };
+    for (const auto& c : cases) {
+        IPtr<TDiffTimeValue> shown = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
+        TTimeFields fields;
+        shown->getFields(fields);
+        IPtr<TDiffTimeValue> typed = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.start));
+        typed->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(typed->getEndTime().getValue(), c.end) << c.start << " to " << c.end;
+        shown->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(shown->getEndTime().getValue(), c.end) << c.start << " to " << c.end << " committed";
+    }
+}
+
 TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());

@@ -561,14 +561,25 @@ namespace {
 // Bar, beat, sixteenth and tick: the fields of a musical length.
 constexpr int32_t kSpanFields = 4;
 
+// The musical fields of the time with the bar signed: before 0 the fields show the bar's
+// magnitude, and its beats count forward from its start as after 0.
+void signedFieldNumbers(const TTime& time, int64_t numbers[TTimeFields::kMaxFields])
+{
+    TTimeFields fields(time.getKind());
+    toFields(fields, time);
+    std::copy(fields.numbers, fields.numbers + TTimeFields::kMaxFields, numbers);
+    if (fields.isNegative())
+        numbers[TTimeFields::kBar] = -numbers[TTimeFields::kBar];
+}
+
 // The fields of the musical length from the earlier time to the later one: the later's fields
 // less the earlier's, each borrow going by the signature at the earlier time.
 void musicalSpan(const TTime& earlier, const TTime& later, int64_t span[kSpanFields])
 {
     int64_t from[TTimeFields::kMaxFields];
     int64_t to[TTimeFields::kMaxFields];
-    earlier.getFieldNumbers(from);
-    later.getFieldNumbers(to);
+    signedFieldNumbers(earlier, from);
+    signedFieldNumbers(later, to);
     int64_t bars = to[TTimeFields::kBar] - from[TTimeFields::kBar];
     int64_t beats = to[TTimeFields::kBeat] - from[TTimeFields::kBeat];
     int64_t sixteenths = to[TTimeFields::kSixteenth] - from[TTimeFields::kSixteenth];
@@ -627,7 +638,7 @@ double endShowingSpan(const TTime& start, const TTimeFields& fields, double kept
     const bool backwards = fields.isNegative();
     const int64_t sign = backwards ? -1 : 1;
     int64_t from[TTimeFields::kMaxFields];
-    start.getFieldNumbers(from);
+    signedFieldNumbers(start, from);
     for (int32_t carries = 0; carries < 8; carries++) {
         const int64_t bar = (carries & 4) ? 1 : 0;
         const int64_t beat = (carries & 2) ? 1 : 0;

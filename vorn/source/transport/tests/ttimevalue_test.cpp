@@ -344,6 +344,40 @@ TEST(TDiffTimeValue, AMusicalSpanAcrossASignatureChangeTypedAsShownEndsWhereItDi
     }
 }
 
+TEST(TDiffTimeValue, AMusicalSpanFromBeforeZeroCountsTheBarsBetween)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    const struct
+    {
+        double start, end;
+        int64_t bars, beats, sixteenths, ticks;
+    } cases[] = {
+        {-1920.0, 1920.0, 2, 0, 0, 0},
+        {-1920.0, 0.0, 1, 0, 0, 0},
+        {-100.0, 100.0, 0, 0, 1, 80},
+        {-480.0, 960.0, 0, 3, 0, 0},
+        {-3840.0, -1920.0, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        IPtr<TDiffTimeValue> span = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
+        TTimeFields fields;
+        span->getFields(fields);
+        EXPECT_FALSE(fields.isNegative()) << c.start << " to " << c.end;
+        EXPECT_EQ(fields.numbers[TTimeFields::kBar], c.bars) << c.start << " to " << c.end;
+        EXPECT_EQ(fields.numbers[TTimeFields::kBeat], c.beats) << c.start << " to " << c.end;
+        EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], c.sixteenths) << c.start << " to " << c.end;
+        EXPECT_EQ(fields.numbers[TTimeFields::kTick], c.ticks) << c.start << " to " << c.end;
+        if (c.end < 0.0)
+            continue;
+        IPtr<TDiffTimeValue> typed = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.start));
+        typed->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(typed->getEndTime().getValue(), c.end) << c.start << " to " << c.end << " typed";
+    }
+}
+
 TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());

@@ -399,7 +399,16 @@ bool fromFields(const TTimeFields& fields, TTime& time)
         if (beat == -1 && sixteenth == -1)
             beat = sixteenth = 0;
         const double ticks = static_cast<double>(fields.numbers[TTimeFields::kTick]) / r + static_cast<double>(sixteenth) * 120.0;
-        const int64_t bar = negative ? -fields.numbers[TTimeFields::kBar] : fields.numbers[TTimeFields::kBar];
+        int64_t bar = negative ? -fields.numbers[TTimeFields::kBar] : fields.numbers[TTimeFields::kBar];
+        // A beat before the bar's first (a step down from it) that lies in the bar before counts
+        // there by that bar's beats: the bar's own beat length would land inside a beat where the
+        // bar before has another signature.
+        BarInfo before;
+        if (beat < 0 && signature->barInfo(signature->barToTicks(bar - 1, 0, 0.0), before) &&
+            beat + before.numerator >= 0) {
+            bar--;
+            beat += before.numerator;
+        }
         time.setValue(signature->barToTicks(bar, static_cast<int32_t>(beat), ticks));
         return true;
     }

@@ -556,22 +556,30 @@ void TDiffTimeValue::increment()
     changed(kMsgChanged);
 }
 
-void TDiffTimeValue::getFields(TTimeFields& fields)
+namespace {
+
+// Bar, beat, sixteenth and tick: the fields of a musical length.
+constexpr int32_t kSpanFields = 4;
+
+// The musical fields of the time with the bar signed: before 0 the fields show the bar's
+// magnitude, and its beats count forward from its start as after 0.
+void signedFieldNumbers(const TTime& time, int64_t numbers[TTimeFields::kMaxFields])
 {
-    applyFieldOptions(fields);
-    fields.setLength(true);
-    if (startTime_.getKind() != kTimeTicks) {
-        const TTime end(startTime_.getDomain(), endTime_);
-        toFields(fields, TTime(startTime_.getDomain(), end.getValue() - startTime_.getValue()));
-        return;
-    }
-    const bool backwards = startTime_.isGreater(endTime_);
-    const TTime& earlier = backwards ? endTime_ : startTime_;
-    const TTime& later = backwards ? startTime_ : endTime_;
+    TTimeFields fields(time.getKind());
+    toFields(fields, time);
+    std::copy(fields.numbers, fields.numbers + TTimeFields::kMaxFields, numbers);
+    if (fields.isNegative())
+        numbers[TTimeFields::kBar] = -numbers[TTimeFields::kBar];
+}
+
+// The fields of the musical length from the earlier time to the later one: the later's fields
+// less the earlier's, each borrow going by the signature at the earlier time.
+void musicalSpan(const TTime& earlier, const TTime& later, int64_t span[kSpanFields])
+{
     int64_t from[TTimeFields::kMaxFields];
     int64_t to[TTimeFields::kMaxFields];
-    earlier.getFieldNumbers(from);
-    later.getFieldNumbers(to);
+    signedFieldNumbers(earlier, from);
+    signedFieldNumbers(later, to);
     int64_t bars = to[TTimeFields::kBar] - from[TTimeFields::kBar];
     int64_t beats = to[TTimeFields::kBeat] - from[TTimeFields::kBeat];
     int64_t sixteenths = to[TTimeFields::kSixteenth] - from[TTimeFields::kSixteenth];
@@ -595,6 +603,86 @@ void TDiffTimeValue::getFields(TTimeFields& fields)
         beats += info.numerator;
         bars--;
     }
+    span[TTimeFields::kBar] = bars;
+    span[TTimeFields::kBeat] = beats;
+    span[TTimeFields::kSixteenth] = sixteenths;
+    span[TTimeFields::kTick] = ticks;
+}
+
+// Whether the length between the start and the end shows the fields, their sign included.
+bool showsSpan(const TTime& start, double end, const TTimeFields& fields)
+{
+    const TTime other(start.getDomain(), end);
+    const bool backwards = fields.isNegative();
+    if (backwards ? !start.isGreater(other) : other.isLess(start))
+        return false;
+    int64_t span[kSpanFields];
+    musicalSpan(backwards ? other : start, backwards ? start : other, span);
+    return std::equal(span, span + kSpanFields, fields.numbers);
+}
+
+// An end whose length from the start shows the fields: the kept end or the fallback when they
+// show them, else the fields added to (or, backwards, taken from) the start's with each of the
+// carries that undo the display's borrows, which go by the signature at the earlier time; the
+// fallback when no end shows them (a typed field beyond its range). Across a signature change
+// the fields count in bars and beats of both signatures, which carries by one alone can miss.
+double endShowingSpan(const TTime& start, const TTimeFields& fields, double kept, double fallback)
+{
+    if (showsSpan(start, kept, fields))
+        return kept;
+    if (showsSpan(start, fallback, fields))
+        return fallback;
+    ISignatureTrack* signature = start.getDomain().getSignatureTrack();
+    if (!signature)
+        return fallback;
+    const bool backwards = fields.isNegative();
+    const int64_t sign = backwards ? -1 : 1;
+    int64_t from[TTimeFields::kMaxFields];
+    signedFieldNumbers(start, from);
+    for (int32_t carries = 0; carries < 8; carries++) {
+        const int64_t bar = (carries & 4) ? 1 : 0;
+        const int64_t beat = (carries & 2) ? 1 : 0;
+        const int64_t tick = (carries & 1) ? 1 : 0;
+        int64_t to[TTimeFields::kMaxFields] = {};
+        to[TTimeFields::kBar] = from[TTimeFields::kBar] + sign * (fields.numbers[TTimeFields::kBar] + bar);
+        // The borrows of the earlier time's signature: the start's, or backwards the end's bar's.
+        BarInfo info;
+        const double earlier = backwards ? signature->barToTicks(to[TTimeFields::kBar], 0, 0.0) : start.getValue();
+        if (!signature->barInfo(earlier, info))
+            continue;
+        const int64_t tickBorrow =
+            static_cast<int64_t>(std::min(120.0, beatTicksOf(info.denominator)) * getPPQBase() / 480.0);
+        const int64_t sixteenthBorrow = sixteenthsPerBeat(info.denominator);
+        to[TTimeFields::kBeat] =
+            from[TTimeFields::kBeat] + sign * (fields.numbers[TTimeFields::kBeat] + beat - bar * info.numerator);
+        to[TTimeFields::kSixteenth] =
+            from[TTimeFields::kSixteenth] + sign * (fields.numbers[TTimeFields::kSixteenth] + tick - beat * sixteenthBorrow);
+        to[TTimeFields::kTick] = from[TTimeFields::kTick] + sign * (fields.numbers[TTimeFields::kTick] - tick * tickBorrow);
+        const double end = start.fieldsToValue(to);
+        if (showsSpan(start, end, fields))
+            return end;
+    }
+    return fallback;
+}
+
+} // namespace
+
+void TDiffTimeValue::getFields(TTimeFields& fields)
+{
+    applyFieldOptions(fields);
+    fields.setLength(true);
+    if (startTime_.getKind() != kTimeTicks) {
+        const TTime end(startTime_.getDomain(), endTime_);
+        toFields(fields, TTime(startTime_.getDomain(), end.getValue() - startTime_.getValue()));
+        return;
+    }
+    const bool backwards = startTime_.isGreater(endTime_);
+    int64_t span[kSpanFields];
+    musicalSpan(backwards ? endTime_ : startTime_, backwards ? startTime_ : endTime_, span);
+    const int64_t bars = span[TTimeFields::kBar];
+    const int64_t beats = span[TTimeFields::kBeat];
+    const int64_t sixteenths = span[TTimeFields::kSixteenth];
+    const int64_t ticks = span[TTimeFields::kTick];
     fields.setKind(kTimeTicks);
     fields.numbers[TTimeFields::kBar] = bars;
     fields.numbers[TTimeFields::kBeat] = beats;
@@ -664,6 +752,7 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
             }
             end = signature->barToTicks(bars, static_cast<int32_t>(beats), ticks);
         }
+        end = endShowingSpan(startTime_, fields, TTime(startTime_.getDomain(), endTime_).getValue(), end);
         endTime_.assignConverted(TTime(startTime_.getDomain(), std::max(0.0, end)));
     }
     if (notify)

@@ -285,6 +285,33 @@ TEST_F(TTimeFieldsMusical, BarAndBeatOfMinusOneCountAsTheBarStart)
     EXPECT_EQ(time.getValue(), 3360.0);
 }
 
+TEST_F(TTimeFieldsMusical, ABeatBeforeTheBarsFirstCountsByTheBeatsOfTheBarBefore)
+{
+    struct Case
+    {
+        int64_t bar, beat, sixteenth; // the numbers as stored, counted from 0
+        double ticks;
+    };
+    const Case cases[] = {
+        // A step down from the first beat of the first 6/8 bar lands on the last beat of 3/4.
+        {3, -1, 0, 4800.0 - 480.0},
+        {3, -1, 1, 4800.0 - 480.0 + 120.0},
+        {3, -3, 0, 4800.0 - 3 * 480.0},
+        // From the first 3/4 bar into the 4/4 bar before, and from 6/8 within 6/8.
+        {1, -1, 0, 1920.0 - 480.0},
+        {4, -1, 0, 4800.0 + 1440.0 - 240.0},
+    };
+    for (const Case& c : cases) {
+        TTimeFields fields(kTimeTicks);
+        fields.numbers[TTimeFields::kBar] = c.bar;
+        fields.numbers[TTimeFields::kBeat] = c.beat;
+        fields.numbers[TTimeFields::kSixteenth] = c.sixteenth;
+        TTime time = ticks(0.0);
+        ASSERT_TRUE(fromFields(fields, time));
+        EXPECT_DOUBLE_EQ(time.getValue(), c.ticks) << c.bar << " " << c.beat << " " << c.sixteenth;
+    }
+}
+
 TEST(TTimeFields, MusicalTimeWithoutSignatureTrackLeavesTheNumbers)
 {
     TTimeFields fields(kTimeTicks);

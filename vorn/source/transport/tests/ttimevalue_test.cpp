@@ -310,6 +310,74 @@ TEST(TDiffTimeValue, ABackwardsMusicalSpanCommittedAsShownKeepsItsEnd)
     }
 }
 
+TEST(TDiffTimeValue, AMusicalSpanAcrossASignatureChangeTypedAsShownEndsWhereItDid)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    // 4/4 to tick 3840, a bar of 7/8 to 5520, a bar of 5/16 to 6120, then 3/2.
+    IPtr<testing::TestSignatureTrack> signature = IPtr<testing::TestSignatureTrack>::adopt(
+        new testing::TestSignatureTrack({{0, 4, 4}, {2, 7, 8}, {3, 5, 16}, {4, 3, 2}}));
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    const struct
+    {
+        double start, end;
+    } cases[] = {
+        // Beats of the 7/8 bar beyond the four of the start's bar.
+        {0.0, 5040.0},
+        {480.0, 5280.0},
+        // Sixteenths of the 3/2 bar beyond the four of the start's beat.
+        {0.0, 6120.0 + 960.0 + 600.0},
+        // Backwards from 7/8 into 4/4: the sixteenths borrowed are the end's.
+        {3840.0, 3480.0},
+        {4080.0, 3600.0},
+        // Backwards from 3/2 into the 5/16 bar.
+        {7080.0, 5640.0},
+    };
+    for (const auto& c : cases) {
+        IPtr<TDiffTimeValue> shown = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
+        TTimeFields fields;
+        shown->getFields(fields);
+        IPtr<TDiffTimeValue> typed = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.start));
+        typed->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(typed->getEndTime().getValue(), c.end) << c.start << " to " << c.end;
+        shown->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(shown->getEndTime().getValue(), c.end) << c.start << " to " << c.end << " committed";
+    }
+}
+
+TEST(TDiffTimeValue, AMusicalSpanFromBeforeZeroCountsTheBarsBetween)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    const struct
+    {
+        double start, end;
+        int64_t bars, beats, sixteenths, ticks;
+    } cases[] = {
+        {-1920.0, 1920.0, 2, 0, 0, 0},
+        {-1920.0, 0.0, 1, 0, 0, 0},
+        {-100.0, 100.0, 0, 0, 1, 80},
+        {-480.0, 960.0, 0, 3, 0, 0},
+        {-3840.0, -1920.0, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        IPtr<TDiffTimeValue> span = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
+        TTimeFields fields;
+        span->getFields(fields);
+        EXPECT_FALSE(fields.isNegative()) << c.start << " to " << c.end;
+        EXPECT_EQ(fields.numbers[TTimeFields::kBar], c.bars) << c.start << " to " << c.end;
+        EXPECT_EQ(fields.numbers[TTimeFields::kBeat], c.beats) << c.start << " to " << c.end;
+        EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], c.sixteenths) << c.start << " to " << c.end;
+        EXPECT_EQ(fields.numbers[TTimeFields::kTick], c.ticks) << c.start << " to " << c.end;
+        if (c.end < 0.0)
+            continue;
+        IPtr<TDiffTimeValue> typed = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.start));
+        typed->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(typed->getEndTime().getValue(), c.end) << c.start << " to " << c.end << " typed";
+    }
+}
+
 TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());

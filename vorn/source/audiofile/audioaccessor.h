@@ -62,8 +62,10 @@ public:
     void setSampleSize(int32_t bits) override { outputSampleSize_ = bits; }
     void setSampleFormat(int32_t format) override { outputSampleFormat_ = format; }
     void setByteOrder(int32_t order) override { outputByteOrder_ = order; }
-    // Converted output only: a wider output repeats the stream's last channel, a narrower one
-    // keeps the first channels.
+    // Converted output only: an output of a whole multiple of the stream's channels repeats each
+    // of them (1 1 2 2), another wider one repeats the last; one of a whole fraction takes the
+    // mean of as many consecutive channels (stereo to mono: the mean of both), another narrower
+    // one keeps the first channels.
     void setChannelCount(int32_t count) override { outputChannels_ = count; }
     // Bytes per output frame.
     int32_t getOutputFrameSize() const override;

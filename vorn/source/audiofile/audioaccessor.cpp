@@ -122,7 +122,9 @@ void AudioAccessor::takeFormat()
     outputFrameFormat_ = stream_->getFrameFormat();
     outputSampleFormat_ = sampleFormat_;
     outputSampleSize_ = sampleSize_;
-    outputByteOrder_ = byteOrder_;
+    // Native order whatever the stream's: a reader that asks only for floats gets them from a
+    // big-endian file too, not the stored bytes or a refusal.
+    outputByteOrder_ = 0;
     outputChannels_ = channels_;
 }
 

@@ -33,8 +33,10 @@ public:
 
 // Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float (32 and 64-bit) frames in
 // either byte order and delivers them as they are or, with the output set to float (32 bits) or
-// signed 16 bits in native order, converted. The output starts as the stream's format. One reader
-// at a time; not for the real-time thread (a larger read grows the accessor's scratch block).
+// signed 16 bits in native order, converted. The output starts as the stream's format in native
+// byte order (a big-endian stream is delivered converted unless its order is asked for). One
+// reader at a time; not for the real-time thread (a larger read grows the accessor's scratch
+// block).
 class AudioAccessor : public FObject, public IAudioStreamAccessor
 {
 public:

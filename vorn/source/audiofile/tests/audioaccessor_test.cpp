@@ -107,6 +107,31 @@ TEST(AudioAccessor, FloatsBecomeSixteenBitsOfTheRequestedWidth)
     EXPECT_EQ(out[3], -32768);
 }
 
+TEST(AudioAccessor, TheOutputOfABigEndianStreamStartsInNativeOrder)
+{
+    struct Case { std::vector<uint8_t> bytes; int32_t format; int32_t bits; };
+    const Case cases[] = {
+        {{0x40, 0x00}, kSampleSigned, 16},
+        {{0x40, 0x00, 0x00}, kSampleSigned, 24},
+        {{0x3F, 0x00, 0x00, 0x00}, kSampleFloat, 32},
+    };
+    for (const Case& c : cases) {
+        auto source = IPtr<ByteSource>::adopt(new ByteSource(c.bytes, 1, c.format, c.bits, 1));
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        accessor->setSampleFormat(kSampleFloat);
+        accessor->setSampleSize(32);
+        float out = -99.0f;
+        EXPECT_EQ(accessor->read(1, &out), 1) << c.bits;
+        EXPECT_EQ(out, 0.5f) << c.bits;
+    }
+    // Untouched, the accessor of 16-bit big-endian samples delivers them in native order.
+    auto source = IPtr<ByteSource>::adopt(new ByteSource({0x40, 0x00}, 1, kSampleSigned, 16, 1));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    int16_t native = 0;
+    EXPECT_EQ(accessor->read(1, &native), 1);
+    EXPECT_EQ(native, 16384);
+}
+
 TEST(AudioAccessor, ChannelsAreRepeatedOrAveragedToTheRequestedCount)
 {
     struct Case

@@ -37,6 +37,33 @@ void readFloat64(const void* in, float* out, int32_t samples, bool bigEndian)
     }
 }
 
+// Frames of n channels as frames of m channels (m differing from n): a whole multiple of the
+// channels repeats each (mono becomes left and right alike, two channels 1 1 2 2), other wider
+// outputs repeat the last channel; a whole fraction gives each output channel the mean of as many
+// consecutive channels (stereo to mono the mean of both), other narrower outputs keep the first.
+void convertChannels(const float* in, int32_t n, float* out, int32_t m, int32_t frames)
+{
+    for (int32_t f = 0; f < frames; ++f) {
+        const float* from = in + size_t(f) * size_t(n);
+        float* to = out + size_t(f) * size_t(m);
+        if (m >= n) {
+            const int32_t repeats = m % n == 0 ? m / n : 0;
+            for (int32_t c = 0; c < m; ++c)
+                to[c] = from[repeats > 0 ? c / repeats : std::min(c, n - 1)];
+        } else if (n % m == 0) {
+            const int32_t group = n / m;
+            for (int32_t c = 0; c < m; ++c) {
+                double sum = 0.0;
+                for (int32_t k = 0; k < group; ++k)
+                    sum += from[c * group + k];
+                to[c] = float(sum / group);
+            }
+        } else {
+            std::copy(from, from + m, to);
+        }
+    }
+}
+
 } // namespace
 
 const FUID& IAudioStreamAccessor::iid()
@@ -95,7 +122,9 @@ void AudioAccessor::takeFormat()
     outputFrameFormat_ = stream_->getFrameFormat();
     outputSampleFormat_ = sampleFormat_;
     outputSampleSize_ = sampleSize_;
-    outputByteOrder_ = byteOrder_;
+    // Native order whatever the stream's: a reader that asks only for floats gets them from a
+    // big-endian file too, not the stored bytes or a refusal.
+    outputByteOrder_ = 0;
     outputChannels_ = channels_;
 }
 
@@ -165,10 +194,7 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
     float* stored = floats_.get();
     float* wide = toFloat ? static_cast<float*>(buffer) : floats_.get() + samples;
     convert(scratch_.get(), stored, int32_t(samples));
-    for (int32_t f = 0; f < got; ++f)
-        for (int32_t c = 0; c < outputChannels_; ++c)
-            wide[int64_t(f) * outputChannels_ + c] =
-                stored[size_t(f) * size_t(channels_) + size_t(std::min(c, channels_ - 1))];
+    convertChannels(stored, channels_, wide, outputChannels_, got);
     if (toInt16)
         converter().writeInt16(wide, buffer, got * outputChannels_, 1.0f, 0.0f, -1.0f, false);
     return got;

@@ -33,8 +33,10 @@ public:
 
 // Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float (32 and 64-bit) frames in
 // either byte order and delivers them as they are or, with the output set to float (32 bits) or
-// signed 16 bits in native order, converted. The output starts as the stream's format. One reader
-// at a time; not for the real-time thread (a larger read grows the accessor's scratch block).
+// signed 16 bits in native order, converted. The output starts as the stream's format in native
+// byte order (a big-endian stream is delivered converted unless its order is asked for). One
+// reader at a time; not for the real-time thread (a larger read grows the accessor's scratch
+// block).
 class AudioAccessor : public FObject, public IAudioStreamAccessor
 {
 public:
@@ -62,8 +64,10 @@ public:
     void setSampleSize(int32_t bits) override { outputSampleSize_ = bits; }
     void setSampleFormat(int32_t format) override { outputSampleFormat_ = format; }
     void setByteOrder(int32_t order) override { outputByteOrder_ = order; }
-    // Converted output only: a wider output repeats the stream's last channel, a narrower one
-    // keeps the first channels.
+    // Converted output only: an output of a whole multiple of the stream's channels repeats each
+    // of them (1 1 2 2), another wider one repeats the last; one of a whole fraction takes the
+    // mean of as many consecutive channels (stereo to mono: the mean of both), another narrower
+    // one keeps the first channels.
     void setChannelCount(int32_t count) override { outputChannels_ = count; }
     // Bytes per output frame.
     int32_t getOutputFrameSize() const override;

@@ -83,11 +83,12 @@ public:
     float getNormalSampleGain() const { return normalSampleGain_.load(std::memory_order_relaxed); }
     float getAccentSampleGain() const { return accentSampleGain_.load(std::memory_order_relaxed); }
 
-    // Loads the first second of the file's first channel as the accented or the normal sound,
-    // converted to floats and resampled to the engine's sample rate. The file is read on the
-    // calling thread (not the real-time one) and the sound swapped in without stopping the
-    // busses; the sound it replaces is freed once no bus renders with it. On failure that
-    // sound is empty and the synthesized click sounds in its place. GUI or metronome thread.
+    // Loads the first second of the file as the accented or the normal sound, its channels
+    // taken as one (the accessor's mean of them), converted to floats and resampled to the
+    // engine's sample rate. The file is read on the calling thread (not the real-time one) and
+    // the sound swapped in without stopping the busses; the sound it replaces is freed once no
+    // bus renders with it. On failure that sound is empty and the synthesized click sounds in
+    // its place. GUI or metronome thread.
     LoadResult loadAccentSample(const String& path);
     LoadResult loadNormalSample(const String& path);
     // Frames of the loaded sound, 0 when none. Same thread as the loads.

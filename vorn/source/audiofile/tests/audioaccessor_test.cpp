@@ -107,6 +107,60 @@ TEST(AudioAccessor, FloatsBecomeSixteenBitsOfTheRequestedWidth)
     EXPECT_EQ(out[3], -32768);
 }
 
+TEST(AudioAccessor, TheOutputOfABigEndianStreamStartsInNativeOrder)
+{
+    struct Case { std::vector<uint8_t> bytes; int32_t format; int32_t bits; };
+    const Case cases[] = {
+        {{0x40, 0x00}, kSampleSigned, 16},
+        {{0x40, 0x00, 0x00}, kSampleSigned, 24},
+        {{0x3F, 0x00, 0x00, 0x00}, kSampleFloat, 32},
+    };
+    for (const Case& c : cases) {
+        auto source = IPtr<ByteSource>::adopt(new ByteSource(c.bytes, 1, c.format, c.bits, 1));
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        accessor->setSampleFormat(kSampleFloat);
+        accessor->setSampleSize(32);
+        float out = -99.0f;
+        EXPECT_EQ(accessor->read(1, &out), 1) << c.bits;
+        EXPECT_EQ(out, 0.5f) << c.bits;
+    }
+    // Untouched, the accessor of 16-bit big-endian samples delivers them in native order.
+    auto source = IPtr<ByteSource>::adopt(new ByteSource({0x40, 0x00}, 1, kSampleSigned, 16, 1));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    int16_t native = 0;
+    EXPECT_EQ(accessor->read(1, &native), 1);
+    EXPECT_EQ(native, 16384);
+}
+
+TEST(AudioAccessor, ChannelsAreRepeatedOrAveragedToTheRequestedCount)
+{
+    struct Case
+    {
+        std::vector<float> frame;
+        int32_t outputChannels;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {{0.5f}, 2, {0.5f, 0.5f}},
+        {{0.25f, -0.5f}, 4, {0.25f, 0.25f, -0.5f, -0.5f}},
+        {{0.25f, -0.5f}, 3, {0.25f, -0.5f, -0.5f}},
+        {{0.25f, -0.75f}, 1, {-0.25f}},
+        {{0.25f, 0.5f, -0.25f, 1.0f}, 2, {0.375f, 0.375f}},
+        {{0.25f, 0.5f, 0.75f}, 2, {0.25f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        const auto channels = int32_t(c.frame.size());
+        std::vector<uint8_t> bytes(c.frame.size() * 4);
+        std::memcpy(bytes.data(), c.frame.data(), bytes.size());
+        auto source = IPtr<ByteSource>::adopt(new ByteSource(bytes, channels, kSampleFloat, 32, 0));
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        accessor->setChannelCount(c.outputChannels);
+        std::vector<float> out(size_t(c.outputChannels), -99.0f);
+        ASSERT_EQ(accessor->read(1, out.data()), 1) << channels << " to " << c.outputChannels;
+        EXPECT_EQ(out, c.expected) << channels << " to " << c.outputChannels;
+    }
+}
+
 TEST(AudioAccessor, TheStoredFormatPassesUnchangedAndOtherOutputsAreRefused)
 {
     auto source = IPtr<ByteSource>::adopt(new ByteSource({1, 2, 3, 4, 5, 6, 7, 8}, 2, kSampleSigned, 16, 0));

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -507,7 +508,7 @@ protected:
     TempFolder temp_;
 };
 
-TEST_F(ClickSoundFile, ALoadedFilePlaysItsFirstChannelSampleBySample)
+TEST_F(ClickSoundFile, ALoadedFilePlaysTheMeanOfItsChannelsSampleBySample)
 {
     struct Case
     {
@@ -526,8 +527,8 @@ TEST_F(ClickSoundFile, ALoadedFilePlaysItsFirstChannelSampleBySample)
         std::vector<float> samples(static_cast<size_t>(c.frames) * static_cast<size_t>(c.channels));
         for (int32_t f = 0; f < c.frames; ++f)
             for (int32_t ch = 0; ch < c.channels; ++ch)
-                // Multiples of 1/256 survive every format exactly; the second channel is a constant
-                // that must not be heard.
+                // Multiples of 1/256 survive every format exactly, and so does their mean; the
+                // second channel is a constant that is heard at half its level.
                 samples[static_cast<size_t>(f * c.channels + ch)] = ch == 0 ? float((f % 200) - 100) / 256.0f : 0.25f;
         ASSERT_TRUE(writeWave(temp_.native(c.name), c.format, 44100, c.channels, samples)) << c.name;
         ASSERT_EQ(click_->loadAccentSample(textOf(temp_.native(c.name))), VstAudioClick::kSoundLoaded) << c.name;
@@ -536,8 +537,11 @@ TEST_F(ClickSoundFile, ALoadedFilePlaysItsFirstChannelSampleBySample)
         click_->setAccentSampleGain(0.25f);
         const std::vector<float> out = play(true);
         const int64_t heard = std::min<int64_t>(c.length, kDuration);
-        for (int64_t i = 0; i < heard; ++i)
-            ASSERT_EQ(out[static_cast<size_t>(i)], 0.5f * samples[static_cast<size_t>(i * c.channels)]) << c.name << " " << i;
+        for (int64_t i = 0; i < heard; ++i) {
+            const auto frame = samples.begin() + i * c.channels;
+            const float mean = std::accumulate(frame, frame + c.channels, 0.0f) / float(c.channels);
+            ASSERT_EQ(out[static_cast<size_t>(i)], 0.5f * mean) << c.name << " " << i;
+        }
         for (size_t i = static_cast<size_t>(heard); i < out.size(); ++i)
             ASSERT_EQ(out[i], 0.0f) << c.name << " " << i;
     }

@@ -9,6 +9,7 @@
 #include "vstprocessor/vstopexportbus.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -135,9 +136,13 @@ bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* c
     }
     const auto count = static_cast<size_t>(target->channels);
     interleaved_.resize(static_cast<size_t>(frames) * count);
+    // A sample that is no number or infinite is written as silence: the engine's checks look at
+    // one sample a block, and no program that opens the file should meet one.
     for (int32_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < count; ++c)
-            interleaved_[static_cast<size_t>(f) * count + c] = channels[c][f];
+        for (size_t c = 0; c < count; ++c) {
+            const float sample = channels[c][f];
+            interleaved_[static_cast<size_t>(f) * count + c] = std::isfinite(sample) ? sample : 0.0f;
+        }
     if (frames > 0 && target->writer->write(frames, interleaved_.data()) != frames) {
         writeFailed_ = true;
         return false;

@@ -34,9 +34,9 @@ public:
     // counted. GUI thread.
     bool addBusFile(const VstOpExportBus* bus, const char* path, int32_t channels, double sampleRate);
 
-    // The block goes to the file added for the bus, else to the one added for its name. False
-    // for a bus without file, a block of another channel count, or fewer frames written than
-    // given. Export thread.
+    // The block goes to the file added for the bus, else to the one added for its name, a
+    // sample that is not finite as 0. False for a bus without file, a block of another channel
+    // count, or fewer frames written than given. Export thread.
     bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,
                     VstOpExportBus* bus) override;
     // Appends frames frames of silence to the file of the bus (as writeBlock finds it); false

@@ -190,6 +190,10 @@ bool MpexAlgorithm::feed()
     // would put silence in place of the rest unnoticed.
     if (wanted > 0 && (source->read(wanted, inputChannels.get(), got) != 0 || got != wanted))
         return false;
+    // The stretcher keeps phases from block to block: one sample that is no number or infinite
+    // would make all it gives from there on no number. Such a sample goes in as silence.
+    for (int32_t c = 0; c < channelCount; ++c)
+        std::replace_if(inputChannels[c], inputChannels[c] + wanted, [](float x) { return !std::isfinite(x); }, 0.0f);
     sourcePosition += wanted;
     inputDone = sourcePosition >= source->getLength();
     stretcher->process(inputChannels.get(), size_t(wanted), inputDone);

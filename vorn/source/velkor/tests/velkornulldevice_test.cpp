@@ -2,7 +2,8 @@
 // thread stops the device, and a buffer's run still busy; the processor cleared while a run is
 // in it; the watchdog over a first buffer that comes late; an unplug while another thread closes
 // the device, also one the close overtakes; a stop while a buffer stays inside the engine; the
-// buffers' pace while signals interrupt the device's thread; a start whose thread cannot be made.
+// buffers' pace while signals interrupt the device's thread; a start whose thread cannot be made;
+// samples that are not finite crossing the device.
 #include "velkor/ivelkor.h"
 #include "velkor/velkormodule/velkordevices.h"
 
@@ -13,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <limits>
 #include <pthread.h>
 #include <thread>
 #include <vector>
@@ -359,6 +364,102 @@ TEST(NullDevice, AManagersStartWithoutRoomForItsThreadsFailsAndLeavesTheDeviceSt
         devices->setProcessor(nullptr);
         EXPECT_EQ(devices->closeDevice(device), kResultOk);
     });
+}
+
+// Plays its first input straight to its first output and a block with samples that are no
+// number or infinite to its second, noting whether any input it was given was not finite.
+class BadNumberProcessor final : public IVelkorProcessor
+{
+public:
+    static constexpr int32_t kBad[] = {3, 5, 7};
+    static constexpr float kLevel = 0.25f;
+
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t process(int64_t, int64_t) override
+    {
+        for (int32_t f = 0; f < frames; ++f) {
+            sawBadInput.store(sawBadInput.load() || !std::isfinite(input[f]));
+            played[f] = input[f];
+            generated[f] = kLevel;
+        }
+        generated[kBad[0]] = std::numeric_limits<float>::quiet_NaN();
+        generated[kBad[1]] = std::numeric_limits<float>::infinity();
+        generated[kBad[2]] = -std::numeric_limits<float>::infinity();
+        return 0;
+    }
+
+    const float* input = nullptr;
+    float* played = nullptr;
+    float* generated = nullptr;
+    int32_t frames = 0;
+    std::atomic<bool> sawBadInput{false};
+};
+
+// A sample that is no number or infinite, from the hardware's input or from the engine's output,
+// crosses the device as silence: the engine never gets one from the input, and the hardware
+// (whose integer formats have no value for it) never gets one from the output. Every finite
+// sample crosses unchanged.
+TEST(NullDevice, SamplesThatAreNotFiniteCrossTheDeviceAsSilence)
+{
+    BadNumberProcessor processor;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    IVelkorDevice* device = openNullDevice(devices);
+    ASSERT_NE(device, nullptr);
+    void* object = nullptr;
+    ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    IVelkorChannel* in = device->getChannelAt(IVelkorDevice::kInputs, 0);
+    IVelkorChannel* out0 = device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    IVelkorChannel* out1 = device->getChannelAt(IVelkorDevice::kOutputs, 1);
+    ASSERT_TRUE(in && out0 && out1);
+    for (IVelkorChannel* channel : {in, out0, out1})
+        channel->setActive(true);
+    const int32_t block = devices->getBlockSize();
+    ASSERT_GT(block, BadNumberProcessor::kBad[2]);
+    processor.input = in->getBuffer();
+    processor.played = out0->getBuffer();
+    processor.generated = out1->getBuffer();
+    processor.frames = block;
+
+    const int64_t frames = int64_t(block) * 3;
+    std::vector<float> input(size_t(frames) * 2);
+    for (int64_t f = 0; f < frames; ++f) {
+        input[size_t(f) * 2] = float(f + 1) * 1e-4f;
+        input[size_t(f) * 2 + 1] = -float(f + 1) * 1e-4f;
+    }
+    const int64_t badInput[] = {2, int64_t(block) + 4, 2 * int64_t(block) + 6};
+    input[size_t(badInput[0]) * 2] = std::numeric_limits<float>::quiet_NaN();
+    input[size_t(badInput[1]) * 2] = std::numeric_limits<float>::infinity();
+    input[size_t(badInput[2]) * 2] = -std::numeric_limits<float>::infinity();
+    std::vector<float> captured(size_t(frames) * 2, 99.0f);
+    hardware->setInput(input.data(), frames);
+    hardware->setCapture(captured.data(), frames);
+    devices->setProcessor(&processor);
+    ASSERT_EQ(devices->start(), kResultOk);
+    EXPECT_TRUE(waitFor([&] { return hardware->getCapturedFrames() == frames; }));
+    EXPECT_EQ(devices->stop(true), kResultOk);
+    hardware->setCapture(nullptr, 0);
+    hardware->setInput(nullptr, 0);
+
+    EXPECT_FALSE(processor.sawBadInput.load());
+    for (int64_t f = 0; f < frames; ++f) {
+        const bool badIn = std::find(std::begin(badInput), std::end(badInput), f) != std::end(badInput);
+        EXPECT_EQ(captured[size_t(f) * 2], badIn ? 0.0f : input[size_t(f) * 2]) << "frame " << f;
+        const int32_t inBlock = int32_t(f % block);
+        const bool badOut = std::find(std::begin(BadNumberProcessor::kBad), std::end(BadNumberProcessor::kBad),
+                                      inBlock) != std::end(BadNumberProcessor::kBad);
+        EXPECT_EQ(captured[size_t(f) * 2 + 1], badOut ? 0.0f : BadNumberProcessor::kLevel) << "frame " << f;
+    }
+    devices->setProcessor(nullptr);
+    hardware->release();
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
 } // namespace

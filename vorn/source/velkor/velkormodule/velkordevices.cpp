@@ -19,6 +19,14 @@ namespace vorn::velkormodule {
 
 namespace {
 
+// A sample that is no number or infinite crosses the device as silence, either way: from the
+// input it would reach takes and plug-ins, which keep it, and the hardware's integer formats have
+// no value for it.
+inline float finiteOrSilence(float sample)
+{
+    return std::isfinite(sample) ? sample : 0.0f;
+}
+
 // RtAudio's error callback carries no context: an error is counted for the device whose call to
 // its back end runs on the reporting thread (set for the call's length, see OwnCall), and a
 // failed transfer for the device whose callback last ran on that thread, so that each device's
@@ -253,7 +261,7 @@ void Device::runBuffer(const float* hardwareIn, int32_t inChannels, float* hardw
         float* buffer = inputs[c]->getBuffer();
         if (hardwareIn && static_cast<int32_t>(c) < inChannels && inputs[c]->isActive()) {
             for (int32_t f = 0; f < frames; ++f)
-                buffer[f] = hardwareIn[f * inChannels + static_cast<int32_t>(c)];
+                buffer[f] = finiteOrSilence(hardwareIn[f * inChannels + static_cast<int32_t>(c)]);
         } else {
             std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(frames));
         }
@@ -271,7 +279,7 @@ void Device::runBuffer(const float* hardwareIn, int32_t inChannels, float* hardw
         const bool live = c < static_cast<int32_t>(outputs.size()) && outputs[static_cast<size_t>(c)]->isActive();
         const float* buffer = live ? outputs[static_cast<size_t>(c)]->getBuffer() : nullptr;
         for (int32_t f = 0; f < frames; ++f)
-            hardwareOut[f * outChannels + c] = buffer ? buffer[f] : 0.0f;
+            hardwareOut[f * outChannels + c] = buffer ? finiteOrSilence(buffer[f]) : 0.0f;
     }
 }
 

@@ -219,7 +219,8 @@ protected:
     void addChannels(int32_t direction, int32_t count, const char* prefix);
     // One buffer: deinterleaves the hardware input (null: silence) into the input channels,
     // runs the engine and interleaves the active output channels into the hardware output
-    // (inactive ones are silent). Callback thread; allocates nothing.
+    // (inactive ones are silent); a sample that is not finite crosses as 0 either way.
+    // Callback thread; allocates nothing.
     void runBuffer(const float* hardwareIn, int32_t inChannels, float* hardwareOut, int32_t outChannels,
                    int64_t systemTimeNs);
     void noteOverload() { overloads_.fetch_add(1, std::memory_order_relaxed); }

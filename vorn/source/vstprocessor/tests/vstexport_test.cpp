@@ -1,6 +1,6 @@
 // Tests of the exporter and the export run: a channel playing a known signal rendered offline to
 // a WAV file and read back frame for frame over the export range; the pre-roll, the progress,
-// cancel and the restored routing; the file sink's whole-or-nothing files.
+// cancel and the restored routing; the file sink's whole-or-nothing files and the samples it writes.
 #include "vstprocessor/vstexport.h"
 
 #include "vstprocessor/tests/exporttesting.h"
@@ -1560,6 +1560,31 @@ TEST(VstExportFileWriter, WritesIntoAFolderWhoseNameHoldsABackslashOrOtherBytes)
     EXPECT_EQ(testing::filesBeside(path), 0);
     EXPECT_FALSE(std::filesystem::exists(parent + "/mix")) << "nothing made where the backslash was read as a separator";
     std::filesystem::remove_all(parent);
+}
+
+// A mix that holds samples that are no number or infinite (from a plug-in, or a float file
+// whose block the track's one-sample check passed) is written with silence in their place: no
+// player or editor that opens the file meets them. Finite samples are written as they are.
+TEST(VstExportFileWriter, SamplesThatAreNotFiniteAreWrittenAsSilence)
+{
+    const std::string path = ::testing::TempDir() + "vstexportfilewriter_notfinite.wav";
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile("bus", path.c_str(), 2, kRate));
+    RecordingSink sink;
+    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
+    ASpeakerArrangement two(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&two, &two);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    float left[4] = {0.1f, nan, -0.3f, 1.5f};
+    float right[4] = {inf, -0.2f, -inf, -2.0f};
+    float* channels[2] = {left, right};
+    ASSERT_TRUE(writer.writeBlock(0, 4, channels, 4, bus));
+    ASSERT_TRUE(writer.finishExport(false));
+    SF_INFO info{};
+    const std::vector<float> frames = readWave(path, info);
+    EXPECT_EQ(frames, (std::vector<float>{0.1f, 0.0f, 0.0f, -0.2f, -0.3f, 0.0f, 1.5f, -2.0f}));
+    std::remove(path.c_str());
 }
 
 TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -112,6 +113,29 @@ TEST(MpexAlgorithm, AReadFailureFailsTheRenderInsteadOfEndingInSilence)
     const std::vector<float> out = pullAll(*mpex, 1000, result);
     EXPECT_EQ(result, IAudioAlgorithm::kRenderFailed);
     EXPECT_LT(int64_t(out.size()), kFrames);
+}
+
+// One sample that is no number or infinite (a damaged float file) is a moment of silence: the
+// tone after it comes out as a tone, not as values that are no number to the end of the target.
+TEST(MpexAlgorithm, ASampleThatIsNotFiniteDoesNotSpoilTheRestOfTheStretch)
+{
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        auto mpex = IPtr<MpexAlgorithm>::adopt(new MpexAlgorithm);
+        ASSERT_TRUE(mpex->setStretchFactor(1.5));
+        std::vector<float> tone = sineTone(440.0, kRate, kFrames);
+        tone[size_t(kFrames / 4)] = bad;
+        auto input = IPtr<MemoryInput>::adopt(new MemoryInput({tone}, kRate));
+        ASSERT_EQ(mpex->setInput(input), 0) << bad;
+        tresult result = 0;
+        const std::vector<float> out = pullAll(*mpex, 1000, result);
+        ASSERT_EQ(result, 0) << bad;
+        ASSERT_EQ(int64_t(out.size()), int64_t(double(kFrames) * 1.5)) << bad;
+        const size_t from = out.size() / 2;
+        const auto finite = [](float x) { return std::isfinite(x); };
+        EXPECT_TRUE(std::all_of(out.begin() + std::ptrdiff_t(from), out.end(), finite)) << bad;
+        EXPECT_NEAR(spectrumPeak(out, from, 16384, kRate, 380.0, 500.0, 1.0), 440.0, 3.0) << bad;
+    }
 }
 
 TEST(MpexAlgorithm, PitchFactorTwoDoublesTheSpectrumPeak)

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vorn {
@@ -133,6 +134,18 @@ public:
 
     // Marks the object written; false when it was written (or deferred) before.
     bool markWritten(const CmObject* object) { return written_.insert(object).second; }
+    // The object's ID in this document: the stored objects are numbered from 1 in the order
+    // they are first named, definition or use, so that the same content writes the same bytes
+    // wherever its objects lie in memory. An object keeps the number of the identity it stands
+    // for (a stored copy's ID, else its address), so that every use finds its definition; null
+    // is 0.
+    uint64_t idOf(const CmObject* object)
+    {
+        const uint64_t identity = storedObjectId(object);
+        if (identity == 0)
+            return 0;
+        return numbers_.try_emplace(identity, numbers_.size() + 1).first->second;
+    }
     void defer(CmObject* object) { deferred_.emplace_back(object); }
 
 private:
@@ -184,6 +197,7 @@ private:
     uint32_t finished_ = 0; // the bytes of finished lines at the buffer's start
     bool readable_ = true;
     std::unordered_set<const CmObject*> written_;
+    std::unordered_map<uint64_t, uint64_t> numbers_;
     std::deque<IPtr<CmObject>> deferred_;
     FSetWalk walk_;
 };
@@ -289,7 +303,7 @@ bool XmlWriter::writeObjectValue(CmObject* original, const FString& name, int32_
     begin(level);
     text("<obj");
     nameAttribute(name);
-    attributeId("ID", storedObjectId(object ? object : original));
+    attributeId("ID", idOf(object ? object : original));
     text("/>");
     end();
     return true;
@@ -361,7 +375,7 @@ bool XmlWriter::writeList(FAttrList& list, const FString& name, int32_t level)
             }
             begin(inner);
             text("<item");
-            attributeId("value", storedObjectId(object ? object : entry));
+            attributeId("value", idOf(object ? object : entry));
             text("/>");
             end();
         }
@@ -406,7 +420,7 @@ bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const FStrin
         return false;
     IPtr<FAttributes> set;
     String className;
-    uint64_t id = storedObjectId(object);
+    const uint64_t id = idOf(object);
     CmObject* live = object;
     if (object->isTypeOf("FXmlInstance", true)) {
         auto* instance = static_cast<FXmlInstance*>(object);
@@ -528,7 +542,7 @@ bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
         writer.begin(2);
         writer.text("<root");
         writer.nameAttribute(root->getName());
-        writer.attributeId("ID", storedObjectId(target ? target : object));
+        writer.attributeId("ID", writer.idOf(target ? target : object));
         writer.text("/>");
         writer.end();
         if (target && writer.markWritten(target))

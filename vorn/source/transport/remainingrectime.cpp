@@ -123,8 +123,8 @@ RemainingRecTimeDisplayWindow::RemainingRecTimeDisplayWindow(RemainingRecTimeDev
         for (const char* className : kWatchedClasses)
             for (int32_t i = 0; i < studio->countDevices(); ++i)
                 if (PDeviceNode* node = studio->getDevice(i); node && node->isTypeOf(className)) {
+                    watched_.emplace_back(node);
                     FObject::addDependent(static_cast<CmObject*>(node), this);
-                    watched_.push_back(node);
                     break;
                 }
     nextRefresh_ = ticks() + kRefreshMilliseconds;
@@ -134,8 +134,8 @@ RemainingRecTimeDisplayWindow::~RemainingRecTimeDisplayWindow()
 {
     if (UController* controller = UController::instance())
         controller->removeIdleClient(this);
-    for (CmObject* watched : watched_)
-        FObject::removeDependent(watched, this);
+    for (const IPtr<CmObject>& watched : watched_)
+        FObject::removeDependent(watched.get(), this);
     if (device_)
         FObject::removeDependent(static_cast<CmObject*>(device_.get()), this);
 }
@@ -181,17 +181,10 @@ void RemainingRecTimeDisplayWindow::onChanged(CmObject* changedObject, int32_t m
         refresh();
         return;
     }
-    for (CmObject* watched : watched_)
-        if (changedObject == watched) {
-            if (message == kMsgDestroyed) {
-                FObject::removeDependent(watched, this);
-                std::erase(watched_, watched);
-                return;
-            }
-            refresh();
-            return;
-        }
-    if (!changedObject) {
+    // The watched devices are referenced: none of them is destroyed while it is heard.
+    const bool watched = std::any_of(watched_.begin(), watched_.end(),
+                                     [changedObject](const IPtr<CmObject>& device) { return device.get() == changedObject; });
+    if (watched || !changedObject) {
         refresh();
         return;
     }

@@ -64,8 +64,9 @@ private:
     void refresh();
 
     IPtr<RemainingRecTimeDevice> device_;
-    // The first audio device and track mixer device of the studio, heard while the window lives.
-    std::vector<CmObject*> watched_;
+    // The first audio device and track mixer device of the studio, heard and referenced while
+    // the window lives: the studio can let them go first, and they announce no destruction.
+    std::vector<IPtr<CmObject>> watched_;
     uint32_t nextRefresh_ = 0;
 };
 

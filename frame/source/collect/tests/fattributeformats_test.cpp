@@ -717,6 +717,93 @@ TEST(FAttributesXml, DeeplyNestedObjectsAreDefinedAfterTheRoot)
     EXPECT_EQ(static_cast<TestPoint*>(deep->getObject())->x, 5);
 }
 
+// The IDs only tie the uses of an object to its definition inside one document: they are
+// numbered in the order written, so that the same content gives the same bytes wherever the
+// allocator put its objects.
+TEST(FAttributesXml, TheSameContentWritesTheSameDocumentWhereverItsObjectsLie)
+{
+    std::vector<IPtr<TestPoint>> keptAlive;
+    std::vector<std::string> texts;
+    for (int round = 0; round < 2; ++round) {
+        auto a = IPtr<TestPoint>::adopt(new TestPoint(1, 2));
+        auto b = IPtr<TestPoint>::adopt(new TestPoint(3, 4));
+        a->partner = b.get();
+        auto set = newSet();
+        set->setObject("p1", a.get(), false);
+        set->setObject("p2", a.get(), false);
+        set->addObject("objects", b.get(), false);
+        set->addObject("objects", a.get(), false);
+        FAttributes* level = set.get();
+        for (int i = 0; i < 9; ++i) {
+            auto* next = new FAttributes;
+            level->setObject("m", next, true);
+            level = next;
+        }
+        auto deep = IPtr<TestPoint>::adopt(new TestPoint(5, 6));
+        level->setObject("deep", deep.get(), false);
+        level->setObject("again", b.get(), false);
+        texts.push_back(writeXml(*set));
+        // The objects of the first round stay, so that the second lies elsewhere.
+        keptAlive.insert(keptAlive.end(), {a, b, deep});
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    const std::string& text = texts[0];
+    EXPECT_NE(text.find("<obj class=\"TestPoint\" name=\"p1\" ID=\"1\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<obj class=\"TestPoint\" name=\"partner\" ID=\"2\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<obj name=\"p2\" ID=\"1\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<item value=\"2\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<obj name=\"deep\" ID=\"3\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<obj name=\"again\" ID=\"2\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n   <obj class=\"TestPoint\" ID=\"3\">"), std::string::npos) << text;
+
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    auto p1 = IPtr<CmObject>::adopt(back->getObject("p1", "TestPoint"));
+    auto p2 = IPtr<CmObject>::adopt(back->getObject("p2", "TestPoint"));
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(p1.get(), p2.get());
+    auto first = IPtr<CmObject>::adopt(back->getNextObject("objects", "TestPoint"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(static_cast<TestPoint*>(first.get())->x, 3);
+}
+
+// Files written before held the objects' addresses as IDs: they read as they did, and are
+// written again with IDs in the order written.
+TEST(FAttributesXml, DocumentsWithAddressesAsIdsReadAndWriteAnew)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                             "<Settings>\r\n"
+                             "   <obj class=\"TestPoint\" name=\"p1\" ID=\"140737488355344\">\r\n"
+                             "      <int name=\"x\" value=\"7\"/>\r\n"
+                             "      <obj class=\"TestPoint\" name=\"partner\" ID=\"94201365811216\">\r\n"
+                             "         <int name=\"x\" value=\"8\"/>\r\n"
+                             "      </obj>\r\n"
+                             "   </obj>\r\n"
+                             "   <obj name=\"p2\" ID=\"140737488355344\"/>\r\n"
+                             "   <list name=\"objects\" type=\"obj\">\r\n"
+                             "      <item value=\"94201365811216\"/>\r\n"
+                             "   </list>\r\n"
+                             "</Settings>\r\n";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    auto p1 = IPtr<CmObject>::adopt(set->getObject("p1", "TestPoint"));
+    auto p2 = IPtr<CmObject>::adopt(set->getObject("p2", "TestPoint"));
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(p1.get(), p2.get());
+    EXPECT_EQ(static_cast<TestPoint*>(p1.get())->x, 7);
+    auto listed = IPtr<CmObject>::adopt(set->getNextObject("objects", "TestPoint"));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(static_cast<TestPoint*>(listed.get())->x, 8);
+
+    auto unread = newSet();
+    ASSERT_TRUE(readXml(text, *unread));
+    const std::string again = writeXml(*unread);
+    EXPECT_NE(again.find("<obj class=\"TestPoint\" name=\"p1\" ID=\"1\">"), std::string::npos) << again;
+    EXPECT_NE(again.find("<obj class=\"TestPoint\" name=\"partner\" ID=\"2\">"), std::string::npos) << again;
+    EXPECT_NE(again.find("<obj name=\"p2\" ID=\"1\"/>"), std::string::npos) << again;
+    EXPECT_NE(again.find("<item value=\"2\"/>"), std::string::npos) << again;
+}
+
 TEST(FAttributesXml, ReadsHandWrittenDocuments)
 {
     const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"

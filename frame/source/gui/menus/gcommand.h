@@ -279,6 +279,7 @@ public:
     bool restoreKeyCommands(const FAttributes& attributes);
     bool storeMacros(FAttributes& attributes) const;
     bool storeMacros(FAttributes& attributes, const std::vector<GCommand*>& macros) const;
+    // The macros read replace those of their names; of two entries of one name the later wins.
     bool restoreMacros(const FAttributes& attributes);
     // storeKeyCommands, then storeMacros; true when anything was written.
     bool store(FAttributes& attributes) const override;

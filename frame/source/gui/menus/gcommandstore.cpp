@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -284,7 +286,11 @@ bool GCommandManager::restoreMacros(const FAttributes& source)
         String name;
         if (!entry->getString(ConstString("Name"), name))
             continue;
-        made.emplace_back(IPtr<GMacroCommand>::adopt(new GMacroCommand(name.text8(), name)), held);
+        // One name is one macro: a later entry of a name replaces the earlier, as a command
+        // listed twice takes the keys of its later entry.
+        const std::string text8 = name.text8();
+        std::erase_if(made, [&text8](const auto& earlier) { return sameText(earlier.first->getName(), text8.c_str()); });
+        made.emplace_back(IPtr<GMacroCommand>::adopt(new GMacroCommand(text8.c_str(), name)), held);
     }
     if (made.empty())
         return true;

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -193,6 +194,39 @@ std::vector<std::string> linesOf(const std::string& document)
 
 size_t indentOf(const std::string& line) { return line.find_first_not_of(" \r"); }
 
+// The document with each object identifier (an object's ID, an entry of an object list) given
+// to the function and replaced by its answer.
+std::string withIdsReplaced(const std::string& document, const std::function<std::string(const std::string&)>& replacement)
+{
+    std::vector<bool> objectLists;
+    std::string text;
+    const auto replaced = [&](std::string& line, const std::string& key) {
+        const size_t at = line.find(key);
+        if (at == std::string::npos)
+            return;
+        const size_t start = at + key.size();
+        const size_t end = line.find('"', start);
+        if (end != std::string::npos)
+            line.replace(start, end - start, replacement(line.substr(start, end - start)));
+    };
+    size_t from = 0;
+    while (from < document.size()) {
+        size_t end = document.find('\n', from);
+        end = end == std::string::npos ? document.size() : end + 1;
+        std::string line = document.substr(from, end - from);
+        from = end;
+        if (line.find("<list ") != std::string::npos)
+            objectLists.push_back(line.find(" type=\"obj\"") != std::string::npos);
+        else if (line.find("</list>") != std::string::npos && !objectLists.empty())
+            objectLists.pop_back();
+        replaced(line, " ID=\"");
+        if (!objectLists.empty() && objectLists.back())
+            replaced(line, "<item value=\"");
+        text += line;
+    }
+    return text;
+}
+
 // The lines from the one at the index to the end of the element it opens, in canonical form
 // (see canonical); the index moves past them.
 std::string canonicalElement(const std::vector<std::string>& lines, size_t& index, bool collapseTwins)
@@ -231,12 +265,70 @@ std::string canonicalElement(const std::vector<std::string>& lines, size_t& inde
     return text;
 }
 
+// The document with each object identifier replaced by a label of the content of the object it
+// names (the lines of its definition without identifiers, in one order). The writer numbers the
+// objects in the order written, so that documents whose equal events stand in another order give
+// other numbers to the same objects; labelled by content, a use still names what it uses, and a
+// shared object stays one definition with its uses where copies are a definition each.
+std::string withContentLabels(const std::string& document)
+{
+    // Only objects used elsewhere need their content: the others are named by nothing.
+    std::map<std::string, int32_t> uses;
+    withIdsReplaced(document, [&uses](const std::string& id) {
+        ++uses[id];
+        return id;
+    });
+    const std::vector<std::string> lines = linesOf(document);
+    struct Open
+    {
+        std::string id;
+        size_t line;
+        size_t indent;
+    };
+    std::vector<Open> open;
+    std::map<std::string, std::string> labels;
+    const std::string idKey = " ID=\"";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const size_t indent = indentOf(line);
+        const size_t idAt = line.find(idKey);
+        if (line.find("<obj class=") != std::string::npos && idAt != std::string::npos &&
+            line.find("/>") == std::string::npos) {
+            const size_t start = idAt + idKey.size();
+            open.push_back({line.substr(start, line.find('"', start) - start), i, indent});
+        } else if (!open.empty() && indent == open.back().indent && line.find("</obj>") == indent) {
+            if (uses[open.back().id] < 2) {
+                labels[open.back().id] = "";
+                open.pop_back();
+                continue;
+            }
+            // Its lines without identifiers, in one order: the same whatever order its equal
+            // events stand in.
+            std::string block;
+            for (size_t k = open.back().line; k <= i; ++k)
+                block += lines[k] + "\n";
+            std::vector<std::string> content = linesOf(withIdsReplaced(block, [](const std::string&) { return std::string(); }));
+            std::sort(content.begin(), content.end());
+            std::string joined;
+            for (const std::string& contentLine : content)
+                joined += contentLine + "\n";
+            labels[open.back().id] = "c" + std::to_string(std::hash<std::string>()(joined));
+            open.pop_back();
+        }
+    }
+    return withIdsReplaced(document, [&labels](const std::string& id) {
+        const auto found = labels.find(id);
+        return found == labels.end() ? id : found->second;
+    });
+}
+
 // The document with the events of each sorted list, the virtual groups and the shared contents
-// in one order, so that documents differing only in the order of equal events compare equal.
+// in one order and its objects labelled by content, so that documents differing only in the order
+// of equal events compare equal.
 // With collapseTwins, equal events of a sorted list count once.
 std::string canonical(const std::string& document, bool collapseTwins = false)
 {
-    const std::vector<std::string> lines = linesOf(document);
+    const std::vector<std::string> lines = linesOf(withContentLabels(document));
     std::string text;
     for (size_t index = 0; index < lines.size();)
         text += canonicalElement(lines, index, collapseTwins);

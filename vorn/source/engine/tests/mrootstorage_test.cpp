@@ -134,9 +134,11 @@ TEST_F(StorageTest, AProjectWrittenAndReadAgainIsEqual)
     String error;
     IPtr<MRoot> back = read(document, error);
     ASSERT_TRUE(back) << error.text8();
-    EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(test::storedProject(root.get())));
-    EXPECT_EQ(test::withNumberedIds(written(back.get())), test::withNumberedIds(document));
-    EXPECT_NE(test::withNumberedIds(document), document);
+    EXPECT_EQ(test::storedProject(back.get()), test::storedProject(root.get()));
+    // The objects' IDs are numbered in the order written: the same project writes the same bytes.
+    EXPECT_EQ(written(back.get()), document);
+    EXPECT_NE(document.find(" ID=\"1\""), std::string::npos);
+    EXPECT_EQ(test::withNumberedIds(document), document);
     EXPECT_FALSE(back->isModified());
 }
 

@@ -220,8 +220,9 @@ inline void expectUndoAndRedo(MRoot* root, const std::string& before, const std:
     EXPECT_EQ(storedProject(root), after);
 }
 
-// The document with the object identifiers (addresses) numbered in order of appearance, so that
-// the documents of two equal projects compare equal. An object list's entries that refer to an
+// The document with the object identifiers numbered in order of appearance, so that the
+// documents of two equal projects compare equal also where one holds addresses as identifiers,
+// as documents written before did. An object list's entries that refer to an
 // object met before (written as that object's identifier) get its number too.
 inline std::string withNumberedIds(const std::string& document)
 {

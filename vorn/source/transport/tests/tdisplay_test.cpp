@@ -16,6 +16,7 @@
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
 #include "transport/ttimedomainvalue.h"
+#include "vstprocessor/vstdeck.h"
 
 #include <cstdint>
 #include <string>
@@ -405,6 +406,55 @@ TEST_F(DisplayFixture, AClosedDisplayWindowGivesUpItsOwnReferenceAtTheNextIdle)
         // devices it heard.
         EXPECT_EQ(window->getRefCount(), 1) << row.how;
     }
+}
+
+// An audio device of the studio that counts its instances, heard by the record time window.
+class CountedAudioDevice : public PAudioDevice
+{
+public:
+    CountedAudioDevice() : PAudioDevice("Counted Audio") { ++alive; }
+    bool isClockedExternally() const override { return false; }
+    bool isPullFactorSupported(double pull) const override { return pull == 1.0; }
+    double getPullFactor() const override { return 1.0; }
+    bool isSampleRateSupported(double rate) const override { return rate == 48000.0; }
+    double getSampleRate() const override { return 48000.0; }
+    void setSampleRate(double, double, bool) override {}
+    double getHardwarePullFactor() const override { return 1.0; }
+    double getHardwareSampleRate() const override { return 48000.0; }
+    bool checkSampleRate(double, bool, std::string*) const override { return false; }
+    bool checkPullFactor(double, bool, std::string*) const override { return false; }
+    bool setRecordBitDepth(int32_t) override { return true; }
+    int32_t getRecordBitDepth() const override { return 24; }
+    int32_t suspendEngine(bool) override { return 0; }
+    int32_t resumeEngine() override { return 0; }
+
+    static inline int alive = 0;
+
+protected:
+    ~CountedAudioDevice() override { --alive; }
+};
+
+TEST_F(DisplayFixture, RemainingRecordTimeWindowKeepsTheDevicesItHearsWhileItLives)
+{
+    IPtr<RemainingRecTimeDevice> recordTime = IPtr<RemainingRecTimeDevice>::adopt(new RemainingRecTimeDevice());
+    const int aliveBefore = CountedAudioDevice::alive;
+    auto* audio = new CountedAudioDevice();
+    ASSERT_TRUE(studio->addDevice(audio, PDeviceNode::kBuiltIn));
+    CmObject* made = recordTime->createPanel(0);
+    ASSERT_NE(made, nullptr);
+    auto* window = static_cast<RemainingRecTimeDisplayWindow*>(made);
+    window->setTitle(ConstString("changed"));
+
+    // The studio lets its devices go while the window is still open.
+    studio->releaseDevices();
+    EXPECT_EQ(CountedAudioDevice::alive, aliveBefore + 1) << "the window still hears the device";
+    if (CountedAudioDevice::alive == aliveBefore + 1) {
+        audio->changed();
+        EXPECT_EQ(std::string(window->getTitle().text8()), "Record Time Max") << "a change of it is heard";
+    }
+    window->cancel();
+    controller().pumpUntilIdle();
+    EXPECT_EQ(CountedAudioDevice::alive, aliveBefore) << "it goes with the window";
 }
 
 TEST_F(DisplayFixture, RemainingRecordTimeWindowTakesItsColoursFromItsPage)

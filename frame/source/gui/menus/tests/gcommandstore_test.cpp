@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -310,6 +311,48 @@ TEST(CommandStore, AMacroThatRunsARestoredMacroRunsTheNewOne)
     EXPECT_EQ(outer->getCommandAt(1), restored) << "the step follows the macro of that name";
     EXPECT_EQ(outer->getCommandAt(2), manager->findCommand("Edit", "Copy"));
     EXPECT_EQ(std::string(String(outer->getCommandAt(1)->getName()).text8()), "Inner");
+}
+
+TEST(CommandStore, AFileWithTwoMacrosOfOneNameGivesOneMacroTheLaterOne)
+{
+    // As a command listed twice takes the keys of its later entry, the later macro of a name
+    // replaces the earlier, whether the manager held one of that name before or not.
+    for (const bool heldBefore : {false, true}) {
+        IPtr<GCommandManager> manager = freshManager();
+        manager->setMacrosEnabled(true);
+        if (heldBefore) {
+            GMacroCommand* old = manager->createMacro("Twice", ConstString());
+            ASSERT_NE(old, nullptr);
+            old->appendCommand(manager->findCommand("Edit", "Paste"));
+        }
+        IPtr<FAttributes> file = IPtr<FAttributes>::adopt(new FAttributes());
+        const std::pair<const char*, const char*> macros[] = {{"Twice", "Cut"}, {"Between", "Paste"}, {"Twice", "Copy"}};
+        for (const auto& [name, stepName] : macros) {
+            FAttributes* entry = namedSet(name);
+            auto* step = new FAttributes();
+            step->setString(ConstString("Category"), ConstString("Edit"), true);
+            step->setString(ConstString("Name"), ConstString(stepName), true);
+            entry->addSubAttributes(ConstString("Commands"), step);
+            file->addSubAttributes(ConstString("Macros"), entry);
+        }
+        manager->restore(*file);
+
+        GCommandCategory* category = manager->findCategory("Macro");
+        ASSERT_NE(category, nullptr) << heldBefore;
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < category->countCommands(); ++i)
+            names.push_back(text(category->getCommand(i)->getName()));
+        EXPECT_EQ(names, (std::vector<std::string>{"Between", "Twice"})) << heldBefore;
+        GCommand* twice = manager->findCommand("Macro", "Twice");
+        ASSERT_NE(twice, nullptr) << heldBefore;
+        auto* macro = static_cast<GMacroCommand*>(twice);
+        ASSERT_EQ(macro->countCommands(), 1) << heldBefore;
+        EXPECT_EQ(macro->getCommandAt(0), manager->findCommand("Edit", "Copy")) << heldBefore;
+
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+        manager->store(*stored);
+        EXPECT_EQ(stored->getListCount(ConstString("Macros")), 2) << heldBefore;
+    }
 }
 
 TEST(CommandStore, AMacroMenuListsTheMacrosAndFollowsNewOnes)

@@ -151,9 +151,9 @@ bool AudioAccessor::deliversAsStored() const
 
 int32_t AudioAccessor::read(int32_t frames, void* buffer)
 {
-    if (!access_)
+    if (!access_ || frames < 0)
         return kStreamFailure;
-    if (frames <= 0)
+    if (frames == 0)
         return 0;
     if (deliversAsStored())
         return access_->read(frames, buffer);

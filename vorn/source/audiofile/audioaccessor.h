@@ -73,7 +73,8 @@ public:
     int32_t getOutputFrameSize() const override;
 
     // Frames delivered in the output format, or the access stream's negative code; 0x80000001
-    // for an output format this accessor cannot deliver, 0x80000000 when memory ran out.
+    // for an output format this accessor cannot deliver, 0x80000000 for a negative frame count
+    // or when memory ran out.
     int32_t read(int32_t frames, void* buffer) override;
     // Frames written in the stored format (the output format must be the stored one, else
     // 0x80000001); the access stream's answer.

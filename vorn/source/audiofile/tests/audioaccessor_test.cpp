@@ -1,11 +1,12 @@
 // Tests of the converting reader: stored formats delivered as they are or as engine floats,
-// refused output formats, seeking, and a stream that does not open.
+// refused output formats, seeking, a stream that does not open, and a read of a negative count.
 #include "audiofile/audioaccessor.h"
 
 #include "audio/streams/audiostream.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -180,6 +181,32 @@ TEST(AudioAccessor, TheStoredFormatPassesUnchangedAndOtherOutputsAreRefused)
     EXPECT_FALSE(closed->isOpen());
     EXPECT_EQ(closed->read(1, raw), kStreamFailure);
     EXPECT_EQ(closed->seek(0), -1);
+}
+
+TEST(AudioAccessor, ANegativeFrameCountFailsTheReadAndMovesNothing)
+{
+    struct Case { const char* output; int32_t format; int32_t bits; int32_t frames; int32_t answer; };
+    const Case cases[] = {
+        {"stored", kSampleSigned, 16, -1, kStreamFailure},
+        {"stored", kSampleSigned, 16, INT32_MIN, kStreamFailure},
+        {"stored", kSampleSigned, 16, 0, 0},
+        {"float", kSampleFloat, 32, -1, kStreamFailure},
+        {"float", kSampleFloat, 32, INT32_MIN, kStreamFailure},
+        {"float", kSampleFloat, 32, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto source = IPtr<ByteSource>::adopt(new ByteSource({1, 2, 3, 4}, 1, kSampleSigned, 16, 0));
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        ASSERT_TRUE(accessor->isOpen());
+        accessor->setSampleFormat(c.format);
+        accessor->setSampleSize(c.bits);
+        ASSERT_EQ(accessor->seek(1), 1);
+        uint8_t out[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+        EXPECT_EQ(accessor->read(c.frames, out), c.answer) << c.output << " " << c.frames;
+        EXPECT_EQ(accessor->tell(), 1) << c.output << " " << c.frames;
+        for (uint8_t byte : out)
+            EXPECT_EQ(byte, 0xAA) << c.output << " " << c.frames;
+    }
 }
 
 } // namespace

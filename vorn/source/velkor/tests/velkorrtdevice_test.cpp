@@ -7,7 +7,9 @@
 // ports report it; a failed read or write the back end reports only as a warning counts as an
 // error of the stream, unless it is an underrun it recovered from, and the engine runs no buffer
 // of the stream after it until the device starts again; an overrun it recovered from counts
-// neither, also when its report carries the text of a failed transfer before the start.
+// neither, also when its report carries the text of a failed transfer before the start; a
+// device that takes only integer formats gets the output limited to full scale, one that takes
+// floats gets it untouched.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -18,6 +20,7 @@
 
 #include "testgate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -25,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -36,6 +40,21 @@ public:
     void deviceRemoved(IVelkorDevice*) override {}
     void blockSizeChanged() override { ++blockSizeChanges; }
     int32_t blockSizeChanges = 0;
+};
+
+// Writes the samples into the start of every output channel of the device, as the engine would.
+class WritingHost final : public velkormodule::DeviceHost
+{
+public:
+    void runProcessor(int64_t, int64_t) override
+    {
+        for (int32_t c = 0; c < device->getChannelCount(IVelkorDevice::kOutputs); ++c)
+            std::copy(samples.begin(), samples.end(), device->getChannelAt(IVelkorDevice::kOutputs, c)->getBuffer());
+    }
+    void deviceRemoved(IVelkorDevice*) override {}
+    void blockSizeChanged() override {}
+    velkormodule::RtDevice* device = nullptr;
+    std::vector<float> samples;
 };
 
 // The device over the back end given, which it owns once it opened; null when it did not open.
@@ -604,6 +623,51 @@ TEST(VelkorRtDevice, EachDirectionReportsItsOwnLatency)
             for (int32_t i = 0; i < ports->countOutputs(); ++i)
                 EXPECT_EQ(static_cast<PVelkorDevicePort*>(ports->getOutput(i))->getLatency(), c.input) << i;
         }
+        device->release();
+    }
+}
+
+// RtAudio's conversion from floats to a device's integer format does not limit a sample beyond
+// full scale: one below -1 wraps to a loud sample of the other sign. A device that takes no float
+// format gets the output limited to [-1, 1]; one that takes floats (as JACK's and PulseAudio's
+// do) carries values beyond full scale, and gets every sample as the engine wrote it.
+TEST(VelkorRtDevice, OnlyADeviceWithoutAFloatFormatGetsTheOutputLimitedToFullScale)
+{
+    const std::vector<float> written = {1.5f, -1.0001f, -3.0f, 0.25f, 1.0f, -1.0f, 100.0f, -0.5f};
+    const std::vector<float> limited = {1.0f, -1.0f, -1.0f, 0.25f, 1.0f, -1.0f, 1.0f, -0.5f};
+    const struct
+    {
+        const char* device;
+        RtAudioFormat formats;
+        bool limits;
+    } cases[] = {{"float", RTAUDIO_FLOAT32, false},
+                 {"double", RTAUDIO_FLOAT64, false},
+                 {"float and integers", RTAUDIO_SINT16 | RTAUDIO_SINT32 | RTAUDIO_FLOAT32, false},
+                 {"16-bit", RTAUDIO_SINT16, true},
+                 {"24 and 32-bit", RTAUDIO_SINT24 | RTAUDIO_SINT32, true},
+                 {"8-bit", RTAUDIO_SINT8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        WritingHost host;
+        host.samples = written;
+        auto* api = new testing::ScriptedBackEnd(false);
+        api->nativeFormats = c.formats;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        host.device = device;
+        const int32_t channels = device->getChannelCount(IVelkorDevice::kOutputs);
+        ASSERT_EQ(channels, 2);
+        for (int32_t ch = 0; ch < channels; ++ch)
+            device->getChannelAt(IVelkorDevice::kOutputs, ch)->setActive(true);
+        ASSERT_TRUE(device->start());
+        ASSERT_TRUE(api->callBack());
+        const std::vector<float>& expected = c.limits ? limited : written;
+        ASSERT_GE(api->played.size(), expected.size() * size_t(channels));
+        for (size_t f = 0; f < expected.size(); ++f)
+            for (int32_t ch = 0; ch < channels; ++ch)
+                EXPECT_EQ(api->played[f * size_t(channels) + size_t(ch)], expected[f]) << "frame " << f << " channel " << ch;
+        EXPECT_EQ(api->played[expected.size() * size_t(channels)], 0.0f) << "past the samples written";
+        EXPECT_TRUE(device->stop());
         device->release();
     }
 }

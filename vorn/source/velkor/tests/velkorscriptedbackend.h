@@ -176,6 +176,9 @@ public:
     };
     std::atomic<Listing> listing{Listing::kAsTheyAre};
     unsigned int chosenFrames = 0;
+    // The sample formats the devices take natively, as their listing reports them; set before
+    // the open.
+    RtAudioFormat nativeFormats = RTAUDIO_FLOAT32;
     // What the opened stream reports as the latency of its output and of its input, in frames.
     unsigned long outputLatency = 0;
     unsigned long inputLatency = 0;
@@ -288,7 +291,7 @@ public:
         info.isDefaultInput = info.inputChannels > 0;
         info.sampleRates = {44100, 48000};
         info.preferredSampleRate = 48000;
-        info.nativeFormats = RTAUDIO_FLOAT32;
+        info.nativeFormats = nativeFormats;
         return info;
     }
     void closeStream() override

@@ -27,6 +27,14 @@ inline float finiteOrSilence(float sample)
     return std::isfinite(sample) ? sample : 0.0f;
 }
 
+// RtAudio's conversion from floats to a device's integer format does not limit a sample beyond
+// full scale: one below -1 wraps to a loud sample of the other sign. Callback thread.
+void limitToFullScale(float* samples, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
+}
+
 // RtAudio's error callback carries no context: an error is counted for the device whose call to
 // its back end runs on the reporting thread (set for the call's length, see OwnCall), and a
 // failed transfer for the device whose callback last ran on that thread, so that each device's
@@ -526,6 +534,7 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         if (device->inChannels_ > 0 && device->inputDevice_ != device->outputDevice_)
             device->inputName_ = in.name;
         device->rates_ = out.sampleRates;
+        device->limitsOutput_ = (out.nativeFormats & (RTAUDIO_FLOAT32 | RTAUDIO_FLOAT64)) == 0;
         if (out.preferredSampleRate > 0)
             device->sampleRate_ = out.preferredSampleRate;
     } catch (const RtAudioError& e) {
@@ -616,9 +625,12 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
         device->noteOverload();
     if (!admitted || frames != static_cast<unsigned int>(device->blockSize_))
         std::memset(out, 0, sizeof(float) * frames * static_cast<size_t>(device->outChannels_));
-    else
+    else {
         device->runBuffer(static_cast<const float*>(in), device->inChannels_, static_cast<float*>(out),
                           device->outChannels_, nowNs());
+        if (device->limitsOutput_)
+            limitToFullScale(static_cast<float*>(out), size_t(frames) * static_cast<size_t>(device->outChannels_));
+    }
     device->inside_.fetch_sub(1);
     return 0;
 }

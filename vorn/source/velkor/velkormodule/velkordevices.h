@@ -397,6 +397,9 @@ private:
     std::string inputName_;
     int32_t outChannels_ = 0;
     int32_t inChannels_ = 0;
+    // The output device takes no float format, so RtAudio converts the output to integers: the
+    // callback limits it to full scale first. Set before the stream first opens.
+    bool limitsOutput_ = false;
     // The callbacks inside the device now, and whether a callback that begins runs a buffer (not
     // after a failed read or write of the stream, until the next start).
     std::atomic<int32_t> inside_{0};

@@ -280,6 +280,9 @@ int64_t FMessenger::sendToNamed(const char* name, FMessage* message, bool forwar
         return 0;
     if (forwardIt)
         forward(name, message);
+    // The handler may cancel or ask, which takes the delivery lock: it is taken first here,
+    // as a delivery pass whose handlers register or unregister takes it before the registry's.
+    FScopedLock delivery(deliveryLock_);
     FScopedLock registry(registryLock_);
     const LookupKey key(name);
     CmObject* target = named_.lookup(&key);
@@ -392,6 +395,8 @@ bool FMessenger::removeGroup(int32_t group)
 
 bool FMessenger::sendToGroup(int32_t group, FMessage* message)
 {
+    // The delivery lock first, as in sendToNamed.
+    FScopedLock delivery(deliveryLock_);
     FScopedLock registry(registryLock_);
     CmLinkedList* members = groupAt(group);
     if (!members || !message)

@@ -93,11 +93,11 @@ private:
 // Any thread but a real-time one may post (posting allocates and locks). Delivery runs on the
 // thread that calls deliverPostedMessages (the GUI thread at idle) and holds the delivery lock
 // for the whole pass; handlers run without the queue lock, so they may post, cancel, ask or run
-// a nested pass. Other threads that cancel or ask wait until the pass is over. Lock order:
-// delivery or registry lock first, queue lock second; messages are released only when neither
-// the queue lock nor the registry lock is held, so their destructors may cancel. A handler
-// reached through sendToNamed or sendToGroup runs under the registry lock: one called from a
-// thread other than the delivering one must not cancel, ask or deliver.
+// a nested pass. Other threads that cancel, ask or send wait until the pass is over. Lock
+// order: delivery lock, registry lock, queue lock; messages are released only when neither the
+// queue lock nor the registry lock is held, so their destructors may cancel. A handler reached
+// through sendToNamed or sendToGroup runs under the delivery and registry locks, so it may cancel
+// or ask on any thread.
 class FMessenger : public CmObject
 {
 public:

@@ -779,10 +779,10 @@ void TGTransport::insertAfterCurrent(std::initializer_list<TCommand> commands)
 
 void TGTransport::runCommands()
 {
-    // The task lock first: the tick and locateNow hold it when they run commands, and the
-    // commands take it, so every thread takes the two locks in one order.
+    // The task lock: the tick and locateNow hold it when they run commands, and the commands
+    // take it. It also guards the runnable commands; a lock of their own inside it would be
+    // taken before the wake-up lock here and after it where a wake-up's call runs commands.
     FScopedLock task(taskLock_);
-    FScopedLock guard(runLock_);
     for (;;) {
         takeQueued();
         if (runnableBegin_ == runnableEnd_)

@@ -399,9 +399,9 @@ private:
     // unless one queued after it is already. Any thread, never waits.
     void noteAsked(uint32_t order);
     void runCommandsIfOffline();
-    // Under runLock_: moves what is queued behind the runnable commands, as far as it fits.
+    // Under taskLock_: moves what is queued behind the runnable commands, as far as it fits.
     void takeQueued();
-    // Under runLock_: the commands go right after the one being carried out.
+    // Under taskLock_: the commands go right after the one being carried out.
     void insertAfterCurrent(std::initializer_list<TCommand> commands);
     void compactRunnable();
     void computeLeadTime();
@@ -409,7 +409,7 @@ private:
     void setEnginePosition(double seconds);
     // False when the record lock refused a stop the phase called for.
     bool executeStop();
-    // Under runLock_: drops up to count commands right behind the one being carried out.
+    // Under taskLock_: drops up to count commands right behind the one being carried out.
     void dropAfterCurrent(int32_t count);
     void executeStart(const TCommand& command);
     void executeStartAt(const TCommand& command);
@@ -455,15 +455,14 @@ private:
     TWakeup* firing_ = nullptr;
     bool firingRemoved_ = false;
     FGroupQueue<TCommandGroup> queued_{kQueuedRequests};
-    // Held by the thread that runs commands; producers never take it.
-    FLock runLock_{"FLock"};
-    // The commands taken from the queue, the first the one being carried out; under runLock_.
+    // The commands taken from the queue, the first the one being carried out; under taskLock_,
+    // which the thread that runs commands holds and queueing a command never takes.
     TCommand runnable_[kRunnableCommands];
     int32_t runnableBegin_ = 0;
     int32_t runnableEnd_ = 0;
-    // The order of the last group taken from the queue; under runLock_.
+    // The order of the last group taken from the queue; under taskLock_.
     uint32_t takenOrder_ = 0;
-    // The count of runnable commands, for threads that do not hold runLock_.
+    // The count of runnable commands, for threads that do not hold taskLock_.
     std::atomic<int32_t> runnableCount_{0};
     // The order of the last request that waitForCommands waits for, and that of the last request
     // whose commands have all been carried out.

@@ -819,6 +819,33 @@ TEST_F(FMessengerTest, MixedCallersOnManyThreadsNeverDeadlock)
     EXPECT_GT(side->count.load(), 0);
 }
 
+// A member told through its group on a worker thread cancels its messages there, and a handler
+// of a delivery pass on this thread unregisters a name: both take the locks in one order (the
+// sanitizer of lock order sees the two threads take them, one after the other).
+TEST_F(FMessengerTest, AGroupSendOnAWorkerThreadTakesTheLocksInTheOrderOfADeliveryPass)
+{
+    auto member = newRecorder();
+    member->onMessage = [&](FMessage*) { messenger().cancelMessages(member); };
+    const int32_t group = messenger().createGroup();
+    ASSERT_GT(group, 0);
+    ASSERT_TRUE(messenger().addToGroup(group, member));
+    post(member, "queued");
+    std::thread worker([&] {
+        FMessage ping("ping");
+        EXPECT_TRUE(messenger().sendToGroup(group, &ping));
+    });
+    worker.join();
+    auto hub = newRecorder();
+    ASSERT_TRUE(messenger().registerNamed("Hub", hub));
+    hub->onMessage = [&](FMessage*) { EXPECT_TRUE(messenger().unregisterNamed("Hub")); };
+    post(hub, "leave");
+    messenger().deliverPostedMessages();
+    EXPECT_EQ(member->ids, (Ids{"ping"}));
+    EXPECT_EQ(hub->ids, (Ids{"leave"}));
+    EXPECT_FALSE(messenger().hasMessages(member));
+    EXPECT_TRUE(messenger().removeGroup(group));
+}
+
 // A target that must never be told anything: the process ends with its messages queued.
 class MustNotHear : public CmObject
 {

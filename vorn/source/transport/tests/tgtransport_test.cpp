@@ -470,6 +470,29 @@ TEST_F(TransportFixture, AOneShotWakeupWhoseCallStopsAtOnceIsDroppedByTheStopAlo
     transport->removeWakeup(later);
 }
 
+// A wake-up whose call runs the commands, fired by the tick, and a locate run on another thread,
+// which moves the wake-ups' cursor: both take the transport's locks in one order (the sanitizer
+// of lock order sees the two threads take them, one after the other).
+TEST_F(TransportFixture, AWakeupThatRunsCommandsAndALocateRunOnAnotherThreadTakeTheLocksInOneOrder)
+{
+    OnceCalls calls;
+    TGTransport::TWakeup* wakeup = transport->addWakeup(&calls, 1, 0.01, false);
+    calls.once = [&] { transport->runCommands(); };
+    runFrom(0.0, 1.0);
+    tickAt(1.03);
+    ASSERT_EQ(calls.calls.size(), 1u);
+    std::thread other([&] {
+        ASSERT_TRUE(transport->locate(seconds(3.0)));
+        transport->runCommands();
+    });
+    other.join();
+    EXPECT_NEAR(transport->getPosition().getValue(), 3.0, 1e-9);
+    EXPECT_EQ(calls.calls.size(), 1u);
+    transport->stop();
+    tickAt(1.04);
+    EXPECT_TRUE(transport->removeWakeup(wakeup));
+}
+
 TEST_F(TransportFixture, OneShotWakeupsGoAtEveryStop)
 {
     Calls calls;

@@ -92,6 +92,9 @@ TEST_F(ProcessContextTest, LocatorsMovedWhileTheEngineFillsItsBlocksReachEachBlo
     constexpr int kMoves = 2000;
     std::atomic<bool> moving{true};
     std::atomic<int> torn{0};
+    // The first pair is set before the engine's thread starts, so that it never reads the
+    // locators of the fixture, which are no setting of this test.
+    transport->setLocators(seconds(0.0), seconds(4.0));
     std::thread engine([&] {
         VstProcessContext blocks;
         while (moving.load()) {
@@ -99,7 +102,7 @@ TEST_F(ProcessContextTest, LocatorsMovedWhileTheEngineFillsItsBlocksReachEachBlo
                 torn.fetch_add(1);
         }
     });
-    for (int k = 0; k < kMoves; ++k)
+    for (int k = 1; k < kMoves; ++k)
         transport->setLocators(seconds(0.25 * k), seconds(0.25 * k + 4.0));
     moving.store(false);
     engine.join();

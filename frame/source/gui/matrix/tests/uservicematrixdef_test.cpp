@@ -207,7 +207,11 @@ TEST_F(ServiceList, AServiceThatRefusesToStopKeepsItsCheck)
     EXPECT_EQ(script.terminated, 1);
     EXPECT_TRUE(registry_.findByID(id)->isAvailable());
     EXPECT_NE(manager().getService(id), nullptr);
+    // The running service refers to the script: it is stopped while the script lives.
     script.terminateAnswer = kResultOk;
+    manager().stopAll();
+    EXPECT_EQ(script.terminated, 2);
+    EXPECT_EQ(manager().getService(id), nullptr);
 }
 
 // The service's name is the new mail's subject, percent-encoded: a "&", "#" or space in it

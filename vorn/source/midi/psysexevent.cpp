@@ -30,11 +30,15 @@ void PSysexEvent::setBytes(const uint8_t* data, int32_t length)
     holder_ = nullptr;
     shared_ = nullptr;
     sharedCount_ = 0;
-    if (data && length > 0)
+    bytes_.clear();
+    inlineCount_ = 0;
+    if (data && length > 0 && length <= kInlineBytes) {
+        std::copy(data, data + length, inline_);
+        inlineCount_ = length;
+    } else if (data && length > 0) {
         bytes_.assign(data, data + length);
-    else
-        bytes_.clear();
-    setMessage(bytes_.empty() ? 0 : bytes_[0], 0, 0);
+    }
+    setMessage(getByteCount() > 0 ? getBytes()[0] : 0, 0, 0);
 }
 
 int32_t PSysexEvent::lengthToEnd(const uint8_t* data, int32_t available)

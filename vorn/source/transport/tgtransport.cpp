@@ -989,7 +989,8 @@ void TGTransport::tick()
     }
     if (phase_.load() == kRunning) {
         const double target = referenceClock_.load()->systemToEngine(clockTime_.load(std::memory_order_relaxed));
-        TProjectSlices slices;
+        TProjectSlices& slices = tickSlices_;
+        slices.removeAll();
         TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
         if (mapping)
             mapping->getProjectSlices(enginePosition_.getValue(), target, TTimeDomain::secondsDomain(), slices);

@@ -8,6 +8,7 @@
 #include "tempobeat/ttempomap.h"
 #include "transport/irecord.h"
 #include "transport/iwakeup.h"
+#include "transport/teternaltransformer.h"
 #include "transport/tpublishedpair.h"
 #include "transport/ttime.h"
 #include "transport/ttransport.h"
@@ -476,6 +477,9 @@ private:
     int32_t taskRuns_ = 0;
     bool tasksCleared_ = false;
     int64_t tickStamp_ = 0;
+    // The slices of the tick's interval, under taskLock_: kept between ticks, so that the
+    // "Timer" thread cuts them into storage it has, growing it only for more than ever before.
+    TProjectSlices tickSlices_{32, -1};
     TTime position_;
     // Seconds, and the order of the locate it belongs to; written under targetLock_ by the
     // threads that ask for locates through locate and where locates run.

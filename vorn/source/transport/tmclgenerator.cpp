@@ -182,7 +182,8 @@ void TMCLGenerator::runClock(int32_t id)
     }
     const double lookAhead = transport_->ticksToSeconds(resync_ ? kResyncTicks : kSixteenthTicks);
     resync_ = false;
-    TProjectSlices slices;
+    TProjectSlices& slices = slices_;
+    slices.removeAll();
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
         mapping->getProjectSlices(clockPosition_, clockPosition_ + lookAhead, TTimeDomain::secondsDomain(), slices);
     bool first = true;

@@ -74,6 +74,9 @@ private:
     double tickCarry_ = 0.0;
     double lastSliceEnd_ = 0.0;
     double lastSendTime_ = 0.0;
+    // The slices of a batch's look-ahead, kept from batch to batch so that the tick's thread
+    // cuts them into storage it has.
+    TProjectSlices slices_{32, -1};
 };
 
 } // namespace vorn

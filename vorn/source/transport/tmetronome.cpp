@@ -760,7 +760,8 @@ void TMetronome::followJump(double oldPlayback)
 bool TMetronome::placeGridAtJump(double playback, double position)
 {
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
-    TProjectSlices slices;
+    TProjectSlices& slices = jumpSlices_;
+    slices.removeAll();
     // A hair past the next click, so that a click on the loop end, which plays the loop start,
     // is seen as the loop start's click; at least a range the mapping takes, for a next click
     // on the playback time.

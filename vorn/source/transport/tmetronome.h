@@ -273,6 +273,9 @@ private:
     // Filled at start and locator changes, drained by the task.
     FLock prerollLock_{"FLock"};
     std::vector<PrerollClick> prerollQueue_;
+    // The slices a jump is looked for in, kept from one look to the next so that the tick's
+    // thread cuts them into storage it has.
+    TProjectSlices jumpSlices_{32, -1};
 };
 
 } // namespace vorn

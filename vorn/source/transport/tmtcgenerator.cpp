@@ -231,7 +231,8 @@ void TMTCGenerator::wakeup(int32_t id, double time)
 
 void TMTCGenerator::followJumps(double from, double to)
 {
-    TProjectSlices slices;
+    TProjectSlices& slices = slices_;
+    slices.removeAll();
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
         mapping->getProjectSlices(from, to, TTimeDomain::secondsDomain(), slices);
     for (int32_t i = 0; i < slices.total(); i++) {

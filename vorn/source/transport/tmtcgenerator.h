@@ -117,6 +117,9 @@ private:
     bool dropFrame_ = false;
     TGTransport::TTask* task_ = nullptr;
     double displaySeconds_ = -1.0;
+    // The slices between two wake-ups' playback times, kept from one to the next so that the
+    // tick's thread cuts them into storage it has.
+    TProjectSlices slices_{32, -1};
 };
 
 } // namespace vorn

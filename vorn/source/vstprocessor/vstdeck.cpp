@@ -523,6 +523,8 @@ int64_t VstDeck::notify(FMessage* message)
     if (!message)
         return 0;
     if (message->isId("Idle")) {
+        if (autoMonitoringOwed_.exchange(false))
+            updateAutoMonitoringOfAll();
         for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i)
             if (FNode* channel = mixer_->getChannelOfKind(1, i))
                 channel->notify(message);
@@ -1151,6 +1153,15 @@ void VstDeck::updateAutoMonitoringOfAll()
         updateAutoMonitoring(mixer_->getChannelOfKind(kChannelAudio, i));
 }
 
+void VstDeck::updateAutoMonitoringAfterTransport()
+{
+    UController* controller = UController::instance();
+    if (!controller || controller->isMainThread())
+        updateAutoMonitoringOfAll();
+    else
+        autoMonitoringOwed_.store(true);
+}
+
 void VstDeck::updateAutoMonitoring(FNode* channel)
 {
     if (autoMonitoringMode_ == 0 || !channel || !channel->isTypeOf("VSTAudioChannel"))
@@ -1226,7 +1237,7 @@ bool VstDeck::TransportListener::setState(int32_t newState)
 bool VstDeck::TransportListener::start()
 {
     if (state != 1)
-        owner_.updateAutoMonitoringOfAll();
+        owner_.updateAutoMonitoringAfterTransport();
     return true;
 }
 
@@ -1238,7 +1249,7 @@ bool VstDeck::TransportListener::stop()
     timer->setSamplePosition(0);
     owner_.setEngineFlag(kRefreshFileSystem, owner_.hasEngineFlag(kRecordingEnded));
     owner_.setEngineFlag(kRecordingEnded, false);
-    owner_.updateAutoMonitoringOfAll();
+    owner_.updateAutoMonitoringAfterTransport();
     return true;
 }
 

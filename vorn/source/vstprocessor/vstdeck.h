@@ -342,6 +342,10 @@ public:
     // manual mode or for any other node. GUI thread.
     void updateAutoMonitoring(FNode* channel);
     void updateAutoMonitoringOfAll();
+    // What the transport's start and stop ask of the monitoring: at once on the GUI thread (or
+    // without a controller), else at the GUI thread's next idle, as the transport's "Timer"
+    // thread changes no channel value. Any thread; never waits or allocates.
+    void updateAutoMonitoringAfterTransport();
     // Scrubbing: with scrub with inserts only the audio channels leave their playback (mode 2);
     // otherwise every channel also bypasses its inserts. Leaving restores both, whatever the
     // setting is by then. GUI thread.
@@ -514,6 +518,8 @@ private:
     bool preRecordRingsOwed_ = false;
     // Registered with the GUI controller for "Idle" while active.
     bool idleClient_ = false;
+    // A start or stop of the transport off the GUI thread left the monitoring to the next idle.
+    std::atomic<bool> autoMonitoringOwed_{false};
     std::string lastDriverError_;
     // The warning of the last hardware rate not taken, shown at the next idle.
     std::string rateWarning_;

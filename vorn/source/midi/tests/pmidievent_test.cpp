@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -105,6 +106,45 @@ TEST(PSysexEvent, KeepsItsBytesAndFindsTheEndOnlyWithinWhatIsThere)
     EXPECT_EQ(copy->getBytes()[9], 0xF7);
     IPtr<PSysexEvent> empty = IPtr<PSysexEvent>::adopt(new PSysexEvent(fullFrame, -1));
     EXPECT_EQ(empty->getByteCount(), 0);
+}
+
+// A short message (a timecode full frame, made on the transport's thread) is made, copied and
+// given other bytes on a real-time thread without allocating; a longer one keeps its bytes too,
+// also after a short one replaced them and the other way round.
+TEST(PSysexEvent, AShortMessageIsMadeAndCopiedWithoutAllocatingAndEveryLengthKeepsItsBytes)
+{
+    using testing::RealtimeAllocationGuard;
+    std::vector<uint8_t> message(41);
+    for (size_t i = 0; i < message.size(); ++i)
+        message[i] = static_cast<uint8_t>(i == 0 ? 0xF0 : i);
+    const int32_t lengths[] = {1, 10, PSysexEvent::kInlineBytes, PSysexEvent::kInlineBytes + 1, 40};
+    for (const int32_t length : lengths) {
+        const bool inline_ = length <= PSysexEvent::kInlineBytes;
+        RealtimeAllocationGuard::reset();
+        IPtr<PSysexEvent> made;
+        IPtr<PSysexEvent> copy;
+        {
+            RealtimeAllocationGuard realtime;
+            made = IPtr<PSysexEvent>::adopt(new PSysexEvent(message.data(), length, 0.5));
+            copy = IPtr<PSysexEvent>::adopt(static_cast<PSysexEvent*>(made->clone()));
+        }
+        EXPECT_EQ(RealtimeAllocationGuard::count() == 0, inline_) << length;
+        for (const PSysexEvent* event : {made.get(), copy.get()}) {
+            ASSERT_EQ(event->getByteCount(), length);
+            EXPECT_TRUE(std::equal(message.begin(), message.begin() + length, event->getBytes())) << length;
+            EXPECT_EQ(event->getStatus(), 0xF0);
+        }
+        for (const int32_t other : lengths) {
+            made->setBytes(message.data() + 1, other);
+            ASSERT_EQ(made->getByteCount(), other) << length << " " << other;
+            EXPECT_TRUE(std::equal(message.begin() + 1, message.begin() + 1 + other, made->getBytes()))
+                << length << " " << other;
+            EXPECT_EQ(made->getStatus(), 1);
+        }
+        made->setBytes(nullptr, 0);
+        EXPECT_EQ(made->getByteCount(), 0);
+        EXPECT_EQ(made->getStatus(), 0);
+    }
 }
 
 TEST(PMidiEvent, ANoteOffIsANoteOffMessageOrANoteOnWithoutVelocity)

@@ -307,6 +307,39 @@ TEST_F(TransportFixture, TheAutoStopIsAProjectPositionAlsoWhileTheCycleLoops)
     EXPECT_DOUBLE_EQ(transport->getPosition().getValue(), 0.055);
 }
 
+// The "Timer" thread's ticks play the position on, through the first ticks after a start, a
+// short cycle's wraps and a locate while playing, without allocating, waiting for a lock another
+// thread holds or touching a file.
+TEST_F(TransportFixture, TheTicksOfAPlayingTransportAllocateNothing)
+{
+    using testing::RealtimeAllocationGuard;
+    quietListener();
+    for (const bool cycle : {false, true}) {
+        transport->setLocators(seconds(0.0), seconds(0.1));
+        transport->setCycleOn(cycle);
+        transport->locate(seconds(0.0));
+        tickAt(0.8);
+        RealtimeAllocationGuard::reset();
+        transport->start();
+        double t = 0.8;
+        for (int i = 0; i < 40; ++i)
+            realtimeTickAt(t += 0.01);
+        EXPECT_EQ(transport->getPhase(), TGTransport::kRunning) << cycle;
+        // A locate while playing stops there, and the start goes on from it.
+        transport->locate(seconds(0.05));
+        transport->start();
+        for (int i = 0; i < 40; ++i)
+            realtimeTickAt(t += 0.01);
+        EXPECT_EQ(transport->getPhase(), TGTransport::kRunning) << cycle;
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0) << cycle;
+        EXPECT_EQ(RealtimeAllocationGuard::countLockWaits(), 0) << cycle;
+        EXPECT_EQ(RealtimeAllocationGuard::countFileAccesses(), 0) << cycle;
+        transport->stop();
+        tickAt(t + 0.01);
+    }
+    transport->setCycleOn(false);
+}
+
 TEST_F(TransportFixture, WakeupsFireOnceAfterTheSlicesUpToThePosition)
 {
     Calls calls;

@@ -408,5 +408,53 @@ TEST_F(Clock, ACycleWrapStopsRepositionsAndContinuesOnlyWhenFollowingTheSong)
     }
 }
 
+// The clock is made on the "Timer" thread's ticks: from the start, through the wraps of a cycle
+// it follows, over a locate while playing and on while stopped, nothing allocates, waits for a
+// lock another thread holds or touches a file.
+TEST_F(Clock, MakingTheClockOnTheTransportsTicksAllocatesNothing)
+{
+    using testing::RealtimeAllocationGuard;
+    quietListener();
+    TMidiClockFlags::followsSong.store(true);
+    transport->setLocators(seconds(0.0), seconds(1.0));
+    transport->setCycleOn(true);
+    makeGenerator();
+    transport->locate(seconds(0.3));
+    tickAt(1.5);
+    received();
+    RealtimeAllocationGuard::reset();
+    transport->start();
+    double t = 1.5;
+    size_t clocks = 0;
+    for (int i = 0; i < 60; i++) {
+        realtimeTickAt(t += 0.05);
+        clocks += withStatus(received(), 0xF8).size();
+    }
+    transport->locate(seconds(0.5));
+    transport->start();
+    for (int i = 0; i < 20; i++) {
+        realtimeTickAt(t += 0.05);
+        clocks += withStatus(received(), 0xF8).size();
+    }
+    transport->stop();
+    realtimeTickAt(t += 0.05);
+    received();
+    // The clock while stopped, its task added on the GUI thread as a change of the settings does.
+    TMidiClockFlags::clockInStop.store(true);
+    generator->startStopClock();
+    size_t stoppedClocks = 0;
+    for (int i = 0; i < 10; i++) {
+        realtimeTickAt(t += 0.05);
+        stoppedClocks += withStatus(received(), 0xF8).size();
+    }
+    transport->setCycleOn(false);
+    // Three seconds played, at 48 clocks a second; half a second stopped, clocked 0.4 s ahead.
+    EXPECT_GT(clocks, 150u);
+    EXPECT_GT(stoppedClocks, 30u);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::countLockWaits(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::countFileAccesses(), 0);
+}
+
 } // namespace
 } // namespace vorn

@@ -299,6 +299,38 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
     ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
+// The clicks are given on the "Timer" thread's ticks: from the start, through the passes of a
+// cycle and over a locate while playing, nothing allocates, waits for a lock another thread
+// holds or touches a file.
+TEST_F(Metronome, GivingTheClicksOnTheTransportsTicksAllocatesNothing)
+{
+    using testing::RealtimeAllocationGuard;
+    quietListener();
+    listen();
+    transport->setLocators(seconds(2.5), seconds(4.0));
+    transport->setCycleOn(true);
+    transport->locate(seconds(0.0));
+    tickAt(now += 0.5);
+    RealtimeAllocationGuard::reset();
+    transport->start();
+    size_t clicks = 0;
+    const auto runRealtime = [&](int ticks) {
+        for (int i = 0; i < ticks; i++)
+            realtimeTickAt(now += 0.01);
+        clicks += notes().size();
+    };
+    runRealtime(700);
+    transport->locate(seconds(1.0));
+    transport->start();
+    runRealtime(200);
+    // Two a second, less the lead times of the two starts.
+    EXPECT_GT(clicks, 12u);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::countLockWaits(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::countFileAccesses(), 0);
+    stopListening();
+}
+
 TEST_F(Metronome, ListeningFromALookAheadBeforeTheLoopEndClicksInsideTheLoop)
 {
     // The same cycle, 60 BPM past it; the clicks asked for 3.7 s into the run, when the

@@ -234,6 +234,49 @@ TEST_F(Timecode, FollowingTheSongACycleWrapSendsAFullFrameAndQuarterFramesKeepTh
     }
 }
 
+// The timecode is made on the "Timer" thread's ticks: from the start, through the wraps of a
+// cycle it follows and over a locate while playing, nothing allocates, waits for a lock another
+// thread holds or touches a file.
+TEST_F(Timecode, MakingTheTimecodeOnTheTransportsTicksAllocatesNothing)
+{
+    using testing::RealtimeAllocationGuard;
+    quietListener();
+    TMtcFlags::followsSong.store(true);
+    transport->setLocators(seconds(0.0), seconds(0.5));
+    transport->setCycleOn(true);
+    locateTo(0.1);
+    received();
+    RealtimeAllocationGuard::reset();
+    transport->start();
+    size_t quarters = 0;
+    size_t fullFrames = 0;
+    const auto count = [&] {
+        for (const auto& e : received())
+            (e->getStatus() == 0xF1 ? quarters : fullFrames) += 1;
+    };
+    for (int i = 0; i < 150; i++) {
+        realtimeTickAt(now += 0.01);
+        count();
+    }
+    transport->locate(seconds(0.2));
+    transport->start();
+    for (int i = 0; i < 50; i++) {
+        realtimeTickAt(now += 0.01);
+        count();
+    }
+    transport->stop();
+    realtimeTickAt(now += 0.01);
+    count();
+    transport->setCycleOn(false);
+    TMtcFlags::followsSong.store(false);
+    // A quarter frame each 10 ms at 25 frames a second; full frames at the locates and wraps.
+    EXPECT_GT(quarters, 100u);
+    EXPECT_GT(fullFrames, 2u);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::countLockWaits(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::countFileAccesses(), 0);
+}
+
 TEST_F(Timecode, AMovedDisplayPositionSendsAFullFrameOnlyWhileStopped)
 {
     generator->showPosition(12.0);

@@ -7,6 +7,7 @@
 #include "transport/tests/timersource.h"
 #include "transport/tgtransport.h"
 #include "transport/ttimer.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,17 @@ struct TransportFixtureOn : Base
         IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
         TTimer::current()->notify(idle.get());
     }
+    // As tickAt, on this thread marked real-time as the "Timer" thread is: the guard counts what
+    // the tick allocates, waits for and touches. The fixture's listener, which logs, is left out
+    // of such runs by quietListener.
+    void realtimeTickAt(double seconds)
+    {
+        source.setMilliseconds(seconds * 1000.0);
+        IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+        RealtimeAllocationGuard realtime;
+        TTimer::current()->notify(idle.get());
+    }
+    void quietListener() { transport->removeListener(&listener); }
     // Located at the position and running from the clock time on (the start takes the lead time).
     void runFrom(double position, double clock)
     {

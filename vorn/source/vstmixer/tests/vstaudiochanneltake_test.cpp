@@ -27,6 +27,7 @@
 #include "transport/tests/timersource.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstprocesschannel.h"
@@ -1111,6 +1112,44 @@ TEST_F(TakeWithTheGuiThread, PunchesOnTheTimerThreadLeaveTheirValueChangesToTheG
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_EQ(rig.channel->getMonitorMode(), 0);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
+// The transport's start and stop reach the engine device on the transport's "Timer" thread (a
+// thread of the test's here): in Tapemachine style they switch an armed channel's monitoring
+// off and on again, which the GUI thread's next idle does; the timer thread changes no value,
+// allocates nothing, waits for no lock another thread holds and touches no file.
+TEST_F(TakeWithTheGuiThread, TheTransportsStartAndStopOnTheTimerThreadLeaveTheMonitoringToTheGuiThread)
+{
+    using ::vorn::testing::RealtimeAllocationGuard;
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    rig.deck->setAutoMonitoringMode(3);
+    ASSERT_EQ(rig.channel->getMonitorMode(), 2) << "armed while the transport stands";
+    ITransport& listener = rig.deck->getTransportListener();
+    FMessage idle("Idle");
+    const struct
+    {
+        bool start;
+        int32_t monitoring;
+    } steps[] = {{true, 0}, {false, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.start);
+        ASSERT_TRUE(step.start ? transport->start() : transport->stop());
+        RealtimeAllocationGuard::reset();
+        std::thread([&] {
+            RealtimeAllocationGuard realtime;
+            step.start ? listener.start() : listener.stop();
+        }).join();
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+        EXPECT_EQ(RealtimeAllocationGuard::countLockWaits(), 0);
+        EXPECT_EQ(RealtimeAllocationGuard::countFileAccesses(), 0);
+        EXPECT_EQ(rig.channel->getMonitorMode(), 2 - step.monitoring) << "the timer thread changes no value";
+        EXPECT_EQ(rig.deck->notify(&idle), 1);
+        EXPECT_EQ(rig.channel->getMonitorMode(), step.monitoring) << "the GUI thread's idle switches it";
+    }
 }
 
 // The transport's stop on its "Timer" thread gives the take its stop time; before the GUI thread

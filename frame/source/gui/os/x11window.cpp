@@ -1162,7 +1162,8 @@ void X11Window::handle(XEvent& event)
         // as the layouts of Windows name their keys.
         KeySym symbol = XLookupKeysym(&k, 0);
         uint8_t virtualKey = 0;
-        if (IsKeypadKey(symbol)) {
+        const bool keypad = IsKeypadKey(symbol);
+        if (keypad) {
             KeySym resolved = 0;
             char ignored[8];
             XLookupString(&k, ignored, int(sizeof(ignored)), &resolved, nullptr);
@@ -1216,6 +1217,7 @@ void X11Window::handle(XEvent& event)
         key.virtualKey = virtualKey;
         key.repeat = repeat;
         key.character = character;
+        key.keypad = keypad;
         if (key.character && key.character < 0x20 && key.character != 0x08 && key.character != 0x09 &&
             key.character != 0x0D && key.character != 0x1B)
             key.character = 0;

@@ -1176,6 +1176,9 @@ void X11Window::handle(XEvent& event)
             for (int level = 0; level < 4; ++level)
                 levels[level] = uint32_t(XkbKeycodeToKeysym(dpy_, KeyCode(k.keycode), group, level));
             virtualKey = osVirtualKeyFromLevels(levels, 4);
+            // A layout without Latin letters names its letter keys by their places.
+            if (virtualKey == 0 && k.keycode >= 8)
+                virtualKey = osVirtualKeyOfUsPlace(uint8_t(k.keycode - 8));
         }
         char32_t character = 0;
         // Without an input method the dead keys compose here; the accent of a dead key that

@@ -191,5 +191,33 @@ TEST_P(X11KeyboardLayouts, TheKeyboardGridShowsWhatTheLayoutsKeysType)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, X11KeyboardLayouts, ::testing::Values("de", "fr"));
 
+// Layouts whose letter keys type no Latin letter.
+using X11NonLatinLayouts = X11KeyboardLayouts;
+
+TEST_P(X11NonLatinLayouts, LetterKeysGetTheVirtualKeysOfTheirPlacesOnTheUsKeyboard)
+{
+    const std::string layout = GetParam();
+    const std::vector<LayoutCase> cases =
+        layout == "ru" ? std::vector<LayoutCase>{{XK_Cyrillic_es, ControlMask, 'C', 0},
+                                                 {XK_Cyrillic_ef, 0, 'A', 0},
+                                                 {XK_Cyrillic_ya, ShiftMask, 'Z', 0},
+                                                 {XK_Cyrillic_zhe, 0, 0xBA, 0},
+                                                 {XK_Cyrillic_ha, 0, 0xDB, 0},
+                                                 {XK_1, 0, '1', 0}}
+                       : std::vector<LayoutCase>{{XK_Greek_psi, ControlMask, 'C', 0},
+                                                 {XK_Greek_alpha, 0, 'A', 0},
+                                                 {XK_Greek_zeta, 0, 'Z', 0},
+                                                 {XK_Greek_omega, ShiftMask, 'V', 0}};
+    for (const LayoutCase& c : cases) {
+        const OsKeyEvent key = send(c.symbol, c.state);
+        const OsKeyEvent release = send(c.symbol, c.state, false);
+        EXPECT_TRUE(key.down) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(key.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(release.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol << " released";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, X11NonLatinLayouts, ::testing::Values("ru", "gr"));
+
 } // namespace
 } // namespace vorn

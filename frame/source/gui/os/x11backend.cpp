@@ -372,6 +372,21 @@ void X11Display::forgetFocusTakenElsewhere()
         requestedFocus_ = nullptr;
 }
 
+void X11Display::forgetKeysReleasedElsewhere()
+{
+    // A lost connection fills no key map (see isKeyHeld): then no key counts as down.
+    char keys[32] = {};
+    if (!lost_)
+        XQueryKeymap(display_, keys);
+    if (lost_) {
+        keysDown_.reset();
+        return;
+    }
+    for (size_t code = 0; code < keysDown_.size(); ++code)
+        if (!(keys[code / 8] & (1 << (code % 8))))
+            keysDown_.reset(code);
+}
+
 OsWindow* X11Display::focusWindow() const
 {
     // A focus just asked for counts at once: code that runs before the server's answer must

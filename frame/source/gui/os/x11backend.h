@@ -97,6 +97,9 @@ private:
     // Drops the focus asked for when the server's focus now lies outside our windows: another
     // program took it, and no FocusIn for the window asked for follows.
     void forgetFocusTakenElsewhere();
+    // Drops the keys counted as down that the keyboard no longer holds: a key let go while
+    // another program had the focus sent us no release, and its next press is no repeat.
+    void forgetKeysReleasedElsewhere();
 
     Display* display_;
     int screen_ = 0;

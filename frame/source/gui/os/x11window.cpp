@@ -1030,6 +1030,8 @@ void X11Window::handle(XEvent& event)
         // at this first such focus only. Taken before the listeners run, which may close the
         // window that waits (found again by its handle after them).
         const bool fromOutside = event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyNonlinear;
+        if (fromOutside)
+            display_.forgetKeysReleasedElsewhere();
         X11Window* waiting = fromOutside && !asked ? std::exchange(refusedFocus_, nullptr) : nullptr;
         // Taken from the window inside by another program (the window manager focusing this
         // window), not asked for here: it goes back to that window.

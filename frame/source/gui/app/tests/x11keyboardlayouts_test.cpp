@@ -163,6 +163,28 @@ TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
     EXPECT_FALSE(send(XK_m, 0).repeat) << "pressed anew after the release";
 }
 
+TEST_P(X11KeyboardLayouts, AKeyLetGoWhileAnotherProgramHadTheFocusIsNoRepeatWhenPressedAgain)
+{
+    ASSERT_FALSE(send(XK_m, 0).repeat);
+    // The key goes up while another program's window has the focus: this program hears nothing.
+    Display* other = server_.connection();
+    const Window otherWindow = XCreateSimpleWindow(other, DefaultRootWindow(other), 200, 150, 40, 40, 0, 0, 0);
+    XMapWindow(other, otherWindow);
+    XSync(other, False);
+    XSetInputFocus(other, otherWindow, RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return display_->focusWindow() == nullptr; }));
+    XSetInputFocus(other, Window(window_->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return display_->focusWindow() == window_.get(); }));
+    const OsKeyEvent again = send(XK_m, 0);
+    EXPECT_TRUE(again.down);
+    EXPECT_FALSE(again.repeat) << "a new press, not the key held on";
+    send(XK_m, 0, false);
+    XDestroyWindow(other, otherWindow);
+    XSync(other, False);
+}
+
 TEST_P(X11KeyboardLayouts, TheKeyboardGridShowsWhatTheLayoutsKeysType)
 {
     const bool german = std::string(GetParam()) == "de";

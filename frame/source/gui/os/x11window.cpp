@@ -1173,14 +1173,7 @@ void X11Window::handle(XEvent& event)
                 symbol = resolved;
             virtualKey = osVirtualKeyFromKeysym(uint32_t(symbol));
         } else {
-            uint32_t levels[4];
-            const int group = XkbGroupForCoreState(k.state);
-            for (int level = 0; level < 4; ++level)
-                levels[level] = uint32_t(XkbKeycodeToKeysym(dpy_, KeyCode(k.keycode), group, level));
-            virtualKey = osVirtualKeyFromLevels(levels, 4);
-            // A layout without Latin letters names its letter keys by their places.
-            if (virtualKey == 0 && k.keycode >= 8)
-                virtualKey = osVirtualKeyOfUsPlace(uint8_t(k.keycode - 8));
+            virtualKey = display_.virtualKeyOfLevels(k.keycode, XkbGroupForCoreState(k.state));
         }
         char32_t character = 0;
         // Without an input method the dead keys compose here; the accent of a dead key that

@@ -107,6 +107,29 @@ protected:
         return recorder_.keys.back();
     }
 
+    // Queues a press of the key that types the symbol, unread, and answers the virtual key the
+    // display names the first queued press by (0 when none came), taking it from the queue.
+    uint8_t queuedPress(KeySym symbol, unsigned int state)
+    {
+        Display* other = server_.connection();
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.display = other;
+        key.xkey.window = Window(window_->nativeHandle());
+        key.xkey.root = DefaultRootWindow(other);
+        key.xkey.keycode = XKeysymToKeycode(other, symbol);
+        key.xkey.state = state;
+        key.xkey.same_screen = True;
+        XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
+        XSync(other, False);
+        uint8_t queued = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (queued == 0 && std::chrono::steady_clock::now() < end)
+            queued = display_->queuedKeyPress(false);
+        display_->queuedKeyPress(true);
+        return queued;
+    }
+
     PrivateXServer server_;
     std::unique_ptr<X11Display> display_;
     std::unique_ptr<OsWindow> window_;
@@ -146,6 +169,7 @@ TEST_P(X11KeyboardLayouts, KeysGetTheirLayoutsVirtualKeysAndCharacters)
         EXPECT_EQ(key.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol;
         EXPECT_EQ(key.character, c.character) << layout << " " << std::hex << c.symbol;
         EXPECT_EQ(key.modifiers & OsModifier::kAlt, 0u) << "AltGr is not Alt";
+        EXPECT_EQ(queuedPress(c.symbol, c.state), c.virtualKey) << layout << " " << std::hex << c.symbol << " queued";
     }
 }
 
@@ -236,6 +260,8 @@ TEST_P(X11NonLatinLayouts, LetterKeysGetTheVirtualKeysOfTheirPlacesOnTheUsKeyboa
         EXPECT_TRUE(key.down) << layout << " " << std::hex << c.symbol;
         EXPECT_EQ(key.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol;
         EXPECT_EQ(release.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol << " released";
+        // A wait for the key's release knows its queued repeats by the same virtual key.
+        EXPECT_EQ(queuedPress(c.symbol, c.state), c.virtualKey) << layout << " " << std::hex << c.symbol << " queued";
     }
 }
 

@@ -147,7 +147,7 @@ bool GTreeViewerBase::keyDown(const UKeyCode& key)
             return true;
         return showRowAt(index);
     }
-    if (modifiers == 0 && type == UKeyType::kReturn && hasViewerFlag(kNotifyActivate)) {
+    if (modifiers == 0 && (type == UKeyType::kReturn || type == UKeyType::kEnter) && hasViewerFlag(kNotifyActivate)) {
         notifyActivation();
         return false;
     }

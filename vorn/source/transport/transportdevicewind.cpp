@@ -329,10 +329,20 @@ void TransportDevice::hold(int32_t tag, int32_t keyCode)
     }
     IPtr<TransportDevice> keep(this);
     value->editInt(1);
-    while (OsDisplay::instance().isKeyHeld(virtualKey)) {
+    OsDisplay& display = OsDisplay::instance();
+    // The key's auto-repeats belong to the hold: left queued, each would run the command again
+    // once the key is up. The last drop follows the last look at the key, by which time the
+    // repeats sent before its release are queued.
+    auto dropRepeats = [&display, virtualKey] {
+        while (display.queuedKeyPress(false) == virtualKey)
+            display.queuedKeyPress(true);
+    };
+    while (display.isKeyHeld(virtualKey)) {
+        dropRepeats();
         controller->idle(true);
         controller->yieldStep();
     }
+    dropRepeats();
     value->editInt(0);
 }
 

@@ -308,9 +308,10 @@ TEST_F(FolderInputTest, WithNotifyActivateADoubleClickTellsTheWindowInstead)
     EXPECT_EQ(window()->heard, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
     EXPECT_EQ(folderViewer->getFolder(), a) << "the folder is not opened";
 
-    // Return tells the window too and leaves the key unused.
-    EXPECT_FALSE(folderViewer->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
-    EXPECT_EQ(window()->heard.size(), 2u);
+    // Return and the keypad Enter tell the window too and leave the key unused.
+    for (uint8_t type : {UKeyType::kReturn, UKeyType::kEnter})
+        EXPECT_FALSE(folderViewer->keyDown(UKeyCode(0, type, 0))) << int(type);
+    EXPECT_EQ(window()->heard.size(), 3u);
 }
 
 TEST_F(FolderInputTest, AClickOnTheTitleOfAnObjectRenamesItAndOnTheIconOnlySelects)

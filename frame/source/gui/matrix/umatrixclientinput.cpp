@@ -12,6 +12,7 @@
 #include "gui/matrix/umatrixdef.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
@@ -422,8 +423,13 @@ bool UMatrixClient::keyDown(const UKeyCode& key)
             acceptWindow();
             return true;
         }
-        if (view_->hasStyle(UMatrixView::kFocusCell) && definition && focusRow_ >= 0 &&
-            focusRow_ < view_->getRowCount()) {
+        if (!view_->hasStyle(UMatrixView::kFocusCell))
+            return false;
+        // The keypad Enter of a key command (the transport's Start) is left to its command.
+        if (type == UKeyType::kEnter)
+            if (GCommandManager* commands = GCommandManager::instance(); commands && commands->findKeyCommand(key))
+                return false;
+        if (definition && focusRow_ >= 0 && focusRow_ < view_->getRowCount()) {
             const int32_t visibleIndex = view_->getColumnList()->visibleIndexOf(focusColumn_);
             URect cell;
             if (visibleIndex >= 0 && getCellRect(visibleIndex, focusRow_, cell))

@@ -185,6 +185,19 @@ uint8_t osVirtualKeyFromLevels(const uint32_t* levels, int count)
     return osVirtualKeyFromKeysym(levels[0]);
 }
 
+uint8_t osVirtualKeyOfUsPlace(uint8_t scanCode)
+{
+    // The US keyboard's rows by scan code: the digits from 2, then Q to ], A to `, \ and Z to /.
+    static constexpr uint8_t kPlaces[] = {
+        '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0xBD, 0xBB, 0, 0, 'Q', 'W', 'E', 'R', 'T', 'Y',
+        'U', 'I', 'O', 'P', 0xDB, 0xDD, 0, 0, 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 0xBA, 0xDE, 0xC0,
+        0, 0xDC, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0xBC, 0xBE, 0xBF};
+    constexpr uint8_t kFirst = 2;
+    if (scanCode < kFirst || scanCode >= kFirst + sizeof(kPlaces))
+        return 0;
+    return kPlaces[scanCode - kFirst];
+}
+
 char32_t osCharacterFromKeysym(uint32_t keysym)
 {
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))

@@ -31,6 +31,11 @@ uint8_t osVirtualKeyFromKeysym(uint32_t keysym);
 // applies.
 uint8_t osVirtualKeyFromLevels(const uint32_t* levels, int count);
 
+// The virtual-key code of the letter, digit or punctuation key at the scan code's place on the
+// US keyboard (the scan code is the X key code less 8), as the Windows layouts without Latin
+// letters (Cyrillic, Greek, ...) give their keys; 0 for other places.
+uint8_t osVirtualKeyOfUsPlace(uint8_t scanCode);
+
 // The character a key symbol types: the Latin-1 symbols, the Unicode symbols (0x1000000 plus the
 // code), the euro sign, the keypad's characters and Backspace, Tab, Return and Escape; 0 for
 // symbols that type none (dead keys, modifiers, function keys, surrogate code points).

@@ -192,6 +192,9 @@ struct OsKeyEvent
     uint8_t virtualKey = 0;  // Windows virtual-key code
     char32_t character = 0;  // the text the key produces, 0 for none
     uint32_t modifiers = 0;  // OsModifier bits held, before this key's own change
+    // The key lies on the numeric keypad. Its Enter, and with Num Lock off its digit and decimal
+    // keys, send the virtual keys of Return and of the navigation keys: this tells them apart.
+    bool keypad = false;
 };
 
 enum class OsSizeState

@@ -372,6 +372,40 @@ void X11Display::forgetFocusTakenElsewhere()
         requestedFocus_ = nullptr;
 }
 
+void X11Display::forgetKeysReleasedElsewhere()
+{
+    // A lost connection fills no key map (see isKeyHeld): then no key counts as down.
+    char keys[32] = {};
+    if (!lost_)
+        XQueryKeymap(display_, keys);
+    if (lost_) {
+        keysDown_.reset();
+        return;
+    }
+    for (size_t code = 0; code < keysDown_.size(); ++code)
+        if (!(keys[code / 8] & (1 << (code % 8))))
+            keysDown_.reset(code);
+}
+
+uint8_t X11Display::virtualKeyOfLevels(unsigned int keycode, int group) const
+{
+    uint32_t levels[4];
+    for (int level = 0; level < 4; ++level)
+        levels[level] = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(keycode), group, level));
+    uint8_t virtualKey = osVirtualKeyFromLevels(levels, 4);
+    if (virtualKey == 0 && keycode >= 8)
+        virtualKey = osVirtualKeyOfUsPlace(uint8_t(keycode - 8));
+    return virtualKey;
+}
+
+uint8_t X11Display::virtualKeyOfCode(unsigned int keycode, int group) const
+{
+    const KeySym unshifted = XkbKeycodeToKeysym(display_, KeyCode(keycode), group, 0);
+    if (IsKeypadKey(unshifted))
+        return osVirtualKeyFromKeysym(uint32_t(unshifted));
+    return virtualKeyOfLevels(keycode, group);
+}
+
 OsWindow* X11Display::focusWindow() const
 {
     // A focus just asked for counts at once: code that runs before the server's answer must
@@ -542,6 +576,7 @@ struct KeyPressSearch
     bool take = false;
     bool found = false;
     unsigned int keycode = 0;
+    unsigned int state = 0;
 };
 
 Bool isFirstKeyPress(Display*, XEvent* event, XPointer argument)
@@ -551,6 +586,7 @@ Bool isFirstKeyPress(Display*, XEvent* event, XPointer argument)
         return False;
     search->found = true;
     search->keycode = event->xkey.keycode;
+    search->state = event->xkey.state;
     return search->take ? True : False;
 }
 
@@ -583,10 +619,14 @@ bool X11Display::isKeyHeld(uint8_t virtualKey) const
     XQueryKeymap(display_, keys);
     if (lost_)
         return false;
+    XkbStateRec state{};
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    if (lost_)
+        return false;
     for (int code = 8; code < 256; ++code) {
         if (!(keys[code / 8] & (1 << (code % 8))))
             continue;
-        if (osVirtualKeyFromKeysym(uint32_t(XkbKeycodeToKeysym(display_, KeyCode(code), 0, 0))) == virtualKey)
+        if (virtualKeyOfCode(unsigned(code), state.group) == virtualKey)
             return true;
     }
     return false;
@@ -636,7 +676,7 @@ uint8_t X11Display::queuedKeyPress(bool take)
     XCheckIfEvent(display_, &event, &isFirstKeyPress, reinterpret_cast<XPointer>(&search));
     if (!search.found)
         return 0;
-    return osVirtualKeyFromKeysym(uint32_t(XkbKeycodeToKeysym(display_, KeyCode(search.keycode), 0, 0)));
+    return virtualKeyOfCode(search.keycode, XkbGroupForCoreState(search.state));
 }
 
 OsWindow* X11Display::captureWindow() const

@@ -97,6 +97,17 @@ private:
     // Drops the focus asked for when the server's focus now lies outside our windows: another
     // program took it, and no FocusIn for the window asked for follows.
     void forgetFocusTakenElsewhere();
+    // Drops the keys counted as down that the keyboard no longer holds: a key let go while
+    // another program had the focus sent us no release, and its next press is no repeat.
+    void forgetKeysReleasedElsewhere();
+    // The virtual key of a key that is not on the keypad, from its symbols on the levels of
+    // the group, as the Windows layouts assign them; a key whose layout has no Latin letter on
+    // it gets the one of its place on the US keyboard. Key events, held keys and queued presses
+    // all name their keys so.
+    uint8_t virtualKeyOfLevels(unsigned int keycode, int group) const;
+    // The virtual key of a key code in the group: a keypad key by its unshifted symbol, any
+    // other as virtualKeyOfLevels.
+    uint8_t virtualKeyOfCode(unsigned int keycode, int group) const;
 
     Display* display_;
     int screen_ = 0;

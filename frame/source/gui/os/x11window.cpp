@@ -1030,6 +1030,8 @@ void X11Window::handle(XEvent& event)
         // at this first such focus only. Taken before the listeners run, which may close the
         // window that waits (found again by its handle after them).
         const bool fromOutside = event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyNonlinear;
+        if (fromOutside)
+            display_.forgetKeysReleasedElsewhere();
         X11Window* waiting = fromOutside && !asked ? std::exchange(refusedFocus_, nullptr) : nullptr;
         // Taken from the window inside by another program (the window manager focusing this
         // window), not asked for here: it goes back to that window.
@@ -1162,7 +1164,8 @@ void X11Window::handle(XEvent& event)
         // as the layouts of Windows name their keys.
         KeySym symbol = XLookupKeysym(&k, 0);
         uint8_t virtualKey = 0;
-        if (IsKeypadKey(symbol)) {
+        const bool keypad = IsKeypadKey(symbol);
+        if (keypad) {
             KeySym resolved = 0;
             char ignored[8];
             XLookupString(&k, ignored, int(sizeof(ignored)), &resolved, nullptr);
@@ -1170,11 +1173,7 @@ void X11Window::handle(XEvent& event)
                 symbol = resolved;
             virtualKey = osVirtualKeyFromKeysym(uint32_t(symbol));
         } else {
-            uint32_t levels[4];
-            const int group = XkbGroupForCoreState(k.state);
-            for (int level = 0; level < 4; ++level)
-                levels[level] = uint32_t(XkbKeycodeToKeysym(dpy_, KeyCode(k.keycode), group, level));
-            virtualKey = osVirtualKeyFromLevels(levels, 4);
+            virtualKey = display_.virtualKeyOfLevels(k.keycode, XkbGroupForCoreState(k.state));
         }
         char32_t character = 0;
         // Without an input method the dead keys compose here; the accent of a dead key that
@@ -1216,6 +1215,7 @@ void X11Window::handle(XEvent& event)
         key.virtualKey = virtualKey;
         key.repeat = repeat;
         key.character = character;
+        key.keypad = keypad;
         if (key.character && key.character < 0x20 && key.character != 0x08 && key.character != 0x09 &&
             key.character != 0x0D && key.character != 0x1B)
             key.character = 0;

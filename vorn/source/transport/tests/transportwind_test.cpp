@@ -210,7 +210,7 @@ TEST_F(TransportWindFixture, UnknownShuttleVariantIsRefused)
 struct TransportHeldFixture : testing::DeviceOn<shelltest::ShellTest>
 {
     // Advances the clock by a tenth of a second at every idle pass and lets the key go after
-    // the given number of passes.
+    // the given number of passes; with repeats set the key repeats at every pass before.
     class KeyReleaser : public CmObject
     {
     public:
@@ -224,11 +224,14 @@ struct TransportHeldFixture : testing::DeviceOn<shelltest::ShellTest>
             ++seen;
             fixture_.clock += 0.1;
             fixture_.tickAt(fixture_.clock);
+            if (repeats && seen < passes_)
+                fixture_.display().postKey(key_, true);
             if (seen == passes_)
                 fixture_.display().postKey(key_, false);
             return 1;
         }
         int seen = 0;
+        bool repeats = false;
 
     private:
         TransportHeldFixture& fixture_;
@@ -262,6 +265,21 @@ TEST_F(TransportHeldFixture, ForwardKeyWindsWhileHeldAndLocatesWhereItGotWhenLet
     // One second of clock at the wind speed 4.
     EXPECT_NEAR(position(), 14.0, 0.45);
     EXPECT_GT(position(), 13.0);
+}
+
+TEST_F(TransportHeldFixture, TheRepeatsOfAHeldKeyEndWithItsHoldAndWaitForNoFurtherRun)
+{
+    standAt(10.0, clock);
+    KeyReleaser releaser(*this, kVkAdd, 6);
+    releaser.repeats = true;
+    controller().addIdleClient(&releaser);
+    display().postKey(kVkAdd, true);
+    EXPECT_EQ(perform("Forward", int32_t(UKeyCode(0, UKeyType::kPadAdd, 0).pack())), 1);
+    controller().removeIdleClient(&releaser);
+    ASSERT_GE(releaser.seen, 6);
+    EXPECT_EQ(valueOf("forward"), 0);
+    EXPECT_EQ(display().queuedKeyPress(false), 0) << "no repeat is left to run the command again";
+    EXPECT_GE(display().countPendingEvents(), 1) << "the release is still to come";
 }
 
 TEST_F(TransportHeldFixture, WindCommandsWithoutAKeyToggleAsMenusDo)

@@ -556,6 +556,37 @@ TEST(MsWindowKeys, NativeKeysBecomeKeyRecords)
     }
 }
 
+TEST(MsWindowKeys, KeypadKeysGiveTheirOwnTypesWhereTheyShareAVirtualKeyWithAnotherKey)
+{
+    const uint8_t pad = UKeyType::kPad0;
+    struct Case
+    {
+        uint8_t vk;
+        bool keypad;
+        uint8_t expected;
+    } cases[] = {
+        {0x0D, true, UKeyType::kEnter},      {0x0D, false, UKeyType::kReturn},
+        {0x2D, true, pad},                   {0x2D, false, UKeyType::kInsert},
+        {0x23, true, uint8_t(pad + 1)},      {0x23, false, UKeyType::kEnd},
+        {0x28, true, uint8_t(pad + 2)},      {0x28, false, UKeyType::kDown},
+        {0x22, true, uint8_t(pad + 3)},      {0x22, false, UKeyType::kPageDown},
+        {0x25, true, uint8_t(pad + 4)},      {0x25, false, UKeyType::kLeft},
+        {0x0C, true, uint8_t(pad + 5)},      {0x27, true, uint8_t(pad + 6)},
+        {0x24, true, uint8_t(pad + 7)},      {0x24, false, UKeyType::kHome},
+        {0x26, true, uint8_t(pad + 8)},      {0x26, false, UKeyType::kUp},
+        {0x21, true, uint8_t(pad + 9)},      {0x21, false, UKeyType::kPageUp},
+        {0x2E, true, UKeyType::kPadDecimal}, {0x2E, false, 22}, // Del
+        {0x61, true, uint8_t(pad + 1)},      {0x6F, true, UKeyType::kPadDivide},
+    };
+    for (const Case& c : cases) {
+        OsKeyEvent event;
+        event.virtualKey = c.vk;
+        event.keypad = c.keypad;
+        EXPECT_EQ(MsWindow::keyCodeOf(event).type, c.expected) << int(c.vk) << (c.keypad ? " on the keypad" : "");
+    }
+    EXPECT_EQ(MsWindow::virtualKeyOf(UKeyCode(0, UKeyType::kEnter, 0)), 0x0D) << "the keypad Enter is held as Return";
+}
+
 TEST(MsWindowKeys, KeyRecordsNameTheVirtualKeyThatGivesThem)
 {
     // Every named key, letter and digit key comes back to its virtual key, also in normal form.

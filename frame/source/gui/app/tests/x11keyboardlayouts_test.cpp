@@ -107,6 +107,29 @@ protected:
         return recorder_.keys.back();
     }
 
+    // Queues a press of the key that types the symbol, unread, and answers the virtual key the
+    // display names the first queued press by (0 when none came), taking it from the queue.
+    uint8_t queuedPress(KeySym symbol, unsigned int state)
+    {
+        Display* other = server_.connection();
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.display = other;
+        key.xkey.window = Window(window_->nativeHandle());
+        key.xkey.root = DefaultRootWindow(other);
+        key.xkey.keycode = XKeysymToKeycode(other, symbol);
+        key.xkey.state = state;
+        key.xkey.same_screen = True;
+        XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
+        XSync(other, False);
+        uint8_t queued = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (queued == 0 && std::chrono::steady_clock::now() < end)
+            queued = display_->queuedKeyPress(false);
+        display_->queuedKeyPress(true);
+        return queued;
+    }
+
     PrivateXServer server_;
     std::unique_ptr<X11Display> display_;
     std::unique_ptr<OsWindow> window_;
@@ -146,6 +169,7 @@ TEST_P(X11KeyboardLayouts, KeysGetTheirLayoutsVirtualKeysAndCharacters)
         EXPECT_EQ(key.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol;
         EXPECT_EQ(key.character, c.character) << layout << " " << std::hex << c.symbol;
         EXPECT_EQ(key.modifiers & OsModifier::kAlt, 0u) << "AltGr is not Alt";
+        EXPECT_EQ(queuedPress(c.symbol, c.state), c.virtualKey) << layout << " " << std::hex << c.symbol << " queued";
     }
 }
 
@@ -161,6 +185,28 @@ TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
     EXPECT_FALSE(release.down);
     EXPECT_EQ(release.virtualKey, first.virtualKey);
     EXPECT_FALSE(send(XK_m, 0).repeat) << "pressed anew after the release";
+}
+
+TEST_P(X11KeyboardLayouts, AKeyLetGoWhileAnotherProgramHadTheFocusIsNoRepeatWhenPressedAgain)
+{
+    ASSERT_FALSE(send(XK_m, 0).repeat);
+    // The key goes up while another program's window has the focus: this program hears nothing.
+    Display* other = server_.connection();
+    const Window otherWindow = XCreateSimpleWindow(other, DefaultRootWindow(other), 200, 150, 40, 40, 0, 0, 0);
+    XMapWindow(other, otherWindow);
+    XSync(other, False);
+    XSetInputFocus(other, otherWindow, RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return display_->focusWindow() == nullptr; }));
+    XSetInputFocus(other, Window(window_->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return display_->focusWindow() == window_.get(); }));
+    const OsKeyEvent again = send(XK_m, 0);
+    EXPECT_TRUE(again.down);
+    EXPECT_FALSE(again.repeat) << "a new press, not the key held on";
+    send(XK_m, 0, false);
+    XDestroyWindow(other, otherWindow);
+    XSync(other, False);
 }
 
 TEST_P(X11KeyboardLayouts, TheKeyboardGridShowsWhatTheLayoutsKeysType)
@@ -190,6 +236,36 @@ TEST_P(X11KeyboardLayouts, TheKeyboardGridShowsWhatTheLayoutsKeysType)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, X11KeyboardLayouts, ::testing::Values("de", "fr"));
+
+// Layouts whose letter keys type no Latin letter.
+using X11NonLatinLayouts = X11KeyboardLayouts;
+
+TEST_P(X11NonLatinLayouts, LetterKeysGetTheVirtualKeysOfTheirPlacesOnTheUsKeyboard)
+{
+    const std::string layout = GetParam();
+    const std::vector<LayoutCase> cases =
+        layout == "ru" ? std::vector<LayoutCase>{{XK_Cyrillic_es, ControlMask, 'C', 0},
+                                                 {XK_Cyrillic_ef, 0, 'A', 0},
+                                                 {XK_Cyrillic_ya, ShiftMask, 'Z', 0},
+                                                 {XK_Cyrillic_zhe, 0, 0xBA, 0},
+                                                 {XK_Cyrillic_ha, 0, 0xDB, 0},
+                                                 {XK_1, 0, '1', 0}}
+                       : std::vector<LayoutCase>{{XK_Greek_psi, ControlMask, 'C', 0},
+                                                 {XK_Greek_alpha, 0, 'A', 0},
+                                                 {XK_Greek_zeta, 0, 'Z', 0},
+                                                 {XK_Greek_omega, ShiftMask, 'V', 0}};
+    for (const LayoutCase& c : cases) {
+        const OsKeyEvent key = send(c.symbol, c.state);
+        const OsKeyEvent release = send(c.symbol, c.state, false);
+        EXPECT_TRUE(key.down) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(key.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(release.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol << " released";
+        // A wait for the key's release knows its queued repeats by the same virtual key.
+        EXPECT_EQ(queuedPress(c.symbol, c.state), c.virtualKey) << layout << " " << std::hex << c.symbol << " queued";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, X11NonLatinLayouts, ::testing::Values("ru", "gr"));
 
 } // namespace
 } // namespace vorn

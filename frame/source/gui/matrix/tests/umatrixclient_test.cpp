@@ -259,6 +259,24 @@ TEST_F(MatrixClient, TabWalksEditorsAndSkipsCellsWithout)
     EXPECT_EQ(view_->getFocusRow(), 2);
 }
 
+TEST_F(MatrixClient, TheKeypadEnterOfAKeyCommandIsLeftToItAndOpensNoEditor)
+{
+    makeView(UMatrixView::kFocusCell, 3);
+    def_->editableColumns = {0};
+    client()->takeFocus();
+    GCommandManager* manager = GCommandManager::instance();
+    ASSERT_NE(manager, nullptr);
+    const UKeyCode enter(0, UKeyType::kEnter, 0);
+    ASSERT_EQ(manager->findKeyCommand(enter), nullptr) << "no command held the key before";
+    EXPECT_TRUE(client()->keyDown(enter)) << "without a command the keypad Enter edits as Return does";
+    ASSERT_EQ(def_->edits.size(), 1u);
+    ASSERT_TRUE(manager->assignKey("Transport", "Start", enter));
+    EXPECT_FALSE(client()->keyDown(enter)) << "the key goes on to its command";
+    EXPECT_TRUE(client()->keyDown(UKeyCode(u'\r', UKeyType::kReturn, 0)));
+    manager->unassignKey(enter);
+    EXPECT_EQ(def_->edits.size(), 2u) << "only Return opened a second editor";
+}
+
 TEST_F(MatrixClient, EditOnClickOnlyInSelectedRowsWithItsStyle)
 {
     makeView(kRows, 4, {60, 60, 60}, UMatrixView::kEditSelectedOnly | UMatrixView::kEditFirstColumnAtOnce);

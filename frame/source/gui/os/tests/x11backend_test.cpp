@@ -854,6 +854,52 @@ protected:
     std::unique_ptr<X11Display> display;
 };
 
+TEST_F(X11DisplayOnItsOwnServer, KeypadKeysAreToldFromTheKeysWhoseVirtualKeysTheyShare)
+{
+    Painter painter;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 120, 80);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    Display* dpy = display->display();
+    const unsigned int numLock = Mod2Mask;
+    struct Case
+    {
+        KeySym symbol;
+        unsigned int state;
+        uint8_t virtualKey;
+        bool keypad;
+    } cases[] = {
+        {XK_KP_Enter, 0, 0x0D, true}, {XK_Return, 0, 0x0D, false}, {XK_KP_End, 0, 0x23, true},
+        {XK_KP_End, numLock, 0x61, true}, {XK_End, 0, 0x23, false}, {XK_KP_Up, 0, 0x26, true},
+        {XK_Up, 0, 0x26, false}, {XK_KP_Delete, 0, 0x2E, true}, {XK_Delete, 0, 0x2E, false},
+    };
+    for (const Case& c : cases) {
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.display = dpy;
+        key.xkey.window = Window(window->nativeHandle());
+        key.xkey.root = DefaultRootWindow(dpy);
+        key.xkey.keycode = XKeysymToKeycode(dpy, c.symbol);
+        key.xkey.state = c.state;
+        key.xkey.same_screen = True;
+        ASSERT_NE(key.xkey.keycode, 0) << XKeysymToString(c.symbol);
+        painter.keys.clear();
+        XSendEvent(dpy, key.xkey.window, False, KeyPressMask, &key);
+        key.xkey.type = KeyRelease;
+        XSendEvent(dpy, key.xkey.window, False, KeyReleaseMask, &key);
+        XFlush(dpy);
+        ASSERT_TRUE(pumpUntil(*display, [&] { return painter.keys.size() >= 2; })) << XKeysymToString(c.symbol);
+        for (const OsKeyEvent& heard : painter.keys) {
+            EXPECT_EQ(heard.virtualKey, c.virtualKey) << XKeysymToString(c.symbol);
+            EXPECT_EQ(heard.keypad, c.keypad) << XKeysymToString(c.symbol) << (heard.down ? " down" : " up");
+        }
+    }
+}
+
 TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     Painter painter;

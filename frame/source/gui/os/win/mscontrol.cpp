@@ -14,6 +14,7 @@
 #include "gui/os/win/msprogressbar.h"
 #include "gui/os/win/msscrollbar.h"
 #include "gui/os/win/mstexteditorview.h"
+#include "gui/os/win/mswindow.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
@@ -278,6 +279,9 @@ UKeyCode MsControl::keyCodeFor(const OsKeyEvent& event)
     key.modifiers = uint8_t(event.modifiers & (UModifier::kShift | UModifier::kAlt | UModifier::kCtrl | UModifier::kMeta));
     const uint8_t vk = event.virtualKey;
     const char16_t character = event.character >= 0x20 && event.character < 0x10000 ? char16_t(event.character) : 0;
+    key.type = MsWindow::keypadTypeOf(event);
+    if (key.type != UKeyType::kNone)
+        return key;
     for (const auto& [code, type] : kNamedKeys)
         if (code == vk) {
             key.type = type;

@@ -216,7 +216,8 @@ void MsTextEdit::onKeyDown(const OsKeyEvent& event)
         onCharacter(char16_t(u'0' + (key.type - kPad0)));
         return;
     }
-    if (key.type == UKeyType::kBackspace || key.type == kDelete) {
+    // The keypad's Delete (Num Lock off) deletes as the other one does, only while editable.
+    if (key.type == UKeyType::kBackspace || key.type == kDelete || event.virtualKey == 0x2E) {
         if (editable) {
             nativeKeyDown(event);
             client_->textChanged();

@@ -1119,10 +1119,11 @@ void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
 
 namespace {
 
-// Virtual-key codes of the named key types 1 to 71, in type order; 0 where no key gives it.
+// Virtual-key codes of the named key types 1 to 71, in type order; 0 where no key gives it. Enter
+// shares Return's, which the search by virtual key finds first.
 constexpr uint8_t kNamedKeys[UKeyType::kLastNamed] = {
     0x08, 0x09, 0x0C, 0x0D, 0x13, 0x1B, 0x20, 0x00, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x21, 0x22, 0x29, 0x2A,
-    0x00, 0x2C, 0x2D, 0x2E, 0x2F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C,
+    0x0D, 0x2C, 0x2D, 0x2E, 0x2F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C,
     0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x90, 0x91, 0x10,
     0x11, 0x12, 0x92, 0x5D, 0xB3, 0xB2, 0xB1, 0xB0, 0xAF, 0xAE, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0x82};
 
@@ -1142,6 +1143,40 @@ uint8_t MsWindow::virtualKeyOf(const UKeyCode& key)
     return 0;
 }
 
+uint8_t MsWindow::keypadTypeOf(const OsKeyEvent& event)
+{
+    if (!event.keypad)
+        return UKeyType::kNone;
+    switch (event.virtualKey) {
+    case 0x0D:
+        return UKeyType::kEnter;
+    case 0x2D: // Insert
+        return UKeyType::kPad0;
+    case 0x23: // End
+        return UKeyType::kPad0 + 1;
+    case 0x28: // Down
+        return UKeyType::kPad0 + 2;
+    case 0x22: // Page Down
+        return UKeyType::kPad0 + 3;
+    case 0x25: // Left
+        return UKeyType::kPad0 + 4;
+    case 0x0C: // Clear
+        return UKeyType::kPad0 + 5;
+    case 0x27: // Right
+        return UKeyType::kPad0 + 6;
+    case 0x24: // Home
+        return UKeyType::kPad0 + 7;
+    case 0x26: // Up
+        return UKeyType::kPad0 + 8;
+    case 0x21: // Page Up
+        return UKeyType::kPad0 + 9;
+    case 0x2E: // Delete
+        return UKeyType::kPadDecimal;
+    default:
+        return UKeyType::kNone;
+    }
+}
+
 UKeyCode MsWindow::keyCodeOf(const OsKeyEvent& event)
 {
     UKeyCode key;
@@ -1155,7 +1190,9 @@ UKeyCode MsWindow::keyCodeOf(const OsKeyEvent& event)
     else if (vk == 0xA4 || vk == 0xA5)
         vk = 0x12;
     // Digit and letter keys have their own types beside the character they give.
-    key.type = UKeyCode::typeOfUpperCharacter(char16_t(vk));
+    key.type = keypadTypeOf(event);
+    if (key.type == UKeyType::kNone)
+        key.type = UKeyCode::typeOfUpperCharacter(char16_t(vk));
     for (uint8_t i = 0; key.type == UKeyType::kNone && i < UKeyType::kLastNamed; ++i)
         if (kNamedKeys[i] == vk && vk != 0)
             key.type = uint8_t(i + 1);

@@ -130,6 +130,10 @@ public:
     // other keys the character they produce (a letter or digit key without one its own, in
     // lower case); the modifiers are those held with the key.
     static UKeyCode keyCodeOf(const OsKeyEvent& event);
+    // The key type of a keypad key that sends the virtual key of another key: Enter (Return's),
+    // and with Num Lock off the digits (the navigation keys') and the decimal point (Delete's);
+    // 0 for every other key.
+    static uint8_t keypadTypeOf(const OsKeyEvent& event);
     // The virtual key that gives the key record (named keys, digits and letters); 0 for a key
     // that only its character names.
     static uint8_t virtualKeyOf(const UKeyCode& key);

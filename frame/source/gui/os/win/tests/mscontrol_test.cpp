@@ -48,5 +48,24 @@ TEST(MsControlKeys, KeysWithACharacterKeepIt)
     EXPECT_EQ(key.character, u'a');
 }
 
+TEST(MsControlKeys, KeypadKeysGiveTheirOwnTypesWhereTheyShareAVirtualKeyWithAnotherKey)
+{
+    struct Case
+    {
+        uint8_t vk;
+        bool keypad;
+        uint8_t expected;
+    } cases[] = {
+        {0x0D, true, UKeyType::kEnter},           {0x0D, false, UKeyType::kReturn},
+        {0x24, true, uint8_t(UKeyType::kPad0 + 7)}, {0x24, false, UKeyType::kHome},
+        {0x2E, true, UKeyType::kPadDecimal},      {0x2E, false, 22}, // Del
+    };
+    for (const Case& c : cases) {
+        OsKeyEvent event = keyEvent(c.vk, 0);
+        event.keypad = c.keypad;
+        EXPECT_EQ(MsControl::keyCodeFor(event).type, c.expected) << int(c.vk) << (c.keypad ? " on the keypad" : "");
+    }
+}
+
 } // namespace
 } // namespace vorn

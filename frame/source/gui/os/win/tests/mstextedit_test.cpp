@@ -262,6 +262,27 @@ TEST_F(TextEditTest, ReadOnlyEditSwallowsTypingAndDeleting)
     EXPECT_EQ(edit->edit()->getCaret(), 0) << "moving the caret still works";
 }
 
+TEST_F(TextEditTest, TheKeypadsDeleteWithNumLockOffDeletesAsTheOtherOneOnlyWhereTheFieldCanBeEdited)
+{
+    TestTextEdit* edit = addEdit("abc");
+    edit->editable = false;
+    ASSERT_TRUE(edit->beginEdit());
+    MsTextEdit* field = edit->edit();
+    OsWindow* native = field->getNativeWindow();
+    ASSERT_NE(native, nullptr);
+    OsKeyEvent keypadDelete;
+    keypadDelete.virtualKey = kDelete;
+    keypadDelete.keypad = true;
+    field->setSelection(0, 0);
+    native->listener()->onKey(*native, keypadDelete);
+    EXPECT_EQ(field->getTextValue(), u"abc") << "a field that cannot be edited";
+    EXPECT_EQ(edit->changes, 0);
+    edit->editable = true;
+    native->listener()->onKey(*native, keypadDelete);
+    EXPECT_EQ(field->getTextValue(), u"bc");
+    EXPECT_EQ(edit->changes, 1);
+}
+
 TEST_F(TextEditTest, KeyCodeEditTakesNoCharacters)
 {
     TestTextEdit* edit = addEdit("", MsTextEdit::kAlignLeft, "UKeyCodeEdit");

@@ -626,11 +626,14 @@ bool showsSpan(const TTime& start, double end, const TTimeFields& fields)
 // carries that undo the display's borrows, which go by the signature at the earlier time; the
 // fallback when no end shows them (a typed field beyond its range). Across a signature change
 // the fields count in bars and beats of both signatures, which carries by one alone can miss.
+// A kept end less than a shown tick from a fallback that shows the fields too lies between the
+// ticks the fields count: the fallback is the length typed, exactly.
 double endShowingSpan(const TTime& start, const TTimeFields& fields, double kept, double fallback)
 {
-    if (showsSpan(start, kept, fields))
+    const bool fallbackShows = showsSpan(start, fallback, fields);
+    if (showsSpan(start, kept, fields) && !(fallbackShows && std::fabs(kept - fallback) < 480.0 / getPPQBase()))
         return kept;
-    if (showsSpan(start, fallback, fields))
+    if (fallbackShows)
         return fallback;
     ISignatureTrack* signature = start.getDomain().getSignatureTrack();
     if (!signature)

@@ -64,6 +64,17 @@ void convertChannels(const float* in, int32_t n, float* out, int32_t m, int32_t 
     }
 }
 
+// Reverses the bytes of each of the samples of the given width, from in to out (may be the same).
+void swapSamples(const uint8_t* in, uint8_t* out, size_t samples, int32_t bytes)
+{
+    for (size_t i = 0; i < samples; ++i) {
+        uint8_t sample[8];
+        std::memcpy(sample, in + i * size_t(bytes), size_t(bytes));
+        std::reverse(sample, sample + bytes);
+        std::memcpy(out + i * size_t(bytes), sample, size_t(bytes));
+    }
+}
+
 } // namespace
 
 const FUID& IAudioStreamAccessor::iid()
@@ -146,7 +157,24 @@ int32_t AudioAccessor::getOutputFrameSize() const
 bool AudioAccessor::deliversAsStored() const
 {
     return outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
-           outputByteOrder_ == byteOrder_ && outputChannels_ == channels_;
+           (outputByteOrder_ == byteOrder_ || sampleSize_ == 8) && outputChannels_ == channels_;
+}
+
+bool AudioAccessor::swapsOnly() const
+{
+    return outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
+           outputChannels_ == channels_ && outputByteOrder_ != byteOrder_ &&
+           (sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32 || sampleSize_ == 64) &&
+           frameSize_ == channels_ * (sampleSize_ / 8);
+}
+
+bool AudioAccessor::growScratch(size_t bytes)
+{
+    if (scratchSize_ < bytes) {
+        scratch_.reset(new (std::nothrow) uint8_t[bytes]);
+        scratchSize_ = scratch_ ? bytes : 0;
+    }
+    return scratch_ != nullptr || bytes == 0;
 }
 
 int32_t AudioAccessor::read(int32_t frames, void* buffer)
@@ -159,6 +187,14 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
         return access_->read(frames, buffer);
     const bool toFloat = outputSampleFormat_ == kSampleFloat && outputSampleSize_ == 32;
     const bool toInt16 = outputSampleFormat_ == kSampleSigned && outputSampleSize_ == 16;
+    // The stored samples in the other byte order, where no conversion delivers them.
+    if (!toFloat && !toInt16 && swapsOnly()) {
+        const int32_t got = access_->read(frames, buffer);
+        if (got > 0)
+            swapSamples(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer), size_t(got) * size_t(channels_),
+                        sampleSize_ / 8);
+        return got;
+    }
     if ((!toFloat && !toInt16) || outputByteOrder_ != 0 || outputChannels_ <= 0)
         return kStreamNotSupported;
     const bool known = (sampleFormat_ == kSampleFloat && (sampleSize_ == 32 || sampleSize_ == 64)) ||
@@ -167,13 +203,8 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
                         (sampleSize_ == 8 || sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32));
     if (!known || frameSize_ != channels_ * (sampleSize_ / 8))
         return kStreamNotSupported;
-    const size_t bytes = size_t(frames) * size_t(frameSize_);
-    if (scratchSize_ < bytes) {
-        scratch_.reset(new (std::nothrow) uint8_t[bytes]);
-        scratchSize_ = scratch_ ? bytes : 0;
-        if (!scratch_)
-            return kStreamFailure;
-    }
+    if (!growScratch(size_t(frames) * size_t(frameSize_)))
+        return kStreamFailure;
     const int32_t got = access_->read(frames, scratch_.get());
     if (got <= 0)
         return got;
@@ -224,9 +255,18 @@ int32_t AudioAccessor::write(int32_t frames, const void* buffer)
 {
     if (!access_)
         return kStreamFailure;
-    if (!deliversAsStored())
+    if (deliversAsStored())
+        return access_->write(frames, buffer);
+    if (!swapsOnly() || !buffer)
         return kStreamNotSupported;
-    return access_->write(frames, buffer);
+    if (frames <= 0)
+        return access_->write(frames, buffer);
+    // The caller's frames stay as they are: the swapped copy is written.
+    const size_t samples = size_t(frames) * size_t(channels_);
+    if (!growScratch(samples * size_t(sampleSize_ / 8)))
+        return kStreamFailure;
+    swapSamples(static_cast<const uint8_t*>(buffer), scratch_.get(), samples, sampleSize_ / 8);
+    return access_->write(frames, scratch_.get());
 }
 
 int64_t AudioAccessor::seek(int64_t frame)

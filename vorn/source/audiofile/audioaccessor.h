@@ -32,11 +32,11 @@ public:
 };
 
 // Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float (32 and 64-bit) frames in
-// either byte order and delivers them as they are or, with the output set to float (32 bits) or
-// signed 16 bits in native order, converted. The output starts as the stream's format in native
-// byte order (a big-endian stream is delivered converted unless its order is asked for). One
-// reader at a time; not for the real-time thread (a larger read grows the accessor's scratch
-// block).
+// either byte order and delivers them as they are, in the other byte order, or, with the output
+// set to float (32 bits) or signed 16 bits in native order, converted. The output starts as the
+// stream's format in native byte order (a big-endian stream is delivered swapped or converted
+// unless its order is asked for). One reader at a time; not for the real-time thread (a larger
+// read or write grows the accessor's scratch block).
 class AudioAccessor : public FObject, public IAudioStreamAccessor
 {
 public:
@@ -76,8 +76,8 @@ public:
     // for an output format this accessor cannot deliver, 0x80000000 for a negative frame count
     // or when memory ran out.
     int32_t read(int32_t frames, void* buffer) override;
-    // Frames written in the stored format (the output format must be the stored one, else
-    // 0x80000001); the access stream's answer.
+    // Frames written in the stored format, or in it but for the byte order, which is then
+    // swapped on the way (another output format: 0x80000001); the access stream's answer.
     int32_t write(int32_t frames, const void* buffer) override;
     // The position reached, negative on failure.
     int64_t seek(int64_t frame) override;
@@ -89,6 +89,10 @@ protected:
 
 private:
     bool deliversAsStored() const;
+    // Whether the output is the stored format but for the byte order of its samples.
+    bool swapsOnly() const;
+    // At least the bytes in the scratch block; false when memory ran out.
+    bool growScratch(size_t bytes);
     void takeFormat();
     void convert(const void* in, float* out, int32_t samples);
 

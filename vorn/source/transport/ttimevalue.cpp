@@ -561,6 +561,13 @@ namespace {
 // Bar, beat, sixteenth and tick: the fields of a musical length.
 constexpr int32_t kSpanFields = 4;
 
+// The ticks a borrowed sixteenth lends the tick field under the denominator: a sixteenth's, or
+// a beat's where a beat is smaller (a thirty-second in 7/32).
+int64_t tickBorrowOf(int32_t denominator)
+{
+    return static_cast<int64_t>(std::min(120.0, beatTicksOf(denominator)) * getPPQBase() / 480.0);
+}
+
 // The musical fields of the time with the bar signed: before 0 the fields show the bar's
 // magnitude, and its beats count forward from its start as after 0.
 void signedFieldNumbers(const TTime& time, int64_t numbers[TTimeFields::kMaxFields])
@@ -590,9 +597,7 @@ void musicalSpan(const TTime& earlier, const TTime& later, int64_t span[kSpanFie
     if (ISignatureTrack* signature = earlier.getDomain().getSignatureTrack())
         signature->barInfo(earlier.getValue(), info);
     if (ticks < 0) {
-        // A sixteenth is cut short by a beat smaller than it (a thirty-second in 7/32).
-        const double beatTicks = beatTicksOf(info.denominator);
-        ticks += static_cast<int64_t>(std::min(120.0, beatTicks) * getPPQBase() / 480.0);
+        ticks += tickBorrowOf(info.denominator);
         sixteenths--;
     }
     if (sixteenths < 0) {
@@ -626,11 +631,14 @@ bool showsSpan(const TTime& start, double end, const TTimeFields& fields)
 // carries that undo the display's borrows, which go by the signature at the earlier time; the
 // fallback when no end shows them (a typed field beyond its range). Across a signature change
 // the fields count in bars and beats of both signatures, which carries by one alone can miss.
+// A kept end less than a shown tick from a fallback that shows the fields too lies between the
+// ticks the fields count: the fallback is the length typed, exactly.
 double endShowingSpan(const TTime& start, const TTimeFields& fields, double kept, double fallback)
 {
-    if (showsSpan(start, kept, fields))
+    const bool fallbackShows = showsSpan(start, fallback, fields);
+    if (showsSpan(start, kept, fields) && !(fallbackShows && std::fabs(kept - fallback) < 480.0 / getPPQBase()))
         return kept;
-    if (showsSpan(start, fallback, fields))
+    if (fallbackShows)
         return fallback;
     ISignatureTrack* signature = start.getDomain().getSignatureTrack();
     if (!signature)
@@ -650,8 +658,7 @@ double endShowingSpan(const TTime& start, const TTimeFields& fields, double kept
         const double earlier = backwards ? signature->barToTicks(to[TTimeFields::kBar], 0, 0.0) : start.getValue();
         if (!signature->barInfo(earlier, info))
             continue;
-        const int64_t tickBorrow =
-            static_cast<int64_t>(std::min(120.0, beatTicksOf(info.denominator)) * getPPQBase() / 480.0);
+        const int64_t tickBorrow = tickBorrowOf(info.denominator);
         const int64_t sixteenthBorrow = sixteenthsPerBeat(info.denominator);
         to[TTimeFields::kBeat] =
             from[TTimeFields::kBeat] + sign * (fields.numbers[TTimeFields::kBeat] + beat - bar * info.numerator);

@@ -27,6 +27,7 @@ public:
     int32_t getSampleSize() override { return bits_; }
     int32_t getByteOrder() override { return order_; }
     AudioAccessStream* openAccess(int32_t) override { return opens ? new Cursor(*this) : nullptr; }
+    const std::vector<uint8_t>& stored() const { return bytes_; }
 
     bool opens = true;
 
@@ -43,7 +44,15 @@ private:
             position_ += n;
             return int32_t(n);
         }
-        int32_t write(int32_t, const void*) override { return kStreamNotSupported; }
+        // Overwrites stored frames from the position on; none past the end.
+        int32_t write(int32_t frames, const void* buffer) override
+        {
+            const int64_t size = s_.getFrameSize();
+            const int64_t n = std::min<int64_t>(frames, int64_t(s_.bytes_.size()) / size - position_);
+            std::memcpy(s_.bytes_.data() + position_ * size, buffer, size_t(n * size));
+            position_ += n;
+            return int32_t(n);
+        }
         int64_t setPosition(int64_t frame) override { return position_ = frame; }
         int64_t getPosition() override { return position_; }
 
@@ -159,6 +168,50 @@ TEST(AudioAccessor, ChannelsAreRepeatedOrAveragedToTheRequestedCount)
         std::vector<float> out(size_t(c.outputChannels), -99.0f);
         ASSERT_EQ(accessor->read(1, out.data()), 1) << channels << " to " << c.outputChannels;
         EXPECT_EQ(out, c.expected) << channels << " to " << c.outputChannels;
+    }
+}
+
+// The output starts in native order; a stream stored in the other order is read and written
+// in it through the accessor untouched, each sample's bytes swapped (8-bit samples have no order).
+TEST(AudioAccessor, AnOutputInTheStoredFormatButNativeOrderIsSwappedBothWays)
+{
+    struct Case
+    {
+        std::vector<uint8_t> stored;
+        int32_t format;
+        int32_t bits;
+        std::vector<uint8_t> native;
+    };
+    const Case cases[] = {
+        {{0x12, 0x34, 0x56, 0x78}, kSampleSigned, 16, {0x34, 0x12, 0x78, 0x56}},
+        {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, kSampleSigned, 24, {0x56, 0x34, 0x12, 0xBC, 0x9A, 0x78}},
+        {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}, kSampleSigned, 32,
+         {0x78, 0x56, 0x34, 0x12, 0xF0, 0xDE, 0xBC, 0x9A}},
+        {{0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0xBF, 0xE0, 0, 0, 0, 0, 0, 0}, kSampleFloat, 64,
+         {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0xE0, 0xBF}},
+        {{0x12, 0x84}, kSampleSigned, 8, {0x12, 0x84}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const int32_t bytes = c.bits / 8;
+        const auto frames = int32_t(c.stored.size()) / bytes / 2;
+        auto source = IPtr<ByteSource>::adopt(new ByteSource(c.stored, 2, c.format, c.bits, 1));
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        std::vector<uint8_t> out(c.stored.size(), 0xEE);
+        ASSERT_EQ(accessor->read(frames, out.data()), frames);
+        EXPECT_EQ(out, c.native);
+        EXPECT_EQ(accessor->tell(), frames);
+
+        // The native frames written back give the stored bytes, the caller's buffer untouched.
+        std::vector<uint8_t> zeros(c.stored.size(), 0);
+        ASSERT_EQ(accessor->seek(0), 0);
+        ASSERT_EQ(accessor->write(frames, zeros.data()), frames);
+        ASSERT_EQ(source->stored(), zeros);
+        ASSERT_EQ(accessor->seek(0), 0);
+        const std::vector<uint8_t> written = out;
+        EXPECT_EQ(accessor->write(frames, out.data()), frames);
+        EXPECT_EQ(source->stored(), c.stored);
+        EXPECT_EQ(out, written);
     }
 }
 

@@ -378,6 +378,43 @@ TEST(TDiffTimeValue, AMusicalSpanFromBeforeZeroCountsTheBarsBetween)
     }
 }
 
+TEST(TDiffTimeValue, ALengthTypedOverAnEndBetweenTicksIsTakenExactly)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    const struct
+    {
+        std::vector<testing::TestSignatureTrack::Change> changes;
+        double start, end;
+        int64_t bars, beats;
+        bool backwards;
+        double typed;
+    } cases[] = {
+        // The fields show whole ticks; the length typed as shown is counted from the start's whole
+        // tick, as any typed length, and ends on a whole tick.
+        {{{0, 4, 4}}, 0.0, 1920.4, 1, 0, false, 1920.0},
+        {{{0, 4, 4}}, 480.25, 2400.5, 1, 0, false, 2400.0},
+        {{{0, 4, 4}}, 2400.6, 480.3, 1, 0, true, 480.0},
+        // Two whole ends a bar apart across a change to 7/8 show one bar and three beats from
+        // the last beat of 4/4: the one the value holds stays.
+        {{{0, 4, 4}, {1, 7, 8}, {2, 3, 4}}, 1440.0, 3360.0, 1, 3, false, 3360.0},
+    };
+    for (const auto& c : cases) {
+        IPtr<testing::TestSignatureTrack> signature =
+            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack(c.changes));
+        const TTimeDomain ticks(tempo.get(), signature.get());
+        IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
+        TTimeFields fields;
+        length->getFields(fields);
+        ASSERT_EQ(fields.numbers[TTimeFields::kBar], c.bars) << c.start << " to " << c.end;
+        ASSERT_EQ(fields.numbers[TTimeFields::kBeat], c.beats) << c.start << " to " << c.end;
+        ASSERT_EQ(fields.numbers[TTimeFields::kSixteenth], 0) << c.start << " to " << c.end;
+        ASSERT_EQ(fields.numbers[TTimeFields::kTick], 0) << c.start << " to " << c.end;
+        ASSERT_EQ(fields.isNegative(), c.backwards) << c.start << " to " << c.end;
+        length->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(length->getEndTime().getValue(), c.typed) << c.start << " to " << c.end;
+    }
+}
+
 TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());

@@ -579,6 +579,15 @@ void PAlsaMidiSource::takeHeldKeys(PAlsaMidiSource& before)
     std::fill(std::begin(before.held_), std::end(before.held_), false);
 }
 
+void PAlsaMidiSource::inputLost(double time)
+{
+    if (sysexOpen_) {
+        sysexOpen_ = false;
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+    }
+    releaseHeldKeys(time);
+}
+
 void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double time)
 {
     if (!bytes || count <= 0)
@@ -794,10 +803,14 @@ public:
     {
         return snd_seq_poll_descriptors(sequencer_, descriptors, static_cast<unsigned>(capacity), POLLIN);
     }
-    const snd_seq_event_t* nextEvent() override
+    const snd_seq_event_t* nextEvent(bool& overran) override
     {
         snd_seq_event_t* event = nullptr;
-        return snd_seq_event_input(sequencer_, &event) >= 0 ? event : nullptr;
+        const int result = snd_seq_event_input(sequencer_, &event);
+        // The kernel emptied the overflowed input: what comes next arrived after it.
+        if (result == -ENOSPC)
+            overran = true;
+        return result >= 0 ? event : nullptr;
     }
 
 private:
@@ -1065,6 +1078,14 @@ void PAlsaMidiPorts::dispatch(const snd_seq_event_t& event)
         }
 }
 
+void PAlsaMidiPorts::inputLost()
+{
+    const double now = clock_();
+    for (int32_t i = 0; i < kMaxPorts; ++i)
+        if (Source* source = receiving_->get(i))
+            source->source.inputLost(now);
+}
+
 void PAlsaMidiPorts::takeAnnouncements()
 {
     void* item = nullptr;
@@ -1124,7 +1145,10 @@ void PAlsaMidiPorts::runInput()
         // The stop is looked at between events too: input that keeps arriving (a flood, a clock)
         // would otherwise keep the thread here and the close waiting for it.
         while (!stopping_) {
-            const snd_seq_event_t* event = sequencer_->nextEvent();
+            bool overran = false;
+            const snd_seq_event_t* event = sequencer_->nextEvent(overran);
+            if (overran)
+                inputLost();
             if (!event)
                 break;
             dispatch(*event);

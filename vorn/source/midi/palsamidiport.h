@@ -194,12 +194,16 @@ public:
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
     // As the source's port goes, once the input thread no longer hands it events: delivers a
     // note-off at the time for each key struck that has had none since, for its release will
-    // never come. GUI thread.
+    // never come. GUI thread (the input thread through inputLost).
     void releaseHeldKeys(double time);
     // As a source of the same port, registered anew for a change of it, takes its place: the
     // keys held on the other stay held here, their releases still to come through this one.
     // GUI thread, while the input thread hands neither of them events.
     void takeHeldKeys(PAlsaMidiSource& before);
+    // Input thread, when the sequencer discarded input that waited (it overflowed): a
+    // system-exclusive message being put together has lost chunks and is dropped and counted,
+    // and each key struck gets its note-off at the time, for its release may have been lost.
+    void inputLost(double time);
 
 private:
     void receiveSysex(const uint8_t* bytes, int32_t count, double time);
@@ -241,7 +245,9 @@ public:
     // Input thread: the descriptors that become readable when events wait; at most capacity.
     virtual int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) = 0;
     // Input thread: the next waiting event, valid until the next call; null when none waits.
-    virtual const snd_seq_event_t* nextEvent() = 0;
+    // Sets overran (and leaves it otherwise) when input was lost before it: the sequencer's
+    // input overflowed and it discarded what waited.
+    virtual const snd_seq_event_t* nextEvent(bool& overran) = 0;
 };
 
 // The program's connection to the sequencer: one registered MIDI port per writable, subscribable
@@ -299,6 +305,9 @@ private:
     // The input thread's handling of one event: an announcement of the system client is queued
     // for the GUI thread, any other event goes to its source.
     void dispatch(const snd_seq_event_t& event);
+    // The input thread's handling of input the sequencer discarded: every source may have lost
+    // some (PAlsaMidiSource::inputLost).
+    void inputLost();
     // A destination made for the port takes over what the one it replaces has not sent, a source
     // the keys held on the one it replaces, whose port removePorts subscribed anew.
     void addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced = nullptr,

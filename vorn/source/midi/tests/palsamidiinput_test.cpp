@@ -1,8 +1,8 @@
 // Tests of the sequencer's MIDI input without a sequencer: sequencer events turned back into
 // MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
 // register, go and come back to the ports connected to them, a port changed while notes sound on
-// it, keys held on a source that goes or as the ports close, closing while input arrives, and
-// ports whose threads cannot be made.
+// it, keys held on a source that goes or as the ports close, input lost to an overflow, closing
+// while input arrives, and ports whose threads cannot be made.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
@@ -502,6 +502,37 @@ TEST(PAlsaMidiPorts, KeysHeldOnASourceThatGoesAreReleased)
     announceAndTake(sequencer, ports, SND_SEQ_EVENT_PORT_EXIT, 26, 0);
     EXPECT_EQ(ports.countSources(), 0);
     EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x83, 60, 0}}));
+    PPortRegistry::instance().forgetWishesOf(listener.get());
+}
+
+// The sequencer's input overflows (a flood read too late) and it discards what waited: a key's
+// release may be among it, and chunks of a system-exclusive message being put together. Each
+// key held gets its note-off, so no note hangs, and the message is dropped rather than its
+// remaining chunks delivered as if whole; what arrives afterwards is taken as before.
+TEST(PAlsaMidiPorts, InputLostToAnOverflowReleasesTheKeysHeldAndDropsTheMessageBeingPutTogether)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(26, 0, "Keys", "Keys Out", test::kReadOnly);
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &loopback));
+    PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_TRUE(listener->connect(PPortRegistry::instance().findPeer(*listener, "Keys", "Keys Out")));
+    uint8_t opening[] = {0xF0, 0x43, 0x10};
+    uint8_t closing[] = {0x01, 0xF7};
+    uint8_t whole[] = {0xF0, 0x43, 0x20, 0xF7};
+    const auto chunk = [](uint8_t* bytes, unsigned length) {
+        snd_seq_event_t sysex{};
+        snd_seq_ev_set_sysex(&sysex, length, bytes);
+        sysex.source = {26, 0};
+        return sysex;
+    };
+    ASSERT_TRUE(sequencer.post(test::noteFrom(26, 0, 0x93, 60, 100)));
+    ASSERT_TRUE(sequencer.post(chunk(opening, sizeof opening)));
+    ASSERT_TRUE(sequencer.overflow());
+    ASSERT_TRUE(sequencer.post(chunk(closing, sizeof closing)));
+    ASSERT_TRUE(sequencer.post(chunk(whole, sizeof whole)));
+    ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 3; }));
+    EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x93, 60, 100}, {0x83, 60, 0}, {0xF0, 0x43, 0x20, 0xF7}}));
     PPortRegistry::instance().forgetWishesOf(listener.get());
 }
 

@@ -101,10 +101,20 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
     while (bytes && at < count && made < capacity) {
         const uint8_t byte = bytes[at];
         if (byte == 0xF0) {
-            const int32_t length = PSysexEvent::lengthToEnd(bytes + at, count - at);
+            // The message runs to its F7; any other status but a real-time byte cuts it short
+            // and starts the next message.
             runningStatus_ = 0;
-            if (length < 0)
+            pendingStatus_ = 0;
+            int32_t end = at + 1;
+            while (end < count && (bytes[end] < 0x80 || bytes[end] >= 0xF8))
+                ++end;
+            if (end >= count)
                 break;
+            if (bytes[end] != 0xF7) {
+                at = end;
+                continue;
+            }
+            const int32_t length = end + 1 - at;
             snd_seq_event_t& event = events[made++];
             snd_seq_ev_clear(&event);
             snd_seq_ev_set_sysex(&event, static_cast<unsigned int>(length), const_cast<uint8_t*>(bytes + at));
@@ -112,18 +122,30 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
             continue;
         }
         uint8_t status = runningStatus_;
+        uint8_t data[2] = {0, 0};
+        int32_t got = 0;
         if (byte >= 0xF1) {
-            // A real-time byte may stand anywhere and keeps the running status; a system common
-            // message ends it.
+            // A real-time byte may stand anywhere and keeps the running status and a message
+            // the last call's bytes ended inside; a system common message ends both.
             status = byte;
-            if (byte < 0xF8)
+            if (byte < 0xF8) {
                 runningStatus_ = 0;
+                pendingStatus_ = 0;
+            }
             ++at;
             if (dataBytesOf(status) < 0)
                 continue;
         } else if (byte & 0x80) {
             runningStatus_ = status = byte;
+            pendingStatus_ = 0;
             ++at;
+        } else if (pendingStatus_ != 0) {
+            // The data bytes finish the message the last call's bytes ended inside.
+            status = pendingStatus_;
+            got = pendingCount_;
+            data[0] = pending_[0];
+            data[1] = pending_[1];
+            pendingStatus_ = 0;
         } else if (runningStatus_ == 0) {
             ++at;
             continue;
@@ -132,8 +154,6 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
         // before the message it interrupts; any other status in the middle of a message starts
         // the next one.
         const int32_t needed = dataBytesOf(status);
-        uint8_t data[2] = {0, 0};
-        int32_t got = 0;
         int32_t next = at;
         while (got < needed && next < count && made < capacity) {
             const uint8_t inside = bytes[next];
@@ -154,8 +174,14 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
         if (made >= capacity)
             break;
         if (got < needed) {
-            if (next >= count)
+            if (next >= count) {
+                // The bytes end inside the message: the next call's finish it.
+                pendingStatus_ = status;
+                pendingCount_ = got;
+                pending_[0] = data[0];
+                pending_[1] = data[1];
                 break;
+            }
             at = next;
             continue;
         }

@@ -31,10 +31,13 @@ class PAlsaMidiTranslator
 {
 public:
     // Fills up to capacity events from the complete messages in the bytes and answers how many.
-    // A system-exclusive event points into the bytes, which must outlive it. Data bytes without
-    // a status, undefined system bytes and an unfinished message make no event; a real-time
-    // byte keeps the running status and may stand inside a message (its event comes first), a
-    // system common message ends it.
+    // A message the bytes end inside is finished by the data bytes of the next call. A
+    // system-exclusive event points into the bytes, which must outlive it: the message must end
+    // inside one call's bytes, and one they end inside, or that a status other than a real-time
+    // byte cuts short, makes no event (the status starts the next message). Data bytes without
+    // a status, undefined system bytes and a message cut short by a status make no event; a
+    // real-time byte keeps the running status and may stand inside a message (its event comes
+    // first), a system common message ends it.
     int32_t translate(const uint8_t* bytes, int32_t count, snd_seq_event_t* events, int32_t capacity);
     // The bytes of a playback event: its system-exclusive message (F0, data bytes, F7; none when
     // its bytes do not begin with one), or its status and data bytes copied into the scratch,
@@ -48,6 +51,11 @@ public:
 
 private:
     uint8_t runningStatus_ = 0;
+    // The message the last call's bytes ended inside: its status (0 for none) and the data
+    // bytes it had.
+    uint8_t pendingStatus_ = 0;
+    int32_t pendingCount_ = 0;
+    uint8_t pending_[2] = {0, 0};
 };
 
 // Where a destination's translated events go: the sequencer, or a test's record.

@@ -123,6 +123,45 @@ TEST(PAlsaMidiTranslator, TranslatesBothWays)
     }
 }
 
+// A device's bytes arrive in reads that end anywhere: a message the last read ended inside is
+// finished by the next one's data bytes (a real-time byte may come between them), not read as a
+// message of its own under the running status; a system common message cancels both. A status
+// that cuts a system-exclusive message short starts its own message.
+TEST(PAlsaMidiTranslator, FinishesAMessageAcrossReadsAndReadsTheStatusThatCutsSystemExclusiveShort)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<Bytes> reads;
+        std::vector<Seen> events;
+    } cases[] = {
+        {"split inside its data", {{0x90, 0x3C}, {0x64, 0x3E, 0x50}},
+         {{SND_SEQ_EVENT_NOTEON, 0, 0x3C, 0x64}, {SND_SEQ_EVENT_NOTEON, 0, 0x3E, 0x50}}},
+        {"split after its status", {{0x92}, {0x3C, 0x64}}, {{SND_SEQ_EVENT_NOTEON, 2, 0x3C, 0x64}}},
+        {"a clock between the reads", {{0xB1, 0x07}, {0xF8, 0x64}},
+         {{SND_SEQ_EVENT_CLOCK, -1, -1, -1}, {SND_SEQ_EVENT_CONTROLLER, 1, 7, 100}}},
+        {"pitch bend at its top, split", {{0xE3, 0x7F}, {0x7F}}, {{SND_SEQ_EVENT_PITCHBEND, 3, 8191, 0}}},
+        {"song position split", {{0xF2, 0x01}, {0x02}}, {{SND_SEQ_EVENT_SONGPOS, -1, 0x101, 0}}},
+        {"a system common message cancels", {{0x90, 0x3C}, {0xF6}, {0x64}}, {{SND_SEQ_EVENT_TUNE_REQUEST, -1, -1, -1}}},
+        {"a status cuts system exclusive short", {{0xF0, 0x43, 0x10, 0x90, 0x3C, 0x64}},
+         {{SND_SEQ_EVENT_NOTEON, 0, 0x3C, 0x64}}},
+        {"system exclusive unended at a read's end", {{0xF0, 0x43, 0x10}, {0x01, 0xF7, 0x91, 0x3C, 0x64}},
+         {{SND_SEQ_EVENT_NOTEON, 1, 0x3C, 0x64}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PAlsaMidiTranslator translator;
+        std::vector<Seen> events;
+        for (const Bytes& read : c.reads) {
+            snd_seq_event_t made[8];
+            const int32_t count = translator.translate(read.data(), int32_t(read.size()), made, 8);
+            for (int32_t i = 0; i < count; ++i)
+                events.push_back(seen(made[i]));
+        }
+        EXPECT_EQ(events, c.events);
+    }
+}
+
 // Keeps the statuses it receives in a fixed array, so that receiving allocates nothing.
 struct FixedRecorder final : IMidiReceiver
 {

@@ -220,24 +220,29 @@ int32_t PAlsaMidiTranslator::bytesOf(const PMidiEvent& event, uint8_t (&scratch)
 
 int32_t PAlsaMidiTranslator::messageOf(const snd_seq_event_t& event, uint8_t (&message)[3])
 {
+    // Another program's values are not bound to a data byte's range: taken modulo 128 a
+    // velocity of 128 would end the note. A value beyond the range counts as the nearest one in
+    // it; a key or controller number beyond it names none and makes no message.
     const auto channelMessage = [&](uint8_t kind, int data1, int data2) {
         const int channel = kind == 0x80 || kind == 0x90 || kind == 0xA0 ? event.data.note.channel : event.data.control.channel;
         message[0] = static_cast<uint8_t>(kind | (channel & 0x0F));
-        message[1] = low7(data1);
-        message[2] = low7(data2);
+        message[1] = static_cast<uint8_t>(std::clamp(data1, 0, 127));
+        message[2] = static_cast<uint8_t>(std::clamp(data2, 0, 127));
         return 1 + dataBytesOf(kind);
     };
+    const auto numbered = [&](uint8_t kind, unsigned number, int value) {
+        return number > 127 ? 0 : channelMessage(kind, static_cast<int>(number), value);
+    };
     switch (event.type) {
-    case SND_SEQ_EVENT_NOTEON: return channelMessage(0x90, event.data.note.note, event.data.note.velocity);
-    case SND_SEQ_EVENT_NOTEOFF: return channelMessage(0x80, event.data.note.note, event.data.note.velocity);
-    case SND_SEQ_EVENT_KEYPRESS: return channelMessage(0xA0, event.data.note.note, event.data.note.velocity);
-    case SND_SEQ_EVENT_CONTROLLER:
-        return channelMessage(0xB0, static_cast<int>(event.data.control.param), event.data.control.value);
+    case SND_SEQ_EVENT_NOTEON: return numbered(0x90, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_NOTEOFF: return numbered(0x80, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_KEYPRESS: return numbered(0xA0, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_CONTROLLER: return numbered(0xB0, event.data.control.param, event.data.control.value);
     case SND_SEQ_EVENT_PGMCHANGE: return channelMessage(0xC0, event.data.control.value, 0);
     case SND_SEQ_EVENT_CHANPRESS: return channelMessage(0xD0, event.data.control.value, 0);
     case SND_SEQ_EVENT_PITCHBEND: {
         const int value = std::clamp(event.data.control.value + 8192, 0, 16383);
-        return channelMessage(0xE0, value, value >> 7);
+        return channelMessage(0xE0, value & 0x7F, value >> 7);
     }
     default: break;
     }

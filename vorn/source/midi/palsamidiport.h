@@ -45,8 +45,9 @@ public:
     // Answers the count.
     static int32_t bytesOf(const PMidiEvent& event, uint8_t (&scratch)[3], const uint8_t*& bytes);
     // The MIDI message of a sequencer event other than system exclusive, always with its full
-    // status (incoming MIDI never leans on a running status). Answers the count of bytes, 0 for
-    // an event that is no MIDI message.
+    // status (incoming MIDI never leans on a running status); a value beyond a data byte's range
+    // counts as the nearest one in it. Answers the count of bytes, 0 for an event that is no
+    // MIDI message or names a key or controller beyond the range.
     static int32_t messageOf(const snd_seq_event_t& event, uint8_t (&message)[3]);
 
 private:

@@ -162,6 +162,49 @@ TEST(PAlsaMidiTranslator, FinishesAMessageAcrossReadsAndReadsTheStatusThatCutsSy
     }
 }
 
+// Another program's event may carry a value beyond what a MIDI data byte holds: taken modulo
+// 128, a velocity of 128 made the note-on a note-off, a negative controller value a full one
+// and a controller number of 135 the volume. A value beyond its range counts as the nearest one
+// it holds; a key or controller number beyond the range names none, and makes no message.
+TEST(PAlsaMidiSource, TakesAValueBeyondItsRangeAsTheNearestAndANumberBeyondItAsNoMessage)
+{
+    const auto note = [](unsigned key, unsigned velocity) {
+        snd_seq_event_t event{};
+        snd_seq_ev_set_noteon(&event, 0, 0, 0);
+        event.data.note.note = static_cast<unsigned char>(key);
+        event.data.note.velocity = static_cast<unsigned char>(velocity);
+        return event;
+    };
+    const auto control = [](snd_seq_event_type_t type, unsigned param, int value) {
+        snd_seq_event_t event{};
+        snd_seq_ev_set_controller(&event, 0, param, value);
+        event.type = type;
+        return event;
+    };
+    const struct
+    {
+        const char* name;
+        snd_seq_event_t event;
+        std::vector<Bytes> delivered;
+    } cases[] = {
+        {"velocity 128", note(60, 128), {{0x90, 60, 127}}},
+        {"velocity 200", note(60, 200), {{0x90, 60, 127}}},
+        {"key 188", note(188, 100), {}},
+        {"controller value 128", control(SND_SEQ_EVENT_CONTROLLER, 7, 128), {{0xB0, 7, 127}}},
+        {"controller value -1", control(SND_SEQ_EVENT_CONTROLLER, 7, -1), {{0xB0, 7, 0}}},
+        {"controller number 135", control(SND_SEQ_EVENT_CONTROLLER, 135, 10), {}},
+        {"program 128", control(SND_SEQ_EVENT_PGMCHANGE, 0, 128), {{0xC0, 127}}},
+        {"channel pressure 300", control(SND_SEQ_EVENT_CHANPRESS, 0, 300), {{0xD0, 127}}},
+        {"in range", control(SND_SEQ_EVENT_CONTROLLER, 10, 64), {{0xB0, 10, 64}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listened listened;
+        listened.source.receive(c.event, 1.0);
+        EXPECT_EQ(takeBytes(listened.loopback), c.delivered);
+    }
+}
+
 // Keeps the statuses it receives in a fixed array, so that receiving allocates nothing.
 struct FixedRecorder final : IMidiReceiver
 {

@@ -505,7 +505,7 @@ bool PAlsaMidiDestination::countKey(const Held& held)
     return true;
 }
 
-bool PAlsaMidiDestination::send(const Held& held)
+bool PAlsaMidiDestination::send(Held& held)
 {
     const size_t key = keyOf(*held.event);
     const uint8_t unended = unended_[key];
@@ -524,6 +524,22 @@ bool PAlsaMidiDestination::send(const Held& held)
         count = 3;
     } else {
         count = PAlsaMidiTranslator::bytesOf(event, scratch, bytes);
+    }
+    if (count >= 2 && bytes[0] == 0xF0) {
+        // A whole system-exclusive message (bytesOf gives no other with F0), in chunks: as one
+        // event a long one would not fit the sequencer's output buffer, which refuses it for
+        // good. A refused chunk and those after it go out later.
+        for (int32_t at = held.sent; at < count; at += kSysexChunk) {
+            snd_seq_event_t chunk;
+            snd_seq_ev_clear(&chunk);
+            snd_seq_ev_set_sysex(&chunk, static_cast<unsigned int>(std::min(kSysexChunk, count - at)),
+                                 const_cast<uint8_t*>(bytes + at));
+            if (!sink_.output(chunk)) {
+                held.sent = at;
+                return false;
+            }
+        }
+        return true;
     }
     // Each event is translated on its own: a running status left by one must not give meaning
     // to the bytes of the next.

@@ -92,6 +92,8 @@ public:
     // which are marked PEvent::kInputClockTime. The sender thread; no lock, no allocation.
     using FromPlayback = double (*)(double);
     static constexpr int32_t kQueueSize = 4096;
+    // The most bytes of a system-exclusive message one event carries out.
+    static constexpr int32_t kSysexChunk = 256;
 
     // Without a conversion playback times count as they are.
     PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock, FromPlayback fromPlayback = nullptr);
@@ -129,6 +131,8 @@ private:
         double time;
         PMidiEvent* event;
         bool noteOff;
+        // Of a system-exclusive message going out in chunks: the bytes already out.
+        int32_t sent = 0;
     };
 
     bool push(void* item);
@@ -156,8 +160,9 @@ private:
     bool countKey(const Held& held);
     // The index of the event's key and channel in the key counts.
     static size_t keyOf(const PMidiEvent& event);
-    // False when the sink refused the entry, which then left the key counts as they were.
-    bool send(const Held& held);
+    // False when the sink refused the entry, which then left the key counts as they were; of a
+    // system-exclusive message it notes the chunks that went out.
+    bool send(Held& held);
 
     IAlsaEventSink& sink_;
     Clock clock_;

@@ -595,6 +595,11 @@ void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
                          time);
         return;
     }
+    if (event.type == SND_SEQ_EVENT_CONTROL14 || event.type == SND_SEQ_EVENT_NONREGPARAM ||
+        event.type == SND_SEQ_EVENT_REGPARAM) {
+        receiveControllers(event, time);
+        return;
+    }
     uint8_t message[3];
     if (PAlsaMidiTranslator::messageOf(event, message) == 0)
         return;
@@ -605,6 +610,42 @@ void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
     midi->setSender(this);
     port_->deliver(midi);
     midi->release();
+}
+
+void PAlsaMidiSource::receiveControllers(const snd_seq_event_t& event, double time)
+{
+    const uint8_t status = static_cast<uint8_t>(0xB0 | (event.data.control.channel & 0x0F));
+    const unsigned param = event.data.control.param;
+    const int value = std::clamp(event.data.control.value, 0, 16383);
+    uint8_t pairs[4][2];
+    int32_t count = 0;
+    const auto add = [&](unsigned number, int data) {
+        pairs[count][0] = static_cast<uint8_t>(number);
+        pairs[count][1] = static_cast<uint8_t>(data);
+        ++count;
+    };
+    if (event.type == SND_SEQ_EVENT_CONTROL14) {
+        // The controllers below 32 have their fine half 32 above; the others hold 7 bits.
+        if (param < 32) {
+            add(param, value >> 7);
+            add(param + 32, value & 0x7F);
+        } else if (param < 128) {
+            add(param, std::min(value, 127));
+        }
+    } else if (param < 16384) {
+        const bool registered = event.type == SND_SEQ_EVENT_REGPARAM;
+        add(registered ? 101 : 99, int(param >> 7));
+        add(registered ? 100 : 98, int(param & 0x7F));
+        add(6, value >> 7);
+        add(38, value & 0x7F);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        PMidiInputActivity::note(status, pairs[i][0], pairs[i][1]);
+        auto* midi = new PMidiEvent(status, pairs[i][0], pairs[i][1], time);
+        midi->setSender(this);
+        port_->deliver(midi);
+        midi->release();
+    }
 }
 
 void PAlsaMidiSource::releaseHeldKeys(double time)

@@ -199,7 +199,8 @@ public:
     PAlsaMidiSource& operator=(const PAlsaMidiSource&) = delete;
     ~PAlsaMidiSource();
 
-    // Input thread: the event at the time (PAlsaMidiPorts::eventSeconds in the program). Events
+    // Input thread: the event at the time (PAlsaMidiPorts::eventSeconds in the program); a
+    // 14-bit controller or parameter change event arrives as its controller messages. Events
     // that are no MIDI message are ignored, and so is system exclusive not of variable length.
     void receive(const snd_seq_event_t& event, double time);
     PMidiOutput* getPort() const { return port_.get(); }
@@ -221,6 +222,10 @@ public:
 
 private:
     void receiveSysex(const uint8_t* bytes, int32_t count, double time);
+    // A 14-bit controller or a parameter change of another program, one sequencer event: the
+    // controller messages it stands for, the coarse half first and the parameter number before
+    // its data entry; none for a number beyond the range.
+    void receiveControllers(const snd_seq_event_t& event, double time);
 
     IPtr<PMidiOutput> port_;
     // Input thread only: the system-exclusive message being put together.

@@ -205,6 +205,41 @@ TEST(PAlsaMidiSource, TakesAValueBeyondItsRangeAsTheNearestAndANumberBeyondItAsN
     }
 }
 
+// Another program may send a 14-bit controller or a parameter change as one sequencer event of
+// its own kind: it arrives as the controller messages it stands for, the coarse half first, the
+// parameter number before its data entry; one naming no controller or parameter makes none.
+TEST(PAlsaMidiSource, TakesA14BitControllerOrAParameterChangeAsItsControllerMessages)
+{
+    const auto event = [](snd_seq_event_type_t type, unsigned channel, unsigned param, int value) {
+        snd_seq_event_t made{};
+        snd_seq_ev_set_controller(&made, channel, param, value);
+        made.type = type;
+        return made;
+    };
+    const struct
+    {
+        const char* name;
+        snd_seq_event_t event;
+        std::vector<Bytes> delivered;
+    } cases[] = {
+        {"14-bit volume", event(SND_SEQ_EVENT_CONTROL14, 2, 7, 0x1234), {{0xB2, 7, 0x24}, {0xB2, 39, 0x34}}},
+        {"14-bit bank select at its top", event(SND_SEQ_EVENT_CONTROL14, 0, 0, 20000), {{0xB0, 0, 127}, {0xB0, 32, 127}}},
+        {"a controller without a fine half", event(SND_SEQ_EVENT_CONTROL14, 1, 64, 127), {{0xB1, 64, 127}}},
+        {"non-registered parameter", event(SND_SEQ_EVENT_NONREGPARAM, 3, 0x0102, 0x0304),
+         {{0xB3, 99, 0x02}, {0xB3, 98, 0x02}, {0xB3, 6, 0x06}, {0xB3, 38, 0x04}}},
+        {"pitch bend range", event(SND_SEQ_EVENT_REGPARAM, 0, 0, 12 << 7),
+         {{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xB0, 38, 0}}},
+        {"no such controller", event(SND_SEQ_EVENT_CONTROL14, 0, 130, 5), {}},
+        {"no such parameter", event(SND_SEQ_EVENT_REGPARAM, 0, 16384, 5), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listened listened;
+        listened.source.receive(c.event, 1.0);
+        EXPECT_EQ(takeBytes(listened.loopback), c.delivered);
+    }
+}
+
 // Keeps the statuses it receives in a fixed array, so that receiving allocates nothing.
 struct FixedRecorder final : IMidiReceiver
 {

@@ -367,6 +367,8 @@ template <class Send> void MMidiTrack::endThruNotes(Send send)
 {
     // What is held away from rest goes back first: a pedal held down would hold on the notes
     // ended next.
+    for (std::atomic<uint16_t>& on : thruHeldOn_)
+        on.store(0);
     for (uint64_t held = thruHeld_.exchange(0); held; held &= held - 1) {
         const int32_t bit = std::countr_zero(held);
         uint8_t message[3];
@@ -435,10 +437,26 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     bool away = false;
     if (const int32_t place = MMidiChannelState::heldPlace(*thru, away); place >= 0) {
         const uint64_t bit = uint64_t(1) << ((out & 0x0F) * MMidiChannelState::kHeld + place);
-        if (away)
+        std::atomic<uint16_t>& heldOn = thruHeldOn_[(status & 0x0F) * MMidiChannelState::kHeld + place];
+        if (away) {
             thruHeld_.fetch_or(bit);
-        else
+            heldOn.fetch_or(uint16_t(1u << (out & 0x0F)));
+        } else {
             thruHeld_.fetch_and(~bit);
+            // A channel the value moved away on before the track's channel changed gets the
+            // return too: its pedal would hold on the notes there, its bend keep them bent.
+            for (uint32_t others = heldOn.exchange(0) & ~(1u << (out & 0x0F)); others; others &= others - 1) {
+                const int32_t channel = std::countr_zero(others);
+                uint8_t message[3];
+                MMidiChannelState::restMessage(place, channel, message);
+                thruHeld_.fetch_and(~(uint64_t(1) << (channel * MMidiChannelState::kHeld + place)));
+                valueMoves[channel].fetch_add(1);
+                auto* rest = new PMidiEvent(message[0], message[1], message[2]);
+                rest->setSender(this);
+                midiOutput_->deliver(rest);
+                rest->release();
+            }
+        }
     }
     thru->setSender(this);
     // Its note-off comes from the key's release: the output adds none.

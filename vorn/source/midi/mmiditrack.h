@@ -291,6 +291,11 @@ private:
     // MMidiChannelState: pressure, pitch bend, the pedals): set and cleared by the input thread,
     // brought back with the notes passed thru, whose pedals would hold them on.
     std::atomic<uint64_t> thruHeld_{0};
+    // For each channel of the input and held place, the output channels (a bit each) that a
+    // move away from rest passed thru from there still holds: its return to rest goes out on
+    // each of them, though the track's channel has changed since. Set and cleared by the input
+    // thread, emptied with thruHeld_.
+    std::atomic<uint16_t> thruHeldOn_[16 * MMidiChannelState::kHeld]{};
     // The input threads' deliveries that may pass an event thru, counted from before they look
     // at inputTaken_ until the event has gone out: the GUI thread ends the notes passed thru
     // only once none runs.

@@ -101,10 +101,20 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
     while (bytes && at < count && made < capacity) {
         const uint8_t byte = bytes[at];
         if (byte == 0xF0) {
-            const int32_t length = PSysexEvent::lengthToEnd(bytes + at, count - at);
+            // The message runs to its F7; any other status but a real-time byte cuts it short
+            // and starts the next message.
             runningStatus_ = 0;
-            if (length < 0)
+            pendingStatus_ = 0;
+            int32_t end = at + 1;
+            while (end < count && (bytes[end] < 0x80 || bytes[end] >= 0xF8))
+                ++end;
+            if (end >= count)
                 break;
+            if (bytes[end] != 0xF7) {
+                at = end;
+                continue;
+            }
+            const int32_t length = end + 1 - at;
             snd_seq_event_t& event = events[made++];
             snd_seq_ev_clear(&event);
             snd_seq_ev_set_sysex(&event, static_cast<unsigned int>(length), const_cast<uint8_t*>(bytes + at));
@@ -112,18 +122,30 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
             continue;
         }
         uint8_t status = runningStatus_;
+        uint8_t data[2] = {0, 0};
+        int32_t got = 0;
         if (byte >= 0xF1) {
-            // A real-time byte may stand anywhere and keeps the running status; a system common
-            // message ends it.
+            // A real-time byte may stand anywhere and keeps the running status and a message
+            // the last call's bytes ended inside; a system common message ends both.
             status = byte;
-            if (byte < 0xF8)
+            if (byte < 0xF8) {
                 runningStatus_ = 0;
+                pendingStatus_ = 0;
+            }
             ++at;
             if (dataBytesOf(status) < 0)
                 continue;
         } else if (byte & 0x80) {
             runningStatus_ = status = byte;
+            pendingStatus_ = 0;
             ++at;
+        } else if (pendingStatus_ != 0) {
+            // The data bytes finish the message the last call's bytes ended inside.
+            status = pendingStatus_;
+            got = pendingCount_;
+            data[0] = pending_[0];
+            data[1] = pending_[1];
+            pendingStatus_ = 0;
         } else if (runningStatus_ == 0) {
             ++at;
             continue;
@@ -132,8 +154,6 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
         // before the message it interrupts; any other status in the middle of a message starts
         // the next one.
         const int32_t needed = dataBytesOf(status);
-        uint8_t data[2] = {0, 0};
-        int32_t got = 0;
         int32_t next = at;
         while (got < needed && next < count && made < capacity) {
             const uint8_t inside = bytes[next];
@@ -154,8 +174,14 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
         if (made >= capacity)
             break;
         if (got < needed) {
-            if (next >= count)
+            if (next >= count) {
+                // The bytes end inside the message: the next call's finish it.
+                pendingStatus_ = status;
+                pendingCount_ = got;
+                pending_[0] = data[0];
+                pending_[1] = data[1];
                 break;
+            }
             at = next;
             continue;
         }
@@ -194,24 +220,29 @@ int32_t PAlsaMidiTranslator::bytesOf(const PMidiEvent& event, uint8_t (&scratch)
 
 int32_t PAlsaMidiTranslator::messageOf(const snd_seq_event_t& event, uint8_t (&message)[3])
 {
+    // Another program's values are not bound to a data byte's range: taken modulo 128 a
+    // velocity of 128 would end the note. A value beyond the range counts as the nearest one in
+    // it; a key or controller number beyond it names none and makes no message.
     const auto channelMessage = [&](uint8_t kind, int data1, int data2) {
         const int channel = kind == 0x80 || kind == 0x90 || kind == 0xA0 ? event.data.note.channel : event.data.control.channel;
         message[0] = static_cast<uint8_t>(kind | (channel & 0x0F));
-        message[1] = low7(data1);
-        message[2] = low7(data2);
+        message[1] = static_cast<uint8_t>(std::clamp(data1, 0, 127));
+        message[2] = static_cast<uint8_t>(std::clamp(data2, 0, 127));
         return 1 + dataBytesOf(kind);
     };
+    const auto numbered = [&](uint8_t kind, unsigned number, int value) {
+        return number > 127 ? 0 : channelMessage(kind, static_cast<int>(number), value);
+    };
     switch (event.type) {
-    case SND_SEQ_EVENT_NOTEON: return channelMessage(0x90, event.data.note.note, event.data.note.velocity);
-    case SND_SEQ_EVENT_NOTEOFF: return channelMessage(0x80, event.data.note.note, event.data.note.velocity);
-    case SND_SEQ_EVENT_KEYPRESS: return channelMessage(0xA0, event.data.note.note, event.data.note.velocity);
-    case SND_SEQ_EVENT_CONTROLLER:
-        return channelMessage(0xB0, static_cast<int>(event.data.control.param), event.data.control.value);
+    case SND_SEQ_EVENT_NOTEON: return numbered(0x90, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_NOTEOFF: return numbered(0x80, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_KEYPRESS: return numbered(0xA0, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_CONTROLLER: return numbered(0xB0, event.data.control.param, event.data.control.value);
     case SND_SEQ_EVENT_PGMCHANGE: return channelMessage(0xC0, event.data.control.value, 0);
     case SND_SEQ_EVENT_CHANPRESS: return channelMessage(0xD0, event.data.control.value, 0);
     case SND_SEQ_EVENT_PITCHBEND: {
         const int value = std::clamp(event.data.control.value + 8192, 0, 16383);
-        return channelMessage(0xE0, value, value >> 7);
+        return channelMessage(0xE0, value & 0x7F, value >> 7);
     }
     default: break;
     }
@@ -474,7 +505,7 @@ bool PAlsaMidiDestination::countKey(const Held& held)
     return true;
 }
 
-bool PAlsaMidiDestination::send(const Held& held)
+bool PAlsaMidiDestination::send(Held& held)
 {
     const size_t key = keyOf(*held.event);
     const uint8_t unended = unended_[key];
@@ -493,6 +524,22 @@ bool PAlsaMidiDestination::send(const Held& held)
         count = 3;
     } else {
         count = PAlsaMidiTranslator::bytesOf(event, scratch, bytes);
+    }
+    if (count >= 2 && bytes[0] == 0xF0) {
+        // A whole system-exclusive message (bytesOf gives no other with F0), in chunks: as one
+        // event a long one would not fit the sequencer's output buffer, which refuses it for
+        // good. A refused chunk and those after it go out later.
+        for (int32_t at = held.sent; at < count; at += kSysexChunk) {
+            snd_seq_event_t chunk;
+            snd_seq_ev_clear(&chunk);
+            snd_seq_ev_set_sysex(&chunk, static_cast<unsigned int>(std::min(kSysexChunk, count - at)),
+                                 const_cast<uint8_t*>(bytes + at));
+            if (!sink_.output(chunk)) {
+                held.sent = at;
+                return false;
+            }
+        }
+        return true;
     }
     // Each event is translated on its own: a running status left by one must not give meaning
     // to the bytes of the next.
@@ -548,6 +595,11 @@ void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
                          time);
         return;
     }
+    if (event.type == SND_SEQ_EVENT_CONTROL14 || event.type == SND_SEQ_EVENT_NONREGPARAM ||
+        event.type == SND_SEQ_EVENT_REGPARAM) {
+        receiveControllers(event, time);
+        return;
+    }
     uint8_t message[3];
     if (PAlsaMidiTranslator::messageOf(event, message) == 0)
         return;
@@ -558,6 +610,42 @@ void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
     midi->setSender(this);
     port_->deliver(midi);
     midi->release();
+}
+
+void PAlsaMidiSource::receiveControllers(const snd_seq_event_t& event, double time)
+{
+    const uint8_t status = static_cast<uint8_t>(0xB0 | (event.data.control.channel & 0x0F));
+    const unsigned param = event.data.control.param;
+    const int value = std::clamp(event.data.control.value, 0, 16383);
+    uint8_t pairs[4][2];
+    int32_t count = 0;
+    const auto add = [&](unsigned number, int data) {
+        pairs[count][0] = static_cast<uint8_t>(number);
+        pairs[count][1] = static_cast<uint8_t>(data);
+        ++count;
+    };
+    if (event.type == SND_SEQ_EVENT_CONTROL14) {
+        // The controllers below 32 have their fine half 32 above; the others hold 7 bits.
+        if (param < 32) {
+            add(param, value >> 7);
+            add(param + 32, value & 0x7F);
+        } else if (param < 128) {
+            add(param, std::min(value, 127));
+        }
+    } else if (param < 16384) {
+        const bool registered = event.type == SND_SEQ_EVENT_REGPARAM;
+        add(registered ? 101 : 99, int(param >> 7));
+        add(registered ? 100 : 98, int(param & 0x7F));
+        add(6, value >> 7);
+        add(38, value & 0x7F);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        PMidiInputActivity::note(status, pairs[i][0], pairs[i][1]);
+        auto* midi = new PMidiEvent(status, pairs[i][0], pairs[i][1], time);
+        midi->setSender(this);
+        port_->deliver(midi);
+        midi->release();
+    }
 }
 
 void PAlsaMidiSource::releaseHeldKeys(double time)
@@ -577,6 +665,15 @@ void PAlsaMidiSource::takeHeldKeys(PAlsaMidiSource& before)
 {
     std::copy(std::begin(before.held_), std::end(before.held_), std::begin(held_));
     std::fill(std::begin(before.held_), std::end(before.held_), false);
+}
+
+void PAlsaMidiSource::inputLost(double time)
+{
+    if (sysexOpen_) {
+        sysexOpen_ = false;
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+    }
+    releaseHeldKeys(time);
 }
 
 void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double time)
@@ -794,10 +891,14 @@ public:
     {
         return snd_seq_poll_descriptors(sequencer_, descriptors, static_cast<unsigned>(capacity), POLLIN);
     }
-    const snd_seq_event_t* nextEvent() override
+    const snd_seq_event_t* nextEvent(bool& overran) override
     {
         snd_seq_event_t* event = nullptr;
-        return snd_seq_event_input(sequencer_, &event) >= 0 ? event : nullptr;
+        const int result = snd_seq_event_input(sequencer_, &event);
+        // The kernel emptied the overflowed input: what comes next arrived after it.
+        if (result == -ENOSPC)
+            overran = true;
+        return result >= 0 ? event : nullptr;
     }
 
 private:
@@ -1065,6 +1166,14 @@ void PAlsaMidiPorts::dispatch(const snd_seq_event_t& event)
         }
 }
 
+void PAlsaMidiPorts::inputLost()
+{
+    const double now = clock_();
+    for (int32_t i = 0; i < kMaxPorts; ++i)
+        if (Source* source = receiving_->get(i))
+            source->source.inputLost(now);
+}
+
 void PAlsaMidiPorts::takeAnnouncements()
 {
     void* item = nullptr;
@@ -1124,7 +1233,10 @@ void PAlsaMidiPorts::runInput()
         // The stop is looked at between events too: input that keeps arriving (a flood, a clock)
         // would otherwise keep the thread here and the close waiting for it.
         while (!stopping_) {
-            const snd_seq_event_t* event = sequencer_->nextEvent();
+            bool overran = false;
+            const snd_seq_event_t* event = sequencer_->nextEvent(overran);
+            if (overran)
+                inputLost();
             if (!event)
                 break;
             dispatch(*event);

@@ -31,10 +31,13 @@ class PAlsaMidiTranslator
 {
 public:
     // Fills up to capacity events from the complete messages in the bytes and answers how many.
-    // A system-exclusive event points into the bytes, which must outlive it. Data bytes without
-    // a status, undefined system bytes and an unfinished message make no event; a real-time
-    // byte keeps the running status and may stand inside a message (its event comes first), a
-    // system common message ends it.
+    // A message the bytes end inside is finished by the data bytes of the next call. A
+    // system-exclusive event points into the bytes, which must outlive it: the message must end
+    // inside one call's bytes, and one they end inside, or that a status other than a real-time
+    // byte cuts short, makes no event (the status starts the next message). Data bytes without
+    // a status, undefined system bytes and a message cut short by a status make no event; a
+    // real-time byte keeps the running status and may stand inside a message (its event comes
+    // first), a system common message ends it.
     int32_t translate(const uint8_t* bytes, int32_t count, snd_seq_event_t* events, int32_t capacity);
     // The bytes of a playback event: its system-exclusive message (F0, data bytes, F7; none when
     // its bytes do not begin with one), or its status and data bytes copied into the scratch,
@@ -42,12 +45,18 @@ public:
     // Answers the count.
     static int32_t bytesOf(const PMidiEvent& event, uint8_t (&scratch)[3], const uint8_t*& bytes);
     // The MIDI message of a sequencer event other than system exclusive, always with its full
-    // status (incoming MIDI never leans on a running status). Answers the count of bytes, 0 for
-    // an event that is no MIDI message.
+    // status (incoming MIDI never leans on a running status); a value beyond a data byte's range
+    // counts as the nearest one in it. Answers the count of bytes, 0 for an event that is no
+    // MIDI message or names a key or controller beyond the range.
     static int32_t messageOf(const snd_seq_event_t& event, uint8_t (&message)[3]);
 
 private:
     uint8_t runningStatus_ = 0;
+    // The message the last call's bytes ended inside: its status (0 for none) and the data
+    // bytes it had.
+    uint8_t pendingStatus_ = 0;
+    int32_t pendingCount_ = 0;
+    uint8_t pending_[2] = {0, 0};
 };
 
 // Where a destination's translated events go: the sequencer, or a test's record.
@@ -83,6 +92,8 @@ public:
     // which are marked PEvent::kInputClockTime. The sender thread; no lock, no allocation.
     using FromPlayback = double (*)(double);
     static constexpr int32_t kQueueSize = 4096;
+    // The most bytes of a system-exclusive message one event carries out.
+    static constexpr int32_t kSysexChunk = 256;
 
     // Without a conversion playback times count as they are.
     PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock, FromPlayback fromPlayback = nullptr);
@@ -120,6 +131,8 @@ private:
         double time;
         PMidiEvent* event;
         bool noteOff;
+        // Of a system-exclusive message going out in chunks: the bytes already out.
+        int32_t sent = 0;
     };
 
     bool push(void* item);
@@ -147,8 +160,9 @@ private:
     bool countKey(const Held& held);
     // The index of the event's key and channel in the key counts.
     static size_t keyOf(const PMidiEvent& event);
-    // False when the sink refused the entry, which then left the key counts as they were.
-    bool send(const Held& held);
+    // False when the sink refused the entry, which then left the key counts as they were; of a
+    // system-exclusive message it notes the chunks that went out.
+    bool send(Held& held);
 
     IAlsaEventSink& sink_;
     Clock clock_;
@@ -185,7 +199,8 @@ public:
     PAlsaMidiSource& operator=(const PAlsaMidiSource&) = delete;
     ~PAlsaMidiSource();
 
-    // Input thread: the event at the time (PAlsaMidiPorts::eventSeconds in the program). Events
+    // Input thread: the event at the time (PAlsaMidiPorts::eventSeconds in the program); a
+    // 14-bit controller or parameter change event arrives as its controller messages. Events
     // that are no MIDI message are ignored, and so is system exclusive not of variable length.
     void receive(const snd_seq_event_t& event, double time);
     PMidiOutput* getPort() const { return port_.get(); }
@@ -194,15 +209,23 @@ public:
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
     // As the source's port goes, once the input thread no longer hands it events: delivers a
     // note-off at the time for each key struck that has had none since, for its release will
-    // never come. GUI thread.
+    // never come. GUI thread (the input thread through inputLost).
     void releaseHeldKeys(double time);
     // As a source of the same port, registered anew for a change of it, takes its place: the
     // keys held on the other stay held here, their releases still to come through this one.
     // GUI thread, while the input thread hands neither of them events.
     void takeHeldKeys(PAlsaMidiSource& before);
+    // Input thread, when the sequencer discarded input that waited (it overflowed): a
+    // system-exclusive message being put together has lost chunks and is dropped and counted,
+    // and each key struck gets its note-off at the time, for its release may have been lost.
+    void inputLost(double time);
 
 private:
     void receiveSysex(const uint8_t* bytes, int32_t count, double time);
+    // A 14-bit controller or a parameter change of another program, one sequencer event: the
+    // controller messages it stands for, the coarse half first and the parameter number before
+    // its data entry; none for a number beyond the range.
+    void receiveControllers(const snd_seq_event_t& event, double time);
 
     IPtr<PMidiOutput> port_;
     // Input thread only: the system-exclusive message being put together.
@@ -241,7 +264,9 @@ public:
     // Input thread: the descriptors that become readable when events wait; at most capacity.
     virtual int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) = 0;
     // Input thread: the next waiting event, valid until the next call; null when none waits.
-    virtual const snd_seq_event_t* nextEvent() = 0;
+    // Sets overran (and leaves it otherwise) when input was lost before it: the sequencer's
+    // input overflowed and it discarded what waited.
+    virtual const snd_seq_event_t* nextEvent(bool& overran) = 0;
 };
 
 // The program's connection to the sequencer: one registered MIDI port per writable, subscribable
@@ -299,6 +324,9 @@ private:
     // The input thread's handling of one event: an announcement of the system client is queued
     // for the GUI thread, any other event goes to its source.
     void dispatch(const snd_seq_event_t& event);
+    // The input thread's handling of input the sequencer discarded: every source may have lost
+    // some (PAlsaMidiSource::inputLost).
+    void inputLost();
     // A destination made for the port takes over what the one it replaces has not sent, a source
     // the keys held on the one it replaces, whose port removePorts subscribed anew.
     void addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced = nullptr,

@@ -65,16 +65,10 @@ public:
     }
 
     // One posting thread at a time: false when the ring is full.
-    bool post(const snd_seq_event_t& event)
-    {
-        const uint64_t at = written_.load(std::memory_order_relaxed);
-        if (at - read_.load(std::memory_order_acquire) >= kRing)
-            return false;
-        events_[at % kRing] = event;
-        written_.store(at + 1, std::memory_order_release);
-        const uint64_t one = 1;
-        return write(wake_, &one, sizeof one) == sizeof one;
-    }
+    bool post(const snd_seq_event_t& event) { return post(event, false); }
+    // The input overflows here, after the events posted so far: the input thread learns of the
+    // loss as it comes to the events posted next.
+    bool overflow() { return post(snd_seq_event_t{}, true); }
     // An announcement of the system client about the port.
     bool announce(int type, int client, int port)
     {
@@ -131,30 +125,50 @@ public:
         descriptors[0] = {wake_, POLLIN, 0};
         return 1;
     }
-    const snd_seq_event_t* nextEvent() override
+    const snd_seq_event_t* nextEvent(bool& overran) override
     {
         if (handed_) {
             read_.fetch_add(1, std::memory_order_release);
             handed_ = false;
         }
-        uint64_t at = read_.load(std::memory_order_relaxed);
-        if (at == written_.load(std::memory_order_acquire)) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t got = read(wake_, &count, sizeof count);
-            if (at == written_.load(std::memory_order_acquire))
-                return nullptr;
+        for (;;) {
+            const uint64_t at = read_.load(std::memory_order_relaxed);
+            if (at == written_.load(std::memory_order_acquire)) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t got = read(wake_, &count, sizeof count);
+                if (at == written_.load(std::memory_order_acquire))
+                    return nullptr;
+            }
+            if (!lost_[at % kRing]) {
+                handed_ = true;
+                return &events_[at % kRing];
+            }
+            overran = true;
+            read_.fetch_add(1, std::memory_order_release);
         }
-        handed_ = true;
-        return &events_[at % kRing];
     }
 
 private:
+    bool post(const snd_seq_event_t& event, bool lost)
+    {
+        const uint64_t at = written_.load(std::memory_order_relaxed);
+        if (at - read_.load(std::memory_order_acquire) >= kRing)
+            return false;
+        events_[at % kRing] = event;
+        lost_[at % kRing] = lost;
+        written_.store(at + 1, std::memory_order_release);
+        const uint64_t one = 1;
+        return write(wake_, &one, sizeof one) == sizeof one;
+    }
+
     int wake_;
     std::mutex lock_;
     std::vector<PortInfo> ports_;
     std::set<std::pair<int, int>> subscribed_;
     bool refusing_ = false;
     std::array<snd_seq_event_t, kRing> events_{};
+    // Marks the places where the input overflowed.
+    std::array<bool, kRing> lost_{};
     std::atomic<uint64_t> written_{0};
     std::atomic<uint64_t> read_{0};
     bool handed_ = false;
@@ -188,7 +202,7 @@ public:
     {
         return sequencer_.fillDescriptors(descriptors, capacity);
     }
-    const snd_seq_event_t* nextEvent() override { return sequencer_.nextEvent(); }
+    const snd_seq_event_t* nextEvent(bool& overran) override { return sequencer_.nextEvent(overran); }
 
 private:
     IAlsaSequencer& sequencer_;

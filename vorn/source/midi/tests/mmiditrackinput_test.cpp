@@ -398,6 +398,41 @@ TEST_F(MidiTrackInput, WhatIsHeldAwayFromRestThruGoesBackBeforeTheNotesEnd)
     pads->disconnectAll();
 }
 
+// The track's channel changes while a pedal is held down, the wheel bent or the pressure held
+// thru: the return to rest reaches the channel it moved on too, as a note-off reaches its note,
+// so the notes there are not held on nor left bent. Nothing is then left to bring back at the
+// switch-off.
+TEST_F(MidiTrackInput, AReturnToRestReachesTheChannelItMovedOnThoughTheTracksChannelChangesMeanwhile)
+{
+    const struct
+    {
+        const char* what;
+        uint8_t kind;
+        uint8_t awayData1;
+        uint8_t awayData2;
+        uint8_t restData1;
+        uint8_t restData2;
+    } held[] = {
+        {"sustain", 0xB0, 64, 127, 64, 0},
+        {"sostenuto", 0xB0, 66, 100, 66, 0},
+        {"pitch bend", 0xE0, 0, 0x7F, 0, 0x40},
+        {"channel pressure", 0xD0, 90, 0, 0, 0},
+    };
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.what);
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        track->setMidiChannelNumber(2);
+        play(uint8_t(h.kind | 1), h.awayData1, h.awayData2);
+        track->setMidiChannelNumber(5);
+        play(uint8_t(h.kind | 1), h.restData1, h.restData2);
+        EXPECT_EQ(heard(), (std::vector<Thru>{{h.kind | 2, h.awayData1, h.awayData2, -1.0, true},
+                                              {h.kind | 2, h.restData1, h.restData2, -1.0, true},
+                                              {h.kind | 5, h.restData1, h.restData2, -1.0, true}}));
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        EXPECT_TRUE(heard().empty()) << "a value left away from rest";
+    }
+}
+
 // Notes arrive on an input thread while the monitor switch goes on and off: every note passed
 // thru has ended when a switch-off returns, and none passes while the switch is off.
 TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)

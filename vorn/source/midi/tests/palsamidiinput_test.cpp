@@ -1,8 +1,8 @@
 // Tests of the sequencer's MIDI input without a sequencer: sequencer events turned back into
 // MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
 // register, go and come back to the ports connected to them, a port changed while notes sound on
-// it, keys held on a source that goes or as the ports close, closing while input arrives, and
-// ports whose threads cannot be made.
+// it, keys held on a source that goes or as the ports close, input lost to an overflow, closing
+// while input arrives, and ports whose threads cannot be made.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
@@ -120,6 +120,123 @@ TEST(PAlsaMidiTranslator, TranslatesBothWays)
             }
         }
         EXPECT_EQ(takeBytes(listened.loopback), c.back);
+    }
+}
+
+// A device's bytes arrive in reads that end anywhere: a message the last read ended inside is
+// finished by the next one's data bytes (a real-time byte may come between them), not read as a
+// message of its own under the running status; a system common message cancels both. A status
+// that cuts a system-exclusive message short starts its own message.
+TEST(PAlsaMidiTranslator, FinishesAMessageAcrossReadsAndReadsTheStatusThatCutsSystemExclusiveShort)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<Bytes> reads;
+        std::vector<Seen> events;
+    } cases[] = {
+        {"split inside its data", {{0x90, 0x3C}, {0x64, 0x3E, 0x50}},
+         {{SND_SEQ_EVENT_NOTEON, 0, 0x3C, 0x64}, {SND_SEQ_EVENT_NOTEON, 0, 0x3E, 0x50}}},
+        {"split after its status", {{0x92}, {0x3C, 0x64}}, {{SND_SEQ_EVENT_NOTEON, 2, 0x3C, 0x64}}},
+        {"a clock between the reads", {{0xB1, 0x07}, {0xF8, 0x64}},
+         {{SND_SEQ_EVENT_CLOCK, -1, -1, -1}, {SND_SEQ_EVENT_CONTROLLER, 1, 7, 100}}},
+        {"pitch bend at its top, split", {{0xE3, 0x7F}, {0x7F}}, {{SND_SEQ_EVENT_PITCHBEND, 3, 8191, 0}}},
+        {"song position split", {{0xF2, 0x01}, {0x02}}, {{SND_SEQ_EVENT_SONGPOS, -1, 0x101, 0}}},
+        {"a system common message cancels", {{0x90, 0x3C}, {0xF6}, {0x64}}, {{SND_SEQ_EVENT_TUNE_REQUEST, -1, -1, -1}}},
+        {"a status cuts system exclusive short", {{0xF0, 0x43, 0x10, 0x90, 0x3C, 0x64}},
+         {{SND_SEQ_EVENT_NOTEON, 0, 0x3C, 0x64}}},
+        {"system exclusive unended at a read's end", {{0xF0, 0x43, 0x10}, {0x01, 0xF7, 0x91, 0x3C, 0x64}},
+         {{SND_SEQ_EVENT_NOTEON, 1, 0x3C, 0x64}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PAlsaMidiTranslator translator;
+        std::vector<Seen> events;
+        for (const Bytes& read : c.reads) {
+            snd_seq_event_t made[8];
+            const int32_t count = translator.translate(read.data(), int32_t(read.size()), made, 8);
+            for (int32_t i = 0; i < count; ++i)
+                events.push_back(seen(made[i]));
+        }
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+// Another program's event may carry a value beyond what a MIDI data byte holds: taken modulo
+// 128, a velocity of 128 made the note-on a note-off, a negative controller value a full one
+// and a controller number of 135 the volume. A value beyond its range counts as the nearest one
+// it holds; a key or controller number beyond the range names none, and makes no message.
+TEST(PAlsaMidiSource, TakesAValueBeyondItsRangeAsTheNearestAndANumberBeyondItAsNoMessage)
+{
+    const auto note = [](unsigned key, unsigned velocity) {
+        snd_seq_event_t event{};
+        snd_seq_ev_set_noteon(&event, 0, 0, 0);
+        event.data.note.note = static_cast<unsigned char>(key);
+        event.data.note.velocity = static_cast<unsigned char>(velocity);
+        return event;
+    };
+    const auto control = [](snd_seq_event_type_t type, unsigned param, int value) {
+        snd_seq_event_t event{};
+        snd_seq_ev_set_controller(&event, 0, param, value);
+        event.type = type;
+        return event;
+    };
+    const struct
+    {
+        const char* name;
+        snd_seq_event_t event;
+        std::vector<Bytes> delivered;
+    } cases[] = {
+        {"velocity 128", note(60, 128), {{0x90, 60, 127}}},
+        {"velocity 200", note(60, 200), {{0x90, 60, 127}}},
+        {"key 188", note(188, 100), {}},
+        {"controller value 128", control(SND_SEQ_EVENT_CONTROLLER, 7, 128), {{0xB0, 7, 127}}},
+        {"controller value -1", control(SND_SEQ_EVENT_CONTROLLER, 7, -1), {{0xB0, 7, 0}}},
+        {"controller number 135", control(SND_SEQ_EVENT_CONTROLLER, 135, 10), {}},
+        {"program 128", control(SND_SEQ_EVENT_PGMCHANGE, 0, 128), {{0xC0, 127}}},
+        {"channel pressure 300", control(SND_SEQ_EVENT_CHANPRESS, 0, 300), {{0xD0, 127}}},
+        {"in range", control(SND_SEQ_EVENT_CONTROLLER, 10, 64), {{0xB0, 10, 64}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listened listened;
+        listened.source.receive(c.event, 1.0);
+        EXPECT_EQ(takeBytes(listened.loopback), c.delivered);
+    }
+}
+
+// Another program may send a 14-bit controller or a parameter change as one sequencer event of
+// its own kind: it arrives as the controller messages it stands for, the coarse half first, the
+// parameter number before its data entry; one naming no controller or parameter makes none.
+TEST(PAlsaMidiSource, TakesA14BitControllerOrAParameterChangeAsItsControllerMessages)
+{
+    const auto event = [](snd_seq_event_type_t type, unsigned channel, unsigned param, int value) {
+        snd_seq_event_t made{};
+        snd_seq_ev_set_controller(&made, channel, param, value);
+        made.type = type;
+        return made;
+    };
+    const struct
+    {
+        const char* name;
+        snd_seq_event_t event;
+        std::vector<Bytes> delivered;
+    } cases[] = {
+        {"14-bit volume", event(SND_SEQ_EVENT_CONTROL14, 2, 7, 0x1234), {{0xB2, 7, 0x24}, {0xB2, 39, 0x34}}},
+        {"14-bit bank select at its top", event(SND_SEQ_EVENT_CONTROL14, 0, 0, 20000), {{0xB0, 0, 127}, {0xB0, 32, 127}}},
+        {"a controller without a fine half", event(SND_SEQ_EVENT_CONTROL14, 1, 64, 127), {{0xB1, 64, 127}}},
+        {"non-registered parameter", event(SND_SEQ_EVENT_NONREGPARAM, 3, 0x0102, 0x0304),
+         {{0xB3, 99, 0x02}, {0xB3, 98, 0x02}, {0xB3, 6, 0x06}, {0xB3, 38, 0x04}}},
+        {"pitch bend range", event(SND_SEQ_EVENT_REGPARAM, 0, 0, 12 << 7),
+         {{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xB0, 38, 0}}},
+        {"no such controller", event(SND_SEQ_EVENT_CONTROL14, 0, 130, 5), {}},
+        {"no such parameter", event(SND_SEQ_EVENT_REGPARAM, 0, 16384, 5), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listened listened;
+        listened.source.receive(c.event, 1.0);
+        EXPECT_EQ(takeBytes(listened.loopback), c.delivered);
     }
 }
 
@@ -502,6 +619,37 @@ TEST(PAlsaMidiPorts, KeysHeldOnASourceThatGoesAreReleased)
     announceAndTake(sequencer, ports, SND_SEQ_EVENT_PORT_EXIT, 26, 0);
     EXPECT_EQ(ports.countSources(), 0);
     EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x83, 60, 0}}));
+    PPortRegistry::instance().forgetWishesOf(listener.get());
+}
+
+// The sequencer's input overflows (a flood read too late) and it discards what waited: a key's
+// release may be among it, and chunks of a system-exclusive message being put together. Each
+// key held gets its note-off, so no note hangs, and the message is dropped rather than its
+// remaining chunks delivered as if whole; what arrives afterwards is taken as before.
+TEST(PAlsaMidiPorts, InputLostToAnOverflowReleasesTheKeysHeldAndDropsTheMessageBeingPutTogether)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(26, 0, "Keys", "Keys Out", test::kReadOnly);
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &loopback));
+    PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_TRUE(listener->connect(PPortRegistry::instance().findPeer(*listener, "Keys", "Keys Out")));
+    uint8_t opening[] = {0xF0, 0x43, 0x10};
+    uint8_t closing[] = {0x01, 0xF7};
+    uint8_t whole[] = {0xF0, 0x43, 0x20, 0xF7};
+    const auto chunk = [](uint8_t* bytes, unsigned length) {
+        snd_seq_event_t sysex{};
+        snd_seq_ev_set_sysex(&sysex, length, bytes);
+        sysex.source = {26, 0};
+        return sysex;
+    };
+    ASSERT_TRUE(sequencer.post(test::noteFrom(26, 0, 0x93, 60, 100)));
+    ASSERT_TRUE(sequencer.post(chunk(opening, sizeof opening)));
+    ASSERT_TRUE(sequencer.overflow());
+    ASSERT_TRUE(sequencer.post(chunk(closing, sizeof closing)));
+    ASSERT_TRUE(sequencer.post(chunk(whole, sizeof whole)));
+    ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 3; }));
+    EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x93, 60, 100}, {0x83, 60, 0}, {0xF0, 0x43, 0x20, 0xF7}}));
     PPortRegistry::instance().forgetWishesOf(listener.get());
 }
 

@@ -277,6 +277,53 @@ TEST_F(AlsaMidiDestination, EachEventIsSentOnItsOwnAndSystemExclusiveOnlyAsOneWh
     }
 }
 
+// A long system-exclusive message (a recorded bulk dump) as one event would not fit the
+// sequencer's output buffer, which refuses such an event for good: it was dropped. It goes out
+// in chunks that fit, whose bytes make the message; a chunk refused for now goes out at the next
+// drain, and the chunks before it are not sent again.
+TEST_F(AlsaMidiDestination, ALongSystemExclusiveMessageGoesOutInChunksThatFit)
+{
+    struct ChunkSink final : IAlsaEventSink
+    {
+        bool output(snd_seq_event_t& event) override
+        {
+            if (++calls == refuseCall)
+                return false;
+            const auto* bytes = static_cast<const uint8_t*>(event.data.ext.ptr);
+            if (event.type == SND_SEQ_EVENT_SYSEX)
+                chunks.emplace_back(bytes, bytes + event.data.ext.len);
+            return true;
+        }
+        void flush() override {}
+
+        int32_t calls = 0;
+        int32_t refuseCall = 0;
+        std::vector<std::vector<uint8_t>> chunks;
+    };
+    std::vector<uint8_t> dump(size_t(3 * PAlsaMidiDestination::kSysexChunk + 10));
+    for (size_t i = 0; i < dump.size(); ++i)
+        dump[i] = uint8_t(i & 0x7F);
+    dump.front() = 0xF0;
+    dump.back() = 0xF7;
+    for (const int32_t refuseCall : {0, 2}) {
+        SCOPED_TRACE(refuseCall);
+        ChunkSink recorded;
+        recorded.refuseCall = refuseCall;
+        PAlsaMidiDestination output{recorded, &testClock};
+        IPtr<PSysexEvent> sysex = IPtr<PSysexEvent>::adopt(new PSysexEvent(dump.data(), int32_t(dump.size())));
+        output.receiveEvent(sysex.get());
+        output.drain();
+        output.drain();
+        EXPECT_EQ(output.countHeld(), 0);
+        std::vector<uint8_t> joined;
+        for (const std::vector<uint8_t>& chunk : recorded.chunks) {
+            EXPECT_LE(int32_t(chunk.size()), PAlsaMidiDestination::kSysexChunk);
+            joined.insert(joined.end(), chunk.begin(), chunk.end());
+        }
+        EXPECT_EQ(joined, dump);
+    }
+}
+
 // A stored data byte keeps only its low seven bits on the way out: with its top bit it would
 // be taken for a status, and the message lost or another sent in its place.
 TEST_F(AlsaMidiDestination, ADataByteWithItsTopBitSetGoesOutAsItsLowSevenBits)

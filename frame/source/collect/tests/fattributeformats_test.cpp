@@ -804,6 +804,39 @@ TEST(FAttributesXml, DocumentsWithAddressesAsIdsReadAndWriteAnew)
     EXPECT_NE(again.find("<item value=\"2\"/>"), std::string::npos) << again;
 }
 
+// Stored copies read from two documents (a preset kept inside a project, a track brought from
+// another project) are written into one: each use still names the object of its own document.
+TEST(FAttributesXml, StoredCopiesFromTwoDocumentsKeepTheirOwnUsesInOne)
+{
+    std::vector<IPtr<TestPoint>> points;
+    std::vector<IPtr<FAttributes>> read;
+    for (int64_t x : {1, 2}) {
+        points.push_back(IPtr<TestPoint>::adopt(new TestPoint(x, 0)));
+        auto set = newSet();
+        set->setObject("p", points.back().get(), false);
+        set->setObject("again", points.back().get(), false);
+        read.push_back(newSet());
+        ASSERT_TRUE(readXml(writeXml(*set), *read.back())) << x;
+    }
+    auto both = newSet();
+    both->setObject("first", read[0].get(), false);
+    both->setObject("second", read[1].get(), false);
+    const std::string text = writeXml(*both);
+
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    for (const auto& [name, x] : {std::pair<const char*, int64_t>{"first", 1}, {"second", 2}}) {
+        auto member = IPtr<CmObject>::adopt(back->getObject(name, "FAttributes"));
+        ASSERT_TRUE(member) << name;
+        auto* set = static_cast<FAttributes*>(member.get());
+        for (const char* use : {"p", "again"}) {
+            auto point = IPtr<CmObject>::adopt(set->getObject(use, "TestPoint"));
+            ASSERT_TRUE(point) << name << " " << use << "\n" << text;
+            EXPECT_EQ(static_cast<TestPoint*>(point.get())->x, x) << name << " " << use << "\n" << text;
+        }
+    }
+}
+
 TEST(FAttributesXml, ReadsHandWrittenDocuments)
 {
     const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"

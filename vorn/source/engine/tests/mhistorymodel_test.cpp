@@ -30,12 +30,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -194,36 +195,53 @@ std::vector<std::string> linesOf(const std::string& document)
 
 size_t indentOf(const std::string& line) { return line.find_first_not_of(" \r"); }
 
-// The document with each object identifier (an object's ID, an entry of an object list) given
-// to the function and replaced by its answer.
-std::string withIdsReplaced(const std::string& document, const std::function<std::string(const std::string&)>& replacement)
+// Where an object identifier (an object's ID, an entry of an object list) stands in a line.
+struct IdSpan
 {
+    size_t start;
+    size_t length;
+};
+
+// The object identifiers of each line, in the order they stand.
+std::vector<std::vector<IdSpan>> idsOfLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::vector<IdSpan>> ids(lines.size());
     std::vector<bool> objectLists;
-    std::string text;
-    const auto replaced = [&](std::string& line, const std::string& key) {
+    const auto note = [&ids](const std::string& line, size_t index, const std::string& key) {
         const size_t at = line.find(key);
         if (at == std::string::npos)
             return;
         const size_t start = at + key.size();
         const size_t end = line.find('"', start);
         if (end != std::string::npos)
-            line.replace(start, end - start, replacement(line.substr(start, end - start)));
+            ids[index].push_back({start, end - start});
     };
-    size_t from = 0;
-    while (from < document.size()) {
-        size_t end = document.find('\n', from);
-        end = end == std::string::npos ? document.size() : end + 1;
-        std::string line = document.substr(from, end - from);
-        from = end;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (line.find("<list ") != std::string::npos)
             objectLists.push_back(line.find(" type=\"obj\"") != std::string::npos);
         else if (line.find("</list>") != std::string::npos && !objectLists.empty())
             objectLists.pop_back();
-        replaced(line, " ID=\"");
+        note(line, i, " ID=\"");
         if (!objectLists.empty() && objectLists.back())
-            replaced(line, "<item value=\"");
-        text += line;
+            note(line, i, "<item value=\"");
+        std::sort(ids[i].begin(), ids[i].end(), [](const IdSpan& x, const IdSpan& y) { return x.start < y.start; });
     }
+    return ids;
+}
+
+// The line with each of its identifiers given to the function and replaced by its answer.
+template <typename Replacement>
+std::string withIdsReplaced(const std::string& line, const std::vector<IdSpan>& ids, const Replacement& replacement)
+{
+    std::string text;
+    size_t from = 0;
+    for (const IdSpan& id : ids) {
+        text.append(line, from, id.start - from);
+        text += replacement(line.substr(id.start, id.length));
+        from = id.start + id.length;
+    }
+    text.append(line, from);
     return text;
 }
 
@@ -266,19 +284,29 @@ std::string canonicalElement(const std::vector<std::string>& lines, size_t& inde
 }
 
 // The document with each object identifier replaced by a label of the content of the object it
-// names (the lines of its definition without identifiers, in one order). The writer numbers the
+// names (the lines of its definition without identifiers, in any order). The writer numbers the
 // objects in the order written, so that documents whose equal events stand in another order give
 // other numbers to the same objects; labelled by content, a use still names what it uses, and a
 // shared object stays one definition with its uses where copies are a definition each.
 std::string withContentLabels(const std::string& document)
 {
-    // Only objects used elsewhere need their content: the others are named by nothing.
-    std::map<std::string, int32_t> uses;
-    withIdsReplaced(document, [&uses](const std::string& id) {
-        ++uses[id];
-        return id;
-    });
     const std::vector<std::string> lines = linesOf(document);
+    const std::vector<std::vector<IdSpan>> ids = idsOfLines(lines);
+    // Only objects used elsewhere need their content: the others are named by nothing.
+    std::unordered_map<std::string, int32_t> uses;
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (const IdSpan& id : ids[i])
+            ++uses[lines[i].substr(id.start, id.length)];
+    // The lines without identifiers, hashed, mixed and summed from the first line on: the lines
+    // of a definition give one sum in whatever order they stand, so that a definition's label
+    // takes no more than two sums however deep its objects nest.
+    std::vector<uint64_t> sums(lines.size() + 1, 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        uint64_t h = std::hash<std::string>()(withIdsReplaced(lines[i], ids[i], [](const std::string&) { return std::string(); }));
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+        sums[i + 1] = sums[i] + (h ^ (h >> 31));
+    }
     struct Open
     {
         std::string id;
@@ -286,7 +314,7 @@ std::string withContentLabels(const std::string& document)
         size_t indent;
     };
     std::vector<Open> open;
-    std::map<std::string, std::string> labels;
+    std::unordered_map<std::string, std::string> labels;
     const std::string idKey = " ID=\"";
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -297,29 +325,23 @@ std::string withContentLabels(const std::string& document)
             const size_t start = idAt + idKey.size();
             open.push_back({line.substr(start, line.find('"', start) - start), i, indent});
         } else if (!open.empty() && indent == open.back().indent && line.find("</obj>") == indent) {
-            if (uses[open.back().id] < 2) {
-                labels[open.back().id] = "";
-                open.pop_back();
-                continue;
-            }
-            // Its lines without identifiers, in one order: the same whatever order its equal
-            // events stand in.
-            std::string block;
-            for (size_t k = open.back().line; k <= i; ++k)
-                block += lines[k] + "\n";
-            std::vector<std::string> content = linesOf(withIdsReplaced(block, [](const std::string&) { return std::string(); }));
-            std::sort(content.begin(), content.end());
-            std::string joined;
-            for (const std::string& contentLine : content)
-                joined += contentLine + "\n";
-            labels[open.back().id] = "c" + std::to_string(std::hash<std::string>()(joined));
+            labels[open.back().id] = uses[open.back().id] < 2 ? std::string()
+                                                              : "c" + std::to_string(sums[i + 1] - sums[open.back().line]);
             open.pop_back();
         }
     }
-    return withIdsReplaced(document, [&labels](const std::string& id) {
-        const auto found = labels.find(id);
-        return found == labels.end() ? id : found->second;
-    });
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += withIdsReplaced(lines[i], ids[i], [&labels](const std::string& id) {
+            const auto found = labels.find(id);
+            return found == labels.end() ? id : found->second;
+        });
+    }
+    if (!document.empty() && document.back() == '\n')
+        text += '\n';
+    return text;
 }
 
 // The document with the events of each sorted list, the virtual groups and the shared contents
@@ -338,27 +360,28 @@ std::string canonical(const std::string& document, bool collapseTwins = false)
 // The document without object identifiers and references, read as content only.
 std::string withoutIds(const std::string& document)
 {
+    const std::string keys[] = {" ID=\"", "<item value=\""};
+    // The next place of each key: found again only once the text passes it, so that the
+    // document is searched once for each key, not once for each identifier.
+    size_t next[] = {document.find(keys[0]), document.find(keys[1])};
     std::string text;
     size_t from = 0;
     for (;;) {
-        size_t at = std::string::npos;
-        size_t keyLength = 0;
-        for (const char* key : {" ID=\"", "<item value=\""}) {
-            const size_t found = document.find(key, from);
-            if (found < at) {
-                at = found;
-                keyLength = std::char_traits<char>::length(key);
-            }
-        }
-        if (at == std::string::npos)
+        const size_t k = next[1] < next[0] ? 1 : 0;
+        if (next[k] == std::string::npos)
             break;
-        const size_t end = document.find('"', at + keyLength);
+        const size_t value = next[k] + keys[k].size();
+        const size_t end = document.find('"', value);
         if (end == std::string::npos)
             break;
-        text += document.substr(from, at + keyLength - from);
+        text.append(document, from, value - from);
         from = end;
+        for (size_t j = 0; j < 2; ++j)
+            if (next[j] != std::string::npos && next[j] < from)
+                next[j] = document.find(keys[j], from);
     }
-    return text + document.substr(from);
+    text.append(document, from);
+    return text;
 }
 
 // Equal documents, or the lines around the first difference.

@@ -50,10 +50,11 @@ constexpr int32_t kReadFailed = static_cast<int32_t>(0x80000000u);
 constexpr int32_t kScrubStrategy = 2;
 constexpr int32_t kScrubQualityStrategy = 6;
 
+// The rate the engine runs at: its sample rate times its pull factor.
 double engineRate()
 {
     VstDeck* deck = VstDeck::getEngineDevice();
-    const double rate = deck ? deck->getSampleRate() : 0.0;
+    const double rate = deck ? deck->getSampleRate() * deck->getPullFactor() : 0.0;
     return rate > 0.0 ? rate : 44100.0;
 }
 

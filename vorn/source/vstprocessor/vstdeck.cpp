@@ -830,11 +830,11 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
         }
     }
     const double oldEffective = sampleRate_ * pullFactor_;
-    pullFactor_ = pull;
-    if (rate != sampleRate_) {
-        sampleRate_ = rate;
+    // The record minutes count frames at the rate times the pull factor.
+    if (rate != sampleRate_ || pull != pullFactor_)
         setEngineFlag(kCheckRecordSpace, true);
-    }
+    pullFactor_ = pull;
+    sampleRate_ = rate;
     // The transport counts samples, and places clicks, at the rate the engine runs at.
     if (TGTransport* transport = TGTransport::instance()) {
         transport->setSampleRateFactor(pullFactor_);

@@ -1088,7 +1088,8 @@ int64_t ALSampleRateConverter::maxOutputFrames(int64_t frames, double sourceRate
     // The last block drains the wing's look-ahead: 64 input frames, or when the rate goes down
     // the 64 zero crossings stretched by the ratio and rounded up to a block of 16.
     if (bandLimited) {
-        const double ratio = sourceRate / destinationRate;
+        // A destination without a rate makes no outputs: no ratio to stretch the wing by.
+        const double ratio = destinationRate > 0.0 ? sourceRate / destinationRate : 0.0;
         const double wing = ratio > 1.0 ? 64.0 * ratio + 16.0 : 64.0;
         return int64_t((double(frames) + wing) * destinationRate / sourceRate + 20.0);
     }

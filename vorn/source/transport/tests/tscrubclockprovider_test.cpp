@@ -213,5 +213,20 @@ TEST_F(ScrubClockFixture, BlocksAllocateNothingAndNeedAnEngine)
     }
 }
 
+// The engine runs at its rate times its pull factor: the clock counts its samples at that rate,
+// so that a second located is the second's samples of the engine's blocks.
+TEST_F(ScrubClockFixture, PositionCountsSamplesAtTheRateTimesThePullFactor)
+{
+    engine->setSampleRate(48000.0, 1.001, false);
+    ASSERT_EQ(engine->getPullFactor(), 1.001);
+    clock->onTransportStop(true);
+    clock->locate(TTime(TTimeDomain::secondsDomain(), 2.0), true);
+    const double samples = clock->getPositionSamples();
+    const double seconds = clock->getPosition();
+    engine->setSampleRate(44100.0, 1.0, false);
+    EXPECT_DOUBLE_EQ(samples, 2.0 * 48000.0 * 1.001);
+    EXPECT_DOUBLE_EQ(seconds, 2.0);
+}
+
 } // namespace
 } // namespace vorn

@@ -92,6 +92,22 @@ TEST_F(PreviewScrubTest, AStartPutsTheClockAtTheSampleAndCapturesTheMouseForTheV
     EXPECT_TRUE(loop().slept.empty()) << "a clock at rest is not waited for";
 }
 
+// With a pull factor the engine runs at its rate times the factor: the channel's samples and its
+// clock's are the same samples, at the start and back at it after the end.
+TEST_F(PreviewScrubTest, WithAPullFactorTheClockStandsAtTheChannelsSample)
+{
+    engine_->setSampleRate(48000.0, 1.001, false);
+    ASSERT_EQ(engine_->getPullFactor(), 1.001);
+    channel_->setScrubbing(true);
+    channel_->startAt(96096, nullptr);
+    const double started = clock_->getPositionSamples();
+    channel_->stopScrubClock();
+    const double ended = clock_->getPositionSamples();
+    engine_->setSampleRate(44100.0, 1.0, false);
+    EXPECT_NEAR(started, 96096.0, 1e-6);
+    EXPECT_NEAR(ended, 96096.0, 1e-6);
+}
+
 TEST_F(PreviewScrubTest, AnEndWaitsAtMostATenthOfASecondThenStopsTheClockAtTheStart)
 {
     channel_->setScrubbing(true);

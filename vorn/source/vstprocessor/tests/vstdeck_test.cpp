@@ -1500,6 +1500,30 @@ TEST(VstDeck, RecordFolderIsHeldAndAsksForARecordSpaceCheck)
     EXPECT_EQ(deck->getRecordFolder(), nullptr);
 }
 
+// The record minutes count frames at the rate times the pull factor: a change of either asks for
+// the check, the same rate and factor again do not.
+TEST(VstDeck, ANewRateOrPullFactorAsksForARecordSpaceCheck)
+{
+    struct Case
+    {
+        double rate;
+        double pull;
+        bool asks;
+    };
+    const Case cases[] = {
+        {48000.0, 1.0, true}, {48000.0, 1.0, false}, {48000.0, 1.001, true}, {48000.0, 1.001, false},
+        {48000.0, 1.0, true}, {44100.0, 1.0, true},
+    };
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->setSampleRate(44100.0, 1.0, false);
+    for (const Case& c : cases) {
+        deck->setEngineFlag(VstDeck::kCheckRecordSpace, false);
+        deck->setSampleRate(c.rate, c.pull, false);
+        EXPECT_EQ(deck->hasEngineFlag(VstDeck::kCheckRecordSpace), c.asks) << c.rate << " x " << c.pull;
+    }
+    deck->setSampleRate(44100.0, 1.0, false);
+}
+
 // The active project's "Audio" folder, made when missing, is where recordings go while the device
 // is active; a project without a folder, or whose "Audio" is a file, leaves the folder as it was.
 TEST(VstDeck, RecordFolderFollowsTheActiveProjectIntoItsAudioFolder)

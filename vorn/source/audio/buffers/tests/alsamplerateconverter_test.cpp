@@ -267,6 +267,15 @@ TEST(ALSampleRateConverter, UnusableRatesAndLayoutsProduceNothing)
     EXPECT_EQ(huge->getTaps(), 64);
 }
 
+// A destination without a rate yet (an engine that has not run) makes no outputs: the
+// band-limited size is the formula's at a rate of 0, its margin of 20 frames, never a number cast
+// from infinity times zero.
+TEST(ALSampleRateConverter, ADestinationWithoutARateIsSizedForNoOutputs)
+{
+    for (const int64_t frames : {int64_t(0), int64_t(100), int64_t(44100)})
+        EXPECT_EQ(ALSampleRateConverter::maxOutputFrames(frames, 44100.0, 0.0, true), 20) << frames;
+}
+
 TEST(ALSampleRateConverter, SixteenBitsWithManyChannelsSwitchToTheShortFilterForGood)
 {
     auto c = converter(6, 44100.0, 48000.0, 0);

@@ -201,7 +201,8 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
                        (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8) ||
                        (sampleFormat_ == kSampleSigned &&
                         (sampleSize_ == 8 || sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32));
-    if (!known || frameSize_ != channels_ * (sampleSize_ / 8))
+    // A stream without channels has no samples to convert into the output's channels.
+    if (!known || channels_ <= 0 || frameSize_ != channels_ * (sampleSize_ / 8))
         return kStreamNotSupported;
     if (!growScratch(size_t(frames) * size_t(frameSize_)))
         return kStreamFailure;

@@ -576,6 +576,33 @@ void PAlsaMidiDestination::drain()
     sink_.flush();
 }
 
+bool PAlsaOutput::output(snd_seq_event_t& event)
+{
+    // Opened without blocking: a full output pool answers -EAGAIN instead of waiting, and the
+    // event is refused to go out later. Another error may come from an event stuck at the head
+    // of a full buffer: flushed past it, the buffer takes this one. An error that lasts then
+    // (an event longer than the output buffer) would hold back every later event: it is dropped.
+    int result = buffer_.put(event);
+    if (result < 0 && result != -EAGAIN) {
+        flush();
+        result = buffer_.put(event);
+    }
+    return result != -EAGAIN;
+}
+
+void PAlsaOutput::flush()
+{
+    // Each turn drops one event of the buffer, so the turns end with it.
+    for (;;) {
+        const int result = buffer_.drain();
+        if (result >= 0 || result == -EAGAIN || result == -EINTR)
+            return;
+        if (buffer_.dropHead() < 0)
+            return;
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
 PAlsaMidiSource::PAlsaMidiSource(PMidiOutput* port)
     : port_(port), sysexEvent_(IPtr<PSysexEvent>::adopt(new PSysexEvent))
 {
@@ -878,14 +905,9 @@ public:
         snd_seq_ev_set_source(&event, outPort_);
         snd_seq_ev_set_dest(&event, destination.client, destination.port);
         snd_seq_ev_set_direct(&event);
-        // Opened without blocking: a full output pool answers -EAGAIN instead of waiting, and
-        // the event is refused to go out later. Any other error lasts (an event longer than the
-        // output buffer is refused for good): sent again, it would hold back every later event
-        // of the port, so it is dropped.
-        const int result = snd_seq_event_output(sequencer_, &event);
-        return result != -EAGAIN;
+        return output_.output(event);
     }
-    void flushOutput() override { snd_seq_drain_output(sequencer_); }
+    void flushOutput() override { output_.flush(); }
 
     int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override
     {
@@ -902,10 +924,21 @@ public:
     }
 
 private:
+    struct Buffer final : IAlsaOutputBuffer
+    {
+        explicit Buffer(snd_seq_t* sequencer) : sequencer(sequencer) {}
+        int put(snd_seq_event_t& event) override { return snd_seq_event_output(sequencer, &event); }
+        int drain() override { return snd_seq_drain_output(sequencer); }
+        int dropHead() override { return snd_seq_extract_output(sequencer, nullptr); }
+        snd_seq_t* sequencer;
+    };
+
     snd_seq_t* sequencer_;
     int outPort_;
     int inPort_;
     int own_;
+    Buffer buffer_{sequencer_};
+    PAlsaOutput output_{buffer_};
 };
 
 } // namespace

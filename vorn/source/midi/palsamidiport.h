@@ -237,6 +237,40 @@ private:
     bool held_[16 * 128] = {};
 };
 
+// The library's calls on the sequencer's output buffer, apart so that tests can stand in for
+// them: snd_seq_event_output, snd_seq_drain_output and snd_seq_extract_output without the event.
+class IAlsaOutputBuffer
+{
+public:
+    virtual ~IAlsaOutputBuffer() = default;
+
+    virtual int put(snd_seq_event_t& event) = 0;
+    virtual int drain() = 0;
+    virtual int dropHead() = 0;
+};
+
+// Sends events through the output buffer. The sequencer takes the buffered events in order and
+// stops at one it refuses, which stays at the head of the buffer: refused for good (its
+// destination just went), it would make every later drain fail and all output stop. Such an
+// event is dropped and counted, and the rest go out. Sender thread.
+class PAlsaOutput
+{
+public:
+    explicit PAlsaOutput(IAlsaOutputBuffer& buffer) : buffer_(buffer) {}
+
+    // False when the event was refused for now (the sequencer's pool is full) and is to go out
+    // later; an event refused for good is dropped.
+    bool output(snd_seq_event_t& event);
+    // Sends what the buffer holds; what the sequencer cannot take now stays for the next flush.
+    void flush();
+    // Events the sequencer refused for good at the head of the buffer. Any thread.
+    int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    IAlsaOutputBuffer& buffer_;
+    std::atomic<int64_t> dropped_{0};
+};
+
 // What the ports need of the sequencer; the program's is PAlsaSequencer, tests stand in for it.
 class IAlsaSequencer
 {

@@ -727,10 +727,20 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
             int64_t beats = info.beatIndex - fields.numbers[TTimeFields::kBeat];
             ticks = info.ticksInBeat - ticks;
             BarInfo landing;
+            // A bar has the beats of every bar back to its signature's start, and a bar before
+            // that start (before the first bar) those of every bar before it: each turn borrows
+            // from a whole run of such bars, so that very many beats take few turns.
             auto borrowBeat = [&] {
                 while (beats < 0) {
-                    signature->barInfo(signature->barToTicks(--bars, 0, 0.0), landing);
-                    beats += std::max<int16_t>(landing.numerator, 1);
+                    signature->barInfo(signature->barToTicks(bars - 1, 0, 0.0), landing);
+                    const int64_t perBar = std::max<int16_t>(landing.numerator, 1);
+                    int64_t borrowed = -(beats + 1) / perBar + 1;
+                    // The signature's bar length: the bar before the next signature may be cut short.
+                    const auto barLength = static_cast<int64_t>(std::llround(perBar * beatTicksOf(landing.denominator)));
+                    if (landing.barStart >= landing.signatureStart && barLength > 0)
+                        borrowed = std::min(borrowed, (landing.barStart - landing.signatureStart) / barLength + 1);
+                    bars -= borrowed;
+                    beats += borrowed * perBar;
                 }
             };
             borrowBeat();

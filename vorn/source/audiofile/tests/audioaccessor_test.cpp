@@ -262,5 +262,31 @@ TEST(AudioAccessor, ANegativeFrameCountFailsTheReadAndMovesNothing)
     }
 }
 
+// An access stream that answers every read in full and leaves the buffer as it is.
+class FullReads : public AudioAccessStream
+{
+public:
+    int32_t read(int32_t frames, void*) override { return frames; }
+    int32_t write(int32_t frames, const void*) override { return frames; }
+    int64_t setPosition(int64_t frame) override { return frame; }
+    int64_t getPosition() override { return 0; }
+};
+
+TEST(AudioAccessor, AConvertedReadOfAStreamWithoutChannelsIsRefused)
+{
+    const int32_t outputChannels[] = {0, 1, 2};
+    for (int32_t channels : outputChannels) {
+        auto source = IPtr<ByteSource>::adopt(new ByteSource({}, 0, kSampleSigned, 16, 0));
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, new FullReads()));
+        ASSERT_TRUE(accessor->isOpen());
+        accessor->setSampleFormat(kSampleFloat);
+        accessor->setSampleSize(32);
+        accessor->setChannelCount(channels);
+        float out[2] = {-99.0f, -99.0f};
+        EXPECT_EQ(accessor->read(1, out), kStreamNotSupported) << channels;
+        EXPECT_EQ(out[0], -99.0f) << channels;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -182,6 +182,22 @@ TEST_F(RootActivationTest, ASetUpReadFromAFileIsHandedToTheStudioAtActivation)
     EXPECT_EQ(studio->countMissingDevices(), 0);
 }
 
+TEST_F(RootActivationTest, AClosedProjectsMissingDeviceStatesAreNotStoredWithTheNextProject)
+{
+    a->setDeviceSetup(attributeSetup({{"Mixer", 3}, {"Gone", 11}}));
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    ASSERT_EQ(studio->countMissingDevices(), 1);
+    ASSERT_TRUE(list->removeRoot(a.get()));
+
+    b->setDeviceSetup(attributeSetup({{"Mixer", 5}}));
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(studio->countMissingDevices(), 0);
+    IPtr<FAttributes> saved = IPtr<FAttributes>::adopt(b->getDeviceSetup());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getAttributes("Gone"), nullptr);
+    EXPECT_EQ(saved->getListCount("StoredDevices"), 1);
+}
+
 TEST_F(RootActivationTest, AStoredDeviceAddedLaterTakesTheKeptStateOfItsName)
 {
     a->setDeviceSetup(attributeSetup({{"Delay", 4}}));

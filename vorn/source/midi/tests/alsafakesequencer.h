@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vorn::test {
 
@@ -174,6 +176,61 @@ private:
     bool handed_ = false;
     std::atomic<int64_t> sent_{0};
     std::atomic<int> lastSentType_{-1};
+};
+
+// The sequencer's output buffer as the library keeps it: events put in wait in order, a drain
+// hands them to the sequencer up to one for a destination that is gone, which stays at the
+// head; a put into a full buffer drains it first and fails with the drain. One thread.
+class FakeOutputBuffer final : public IAlsaOutputBuffer
+{
+public:
+    explicit FakeOutputBuffer(size_t capacity) : capacity_(capacity) {}
+
+    // Events for the destination are refused for good from now on.
+    void removeDestination(int client) { gone_.insert(client); }
+    // The pool of the sequencer takes nothing from now on, or takes again.
+    void fillPool(bool full) { poolFull_ = full; }
+    // The note numbers of the events the sequencer took, in order.
+    const std::vector<int>& delivered() const { return delivered_; }
+    size_t countWaiting() const { return waiting_.size(); }
+
+    int put(snd_seq_event_t& event) override
+    {
+        if (waiting_.size() == capacity_) {
+            const int result = drain();
+            if (result < 0)
+                return result;
+        }
+        waiting_.push_back(event);
+        return int(waiting_.size());
+    }
+    int drain() override
+    {
+        while (!waiting_.empty()) {
+            if (poolFull_)
+                return -EAGAIN;
+            const snd_seq_event_t& head = waiting_.front();
+            if (gone_.count(head.dest.client))
+                return -ENOENT;
+            delivered_.push_back(head.data.note.note);
+            waiting_.erase(waiting_.begin());
+        }
+        return 0;
+    }
+    int dropHead() override
+    {
+        if (waiting_.empty())
+            return -ENOENT;
+        waiting_.erase(waiting_.begin());
+        return int(waiting_.size());
+    }
+
+private:
+    size_t capacity_;
+    std::vector<snd_seq_event_t> waiting_;
+    std::set<int> gone_;
+    bool poolFull_ = false;
+    std::vector<int> delivered_;
 };
 
 // Hands the ports a sequencer that the test keeps: the fake outlives the ports closed over it.

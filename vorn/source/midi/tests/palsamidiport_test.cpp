@@ -6,6 +6,7 @@
 #include "devices/pportregistry.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
+#include "midi/tests/alsafakesequencer.h"
 #include "midi/tests/alsaseenevent.h"
 #include "midi/tests/recordingsink.h"
 #include "transport/tests/transportfixture.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -868,6 +870,66 @@ TEST(PAlsaMidiPorts, ASequencerThatCannotBeOpenedRegistersNothingAndSaysSoOnce)
     ASSERT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(message, first + 1), std::string::npos);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "only our own line, not the library's: " << said;
+}
+
+snd_seq_event_t noteFor(int client, int note)
+{
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_seq_ev_set_noteon(&event, 0, note, 100);
+    snd_seq_ev_set_dest(&event, client, 0);
+    return event;
+}
+
+TEST(PAlsaOutput, AnEventForADestinationThatWentIsDroppedAndTheRestGoOut)
+{
+    test::FakeOutputBuffer buffer(8);
+    PAlsaOutput output(buffer);
+    buffer.removeDestination(2);
+    for (auto [client, note] : {std::pair{1, 60}, {2, 61}, {1, 62}}) {
+        snd_seq_event_t event = noteFor(client, note);
+        ASSERT_TRUE(output.output(event)) << note;
+    }
+    output.flush();
+    EXPECT_EQ(buffer.delivered(), (std::vector<int>{60, 62}));
+    EXPECT_EQ(output.countDropped(), 1);
+    snd_seq_event_t later = noteFor(1, 63);
+    ASSERT_TRUE(output.output(later));
+    output.flush();
+    EXPECT_EQ(buffer.delivered(), (std::vector<int>{60, 62, 63}));
+    EXPECT_EQ(buffer.countWaiting(), 0u);
+}
+
+TEST(PAlsaOutput, AFullBufferStuckBehindADestinationThatWentTakesTheNextEvent)
+{
+    test::FakeOutputBuffer buffer(2);
+    PAlsaOutput output(buffer);
+    buffer.removeDestination(2);
+    for (auto [client, note] : {std::pair{2, 60}, {1, 61}, {1, 62}, {1, 63}}) {
+        snd_seq_event_t event = noteFor(client, note);
+        EXPECT_TRUE(output.output(event)) << note;
+    }
+    output.flush();
+    EXPECT_EQ(buffer.delivered(), (std::vector<int>{61, 62, 63}));
+    EXPECT_EQ(output.countDropped(), 1);
+}
+
+TEST(PAlsaOutput, EventsTheSequencerCannotTakeNowWaitAndAreNotDropped)
+{
+    test::FakeOutputBuffer buffer(1);
+    PAlsaOutput output(buffer);
+    buffer.fillPool(true);
+    snd_seq_event_t first = noteFor(1, 60);
+    ASSERT_TRUE(output.output(first));
+    snd_seq_event_t second = noteFor(1, 61);
+    EXPECT_FALSE(output.output(second)) << "refused for now, to go out later";
+    output.flush();
+    EXPECT_EQ(buffer.countWaiting(), 1u);
+    EXPECT_EQ(output.countDropped(), 0);
+    buffer.fillPool(false);
+    ASSERT_TRUE(output.output(second));
+    output.flush();
+    EXPECT_EQ(buffer.delivered(), (std::vector<int>{60, 61}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tempobeat/itempotrack.h"
 #include "transport/ttime.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -182,6 +183,8 @@ public:
         info.barIndex = bar;
         info.beatIndex = beat;
         info.ticksInBeat = inBar - beat * beatTicks;
+        info.signatureStart = static_cast<int64_t>(startOf(i));
+        info.nextSignatureStart = i + 1 < changes_.size() ? static_cast<int64_t>(startOf(i + 1)) : INT64_MAX;
         info.numerator = c.numerator;
         info.denominator = c.denominator;
         return true;

@@ -447,6 +447,48 @@ TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
     }
 }
 
+TEST(TDiffTimeValue, TypedBackwardMusicalLengthsBorrowTheBeatsOfEachBarTheyCross)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    struct Case
+    {
+        std::vector<testing::TestSignatureTrack::Change> changes;
+        double start;
+        int64_t bars, beats;
+        double end;
+    };
+    const Case cases[] = {
+        {{{0, 4, 4}}, 9600.0, 0, 9, 9600.0 - 9 * 480.0},
+        {{{0, 4, 4}}, 9600.0, 1, 6, 9600.0 - 1920.0 - 6 * 480.0},
+        {{{0, 6, 8}}, 8640.0, 0, 13, 8640.0 - 13 * 240.0},
+        // Back from bar 6 (3/4 from bar 4, after four bars of 4/4): two bars of three beats,
+        // then 4/4 beats.
+        {{{0, 4, 4}, {4, 3, 4}}, 7680.0 + 2880.0, 0, 10, 7680.0 - 4 * 480.0},
+        {{{0, 4, 4}, {4, 3, 4}}, 7680.0 + 2880.0 + 480.0, 0, 11, 7680.0 - 4 * 480.0},
+        // Three signatures crossed: 4/4, one bar of 7/8 and a bar of 5/16 before 3/2.
+        {{{0, 4, 4}, {2, 7, 8}, {3, 5, 16}, {4, 3, 2}}, 6120.0 + 960.0, 0, 14, 3840.0 - 480.0},
+        // Into the bars before the first: they take its signature.
+        {{{0, 4, 4}}, 1920.0, 0, 6, 0.0},
+        // A length far past the first bar ends there, however many beats it holds.
+        {{{0, 4, 4}, {4, 3, 4}}, 10560.0, 0, 4000000000000LL, 0.0},
+        // Very many bars of one signature are crossed as one run.
+        {{{0, 4, 4}, {4, 3, 4}}, 7680.0 + 3.0e9 * 1440.0, 0, 9000000000LL + 2, 7680.0 - 960.0},
+    };
+    for (const Case& c : cases) {
+        IPtr<testing::TestSignatureTrack> signature =
+            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack(c.changes));
+        const TTimeDomain ticks(tempo.get(), signature.get());
+        IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.start));
+        TTimeFields fields(kTimeTicks);
+        fields.setLength(true);
+        fields.setNegative(true);
+        fields.numbers[TTimeFields::kBar] = c.bars;
+        fields.numbers[TTimeFields::kBeat] = c.beats;
+        length->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(length->getEndTime().getValue(), c.end) << c.start << " back " << c.bars << " " << c.beats;
+    }
+}
+
 TEST(TDiffTimeValue, TypedMusicalTextCountsBarsBeatsAndSixteenthsFromZero)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());

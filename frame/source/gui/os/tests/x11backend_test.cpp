@@ -1231,9 +1231,12 @@ TEST_F(X11DisplayOnItsOwnServer, AKeyQueryThatFindsTheConnectionLostCountsNoKeyA
 
 namespace {
 
-// Whether a grab of the pointer by the other client is refused because a grab is active.
-bool pointerHeldElsewhere(Display* other)
+// Whether a grab of the pointer by the other client is refused because a grab is active. Our
+// own connection is synced first: a request only flushed there may still wait in the server
+// while the other client's grab is answered.
+bool pointerHeldElsewhere(Display* own, Display* other)
 {
+    XSync(own, False);
     const int result = XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync,
                                     GrabModeAsync, None, None, CurrentTime);
     if (result == GrabSuccess) {
@@ -1262,7 +1265,7 @@ TEST_F(X11DisplayOnItsOwnServer, AWindowUnmappedWhileItHoldsThePointerGrabsItAga
         ASSERT_NE(window, nullptr) << c.what;
         window->setMouseCapture(true);
         ASSERT_EQ(display->captureWindow(), window.get()) << c.what;
-        ASSERT_TRUE(pointerHeldElsewhere(other)) << c.what;
+        ASSERT_TRUE(pointerHeldElsewhere(display->display(), other)) << c.what;
 
         if (c.byAnotherProgram) {
             XUnmapWindow(other, Window(window->nativeHandle()));
@@ -1272,7 +1275,7 @@ TEST_F(X11DisplayOnItsOwnServer, AWindowUnmappedWhileItHoldsThePointerGrabsItAga
             window->show(OsShowCommand::hide);
             EXPECT_EQ(display->captureWindow(), nullptr) << c.what;
         }
-        EXPECT_FALSE(pointerHeldElsewhere(other)) << c.what << ": the server ended the grab";
+        EXPECT_FALSE(pointerHeldElsewhere(display->display(), other)) << c.what << ": the server ended the grab";
 
         const int paints = painter.paints;
         if (c.byAnotherProgram)
@@ -1283,9 +1286,9 @@ TEST_F(X11DisplayOnItsOwnServer, AWindowUnmappedWhileItHoldsThePointerGrabsItAga
         ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > paints; })) << c.what;
         window->setMouseCapture(true);
         EXPECT_EQ(display->captureWindow(), window.get()) << c.what;
-        EXPECT_TRUE(pointerHeldElsewhere(other)) << c.what << ": grabbed again";
+        EXPECT_TRUE(pointerHeldElsewhere(display->display(), other)) << c.what << ": grabbed again";
         window->setMouseCapture(false);
-        EXPECT_FALSE(pointerHeldElsewhere(other)) << c.what;
+        EXPECT_FALSE(pointerHeldElsewhere(display->display(), other)) << c.what;
     }
 }
 

@@ -355,9 +355,10 @@ template <class Withdrawn> void PAlsaMidiDestination::withdraw(Withdrawn withdra
 {
     // One pass in time order, closing up the kept entries in place: sorting them apart would
     // take a buffer. A note that already sounds is ended now, and a note-off handed over goes out
-    // now, for it may end one; what else has not gone out is dropped, with the note-off of a
-    // note-on that is still held (it comes after it in time order, so the pass has not reached
-    // it yet).
+    // now, for it may end one; so does the rest of a system-exclusive message part of which went
+    // out, else the device would have it cut short. What else has not gone out is dropped, with
+    // the note-off of a note-on that is still held (it comes after it in time order, so the pass
+    // has not reached it yet).
     // While refused entries wait, what goes out now waits behind them, refused too. The kept
     // refused entries stay together at the front.
     bool refusing = heldAfter(kRefused) != held_.begin();
@@ -378,7 +379,7 @@ template <class Withdrawn> void PAlsaMidiDestination::withdraw(Withdrawn withdra
             if (pair != held_.end())
                 pair->noteOff = false;
         }
-        if (it->noteOff || it->event->isNoteOff()) {
+        if (it->noteOff || it->event->isNoteOff() || it->sent > 0) {
             refusing = refusing || !send(*it);
             if (refusing) {
                 // Kept behind the refused entries before it, with its reference.

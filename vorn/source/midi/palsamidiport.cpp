@@ -241,18 +241,20 @@ int32_t PAlsaMidiTranslator::messageOf(const snd_seq_event_t& event, uint8_t (&m
     case SND_SEQ_EVENT_PGMCHANGE: return channelMessage(0xC0, event.data.control.value, 0);
     case SND_SEQ_EVENT_CHANPRESS: return channelMessage(0xD0, event.data.control.value, 0);
     case SND_SEQ_EVENT_PITCHBEND: {
-        const int value = std::clamp(event.data.control.value + 8192, 0, 16383);
+        // Limited before the centre is added: the sum of a value near the largest would overflow.
+        const int value = std::clamp(event.data.control.value, -8192, 8191) + 8192;
         return channelMessage(0xE0, value & 0x7F, value >> 7);
     }
     default: break;
     }
     for (const auto& kind : kSystemKinds)
         if (kind.type == event.type) {
-            const int value = event.data.control.value;
+            const int32_t data = dataBytesOf(kind.status);
+            const int value = std::clamp(event.data.control.value, 0, data == 2 ? 16383 : 127);
             message[0] = kind.status;
             message[1] = low7(value);
             message[2] = low7(value >> 7);
-            return 1 + dataBytesOf(kind.status);
+            return 1 + data;
         }
     return 0;
 }

@@ -241,18 +241,20 @@ int32_t PAlsaMidiTranslator::messageOf(const snd_seq_event_t& event, uint8_t (&m
     case SND_SEQ_EVENT_PGMCHANGE: return channelMessage(0xC0, event.data.control.value, 0);
     case SND_SEQ_EVENT_CHANPRESS: return channelMessage(0xD0, event.data.control.value, 0);
     case SND_SEQ_EVENT_PITCHBEND: {
-        const int value = std::clamp(event.data.control.value + 8192, 0, 16383);
+        // Limited before the centre is added: the sum of a value near the largest would overflow.
+        const int value = std::clamp(event.data.control.value, -8192, 8191) + 8192;
         return channelMessage(0xE0, value & 0x7F, value >> 7);
     }
     default: break;
     }
     for (const auto& kind : kSystemKinds)
         if (kind.type == event.type) {
-            const int value = event.data.control.value;
+            const int32_t data = dataBytesOf(kind.status);
+            const int value = std::clamp(event.data.control.value, 0, data == 2 ? 16383 : 127);
             message[0] = kind.status;
             message[1] = low7(value);
             message[2] = low7(value >> 7);
-            return 1 + dataBytesOf(kind.status);
+            return 1 + data;
         }
     return 0;
 }
@@ -355,9 +357,10 @@ template <class Withdrawn> void PAlsaMidiDestination::withdraw(Withdrawn withdra
 {
     // One pass in time order, closing up the kept entries in place: sorting them apart would
     // take a buffer. A note that already sounds is ended now, and a note-off handed over goes out
-    // now, for it may end one; what else has not gone out is dropped, with the note-off of a
-    // note-on that is still held (it comes after it in time order, so the pass has not reached
-    // it yet).
+    // now, for it may end one; so does the rest of a system-exclusive message part of which went
+    // out, else the device would have it cut short. What else has not gone out is dropped, with
+    // the note-off of a note-on that is still held (it comes after it in time order, so the pass
+    // has not reached it yet).
     // While refused entries wait, what goes out now waits behind them, refused too. The kept
     // refused entries stay together at the front.
     bool refusing = heldAfter(kRefused) != held_.begin();
@@ -378,7 +381,7 @@ template <class Withdrawn> void PAlsaMidiDestination::withdraw(Withdrawn withdra
             if (pair != held_.end())
                 pair->noteOff = false;
         }
-        if (it->noteOff || it->event->isNoteOff()) {
+        if (it->noteOff || it->event->isNoteOff() || it->sent > 0) {
             refusing = refusing || !send(*it);
             if (refusing) {
                 // Kept behind the refused entries before it, with its reference.

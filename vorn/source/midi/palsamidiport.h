@@ -111,7 +111,8 @@ public:
     // the sink refused before first; from one it refuses on, they wait for the next drain.
     void drain();
     // As the destination closes, on the sender thread or once it has ended: drains, then ends
-    // the notes that sound and sends every note-off still held, and drops the rest.
+    // the notes that sound and sends every note-off still held and the rest of a
+    // system-exclusive message part of which went out, and drops the rest.
     void close();
     // Takes over what a destination of the same port has not sent: the events handed over to
     // it, those it holds with their note-offs, and its counts of the keys it struck, so that the
@@ -140,7 +141,8 @@ private:
     static void releaseItem(void* item);
     void take(void* item, double now);
     // Takes out what the sender thread holds of the events withdrawn answers true for: the notes
-    // that sound among them end now, their note-offs go out now, the rest is dropped.
+    // that sound among them end now, their note-offs and the rest of a system-exclusive message
+    // part of which went out go out now, the rest is dropped.
     template <class Withdrawn> void withdraw(Withdrawn withdrawn);
     static bool endsByNoteOff(const PMidiEvent& event);
     // A note-on with a velocity.

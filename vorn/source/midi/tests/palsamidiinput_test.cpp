@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,12 @@ TEST(PAlsaMidiSource, TakesAValueBeyondItsRangeAsTheNearestAndANumberBeyondItAsN
         {"controller number 135", control(SND_SEQ_EVENT_CONTROLLER, 135, 10), {}},
         {"program 128", control(SND_SEQ_EVENT_PGMCHANGE, 0, 128), {{0xC0, 127}}},
         {"channel pressure 300", control(SND_SEQ_EVENT_CHANPRESS, 0, 300), {{0xD0, 127}}},
+        {"pitch bend beyond its top", control(SND_SEQ_EVENT_PITCHBEND, 0, 9000), {{0xE0, 0x7F, 0x7F}}},
+        {"pitch bend at the largest value", control(SND_SEQ_EVENT_PITCHBEND, 0, INT32_MAX), {{0xE0, 0x7F, 0x7F}}},
+        {"pitch bend at the smallest value", control(SND_SEQ_EVENT_PITCHBEND, 0, INT32_MIN), {{0xE0, 0, 0}}},
+        {"song position beyond its top", control(SND_SEQ_EVENT_SONGPOS, 0, 16384), {{0xF2, 0x7F, 0x7F}}},
+        {"song position -1", control(SND_SEQ_EVENT_SONGPOS, 0, -1), {{0xF2, 0, 0}}},
+        {"song 130", control(SND_SEQ_EVENT_SONGSEL, 0, 130), {{0xF3, 127}}},
         {"in range", control(SND_SEQ_EVENT_CONTROLLER, 10, 64), {{0xB0, 10, 64}}},
     };
     for (const auto& c : cases) {

@@ -128,6 +128,47 @@ TEST(PAlsaMidiTranslator, ReadsTheBytesOfPlaybackEvents)
 double testNow = 0.0;
 double testClock() { return testNow; }
 
+// Keeps the bytes of each system-exclusive chunk sent; refuses the call numbered refuseCall
+// (from 1), as a sequencer whose output pool is full for the moment.
+struct ChunkSink final : IAlsaEventSink
+{
+    bool output(snd_seq_event_t& event) override
+    {
+        if (++calls == refuseCall)
+            return false;
+        const auto* bytes = static_cast<const uint8_t*>(event.data.ext.ptr);
+        if (event.type == SND_SEQ_EVENT_SYSEX)
+            chunks.emplace_back(bytes, bytes + event.data.ext.len);
+        return true;
+    }
+    void flush() override {}
+    // The chunks' bytes in the order sent; every chunk must fit.
+    std::vector<uint8_t> joined() const
+    {
+        std::vector<uint8_t> bytes;
+        for (const std::vector<uint8_t>& chunk : chunks) {
+            EXPECT_LE(int32_t(chunk.size()), PAlsaMidiDestination::kSysexChunk);
+            bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        }
+        return bytes;
+    }
+
+    int32_t calls = 0;
+    int32_t refuseCall = 0;
+    std::vector<std::vector<uint8_t>> chunks;
+};
+
+// A system-exclusive message of a little over three chunks, as a recorded bulk dump.
+std::vector<uint8_t> bulkDump()
+{
+    std::vector<uint8_t> dump(size_t(3 * PAlsaMidiDestination::kSysexChunk + 10));
+    for (size_t i = 0; i < dump.size(); ++i)
+        dump[i] = uint8_t(i & 0x7F);
+    dump.front() = 0xF0;
+    dump.back() = 0xF7;
+    return dump;
+}
+
 struct AlsaMidiDestination : ::testing::Test
 {
     void SetUp() override { testNow = 0.0; }
@@ -285,28 +326,7 @@ TEST_F(AlsaMidiDestination, EachEventIsSentOnItsOwnAndSystemExclusiveOnlyAsOneWh
 // drain, and the chunks before it are not sent again.
 TEST_F(AlsaMidiDestination, ALongSystemExclusiveMessageGoesOutInChunksThatFit)
 {
-    struct ChunkSink final : IAlsaEventSink
-    {
-        bool output(snd_seq_event_t& event) override
-        {
-            if (++calls == refuseCall)
-                return false;
-            const auto* bytes = static_cast<const uint8_t*>(event.data.ext.ptr);
-            if (event.type == SND_SEQ_EVENT_SYSEX)
-                chunks.emplace_back(bytes, bytes + event.data.ext.len);
-            return true;
-        }
-        void flush() override {}
-
-        int32_t calls = 0;
-        int32_t refuseCall = 0;
-        std::vector<std::vector<uint8_t>> chunks;
-    };
-    std::vector<uint8_t> dump(size_t(3 * PAlsaMidiDestination::kSysexChunk + 10));
-    for (size_t i = 0; i < dump.size(); ++i)
-        dump[i] = uint8_t(i & 0x7F);
-    dump.front() = 0xF0;
-    dump.back() = 0xF7;
+    const std::vector<uint8_t> dump = bulkDump();
     for (const int32_t refuseCall : {0, 2}) {
         SCOPED_TRACE(refuseCall);
         ChunkSink recorded;
@@ -317,12 +337,39 @@ TEST_F(AlsaMidiDestination, ALongSystemExclusiveMessageGoesOutInChunksThatFit)
         output.drain();
         output.drain();
         EXPECT_EQ(output.countHeld(), 0);
-        std::vector<uint8_t> joined;
-        for (const std::vector<uint8_t>& chunk : recorded.chunks) {
-            EXPECT_LE(int32_t(chunk.size()), PAlsaMidiDestination::kSysexChunk);
-            joined.insert(joined.end(), chunk.begin(), chunk.end());
-        }
-        EXPECT_EQ(joined, dump);
+        EXPECT_EQ(recorded.joined(), dump);
+    }
+}
+
+// A withdrawal (the track stops) while the sequencer refuses a chunk of a long message: the
+// chunks already out had left the device with a message cut short, which a device may take in
+// part. A message part of which went out goes on to its end; one none of which went out is
+// dropped with the sender's other events.
+TEST_F(AlsaMidiDestination, AWithdrawalFinishesASystemExclusiveMessagePartOfWhichWentOut)
+{
+    const std::vector<uint8_t> dump = bulkDump();
+    const struct
+    {
+        const char* name;
+        int32_t refuseCall;
+        bool finished;
+    } cases[] = {{"its first chunk refused", 1, false}, {"its second chunk refused", 2, true},
+                 {"its last chunk refused", 4, true}};
+    int track = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChunkSink recorded;
+        recorded.refuseCall = c.refuseCall;
+        PAlsaMidiDestination output{recorded, &testClock};
+        IPtr<PSysexEvent> sysex = IPtr<PSysexEvent>::adopt(new PSysexEvent(dump.data(), int32_t(dump.size())));
+        sysex->setSender(&track);
+        output.receiveEvent(sysex.get());
+        output.drain();
+        ASSERT_EQ(recorded.chunks.size(), size_t(c.refuseCall - 1));
+        output.dropEventsOf(&track);
+        output.drain();
+        EXPECT_EQ(output.countHeld(), 0);
+        EXPECT_EQ(recorded.joined(), c.finished ? dump : std::vector<uint8_t>{});
     }
 }
 

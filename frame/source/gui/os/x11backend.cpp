@@ -401,9 +401,19 @@ uint8_t X11Display::virtualKeyOfLevels(unsigned int keycode, int group) const
 uint8_t X11Display::virtualKeyOfCode(unsigned int keycode, int group) const
 {
     const KeySym unshifted = XkbKeycodeToKeysym(display_, KeyCode(keycode), group, 0);
-    if (IsKeypadKey(unshifted))
-        return osVirtualKeyFromKeysym(uint32_t(unshifted));
-    return virtualKeyOfLevels(keycode, group);
+    if (!IsKeypadKey(unshifted))
+        return virtualKeyOfLevels(keycode, group);
+    // With Num Lock off the digit and decimal keys send the navigation keys and Delete, yet
+    // their key records name them by the digit and the decimal point whatever Num Lock says.
+    static constexpr KeySym kNumLockOff[] = {XK_KP_Insert, XK_KP_End,  XK_KP_Down, XK_KP_Next,
+                                             XK_KP_Left,   XK_KP_Begin, XK_KP_Right, XK_KP_Home,
+                                             XK_KP_Up,     XK_KP_Prior};
+    for (KeySym digit = 0; digit < 10; ++digit)
+        if (unshifted == kNumLockOff[digit])
+            return osVirtualKeyFromKeysym(uint32_t(XK_KP_0 + digit));
+    if (unshifted == XK_KP_Delete)
+        return osVirtualKeyFromKeysym(uint32_t(XK_KP_Decimal));
+    return osVirtualKeyFromKeysym(uint32_t(unshifted));
 }
 
 OsWindow* X11Display::focusWindow() const

@@ -105,7 +105,8 @@ private:
     // it gets the one of its place on the US keyboard. Key events, held keys and queued presses
     // all name their keys so.
     uint8_t virtualKeyOfLevels(unsigned int keycode, int group) const;
-    // The virtual key of a key code in the group: a keypad key by its unshifted symbol, any
+    // The virtual key of a key code in the group: a keypad key by its unshifted symbol, the
+    // digit and decimal keys by their Num Lock symbols as their key records name them; any
     // other as virtualKeyOfLevels.
     uint8_t virtualKeyOfCode(unsigned int keycode, int group) const;
 

@@ -5,6 +5,7 @@
 
 #include "gui/app/ukeycode.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/win/mswindow.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
@@ -185,6 +186,28 @@ TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
     EXPECT_FALSE(release.down);
     EXPECT_EQ(release.virtualKey, first.virtualKey);
     EXPECT_FALSE(send(XK_m, 0).repeat) << "pressed anew after the release";
+}
+
+TEST_P(X11KeyboardLayouts, AQueuedKeypadPressIsNamedByTheVirtualKeyOfItsKeyRecordWithNumLockOnAndOff)
+{
+    // A wait for a keypad key's release looks for the virtual key its record gives back: its
+    // queued presses and the key held must be named by it, whatever Num Lock sends.
+    const unsigned int numLock = Mod2Mask;
+    const struct
+    {
+        KeySym symbol;
+        unsigned int state;
+    } cases[] = {{XK_KP_End, 0},   {XK_KP_End, numLock},    {XK_KP_Right, 0}, {XK_KP_Right, numLock},
+                 {XK_KP_Delete, 0}, {XK_KP_Enter, 0},        {XK_KP_Add, 0}};
+    for (const auto& c : cases) {
+        const OsKeyEvent key = send(c.symbol, c.state);
+        send(c.symbol, c.state, false);
+        ASSERT_TRUE(key.down) << XKeysymToString(c.symbol);
+        const uint8_t recorded = MsWindow::virtualKeyOf(MsWindow::keyCodeOf(key));
+        EXPECT_NE(recorded, 0) << XKeysymToString(c.symbol);
+        EXPECT_EQ(queuedPress(c.symbol, c.state), recorded)
+            << XKeysymToString(c.symbol) << (c.state ? " with Num Lock" : " without Num Lock");
+    }
 }
 
 TEST_P(X11KeyboardLayouts, AKeyLetGoWhileAnotherProgramHadTheFocusIsNoRepeatWhenPressedAgain)

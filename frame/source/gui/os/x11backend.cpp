@@ -387,15 +387,33 @@ void X11Display::forgetKeysReleasedElsewhere()
             keysDown_.reset(code);
 }
 
+bool X11Display::typesLatinLetters(int group) const
+{
+    for (uint8_t scanCode = 0; scanCode < 255 - 8; ++scanCode) {
+        const uint8_t place = osVirtualKeyOfUsPlace(scanCode);
+        if (place < 'A' || place > 'Z')
+            continue;
+        for (int level = 0; level < 4; ++level) {
+            const KeySym symbol = XkbKeycodeToKeysym(display_, KeyCode(scanCode + 8), group, level);
+            if ((symbol >= XK_a && symbol <= XK_z) || (symbol >= XK_A && symbol <= XK_Z))
+                return true;
+        }
+    }
+    return false;
+}
+
 uint8_t X11Display::virtualKeyOfLevels(unsigned int keycode, int group) const
 {
+    const uint8_t place = keycode >= 8 && keycode < 256 ? osVirtualKeyOfUsPlace(uint8_t(keycode - 8)) : 0;
+    // Under a layout without Latin letters every key of the US keyboard's rows takes the
+    // virtual key of its place there, also one that types a Latin digit or punctuation mark.
+    if (place != 0 && !typesLatinLetters(group))
+        return place;
     uint32_t levels[4];
     for (int level = 0; level < 4; ++level)
         levels[level] = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(keycode), group, level));
-    uint8_t virtualKey = osVirtualKeyFromLevels(levels, 4);
-    if (virtualKey == 0 && keycode >= 8)
-        virtualKey = osVirtualKeyOfUsPlace(uint8_t(keycode - 8));
-    return virtualKey;
+    const uint8_t virtualKey = osVirtualKeyFromLevels(levels, 4);
+    return virtualKey != 0 ? virtualKey : place;
 }
 
 uint8_t X11Display::virtualKeyOfCode(unsigned int keycode, int group) const

@@ -272,11 +272,13 @@ TEST_P(X11NonLatinLayouts, LetterKeysGetTheVirtualKeysOfTheirPlacesOnTheUsKeyboa
                                                  {XK_Cyrillic_ya, ShiftMask, 'Z', 0},
                                                  {XK_Cyrillic_zhe, 0, 0xBA, 0},
                                                  {XK_Cyrillic_ha, 0, 0xDB, 0},
-                                                 {XK_1, 0, '1', 0}}
+                                                 {XK_1, 0, '1', 0},
+                                                 {XK_period, 0, 0xBF, 0}}
                        : std::vector<LayoutCase>{{XK_Greek_psi, ControlMask, 'C', 0},
                                                  {XK_Greek_alpha, 0, 'A', 0},
                                                  {XK_Greek_zeta, 0, 'Z', 0},
-                                                 {XK_Greek_omega, ShiftMask, 'V', 0}};
+                                                 {XK_Greek_omega, ShiftMask, 'V', 0},
+                                                 {XK_semicolon, ControlMask, 'Q', 0}};
     for (const LayoutCase& c : cases) {
         const OsKeyEvent key = send(c.symbol, c.state);
         const OsKeyEvent release = send(c.symbol, c.state, false);

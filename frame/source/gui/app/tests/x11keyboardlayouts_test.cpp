@@ -198,7 +198,7 @@ TEST_P(X11KeyboardLayouts, AQueuedKeypadPressIsNamedByTheVirtualKeyOfItsKeyRecor
         KeySym symbol;
         unsigned int state;
     } cases[] = {{XK_KP_End, 0},   {XK_KP_End, numLock},    {XK_KP_Right, 0}, {XK_KP_Right, numLock},
-                 {XK_KP_Delete, 0}, {XK_KP_Enter, 0},        {XK_KP_Add, 0}};
+                 {XK_KP_Delete, 0}, {XK_KP_Delete, numLock}, {XK_KP_Enter, 0}, {XK_KP_Add, 0}};
     for (const auto& c : cases) {
         const OsKeyEvent key = send(c.symbol, c.state);
         send(c.symbol, c.state, false);
@@ -207,6 +207,18 @@ TEST_P(X11KeyboardLayouts, AQueuedKeypadPressIsNamedByTheVirtualKeyOfItsKeyRecor
         EXPECT_NE(recorded, 0) << XKeysymToString(c.symbol);
         EXPECT_EQ(queuedPress(c.symbol, c.state), recorded)
             << XKeysymToString(c.symbol) << (c.state ? " with Num Lock" : " without Num Lock");
+    }
+}
+
+TEST_P(X11KeyboardLayouts, TheKeypadsDecimalKeyIsPadDecimalWithNumLockOnAndOffAlsoWhereItTypesAComma)
+{
+    const char32_t sign = std::string(GetParam()) == "de" ? U',' : U'.';
+    for (const unsigned int state : {0u, unsigned(Mod2Mask)}) {
+        const OsKeyEvent key = send(XK_KP_Delete, state);
+        send(XK_KP_Delete, state, false);
+        ASSERT_TRUE(key.down) << state;
+        EXPECT_EQ(MsWindow::keyCodeOf(key).type, UKeyType::kPadDecimal) << GetParam() << " " << state;
+        EXPECT_EQ(key.character, state ? sign : 0) << GetParam() << " " << state;
     }
 }
 

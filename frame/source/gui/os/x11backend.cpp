@@ -387,23 +387,51 @@ void X11Display::forgetKeysReleasedElsewhere()
             keysDown_.reset(code);
 }
 
+bool X11Display::typesLatinLetters(int group) const
+{
+    for (uint8_t scanCode = 0; scanCode < 255 - 8; ++scanCode) {
+        const uint8_t place = osVirtualKeyOfUsPlace(scanCode);
+        if (place < 'A' || place > 'Z')
+            continue;
+        for (int level = 0; level < 4; ++level) {
+            const KeySym symbol = XkbKeycodeToKeysym(display_, KeyCode(scanCode + 8), group, level);
+            if ((symbol >= XK_a && symbol <= XK_z) || (symbol >= XK_A && symbol <= XK_Z))
+                return true;
+        }
+    }
+    return false;
+}
+
 uint8_t X11Display::virtualKeyOfLevels(unsigned int keycode, int group) const
 {
+    const uint8_t place = keycode >= 8 && keycode < 256 ? osVirtualKeyOfUsPlace(uint8_t(keycode - 8)) : 0;
+    // Under a layout without Latin letters every key of the US keyboard's rows takes the
+    // virtual key of its place there, also one that types a Latin digit or punctuation mark.
+    if (place != 0 && !typesLatinLetters(group))
+        return place;
     uint32_t levels[4];
     for (int level = 0; level < 4; ++level)
         levels[level] = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(keycode), group, level));
-    uint8_t virtualKey = osVirtualKeyFromLevels(levels, 4);
-    if (virtualKey == 0 && keycode >= 8)
-        virtualKey = osVirtualKeyOfUsPlace(uint8_t(keycode - 8));
-    return virtualKey;
+    const uint8_t virtualKey = osVirtualKeyFromLevels(levels, 4);
+    return virtualKey != 0 ? virtualKey : place;
 }
 
 uint8_t X11Display::virtualKeyOfCode(unsigned int keycode, int group) const
 {
     const KeySym unshifted = XkbKeycodeToKeysym(display_, KeyCode(keycode), group, 0);
-    if (IsKeypadKey(unshifted))
-        return osVirtualKeyFromKeysym(uint32_t(unshifted));
-    return virtualKeyOfLevels(keycode, group);
+    if (!IsKeypadKey(unshifted))
+        return virtualKeyOfLevels(keycode, group);
+    // With Num Lock off the digit and decimal keys send the navigation keys and Delete, yet
+    // their key records name them by the digit and the decimal point whatever Num Lock says.
+    static constexpr KeySym kNumLockOff[] = {XK_KP_Insert, XK_KP_End,  XK_KP_Down, XK_KP_Next,
+                                             XK_KP_Left,   XK_KP_Begin, XK_KP_Right, XK_KP_Home,
+                                             XK_KP_Up,     XK_KP_Prior};
+    for (KeySym digit = 0; digit < 10; ++digit)
+        if (unshifted == kNumLockOff[digit])
+            return osVirtualKeyFromKeysym(uint32_t(XK_KP_0 + digit));
+    if (unshifted == XK_KP_Delete)
+        return osVirtualKeyFromKeysym(uint32_t(XK_KP_Decimal));
+    return osVirtualKeyFromKeysym(uint32_t(unshifted));
 }
 
 OsWindow* X11Display::focusWindow() const

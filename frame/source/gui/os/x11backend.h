@@ -100,12 +100,16 @@ private:
     // Drops the keys counted as down that the keyboard no longer holds: a key let go while
     // another program had the focus sent us no release, and its next press is no repeat.
     void forgetKeysReleasedElsewhere();
-    // The virtual key of a key that is not on the keypad, from its symbols on the levels of
-    // the group, as the Windows layouts assign them; a key whose layout has no Latin letter on
-    // it gets the one of its place on the US keyboard. Key events, held keys and queued presses
-    // all name their keys so.
+    // Whether a key of the group's letter places types a Latin letter on one of its levels.
+    bool typesLatinLetters(int group) const;
+    // The virtual key of a key that is not on the keypad, as the Windows layouts assign them:
+    // under a layout without Latin letters (Cyrillic, Greek, ...) the one of its place on the
+    // US keyboard; under another from its symbols on the levels of the group, a key that none
+    // of them names taking that of its place. Key events, held keys and queued presses all
+    // name their keys so.
     uint8_t virtualKeyOfLevels(unsigned int keycode, int group) const;
-    // The virtual key of a key code in the group: a keypad key by its unshifted symbol, any
+    // The virtual key of a key code in the group: a keypad key by its unshifted symbol, the
+    // digit and decimal keys by their Num Lock symbols as their key records name them; any
     // other as virtualKeyOfLevels.
     uint8_t virtualKeyOfCode(unsigned int keycode, int group) const;
 

@@ -1169,8 +1169,13 @@ void X11Window::handle(XEvent& event)
             KeySym resolved = 0;
             char ignored[8];
             XLookupString(&k, ignored, int(sizeof(ignored)), &resolved, nullptr);
+            // Where the decimal sign is the comma the decimal key types the keypad's comma, yet
+            // it stays the decimal key, as under the Windows layouts.
+            const bool decimalKey = symbol == XK_KP_Delete;
             if (resolved)
                 symbol = resolved;
+            if (decimalKey && symbol == XK_KP_Separator)
+                symbol = XK_KP_Decimal;
             virtualKey = osVirtualKeyFromKeysym(uint32_t(symbol));
         } else {
             virtualKey = display_.virtualKeyOfLevels(k.keycode, XkbGroupForCoreState(k.state));

@@ -5,6 +5,7 @@
 
 #include "gui/app/ukeycode.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/win/mswindow.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
@@ -187,6 +188,40 @@ TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
     EXPECT_FALSE(send(XK_m, 0).repeat) << "pressed anew after the release";
 }
 
+TEST_P(X11KeyboardLayouts, AQueuedKeypadPressIsNamedByTheVirtualKeyOfItsKeyRecordWithNumLockOnAndOff)
+{
+    // A wait for a keypad key's release looks for the virtual key its record gives back: its
+    // queued presses and the key held must be named by it, whatever Num Lock sends.
+    const unsigned int numLock = Mod2Mask;
+    const struct
+    {
+        KeySym symbol;
+        unsigned int state;
+    } cases[] = {{XK_KP_End, 0},   {XK_KP_End, numLock},    {XK_KP_Right, 0}, {XK_KP_Right, numLock},
+                 {XK_KP_Delete, 0}, {XK_KP_Delete, numLock}, {XK_KP_Enter, 0}, {XK_KP_Add, 0}};
+    for (const auto& c : cases) {
+        const OsKeyEvent key = send(c.symbol, c.state);
+        send(c.symbol, c.state, false);
+        ASSERT_TRUE(key.down) << XKeysymToString(c.symbol);
+        const uint8_t recorded = MsWindow::virtualKeyOf(MsWindow::keyCodeOf(key));
+        EXPECT_NE(recorded, 0) << XKeysymToString(c.symbol);
+        EXPECT_EQ(queuedPress(c.symbol, c.state), recorded)
+            << XKeysymToString(c.symbol) << (c.state ? " with Num Lock" : " without Num Lock");
+    }
+}
+
+TEST_P(X11KeyboardLayouts, TheKeypadsDecimalKeyIsPadDecimalWithNumLockOnAndOffAlsoWhereItTypesAComma)
+{
+    const char32_t sign = std::string(GetParam()) == "de" ? U',' : U'.';
+    for (const unsigned int state : {0u, unsigned(Mod2Mask)}) {
+        const OsKeyEvent key = send(XK_KP_Delete, state);
+        send(XK_KP_Delete, state, false);
+        ASSERT_TRUE(key.down) << state;
+        EXPECT_EQ(MsWindow::keyCodeOf(key).type, UKeyType::kPadDecimal) << GetParam() << " " << state;
+        EXPECT_EQ(key.character, state ? sign : 0) << GetParam() << " " << state;
+    }
+}
+
 TEST_P(X11KeyboardLayouts, AKeyLetGoWhileAnotherProgramHadTheFocusIsNoRepeatWhenPressedAgain)
 {
     ASSERT_FALSE(send(XK_m, 0).repeat);
@@ -249,11 +284,13 @@ TEST_P(X11NonLatinLayouts, LetterKeysGetTheVirtualKeysOfTheirPlacesOnTheUsKeyboa
                                                  {XK_Cyrillic_ya, ShiftMask, 'Z', 0},
                                                  {XK_Cyrillic_zhe, 0, 0xBA, 0},
                                                  {XK_Cyrillic_ha, 0, 0xDB, 0},
-                                                 {XK_1, 0, '1', 0}}
+                                                 {XK_1, 0, '1', 0},
+                                                 {XK_period, 0, 0xBF, 0}}
                        : std::vector<LayoutCase>{{XK_Greek_psi, ControlMask, 'C', 0},
                                                  {XK_Greek_alpha, 0, 'A', 0},
                                                  {XK_Greek_zeta, 0, 'Z', 0},
-                                                 {XK_Greek_omega, ShiftMask, 'V', 0}};
+                                                 {XK_Greek_omega, ShiftMask, 'V', 0},
+                                                 {XK_semicolon, ControlMask, 'Q', 0}};
     for (const LayoutCase& c : cases) {
         const OsKeyEvent key = send(c.symbol, c.state);
         const OsKeyEvent release = send(c.symbol, c.state, false);

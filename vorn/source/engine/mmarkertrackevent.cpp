@@ -248,6 +248,9 @@ bool MMarkerTrackEvent::setMarker(double seconds, int32_t id)
         return insertMarker(marker);
     }
     MMarkerEvent* marker = findMarker(id);
+    // A marker set where it stands already leaves nothing to undo.
+    if (marker->getStart() == start)
+        return true;
     IPtr<MMoveInsideCommand> move = IPtr<MMoveInsideCommand>::adopt(
         new MMoveInsideCommand(marker, getListNode(), start, marker->getPriority(), -1));
     return move->executeAsAction(u"Move Events", getRoot());

@@ -194,6 +194,18 @@ TEST_F(MarkerTrackTest, SetMarkerWithAnIdInUseMovesThatMarker)
     EXPECT_DOUBLE_EQ(seconds, 1.0);
 }
 
+TEST_F(MarkerTrackTest, SetMarkerAtTheMarkersOwnPositionAddsNoStep)
+{
+    add(marker<MMarkerEvent>(7, 1.0));
+    const GActionNode* before = root->getActionProcessor()->getCurrent();
+    EXPECT_TRUE(track->setMarker(1.0, 7));
+    EXPECT_EQ(root->getActionProcessor()->getCurrent(), before);
+    double seconds = 0.0;
+    ASSERT_TRUE(track->getMarker(7, seconds));
+    EXPECT_DOUBLE_EQ(seconds, 1.0);
+    EXPECT_EQ(track->countMarkers(), 1);
+}
+
 TEST_F(MarkerTrackTest, CycleMarkerWithItsOwnRangeChangesNothing)
 {
     add(marker<MRangeMarkerEvent>(2, 4.0, 4.0));

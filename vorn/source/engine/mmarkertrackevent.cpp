@@ -217,6 +217,12 @@ bool MMarkerTrackEvent::reassignIDs(bool cycle, const char16_t* title)
             }
         }
     }
+    // Markers numbered in start order already leave nothing to undo.
+    bool numbered = true;
+    for (size_t i = 0; i < ordered.size() && numbered; ++i)
+        numbered = ordered[i]->getID() == int32_t(i) + 1;
+    if (numbered)
+        return true;
     IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     for (size_t i = 0; i < ordered.size(); ++i)
         macro->addCommand(new MMarkerIdCommand(ordered[i], this, int32_t(i) + 1, nullptr));

@@ -254,6 +254,29 @@ TEST_F(MarkerTrackTest, ReassigningNumbersTheMarkersOfOneKindInStartOrderAsOneSt
     }
 }
 
+TEST_F(MarkerTrackTest, ReassigningMarkersNumberedInStartOrderAlreadyAddsNoStep)
+{
+    // Both kinds numbered in start order already; then a position marker numbered out of turn is
+    // renumbered in a step of its own.
+    MMarkerEvent* first = marker<MMarkerEvent>(1, 1.0);
+    MMarkerEvent* second = marker<MMarkerEvent>(2, 3.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(1, 2.0, 1.0);
+    add(first);
+    add(second);
+    add(cycle);
+    const GActionNode* before = root->getActionProcessor()->getCurrent();
+    EXPECT_TRUE(track->reassignMarkerIDs());
+    EXPECT_TRUE(track->reassignCycleMarkerIDs());
+    EXPECT_EQ(root->getActionProcessor()->getCurrent(), before);
+    EXPECT_EQ(first->getID(), 1);
+    EXPECT_EQ(second->getID(), 2);
+    EXPECT_EQ(cycle->getID(), 1);
+    second->setID(5);
+    ASSERT_TRUE(track->reassignMarkerIDs());
+    EXPECT_NE(root->getActionProcessor()->getCurrent(), before);
+    EXPECT_EQ(second->getID(), 2);
+}
+
 TEST_F(MarkerTrackTest, NeighbourSearchPassesTheStartingEdgeAndCountsCycleEnds)
 {
     add(marker<MMarkerEvent>(1, 2.0));

@@ -217,6 +217,12 @@ bool MMarkerTrackEvent::reassignIDs(bool cycle, const char16_t* title)
             }
         }
     }
+    // Markers numbered in start order already leave nothing to undo.
+    bool numbered = true;
+    for (size_t i = 0; i < ordered.size() && numbered; ++i)
+        numbered = ordered[i]->getID() == int32_t(i) + 1;
+    if (numbered)
+        return true;
     IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     for (size_t i = 0; i < ordered.size(); ++i)
         macro->addCommand(new MMarkerIdCommand(ordered[i], this, int32_t(i) + 1, nullptr));
@@ -248,6 +254,9 @@ bool MMarkerTrackEvent::setMarker(double seconds, int32_t id)
         return insertMarker(marker);
     }
     MMarkerEvent* marker = findMarker(id);
+    // A marker set where it stands already leaves nothing to undo.
+    if (marker->getStart() == start)
+        return true;
     IPtr<MMoveInsideCommand> move = IPtr<MMoveInsideCommand>::adopt(
         new MMoveInsideCommand(marker, getListNode(), start, marker->getPriority(), -1));
     return move->executeAsAction(u"Move Events", getRoot());

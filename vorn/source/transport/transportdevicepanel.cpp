@@ -529,8 +529,13 @@ void TransportDevice::onSignature()
     TTime shown;
     getDisplayPosition(shown);
     const auto* value = static_cast<TSignatureValue*>(findValue(kSignature));
-    signatures->setSignature(shown.getValueIn(global->getMusicalDomain()), value->getNumerator(),
-                             value->getDenominator());
+    const double ticks = shown.getValueIn(global->getMusicalDomain());
+    // The bar's own signature entered again replaces nothing: the track keeps its events and
+    // the history gets no step.
+    BarInfo bar;
+    if (!signatures->barInfo(ticks, bar) || bar.numerator != value->getNumerator() ||
+        bar.denominator != value->getDenominator())
+        signatures->setSignature(ticks, value->getNumerator(), value->getDenominator());
     showSignatureAt(shown);
 }
 

@@ -194,6 +194,18 @@ TEST_F(MarkerTrackTest, SetMarkerWithAnIdInUseMovesThatMarker)
     EXPECT_DOUBLE_EQ(seconds, 1.0);
 }
 
+TEST_F(MarkerTrackTest, SetMarkerAtTheMarkersOwnPositionAddsNoStep)
+{
+    add(marker<MMarkerEvent>(7, 1.0));
+    const GActionNode* before = root->getActionProcessor()->getCurrent();
+    EXPECT_TRUE(track->setMarker(1.0, 7));
+    EXPECT_EQ(root->getActionProcessor()->getCurrent(), before);
+    double seconds = 0.0;
+    ASSERT_TRUE(track->getMarker(7, seconds));
+    EXPECT_DOUBLE_EQ(seconds, 1.0);
+    EXPECT_EQ(track->countMarkers(), 1);
+}
+
 TEST_F(MarkerTrackTest, CycleMarkerWithItsOwnRangeChangesNothing)
 {
     add(marker<MRangeMarkerEvent>(2, 4.0, 4.0));
@@ -240,6 +252,29 @@ TEST_F(MarkerTrackTest, ReassigningNumbersTheMarkersOfOneKindInStartOrderAsOneSt
         ASSERT_TRUE(track->reassignCycleMarkerIDs());
         EXPECT_EQ(cycle->getID(), 1);
     }
+}
+
+TEST_F(MarkerTrackTest, ReassigningMarkersNumberedInStartOrderAlreadyAddsNoStep)
+{
+    // Both kinds numbered in start order already; then a position marker numbered out of turn is
+    // renumbered in a step of its own.
+    MMarkerEvent* first = marker<MMarkerEvent>(1, 1.0);
+    MMarkerEvent* second = marker<MMarkerEvent>(2, 3.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(1, 2.0, 1.0);
+    add(first);
+    add(second);
+    add(cycle);
+    const GActionNode* before = root->getActionProcessor()->getCurrent();
+    EXPECT_TRUE(track->reassignMarkerIDs());
+    EXPECT_TRUE(track->reassignCycleMarkerIDs());
+    EXPECT_EQ(root->getActionProcessor()->getCurrent(), before);
+    EXPECT_EQ(first->getID(), 1);
+    EXPECT_EQ(second->getID(), 2);
+    EXPECT_EQ(cycle->getID(), 1);
+    second->setID(5);
+    ASSERT_TRUE(track->reassignMarkerIDs());
+    EXPECT_NE(root->getActionProcessor()->getCurrent(), before);
+    EXPECT_EQ(second->getID(), 2);
 }
 
 TEST_F(MarkerTrackTest, NeighbourSearchPassesTheStartingEdgeAndCountsCycleEnds)

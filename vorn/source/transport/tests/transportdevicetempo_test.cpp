@@ -161,6 +161,21 @@ TEST_F(TempoValues, TheSignatureReplacesTheOneOfTheBarAtThePositionAsOneUndoable
     EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}}));
 }
 
+TEST_F(TempoValues, TheSignatureShownAtThePositionEnteredAgainChangesNothingAndAddsNoStep)
+{
+    // In the first bar, which holds the track's event, and in the third, which takes it over.
+    for (const double seconds : {0.5, 4.5}) {
+        standAt(seconds, 1.0);
+        ASSERT_EQ(signatureValue()->getNumerator(), 4) << seconds;
+        ASSERT_EQ(signatureValue()->getDenominator(), 4) << seconds;
+        const GActionNode* before = project.root->getActionProcessor()->getCurrent();
+        signatureValue()->setRationalAndEdit(4, 4);
+        using Bars = std::vector<std::pair<int64_t, int32_t>>;
+        EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}})) << seconds;
+        EXPECT_EQ(project.root->getActionProcessor()->getCurrent(), before) << seconds;
+    }
+}
+
 TEST_F(TempoValues, TheShownTempoAndSignatureFollowEditsUndoAndRedoOfTheirTracksWhileTheTransportStands)
 {
     test::ScopedChangeHub hub;

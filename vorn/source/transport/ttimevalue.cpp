@@ -13,6 +13,7 @@
 #include "transport/ttimetext.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 
@@ -766,6 +767,13 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
             if (beats > info.numerator) {
                 bars++;
                 beats -= info.numerator;
+            }
+            if (beats > INT32_MAX) {
+                // More beats than the track takes go in as ticks of the end bar's beat.
+                BarInfo landing;
+                signature->barInfo(signature->barToTicks(bars, 0, 0.0), landing);
+                ticks += static_cast<double>(beats) * beatTicksOf(landing.denominator);
+                beats = 0;
             }
             end = signature->barToTicks(bars, static_cast<int32_t>(beats), ticks);
         }

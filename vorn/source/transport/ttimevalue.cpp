@@ -759,9 +759,12 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
             // rest.
             ticks += info.ticksInBeat;
             int64_t beats = fields.numbers[TTimeFields::kBeat] + info.beatIndex;
-            while (ticks >= beatTicks) {
-                ticks -= beatTicks;
-                beats++;
+            // Every whole beat of the ticks carries at once: the remainder is exactly what taking
+            // them off one by one would leave, without a turn per beat of a huge field.
+            if (ticks >= beatTicks) {
+                const double rest = std::fmod(ticks, beatTicks);
+                beats += static_cast<int64_t>((ticks - rest) / beatTicks);
+                ticks = rest;
             }
             int64_t bars = fields.numbers[TTimeFields::kBar] + info.barIndex;
             if (beats > info.numerator) {

@@ -505,9 +505,14 @@ TEST(TDiffTimeValue, TypedForwardMusicalLengthsCarryTicksIntoBeatsAndBeatsOnceIn
                                              << " " << c.ticks;
 }
 
-TEST(TDiffTimeValue, TypedForwardMusicalLengthsWithHugeBarAndBeatFieldsAnswer)
+TEST(TDiffTimeValue, TypedForwardMusicalLengthsWithHugeFieldsAnswer)
 {
     const ForwardLength cases[] = {
+        {{{0, 4, 4}}, 0.0, 0, 0, 4000000000000LL, 0, 4.8e14},
+        {{{0, 4, 4}}, 120.0, 0, 0, 4000000000001LL, 7, 120.0 + 4.8e14 + 120.0 + 7.0},
+        {{{0, 4, 4}}, 0.0, 0, 0, 0, 300000000000000LL, 3.0e14},
+        {{{0, 6, 8}}, 0.0, 0, 0, 3000000000000LL, 0, 3.6e14},
+        {{{0, 7, 8}}, 240.0, 0, 0, 0, 240000000000LL, 240.0 + 2.4e11},
         {{{0, 4, 4}}, 0.0, 0, 3000000000LL, 0, 0, 1.44e12},
         {{{0, 4, 4}}, 0.0, 2000000000LL, 0, 0, 0, 3.84e12},
         {{{0, 4, 4}, {1, 3, 4}}, 0.0, 2000000000LL, 2, 0, 0, 1920.0 + 1999999999.0 * 1440.0 + 960.0},

@@ -13,6 +13,7 @@
 #include "transport/ttimetext.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 
@@ -758,14 +759,24 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
             // rest.
             ticks += info.ticksInBeat;
             int64_t beats = fields.numbers[TTimeFields::kBeat] + info.beatIndex;
-            while (ticks >= beatTicks) {
-                ticks -= beatTicks;
-                beats++;
+            // Every whole beat of the ticks carries at once: the remainder is exactly what taking
+            // them off one by one would leave, without a turn per beat of a huge field.
+            if (ticks >= beatTicks) {
+                const double rest = std::fmod(ticks, beatTicks);
+                beats += static_cast<int64_t>((ticks - rest) / beatTicks);
+                ticks = rest;
             }
             int64_t bars = fields.numbers[TTimeFields::kBar] + info.barIndex;
             if (beats > info.numerator) {
                 bars++;
                 beats -= info.numerator;
+            }
+            if (beats > INT32_MAX) {
+                // More beats than the track takes go in as ticks of the end bar's beat.
+                BarInfo landing;
+                signature->barInfo(signature->barToTicks(bars, 0, 0.0), landing);
+                ticks += static_cast<double>(beats) * beatTicksOf(landing.denominator);
+                beats = 0;
             }
             end = signature->barToTicks(bars, static_cast<int32_t>(beats), ticks);
         }

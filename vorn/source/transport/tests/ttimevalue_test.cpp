@@ -447,6 +447,81 @@ TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
     }
 }
 
+namespace {
+
+struct ForwardLength
+{
+    std::vector<testing::TestSignatureTrack::Change> changes;
+    double start;
+    int64_t bars, beats, sixteenths, ticks;
+    double end;
+};
+
+double typedForwardEnd(const ForwardLength& c)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack(c.changes));
+    const TTimeDomain domain(tempo.get(), signature.get());
+    IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(domain, c.start, c.start));
+    TTimeFields fields(kTimeTicks);
+    fields.setLength(true);
+    fields.numbers[TTimeFields::kBar] = c.bars;
+    fields.numbers[TTimeFields::kBeat] = c.beats;
+    fields.numbers[TTimeFields::kSixteenth] = c.sixteenths;
+    fields.numbers[TTimeFields::kTick] = c.ticks;
+    length->setFields(fields, false);
+    return length->getEndTime().getValue();
+}
+
+} // namespace
+
+TEST(TDiffTimeValue, TypedForwardMusicalLengthsCarryTicksIntoBeatsAndBeatsOnceIntoTheNextBar)
+{
+    const ForwardLength cases[] = {
+        {{{0, 4, 4}}, 0.0, 0, 0, 0, 479, 479.0},
+        {{{0, 4, 4}}, 0.0, 0, 0, 0, 480, 480.0},
+        {{{0, 4, 4}}, 0.0, 0, 0, 4, 0, 480.0},
+        {{{0, 4, 4}}, 360.0, 0, 0, 1, 0, 480.0},
+        {{{0, 4, 4}}, 0.0, 0, 0, 17, 0, 2040.0},
+        {{{0, 4, 4}}, 0.0, 0, 0, 0, 5000, 5000.0},
+        {{{0, 4, 4}}, 0.0, 0, 5, 0, 0, 2400.0},
+        {{{0, 4, 4}}, 960.0, 2, 3, 3, 119, 960.0 + 3840.0 + 1440.0 + 360.0 + 119.0},
+        {{{0, 6, 8}}, 0.0, 0, 0, 0, 1000, 1000.0},
+        {{{0, 6, 8}}, 240.0, 1, 7, 0, 0, 240.0 + 1440.0 + 7 * 240.0},
+        {{{0, 7, 8}}, 0.0, 0, 8, 0, 0, 1920.0},
+        {{{0, 7, 8}}, 0.0, 0, 0, 15, 0, 1800.0},
+        {{{0, 7, 8}}, 1560.0, 0, 1, 2, 0, 1680.0 + 240.0 + 120.0},
+        // Across a change from 4/4 to 6/8 at bar 1: the carried beat lands on the 6/8 bar line.
+        {{{0, 4, 4}, {1, 6, 8}}, 1440.0, 0, 0, 4, 0, 1920.0},
+        {{{0, 4, 4}, {1, 6, 8}}, 1440.0, 0, 1, 0, 0, 1920.0},
+        {{{0, 4, 4}, {1, 6, 8}}, 0.0, 1, 3, 0, 0, 1920.0 + 720.0},
+        {{{0, 6, 8}, {1, 4, 4}}, 1200.0, 0, 1, 0, 0, 1440.0},
+        // Two sixteenths into the 4/4 bar after a 7/8 bar: its own sixteenths, as the span shows.
+        {{{0, 7, 8}, {2, 4, 4}}, 1680.0, 1, 0, 2, 0, 3360.0 + 240.0},
+    };
+    for (const ForwardLength& c : cases)
+        EXPECT_EQ(typedForwardEnd(c), c.end) << c.start << " + " << c.bars << " " << c.beats << " " << c.sixteenths
+                                             << " " << c.ticks;
+}
+
+TEST(TDiffTimeValue, TypedForwardMusicalLengthsWithHugeFieldsAnswer)
+{
+    const ForwardLength cases[] = {
+        {{{0, 4, 4}}, 0.0, 0, 0, 4000000000000LL, 0, 4.8e14},
+        {{{0, 4, 4}}, 120.0, 0, 0, 4000000000001LL, 7, 120.0 + 4.8e14 + 120.0 + 7.0},
+        {{{0, 4, 4}}, 0.0, 0, 0, 0, 300000000000000LL, 3.0e14},
+        {{{0, 6, 8}}, 0.0, 0, 0, 3000000000000LL, 0, 3.6e14},
+        {{{0, 7, 8}}, 240.0, 0, 0, 0, 240000000000LL, 240.0 + 2.4e11},
+        {{{0, 4, 4}}, 0.0, 0, 3000000000LL, 0, 0, 1.44e12},
+        {{{0, 4, 4}}, 0.0, 2000000000LL, 0, 0, 0, 3.84e12},
+        {{{0, 4, 4}, {1, 3, 4}}, 0.0, 2000000000LL, 2, 0, 0, 1920.0 + 1999999999.0 * 1440.0 + 960.0},
+    };
+    for (const ForwardLength& c : cases)
+        EXPECT_EQ(typedForwardEnd(c), c.end) << c.start << " + " << c.bars << " " << c.beats << " " << c.sixteenths
+                                             << " " << c.ticks;
+}
+
 TEST(TDiffTimeValue, TypedBackwardMusicalLengthsBorrowTheBeatsOfEachBarTheyCross)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());

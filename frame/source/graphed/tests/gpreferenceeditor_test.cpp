@@ -106,8 +106,10 @@ protected:
     GPreferenceManager& manager() { return *manager_; }
     const uint32_t previousDoubleClickTime_ = display().doubleClickTime();
     // The editor keeps its size in the defaults section of its window name: the sections of the
-    // editors a test opened go with the test, so a later test opens at the first size again.
-    std::set<std::string> windowSections_;
+    // editors a test opened go with the test, so a later test opens at the first size again. A
+    // dialog that the manager or a command opens, not open below, has its class name as its
+    // window name.
+    std::set<std::string> windowSections_{"GPreferenceEditor"};
 
     // A check box in the folder, linked to the setting and kept under the key.
     GPreferenceValue* addCheckBox(const char16_t* folder, const char16_t* title, Setting& setting, const char* key)

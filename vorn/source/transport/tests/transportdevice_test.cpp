@@ -12,6 +12,8 @@
 #include "base/fuid.h"
 #include "base/tests/testchangehub.h"
 #include "base/updatehandler.h"
+#include "gui/app/cmobjectfilters.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
@@ -899,6 +901,16 @@ struct TransportCommandFixture : TransportDeviceFixture
         ASSERT_NE(manager, nullptr);
         if (!manager->findCommand("Transport", "Start"))
             TransportCommands::registerCommands(*manager);
+    }
+    // Toggle commands say their new state in a message pop-up that closes only after its time:
+    // one still shown goes with the test, or a later test of the process finds it open.
+    void TearDown() override
+    {
+        if (UDesktop* desktop = UDesktop::peek()) {
+            CmTypeFilter popups("UPopupWindow");
+            desktop->cancelWindows(popups);
+        }
+        TransportDeviceFixture::TearDown();
     }
 };
 

@@ -342,6 +342,16 @@ TEST(UMenu, AppendCommandTargetsTheCommandWithItsTitleAndFirstKey)
 {
     GCommandManager* manager = GCommandManager::instance();
     ASSERT_NE(manager, nullptr);
+    // The manager is the process's: the commands and their keys go with the test (after the menu).
+    struct Commands
+    {
+        GCommandManager* manager;
+        ~Commands()
+        {
+            manager->removeCommand("MenuEdit", "Copy");
+            manager->removeCommand("MenuEdit", "Extra");
+        }
+    } commands{manager};
     GCommand* copy = manager->addCommand("MenuEdit", "Copy", ConstString("Copy"), UKeyCode());
     manager->assignKey("MenuEdit", "Copy", UKeyCode{u'c', 0, UModifier::kCtrl});
     manager->assignKey("MenuEdit", "Copy", UKeyCode{0, UKeyType::kEnter, 0});

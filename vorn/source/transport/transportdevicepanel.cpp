@@ -530,11 +530,12 @@ void TransportDevice::onSignature()
     getDisplayPosition(shown);
     const auto* value = static_cast<TSignatureValue*>(findValue(kSignature));
     const double ticks = shown.getValueIn(global->getMusicalDomain());
-    // The bar's own signature entered again replaces nothing: the track keeps its events and
-    // the history gets no step.
+    // The signature of an event at the bar entered again replaces nothing: the track keeps its
+    // events and the history gets no step. A bar that only takes an earlier signature over gets
+    // an event of its own.
     BarInfo bar;
-    if (!signatures->barInfo(ticks, bar) || bar.numerator != value->getNumerator() ||
-        bar.denominator != value->getDenominator())
+    if (!signatures->barInfo(ticks, bar) || bar.signatureStart != bar.barStart ||
+        bar.numerator != value->getNumerator() || bar.denominator != value->getDenominator())
         signatures->setSignature(ticks, value->getNumerator(), value->getDenominator());
     showSignatureAt(shown);
 }

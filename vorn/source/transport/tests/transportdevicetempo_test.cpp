@@ -163,17 +163,39 @@ TEST_F(TempoValues, TheSignatureReplacesTheOneOfTheBarAtThePositionAsOneUndoable
 
 TEST_F(TempoValues, TheSignatureShownAtThePositionEnteredAgainChangesNothingAndAddsNoStep)
 {
-    // In the first bar, which holds the track's event, and in the third, which takes it over.
-    for (const double seconds : {0.5, 4.5}) {
-        standAt(seconds, 1.0);
-        ASSERT_EQ(signatureValue()->getNumerator(), 4) << seconds;
-        ASSERT_EQ(signatureValue()->getDenominator(), 4) << seconds;
-        const GActionNode* before = project.root->getActionProcessor()->getCurrent();
-        signatureValue()->setRationalAndEdit(4, 4);
-        using Bars = std::vector<std::pair<int64_t, int32_t>>;
-        EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}})) << seconds;
-        EXPECT_EQ(project.root->getActionProcessor()->getCurrent(), before) << seconds;
-    }
+    // In the first bar, then in the third once it holds an event of its own.
+    using Bars = std::vector<std::pair<int64_t, int32_t>>;
+    GActionProcessor* history = project.root->getActionProcessor();
+    standAt(0.5, 1.0);
+    ASSERT_EQ(signatureValue()->getNumerator(), 4);
+    ASSERT_EQ(signatureValue()->getDenominator(), 4);
+    const GActionNode* before = history->getCurrent();
+    signatureValue()->setRationalAndEdit(4, 4);
+    EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}}));
+    EXPECT_EQ(history->getCurrent(), before);
+    standAt(4.5, 2.0);
+    signatureValue()->setRationalAndEdit(3, 4);
+    ASSERT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}, {2, 3}}));
+    ASSERT_EQ(signatureValue()->getNumerator(), 3);
+    before = history->getCurrent();
+    signatureValue()->setRationalAndEdit(3, 4);
+    EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}, {2, 3}}));
+    EXPECT_EQ(history->getCurrent(), before);
+}
+
+TEST_F(TempoValues, TheSignatureShownInABarWithoutAnEventEnteredAgainAddsTheEventThereAsOneStep)
+{
+    // The third bar takes the first bar's signature over; entering it there fixes it from there on.
+    standAt(4.5, 1.0);
+    ASSERT_EQ(signatureValue()->getNumerator(), 4);
+    ASSERT_EQ(signatureValue()->getDenominator(), 4);
+    const GActionNode* before = project.root->getActionProcessor()->getCurrent();
+    signatureValue()->setRationalAndEdit(4, 4);
+    using Bars = std::vector<std::pair<int64_t, int32_t>>;
+    EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}, {2, 4}}));
+    EXPECT_NE(project.root->getActionProcessor()->getCurrent(), before);
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    EXPECT_EQ(barsAndNumerators(*signature()), (Bars{{0, 4}}));
 }
 
 TEST_F(TempoValues, TheShownTempoAndSignatureFollowEditsUndoAndRedoOfTheirTracksWhileTheTransportStands)

@@ -255,6 +255,25 @@ public:
         return player && deck->getRecorder()->isStreamed(&player->getTimeBuffer()) ? frozen : nullptr;
     }
 
+    // Whether the take of the attempt must be recorded again: a machine too busy for a moment
+    // held the device's thread past the driver's watchdog, whose restart of the engine ended the
+    // take early (as it ends any take when a device stops calling back). The engine clock then
+    // runs again from project position 0. When every attempt met a stall, the last take is
+    // checked as it is, with a failure saying so.
+    bool retakeAfterStall(int64_t stallsBefore, int32_t attempt)
+    {
+        constexpr int32_t kAttempts = 4;
+        if (root->countStalls() == stallsBefore)
+            return false;
+        EXPECT_LT(attempt, kAttempts) << "the watchdog restarted the engine in every take";
+        if (attempt >= kAttempts)
+            return false;
+        if (deck->getRecorder()->hasTakes())
+            deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+        return true;
+    }
+
     fs::path folder;
     IPtr<FNPath> recordFolder;
     std::vector<float> input;
@@ -271,16 +290,24 @@ TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecorded
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    const std::string path = channel->getRecordFilePath();
-    EXPECT_FALSE(fs::exists(path)) << "a prepared file is not on disk before its take";
-    const double start = waitForPreRecord();
-    ASSERT_TRUE(deck->getRecorder()->punchIn(start));
-    ASSERT_TRUE(channel->isRecording());
-    runFor(longTakeSeconds());
-    // A stop a little ahead, as a punch-out point is: the stop waits for the input to reach it,
-    // and no write step has gone past it before.
-    const double stop = VSTRecorder::getEngineSeconds() + 0.25;
-    EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+    std::string path;
+    double start = 0.0;
+    double stop = 0.0;
+    for (int32_t attempt = 1;; ++attempt) {
+        const int64_t stalls = root->countStalls();
+        path = channel->getRecordFilePath();
+        EXPECT_FALSE(fs::exists(path)) << "a prepared file is not on disk before its take";
+        start = waitForPreRecord();
+        ASSERT_TRUE(deck->getRecorder()->punchIn(start));
+        ASSERT_TRUE(channel->isRecording());
+        runFor(longTakeSeconds());
+        // A stop a little ahead, as a punch-out point is: the stop waits for the input to reach
+        // it, and no write step has gone past it before.
+        stop = VSTRecorder::getEngineSeconds() + 0.25;
+        EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+        if (!retakeAfterStall(stalls, attempt))
+            break;
+    }
     EXPECT_FALSE(channel->isRecording());
     EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
 
@@ -547,10 +574,17 @@ TEST_F(TakeOverNullDevice, AnUnpluggedDeviceEndsTheTakeWithWhatWasRecordedInAWho
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    const std::string path = channel->getRecordFilePath();
-    ASSERT_TRUE(punchIn());
-    runFor(1.0);
-    const double before = VSTRecorder::getEngineSeconds();
+    std::string path;
+    double before = 0.0;
+    for (int32_t attempt = 1;; ++attempt) {
+        const int64_t stalls = root->countStalls();
+        path = channel->getRecordFilePath();
+        ASSERT_TRUE(punchIn());
+        runFor(1.0);
+        before = VSTRecorder::getEngineSeconds();
+        if (!retakeAfterStall(stalls, attempt))
+            break;
+    }
     hardware->unplug();
     EXPECT_TRUE(runUntil([&] { return !channel->isRecording(); })) << "the take ends";
     const Take take = readTake(path);

@@ -287,6 +287,24 @@ void GPreferenceEditor::growBy(int32_t width, int32_t height)
         return;
     const URect& frame = getFrameRect();
     setFrame(URect(frame.left, frame.top, frame.right + width, frame.bottom + height), true);
+    if (width)
+        grownTo_.x = getWidth();
+    if (height)
+        grownTo_.y = getHeight();
+}
+
+bool GPreferenceEditor::show()
+{
+    // The stored size would replace what the layout just grew to: a page or a bar needing more
+    // room than the window had at its last close would show cut off.
+    if (!isOpen()) {
+        FDefaults* section = getDefaultsSection(false);
+        if (auto* stored = section ? static_cast<UPoint*>(section->getObject("Size", "UPoint")) : nullptr) {
+            stored->x = std::max(stored->x, grownTo_.x);
+            stored->y = std::max(stored->y, grownTo_.y);
+        }
+    }
+    return UModalDialog::show();
 }
 
 void GPreferenceEditor::showSelectedPage()

@@ -82,6 +82,10 @@ public:
     // openEditor calls.
     static void run(GPreferenceManager& manager, int32_t focusIndex);
 
+    // Before the window first opens, the size stored at an earlier close, which it takes as it
+    // opens, is raised to the width and height the layout grew to (never lowered); then as the
+    // modal dialog shows.
+    bool show() override;
     // Selection changes of the tree viewer and presses of the dialog's buttons.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Interpret" of the command File / Preferences closes the dialog like Cancel: 1. Other
@@ -133,6 +137,7 @@ private:
     void buildEveryPage();
     // Every page built, and the state of the preferences without an edit kept.
     void beforeConfigurationLoads();
+    // Grows the window by what the layout lacks (never shrinks it) and notes the size grown to.
     void growBy(int32_t width, int32_t height);
     GTreeEntry* selectedEntry() const;
     void resetSelectedPage();
@@ -160,6 +165,9 @@ private:
     // when the dialog goes.
     IPtr<FAttributes> putBack_;
     bool markMode_ = false;
+    // The width and the height the layout last grew the window to for the bar, a field's title
+    // or a page; 0 where it never grew.
+    Point grownTo_;
 };
 
 } // namespace vorn

@@ -367,13 +367,11 @@ template <class Send> void MMidiTrack::endThruNotes(Send send)
 {
     // What is held away from rest goes back first: a pedal held down would hold on the notes
     // ended next.
-    for (std::atomic<uint16_t>& on : thruHeldOn_)
-        on.store(0);
-    for (uint64_t held = thruHeld_.exchange(0); held; held &= held - 1) {
-        const int32_t bit = std::countr_zero(held);
+    for (int32_t index = 0; index < int32_t(std::size(thruHolders_)); ++index) {
+        if (thruHolders_[index].exchange(0) == 0)
+            continue;
         uint8_t message[3];
-        const int32_t channel = bit / MMidiChannelState::kHeld;
-        MMidiChannelState::restMessage(bit % MMidiChannelState::kHeld, channel, message);
+        MMidiChannelState::restMessage(index % MMidiChannelState::kHeld, index / MMidiChannelState::kHeld, message);
         auto* rest = new PMidiEvent(message[0], message[1], message[2]);
         rest->setSender(this);
         send(rest);
@@ -432,24 +430,26 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
             thruNotes_[note / 64].fetch_and(~bit);
         }
     }
-    if (!noteOn && !noteOff)
-        valueMoves[out & 0x0F].fetch_add(1);
     bool away = false;
+    bool stillHeld = false;
     if (const int32_t place = MMidiChannelState::heldPlace(*thru, away); place >= 0) {
-        const uint64_t bit = uint64_t(1) << ((out & 0x0F) * MMidiChannelState::kHeld + place);
-        std::atomic<uint16_t>& heldOn = thruHeldOn_[(status & 0x0F) * MMidiChannelState::kHeld + place];
+        const uint16_t input = uint16_t(1u << (status & 0x0F));
+        std::atomic<uint16_t>& holders = thruHolders_[(out & 0x0F) * MMidiChannelState::kHeld + place];
         if (away) {
-            thruHeld_.fetch_or(bit);
-            heldOn.fetch_or(uint16_t(1u << (out & 0x0F)));
+            holders.fetch_or(input);
         } else {
-            thruHeld_.fetch_and(~bit);
+            // Another input channel whose move away passed thru here still holds the output:
+            // its pedal stays down, its bend or pressure stays until it comes back itself.
+            stillHeld = (holders.fetch_and(uint16_t(~input)) & ~input) != 0;
             // A channel the value moved away on before the track's channel changed gets the
-            // return too: its pedal would hold on the notes there, its bend keep them bent.
-            for (uint32_t others = heldOn.exchange(0) & ~(1u << (out & 0x0F)); others; others &= others - 1) {
-                const int32_t channel = std::countr_zero(others);
+            // return too, once no other input holds it there: its pedal would hold on the notes
+            // there, its bend keep them bent.
+            for (int32_t channel = 0; channel < 16; ++channel) {
+                std::atomic<uint16_t>& there = thruHolders_[channel * MMidiChannelState::kHeld + place];
+                if (channel == (out & 0x0F) || !(there.load() & input) || there.fetch_and(uint16_t(~input)) != input)
+                    continue;
                 uint8_t message[3];
                 MMidiChannelState::restMessage(place, channel, message);
-                thruHeld_.fetch_and(~(uint64_t(1) << (channel * MMidiChannelState::kHeld + place)));
                 valueMoves[channel].fetch_add(1);
                 auto* rest = new PMidiEvent(message[0], message[1], message[2]);
                 rest->setSender(this);
@@ -458,10 +458,14 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
             }
         }
     }
-    thru->setSender(this);
-    // Its note-off comes from the key's release: the output adds none.
-    thru->setFlags(PMidiEvent::kImmediate);
-    midiOutput_->deliver(thru);
+    if (!stillHeld) {
+        if (!noteOn && !noteOff)
+            valueMoves[out & 0x0F].fetch_add(1);
+        thru->setSender(this);
+        // Its note-off comes from the key's release: the output adds none.
+        thru->setFlags(PMidiEvent::kImmediate);
+        midiOutput_->deliver(thru);
+    }
     thru->release();
     thruDeliveries_.fetch_sub(1);
     activity_ = noteOn ? event->getData2() : 64;

@@ -129,7 +129,9 @@ public:
     // The input thread's delivery: a taken channel message goes thru to the output port at once
     // (marked immediate, so that no output ends a note-on of it), on the track's MIDI channel
     // (its own with kAnyChannel or a number beyond 15), a note-off on the channel its note-on
-    // went out on, sent by the track, and moves the activity meter.
+    // went out on, sent by the track, and moves the activity meter. A return to rest of a
+    // pedal, the wheel or the pressure that another input channel still holds away on the
+    // output channel is not passed: the output's returns to rest go out with the last of them.
     // System exclusive, system messages and "All Notes Off" (controller 123) are filtered, as the
     // MIDI filter's defaults ask.
     // Answers 0, so that the input goes on to its other receivers. No allocation beyond the
@@ -287,15 +289,13 @@ private:
     // ended by the GUI thread.
     static constexpr uint8_t kThruEnded = 0xFF;
     std::atomic<uint8_t> thruChannels_[16 * 128]{};
-    // What the thru holds away from rest, bit channel * kHeld + place (the held values of
-    // MMidiChannelState: pressure, pitch bend, the pedals): set and cleared by the input thread,
-    // brought back with the notes passed thru, whose pedals would hold them on.
-    std::atomic<uint64_t> thruHeld_{0};
-    // For each channel of the input and held place, the output channels (a bit each) that a
-    // move away from rest passed thru from there still holds: its return to rest goes out on
-    // each of them, though the track's channel has changed since. Set and cleared by the input
-    // thread, emptied with thruHeld_.
-    std::atomic<uint16_t> thruHeldOn_[16 * MMidiChannelState::kHeld]{};
+    // What the thru holds away from rest, for each output channel and held place (index
+    // channel * kHeld + place; the held values of MMidiChannelState: pressure, pitch bend, the
+    // pedals): the input channels (a bit each) whose move away from rest passed thru there and
+    // has not come back. The output returns to rest as the last of them comes back, though the
+    // track's channel has changed since, and with the notes passed thru, whose pedals would hold
+    // them on. Set and cleared by the input thread, emptied by the GUI thread.
+    std::atomic<uint16_t> thruHolders_[16 * MMidiChannelState::kHeld]{};
     // The input threads' deliveries that may pass an event thru, counted from before they look
     // at inputTaken_ until the event has gone out: the GUI thread ends the notes passed thru
     // only once none runs.

@@ -634,9 +634,28 @@ void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
     if (PAlsaMidiTranslator::messageOf(event, message) == 0)
         return;
     PMidiInputActivity::note(message[0], message[1], message[2]);
-    if (const uint8_t kind = message[0] & 0xF0; kind == 0x80 || kind == 0x90)
-        held_[size_t(message[0] & 0x0F) * 128 + message[1]] = kind == 0x90 && message[2] != 0;
-    auto* midi = new PMidiEvent(message[0], message[1], message[2], time);
+    noteHeld(message[0], message[1], message[2]);
+    deliver(message[0], message[1], message[2], time);
+}
+
+void PAlsaMidiSource::noteHeld(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    const uint8_t kind = status & 0xF0;
+    const size_t channel = status & 0x0F;
+    if (kind == 0x80 || kind == 0x90) {
+        held_[channel * 128 + data1] = kind == 0x90 && data2 != 0;
+        return;
+    }
+    if (kind != 0xB0)
+        return;
+    for (size_t place = 0; place < std::size(kHoldPedals); ++place)
+        if (kHoldPedals[place] == data1)
+            pedals_[channel][place] = data2 >= kPedalDown;
+}
+
+void PAlsaMidiSource::deliver(uint8_t status, uint8_t data1, uint8_t data2, double time)
+{
+    auto* midi = new PMidiEvent(status, data1, data2, time);
     midi->setSender(this);
     port_->deliver(midi);
     midi->release();
@@ -671,10 +690,8 @@ void PAlsaMidiSource::receiveControllers(const snd_seq_event_t& event, double ti
     }
     for (int32_t i = 0; i < count; ++i) {
         PMidiInputActivity::note(status, pairs[i][0], pairs[i][1]);
-        auto* midi = new PMidiEvent(status, pairs[i][0], pairs[i][1], time);
-        midi->setSender(this);
-        port_->deliver(midi);
-        midi->release();
+        noteHeld(status, pairs[i][0], pairs[i][1]);
+        deliver(status, pairs[i][0], pairs[i][1], time);
     }
 }
 
@@ -684,17 +701,26 @@ void PAlsaMidiSource::releaseHeldKeys(double time)
         if (!held_[key])
             continue;
         held_[key] = false;
-        auto* off = new PMidiEvent(uint8_t(0x80 | (key >> 7)), uint8_t(key & 0x7F), 0, time);
-        off->setSender(this);
-        port_->deliver(off);
-        off->release();
+        deliver(uint8_t(0x80 | (key >> 7)), uint8_t(key & 0x7F), 0, time);
     }
+    // After the note-offs, which the pedals held: their going up ends those notes too.
+    for (size_t channel = 0; channel < std::size(pedals_); ++channel)
+        for (size_t place = 0; place < std::size(kHoldPedals); ++place) {
+            if (!pedals_[channel][place])
+                continue;
+            pedals_[channel][place] = false;
+            deliver(uint8_t(0xB0 | channel), kHoldPedals[place], 0, time);
+        }
 }
 
 void PAlsaMidiSource::takeHeldKeys(PAlsaMidiSource& before)
 {
     std::copy(std::begin(before.held_), std::end(before.held_), std::begin(held_));
     std::fill(std::begin(before.held_), std::end(before.held_), false);
+    for (size_t channel = 0; channel < std::size(pedals_); ++channel) {
+        std::copy(std::begin(before.pedals_[channel]), std::end(before.pedals_[channel]), std::begin(pedals_[channel]));
+        std::fill(std::begin(before.pedals_[channel]), std::end(before.pedals_[channel]), false);
+    }
 }
 
 void PAlsaMidiSource::inputLost(double time)

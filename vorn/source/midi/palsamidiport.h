@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -211,18 +212,29 @@ public:
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
     // As the source's port goes, once the input thread no longer hands it events: delivers a
     // note-off at the time for each key struck that has had none since, for its release will
-    // never come. GUI thread (the input thread through inputLost).
+    // never come, and then each hold pedal still down goes up (0), since a synth holds a note
+    // whose note-off came while a pedal held it. Allocates nothing. GUI thread (the input
+    // thread through inputLost).
     void releaseHeldKeys(double time);
     // As a source of the same port, registered anew for a change of it, takes its place: the
-    // keys held on the other stay held here, their releases still to come through this one.
-    // GUI thread, while the input thread hands neither of them events.
+    // keys and pedals held on the other stay held here, their releases still to come through
+    // this one. GUI thread, while the input thread hands neither of them events.
     void takeHeldKeys(PAlsaMidiSource& before);
     // Input thread, when the sequencer discarded input that waited (it overflowed): a
     // system-exclusive message being put together has lost chunks and is dropped and counted,
-    // and each key struck gets its note-off at the time, for its release may have been lost.
+    // and each key struck gets its note-off at the time and each hold pedal down goes up, for
+    // their releases may have been lost.
     void inputLost(double time);
 
 private:
+    // The hold pedals, by place: sustain, sostenuto and hold 2, down from 64 on.
+    static constexpr uint8_t kHoldPedals[] = {64, 66, 69};
+    static constexpr uint8_t kPedalDown = 64;
+
+    // Notes the key or hold pedal that the message delivered moves.
+    void noteHeld(uint8_t status, uint8_t data1, uint8_t data2);
+    // Delivers the message from the source at the time.
+    void deliver(uint8_t status, uint8_t data1, uint8_t data2, double time);
     void receiveSysex(const uint8_t* bytes, int32_t count, double time);
     // A 14-bit controller or a parameter change of another program, one sequencer event: the
     // controller messages it stands for, the coarse half first and the parameter number before
@@ -237,6 +249,8 @@ private:
     std::atomic<int64_t> dropped_{0};
     // Input thread only, per key (channel * 128 + pitch): struck and not released since.
     bool held_[16 * 128] = {};
+    // Input thread only, per channel and hold pedal place: down and not up since.
+    bool pedals_[16][std::size(kHoldPedals)] = {};
 };
 
 // The library's calls on the sequencer's output buffer, apart so that tests can stand in for

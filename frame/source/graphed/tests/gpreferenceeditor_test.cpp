@@ -436,6 +436,47 @@ TEST_F(PreferenceEditorTest, ALargerPageGrowsTheWindowAndASmallerOneDoesNotShrin
     finish(editor);
 }
 
+// The dialog opens at the size it had when it last closed, but never smaller than its layout
+// grew to for the page it opens on, which would show cut off; a stored width or height larger
+// than that, as the user chose it, stays.
+TEST_F(PreferenceEditorTest, ASizeStoredAtAnEarlierCloseNeverCutsOffThePageItOpensOn)
+{
+    addPage(nullptr, u"Small", URect(0, 0, 40, 40), 0);
+    addPage(nullptr, u"Large", URect(0, 0, 700, 500), 0);
+    const struct
+    {
+        const char* name;
+        UPoint closedAt;
+        bool widthStays;
+        bool heightStays;
+    } cases[] = {
+        {"closed smaller than the page needs", UPoint(510, 310), false, false},
+        {"closed wider, but lower than the page needs", UPoint(1250, 310), true, false},
+        {"closed larger than the page needs", UPoint(1250, 950), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<GPreferenceEditor> earlier = open(0);
+        earlier->setSize(c.closedAt);
+        ASSERT_EQ(earlier->getWidth(), c.closedAt.x);
+        ASSERT_EQ(earlier->getHeight(), c.closedAt.y);
+        finish(earlier);
+
+        IPtr<GPreferenceEditor> editor = open(1);
+        ASSERT_EQ(shownTitle(*editor), u"Large");
+        const URect& area = editor->getPageContainer()->getSizeRect();
+        EXPECT_GE(area.getWidth(), 700) << "the page is not cut off";
+        EXPECT_GE(area.getHeight(), 500) << "the page is not cut off";
+        if (c.widthStays) {
+            EXPECT_EQ(editor->getWidth(), c.closedAt.x) << "the width the user chose stays";
+        }
+        if (c.heightStays) {
+            EXPECT_EQ(editor->getHeight(), c.closedAt.y) << "the height the user chose stays";
+        }
+        finish(editor);
+    }
+}
+
 TEST_F(PreferenceEditorTest, AFolderWithoutRowsShowsSelectAnEntry)
 {
     const char16_t* empty[] = {u"Empty", nullptr};
@@ -595,6 +636,29 @@ TEST_F(PreferenceEditorTest, TheConfigurationsBarShowsTheWholeTitleOfItsCheckBox
     ASSERT_FALSE(editor->getBarButtons().empty());
     EXPECT_GE(editor->getBarButtons().back()->getFrameRect().right, placed.right)
         << "the standard buttons follow the wider window";
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, ASizeStoredAtAnEarlierCloseNeverCutsOffTheConfigurationsBar)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    addTwoPages(general, editing);
+    IPtr<GPreferenceEditor> earlier = open(0);
+    earlier->setSize(UPoint(510, 310));
+    ASSERT_EQ(earlier->getWidth(), 510);
+    finish(earlier);
+
+    manager().setPresetsEnabled(true);
+    IPtr<GPreferenceEditor> editor = open(0);
+    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
+    UView* box = editor->findSubView(byTitle, true);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getParent(), nullptr);
+    const URect placed = inWindow(*box);
+    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
+    EXPECT_LE(placed.right, editor->getWidth());
     finish(editor);
 }
 

@@ -1,7 +1,8 @@
 // Tests of a MIDI track's input: taken only while the channel's record-enable or monitor switch
 // is on, passed thru to the output on the track's channel at once, filtered of system messages,
 // each note ended on the channel it sounds on, ended at a switch-off even while an input thread
-// delivers, and shown on the activity meter that decays at idle.
+// delivers, pedals, bends and pressure brought back to rest once by the last input channel
+// holding them, and shown on the activity meter that decays at idle.
 #include "midi/mmiditrack.h"
 
 #include "collect/fmessage.h"
@@ -381,8 +382,8 @@ TEST_F(MidiTrackInput, WhatIsHeldAwayFromRestThruGoesBackBeforeTheNotesEnd)
         play(0xE2, 0, 0x50);
         play(0xD0, 30, 0);
         // What went back to rest holds nothing.
-        play(0xB1, 66, 0);
-        play(0xD3, 0, 0);
+        play(0xB0, 66, 0);
+        play(0xD0, 0, 0);
         ASSERT_EQ(heard().size(), 7u);
         c.end();
         EXPECT_EQ(heard(), (std::vector<Thru>{{0xE5, 0, 0x40, -1.0, true},
@@ -430,6 +431,70 @@ TEST_F(MidiTrackInput, AReturnToRestReachesTheChannelItMovedOnThoughTheTracksCha
                                               {h.kind | 5, h.restData1, h.restData2, -1.0, true}}));
         setSwitch(PMidiChannel::kTagMonitor, 0);
         EXPECT_TRUE(heard().empty()) << "a value left away from rest";
+    }
+}
+
+// Two input channels pass a pedal, the wheel or the pressure thru to one output channel: the
+// output holds it while either input does, as its own pedal would for two feet. One input's
+// return to rest does not end what the other still holds there; the return goes out once, as
+// the last of them comes back or as the thru ends, also on a channel the track has left since.
+TEST_F(MidiTrackInput, TwoInputChannelsHoldingOneOutputChannelReturnItToRestWithTheLastOfThem)
+{
+    const struct
+    {
+        const char* what;
+        uint8_t kind;
+        uint8_t away[2][2];
+        uint8_t rest[2];
+    } held[] = {
+        {"sustain", 0xB0, {{64, 127}, {64, 100}}, {64, 0}},
+        {"sostenuto", 0xB0, {{66, 100}, {66, 64}}, {66, 0}},
+        {"pitch bend", 0xE0, {{0, 0x7F}, {0, 0x10}}, {0, 0x40}},
+        {"channel pressure", 0xD0, {{90, 0}, {30, 0}}, {0, 0}},
+    };
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.what);
+        const auto away = [&h](int input, int channel) {
+            return Thru{h.kind | channel, h.away[input][0], h.away[input][1], -1.0, true};
+        };
+        const Thru rest5{h.kind | 5, h.rest[0], h.rest[1], -1.0, true};
+        const Thru rest2{h.kind | 2, h.rest[0], h.rest[1], -1.0, true};
+        const auto playAway = [&](int input) { play(uint8_t(h.kind | input), h.away[input][0], h.away[input][1]); };
+        const auto playRest = [&](int input) { play(uint8_t(h.kind | input), h.rest[0], h.rest[1]); };
+
+        // Both come back while the thru goes on.
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        track->setMidiChannelNumber(5);
+        playAway(0);
+        playAway(1);
+        playRest(0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{away(0, 5), away(1, 5)})) << "the second input still holds it";
+        playRest(1);
+        EXPECT_EQ(heard(), (std::vector<Thru>{rest5}));
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        EXPECT_TRUE(heard().empty()) << "nothing is left away from rest";
+
+        // The thru ends while one of them still holds it.
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        playAway(0);
+        playAway(1);
+        playRest(1);
+        EXPECT_EQ(heard(), (std::vector<Thru>{away(0, 5), away(1, 5)})) << "the first input still holds it";
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{rest5}));
+
+        // The track's channel changes while both hold it on the channel left.
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        track->setMidiChannelNumber(2);
+        playAway(0);
+        playAway(1);
+        track->setMidiChannelNumber(5);
+        playRest(0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{away(0, 2), away(1, 2), rest5})) << "the second input still holds it";
+        playRest(1);
+        EXPECT_EQ(heard(), (std::vector<Thru>{rest2, rest5}));
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        EXPECT_TRUE(heard().empty()) << "nothing is left away from rest";
     }
 }
 

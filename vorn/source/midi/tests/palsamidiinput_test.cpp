@@ -1,8 +1,8 @@
 // Tests of the sequencer's MIDI input without a sequencer: sequencer events turned back into
 // MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
 // register, go and come back to the ports connected to them, a port changed while notes sound on
-// it, keys held on a source that goes or as the ports close, input lost to an overflow, closing
-// while input arrives, and ports whose threads cannot be made.
+// it, keys held on a source that goes or as the ports close, input lost to an overflow, hold
+// pedals left down, closing while input arrives, and ports whose threads cannot be made.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
@@ -658,6 +658,70 @@ TEST(PAlsaMidiPorts, InputLostToAnOverflowReleasesTheKeysHeldAndDropsTheMessageB
     ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 3; }));
     EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x93, 60, 100}, {0x83, 60, 0}, {0xF0, 0x43, 0x20, 0xF7}}));
     PPortRegistry::instance().forgetWishesOf(listener.get());
+}
+
+// A hold pedal's release lost in an overflow, or never to come from a source that goes, would
+// keep the notes it holds sounding for ever: a note-off does not end a note held by a pedal.
+// Each hold pedal still down (sustain, sostenuto, hold 2, from 64 on) goes up after the keys'
+// note-offs, once, on its channel; a pedal that came back up, or never went down, stays as it
+// is. A source that takes another's place takes its pedals with its keys. Nothing allocates.
+TEST(PAlsaMidiSource, APedalHeldDownWhenItsReleaseIsLostGoesUpAfterTheKeys)
+{
+    const auto controller = [](snd_seq_event_type_t type, unsigned channel, unsigned param, int value) {
+        snd_seq_event_t made{};
+        snd_seq_ev_set_controller(&made, channel, param, value);
+        made.type = type;
+        return made;
+    };
+    const std::vector<snd_seq_event_t> played = {
+        test::noteFrom(20, 0, 0x92, 60, 100),
+        controller(SND_SEQ_EVENT_CONTROLLER, 2, 64, 127),
+        controller(SND_SEQ_EVENT_CONTROLLER, 2, 66, 64),
+        controller(SND_SEQ_EVENT_CONTROLLER, 5, 69, 100),
+        controller(SND_SEQ_EVENT_CONTROLLER, 3, 64, 127),
+        controller(SND_SEQ_EVENT_CONTROLLER, 3, 64, 0),
+        controller(SND_SEQ_EVENT_CONTROLLER, 4, 64, 63),
+        controller(SND_SEQ_EVENT_CONTROLLER, 4, 67, 127),
+        controller(SND_SEQ_EVENT_CONTROL14, 6, 64, 127),
+    };
+    const std::vector<Bytes> returned = {{0x82, 60, 0}, {0xB2, 64, 0}, {0xB2, 66, 0}, {0xB5, 69, 0}, {0xB6, 64, 0}};
+    enum class Loss { Overflow, PortGoes, HandedOverThenGoes };
+    const struct
+    {
+        const char* name;
+        Loss loss;
+    } cases[] = {
+        {"input lost to an overflow", Loss::Overflow},
+        {"the source's port goes", Loss::PortGoes},
+        {"a source takes its place and then goes", Loss::HandedOverThenGoes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listened listened;
+        PAlsaMidiSource successor(listened.port.get());
+        for (const snd_seq_event_t& event : played)
+            listened.source.receive(event, 1.0);
+        ASSERT_EQ(takeBytes(listened.loopback).size(), played.size());
+        PAlsaMidiSource* releasing = &listened.source;
+        if (c.loss == Loss::HandedOverThenGoes) {
+            successor.takeHeldKeys(listened.source);
+            listened.source.releaseHeldKeys(2.0);
+            EXPECT_TRUE(takeBytes(listened.loopback).empty()) << "what was held went to the successor";
+            releasing = &successor;
+        }
+        testing::RealtimeAllocationGuard::reset();
+        {
+            testing::RealtimeAllocationGuard guard;
+            if (c.loss == Loss::Overflow)
+                releasing->inputLost(2.0);
+            else
+                releasing->releaseHeldKeys(2.0);
+        }
+        EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+        EXPECT_EQ(takeBytes(listened.loopback), returned);
+        releasing->inputLost(3.0);
+        EXPECT_TRUE(takeBytes(listened.loopback).empty()) << "each pedal goes up once";
+    }
 }
 
 // A source announced as changed registers anew. Still readable, its keys stay held: the note is

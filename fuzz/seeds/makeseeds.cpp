@@ -1571,7 +1571,7 @@ void audioFileVariantSeeds()
         int32_t bits;
     } compressions[] = {{"aifc-none", "NONE", 32}, {"aifc-twos", "twos", 16},       {"aifc-sowt", "sowt", 16},
                         {"aifc-in24", "in24", 16}, {"aifc-in32", "in32", 32},       {"aifc-upper-fl32", "FL32", 32},
-                        {"aifc-upper-fl64", "FL64", 64}};
+                        {"aifc-upper-fl64", "FL64", 64}, {"aifc-sowt-24", "sowt", 24}, {"aifc-twos-8", "twos", 8}};
     for (const auto& c : compressions) {
         Bytes varied = aifc;
         std::memcpy(&varied[38], c.type, 4);

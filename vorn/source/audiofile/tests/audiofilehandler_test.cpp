@@ -882,7 +882,9 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
     EXPECT_EQ(dataOffset, 32);
 
     // AIFC compression types decide the stored samples; an unknown type is refused, and a type
-    // whose frames the sound chunk cannot all hold keeps those it holds.
+    // whose frames the sound chunk cannot all hold keeps those it holds. The two plain integer
+    // types take the width the common chunk gives (other writers store 8, 24 and 32-bit samples
+    // so), 16 bits where it gives none they can hold.
     const struct
     {
         const char* type;
@@ -896,7 +898,10 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
                         {"sowt", 32, 16, kSampleSigned, 16, 0, 16}, {"in24", 32, 16, kSampleSigned, 24, 1, 16},
                         {"in32", 32, 32, kSampleSigned, 32, 1, 16}, {"FL32", 32, 32, kSampleFloat, 32, 1, 16},
                         {"FL64", 64, 64, kSampleFloat, 64, 1, 16},  {"fl64", 32, 64, kSampleFloat, 64, 1, 8},
-                        {"ulaw", 32, 16, -1, 0, 0, 0}};
+                        {"sowt", 32, 24, kSampleSigned, 24, 0, 16}, {"sowt", 32, 32, kSampleSigned, 32, 0, 16},
+                        {"sowt", 32, 20, kSampleSigned, 24, 0, 16}, {"twos", 32, 24, kSampleSigned, 24, 1, 16},
+                        {"twos", 32, 8, kSampleSigned, 8, 1, 16},   {"twos", 32, 0, kSampleSigned, 16, 1, 16},
+                        {"sowt", 32, 40, kSampleSigned, 16, 0, 16}, {"ulaw", 32, 16, -1, 0, 0, 0}};
     for (const auto& c : compressions) {
         const AudioFileFormat stored = formatOf(kSampleFloat, c.writtenBits, 1, 1);
         Bytes aifc = writtenFile(Kind::kAiff, stored, samplesOf(stored, 16));

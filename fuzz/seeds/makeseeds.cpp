@@ -1571,7 +1571,7 @@ void audioFileVariantSeeds()
         int32_t bits;
     } compressions[] = {{"aifc-none", "NONE", 32}, {"aifc-twos", "twos", 16},       {"aifc-sowt", "sowt", 16},
                         {"aifc-in24", "in24", 16}, {"aifc-in32", "in32", 32},       {"aifc-upper-fl32", "FL32", 32},
-                        {"aifc-upper-fl64", "FL64", 64}};
+                        {"aifc-upper-fl64", "FL64", 64}, {"aifc-sowt-24", "sowt", 24}, {"aifc-twos-8", "twos", 8}};
     for (const auto& c : compressions) {
         Bytes varied = aifc;
         std::memcpy(&varied[38], c.type, 4);
@@ -1639,6 +1639,17 @@ void audioFileVariantSeeds()
     extensible24.replace(26, 14, reinterpret_cast<const char*>(AudioFileHandler::kWaveSubFormatTail), 14);
     save("audiofile", "wave-24-extensible",
          sized(wave24.substr(0, 12) + chunk("fmt ", extensible24, false, true) + wave24.substr(36), false));
+    // The same with the ambisonic B-format integer sub-format, and with the A-law sub-format,
+    // which is refused.
+    const char ambisonicTail[] = "\x00\x00\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\x00\x00\x00";
+    Bytes ambisonic24 = extensible24;
+    ambisonic24.replace(26, 14, ambisonicTail, 14);
+    save("audiofile", "wave-24-ambisonic",
+         sized(wave24.substr(0, 12) + chunk("fmt ", ambisonic24, false, true) + wave24.substr(36), false));
+    Bytes aLaw = extensible24;
+    put(aLaw, 24, 6, 2, false);
+    save("audiofile", "wave-extensible-a-law",
+         sized(wave24.substr(0, 12) + chunk("fmt ", aLaw, false, true) + wave24.substr(36), false));
 
     const struct
     {

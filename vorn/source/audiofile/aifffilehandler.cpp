@@ -22,12 +22,16 @@ struct Compression
     int32_t bits; // 0: as the common chunk says
     int32_t sampleFormat;
     int32_t byteOrder;
+    // The common chunk's sample size counts where it lies within 1 to 32 bits: the plain integer
+    // types name a byte order, not a width, and other writers store 8, 24 and 32-bit samples
+    // under them.
+    bool widthOfCommon = false;
 };
 
 constexpr Compression kCompressions[] = {
-    {"NONE", 0, kSampleSigned, 1},  {"twos", 16, kSampleSigned, 1}, {"sowt", 16, kSampleSigned, 0},
-    {"in24", 24, kSampleSigned, 1}, {"in32", 32, kSampleSigned, 1}, {"fl32", 32, kSampleFloat, 1},
-    {"FL32", 32, kSampleFloat, 1},  {"fl64", 64, kSampleFloat, 1},  {"FL64", 64, kSampleFloat, 1},
+    {"NONE", 0, kSampleSigned, 1},  {"twos", 16, kSampleSigned, 1, true}, {"sowt", 16, kSampleSigned, 0, true},
+    {"in24", 24, kSampleSigned, 1}, {"in32", 32, kSampleSigned, 1},       {"fl32", 32, kSampleFloat, 1},
+    {"FL32", 32, kSampleFloat, 1},  {"fl64", 64, kSampleFloat, 1},        {"FL64", 64, kSampleFloat, 1},
 };
 
 // The names written with the float types: a count byte and 21 characters, 22 bytes in all.
@@ -186,7 +190,8 @@ bool AIFFFileHandler::parseCommon(FStream& stream, const Chunk& chunk, bool comp
             return false;
         compression = *known;
     }
-    const int32_t stored = compression.bits != 0 ? compression.bits : bits;
+    const bool commonWidth = compression.bits == 0 || (compression.widthOfCommon && bits >= 1 && bits <= 32);
+    const int32_t stored = commonWidth ? bits : compression.bits;
     // Uncompressed samples of 1 to 32 bits fill whole bytes, left-justified.
     if (stored < 1 || (compression.bits == 0 && stored > 32) || !isPlausible(rate, channels))
         return false;

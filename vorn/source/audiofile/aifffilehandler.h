@@ -6,7 +6,8 @@
 namespace vorn {
 
 // Reads AIFF (1 to 32-bit signed samples; 32-bit float ones in a file with a "KVst" application
-// chunk) and AIFC files ("NONE", "twos", "sowt", "in24", "in32", "fl32" and "fl64" data), with
+// chunk) and AIFC files ("NONE", "twos", "sowt", "in24", "in32", "fl32" and "fl64" data; "twos"
+// and "sowt" samples of the common chunk's width, 16 bits where it gives none of 1 to 32), with
 // or without pad bytes behind odd chunks; writes 8, 16, 24 and 32-bit signed samples as AIFF
 // and 32 and 64-bit float samples as AIFC, big-endian, the first frame at a multiple of 4 bytes
 // (an "ANNO" chunk fills up to it). The sample rate is stored as an 80-bit extended number.

@@ -30,6 +30,10 @@ bool isKnownChunk(const uint8_t* identifier)
                        [&](const char* name) { return std::memcmp(identifier, name, 4) == 0; });
 }
 
+// The last 14 bytes of the ambisonic B-format sub-formats of the extensible format.
+constexpr uint8_t kAmbisonicSubFormatTail[14] = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                                 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+
 double storedRate(const AudioFileFormat& format)
 {
     return std::floor(format.sampleRate + 0.5);
@@ -148,8 +152,14 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
         const int32_t extension = length <= 64 ? std::min(int32_t(length), held - 18) : 0;
         if (extension >= 6)
             format.channelMask = get32(fields + 20, false);
-        const bool identified = extension >= 22 && std::memcmp(fields + 26, kWaveSubFormatTail, 14) == 0;
+        // The plain sub-formats and the ambisonic B-format ones hold the plain tag in their first
+        // two bytes: one that names another coding than integer or float samples (A-law, mu-law,
+        // ADPCM) gives no samples to read, and the file is refused rather than read as noise.
+        const bool identified = extension >= 22 && (std::memcmp(fields + 26, kWaveSubFormatTail, 14) == 0 ||
+                                                     std::memcmp(fields + 26, kAmbisonicSubFormatTail, 14) == 0);
         const uint32_t subFormat = identified ? get16(fields + 24, false) : 0;
+        if (identified && subFormat != kWaveFormatPcm && subFormat != kWaveFormatFloat)
+            return false;
         isFloat = wave64 && bits == 32 ? subFormat != kWaveFormatPcm : subFormat == kWaveFormatFloat;
     } else if (tag != 0 && tag != kWaveFormatPcm && !isFloat) {
         return false;

@@ -305,6 +305,11 @@ Bytes extensibleFormatBody(uint32_t channels, uint32_t rate, uint32_t bits, uint
     return body;
 }
 
+// The last 14 bytes of the ambisonic B-format sub-formats of the extensible format, whose first
+// two bytes hold the plain tag as the other sub-formats' do.
+const uint8_t kAmbisonicSubFormatTail[14] = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                             0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+
 // A broadcast body of size bytes with the description; the rest is zeros.
 Bytes broadcastBodyOf(const std::string& description, size_t size)
 {
@@ -882,7 +887,9 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
     EXPECT_EQ(dataOffset, 32);
 
     // AIFC compression types decide the stored samples; an unknown type is refused, and a type
-    // whose frames the sound chunk cannot all hold keeps those it holds.
+    // whose frames the sound chunk cannot all hold keeps those it holds. The two plain integer
+    // types take the width the common chunk gives (other writers store 8, 24 and 32-bit samples
+    // so), 16 bits where it gives none they can hold.
     const struct
     {
         const char* type;
@@ -896,7 +903,10 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
                         {"sowt", 32, 16, kSampleSigned, 16, 0, 16}, {"in24", 32, 16, kSampleSigned, 24, 1, 16},
                         {"in32", 32, 32, kSampleSigned, 32, 1, 16}, {"FL32", 32, 32, kSampleFloat, 32, 1, 16},
                         {"FL64", 64, 64, kSampleFloat, 64, 1, 16},  {"fl64", 32, 64, kSampleFloat, 64, 1, 8},
-                        {"ulaw", 32, 16, -1, 0, 0, 0}};
+                        {"sowt", 32, 24, kSampleSigned, 24, 0, 16}, {"sowt", 32, 32, kSampleSigned, 32, 0, 16},
+                        {"sowt", 32, 20, kSampleSigned, 24, 0, 16}, {"twos", 32, 24, kSampleSigned, 24, 1, 16},
+                        {"twos", 32, 8, kSampleSigned, 8, 1, 16},   {"twos", 32, 0, kSampleSigned, 16, 1, 16},
+                        {"sowt", 32, 40, kSampleSigned, 16, 0, 16}, {"ulaw", 32, 16, -1, 0, 0, 0}};
     for (const auto& c : compressions) {
         const AudioFileFormat stored = formatOf(kSampleFloat, c.writtenBits, 1, 1);
         Bytes aifc = writtenFile(Kind::kAiff, stored, samplesOf(stored, 16));
@@ -917,8 +927,8 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
 // Format chunks of other writers, in Wave and Wave64 files made byte by byte: frames lie block
 // align bytes apart (none for a block align of 0), tag 0 holds 8-bit samples, and the extensible
 // format is read as far as its extension and the chunk hold it, with float samples for the float
-// sub-format; 32-bit samples of a Wave64 file are float ones unless the integer sub-format is
-// held.
+// sub-format (of either family of sub-formats, the plain tags' or the ambisonic B-format ones);
+// 32-bit samples of a Wave64 file are float ones unless the integer sub-format is held.
 TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
 {
     auto plain = [](uint32_t tag, uint32_t channels, uint32_t bits, uint32_t blockAlign) {
@@ -942,6 +952,11 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
     auto unknown = [&](uint32_t bits) {
         Bytes body = extensible(bits, 22, 1, 40);
         body[30] ^= 0x5A;
+        return body;
+    };
+    auto ambisonic = [&](uint32_t bits, uint32_t subFormat) {
+        Bytes body = extensible(bits, 22, subFormat, 40);
+        std::memcpy(body.data() + 26, kAmbisonicSubFormatTail, 14);
         return body;
     };
     const int32_t kInt = kSampleSigned;
@@ -968,7 +983,9 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
         {"extensible, extension length above 64", extensible(32, 65, 3, 40), 2, kInt, kFloat, 32, 0, 6},
         {"extensible, unknown sub-format", unknown(16), 2, kInt, kInt, 16, 3, 12},
         {"extensible, unknown sub-format of 32 bits", unknown(32), 2, kInt, kFloat, 32, 3, 6},
-        {"extensible, sub-format of tag 2 of 32 bits", extensible(32, 22, 2, 40), 2, kInt, kFloat, 32, 3, 6},
+        {"extensible, ambisonic integer sub-format", ambisonic(16, 1), 2, kInt, kInt, 16, 3, 12},
+        {"extensible, ambisonic integer sub-format of 32 bits", ambisonic(32, 1), 2, kInt, kInt, 32, 3, 6},
+        {"extensible, ambisonic float sub-format", ambisonic(32, 3), 2, kFloat, kFloat, 32, 3, 6},
         {"extensible, integer sub-format of 32 bits", extensible(32, 22, 1, 40), 2, kInt, kInt, 32, 3, 6},
         {"extensible, float sub-format", extensible(32, 22, 3, 40), 2, kFloat, kFloat, 32, 3, 6},
         {"extensible, float sub-format of 64 bits", extensible(64, 22, 3, 40), 2, kFloat, kFloat, 64, 3, 3},
@@ -999,6 +1016,49 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
             EXPECT_EQ(read.sampleRate, 44100.0);
             EXPECT_EQ(read.frames, c.frames);
             EXPECT_EQ(dataOffset, int64_t(file.size() - data.size()));
+        }
+    }
+}
+
+// An extensible format whose sub-format names a coding other than integer or float samples
+// (A-law, mu-law, ADPCM), in either family of sub-formats, holds no samples the reader can give:
+// the file is refused, in a Wave and in a Wave64 file, rather than read as noise.
+TEST(AudioFileHandler, ExtensibleFilesOfAnotherCodingAreRefused)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t bits;
+        uint32_t subFormat;
+        bool ambisonic;
+    } cases[] = {
+        {"A-law", 8, 6, false},          {"mu-law", 8, 7, false},         {"ADPCM", 4, 2, false},
+        {"ADPCM of 32 bits", 32, 2, false}, {"ambisonic A-law", 8, 6, true},
+    };
+    const Bytes data(48, 0x55);
+    for (const auto& c : cases) {
+        Bytes body = extensibleFormatBody(1, 8000, c.bits, 4, c.subFormat);
+        put16(body, 12, std::max<uint32_t>(1, c.bits / 8), false);
+        if (c.ambisonic)
+            std::memcpy(body.data() + 26, kAmbisonicSubFormatTail, 14);
+        for (Kind kind : {Kind::kWave, Kind::kWave64}) {
+            SCOPED_TRACE(testing::Message() << c.what << (kind == Kind::kWave ? " (Wave)" : " (Wave64)"));
+            Bytes file;
+            if (kind == Kind::kWave) {
+                file = waveStart();
+                appendChunk(file, "fmt ", body);
+                appendChunk(file, "data", data);
+                file = finishedWave(file);
+            } else {
+                file = wave64Start();
+                appendWave64Chunk(file, Wave64FileHandler::kFormat, body);
+                appendWave64Chunk(file, Wave64FileHandler::kData, data);
+                file = finishedWave64(file);
+            }
+            EXPECT_FALSE(parses(kind, file));
+            // The same chunk naming integer samples is read.
+            put16(file, kind == Kind::kWave ? 20 + 24 : 64 + 24, 1, false);
+            EXPECT_TRUE(parses(kind, file));
         }
     }
 }

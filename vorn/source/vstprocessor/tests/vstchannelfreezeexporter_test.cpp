@@ -8,6 +8,7 @@
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/exporttesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/tests/uncountableranges.h"
@@ -95,13 +96,13 @@ protected:
     }
 
     // An insert slot of the channel holding a gain plug-in, linked into the chain.
-    APluginSlot* addInsert(float gain)
+    APluginSlot* addInsert(float gain, int32_t latency = 0)
     {
         slots_.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
         APluginSlot* slot = slots_.back();
         channel_->getInserts()->addSlot(slot);
         FObject::addDependent(slot, channel_->getProcessUnit());
-        plugins_.push_back(IPtr<VstPlugGain>::adopt(new VstPlugGain(gain)));
+        plugins_.push_back(IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency)));
         auto component =
             IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugins_.back().get())));
         effects_.push_back(IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain")));
@@ -594,6 +595,47 @@ TEST_F(VstChannelFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNot
     }
     ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
     EXPECT_EQ(static_cast<VSTAudioChannel*>(channel_)->getFrozenStream(), freezeFile(channel_));
+}
+
+// An insert with latency before the freeze point: the file holds each sample at its project
+// position, so the frozen channel sounds as the live one did, sample for sample.
+TEST_F(VstChannelFreezeTest, AFrozenChannelPlaysWhatItPlayedLiveSampleForSample)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+    addInsert(0.5f, 100);
+    addInsert(0.25f);
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    unit->setSource(project);
+    startGraph();
+    const auto render = [&](int64_t from, int64_t blocks) {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(from);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            const int64_t position = from + b * testing::kChannelFrames;
+            recorder->preload(position);
+            root_->process();
+            root_->setOfflinePosition(position + testing::kChannelFrames);
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    };
+    constexpr int64_t kFrom = 4800;
+    constexpr int64_t kBlocks = 40;
+    const std::vector<float> live = render(kFrom, kBlocks);
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(freeze->freeze(0.0, 1.0, 1.1, false));
+    ASSERT_TRUE(unit->isFrozen());
+    const std::vector<float> frozen = render(kFrom, kBlocks);
+    ASSERT_EQ(frozen.size(), live.size());
+    // From the end of the insert's latency on, the live render is past what its start left.
+    for (size_t f = 100; f < live.size(); ++f)
+        ASSERT_EQ(frozen[f], live[f]) << "frame " << f;
+    unit->setSource(source_);
 }
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)

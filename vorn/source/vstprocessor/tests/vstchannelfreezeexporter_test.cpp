@@ -30,6 +30,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -597,14 +598,20 @@ TEST_F(VstChannelFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNot
     EXPECT_EQ(static_cast<VSTAudioChannel*>(channel_)->getFrozenStream(), freezeFile(channel_));
 }
 
-// An insert with latency before the freeze point: the file holds each sample at its project
-// position, so the frozen channel sounds as the live one did, sample for sample.
-TEST_F(VstChannelFreezeTest, AFrozenChannelPlaysWhatItPlayedLiveSampleForSample)
+// Inserts with latency before and behind the freeze point: the file holds each sample at its
+// project position, so the frozen channel sounds as the live one did, sample for sample.
+class VstChannelFreezeLatencyTest : public VstChannelFreezeTest,
+                                    public ::testing::WithParamInterface<std::pair<int32_t, int32_t>>
 {
+};
+
+TEST_P(VstChannelFreezeLatencyTest, AFrozenChannelPlaysWhatItPlayedLiveSampleForSample)
+{
+    const auto [before, behind] = GetParam();
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
-    addInsert(0.5f, 100);
-    addInsert(0.25f);
+    addInsert(0.5f, before);
+    addInsert(0.25f, behind);
     VstProcessChannel* unit = channel_->getProcessUnit();
     unit->setSource(project);
     startGraph();
@@ -632,11 +639,14 @@ TEST_F(VstChannelFreezeTest, AFrozenChannelPlaysWhatItPlayedLiveSampleForSample)
     ASSERT_TRUE(unit->isFrozen());
     const std::vector<float> frozen = render(kFrom, kBlocks);
     ASSERT_EQ(frozen.size(), live.size());
-    // From the end of the insert's latency on, the live render is past what its start left.
-    for (size_t f = 100; f < live.size(); ++f)
+    // From the end of the inserts' latency on, the renders are past what their start left.
+    for (size_t f = size_t(before + behind); f < live.size(); ++f)
         ASSERT_EQ(frozen[f], live[f]) << "frame " << f;
     unit->setSource(source_);
 }
+
+INSTANTIATE_TEST_SUITE_P(Latencies, VstChannelFreezeLatencyTest,
+                         ::testing::Values(std::pair{100, 0}, std::pair{0, 100}, std::pair{100, 50}));
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)
 {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,10 @@ protected:
         // The slots' on switches reach the channel through the change hub.
         UpdateHandler::instance(true);
         VstExporter::setPause(&noPause);
-        folder_ = ::testing::TempDir() + "channelfreeze_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A case of a table is named with a slash, which would make a folder inside another.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder_ = ::testing::TempDir() + "channelfreeze_" + name;
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         transport_ = IPtr<TGTransport>::adopt(new TGTransport());

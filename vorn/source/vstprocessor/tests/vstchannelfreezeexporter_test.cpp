@@ -100,13 +100,15 @@ protected:
         slots_.clear();
     }
 
-    // An insert slot of the channel holding a gain plug-in, linked into the chain.
-    APluginSlot* addInsert(float gain, int32_t latency = 0)
+    // An insert slot of the channel (else the first) holding a gain plug-in, linked into the chain.
+    APluginSlot* addInsert(float gain, int32_t latency = 0, VSTChannel* channel = nullptr)
     {
+        if (!channel)
+            channel = channel_;
         slots_.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
         APluginSlot* slot = slots_.back();
-        channel_->getInserts()->addSlot(slot);
-        FObject::addDependent(slot, channel_->getProcessUnit());
+        channel->getInserts()->addSlot(slot);
+        FObject::addDependent(slot, channel->getProcessUnit());
         plugins_.push_back(IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency)));
         auto component =
             IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugins_.back().get())));
@@ -604,18 +606,27 @@ TEST_F(VstChannelFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNot
 
 // Inserts with latency before and behind the freeze point: the file holds each sample at its
 // project position, so the frozen channel sounds as the live one did, sample for sample.
-class VstChannelFreezeLatencyTest : public VstChannelFreezeTest,
-                                    public ::testing::WithParamInterface<std::pair<int32_t, int32_t>>
+struct FreezeLatencies
+{
+    int32_t before;
+    int32_t behind;
+    // Of an insert in another channel on the same bus, silent: the frozen one meets its start.
+    int32_t other;
+};
+
+class VstChannelFreezeLatencyTest : public VstChannelFreezeTest, public ::testing::WithParamInterface<FreezeLatencies>
 {
 };
 
 TEST_P(VstChannelFreezeLatencyTest, AFrozenChannelPlaysWhatItPlayedLiveSampleForSample)
 {
-    const auto [before, behind] = GetParam();
+    const auto [before, behind, other] = GetParam();
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
     addInsert(0.5f, before);
     addInsert(0.25f, behind);
+    if (other > 0)
+        addInsert(0.0f, other, addChannel("Other"));
     VstProcessChannel* unit = channel_->getProcessUnit();
     unit->setSource(project);
     startGraph();
@@ -644,13 +655,14 @@ TEST_P(VstChannelFreezeLatencyTest, AFrozenChannelPlaysWhatItPlayedLiveSampleFor
     const std::vector<float> frozen = render(kFrom, kBlocks);
     ASSERT_EQ(frozen.size(), live.size());
     // From the end of the inserts' latency on, the renders are past what their start left.
-    for (size_t f = size_t(before + behind); f < live.size(); ++f)
+    for (size_t f = size_t(before + behind + other); f < live.size(); ++f)
         ASSERT_EQ(frozen[f], live[f]) << "frame " << f;
     unit->setSource(source_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, VstChannelFreezeLatencyTest,
-                         ::testing::Values(std::pair{100, 0}, std::pair{0, 100}, std::pair{100, 50}));
+                         ::testing::Values(FreezeLatencies{100, 0, 0}, FreezeLatencies{0, 100, 0},
+                                           FreezeLatencies{100, 50, 0}, FreezeLatencies{100, 0, 300}));
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)
 {

@@ -1403,6 +1403,12 @@ void VstProcessChannel::propagateOffsets()
     }
     for (VstOperator* link = first; link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
         link->setTimeOffset(offset);
+        // A freeze export bus files each block at the project sample it holds: the channel
+        // starts startOffset ahead, and the links before the freeze point have delayed it by
+        // their latency since, which the offset they hand on counts the other way.
+        VstOperator* freezeOperator = link == freezePatcher_ && !frozen_ ? freezePatcher_->getOperator() : nullptr;
+        if (freezeOperator && freezeOperator->isTypeOf("VstOpFreezeExporter"))
+            freezeOperator->setTimeOffset(std::max(startOffset_ - (offset - startOffset_), 0));
         offset = addLatencies(offset, link->getLatencySamples());
     }
 }

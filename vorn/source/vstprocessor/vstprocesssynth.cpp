@@ -331,14 +331,21 @@ void VstProcessSynth::beginLatencyPass(VstLatencyPassContext& context, VstOpOutp
 void VstProcessSynth::propagateOffsets()
 {
     int32_t offset = startOffset_;
+    int32_t latency = 0;
     if (instrument_) {
         instrument_->setTimeOffset(offset);
-        offset = addLatencies(offset, instrument_->getLatencySamples());
+        latency = instrument_->getLatencySamples();
+        offset = addLatencies(offset, latency);
     }
     for (VstOpOutputPatcher* patcher : connectedOutputs_) {
         // A frozen output plays its file as early as its player's delay asks.
         VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(patcher) : nullptr;
         patcher->setTimeOffset(player ? player->getDelayValue() : offset);
+        // A freeze export bus files each block at the project sample it holds: the instrument
+        // starts startOffset ahead and has delayed it by its latency since.
+        VstOperator* exporter = player ? nullptr : patcher->getOperator();
+        if (exporter && exporter->isTypeOf("VstOpFreezeExporter"))
+            exporter->setTimeOffset(std::max(startOffset_ - std::max(latency, 0), 0));
     }
 }
 

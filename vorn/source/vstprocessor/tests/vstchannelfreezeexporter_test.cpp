@@ -8,6 +8,7 @@
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/exporttesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/tests/uncountableranges.h"
@@ -23,12 +24,14 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -58,7 +61,10 @@ protected:
         // The slots' on switches reach the channel through the change hub.
         UpdateHandler::instance(true);
         VstExporter::setPause(&noPause);
-        folder_ = ::testing::TempDir() + "channelfreeze_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A case of a table is named with a slash, which would make a folder inside another.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder_ = ::testing::TempDir() + "channelfreeze_" + name;
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         transport_ = IPtr<TGTransport>::adopt(new TGTransport());
@@ -94,14 +100,16 @@ protected:
         slots_.clear();
     }
 
-    // An insert slot of the channel holding a gain plug-in, linked into the chain.
-    APluginSlot* addInsert(float gain)
+    // An insert slot of the channel (else the first) holding a gain plug-in, linked into the chain.
+    APluginSlot* addInsert(float gain, int32_t latency = 0, VSTChannel* channel = nullptr)
     {
+        if (!channel)
+            channel = channel_;
         slots_.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
         APluginSlot* slot = slots_.back();
-        channel_->getInserts()->addSlot(slot);
-        FObject::addDependent(slot, channel_->getProcessUnit());
-        plugins_.push_back(IPtr<VstPlugGain>::adopt(new VstPlugGain(gain)));
+        channel->getInserts()->addSlot(slot);
+        FObject::addDependent(slot, channel->getProcessUnit());
+        plugins_.push_back(IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, latency)));
         auto component =
             IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugins_.back().get())));
         effects_.push_back(IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain")));
@@ -595,6 +603,66 @@ TEST_F(VstChannelFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNot
     ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
     EXPECT_EQ(static_cast<VSTAudioChannel*>(channel_)->getFrozenStream(), freezeFile(channel_));
 }
+
+// Inserts with latency before and behind the freeze point: the file holds each sample at its
+// project position, so the frozen channel sounds as the live one did, sample for sample.
+struct FreezeLatencies
+{
+    int32_t before;
+    int32_t behind;
+    // Of an insert in another channel on the same bus, silent: the frozen one meets its start.
+    int32_t other;
+};
+
+class VstChannelFreezeLatencyTest : public VstChannelFreezeTest, public ::testing::WithParamInterface<FreezeLatencies>
+{
+};
+
+TEST_P(VstChannelFreezeLatencyTest, AFrozenChannelPlaysWhatItPlayedLiveSampleForSample)
+{
+    const auto [before, behind, other] = GetParam();
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+    addInsert(0.5f, before);
+    addInsert(0.25f, behind);
+    if (other > 0)
+        addInsert(0.0f, other, addChannel("Other"));
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    unit->setSource(project);
+    startGraph();
+    const auto render = [&](int64_t from, int64_t blocks) {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(from);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            const int64_t position = from + b * testing::kChannelFrames;
+            recorder->preload(position);
+            root_->process();
+            root_->setOfflinePosition(position + testing::kChannelFrames);
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    };
+    constexpr int64_t kFrom = 4800;
+    constexpr int64_t kBlocks = 40;
+    const std::vector<float> live = render(kFrom, kBlocks);
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(freeze->freeze(0.0, 1.0, 1.1, false));
+    ASSERT_TRUE(unit->isFrozen());
+    const std::vector<float> frozen = render(kFrom, kBlocks);
+    ASSERT_EQ(frozen.size(), live.size());
+    // From the end of the inserts' latency on, the renders are past what their start left.
+    for (size_t f = size_t(before + behind + other); f < live.size(); ++f)
+        ASSERT_EQ(frozen[f], live[f]) << "frame " << f;
+    unit->setSource(source_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, VstChannelFreezeLatencyTest,
+                         ::testing::Values(FreezeLatencies{100, 0, 0}, FreezeLatencies{0, 100, 0},
+                                           FreezeLatencies{100, 50, 0}, FreezeLatencies{100, 0, 300}));
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)
 {

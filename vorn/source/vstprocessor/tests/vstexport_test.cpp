@@ -8,18 +8,22 @@
 #include "freshprocess.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
+#include "vstaudioplug/vstaudiocomponent.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstexportfilewriter.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesssynth.h"
 #include "vstprocessor/vstprocesstimer.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/asynthslot.h"
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "base/updatehandler.h"
 #include "gui/app/tests/controllertesting.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
@@ -986,6 +990,59 @@ TEST_F(VstExportTest, RunWithoutBlocksOrRootRefusesAndLeavesTheEngineAsItWas)
     EXPECT_FALSE(root_->isOffline());
     EXPECT_FALSE(transport_->isExporting());
     EXPECT_EQ(sources_[0]->made, 0);
+}
+
+// A channel whose insert delays by its latency: the file holds what the output heard at each
+// project sample of the range, sample for sample.
+TEST_F(VstExportTest, AChannelWithALatentInsertIsExportedAsItIsHeard)
+{
+    UpdateHandler::instance(true);
+    VSTChannel* channel = addChannel(0);
+    auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
+    channel->getInserts()->addSlot(slot);
+    FObject::addDependent(slot, channel->getProcessUnit());
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 300));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+    effect->setAudioComponent(component);
+    effect->setEnabled(true);
+    slot->setPluginOperator(effect);
+    auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+    channel->getProcessUnit()->setSource(project);
+    startGraph();
+
+    constexpr double kStart = 1.0;
+    constexpr double kEnd = 1.1;
+    const int64_t first = std::llround(kStart * kRate);
+    const int64_t count = std::llround(kEnd * kRate) - first;
+    // Played: the output bus over the range, from a second earlier on.
+    root_->setOfflineMode(true);
+    root_->setOfflinePosition(first - int64_t(kRate));
+    root_->processPendingRestarts();
+    std::vector<std::vector<float>> heard(2);
+    for (int64_t position = first - int64_t(kRate); position < first + count; position += kFrames) {
+        ASSERT_TRUE(root_->processOffline());
+        for (int32_t c = 0; c < 2; ++c) {
+            const float* side = outputBus()->getOutputs(0)[c];
+            heard[size_t(c)].insert(heard[size_t(c)].end(), side, side + kFrames);
+        }
+    }
+    root_->setOfflineMode(false);
+
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), target().c_str(), 2, kRate));
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&writer, {channel}, nullptr, seconds(kStart), seconds(kEnd), false, false));
+    ASSERT_TRUE(exporter->exportChannels());
+    SF_INFO info;
+    const std::vector<float> frames = readWave(target(), info);
+    ASSERT_EQ(int64_t(info.frames), count);
+    for (int64_t f = 0; f < count; ++f)
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_EQ(frames[size_t(f * 2 + c)], heard[size_t(c)][size_t(int64_t(kRate) + f)])
+                << "frame " << f << " channel " << c;
+    channel->getProcessUnit()->setSource(sources_[0]);
+    channel->getInserts()->removeSlot(slot);
 }
 
 TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)

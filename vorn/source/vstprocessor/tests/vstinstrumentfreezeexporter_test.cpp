@@ -105,6 +105,34 @@ protected:
     IPtr<TGTransport> transport_;
 };
 
+// A tone that plays a ramp by the project time the host gives it and reports a latency: each
+// block holds the ramp of the project samples that latency earlier, as a plug-in that delays
+// by its latency does.
+class LatentTone : public VstPlugTone
+{
+public:
+    explicit LatentTone(int32_t latency) : latency_(latency) {}
+    static float rampAt(int64_t frame) { return 0.25f + float((frame % 4096 + 4096) % 4096) / 8192.0f; }
+    uint32_t getLatencySamples() override { return static_cast<uint32_t>(latency_); }
+    tresult process(Vst::ProcessData& data) override
+    {
+        if (data.numSamples <= 0 || !data.outputs || !data.processContext)
+            return kResultOk;
+        const int64_t start = data.processContext->projectTimeSamples - latency_;
+        for (int32_t b = 0; b < data.numOutputs; ++b)
+            for (int32_t c = 0; c < data.outputs[b].numChannels; ++c)
+                for (int32_t i = 0; i < data.numSamples; ++i)
+                    data.outputs[b].channelBuffers32[c][i] = rampAt(start + i);
+        return kResultOk;
+    }
+
+protected:
+    ~LatentTone() override = default;
+
+private:
+    int32_t latency_;
+};
+
 // An instrument freeze whose attaching and detaching of its export busses the tests call.
 class OpenInstrumentFreeze : public VstInstrumentFreezeExporter
 {
@@ -219,6 +247,46 @@ TEST_F(VstInstrumentFreezeTest, AFrozenOutputPlaysItsFileWhenTheInstrumentIsOff)
     for (int64_t f = 0; f < endSample; ++f)
         ASSERT_EQ(heard[size_t(f)], VstPlugTone::sampleAt(0, f)) << f;
     root_->setOfflineMode(false);
+}
+
+// An instrument with latency: the file holds each sample at its project position, so the
+// frozen output sounds as the live instrument did, sample for sample.
+TEST_F(VstInstrumentFreezeTest, AFrozenLatentInstrumentPlaysWhatItPlayedLive)
+{
+    makeMixer();
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    auto plugin = IPtr<LatentTone>::adopt(new LatentTone(100));
+    VstProcessSynth* unit = loadInstrument(plugin.get());
+    unit->connectInstrumentOutput(0, outputBus());
+    startGraph();
+    const auto render = [&](int64_t from, int64_t blocks) {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(from);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            recorder->preload(from + b * testing::kChannelFrames);
+            root_->processOffline();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    };
+    constexpr int64_t kFrom = 4800;
+    constexpr int64_t kBlocks = 40;
+    const std::vector<float> live = render(kFrom, kBlocks);
+    ASSERT_EQ(live[0], LatentTone::rampAt(kFrom)) << "the live output meets the project";
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.5, 0.6, false));
+    ASSERT_NE(VstProcessSynth::freezePlayerOf(unit->getOutputPatcher(0)), nullptr);
+    // The instrument off, as its slot switches it: its latency leaves the graph.
+    effect_->setEnabled(false);
+    unit->requestReplan();
+    const std::vector<float> frozen = render(kFrom, kBlocks);
+    ASSERT_EQ(frozen.size(), live.size());
+    for (size_t f = 0; f < live.size(); ++f)
+        ASSERT_EQ(frozen[f], live[f]) << "frame " << f;
 }
 
 TEST_F(VstInstrumentFreezeTest, FreezingAndUnfreezingAnOutputOutsideAnExportRestartTheRunningEngine)

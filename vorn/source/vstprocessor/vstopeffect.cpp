@@ -280,6 +280,16 @@ void VstOpEffect::collectPluginArrangements(int32_t direction, int32_t first, st
     }
 }
 
+bool VstOpEffect::pluginHolds(int32_t direction, const std::vector<IPtr<CmObject>>& list)
+{
+    if (list.empty())
+        return true;
+    ASpeakerArrangement held;
+    const Vst::SpeakerArrangement proposed =
+        isArrangement(list[0]) ? static_cast<ASpeakerArrangement*>(list[0].get())->getSpeakerMask() : 0;
+    return !audioComponent_->getBusArrangement(direction, 0, held) || held.getSpeakerMask() == proposed;
+}
+
 bool VstOpEffect::applyBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs)
 {
     auto apply = [this](const std::vector<CmObject*>& list, bool input) {
@@ -328,7 +338,11 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
             collectPluginArrangements(Vst::kOutput, 1, out);
         }
     }
-    if (!audioComponent_->setBusArrangements(pointersOf(in), pointersOf(out))) {
+    // A plug-in that answers success but keeps another main bus than proposed is taken as one
+    // that refused: the channels of the chain must be the ones the plug-in reads and writes.
+    // Its further busses may keep their own (a side chain's missing channels read silence).
+    if (!audioComponent_->setBusArrangements(pointersOf(in), pointersOf(out)) || !pluginHolds(Vst::kInput, in) ||
+        !pluginHolds(Vst::kOutput, out)) {
         in.clear();
         out.clear();
         collectPluginArrangements(Vst::kInput, 0, in);

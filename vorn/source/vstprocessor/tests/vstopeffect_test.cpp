@@ -79,6 +79,20 @@ public:
     int32_t reportedProduced = -1;
 };
 
+// A gain plug-in that, while keeping is set, answers every bus proposal with success and keeps the
+// arrangements it has.
+class KeepingGain : public VstPlugGain
+{
+public:
+    tresult setBusArrangements(Vst::SpeakerArrangement* inputs, int32_t numIns, Vst::SpeakerArrangement* outputs,
+                               int32_t numOuts) override
+    {
+        return keeping ? kResultOk : VstPlugGain::setBusArrangements(inputs, numIns, outputs, numOuts);
+    }
+
+    bool keeping = false;
+};
+
 // An operator of its own kind over an effect, whose block may do more than the plug-in's call.
 class DerivedEffect : public VstOpEffect
 {
@@ -275,6 +289,26 @@ TEST_F(VstOpEffectTest, APluginThatRefusesKeepsItsOwnArrangements)
     EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
     EXPECT_TRUE(plugin_->isBusActive(Vst::kInput, 0));
     EXPECT_TRUE(plugin_->isBusActive(Vst::kOutput, 0));
+}
+
+TEST_F(VstOpEffectTest, APluginThatAcceptsButKeepsItsBussesIsTakenAsItIs)
+{
+    auto* plugin = new KeepingGain();
+    makeEffect(1.0f, 0, false, false, plugin);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    ASSERT_TRUE(effect_->setArrangements(&mono, &mono));
+    ASSERT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    plugin->keeping = true;
+    // Each form of proposal: the operator's busses are the plug-in's mono busses, so that no
+    // channel of the operator is left that the plug-in neither reads nor writes.
+    EXPECT_TRUE(effect_->setArrangements(&stereo, &stereo));
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 1);
+    EXPECT_TRUE(effect_->setBusArrangements({&stereo}, {&stereo}));
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 1);
+    EXPECT_TRUE(effect_->isEnabled());
 }
 
 TEST_F(VstOpEffectTest, SuppressedChangesAreRefusedAndChangeNothing)

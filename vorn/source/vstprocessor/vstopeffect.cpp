@@ -249,7 +249,10 @@ bool VstOpEffect::sendSetup()
     if (wasEnabled)
         setEnabled(true);
     processBlock_.numSamples = setup.maxSamplesPerBlock;
-    setupSamples_ = setup.maxSamplesPerBlock;
+    // A plug-in that refused the set-up keeps the one it took: it is never handed more samples
+    // than that one allows (none before it took any).
+    if (done)
+        setupSamples_ = setup.maxSamplesPerBlock;
     return done;
 }
 

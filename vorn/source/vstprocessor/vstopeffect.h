@@ -199,8 +199,8 @@ protected:
     void fillContext(Vst::ProcessContext& context) const;
     // The project time in seconds at which the block's parameter changes start.
     double parameterTime(const Vst::ProcessContext& context) const;
-    // The samples a block hands the plug-in: the engine's block, never more than the set-up
-    // allows (the buffers hold blockFrames samples whatever the last set-up said).
+    // The samples a block hands the plug-in: the engine's block, never more than the last set-up
+    // the plug-in took allows (the buffers hold blockFrames samples whatever the last set-up said).
     int32_t blockSamples() const { return blockFrames_ > 0 ? std::min(blockFrames_, setupSamples_) : setupSamples_; }
     // The project time (seconds) a block's parameter changes and events cover, and whether the
     // transport plays.

@@ -217,6 +217,15 @@ void VstAudioComponent::pointSide(BusSide& side, float* initial, const ChannelTa
     }
 }
 
+void VstAudioComponent::renewRecords(BusSide& side)
+{
+    for (size_t b = 0; b < side.busses.size(); ++b) {
+        std::vector<float*>& pointers = side.channels[b];
+        side.busses[b].numChannels = static_cast<int32_t>(pointers.size());
+        side.busses[b].channelBuffers32 = pointers.empty() ? nullptr : pointers.data();
+    }
+}
+
 void VstAudioComponent::rebindBusBuffers(const ChannelTables* inputs, const ChannelTables* outputs)
 {
     pointSide(inputs_, VstProcessRoot::getSilenceBuffer(), inputs);
@@ -286,6 +295,10 @@ bool VstAudioComponent::process(EffectProcessBlock& block)
     }
     for (Vst::AudioBusBuffers& bus : outputs_.busses)
         bus.silenceFlags = 0;
+    // The records are the host's: a plug-in may have left another channel count or its own
+    // pointers in them at its last call, and would be handed those ever after.
+    renewRecords(inputs_);
+    renewRecords(outputs_);
     Vst::ProcessData data;
     data.processMode = processMode_;
     data.numSamples = block.numSamples;
@@ -301,8 +314,7 @@ bool VstAudioComponent::process(EffectProcessBlock& block)
     const bool done = processor_->process(data) == kResultOk;
     int32_t silent = 0;
     for (size_t b = 0; b < outputs_.busses.size() && b < 32; ++b) {
-        const Vst::AudioBusBuffers& bus = outputs_.busses[b];
-        if (isBusSilent(bus.silenceFlags, bus.numChannels))
+        if (isBusSilent(outputs_.busses[b].silenceFlags, static_cast<int32_t>(outputs_.channels[b].size())))
             silent |= 1 << b;
     }
     block.outputSilenceFlags = silent;

@@ -96,7 +96,8 @@ public:
     int32_t getLatencySamples();
     int32_t getTailSamples();
 
-    // One processing call with the block's sample count and the buffers of setBusBuffers.
+    // One processing call with the block's sample count and the buffers of setBusBuffers, in bus
+    // records whose channel counts and pointer arrays are the host's again at every call.
     bool process(EffectProcessBlock& block);
     // A bus is silent when it has channels and the flags mark every one of them silent.
     static bool isBusSilent(uint64_t flags, int32_t channels)
@@ -140,6 +141,9 @@ protected:
     // False when the plug-in's counts are beyond the bounds (the side is then partly made).
     bool makeSide(BusSide& side, int32_t direction, float* initial, const ChannelTables* tables);
     static void pointSide(BusSide& side, float* initial, const ChannelTables* tables);
+    // Each bus record of the side takes its channel count and pointer array again. Allocates
+    // nothing.
+    static void renewRecords(BusSide& side);
 
     Vst::IComponent* component_ = nullptr;
     Vst::IAudioProcessor* processor_ = nullptr;

@@ -56,9 +56,9 @@ bool VstCtrlInternalEffect::store(FAttributes& attributes) const
     attributes.setString8("Plugin Name", name_.c_str(), true);
     auto* state = new FMemoryStream();
     const bool written = writeComponentState(*state);
-    if (refusedState_ && isAsAfterRefusal(written, *state)) {
-        // The plug-in refused the stored state and has not changed since: that state is still
-        // the user's, not the plug-in's default.
+    if (refusedState_ && (!written || isAsAfterRefusal(*state))) {
+        // The plug-in refused the stored state and has not changed since, or writes none now:
+        // that state is still the user's, not the plug-in's default.
         state->release();
         state = new FMemoryStream();
         state->writeRaw(refusedState_->getData(), refusedState_->getSize());
@@ -70,12 +70,10 @@ bool VstCtrlInternalEffect::store(FAttributes& attributes) const
     return true;
 }
 
-bool VstCtrlInternalEffect::isAsAfterRefusal(bool written, const FMemoryStream& state) const
+bool VstCtrlInternalEffect::isAsAfterRefusal(const FMemoryStream& state) const
 {
-    if (written != stateAfterRefusal_.has_value())
-        return false;
-    return !written || (stateAfterRefusal_->size() == size_t(state.getSize()) &&
-                        std::equal(stateAfterRefusal_->begin(), stateAfterRefusal_->end(), state.getData()));
+    return stateAfterRefusal_ && stateAfterRefusal_->size() == size_t(state.getSize()) &&
+           std::equal(stateAfterRefusal_->begin(), stateAfterRefusal_->end(), state.getData());
 }
 
 bool VstCtrlInternalEffect::isStoredClass(const FAttributes& attributes) const

@@ -53,7 +53,7 @@ public:
     // The stored plug-in: "Plugin UID" (the class id, when there is one), "Plugin Name" and,
     // when the plug-in's state can be written, that state as a memory stream under
     // "audioComponent". A stored state the plug-in refused is stored again instead as long as
-    // the plug-in writes the state it wrote right after the refusal. True.
+    // the plug-in writes the state it wrote right after the refusal, or writes none. True.
     bool store(FAttributes& attributes) const override;
     // A stored "audioComponent" whose "Plugin UID" is the loaded class goes to the plug-in; the
     // state of another class, an empty one, or none changes nothing (a stream of another plug-in is never
@@ -141,8 +141,8 @@ protected:
     virtual bool readComponentState(FMemoryStream& stream);
     // Keeps a copy of the refused stream and the state the plug-in writes after refusing it.
     void keepRefusedState(FMemoryStream* stream);
-    // The plug-in's state (written or not) is the one it wrote right after the refusal.
-    bool isAsAfterRefusal(bool written, const FMemoryStream& state) const;
+    // The state the plug-in wrote is the one it wrote right after the refusal.
+    bool isAsAfterRefusal(const FMemoryStream& state) const;
 
     // The slow paths of collectParameterChanges and dispatchOutput.
     Vst::IParameterChanges* collectPendingChanges();

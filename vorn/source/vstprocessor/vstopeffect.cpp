@@ -249,7 +249,10 @@ bool VstOpEffect::sendSetup()
     if (wasEnabled)
         setEnabled(true);
     processBlock_.numSamples = setup.maxSamplesPerBlock;
-    setupSamples_ = setup.maxSamplesPerBlock;
+    // A plug-in that refused the set-up keeps the one it took: it is never handed more samples
+    // than that one allows (none before it took any).
+    if (done)
+        setupSamples_ = setup.maxSamplesPerBlock;
     return done;
 }
 
@@ -278,6 +281,16 @@ void VstOpEffect::collectPluginArrangements(int32_t direction, int32_t first, st
         if (audioComponent_->getBusArrangement(direction, b, *arrangement))
             list.push_back(IPtr<CmObject>(arrangement.get()));
     }
+}
+
+bool VstOpEffect::pluginHolds(int32_t direction, const std::vector<IPtr<CmObject>>& list)
+{
+    if (list.empty())
+        return true;
+    ASpeakerArrangement held;
+    const Vst::SpeakerArrangement proposed =
+        isArrangement(list[0]) ? static_cast<ASpeakerArrangement*>(list[0].get())->getSpeakerMask() : 0;
+    return !audioComponent_->getBusArrangement(direction, 0, held) || held.getSpeakerMask() == proposed;
 }
 
 bool VstOpEffect::applyBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs)
@@ -328,7 +341,11 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
             collectPluginArrangements(Vst::kOutput, 1, out);
         }
     }
-    if (!audioComponent_->setBusArrangements(pointersOf(in), pointersOf(out))) {
+    // A plug-in that answers success but keeps another main bus than proposed is taken as one
+    // that refused: the channels of the chain must be the ones the plug-in reads and writes.
+    // Its further busses may keep their own (a side chain's missing channels read silence).
+    if (!audioComponent_->setBusArrangements(pointersOf(in), pointersOf(out)) || !pluginHolds(Vst::kInput, in) ||
+        !pluginHolds(Vst::kOutput, out)) {
         in.clear();
         out.clear();
         collectPluginArrangements(Vst::kInput, 0, in);

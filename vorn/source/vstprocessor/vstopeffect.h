@@ -191,12 +191,16 @@ protected:
     // The plug-in's current arrangements of the side's busses from `first` up; a bus that
     // cannot be read is left out.
     void collectPluginArrangements(int32_t direction, int32_t first, std::vector<IPtr<CmObject>>& list);
+    // The plug-in's arrangement of the side's bus 0 is the list's first (an entry that is no
+    // arrangement stands for an empty one); true for an empty list, and when the plug-in does not
+    // answer its arrangement.
+    bool pluginHolds(int32_t direction, const std::vector<IPtr<CmObject>>& list);
     bool negotiate(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs, bool ownLists);
     void fillContext(Vst::ProcessContext& context) const;
     // The project time in seconds at which the block's parameter changes start.
     double parameterTime(const Vst::ProcessContext& context) const;
-    // The samples a block hands the plug-in: the engine's block, never more than the set-up
-    // allows (the buffers hold blockFrames samples whatever the last set-up said).
+    // The samples a block hands the plug-in: the engine's block, never more than the last set-up
+    // the plug-in took allows (the buffers hold blockFrames samples whatever the last set-up said).
     int32_t blockSamples() const { return blockFrames_ > 0 ? std::min(blockFrames_, setupSamples_) : setupSamples_; }
     // The project time (seconds) a block's parameter changes and events cover, and whether the
     // transport plays.

@@ -88,6 +88,60 @@ TEST(VstAudioComponent, UnboundChannelsReadSilenceAndWriteScratch)
     VstProcessRoot::releaseSharedBuffers();
 }
 
+// A tone plug-in that leaves each bus record it is handed with no
+// channels and its own channel pointers, as a plug-in that writes fewer channels than it is given
+// may, and keeps the channel counts and pointers of the records it was handed.
+class RecordDamagingTone : public VstPlugTone
+{
+public:
+    RecordDamagingTone() : VstPlugTone(1) {}
+    tresult process(Vst::ProcessData& data) override
+    {
+        for (int32_t b = 0; b < data.numOutputs; ++b) {
+            handedChannels.push_back(data.outputs[b].numChannels);
+            handedPointers.push_back(data.outputs[b].channelBuffers32);
+        }
+        const tresult result = VstPlugTone::process(data);
+        for (int32_t b = 0; b < data.numOutputs; ++b) {
+            data.outputs[b].numChannels = 0;
+            data.outputs[b].channelBuffers32 = own;
+        }
+        return result;
+    }
+
+    float* own[2] = {};
+    std::vector<int32_t> handedChannels;
+    std::vector<float**> handedPointers;
+};
+
+TEST(VstAudioComponent, EachCallHandsThePluginTheHostsOwnBusRecords)
+{
+    ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+    auto plugin = IPtr<RecordDamagingTone>::adopt(new RecordDamagingTone());
+    auto component = wrap(plugin);
+    Vst::ProcessSetup setup;
+    setup.maxSamplesPerBlock = kFrames;
+    setup.sampleRate = 48000.0;
+    ASSERT_TRUE(component->setupProcessing(setup));
+    std::vector<float> left(kFrames, 0.0f);
+    std::vector<float> right(kFrames, 0.0f);
+    VstAudioComponent::ChannelTables outputs{{left.data(), right.data()}};
+    ASSERT_TRUE(component->setBusBuffers(nullptr, &outputs));
+    plugin->handedChannels.reserve(4);
+    plugin->handedPointers.reserve(4);
+    EffectProcessBlock block;
+    block.numSamples = kFrames;
+    for (int32_t call = 0; call < 2; ++call)
+        ASSERT_TRUE(component->process(block));
+    ASSERT_EQ(plugin->handedChannels.size(), 2u);
+    EXPECT_EQ(plugin->handedChannels[1], 2);
+    ASSERT_NE(plugin->handedPointers[1], nullptr);
+    EXPECT_EQ(plugin->handedPointers[1], plugin->handedPointers[0]);
+    EXPECT_EQ(plugin->handedPointers[1][1], right.data());
+    EXPECT_EQ(right[3], VstPlugTone::sampleAt(0, kFrames + 3)) << "the second call wrote both channels";
+    VstProcessRoot::releaseSharedBuffers();
+}
+
 TEST(VstAudioComponent, ExternalEffectsAreKnownByTheirCategory)
 {
     struct Case

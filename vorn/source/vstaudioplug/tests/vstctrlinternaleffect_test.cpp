@@ -185,6 +185,40 @@ TEST(VstCtrlInternalEffect, AStoredStateThePluginRefusesIsStoredAgainUntilThePlu
     report.clear();
 }
 
+// A gain plug-in whose getState fails while failing is set.
+class FailingStateGain : public VstPlugGain
+{
+public:
+    explicit FailingStateGain(float gain) : VstPlugGain(gain) {}
+    tresult getState(IBStream* stream) override { return failing ? kResultFalse : VstPlugGain::getState(stream); }
+
+    bool failing = false;
+};
+
+TEST(VstCtrlInternalEffect, AStoredStateThePluginRefusedIsStoredAgainWhenThePluginWritesNone)
+{
+    Hosted source(new VstPlugGain(0.3f), VstPlugGain::classId());
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source.controller->store(*stored));
+    const uint8_t refused[] = {0x00, 0x00};
+    auto damaged = new FMemoryStream();
+    damaged->writeRaw(refused, int64_t(sizeof(refused)));
+    stored->setObject("audioComponent", damaged, true);
+
+    ULoadReport::instance().clear();
+    auto* plugin = new FailingStateGain(0.7f);
+    Hosted target(plugin, VstPlugGain::classId());
+    ASSERT_TRUE(target.controller->restore(*stored));
+    // The plug-in wrote its own state right after the refusal, and none when the project is
+    // saved: nothing newer than the refused state is there to save.
+    plugin->failing = true;
+    auto again = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(target.controller->store(*again));
+    ASSERT_EQ(again->getBinarySize("audioComponent"), uint32_t(sizeof(refused)));
+    EXPECT_EQ(std::memcmp(again->getBinaryData("audioComponent"), refused, sizeof(refused)), 0);
+    ULoadReport::instance().clear();
+}
+
 TEST(VstCtrlInternalEffect, APluginWithoutStateOrClassStoresOnlyItsName)
 {
     Hosted tone(new VstPlugTone(), FUID());

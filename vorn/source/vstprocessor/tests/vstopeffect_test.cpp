@@ -79,6 +79,43 @@ public:
     int32_t reportedProduced = -1;
 };
 
+// A gain plug-in that, while keeping is set, answers every bus proposal with success and keeps the
+// arrangements it has.
+class KeepingGain : public VstPlugGain
+{
+public:
+    tresult setBusArrangements(Vst::SpeakerArrangement* inputs, int32_t numIns, Vst::SpeakerArrangement* outputs,
+                               int32_t numOuts) override
+    {
+        return keeping ? kResultOk : VstPlugGain::setBusArrangements(inputs, numIns, outputs, numOuts);
+    }
+
+    bool keeping = false;
+};
+
+// A gain plug-in that refuses a set-up of more than `most` samples per block and counts the most
+// samples a call handed it.
+class BoundedGain : public VstPlugGain
+{
+public:
+    explicit BoundedGain(int32_t most) : VstPlugGain(1.0f), most_(most) {}
+
+    tresult setupProcessing(const Vst::ProcessSetup& setup) override
+    {
+        return setup.maxSamplesPerBlock > most_ ? kResultFalse : VstPlugGain::setupProcessing(setup);
+    }
+    tresult process(Vst::ProcessData& data) override
+    {
+        handed = std::max(handed, data.numSamples);
+        return VstPlugGain::process(data);
+    }
+
+    int32_t handed = 0;
+
+private:
+    int32_t most_;
+};
+
 // An operator of its own kind over an effect, whose block may do more than the plug-in's call.
 class DerivedEffect : public VstOpEffect
 {
@@ -134,10 +171,10 @@ protected:
     }
 
     // Binds the operator's bus 0 to buffers of the test and hands them to the plug-in.
-    void bind()
+    void bind(int32_t frames = kFrames)
     {
-        in_.assign(2, Block(kFrames, 0.0f));
-        out_.assign(2, Block(kFrames, 0.0f));
+        in_.assign(2, Block(size_t(frames), 0.0f));
+        out_.assign(2, Block(size_t(frames), 0.0f));
         ASSERT_TRUE(effect_->prepareBuffers(nullptr));
         for (int32_t c = 0; c < 2; ++c) {
             effect_->setInputBinding(0, c, in_[size_t(c)].data(), 1);
@@ -243,6 +280,26 @@ TEST_F(VstOpEffectTest, ABlockSizeChangeReachesThePluginBeforeItProcesses)
     EXPECT_EQ(out_[0][kFrames - 1], 0.75f);
 }
 
+TEST_F(VstOpEffectTest, APluginThatRefusesALargerBlockIsHandedNoMoreThanItTook)
+{
+    auto* plugin = new BoundedGain(kFrames);
+    makeEffect(1.0f, 0, false, false, plugin);
+    ASSERT_EQ(plugin->getSetup().maxSamplesPerBlock, kFrames);
+    // The engine's block grows past what the plug-in takes: it refuses the set-up, and its calls
+    // carry no more samples than the set-up it took allows.
+    effect_->setBlockSize(2 * kFrames, kFrames);
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    ASSERT_TRUE(effect_->prepareBuffers(pool));
+    EXPECT_EQ(plugin->getSetup().maxSamplesPerBlock, kFrames);
+    bind(2 * kFrames);
+    for (int32_t i = 0; i < 2 * kFrames; ++i)
+        in_[0][size_t(i)] = 0.75f;
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(plugin->handed, kFrames);
+    EXPECT_EQ(out_[0][kFrames - 1], 0.75f);
+    EXPECT_TRUE(effect_->isEnabled());
+}
+
 TEST_F(VstOpEffectTest, TheSameArrangementsLeaveThePluginAloneUntilAResetIsPending)
 {
     makeEffect();
@@ -275,6 +332,26 @@ TEST_F(VstOpEffectTest, APluginThatRefusesKeepsItsOwnArrangements)
     EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
     EXPECT_TRUE(plugin_->isBusActive(Vst::kInput, 0));
     EXPECT_TRUE(plugin_->isBusActive(Vst::kOutput, 0));
+}
+
+TEST_F(VstOpEffectTest, APluginThatAcceptsButKeepsItsBussesIsTakenAsItIs)
+{
+    auto* plugin = new KeepingGain();
+    makeEffect(1.0f, 0, false, false, plugin);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    ASSERT_TRUE(effect_->setArrangements(&mono, &mono));
+    ASSERT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    plugin->keeping = true;
+    // Each form of proposal: the operator's busses are the plug-in's mono busses, so that no
+    // channel of the operator is left that the plug-in neither reads nor writes.
+    EXPECT_TRUE(effect_->setArrangements(&stereo, &stereo));
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 1);
+    EXPECT_TRUE(effect_->setBusArrangements({&stereo}, {&stereo}));
+    EXPECT_EQ(effect_->getInputArrangement(0)->countSpeakers(), 1);
+    EXPECT_EQ(effect_->getOutputArrangement(0)->countSpeakers(), 1);
+    EXPECT_TRUE(effect_->isEnabled());
 }
 
 TEST_F(VstOpEffectTest, SuppressedChangesAreRefusedAndChangeNothing)

@@ -103,6 +103,16 @@ bool FFileStream::close()
     return keep;
 }
 
+bool FFileStream::isTemporaryInPlace() const
+{
+    if (fd_ < 0 || temporaryPath_.empty())
+        return false;
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd_, &held) == 0 && held.st_nlink > 0 && ::lstat(temporaryPath_.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 void FFileStream::recordErrno() { setError(errno == 0 ? EIO : errno); }
 
 void FFileStream::setError(int32_t code)

@@ -55,6 +55,10 @@ public:
     // Closing puts the file in place only where no file is: an existing target is kept, and the
     // close fails.
     void keepExistingTarget() { keepExisting_ = true; }
+    // Whether the temporary file of a replacing stream still stands at its name, so that closing
+    // can put it in place: false once its folder was removed or the name taken by another file,
+    // and for a stream that replaces nothing.
+    bool isTemporaryInPlace() const;
     // Closes the file and, for a replacing stream, puts the file in place; false when the file
     // could not be written to the disk or put in place (the target then stays as it was).
     bool close();

@@ -178,5 +178,61 @@ TEST(FFileStream, AStreamKeepingAnExistingTargetIsPutInPlaceWithoutTheNoReplaceM
     }
 }
 
+// Whether closing could still put the temporary in place, after what another program did to
+// it: nothing, its folder removed, its name taken by another file, the name removed and a new
+// file made there.
+TEST(FFileStream, TheTemporaryIsInPlaceUntilItsFolderOrNameIsTakenAway)
+{
+    enum class Done
+    {
+        kNothing,
+        kFolderRemoved,
+        kNameTaken,
+        kNameMadeAnew,
+    };
+    const struct
+    {
+        Done done;
+        bool inPlace;
+    } cases[] = {
+        {Done::kNothing, true},
+        {Done::kFolderRemoved, false},
+        {Done::kNameTaken, false},
+        {Done::kNameMadeAnew, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.done));
+        TempFolder temp;
+        temp.makeFolder("Audio");
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* stream = files.createStream(temp.path("Audio/take.wav"), kStreamWrite, nullptr);
+        ASSERT_NE(stream, nullptr);
+        auto* file = static_cast<FFileStream*>(stream);
+        std::string temporary;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.native("Audio")))
+            temporary = entry.path().string();
+        ASSERT_FALSE(temporary.empty());
+        if (c.done == Done::kFolderRemoved)
+            std::filesystem::remove_all(temp.native("Audio"));
+        if (c.done == Done::kNameTaken) {
+            temp.write("Audio/other", "another");
+            std::filesystem::rename(temp.native("Audio/other"), temporary);
+        }
+        if (c.done == Done::kNameMadeAnew) {
+            std::filesystem::remove(temporary);
+            temp.write(temporary.substr(temp.native().size() + 1), "another");
+        }
+        EXPECT_EQ(file->isTemporaryInPlace(), c.inPlace);
+        file->discard();
+        files.closeStream(stream);
+    }
+    TempFolder temp;
+    temp.write("plain", "read");
+    FStream* reader = FNFileSystem::instance().openStream(temp.path("plain"), kStreamRead, nullptr);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(static_cast<FFileStream*>(reader)->isTemporaryInPlace()) << "a stream that replaces nothing";
+    FNFileSystem::instance().closeStream(reader);
+}
+
 } // namespace
 } // namespace vorn

@@ -16,7 +16,8 @@ class FProgressHook;
 // closes the file too). The first platform error (errno) after opening or clearing is kept;
 // the stream goes on working. A stream made by createStream writes a temporary file beside
 // its target, which replaces the target when the stream is closed without a recorded error and
-// without discard; otherwise the temporary file is removed and the target stays as it was.
+// without discard (a temporary whose folder was removed meanwhile is written again beside the
+// target first); otherwise the temporary file is removed and the target stays as it was.
 // One thread at a time.
 class FFileStream : public FStream
 {
@@ -87,6 +88,9 @@ protected:
 
 private:
     void recordErrno();
+    // Moves what was written to a new temporary beside the target, its folders made again, for
+    // a temporary that lost its place; false (errno set) when that cannot be done.
+    bool moveToNewTemporary();
 
     IPtr<FPath> path_;
     int32_t mode_ = 0;

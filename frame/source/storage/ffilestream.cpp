@@ -2,8 +2,10 @@
 #include "storage/ffilestream.h"
 
 #include "base/classfactory.h"
+#include "base/writewhole.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "storage/fprogresshook.h"
 #include "storage/temporaryfile.h"
 
@@ -70,6 +72,16 @@ bool FFileStream::close()
         return true;
     const bool replacing = !temporaryPath_.empty();
     bool keep = replacing && !discard_ && !hasError();
+    // A temporary that lost its place (its folder removed while it was written) is not the file
+    // at its name any more: that name is left alone, and what was written goes to a new one.
+    bool ownsName = !replacing || isTemporaryInPlace();
+    if (keep && !ownsName) {
+        ownsName = moveToNewTemporary();
+        if (!ownsName) {
+            recordErrno();
+            keep = false;
+        }
+    }
     if (keep && ::fsync(fd_) != 0) {
         recordErrno();
         keep = false;
@@ -93,7 +105,7 @@ bool FFileStream::close()
         recordErrno();
         keep = false;
     }
-    if (!keep)
+    if (!keep && ownsName)
         ::unlink(temporaryPath_.c_str());
     if (lock >= 0)
         ::close(lock);
@@ -101,6 +113,60 @@ bool FFileStream::close()
         removeStaleTemporaries(targetPath_);
     temporaryPath_.clear();
     return keep;
+}
+
+bool FFileStream::isTemporaryInPlace() const
+{
+    if (fd_ < 0 || temporaryPath_.empty())
+        return false;
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd_, &held) == 0 && held.st_nlink > 0 && ::lstat(temporaryPath_.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+bool FFileStream::moveToNewTemporary()
+{
+    struct stat held;
+    if (::fstat(fd_, &held) != 0)
+        return false;
+    // The folders of the file the target names, which may lie elsewhere than the path's (a link).
+    String target;
+    FNFileSystem::nativeToText(targetPath_.c_str(), target);
+    auto file = IPtr<FNPath>::adopt(new FNPath(target, kFile));
+    FNFileSystem::instance().createFolder(file.get());
+    std::string fresh;
+    const int fd = createTemporaryBeside(targetPath_, fresh, held.st_mode & 0666);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, held.st_mode & 07777);
+    if (::fchown(fd, held.st_uid, held.st_gid) != 0) {
+        // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
+    }
+    char piece[65536];
+    bool copied = true;
+    for (off_t at = 0; copied;) {
+        const ssize_t got = ::pread(fd_, piece, sizeof(piece), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        copied = writeWhole(fd, piece, size_t(got));
+        at += got;
+    }
+    if (!copied) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(fresh.c_str());
+        errno = saved;
+        return false;
+    }
+    ::close(fd_);
+    fd_ = fd;
+    temporaryPath_ = fresh;
+    return true;
 }
 
 void FFileStream::recordErrno() { setError(errno == 0 ? EIO : errno); }

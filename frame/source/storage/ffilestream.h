@@ -16,7 +16,8 @@ class FProgressHook;
 // closes the file too). The first platform error (errno) after opening or clearing is kept;
 // the stream goes on working. A stream made by createStream writes a temporary file beside
 // its target, which replaces the target when the stream is closed without a recorded error and
-// without discard; otherwise the temporary file is removed and the target stays as it was.
+// without discard (a temporary whose folder was removed meanwhile is written again beside the
+// target first); otherwise the temporary file is removed and the target stays as it was.
 // One thread at a time.
 class FFileStream : public FStream
 {
@@ -55,6 +56,10 @@ public:
     // Closing puts the file in place only where no file is: an existing target is kept, and the
     // close fails.
     void keepExistingTarget() { keepExisting_ = true; }
+    // Whether the temporary file of a replacing stream still stands at its name, so that closing
+    // can put it in place: false once its folder was removed or the name taken by another file,
+    // and for a stream that replaces nothing.
+    bool isTemporaryInPlace() const;
     // Closes the file and, for a replacing stream, puts the file in place; false when the file
     // could not be written to the disk or put in place (the target then stays as it was).
     bool close();
@@ -83,6 +88,9 @@ protected:
 
 private:
     void recordErrno();
+    // Moves what was written to a new temporary beside the target, its folders made again, for
+    // a temporary that lost its place; false (errno set) when that cannot be done.
+    bool moveToNewTemporary();
 
     IPtr<FPath> path_;
     int32_t mode_ = 0;

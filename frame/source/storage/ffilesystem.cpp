@@ -43,6 +43,11 @@ IPtr<FPath> copyFile(FFileSystem& sourceSystem, FPath* source, FFileSystem& dest
         sourceSystem.closeStream(in);
         return {};
     }
+    // A file stream writes beside the destination and takes its place when closed: without
+    // overwrite, only the place of no file, so that a file another program put there meanwhile stays.
+    const bool replacesOnClose = out->isTypeOf("FFileStream", true);
+    if (replacesOnClose && !overwrite)
+        static_cast<FFileStream*>(out)->keepExistingTarget();
     bool ownCancel = false;
     int32_t scale = 1;
     if (progress) {
@@ -94,15 +99,16 @@ IPtr<FPath> copyFile(FFileSystem& sourceSystem, FPath* source, FFileSystem& dest
     // A read that failed ends the loop as the end of the file does: the source must be sound.
     const bool success = complete && !cancelled && in->isOk();
     // A file stream replaces its file only when it is closed without fault and can drop what
-    // it wrote, so an earlier destination file stays intact after a failure.
-    const bool replacesOnClose = out->isTypeOf("FFileStream", true);
+    // it wrote, so an earlier destination file stays intact after a failure, and what stands at
+    // the destination then is no part of this copy: it is left. Other streams wrote into the
+    // destination itself, which goes.
     if (!success && replacesOnClose)
         static_cast<FFileStream*>(out)->discard();
     sourceSystem.closeStream(in);
     const bool closed = destinationSystem.closeStream(out);
     if (success && closed)
         return IPtr<FPath>(destination);
-    if (!replacesOnClose || !destinationExisted)
+    if (!replacesOnClose)
         destinationSystem.deleteFile(destination);
     return {};
 }

@@ -383,10 +383,18 @@ bool FNMonitor::addListener(IFileSystemListener* listener, FPath* path, int32_t 
         return false;
     {
         FScopedLock guard(watching_->lock);
-        if (FNPathEntry* entry = findEntry(path))
+        if (FNPathEntry* entry = findEntry(path)) {
             entry->addUse();
-        else if (!openFolder(path, flags))
+            // The folder may have been removed and made again since it was opened: its old
+            // watches see nothing of the new one, which is watched from here on, its sub-tree
+            // with it. The same folder keeps its watches (the system gives it the same one again).
+            const size_t before = entry->watches_.size();
+            if (watching_->addWatch(*entry, String(u""), true) && entry->watches_.size() > before &&
+                (entry->getFlags() & kWatchSubtree))
+                watching_->addTreeWatches(*entry, String(u""));
+        } else if (!openFolder(path, flags)) {
             return false;
+        }
     }
     startThread();
     FNListenerEntry* entry = findListener(listener);

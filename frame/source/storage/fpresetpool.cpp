@@ -59,14 +59,25 @@ DocumentRead readDocument(FNPath& path, const char* root, FAttributes& set)
     return complete ? DocumentRead::kComplete : DocumentRead::kDamaged;
 }
 
+// What a document written takes the place of.
+enum class Target
+{
+    kReplace,
+    // Only the place of no file: a file another program put there while the document was
+    // written stays, and the write fails.
+    kNew,
+};
+
 // Writes the document through a temporary file that replaces the target only when all went
 // well; otherwise the target stays as it was. False when the file was not put in place.
-bool writeDocument(FNPath& path, const char* root, FAttributes& set)
+bool writeDocument(FNPath& path, const char* root, FAttributes& set, Target target = Target::kReplace)
 {
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.createStream(&path, kStreamWrite, nullptr);
     if (!stream)
         return false;
+    if (target == Target::kNew && stream->isTypeOf("FFileStream", true))
+        static_cast<FFileStream*>(stream)->keepExistingTarget();
     bool written;
     {
         FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
@@ -309,7 +320,7 @@ int32_t FFilePresetList::addPreset(CmObject* object, const char16_t* name, bool 
         return -1;
     set->setInt("Can Modify", modifiable ? 1 : 0);
     set->setOptionalObject("Preset", object, false);
-    if (!writeDocument(*path, rootElement().text8(), *set))
+    if (!writeDocument(*path, rootElement().text8(), *set, Target::kNew))
         return -1;
     String baseName;
     path->getBaseName(baseName, false);

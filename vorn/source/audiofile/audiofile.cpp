@@ -72,7 +72,8 @@ public:
     // failed ones would come early, or be reported written while close discards them.
     int32_t write(int32_t frames, const void* buffer) override
     {
-        if (!stream_ || failed_ || frames < 0 || (!buffer && frames > 0) || written_ + frames > handler_->getMaxFrames()) {
+        if (!stream_ || failed_ || frames < 0 || (!buffer && frames > 0) || written_ + frames > handler_->getMaxFrames() ||
+            (written_ == 0 && !keepPlace())) {
             failed_ = true;
             return kStreamFailure;
         }
@@ -109,6 +110,23 @@ public:
     }
 
 private:
+    // A writer opened ahead of its frames (an armed track's take) whose file lost its place
+    // meanwhile, its folder removed: the file is made again, so that the frames go where closing
+    // can put them. False when it cannot be made.
+    bool keepPlace()
+    {
+        auto* file = stream_->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream_) : nullptr;
+        if (!file || file->isTemporaryInPlace())
+            return true;
+        auto target = IPtr<FNPath>::adopt(new FNPath(owner_->path_));
+        FStream* fresh = FNFileSystem::instance().createStream(target.get(), kStreamWrite, nullptr);
+        if (!fresh)
+            return false;
+        discardFile();
+        stream_ = fresh;
+        return begin();
+    }
+
     // Finishes the header over the frames written. Data of an odd byte count takes a pad byte
     // behind it, which a full disk may refuse: a writer that keeps what was written then drops
     // the last frame, so that the data is even and the file whole and valid without the pad.

@@ -178,5 +178,100 @@ TEST(FFileStream, AStreamKeepingAnExistingTargetIsPutInPlaceWithoutTheNoReplaceM
     }
 }
 
+// The folder of a file being written removed before the stream closes (a clean-up in a file
+// manager during a long save or a recording): closing still puts what was written at the target,
+// the folder made again, also for a stream that keeps an existing target. Where the folder
+// cannot be made again (a file stands in its place) the close fails and that file stays.
+TEST(FFileStream, AFileWhoseFolderWasRemovedWhileItWasWrittenIsStillPutInPlace)
+{
+    const struct
+    {
+        bool keepExisting;
+        bool fileInItsPlace;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keepExisting << " " << c.fileInItsPlace);
+        TempFolder temp;
+        temp.makeFolder("Audio");
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* stream = files.createStream(temp.path("Audio/take.wav"), kStreamWrite, nullptr);
+        ASSERT_NE(stream, nullptr);
+        auto* file = static_cast<FFileStream*>(stream);
+        if (c.keepExisting)
+            file->keepExistingTarget();
+        const std::string first(100000, 'a');
+        ASSERT_EQ(stream->writeRaw(first.data(), int64_t(first.size())), int64_t(first.size()));
+        std::filesystem::remove_all(temp.native("Audio"));
+        if (c.fileInItsPlace)
+            temp.write("Audio", "not a folder");
+        ASSERT_EQ(stream->writeRaw("end", 3), 3);
+        EXPECT_EQ(files.closeStream(stream), !c.fileInItsPlace);
+        if (c.fileInItsPlace) {
+            EXPECT_EQ(temp.read("Audio"), "not a folder");
+            continue;
+        }
+        ASSERT_TRUE(temp.exists("Audio/take.wav"));
+        EXPECT_EQ(temp.read("Audio/take.wav"), first + "end");
+        const auto entries = std::filesystem::directory_iterator(temp.native("Audio"));
+        EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), 1);
+    }
+}
+
+// Whether closing could still put the temporary in place, after what another program did to
+// it: nothing, its folder removed, its name taken by another file, the name removed and a new
+// file made there.
+TEST(FFileStream, TheTemporaryIsInPlaceUntilItsFolderOrNameIsTakenAway)
+{
+    enum class Done
+    {
+        kNothing,
+        kFolderRemoved,
+        kNameTaken,
+        kNameMadeAnew,
+    };
+    const struct
+    {
+        Done done;
+        bool inPlace;
+    } cases[] = {
+        {Done::kNothing, true},
+        {Done::kFolderRemoved, false},
+        {Done::kNameTaken, false},
+        {Done::kNameMadeAnew, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.done));
+        TempFolder temp;
+        temp.makeFolder("Audio");
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* stream = files.createStream(temp.path("Audio/take.wav"), kStreamWrite, nullptr);
+        ASSERT_NE(stream, nullptr);
+        auto* file = static_cast<FFileStream*>(stream);
+        std::string temporary;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.native("Audio")))
+            temporary = entry.path().string();
+        ASSERT_FALSE(temporary.empty());
+        if (c.done == Done::kFolderRemoved)
+            std::filesystem::remove_all(temp.native("Audio"));
+        if (c.done == Done::kNameTaken) {
+            temp.write("Audio/other", "another");
+            std::filesystem::rename(temp.native("Audio/other"), temporary);
+        }
+        if (c.done == Done::kNameMadeAnew) {
+            std::filesystem::remove(temporary);
+            temp.write(temporary.substr(temp.native().size() + 1), "another");
+        }
+        EXPECT_EQ(file->isTemporaryInPlace(), c.inPlace);
+        file->discard();
+        files.closeStream(stream);
+    }
+    TempFolder temp;
+    temp.write("plain", "read");
+    FStream* reader = FNFileSystem::instance().openStream(temp.path("plain"), kStreamRead, nullptr);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(static_cast<FFileStream*>(reader)->isTemporaryInPlace()) << "a stream that replaces nothing";
+    FNFileSystem::instance().closeStream(reader);
+}
+
 } // namespace
 } // namespace vorn

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -137,6 +138,32 @@ TEST_F(FNMonitorTest, TwoListenersOnOneFolderShareOneWatchUntilTheLastLeaves)
     EXPECT_EQ(monitor->countWatchedFolders(), 0);
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_FALSE(monitor->removeListener(&second, nullptr));
+}
+
+// A watched folder removed and made again (a clean-up in a file manager, another program
+// replacing it): a listener that registers for it afterwards hears the new folder's changes,
+// also those below it when it watches the sub-tree.
+TEST_F(FNMonitorTest, AListenerOfAFolderMadeAgainHearsTheNewFolder)
+{
+    for (const int32_t flags : {0, int32_t(kWatchSubtree)}) {
+        SCOPED_TRACE(flags);
+        IPtr<FNMonitor> own = IPtr<FNMonitor>::adopt(new FNMonitor);
+        temp.makeFolder("Presets");
+        Listener first, second;
+        ASSERT_TRUE(own->addListener(&first, temp.folder("Presets"), flags));
+        std::filesystem::remove_all(temp.native("Presets"));
+        temp.makeFolder("Presets");
+        temp.makeFolder("Presets/Sub");
+        ASSERT_TRUE(own->addListener(&second, temp.folder("Presets"), flags));
+        const std::string made = flags ? "Presets/Sub/new.xml" : "Presets/new.xml";
+        temp.write(made, "x");
+        EXPECT_TRUE(pumpUntil([&] { return second.sawPath(temp.native(made)); }));
+        own->removeListener(&first, nullptr);
+        own->removeListener(&second, nullptr);
+        own.reset();
+        FMessenger::instance()->deliverPostedMessages();
+        std::filesystem::remove_all(temp.native("Presets"));
+    }
 }
 
 // Folders whose names differ only in case are two folders here: each has its own watch and

@@ -566,6 +566,41 @@ TEST(FNFileSystem, CancelledCopyLeavesNoDestination)
     EXPECT_EQ(listNames(temp.folder()), std::set<std::string>{"big"});
 }
 
+// Puts a file of its own at the copy's destination at the first progress value, as another
+// program saving there while the copy runs; cancels the copy there when asked to.
+class WriterAtDestinationHook : public FProgressHook
+{
+public:
+    WriterAtDestinationHook(const TempFolder& temp, bool cancelToo) : temp_(temp), cancelToo_(cancelToo) {}
+    void setValue(int32_t value) override
+    {
+        if (value <= 0 || written_)
+            return;
+        written_ = true;
+        temp_.write("copy", "theirs");
+        if (cancelToo_)
+            cancel();
+    }
+
+private:
+    const TempFolder& temp_;
+    const bool cancelToo_;
+    bool written_ = false;
+};
+
+TEST(FNFileSystem, ACopyNeitherReplacesNorDeletesAFileThatCameToItsDestinationMeanwhile)
+{
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "run to its end");
+        TempFolder temp;
+        temp.write("big", std::string(300000, 'x'));
+        WriterAtDestinationHook hook(temp, cancelled);
+        EXPECT_FALSE(files().copy(temp.path("big"), temp.path("copy"), &hook, nullptr));
+        EXPECT_EQ(temp.read("copy"), "theirs");
+        EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"big", "copy"}));
+    }
+}
+
 // Keeps the range and the last value a copy reports.
 class RangeHook : public FProgressHook
 {

@@ -523,6 +523,42 @@ TEST_F(FolderListTest, ExistingFileIsNeverOverwritten)
     EXPECT_EQ(list_->getPresetObject(0), nullptr); // not a preset document
 }
 
+// A setting whose storing puts a file at the path first, as another copy of the program saving
+// a preset of the same name while this one writes.
+class SettingRacedByAnotherWriter : public CmString
+{
+public:
+    SettingRacedByAnotherWriter(const TempFolder& temp, std::string file)
+        : CmString("mine"), temp_(temp), file_(std::move(file))
+    {
+    }
+    bool store(FAttributes& attributes) const override
+    {
+        temp_.write(file_, "theirs");
+        return CmString::store(attributes);
+    }
+
+private:
+    const TempFolder& temp_;
+    std::string file_;
+};
+
+TEST_F(FolderListTest, AFileThatCameWhileThePresetWasWrittenIsNotOverwritten)
+{
+    const std::string file = "Base/Presets/Drum Loops/Soft.xml";
+    ASSERT_EQ(list_->countPresets(), 0);
+    temp_.makeFolder("Base/Presets");
+    temp_.makeFolder("Base/Presets/Drum Loops");
+    auto setting = IPtr<SettingRacedByAnotherWriter>::adopt(new SettingRacedByAnotherWriter(temp_, file));
+    EXPECT_EQ(list_->addPreset(setting.get(), u"Soft", true, -1), -1);
+    EXPECT_EQ(temp_.read(file), "theirs");
+    EXPECT_EQ(list_->countPresets(), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.native("Base/Presets/Drum Loops")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Soft.xml"}) << "no temporary is left";
+}
+
 TEST_F(FolderListTest, ADamagedPresetFileGivesNoObject)
 {
     auto setting = IPtr<CmString>::adopt(new CmString("groove"));

@@ -2023,6 +2023,50 @@ TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenNeverReplacesAFileThatC
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// A writer opened ahead of its first frames, as an armed track's take is, whose folder was
+// removed before they came (a clean-up in a file manager): the frames still reach a file at the
+// path when it closes, the folder made again; where the folder cannot be made again (a file
+// stands in its place) the first write fails at once rather than the close after the whole take.
+TEST_F(AudioFileHandlerTest, AWriterWhoseFolderWentBeforeItsFirstFramesPutsThemInPlace)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const fs::path takes = folder / "Audio";
+    for (const bool fileInItsPlace : {true, false}) {
+        SCOPED_TRACE(fileInItsPlace ? "a file in the folder's place" : "the folder removed");
+        fs::create_directories(takes);
+        const FNPath path(ConstString((takes / "take.wav").string().c_str()), kFile);
+        auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+        auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(path, *source));
+        ASSERT_NE(file, nullptr);
+        AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode);
+        ASSERT_NE(writer, nullptr);
+        fs::remove_all(takes);
+        if (fileInItsPlace)
+            std::ofstream(takes, std::ios::binary) << "not a folder";
+        std::vector<int16_t> block(2000);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = int16_t(i);
+        if (fileInItsPlace) {
+            EXPECT_LT(writer->write(1000, block.data()), 0);
+            writer->dispose();
+            EXPECT_TRUE(fs::is_regular_file(takes));
+            fs::remove(takes);
+            continue;
+        }
+        EXPECT_EQ(writer->write(1000, block.data()), 1000);
+        EXPECT_TRUE(writer->close());
+        writer->dispose();
+        auto read = IPtr<AudioFile>::adopt(new AudioFile(path));
+        ASSERT_TRUE(read->isValid());
+        EXPECT_EQ(read->getFrameCount(), 1000);
+        std::ifstream in(takes / "take.wav", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 44u + 4000u);
+        EXPECT_EQ(std::memcmp(bytes.data() + 44, block.data(), 4000), 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(takes), fs::directory_iterator()), 1);
+    }
+}
+
 // A writer after a write the file cannot take: a count past an AIFF file's 32-bit sizes, and a
 // disk that fills up in the middle of a write (a file-size limit stands in for it, in a child
 // process so that the limit binds nothing else). A later write that the file could take fails

@@ -324,6 +324,37 @@ TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecorded
     EXPECT_NE(channel->getRecordFilePath(), path);
 }
 
+// The record folder removed while the track is armed, its take's file prepared there, and before
+// the take starts: the take is not lost at its stop but put in place, the folder made again.
+TEST_F(TakeOverNullDevice, ATakeAfterItsRecordFolderWasRemovedWhileArmedIsKept)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    fs::remove_all(folder);
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
+// The record folder removed during a take: the take is not lost at its stop but put in place
+// whole, the folder made again.
+TEST_F(TakeOverNullDevice, ATakeWhoseRecordFolderWasRemovedWhileItRecordedIsKept)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(0.3);
+    fs::remove_all(folder);
+    runFor(0.3);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
 // The record latency moves a take: a channel that starts recording with a record shift of n
 // frames holds, from the same start, the input frames n later than a channel that started
 // without one, as many of them, from the same start in project time.

@@ -678,6 +678,11 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
             requestRoutingUpdate();
         return;
     }
+    // The panner is stored with the channel.
+    if (changedObject == panner_.get() && message == VstCtrlPanner::kMsgPositionEdited) {
+        markModified();
+        return;
+    }
     // A new stereo pan type brings the panner's direct-monitoring stages of its new mode.
     if (changedObject == panner_.get() && message == kMsgChanged) {
         requestRoutingUpdate();

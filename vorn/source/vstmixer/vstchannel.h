@@ -397,7 +397,8 @@ public:
     // A change of the output value routes the channel's main output to another chosen bus (none
     // for no bus), with the processing root stopped, and marks the channel modified. An edit of "volume" goes to the fader
     // (setVolume), one of "mute" to setMute; a "volume" edit outside a drag also clears the
-    // meters' maxima, peak and clip. An edit of a stored setting marks the channel modified.
+    // meters' maxima, peak and clip. An edit of a stored setting or of the panner's position
+    // marks the channel modified.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The mixer's routing update at its next idle pass (nothing without a mixer): asked for
     // when a send is added, a send's routing or pre/post position changes or the panner's

@@ -10,6 +10,8 @@
 #include "base/updatehandler.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeq.h"
@@ -126,6 +128,13 @@ TEST_F(VSTMixerDeviceTest, AnEditOfAStoredChannelSettingModifiesTheMixerAndAView
         value->editInt(c.edited);
         EXPECT_EQ(mixer->isModifiedDeep(), c.modifies);
     }
+    // The pan position belongs to the channel's panner.
+    mixer->clearModifiedDeep();
+    channel->getPanner()->getPanXValue()->editInt(3);
+    EXPECT_TRUE(mixer->isModifiedDeep()) << "pan";
+    mixer->clearModifiedDeep();
+    channel->getPanner()->setPanX(0.25f);
+    EXPECT_FALSE(mixer->isModifiedDeep()) << "the pan set by the channel's own code";
 }
 
 // A channel routed as it is made, or as its project is read, tells its output value later: that

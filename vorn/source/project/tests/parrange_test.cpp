@@ -13,6 +13,10 @@
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
+#include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidimixerdevice.h"
 #include "project/pappversion.h"
 #include "project/parrsetup.h"
 #include "project/tests/projecttesting.h"
@@ -439,6 +443,33 @@ TEST_F(ArrangementTest, AFaderMovedInTheMixerModifiesTheActiveProjectAndTheMixIt
     ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
     UpdateHandler::instance()->triggerDeferedUpdates();
     EXPECT_TRUE(project->isModified()) << "the mix changed while it was active";
+    EXPECT_FALSE(other->isModified());
+    projects.get()->setActiveRoot(nullptr);
+    studio->releaseDevices();
+}
+
+// A MIDI track's channel leaves the MIDI mixer when its project stops being the active one:
+// an edit made in it while the project was active stays the project's unsaved change.
+TEST_F(ArrangementTest, AMidiChannelEditedInTheActiveProjectLeavesItModifiedWhenAnotherBecomesActive)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    ASSERT_TRUE(PMidiMixerDevice::addToStudio());
+    IPtr<PArrangement> project = newProject();
+    IPtr<PArrangement> other = newProject();
+    auto* track = new MMidiTrackEvent(ConstString("Piano"));
+    ASSERT_TRUE(project->getRoot()->getListNode()->addEvent(track));
+    ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+    auto* midi = static_cast<MMidiTrack*>(track->getTrack());
+    PMidiChannel* channel = midi->getChannel();
+    ASSERT_GE(PMidiMixerDevice::instance()->getChannelPosition(channel), 0) << "listed while active";
+    archived(project.get());
+    ASSERT_FALSE(project->isModified());
+
+    channel->getValueByTag(PMidiChannel::kTagVolume)->editInt(90);
+    EXPECT_TRUE(project->isModified());
+    ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
+    ASSERT_LT(PMidiMixerDevice::instance()->getChannelPosition(channel), 0) << "gone with its project";
+    EXPECT_TRUE(project->isModified()) << "the edit made while it was active";
     EXPECT_FALSE(other->isModified());
     projects.get()->setActiveRoot(nullptr);
     studio->releaseDevices();

@@ -690,6 +690,11 @@ void MRoot::onChanged(CmObject* changedObject, int32_t message)
 
 int64_t MRoot::notify(FMessage* message)
 {
+    // A notepad keeps no undo steps: the typing is the project's change.
+    if (message && message->isId("TextEditTyping")) {
+        setModified();
+        return 1;
+    }
     if (!message || !message->isId("Idle"))
         return 1;
     // While the transport plays, the project stays well ahead of it.

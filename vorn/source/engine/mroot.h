@@ -356,7 +356,8 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Idle": while the global transport plays and the project ends less than 30 s after its
     // position, the project becomes 330 s longer than the position; then the finished record
-    // macros become undo steps, under the idle lock with kIdleWork set. Answers 1 for every
+    // macros become undo steps, under the idle lock with kIdleWork set. "TextEditTyping" (a key
+    // typed into a notepad of the project) marks the project modified. Answers 1 for every
     // message.
     int64_t notify(FMessage* message) override;
     // Ends the open replacement batch once the root's change was delivered.

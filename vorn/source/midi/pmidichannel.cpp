@@ -209,8 +209,18 @@ bool PMidiChannel::applySolo(bool on)
     return on;
 }
 
+bool PMidiChannel::isStoredSetting(const CmObject* object) const
+{
+    const CmObject* const stored[] = {monitor_.get(), volume_.get(),  pan_.get(),   solo_.get(), soloDefeat_.get(),
+                                      mute_.get(),    channel_.get(), input_.get(), output_.get()};
+    return object && std::find(std::begin(stored), std::end(stored), object) != std::end(stored);
+}
+
 void PMidiChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    // The channel's settings are its track's: the project's save question must know of the edit.
+    if (message == kMsgChanged && isStoredSetting(changedObject))
+        markModified();
     if (track_ && changedObject == static_cast<CmObject*>(track_)) {
         if (message == kMsgDestroyed)
             setTrack(nullptr);

@@ -119,6 +119,7 @@ public:
     // defeat mode the edit toggles the solo defeat instead, in any mode but the exclusive one a
     // solo-defeated channel stays unsoloed; otherwise it reaches performValueChange. Solo defeat
     // is toggled through the solo manager. Mute and the channel number go to performValueChange.
+    // Every such edit of a stored setting marks the channel modified.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // What an edit does once it reaches the channel: mute (tag 1027) through the solo manager,
     // the value then showing the resulting mute; solo (1028) through the solo manager in its
@@ -141,6 +142,9 @@ private:
     // The stored solo bits of the participation flags, as takeStoredSoloBits reads them.
     int32_t storedSoloBits() const;
     void makeValues();
+    // The object is one of the channel's values that the channel or its track stores (the
+    // record switch is not); their edits are the user's.
+    bool isStoredSetting(const CmObject* object) const;
     // The track's input or output goes to the port (null: none); with Shift and Alt held (and
     // nothing else) that of every selected MIDI track of the project too (for outputs, plain
     // MIDI tracks only).

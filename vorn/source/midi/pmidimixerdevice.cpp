@@ -50,6 +50,9 @@ bool PMidiMixerDevice::unregisterChannel(PMidiChannel* channel)
 {
     if (!channel || !removeOrderedChannel(channel))
         return false;
+    // The channel's edits stay the project's changes after the channel left with its project.
+    if (channel->isModifiedDeep())
+        markModified();
     channel->release();
     return true;
 }

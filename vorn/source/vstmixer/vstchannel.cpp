@@ -14,6 +14,7 @@
 #include "devices/pportregistry.h"
 #include "gui/app/uapplication.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstbusvalue.h"
@@ -599,8 +600,24 @@ void VSTChannel::setWriteEnabled(bool on)
     writeEnableValue_->setInt(on ? 1 : 0);
 }
 
+bool VSTChannel::isStoredSetting(const CmObject* value) const
+{
+    if (!value)
+        return false;
+    const CmObject* const stored[] = {nameValue_,       volume_,           mute_,
+                                      solo_,            soloDefeat_,       inputGainValue_,
+                                      inputPhaseValue_, bypassAllValue_,   writeEnableValue_,
+                                      readEnableValue_, meterSelectValue_, meterRangeValue_,
+                                      listenValue_,     clickValue_,       clickVolumeValue_,
+                                      clickPanValue_};
+    return std::find(std::begin(stored), std::end(stored), value) != std::end(stored);
+}
+
 void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    // The project keeps the mix: its save question must know of the edit.
+    if (message == kMsgChanged && isStoredSetting(changedObject))
+        markModified();
     if (message == kMsgChanged && applyEntryEdit(changedObject))
         return;
     if (changedObject == volume_ && message == kMsgChanged) {
@@ -661,6 +678,11 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
             requestRoutingUpdate();
         return;
     }
+    // The panner is stored with the channel.
+    if (changedObject == panner_.get() && message == VstCtrlPanner::kMsgPositionEdited) {
+        markModified();
+        return;
+    }
     // A new stereo pan type brings the panner's direct-monitoring stages of its new mode.
     if (changedObject == panner_.get() && message == kMsgChanged) {
         requestRoutingUpdate();
@@ -671,6 +693,7 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         if (chosen != getOutputBus()) {
             EngineLock lock;
             setOutputBus(chosen);
+            markModified();
         }
     }
     PMixerChannel::onChanged(changedObject, message);
@@ -1216,6 +1239,7 @@ void VSTAudioChannel::onChanged(CmObject* changedObject, int32_t message)
         if (chosen != getRecordInput()) {
             EngineLock lock;
             setRecordInput(chosen);
+            markModified();
         }
     }
     if (changedObject == recordEnable_ && message == kMsgChanged) {

@@ -394,10 +394,11 @@ public:
     VstOpBus* getChannelBus() const;
     void setOutputBus(VstOpBus* bus);
     VstOpBus* getOutputBus() const;
-    // A change of the output value routes the channel's main output to the chosen bus (none for
-    // no bus), with the processing root stopped. An edit of "volume" goes to the fader
+    // A change of the output value routes the channel's main output to another chosen bus (none
+    // for no bus), with the processing root stopped, and marks the channel modified. An edit of "volume" goes to the fader
     // (setVolume), one of "mute" to setMute; a "volume" edit outside a drag also clears the
-    // meters' maxima, peak and clip.
+    // meters' maxima, peak and clip. An edit of a stored setting or of the panner's position
+    // marks the channel modified.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The mixer's routing update at its next idle pass (nothing without a mixer): asked for
     // when a send is added, a send's routing or pre/post position changes or the panner's
@@ -620,6 +621,9 @@ private:
     void releaseEntryValues();
     UValue* findEntryValue(const char* name) const;
     bool applyEntryEdit(CmObject* changedObject);
+    // The value is one of the settings the channel stores (its edits change the project's mix);
+    // selection, meters and clip are not.
+    bool isStoredSetting(const CmObject* value) const;
     // An insert slot holds a plug-in, or the record of one the host did not have.
     bool hasInsertContent() const;
     // "hasAudioInserts" and "InsertFolder" of the stored state.
@@ -909,8 +913,8 @@ public:
     bool setMonitor(int32_t mode);
     // Also "recordEnable" and "monitorMode".
     UValue* getValueByName(const char* name) override;
-    // A change of the "inputBus" value makes the chosen bus the record input, with the
-    // processing root stopped. A change of "recordEnable" goes to the recorder, which may arm
+    // A change of the "inputBus" value makes another chosen bus the record input, with the
+    // processing root stopped, and marks the channel modified. A change of "recordEnable" goes to the recorder, which may arm
     // the channel (without a recorder it is disarmed at once); "monitorMode" switches input
     // monitoring.
     void onChanged(CmObject* changedObject, int32_t message) override;

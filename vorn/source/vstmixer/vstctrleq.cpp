@@ -376,6 +376,8 @@ void VstCtrlEQ::onChanged(CmObject* changedObject, int32_t message)
     case kTagReset:
         if (current != 0) {
             value->setInt(0);
+            // The user's reset changes the settings kept with the project.
+            markModified();
             resetToDefaults();
         }
         return;
@@ -385,8 +387,10 @@ void VstCtrlEQ::onChanged(CmObject* changedObject, int32_t message)
             const int32_t answer =
                 showAlert(UTranslator::translateText(u"Are you sure you want to reset the EQs?"), kAlertQuestion,
                           UTranslator::translateText(u"Reset"), UTranslator::translateText(u"No"));
-            if (answer == 1)
+            if (answer == 1) {
+                markModified();
                 resetToDefaults();
+            }
         }
         return;
     case kTagStorePreset:

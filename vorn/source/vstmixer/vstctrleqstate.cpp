@@ -184,6 +184,8 @@ bool VstCtrlEQ::applyPresetObject(CmObject* context, CmObject* object)
     preset->resetReadPositions();
     restore(*preset);
     selectPresetQuietly(selection);
+    // A preset the user chose changes the settings kept with the project.
+    markModified();
     return true;
 }
 

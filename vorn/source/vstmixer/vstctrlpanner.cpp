@@ -220,8 +220,10 @@ bool VstCtrlPanner::resolveAutomationTarget(int32_t tag, int32_t& own)
 
 void VstCtrlPanner::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (changedObject == panXValue_ && message == kMsgChanged)
+    if (changedObject == panXValue_ && message == kMsgChanged) {
         setPanX(panXValue_->getNormalized());
+        changed(kMsgPositionEdited);
+    }
 }
 
 int32_t VstCtrlPanner::panModeFor(int32_t inputChannels, int32_t outputChannels)

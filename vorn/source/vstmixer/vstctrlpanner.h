@@ -75,9 +75,12 @@ public:
     // The pan position as a value ("panX", tag 4201; its side levels under the pan law), owned
     // by the panner, which is its controller: an edit pans at once, and setPanX shows in it.
     static constexpr int32_t kPanXTag = 4201;
+    // Told to the dependents at once after an edit of the pan position.
+    static constexpr int32_t kMsgPositionEdited = 100002;
     VSTPanValue* getPanXValue() const { return panXValue_; }
     // "panX"; null for any other name. No reference for the caller.
     UValue* getValueByName(const char* name) const;
+    // An edit of "panX" pans to it and announces kMsgPositionEdited.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The panner's automation targets: the channel's pan (1026) is its 4201; 4202 and 4203 are
     // its own. False for any other tag.

@@ -562,6 +562,23 @@ TEST_F(EventControllerTest, TheNotepadElementBecomesAnEditorOnTheEventsNotepad)
     EXPECT_EQ(loose->createView(&element, nullptr), nullptr);
 }
 
+// The notepad keeps no undo steps: a key typed into it is the project's unsaved change, so that
+// closing the project asks to save the notes.
+TEST_F(EventControllerTest, TypingIntoTheNotepadModifiesTheProject)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    FViewNode element;
+    element.setName(ConstString("notepad"));
+    element.setSize(200, 80);
+    IPtr<UView> view = IPtr<UView>::adopt(info->createView(&element, nullptr));
+    ASSERT_TRUE(view && view->isTypeOf("UTextEditorView"));
+    project.root->markSaved();
+    ASSERT_FALSE(project.root->isModified());
+    static_cast<UTextEditorView*>(view.get())->keyDown(UKeyCode(u'n', UKeyType::kNone, 0));
+    EXPECT_TRUE(project.root->isModified());
+}
+
 // The part written and read back through an object archive; null when the write failed.
 IPtr<MEvent> writtenAndRead(MEvent* part)
 {

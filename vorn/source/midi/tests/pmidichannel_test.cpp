@@ -92,6 +92,38 @@ TEST(PMidiChannel, ATracksChannelIsTitledAndFollowsItsMidiChannelNumberBothWays)
     EXPECT_EQ(channel->getTrack(), track.get());
 }
 
+// The MIDI mixer counts in the project's modified test: the user's edit of a channel value that
+// is stored marks the channel, in the mixer's tree, modified; the channel following its track
+// does not.
+TEST(PMidiChannel, AUserEditOfAChannelValueMarksTheMixerModifiedAndFollowingTheTrackDoesNot)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    PMidiChannel* channel = track->getChannel();
+    PMidiMixerDevice* mixer = PMidiMixerDevice::instance();
+    ASSERT_TRUE(mixer->registerChannel(channel));
+    const struct
+    {
+        int32_t tag;
+        int32_t edited;
+    } cases[] = {{PMidiChannel::kTagVolume, 90}, {PMidiChannel::kTagPan, 10}, {PMidiChannel::kTagMute, 1},
+                 {PMidiChannel::kTagChannel, 4}, {PMidiChannel::kTagMonitor, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        mixer->clearModifiedDeep();
+        channel->getValueByTag(c.tag)->editInt(c.edited);
+        EXPECT_TRUE(mixer->isModifiedDeep());
+    }
+    // The record switch is not stored.
+    mixer->clearModifiedDeep();
+    channel->getValueByTag(PMidiChannel::kTagRecordEnable)->editInt(1);
+    EXPECT_FALSE(mixer->isModifiedDeep());
+    mixer->clearModifiedDeep();
+    EXPECT_TRUE(track->setMidiChannelNumber(11));
+    ASSERT_EQ(valueOf(*channel, PMidiChannel::kTagChannel), 11);
+    EXPECT_FALSE(mixer->isModifiedDeep());
+    mixer->unregisterChannel(channel);
+}
+
 TEST(PMidiChannel, AChangeOfTheTrackBringsItsSoloAndMuteIntoTheChannel)
 {
     IPtr<MMidiTrack> track = newTrack();

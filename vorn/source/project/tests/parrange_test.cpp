@@ -3,6 +3,7 @@
 // audio set-up and what destruction leaves on the root.
 #include "project/parrange.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "devices/pstudio.h"
@@ -12,6 +13,10 @@
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
+#include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidimixerdevice.h"
 #include "project/pappversion.h"
 #include "project/parrsetup.h"
 #include "project/tests/projecttesting.h"
@@ -19,6 +24,9 @@
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 #include "storage/tests/objectarchivetesting.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +401,75 @@ TEST_F(ArrangementTest, AChangeOfTheProjectsDevicesAloneModifiesTheActiveProject
     setting->markModified();
     ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
     EXPECT_TRUE(project->isModified()) << "the change made while it was active";
+    EXPECT_FALSE(other->isModified());
+    projects.get()->setActiveRoot(nullptr);
+    studio->releaseDevices();
+}
+
+// The mixer is kept with the project: moving a fader is an unsaved change of the active project
+// until it is saved, which it keeps when another project becomes the active one, and the mix the
+// project gets back when it becomes the active one again is none.
+TEST_F(ArrangementTest, AFaderMovedInTheMixerModifiesTheActiveProjectAndTheMixItGetsBackDoesNot)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* mixer = new VSTMixerDevice();
+    ASSERT_TRUE(studio->addDevice(mixer, PDeviceNode::kStoredWithProject));
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    // The mixer makes its channels anew from the state of a project that becomes the active one.
+    auto fader = [mixer] {
+        auto* output = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+        return output ? output->getVolumeValue() : nullptr;
+    };
+    ASSERT_NE(fader(), nullptr);
+    IPtr<PArrangement> project = newProject();
+    IPtr<PArrangement> other = newProject();
+    ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+    archived(project.get());
+    ASSERT_FALSE(project->isModified());
+
+    fader()->editGain(0.5f);
+    EXPECT_TRUE(project->isModified()) << "closing asks whether to save";
+    archived(project.get());
+    EXPECT_FALSE(project->isModified());
+
+    ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
+    ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_FALSE(project->isModified()) << "its own mix came back";
+
+    // Another project made the active one keeps the fader moved in this one for the quit.
+    ASSERT_NE(fader(), nullptr);
+    fader()->editGain(0.25f);
+    ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_TRUE(project->isModified()) << "the mix changed while it was active";
+    EXPECT_FALSE(other->isModified());
+    projects.get()->setActiveRoot(nullptr);
+    studio->releaseDevices();
+}
+
+// A MIDI track's channel leaves the MIDI mixer when its project stops being the active one:
+// an edit made in it while the project was active stays the project's unsaved change.
+TEST_F(ArrangementTest, AMidiChannelEditedInTheActiveProjectLeavesItModifiedWhenAnotherBecomesActive)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    ASSERT_TRUE(PMidiMixerDevice::addToStudio());
+    IPtr<PArrangement> project = newProject();
+    IPtr<PArrangement> other = newProject();
+    auto* track = new MMidiTrackEvent(ConstString("Piano"));
+    ASSERT_TRUE(project->getRoot()->getListNode()->addEvent(track));
+    ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+    auto* midi = static_cast<MMidiTrack*>(track->getTrack());
+    PMidiChannel* channel = midi->getChannel();
+    ASSERT_GE(PMidiMixerDevice::instance()->getChannelPosition(channel), 0) << "listed while active";
+    archived(project.get());
+    ASSERT_FALSE(project->isModified());
+
+    channel->getValueByTag(PMidiChannel::kTagVolume)->editInt(90);
+    EXPECT_TRUE(project->isModified());
+    ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
+    ASSERT_LT(PMidiMixerDevice::instance()->getChannelPosition(channel), 0) << "gone with its project";
+    EXPECT_TRUE(project->isModified()) << "the edit made while it was active";
     EXPECT_FALSE(other->isModified());
     projects.get()->setActiveRoot(nullptr);
     studio->releaseDevices();

@@ -3,6 +3,7 @@
 #include "project/pprojectfile.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "base/updatehandler.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fmemorystream.h"
@@ -30,7 +31,9 @@
 #include "storage/friffarchive.h"
 #include "tempobeat/itempotrack.h"
 #include "vstmixer/vstchannel.h"
+#include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrleq.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
@@ -644,6 +647,45 @@ TEST_F(ProjectFileTest, AnOutputFaderOfTheMixerComesBackWithTheProject)
     ASSERT_TRUE(PProjectFile::open(contents));
     ASSERT_NE(fader(), nullptr);
     EXPECT_FLOAT_EQ(fader()->getGain(), saved);
+    contents = {};
+}
+
+// The mix a project brings back when it opens is no change: closing it at once asks nothing,
+// and a fader moved afterwards is one.
+TEST_F(ProjectFileTest, AProjectOpenedWithItsMixIsUnmodifiedUntilAFaderMoves)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    ASSERT_TRUE(studio->addDevice(mixer, PDeviceNode::kStoredWithProject));
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    // The mixer makes its channels anew from a project it takes.
+    auto output = [mixer] { return static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 0)); };
+    ASSERT_NE(output(), nullptr);
+    IPtr<FNPath> path = fileNamed("Mixed.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        output()->getVolumeValue()->editGain(0.5f);
+        output()->getMuteValue()->editInt(1);
+        output()->getPanner()->getPanXValue()->editInt(3);
+        ASSERT_TRUE(project->isModified());
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    }
+    output()->getVolumeValue()->editGain(1.0f);
+    output()->getMuteValue()->editInt(0);
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_TRUE(PProjectFile::open(contents));
+    PArrangement* project = contents.document.get();
+    project->getRoot()->deliverChanges();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_NE(output(), nullptr);
+    EXPECT_EQ(output()->getMuteValue()->getInt(), 1) << "the mix came back";
+    EXPECT_FALSE(project->isModified());
+    output()->getVolumeValue()->editGain(0.25f);
+    EXPECT_TRUE(project->isModified());
     contents = {};
 }
 

@@ -206,6 +206,10 @@ TEST(VstCtrlEQ, TheResetTriggerResetsAndFallsBack)
     EXPECT_EQ(eq->getGainValue(0)->getInt(), 16383);
     EXPECT_FALSE(eq->getOperator()->getBand(0)->isEnabled());
     EXPECT_FALSE(eq->isActive());
+    // The user's reset is a change of the settings the project keeps.
+    eq->clearModifiedDeep();
+    reset->editInt(1);
+    EXPECT_TRUE(eq->isModifiedDeep());
 }
 
 class VstCtrlEQAlertTest : public dialogtest::DialogTest
@@ -224,16 +228,19 @@ TEST_F(VstCtrlEQAlertTest, TheConfirmedResetResetsAndARefusalChangesNothing)
         EXPECT_NE(dialogtest::ScriptedDisplay::frontModal(), nullptr);
         display().typeKey(dialogtest::key::kEscape);
     });
+    eq->clearModifiedDeep();
     resetWarn->editInt(1);
     EXPECT_EQ(resetWarn->getInt(), 0);
     EXPECT_EQ(eq->getOnValue(1)->getInt(), 1);
     EXPECT_NEAR(eq->getGainValue(1)->getDecibels(), 6.0f, 0.002f);
+    EXPECT_FALSE(eq->isModifiedDeep()) << "refused";
     // Return chooses the first button, "Reset".
     then([this] { display().typeKey(dialogtest::key::kReturn); });
     resetWarn->editInt(1);
     EXPECT_FALSE(display().exhausted);
     EXPECT_EQ(eq->getOnValue(1)->getInt(), 0);
     EXPECT_EQ(eq->getGainValue(1)->getInt(), 16383);
+    EXPECT_TRUE(eq->isModifiedDeep()) << "reset";
 }
 
 TEST(VstCtrlEQ, TheSkinFindsItsValuesAndConditions)
@@ -543,8 +550,10 @@ TEST_F(VstCtrlEQPresetTest, AStoredPresetComesBackWhenChosenAndKeepsItsSelection
 
     eq->resetToDefaults();
     ASSERT_EQ(eq->getTypeValue(3)->getTypeId(), kEqHighShelf1);
+    eq->clearModifiedDeep();
     preset->setInt(0);
     EXPECT_EQ(preset->getInt(), 0);
+    EXPECT_TRUE(eq->isModifiedDeep()) << "the chosen preset is a change of the project";
     EXPECT_EQ(eq->getTypeValue(3)->getTypeId(), kEqLowPass1);
     EXPECT_EQ(eq->getOperator()->getBand(3)->getType(), kEqLowPass1);
     EXPECT_EQ(eq->getGainValue(3)->getInt(), gain);

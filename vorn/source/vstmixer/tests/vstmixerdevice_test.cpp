@@ -10,6 +10,8 @@
 #include "base/updatehandler.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeq.h"
@@ -98,6 +100,60 @@ TEST_F(VSTMixerDeviceTest, ChannelsAreNamedByKind)
         EXPECT_EQ(mixer->getChannelOfKind(c.kind, 1), second);
     }
     EXPECT_EQ(mixer->countChannels(), 10);
+}
+
+// The mix is kept with the project: an edit of a setting a channel stores leaves the mixer
+// modified, so that closing the project asks to save it; selecting a channel or clicking its
+// clip indicator changes nothing stored.
+TEST_F(VSTMixerDeviceTest, AnEditOfAStoredChannelSettingModifiesTheMixerAndAViewOfItDoesNot)
+{
+    auto* channel = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(channel, nullptr);
+    struct Case
+    {
+        const char* name;
+        int32_t edited;
+        bool modifies;
+    };
+    const Case cases[] = {
+        {"volume", 1000, true},    {"mute", 1, true},          {"solo", 1, true},
+        {"inputPhase", 1, true},   {"vuSelect", 1, true},      {"listen", 1, true},
+        {"selected", 1, false},    {"clip", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UValue* value = channel->getStripValue(c.name);
+        ASSERT_NE(value, nullptr);
+        mixer->clearModifiedDeep();
+        value->editInt(c.edited);
+        EXPECT_EQ(mixer->isModifiedDeep(), c.modifies);
+    }
+    // The pan position belongs to the channel's panner.
+    mixer->clearModifiedDeep();
+    channel->getPanner()->getPanXValue()->editInt(3);
+    EXPECT_TRUE(mixer->isModifiedDeep()) << "pan";
+    mixer->clearModifiedDeep();
+    channel->getPanner()->setPanX(0.25f);
+    EXPECT_FALSE(mixer->isModifiedDeep()) << "the pan set by the channel's own code";
+}
+
+// A channel routed as it is made, or as its project is read, tells its output value later: that
+// is no edit. The user's pick of another output is one.
+TEST_F(VSTMixerDeviceTest, RoutingAChannelToAnotherOutputModifiesTheMixerAndTheRoutingItWasMadeWithDoesNot)
+{
+    UpdateHandler::instance(true);
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    ASSERT_NE(mixer->addOutputBusOfType("Other", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* other = static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 1));
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(audio, nullptr);
+    mixer->clearModifiedDeep();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_FALSE(mixer->isModifiedDeep());
+    audio->getOutputBusValue()->setInt(other->getMainBus()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(audio->getOutputBus(), other->getMainBus());
+    EXPECT_TRUE(mixer->isModifiedDeep());
 }
 
 TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithARecordInputByItsWidthAndRecordEnable)

@@ -1208,10 +1208,12 @@ void PAlsaMidiPorts::dispatch(const snd_seq_event_t& event)
         case SND_SEQ_EVENT_PORT_START:
         case SND_SEQ_EVENT_PORT_EXIT:
         case SND_SEQ_EVENT_PORT_CHANGE:
-            announced_.push(packAnnouncement(event.type, event.data.addr.client, event.data.addr.port));
+            if (!announced_.push(packAnnouncement(event.type, event.data.addr.client, event.data.addr.port)))
+                rescanOwed_.store(true);
             break;
         case SND_SEQ_EVENT_CLIENT_EXIT:
-            announced_.push(packAnnouncement(event.type, event.data.addr.client, 0));
+            if (!announced_.push(packAnnouncement(event.type, event.data.addr.client, 0)))
+                rescanOwed_.store(true);
             break;
         default: return;
         }
@@ -1230,6 +1232,9 @@ void PAlsaMidiPorts::dispatch(const snd_seq_event_t& event)
 
 void PAlsaMidiPorts::inputLost()
 {
+    // Announcements may have been among what was lost: the next take lists the ports anew. The
+    // input thread posts nothing here (posting allocates); the next announcement brings it.
+    rescanOwed_.store(true);
     const double now = clock_();
     for (int32_t i = 0; i < kMaxPorts; ++i)
         if (Source* source = receiving_->get(i))
@@ -1242,29 +1247,70 @@ void PAlsaMidiPorts::takeAnnouncements()
     while (announced_.popOne(item)) {
         announcements_.fetch_add(1, std::memory_order_relaxed);
         const auto bits = reinterpret_cast<uintptr_t>(item);
-        const int type = static_cast<int>((bits >> 24) & 0xFF);
-        const int client = static_cast<int>((bits >> 16) & 0xFF);
-        const int port = static_cast<int>((bits >> 8) & 0xFF);
-        if (type == SND_SEQ_EVENT_CLIENT_EXIT) {
-            removePorts(client, -1);
-            continue;
-        }
-        // A changed port may have gained or lost a direction: it registers anew, its new
-        // destination taking over what the one before had not sent, so that the notes played
-        // there still end. What a port that is gone had not sent goes with it. A source that
-        // stays readable keeps its held keys, whose releases still come; one that goes, or is
-        // no longer read, releases them.
-        IAlsaSequencer::PortInfo info;
-        const bool described =
-            type != SND_SEQ_EVENT_PORT_EXIT && sequencer_->describePort({uint8_t(client), uint8_t(port)}, info);
-        const bool staysReadable = described && !(info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT) &&
-                                   (info.capabilities & kReadable) == kReadable;
-        std::unique_ptr<Destination> replaced;
-        std::unique_ptr<Source> replacedSource;
-        if (type != SND_SEQ_EVENT_PORT_START)
-            removePorts(client, port, &replaced, staysReadable ? &replacedSource : nullptr);
-        if (described)
-            addPort(info, replaced.get(), replacedSource.get());
+        applyPortAnnouncement(static_cast<int>((bits >> 24) & 0xFF), static_cast<int>((bits >> 16) & 0xFF),
+                              static_cast<int>((bits >> 8) & 0xFF));
+    }
+    // Taken before the listing: a loss noted while the ports are listed is listed again next time.
+    if (rescanOwed_.exchange(false))
+        rescanPorts();
+}
+
+void PAlsaMidiPorts::applyPortAnnouncement(int type, int client, int port)
+{
+    if (type == SND_SEQ_EVENT_CLIENT_EXIT) {
+        removePorts(client, -1);
+        return;
+    }
+    // A changed port may have gained or lost a direction: it registers anew, its new
+    // destination taking over what the one before had not sent, so that the notes played
+    // there still end. What a port that is gone had not sent goes with it. A source that
+    // stays readable keeps its held keys, whose releases still come; one that goes, or is
+    // no longer read, releases them.
+    IAlsaSequencer::PortInfo info;
+    const bool described =
+        type != SND_SEQ_EVENT_PORT_EXIT && sequencer_->describePort({uint8_t(client), uint8_t(port)}, info);
+    const bool staysReadable = described && !(info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT) &&
+                               (info.capabilities & kReadable) == kReadable;
+    std::unique_ptr<Destination> replaced;
+    std::unique_ptr<Source> replacedSource;
+    if (type != SND_SEQ_EVENT_PORT_START)
+        removePorts(client, port, &replaced, staysReadable ? &replacedSource : nullptr);
+    if (described)
+        addPort(info, replaced.get(), replacedSource.get());
+}
+
+void PAlsaMidiPorts::rescanPorts()
+{
+    std::vector<IAlsaSequencer::PortInfo> ports;
+    sequencer_->listPorts(ports);
+    const auto listed = [&ports](const snd_seq_addr_t& address) -> const IAlsaSequencer::PortInfo* {
+        for (const IAlsaSequencer::PortInfo& info : ports)
+            if (info.address.client == address.client && info.address.port == address.port)
+                return &info;
+        return nullptr;
+    };
+    std::vector<snd_seq_addr_t> gone;
+    for (const std::unique_ptr<Destination>& destination : destinations_)
+        if (!listed(destination->address))
+            gone.push_back(destination->address);
+    for (const std::unique_ptr<Source>& source : sources_)
+        if (!listed(source->address))
+            gone.push_back(source->address);
+    for (const snd_seq_addr_t& address : gone)
+        applyPortAnnouncement(SND_SEQ_EVENT_PORT_EXIT, address.client, address.port);
+    for (const IAlsaSequencer::PortInfo& info : ports) {
+        const auto same = [&info](const auto& held) {
+            return held->address.client == info.address.client && held->address.port == info.address.port;
+        };
+        const bool exported = !(info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT);
+        const bool lostDestination = std::any_of(destinations_.begin(), destinations_.end(), same) &&
+                                     !(exported && (info.capabilities & kWritable) == kWritable);
+        const bool lostSource = std::any_of(sources_.begin(), sources_.end(), same) &&
+                                !(exported && (info.capabilities & kReadable) == kReadable);
+        if (lostDestination || lostSource)
+            applyPortAnnouncement(SND_SEQ_EVENT_PORT_CHANGE, info.address.client, info.address.port);
+        else
+            addPort(info);
     }
 }
 

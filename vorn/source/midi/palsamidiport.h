@@ -391,8 +391,14 @@ private:
     void stopThreads();
     // Takes every port out of the registry. GUI thread.
     void removeAllPorts();
-    // GUI thread: the queued announcements.
+    // GUI thread: the queued announcements, then, when some may have been lost, the ports as
+    // the sequencer lists them now.
     void takeAnnouncements();
+    // GUI thread: the port comes, goes (SND_SEQ_EVENT_PORT_EXIT) or changes, as announced.
+    void applyPortAnnouncement(int type, int client, int port);
+    // GUI thread: registers the listed ports not registered, takes out those no longer listed and
+    // registers anew those whose directions changed.
+    void rescanPorts();
     PMidiDevice* deviceFor(const char* client);
     void dropDeviceIfEmpty(PMidiDevice* device);
     void runSender();
@@ -408,6 +414,10 @@ private:
     std::unique_ptr<Slots<Source>> receiving_;
     // Announcements from the input thread to the GUI thread, packed into the pointer's bits.
     FRingBuffer announced_{1024};
+    // Set by the input thread when an announcement found the ring full or input was lost to an
+    // overflow (announcements among it), taken by the GUI thread's next take, which lists the
+    // ports anew: the last state of a port announced in a burst is not lost with it.
+    std::atomic<bool> rescanOwed_{false};
     IPtr<Announcer> announcer_;
     std::atomic<int64_t> announcements_{0};
     PMidiInput* captureInput_ = nullptr;

@@ -351,10 +351,15 @@ bool UPopupOverlayOptionPopup::setFrame(const URect& frame, bool redraw)
         return UPopupWindow::setFrame(frame, redraw);
     auto* message = new FMessage("ResizePopup");
     message->setObject("Rect", new URect(frame), true);
-    if (FMessenger* messenger = FMessenger::instance())
-        messenger->postMessage(static_cast<CmObject*>(&UPopupOverlayController::instance()), message, true);
-    else
+    if (FMessenger* messenger = FMessenger::instance()) {
+        // A coalesced post keeps the waiting message: the one of an earlier rectangle goes first,
+        // so that the panel takes the last one asked for.
+        auto* controller = static_cast<CmObject*>(&UPopupOverlayController::instance());
+        messenger->cancelMessages(controller, message);
+        messenger->postMessage(controller, message, true);
+    } else {
         message->release();
+    }
     return true;
 }
 

@@ -110,7 +110,8 @@ public:
     // others; null when none lies on that side.
     UControl* findNextFocus(UView* current, int32_t direction, int32_t axis) const;
     // Before the panel is open, the window's own; then the rectangle is posted to the overlay
-    // controller as "ResizePopup" ("Rect"), which places it on the screen first. True.
+    // controller as "ResizePopup" ("Rect"), which places it on the screen first; one still
+    // waiting is replaced, so the last rectangle asked for is the one placed. True.
     bool setFrame(const URect& frame, bool redraw) override;
     // The window's own frame change, for the controller's placements.
     bool applyFrame(const URect& frame) { return UPopupWindow::setFrame(frame, true); }

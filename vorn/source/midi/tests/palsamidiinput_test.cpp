@@ -1,8 +1,9 @@
 // Tests of the sequencer's MIDI input without a sequencer: sequencer events turned back into
 // MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
-// register, go and come back to the ports connected to them, a port changed while notes sound on
-// it, keys held on a source that goes or as the ports close, input lost to an overflow, hold
-// pedals left down, closing while input arrives, and ports whose threads cannot be made.
+// register, go and come back to the ports connected to them, ports whose announcements a burst
+// or an overflow lost, a port changed while notes sound on it, keys held on a source that goes
+// or as the ports close, input lost to an overflow, hold pedals left down, closing while input
+// arrives, and ports whose threads cannot be made.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
@@ -549,6 +550,57 @@ TEST(PAlsaMidiPorts, AnnouncedPortsRegisterAndGoAndATrackConnectedToOneReconnect
     EXPECT_TRUE(registry.isWaitingForPeer(track->getMidiInput()));
     track->setInputPort(nullptr);
     EXPECT_FALSE(registry.isWaitingForPeer(track->getMidiInput()));
+}
+
+// Announcements that come while the GUI thread is busy pile up; past the room kept for them, or
+// lost with input the sequencer discarded, the ports still end as the sequencer lists them: a
+// port that came is registered, one that went is taken out, one that changed registers anew.
+// The loss is noted by a burst of changes of another port, or by an overflow, and one
+// announcement that still gets through brings the listing.
+TEST(PAlsaMidiPorts, PortsAnnouncedWhereTheirAnnouncementsWereLostEndAsTheSequencerListsThem)
+{
+    enum class Loss
+    {
+        kFullQueue,
+        kOverflow,
+    };
+    for (const Loss loss : {Loss::kFullQueue, Loss::kOverflow}) {
+        SCOPED_TRACE(loss == Loss::kFullQueue ? "full queue" : "overflow");
+        FakeSequencer sequencer;
+        sequencer.addPort(30, 0, "Synth", "Synth In", test::kBothWays);
+        sequencer.addPort(32, 0, "Pads", "Pads Out", test::kReadOnly);
+        sequencer.addPort(35, 0, "Mixer", "Mixer Port", test::kBothWays);
+        PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+        ASSERT_EQ(ports.countSources(), 3);
+        ASSERT_EQ(ports.countDestinations(), 2);
+        uint64_t posted = 0;
+        if (loss == Loss::kFullQueue) {
+            for (int i = 0; i < 1100; ++i, ++posted)
+                ASSERT_TRUE(sequencer.announce(SND_SEQ_EVENT_PORT_CHANGE, 30, 0));
+        }
+        sequencer.addPort(31, 0, "Keys", "Keys Out", test::kReadOnly);
+        sequencer.removeClient(32);
+        sequencer.removeClient(35);
+        sequencer.addPort(35, 0, "Mixer", "Mixer Port", test::kReadOnly);
+        if (loss == Loss::kFullQueue) {
+            ASSERT_TRUE(sequencer.announce(SND_SEQ_EVENT_PORT_START, 31, 0));
+            ASSERT_TRUE(sequencer.announce(SND_SEQ_EVENT_CLIENT_EXIT, 32, 0));
+            ASSERT_TRUE(sequencer.announce(SND_SEQ_EVENT_PORT_CHANGE, 35, 0));
+            posted += 3;
+        } else {
+            ASSERT_TRUE(sequencer.overflow());
+            ASSERT_TRUE(sequencer.announce(SND_SEQ_EVENT_PORT_CHANGE, 30, 0));
+            posted += 2;
+        }
+        ASSERT_TRUE(test::eventually([&] { return sequencer.countTaken() == posted; }));
+        while (FMessenger::instance()->hasMessages())
+            idle();
+        EXPECT_EQ(ports.countSources(), 3) << "Synth, Keys and Mixer";
+        EXPECT_EQ(ports.countDestinations(), 1) << "Synth";
+        EXPECT_TRUE(sequencer.isSubscribed(31, 0)) << "the port that came";
+        EXPECT_FALSE(sequencer.isSubscribed(32, 0)) << "the port that went";
+        EXPECT_TRUE(sequencer.isSubscribed(35, 0)) << "the port that changed reads on";
+    }
 }
 
 // The program's MIDI ports close while a note plays on a destination: it ends there, or the synth

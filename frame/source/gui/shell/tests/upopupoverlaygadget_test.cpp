@@ -349,6 +349,28 @@ TEST_F(PopupOverlay, APanelResizedWhileOpenIsPlacedByTheControllerAndKeptToItsCo
     EXPECT_EQ(placed, URect(250, 280, 550, 320)) << "the new width centred, no taller than the panel's content";
 }
 
+// Resizes that come faster than the message loop delivers them (a panel growing step by step
+// in one pass) leave the panel at the last of them.
+TEST_F(PopupOverlay, APanelResizedTwiceBeforeTheLoopRunsTakesTheLastSize)
+{
+    ASSERT_TRUE(skin.installed());
+    URect placed;
+    IPtr<OverlayProbe> probe = IPtr<OverlayProbe>::adopt(new OverlayProbe([&](int step) {
+        UPopupOverlayOptionPopup* popup = UPopupOverlayController::instance().getPopup();
+        if (step == 1) {
+            const URect before = popup->getFrameRect();
+            popup->setFrame(URect(before.left, before.top, before.left + 300, before.top + 40), true);
+            popup->setFrame(URect(before.left, before.top, before.left + 400, before.top + 40), true);
+            return true;
+        }
+        placed = popup->getFrameRect();
+        popup->postClose();
+        return false;
+    }));
+    runOverlay(probe.get());
+    EXPECT_EQ(placed, URect(200, 280, 600, 320)) << "the second width, centred in the window";
+}
+
 TEST_F(PopupOverlay, AChangedSettingFitsTheMaskerToItsResizedWindow)
 {
     ASSERT_TRUE(skin.installed());

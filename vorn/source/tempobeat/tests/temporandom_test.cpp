@@ -3,6 +3,7 @@
 #include "engine/mroot.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/tsignaturemap.h"
@@ -266,6 +267,67 @@ TEST(SignatureMapAtRandom, BarsAndBeatsMatchCountingBarByBar)
                       rest > (after - before) / 2 ? after : before);
             EXPECT_EQ(map.snapToBar(tick, TSignatureMap::kSnapForward, tolerance), rest > tolerance ? after : before);
         }
+    }
+}
+
+// The signature of every bar, the last going on past the end of the list.
+using BarSignatures = std::vector<std::pair<int32_t, int32_t>>;
+
+BarSignatures barsOf(MSignatureTrackEvent& track, size_t count)
+{
+    BarSignatures bars;
+    for (size_t bar = 0; bar < count; ++bar) {
+        BarInfo info{};
+        EXPECT_TRUE(track.barInfo(double(track.barStart(int64_t(bar))), info));
+        bars.emplace_back(info.numerator, info.denominator);
+    }
+    return bars;
+}
+
+TEST(SignatureTrackAtRandom, InsertedDeletedAndReplacedBarsMatchAListOfBars)
+{
+    std::mt19937 random(4811);
+    const std::pair<int32_t, int32_t> signatures[] = {{4, 4}, {3, 4}, {5, 4}, {6, 8}, {7, 8}, {2, 2}};
+    constexpr size_t kBars = 40;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        test::SmallProject project;
+        MSignatureTrackEvent* track = project.root->getSignatureTrackEvent();
+        ASSERT_NE(track, nullptr);
+        // Signatures at distinct bars, as the track keeps them.
+        for (int64_t bar = 1; bar <= 20; ++bar) {
+            if (random() % 5 != 0)
+                continue;
+            const auto& sig = signatures[random() % 6];
+            track->getListNode()->addEvent(new MTimeSignatureEvent(bar, int16_t(sig.first), int16_t(sig.second)));
+        }
+        ASSERT_EQ(track->getProjectBarOffset(), 0);
+        // Long enough that the deletions leave the bars compared in the list.
+        BarSignatures plain = barsOf(*track, 4 * kBars);
+        const BarSignatures first(plain.begin(), plain.begin() + 2 * kBars);
+        for (int step = 0; step < 8; ++step) {
+            const int32_t mode = int32_t(random() % 3);
+            const int64_t bar = int64_t(random() % kBars);
+            const int32_t count = 1 + int32_t(random() % 4);
+            const auto& sig = signatures[random() % 6];
+            SCOPED_TRACE(testing::Message() << "step " << step << ": mode " << mode << ", " << count << " bars of " << sig.first
+                                            << "/" << sig.second << " at bar " << bar);
+            ASSERT_TRUE(track->processBars(bar + 1, count, mode, sig.first, sig.second));
+            if (mode == MSignatureTrackEvent::kInsertBars) {
+                plain.insert(plain.begin() + bar, size_t(count), sig);
+            } else if (mode == MSignatureTrackEvent::kDeleteBars) {
+                plain.erase(plain.begin() + bar, plain.begin() + bar + count);
+            } else {
+                std::fill(plain.begin() + bar, plain.begin() + bar + count, sig);
+            }
+            const BarSignatures bars = barsOf(*track, 2 * kBars);
+            for (size_t b = 0; b < bars.size(); ++b)
+                ASSERT_EQ(bars[b], plain[b]) << "bar " << b;
+        }
+        // Undone step by step, the bars are those of the start again.
+        while (project.root->getActionProcessor()->undo()) {
+        }
+        EXPECT_EQ(barsOf(*track, 2 * kBars), first);
     }
 }
 

@@ -1,11 +1,16 @@
 // The time-code fields of every frame-rate kind, against labels counted frame by frame through a
 // whole day (drop-frame labels skipping as they do), and back from the fields.
+#include "base/fstring.h"
 #include "transport/ttime.h"
 #include "transport/ttimefields.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <random>
+#include <string>
 
 namespace vorn {
 namespace {
@@ -86,6 +91,53 @@ TEST(TimecodeCounting, FieldsOfEveryFrameOfADayMatchTheLabelsCountedFrameByFrame
             EXPECT_EQ(label.minutes * 10000 + label.seconds * 100 + label.frames, 0);
         }
     }
+}
+
+std::string asciiText(const TTime& time)
+{
+    String text;
+    time.toString(text);
+    std::string out;
+    for (int32_t i = 0; i < text.length(); i++)
+        out += static_cast<char>(text.getChar16(i));
+    return out;
+}
+
+TEST(TimecodeCounting, RandomTimesOfEveryLinearKindReadBackFromTheirText)
+{
+    std::mt19937 random(4813);
+    std::uniform_real_distribution<double> span(-3.0 * 86400.0, 3.0 * 86400.0);
+    for (bool subframes : {false, true}) {
+        setTimeDisplayFlags(kFeetFromProjectStart | (subframes ? kShowTimecodeSubframes : 0));
+        for (int32_t kind = kTimeSeconds; kind < kTimeBars; kind++) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (subframes ? " with subframes" : ""));
+            int failures = 0;
+            for (int probe = 0; probe < 400 && failures < 3; ++probe) {
+                const double seconds = probe % 4 == 0 ? span(random) / 1000.0 : span(random);
+                // A value at the text's resolution, so that the text holds all of it.
+                TTime time(kind, 48000, TTime(TTimeDomain::secondsDomain(), seconds));
+                TTimeFields fields(kind);
+                toFields(fields, time);
+                int32_t first = 0;
+                int32_t last = 0;
+                fields.visibleRange(true, first, last);
+                for (int32_t i = last + 1; i < fields.fieldCount(); i++)
+                    fields.numbers[i] = 0;
+                ASSERT_TRUE(fromFields(fields, time));
+                const std::string text = asciiText(time);
+                TTime back(kind, 48000, 123.0);
+                String typed;
+                typed.assign8(text.c_str());
+                back.fromString(typed);
+                if (std::fabs(back.getValue() - time.getValue()) > 1e-9 * std::max(1.0, std::fabs(time.getValue()))) {
+                    ++failures;
+                    ADD_FAILURE() << "value " << std::setprecision(17) << time.getValue() << " text " << text
+                                  << " reads back as " << back.getValue();
+                }
+            }
+        }
+    }
+    setTimeDisplayFlags(kFeetFromProjectStart);
 }
 
 } // namespace

@@ -680,5 +680,46 @@ TEST_F(ChannelAutomationPlayback, ACurveFollowedThroughRandomPointEditsIsTheCurv
     }
 }
 
+TEST_F(ChannelAutomationPlayback, TheValueALaneShowsIsTheValueItsPlayedCurveGives)
+{
+    root->setUpdater(true);
+    std::mt19937 random(4817);
+    MListNode* list = volume->getListNode();
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const int32_t count = list->countEvents();
+        MCommand* command = nullptr;
+        // Points on a grid of milliseconds, so that no two lie closer than a line needs.
+        const double at = double(random() % 10000) / 1000.0;
+        if (random() % 3 != 0 || count < 3) {
+            command = new MInsertCommand(new MParamEvent(at, float(random() % 101) / 100.0f, false), list);
+        } else if (random() % 2) {
+            command = new MRemoveCommand(list->eventAt(int32_t(random() % uint32_t(count))), list);
+        } else {
+            MEvent* point = list->eventAt(int32_t(random() % uint32_t(count)));
+            command = new MMoveInsideCommand(point, list, at, point->getPriority());
+        }
+        ASSERT_TRUE(command->executeAsAction(u"Edit Automation", root.get()));
+        command->release();
+        root->deliverChanges();
+        bool sharedStart = false;
+        for (int32_t i = 1; i < list->countEvents(); ++i)
+            sharedStart = sharedStart || list->eventAt(i)->getStart() == list->eventAt(i - 1)->getStart();
+        IPtr<PAutomationCurve> played = IPtr<PAutomationCurve>::adopt(volume->getCurve());
+        for (int probe = 0; probe < 20; ++probe) {
+            const double t = double(random() % 11000) / 1000.0 + (probe % 2 ? 0.0003 : 0.0);
+            // Points sharing a start differ at that start: the lane shows the first, the curve
+            // plays the last.
+            if (sharedStart && probe % 2 == 0)
+                continue;
+            float shown = -1.0f;
+            ASSERT_TRUE(volume->getValueAt(t, shown));
+            double value = -1.0;
+            ASSERT_EQ(played->lookupValue(t, value), PAutomationCurve::kFound) << t;
+            EXPECT_NEAR(shown, value, 1e-5) << "at " << t;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -255,6 +257,88 @@ TEST(CmHashTable, CopiesTakeBucketsHashFunctionAndGrowthAsSaid)
     table.removeAll();
     list.removeAll();
     releaseAll(probes);
+}
+
+// The items of the table in iteration order, as (key, tag).
+std::vector<std::pair<int32_t, int32_t>> iterated(const CmHashTable& table)
+{
+    std::vector<std::pair<int32_t, int32_t>> items;
+    std::unique_ptr<CmIterator> iterator(table.newIterator());
+    while (iterator && !iterator->done())
+        if (const ContainerProbe* probe = ContainerProbe::cast(iterator->next()))
+            items.emplace_back(probe->key, probe->tag);
+    return items;
+}
+
+TEST(CmHashTable, RandomAddsRemovalsAndRehashesKeepEveryItemFindableInItsOrder)
+{
+    std::mt19937 random(4816);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CmHashTable table(1 + int32_t(random() % 7));
+        table.setOwnership(CmContainer::kTakesOver);
+        table.setAutomaticGrowth(random() % 2 == 0);
+        if (random() % 3 == 0)
+            table.setHashFunction(byTens);
+        // The items in the order they were added, as (key, tag).
+        std::vector<std::pair<int32_t, int32_t>> plain;
+        int32_t tags = 0;
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE(step);
+            const int32_t key = int32_t(random() % 60);
+            IPtr<HashedProbe> probe = IPtr<HashedProbe>::adopt(new HashedProbe(key));
+            switch (random() % 6) {
+            case 0:
+            case 1:
+                ASSERT_TRUE(table.add(new HashedProbe(key, ++tags)));
+                plain.emplace_back(key, tags);
+                break;
+            case 2: {
+                const auto first = std::find_if(plain.begin(), plain.end(), [key](const auto& item) { return item.first == key; });
+                ASSERT_EQ(table.remove(probe), first != plain.end());
+                if (first != plain.end())
+                    plain.erase(first);
+                break;
+            }
+            case 3: {
+                if (plain.empty())
+                    break;
+                const std::vector<std::pair<int32_t, int32_t>> order = iterated(table);
+                const size_t index = random() % order.size();
+                ASSERT_TRUE(table.removeAt(int32_t(index)));
+                plain.erase(std::find(plain.begin(), plain.end(), order[index]));
+                break;
+            }
+            case 4:
+                ASSERT_TRUE(table.rehash(int32_t(random() % 40)));
+                break;
+            default:
+                break;
+            }
+            ASSERT_EQ(table.count(), int32_t(plain.size()));
+            const int32_t equal = int32_t(std::count_if(plain.begin(), plain.end(), [key](const auto& item) { return item.first == key; }));
+            EXPECT_EQ(table.countEqual(probe), equal);
+            EXPECT_EQ(table.contains(probe), equal > 0);
+            const ContainerProbe* found = ContainerProbe::cast(table.find(probe));
+            const auto first = std::find_if(plain.begin(), plain.end(), [key](const auto& item) { return item.first == key; });
+            ASSERT_EQ(found != nullptr, first != plain.end());
+            if (found) {
+                EXPECT_EQ(found->tag, first->second) << "the earliest added of the equal items";
+            }
+            // Every item once, in the order of its bucket and, within one, of its adding.
+            std::vector<std::pair<int32_t, int32_t>> order = iterated(table);
+            ASSERT_EQ(order.size(), plain.size());
+            for (size_t i = 0; i < order.size(); ++i) {
+                const ContainerProbe* at = ContainerProbe::cast(table.at(int32_t(i)));
+                ASSERT_NE(at, nullptr);
+                EXPECT_EQ(std::make_pair(at->key, at->tag), order[i]) << "item " << i;
+            }
+            std::vector<std::pair<int32_t, int32_t>> sorted = plain;
+            std::sort(order.begin(), order.end());
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(order, sorted);
+        }
+    }
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace vorn {
@@ -39,8 +41,10 @@ private:
         int32_t read(int32_t frames, void* buffer) override
         {
             const int64_t size = s_.getFrameSize();
-            const int64_t n = std::min<int64_t>(frames, int64_t(s_.bytes_.size()) / size - position_);
-            std::memcpy(buffer, s_.bytes_.data() + position_ * size, size_t(n * size));
+            // Nothing from a position past the end.
+            const int64_t n = std::clamp<int64_t>(int64_t(s_.bytes_.size()) / size - position_, 0, frames);
+            std::memcpy(buffer, s_.bytes_.data() + std::min<int64_t>(position_, int64_t(s_.bytes_.size()) / size) * size,
+                        size_t(n * size));
             position_ += n;
             return int32_t(n);
         }
@@ -285,6 +289,66 @@ TEST(AudioAccessor, AConvertedReadOfAStreamWithoutChannelsIsRefused)
         float out[2] = {-99.0f, -99.0f};
         EXPECT_EQ(accessor->read(1, out), kStreamNotSupported) << channels;
         EXPECT_EQ(out[0], -99.0f) << channels;
+    }
+}
+
+// The output channel of a frame as the accessor maps channels: a whole multiple repeats each
+// channel, another wider output the last; a whole fraction takes the mean of as many
+// consecutive channels, another narrower output keeps the first.
+float mappedChannel(const std::vector<float>& frame, int32_t m, int32_t c)
+{
+    const int32_t n = int32_t(frame.size());
+    if (m >= n)
+        return frame[size_t(m % n == 0 ? c / (m / n) : std::min(c, n - 1))];
+    if (n % m != 0)
+        return frame[size_t(c)];
+    double sum = 0.0;
+    for (int32_t k = 0; k < n / m; ++k)
+        sum += frame[size_t(c * (n / m) + k)];
+    return float(sum / (n / m));
+}
+
+TEST(AudioAccessor, RandomSeeksAndReadsDeliverThePlainSamplesInEveryChannelCount)
+{
+    std::mt19937 random(4814);
+    constexpr int64_t kFrames = 700;
+    for (int32_t n = 1; n <= 4; ++n) {
+        std::vector<int16_t> samples(size_t(kFrames * n));
+        for (int16_t& sample : samples)
+            sample = int16_t(int32_t(random() % 65536) - 32768);
+        std::vector<uint8_t> bytes(samples.size() * 2);
+        std::memcpy(bytes.data(), samples.data(), bytes.size());
+        auto source = IPtr<ByteSource>::adopt(new ByteSource(bytes, n, kSampleSigned, 16, 0));
+        for (int32_t m = 1; m <= 6; ++m) {
+            SCOPED_TRACE(testing::Message() << n << " channels read as " << m);
+            auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+            ASSERT_TRUE(accessor->isOpen());
+            accessor->setSampleFormat(kSampleFloat);
+            accessor->setSampleSize(32);
+            accessor->setChannelCount(m);
+            ASSERT_EQ(accessor->getOutputFrameSize(), 4 * m);
+            for (int probe = 0; probe < 60; ++probe) {
+                const int64_t at = int64_t(random() % (kFrames + 20));
+                const int32_t length = 1 + int32_t(random() % 300);
+                // Most reads seek first; the others go on from where the last one ended.
+                if (random() % 3 != 0) {
+                    ASSERT_EQ(accessor->seek(at), at);
+                }
+                const int64_t from = accessor->tell();
+                const int32_t there = int32_t(std::clamp<int64_t>(kFrames - from, 0, length));
+                std::vector<float> out(size_t(length * m) + 1, -7.0f);
+                ASSERT_EQ(accessor->read(length, out.data()), there) << "from " << from;
+                EXPECT_EQ(accessor->tell(), from + there);
+                for (int32_t f = 0; f < there; ++f) {
+                    std::vector<float> frame(static_cast<size_t>(n));
+                    for (int32_t c = 0; c < n; ++c)
+                        frame[size_t(c)] = float(samples[size_t((from + f) * n + c)]) / 32768.0f;
+                    for (int32_t c = 0; c < m; ++c)
+                        ASSERT_EQ(out[size_t(f * m + c)], mappedChannel(frame, m, c)) << "frame " << from + f << " channel " << c;
+                }
+                EXPECT_EQ(out[size_t(there * m)], -7.0f);
+            }
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include "automation/pautomationcurvelist.h"
 #include "devices/pdevicenode.h"
 #include "engine/mdevicetrackevent.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
 #include "engine/mtrackconnection.h"
 #include "engine/tests/testroots.h"
@@ -29,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace vorn {
@@ -620,6 +624,101 @@ TEST(PAutomationCurveList, ATakenCurveKeepsTheCallersReferenceAndARefilledListIs
     ASSERT_EQ(list->collectParameters(played, 4), 2);
     float value = 0.0f;
     EXPECT_TRUE(played[0]->readValue(1.5, IAutomationParameter::kReadNormal, value));
+}
+
+// The points of the curve, compared field by field; the first difference named.
+::testing::AssertionResult sameCurvePoints(PAutomationCurve& followed, PAutomationCurve& built)
+{
+    const std::vector<AutomationPoint>& a = followed.getPointList();
+    const std::vector<AutomationPoint>& b = built.getPointList();
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i >= a.size() || i >= b.size())
+            return ::testing::AssertionFailure() << "point " << i << " is missing from " << (i >= a.size() ? "followed" : "built")
+                                                 << " (" << a.size() << " against " << b.size() << ")";
+        if (a[i].time != b[i].time || a[i].value != b[i].value || a[i].type != b[i].type || a[i].flags != b[i].flags)
+            return ::testing::AssertionFailure() << "point " << i << ": followed (" << a[i].time << ", " << a[i].value << ", "
+                                                 << a[i].type << ") built (" << b[i].time << ", " << b[i].value << ", "
+                                                 << b[i].type << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ChannelAutomationPlayback, ACurveFollowedThroughRandomPointEditsIsTheCurveOfAllItsPoints)
+{
+    root->setUpdater(true);
+    ASSERT_TRUE(automation->playsLane(volume));
+    std::mt19937 random(4812);
+    MListNode* list = volume->getListNode();
+    auto randomTime = [&] { return double(random() % 400) / 40.0 + (random() % 2 ? 0.0 : double(random() % 1000) / 100000.0); };
+    for (int step = 0; step < 1500; ++step) {
+        SCOPED_TRACE(step);
+        const int32_t count = list->countEvents();
+        const int what = int(random() % 10);
+        MCommand* command = nullptr;
+        const char16_t* title = u"Edit Automation";
+        if (what < 4 || count < 2) {
+            command = new MInsertCommand(new MParamEvent(randomTime(), float(random() % 101) / 100.0f, random() % 6 == 0), list);
+        } else if (what < 6) {
+            command = new MRemoveCommand(list->eventAt(int32_t(random() % uint32_t(count))), list);
+        } else if (what < 8) {
+            MEvent* point = list->eventAt(int32_t(random() % uint32_t(count)));
+            command = new MMoveInsideCommand(point, list, randomTime(), point->getPriority());
+        } else if (what < 9) {
+            auto* point = static_cast<MParamEvent*>(list->eventAt(int32_t(random() % uint32_t(count))));
+            command = new MParamValueCommand(point, list, float(random() % 101) / 100.0f);
+        }
+        if (command) {
+            ASSERT_TRUE(command->executeAsAction(title, root.get()));
+            command->release();
+        } else {
+            root->getActionProcessor()->undo();
+        }
+        root->deliverChanges();
+        IPtr<PAutomationCurve> followed = IPtr<PAutomationCurve>::adopt(volume->getCurve());
+        IPtr<PAutomationCurve> built = IPtr<PAutomationCurve>::adopt(volume->createCurve());
+        ASSERT_TRUE(sameCurvePoints(*followed, *built));
+    }
+}
+
+TEST_F(ChannelAutomationPlayback, TheValueALaneShowsIsTheValueItsPlayedCurveGives)
+{
+    root->setUpdater(true);
+    std::mt19937 random(4817);
+    MListNode* list = volume->getListNode();
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const int32_t count = list->countEvents();
+        MCommand* command = nullptr;
+        // Points on a grid of milliseconds, so that no two lie closer than a line needs.
+        const double at = double(random() % 10000) / 1000.0;
+        if (random() % 3 != 0 || count < 3) {
+            command = new MInsertCommand(new MParamEvent(at, float(random() % 101) / 100.0f, false), list);
+        } else if (random() % 2) {
+            command = new MRemoveCommand(list->eventAt(int32_t(random() % uint32_t(count))), list);
+        } else {
+            MEvent* point = list->eventAt(int32_t(random() % uint32_t(count)));
+            command = new MMoveInsideCommand(point, list, at, point->getPriority());
+        }
+        ASSERT_TRUE(command->executeAsAction(u"Edit Automation", root.get()));
+        command->release();
+        root->deliverChanges();
+        bool sharedStart = false;
+        for (int32_t i = 1; i < list->countEvents(); ++i)
+            sharedStart = sharedStart || list->eventAt(i)->getStart() == list->eventAt(i - 1)->getStart();
+        IPtr<PAutomationCurve> played = IPtr<PAutomationCurve>::adopt(volume->getCurve());
+        for (int probe = 0; probe < 20; ++probe) {
+            const double t = double(random() % 11000) / 1000.0 + (probe % 2 ? 0.0003 : 0.0);
+            // Points sharing a start differ at that start: the lane shows the first, the curve
+            // plays the last.
+            if (sharedStart && probe % 2 == 0)
+                continue;
+            float shown = -1.0f;
+            ASSERT_TRUE(volume->getValueAt(t, shown));
+            double value = -1.0;
+            ASSERT_EQ(played->lookupValue(t, value), PAutomationCurve::kFound) << t;
+            EXPECT_NEAR(shown, value, 1e-5) << "at " << t;
+        }
+    }
 }
 
 } // namespace

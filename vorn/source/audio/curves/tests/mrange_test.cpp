@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -195,6 +197,65 @@ TEST(MRanges, CopiesOwnTheirItems)
     EXPECT_EQ(spansOf(*copy), (Spans{{1, 2}, {4, 5}}));
     list->release();
     copy->release();
+}
+
+// The spans covered cells make: runs of covered unit cells [i, i + 1), touching runs joined.
+Spans runsOf(const std::vector<bool>& cells, int32_t from = 0, int32_t to = -1)
+{
+    if (to < 0)
+        to = int32_t(cells.size());
+    Spans runs;
+    for (int32_t i = from; i < to; ++i) {
+        if (!cells[size_t(i)])
+            continue;
+        int32_t end = i;
+        while (end < to && cells[size_t(end)])
+            ++end;
+        runs.emplace_back(double(i), double(end));
+        i = end;
+    }
+    return runs;
+}
+
+TEST(MRanges, RandomSpansMergeAndAnswerAsTheCellsTheyCover)
+{
+    std::mt19937 random(4815);
+    constexpr int32_t kCells = 120;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        MRanges list;
+        std::vector<bool> cells(kCells, false);
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            const int32_t a = int32_t(random() % (kCells - 1));
+            const int32_t b = a + 1 + int32_t(random() % std::min<uint32_t>(12, uint32_t(kCells - a - 1)));
+            list.addRange(a, b);
+            for (int32_t i = a; i < b; ++i)
+                cells[size_t(i)] = true;
+            ASSERT_EQ(spansOf(list), runsOf(cells));
+            const int32_t x = int32_t(random() % kCells);
+            const int32_t y = x + 1 + int32_t(random() % uint32_t(kCells - x));
+            const Spans inside = runsOf(cells, x, y);
+            EXPECT_EQ(list.overlaps(x, y), !inside.empty()) << x << " to " << y;
+            EXPECT_EQ(list.covers(x, y, 0.0), inside.size() == 1 && inside[0] == std::make_pair(double(x), double(y)))
+                << x << " to " << y;
+            double start = -1.0;
+            double end = -1.0;
+            ASSERT_EQ(list.getOverlap(x, y, start, end), !inside.empty());
+            if (!inside.empty()) {
+                EXPECT_EQ(std::make_pair(start, end), inside.front()) << x << " to " << y;
+            }
+            MRanges within;
+            EXPECT_EQ(list.intersect(x, y, within), !inside.empty());
+            EXPECT_EQ(spansOf(within), inside) << x << " to " << y;
+            MRanges complement(list);
+            complement.invert(x, y);
+            std::vector<bool> uncovered(cells.size(), false);
+            for (int32_t i = x; i < y; ++i)
+                uncovered[size_t(i)] = !cells[size_t(i)];
+            EXPECT_EQ(spansOf(complement), runsOf(uncovered)) << x << " to " << y;
+        }
+    }
 }
 
 } // namespace

@@ -199,7 +199,9 @@ bool AIFFFileHandler::parseCommon(FStream& stream, const Chunk& chunk, bool comp
     format_.sampleRate = rate;
     format_.sampleFormat = compression.sampleFormat;
     format_.sampleSize = (stored + 7) / 8 * 8;
-    format_.byteOrder = compression.byteOrder;
+    // Single bytes have no order: 8-bit samples of the little-endian type are those of the
+    // big-endian one, and only that form can be written anew.
+    format_.byteOrder = format_.sampleSize == 8 ? 1 : compression.byteOrder;
     format_.frames = frames;
     return true;
 }

@@ -309,11 +309,14 @@ void VstProcessSynth::computeLatency(int32_t& value, VstOpOutputPatcher* output)
 
 void VstProcessSynth::beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output)
 {
-    // A frozen output plays its file as early as its own destination asks: its request
-    // compensates its player alone, and its output patcher does not delay. The instrument's
-    // outputs meet the largest offset their destinations asked for, once all have asked.
+    // A frozen output's patcher does not delay, and the instrument is not on its path: its
+    // player reads only as far ahead as the patcher lags (the offset asked at most), so that its
+    // file meets the destination where the other sources, started further ahead and delayed,
+    // do. The instrument's outputs meet the largest offset their destinations asked for, once
+    // all have asked.
     if (VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(output) : nullptr) {
-        player->compensateDelay(context);
+        VstLatencyPassContext own{std::min(context.startOffset, output->getLatencySamples())};
+        player->compensateDelay(own);
         propagateOffsets();
         return;
     }

@@ -2336,6 +2336,39 @@ TEST_F(AudioFileHandlerTest, LittleEndianAifcSamplesAreReportedLittleEndian)
     EXPECT_EQ(storedFrames(*read, 40), data);
 }
 
+// 8-bit samples of the little-endian AIFC type are the bytes of the big-endian one: a file made
+// anew like such a file, as an edit or a process makes its new version, is written and holds
+// the same samples.
+TEST_F(AudioFileHandlerTest, AnEightBitLittleEndianAifcFileIsWrittenAnewLikeItself)
+{
+    const AudioFileFormat carrier = formatOf(kSampleFloat, 32, 1, 1);
+    const AudioFileFormat eight = formatOf(kSampleSigned, 8, 1, 4);
+    const Bytes data = samplesOf(eight, 32);
+    // An AIFC file of 32 frames of 4 bytes, made "sowt": 8-bit samples of 4 channels.
+    Bytes file = writtenFile(Kind::kAiff, carrier, data);
+    std::memcpy(&file[38], "sowt", 4);
+    put16(file, 20, 4, true);
+    put16(file, 26, 8, true);
+    saveBytes("eight.aif", file);
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("eight.aif")));
+    ASSERT_TRUE(read->isValid());
+    EXPECT_EQ(read->getSampleSize(), 8);
+    EXPECT_EQ(read->getFrameCount(), 32);
+    ASSERT_EQ(storedFrames(*read, 32), data);
+
+    auto made = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("made"), *read));
+    ASSERT_NE(made.get(), nullptr) << "a file like it is refused";
+    AudioAccessStream* writer = made->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->write(32, data.data()), 32);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    auto again = IPtr<AudioFile>::adopt(new AudioFile(made->getPath()));
+    ASSERT_TRUE(again->isValid());
+    EXPECT_EQ(again->getSampleSize(), 8);
+    EXPECT_EQ(storedFrames(*again, 32), data);
+}
+
 TEST_F(AudioFileHandlerTest, AWaveFileKeepsTheRateRoundedToWholeHertz)
 {
     for (double rate : {47999.996, 44100.4, 22050.5}) {

@@ -105,13 +105,13 @@ protected:
     IPtr<TGTransport> transport_;
 };
 
-// A tone that plays a ramp by the project time the host gives it and reports a latency: each
-// block holds the ramp of the project samples that latency earlier, as a plug-in that delays
-// by its latency does.
+// A tone that plays a ramp (times the level) by the project time the host gives it and reports a
+// latency: each block holds the ramp of the project samples that latency earlier, as a plug-in
+// that delays by its latency does.
 class LatentTone : public VstPlugTone
 {
 public:
-    explicit LatentTone(int32_t latency) : latency_(latency) {}
+    explicit LatentTone(int32_t latency, float level = 1.0f) : latency_(latency), level_(level) {}
     static float rampAt(int64_t frame) { return 0.25f + float((frame % 4096 + 4096) % 4096) / 8192.0f; }
     uint32_t getLatencySamples() override { return static_cast<uint32_t>(latency_); }
     tresult process(Vst::ProcessData& data) override
@@ -122,7 +122,7 @@ public:
         for (int32_t b = 0; b < data.numOutputs; ++b)
             for (int32_t c = 0; c < data.outputs[b].numChannels; ++c)
                 for (int32_t i = 0; i < data.numSamples; ++i)
-                    data.outputs[b].channelBuffers32[c][i] = rampAt(start + i);
+                    data.outputs[b].channelBuffers32[c][i] = level_ * rampAt(start + i);
         return kResultOk;
     }
 
@@ -131,6 +131,7 @@ protected:
 
 private:
     int32_t latency_;
+    float level_;
 };
 
 // An instrument freeze whose attaching and detaching of its export busses the tests call.
@@ -287,6 +288,66 @@ TEST_F(VstInstrumentFreezeTest, AFrozenLatentInstrumentPlaysWhatItPlayedLive)
     ASSERT_EQ(frozen.size(), live.size());
     for (size_t f = 0; f < live.size(); ++f)
         ASSERT_EQ(frozen[f], live[f]) << "frame " << f;
+}
+
+// Beside a silent instrument of a larger latency on the same bus, whose start the latent one
+// meets (its output delayed for it): the file still holds each sample at its project position.
+TEST_F(VstInstrumentFreezeTest, AFrozenLatentInstrumentBesideALaterOnePlaysWhatItPlayedLive)
+{
+    makeMixer();
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    auto plugin = IPtr<LatentTone>::adopt(new LatentTone(100));
+    VstProcessSynth* unit = loadInstrument(plugin.get());
+    unit->connectInstrumentOutput(0, outputBus());
+    auto laterPlugin = IPtr<LatentTone>::adopt(new LatentTone(300, 0.0f));
+    auto laterComponent = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(laterPlugin.get())));
+    auto laterEffect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Later"));
+    laterEffect->setAudioComponent(laterComponent);
+    laterEffect->setEnabled(true);
+    auto laterSlot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+    laterSlot->setInstrument(laterEffect, "Later");
+    VstProcessSynth* later = laterSlot->getProcessUnit();
+    root_->addChild(later);
+    later->connectInstrumentOutput(0, outputBus());
+    startGraph();
+    const auto render = [&](int64_t from, int64_t blocks) {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(from);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            recorder->preload(from + b * testing::kChannelFrames);
+            root_->processOffline();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    };
+    constexpr int64_t kFrom = 4800;
+    constexpr int64_t kBlocks = 40;
+    const std::vector<float> live = render(kFrom, kBlocks);
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.5, 0.6, false));
+    ASSERT_NE(VstProcessSynth::freezePlayerOf(unit->getOutputPatcher(0)), nullptr);
+    effect_->setEnabled(false);
+    unit->requestReplan();
+    const std::vector<float> frozen = render(kFrom, kBlocks);
+    ASSERT_EQ(frozen.size(), live.size());
+    // From the end of the larger latency on, the renders are past what their start left.
+    for (size_t f = 300; f < live.size(); ++f)
+        ASSERT_EQ(frozen[f], live[f]) << "frame " << f;
+    ASSERT_EQ(live[300], LatentTone::rampAt(kFrom + 300)) << "the live output meets the project";
+    // The instrument on again (as it stays while another output of it is not frozen): its
+    // latency is not on the path of the output that plays the file.
+    effect_->setEnabled(true);
+    unit->requestReplan();
+    const std::vector<float> frozenBesideOn = render(kFrom, kBlocks);
+    ASSERT_EQ(frozenBesideOn.size(), live.size());
+    for (size_t f = 300; f < live.size(); ++f)
+        ASSERT_EQ(frozenBesideOn[f], live[f]) << "frame " << f << ", the instrument on";
+    root_->stopProcessing();
+    root_->removeChild(later);
 }
 
 TEST_F(VstInstrumentFreezeTest, FreezingAndUnfreezingAnOutputOutsideAnExportRestartTheRunningEngine)

@@ -391,7 +391,10 @@ TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
     EXPECT_EQ(instrument->getTimeOffsetSamples(), kLatency);
 }
 
-TEST_F(VstProcessSynthTest, EveryFrozenOutputsPlayerMeetsTheOffsetItsDestinationAsks)
+// Beside a latent instrument on the same bus, whose offset the bus asks of every source: a
+// frozen output's player, with no patcher delay behind it, reads only as far ahead as its own
+// path lags (here not at all), so that its file meets the bus where the latent one's blocks do.
+TEST_F(VstProcessSynthTest, EveryFrozenOutputsPlayerReadsAsFarAheadAsItsOwnPathLags)
 {
     constexpr int32_t kLatency = 40;
     VstOpEffect* latent = latentInstrument(kLatency);
@@ -407,9 +410,9 @@ TEST_F(VstProcessSynthTest, EveryFrozenOutputsPlayerMeetsTheOffsetItsDestination
     for (int32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(frozen->getFreezePlayer(i), nullptr);
-        EXPECT_EQ(frozen->getFreezePlayer(i)->getDelayValue(), kLatency);
-        EXPECT_EQ(frozen->getOutputPatcher(i)->getOutputDelay(), 0) << "the player meets the offset alone";
-        EXPECT_EQ(frozen->getOutputPatcher(i)->getTimeOffsetSamples(), kLatency);
+        EXPECT_EQ(frozen->getFreezePlayer(i)->getDelayValue(), 0) << "the file is read at the project position";
+        EXPECT_EQ(frozen->getOutputPatcher(i)->getOutputDelay(), 0);
+        EXPECT_EQ(frozen->getOutputPatcher(i)->getTimeOffsetSamples(), 0);
     }
     for (int32_t i = 0; i < 2; ++i)
         frozen->setFreezePlayer(i, nullptr);

@@ -236,7 +236,6 @@ bool VstAudioComponent::setBusBuffers(const ChannelTables* inputs, const Channel
 {
     if (!processor_)
         return false;
-    resendSilence_ = true;
     if (makeSide(inputs_, Vst::kInput, VstProcessRoot::getSilenceBuffer(), inputs) &&
         makeSide(outputs_, Vst::kOutput, VstProcessRoot::getScratchBuffer(), outputs))
         return true;
@@ -285,18 +284,14 @@ bool VstAudioComponent::process(EffectProcessBlock& block)
 {
     if (!processor_)
         return false;
-    if (resendSilence_ || block.inputSilenceFlags != lastInputSilence_) {
-        for (size_t b = 0; b < inputs_.busses.size(); ++b) {
-            const bool silent = b < 32 && ((block.inputSilenceFlags >> b) & 1) != 0;
-            inputs_.busses[b].silenceFlags = silent ? ~uint64_t(0) : 0;
-        }
-        lastInputSilence_ = block.inputSilenceFlags;
-        resendSilence_ = false;
+    // The records are the host's: a plug-in may have left other silence flags, another channel
+    // count or its own pointers in them at its last call, and would be handed those ever after.
+    for (size_t b = 0; b < inputs_.busses.size(); ++b) {
+        const bool silent = b < 32 && ((block.inputSilenceFlags >> b) & 1) != 0;
+        inputs_.busses[b].silenceFlags = silent ? ~uint64_t(0) : 0;
     }
     for (Vst::AudioBusBuffers& bus : outputs_.busses)
         bus.silenceFlags = 0;
-    // The records are the host's: a plug-in may have left another channel count or its own
-    // pointers in them at its last call, and would be handed those ever after.
     renewRecords(inputs_);
     renewRecords(outputs_);
     Vst::ProcessData data;

@@ -75,8 +75,7 @@ public:
     using ChannelTables = std::vector<std::vector<float*>>;
     // Makes the plug-in's bus buffer arrays for its audio busses, points every input channel at
     // the engine's silence buffer and every output channel at its scratch buffer, then takes the
-    // operator's pointers for the busses and channels it has. The next process call sends the
-    // input silence flags again. False without processor, and false with no busses on either
+    // operator's pointers for the busses and channels it has. False without processor, and false with no busses on either
     // side when the plug-in names more than kMaxBusses busses or a bus of more than
     // kMaxBusChannels channels.
     bool setBusBuffers(const ChannelTables* inputs, const ChannelTables* outputs);
@@ -97,7 +96,8 @@ public:
     int32_t getTailSamples();
 
     // One processing call with the block's sample count and the buffers of setBusBuffers, in bus
-    // records whose channel counts and pointer arrays are the host's again at every call.
+    // records whose silence flags, channel counts and pointer arrays are the host's again at
+    // every call.
     bool process(EffectProcessBlock& block);
     // A bus is silent when it has channels and the flags mark every one of them silent.
     static bool isBusSilent(uint64_t flags, int32_t channels)
@@ -154,8 +154,6 @@ protected:
     BusSide outputs_;
     int32_t latency_ = -1;
     int32_t processMode_ = Vst::kRealtime;
-    int32_t lastInputSilence_ = 0;
-    bool resendSilence_ = true;
     bool active_ = false;
     bool onDemandFlush_ = false;
 };

@@ -56,6 +56,12 @@ bool VstCtrlInternalEffect::store(FAttributes& attributes) const
     attributes.setString8("Plugin Name", name_.c_str(), true);
     auto* state = new FMemoryStream();
     const bool written = writeComponentState(*state);
+    if (refusedState_ && written && !isAsAfterRefusal(*state)) {
+        // The plug-in changed: what it writes now, and at every later store, is newer than the
+        // refused state, which is never stored again.
+        refusedState_ = nullptr;
+        stateAfterRefusal_.reset();
+    }
     if (refusedState_ && (!written || isAsAfterRefusal(*state))) {
         // The plug-in refused the stored state and has not changed since, or writes none now:
         // that state is still the user's, not the plug-in's default.

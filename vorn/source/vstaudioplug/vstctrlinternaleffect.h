@@ -53,7 +53,8 @@ public:
     // The stored plug-in: "Plugin UID" (the class id, when there is one), "Plugin Name" and,
     // when the plug-in's state can be written, that state as a memory stream under
     // "audioComponent". A stored state the plug-in refused is stored again instead as long as
-    // the plug-in writes the state it wrote right after the refusal, or writes none. True.
+    // the plug-in writes the state it wrote right after the refusal, or writes none, until a
+    // store finds it changed. True.
     bool store(FAttributes& attributes) const override;
     // A stored "audioComponent" whose "Plugin UID" is the loaded class goes to the plug-in; the
     // state of another class, an empty one, or none changes nothing (a stream of another plug-in is never
@@ -196,9 +197,10 @@ protected:
     FUID classId_;
     int32_t kind_ = 0;
     // The stored state the plug-in refused at the last restore, and what the plug-in wrote then
-    // (none when it wrote nothing).
-    IPtr<FMemoryStream> refusedState_;
-    std::optional<std::vector<uint8_t>> stateAfterRefusal_;
+    // (none when it wrote nothing); both forgotten by the first store that finds the plug-in
+    // changed, whose state is then newer than the refused one.
+    mutable IPtr<FMemoryStream> refusedState_;
+    mutable std::optional<std::vector<uint8_t>> stateAfterRefusal_;
 };
 
 } // namespace vorn

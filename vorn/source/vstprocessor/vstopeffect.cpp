@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorn {
 
@@ -711,6 +712,22 @@ void VstOpEffect::protectOutputs(int32_t frames)
     }
 }
 
+void VstOpEffect::silenceUnhanded(int32_t samples, int32_t frames)
+{
+    if (samples >= frames)
+        return;
+    const size_t bytes = size_t(frames - samples) * sizeof(float);
+    for (int32_t bus = 0; bus < countOutputBusses(); ++bus) {
+        float* const* outputs = getOutputs(bus);
+        VstConnectionArrangement* arrangement = bus == 0 ? nullptr : getOutputBus(bus);
+        const int32_t channels = !outputs ? 0 : bus == 0 ? getOutputChannels() : arrangement ? arrangement->countChannels() : 0;
+        for (int32_t j = 0; j < channels; ++j) {
+            if (outputs[j])
+                std::memset(outputs[j] + samples, 0, bytes);
+        }
+    }
+}
+
 void VstOpEffect::prepareOfflineBlock(EffectProcessBlock& block, Vst::ProcessContext& local,
                                       const Vst::ProcessContext* context, int64_t offset)
 {
@@ -818,8 +835,10 @@ void VstOpEffect::finishDirect()
         silence = directPanner_->panBus(getInputs(0), getInputChannels(), (pendingInputSilence_ & 1) ? ~uint64_t(0) : 0,
                                         getOutputs(0), outputs, samples);
     outputSilence_ = VstAudioComponent::isBusSilent(silence, outputs) ? 1 : 0;
-    if (frames > 0)
+    if (frames > 0) {
+        silenceUnhanded(std::max(samples, 0), frames);
         protectOutputs(frames);
+    }
     pendingInputSilence_ = 0;
 }
 
@@ -879,8 +898,10 @@ bool VstOpEffect::process()
     processBlock_.numSamples = blockSamples();
     audioComponent_->process(processBlock_);
     outputSilence_ = processBlock_.outputSilenceFlags;
-    if (frames > 0)
+    if (frames > 0) {
+        silenceUnhanded(std::max(processBlock_.numSamples, 0), frames);
         protectOutputs(frames);
+    }
     if (controller_)
         controller_->dispatchOutput(context.projectTimeSamples, context.systemTime, timeOffset_,
                                     sampleRate_ > 0.0 ? 1.0 / sampleRate_ : 0.0);

@@ -142,6 +142,50 @@ TEST(VstAudioComponent, EachCallHandsThePluginTheHostsOwnBusRecords)
     VstProcessRoot::releaseSharedBuffers();
 }
 
+// A gain plug-in that marks every input bus it is handed silent, and keeps the input silence
+// flags of the records it was handed.
+class SilenceMarkingGain : public VstPlugGain
+{
+public:
+    tresult process(Vst::ProcessData& data) override
+    {
+        for (int32_t b = 0; b < data.numInputs; ++b)
+            handedFlags.push_back(data.inputs[b].silenceFlags);
+        const tresult result = VstPlugGain::process(data);
+        for (int32_t b = 0; b < data.numInputs; ++b)
+            data.inputs[b].silenceFlags = ~uint64_t(0);
+        return result;
+    }
+
+    std::vector<uint64_t> handedFlags;
+};
+
+TEST(VstAudioComponent, EachCallHandsThePluginTheHostsInputSilence)
+{
+    ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+    auto plugin = IPtr<SilenceMarkingGain>::adopt(new SilenceMarkingGain());
+    auto component = wrap(plugin);
+    Vst::ProcessSetup setup;
+    setup.maxSamplesPerBlock = kFrames;
+    setup.sampleRate = 48000.0;
+    ASSERT_TRUE(component->setupProcessing(setup));
+    std::vector<float> in(kFrames, 0.5f);
+    std::vector<float> out(kFrames, 0.0f);
+    VstAudioComponent::ChannelTables inputs{{in.data(), in.data()}};
+    VstAudioComponent::ChannelTables outputs{{out.data(), out.data()}};
+    ASSERT_TRUE(component->setBusBuffers(&inputs, &outputs));
+    plugin->handedFlags.reserve(4);
+    EffectProcessBlock block;
+    block.numSamples = kFrames;
+    block.inputSilenceFlags = 0;
+    for (int32_t call = 0; call < 2; ++call)
+        ASSERT_TRUE(component->process(block));
+    ASSERT_EQ(plugin->handedFlags.size(), 2u);
+    EXPECT_EQ(plugin->handedFlags[0], 0u);
+    EXPECT_EQ(plugin->handedFlags[1], 0u) << "the second call's input is not silent";
+    VstProcessRoot::releaseSharedBuffers();
+}
+
 TEST(VstAudioComponent, ExternalEffectsAreKnownByTheirCategory)
 {
     struct Case

@@ -219,6 +219,47 @@ TEST(VstCtrlInternalEffect, AStoredStateThePluginRefusedIsStoredAgainWhenThePlug
     ULoadReport::instance().clear();
 }
 
+TEST(VstCtrlInternalEffect, ARefusedStateIsNotStoredAgainOnceThePluginsOwnChangeWasStored)
+{
+    struct Case
+    {
+        bool failing;  // the plug-in writes no state at the last save
+        float gain;    // else the gain it has then (0.7: its gain right after the refusal)
+    };
+    const Case cases[] = {{true, 0.4f}, {false, 0.7f}};
+    for (const Case& c : cases) {
+        Hosted source(new VstPlugGain(0.3f), VstPlugGain::classId());
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(source.controller->store(*stored));
+        const uint8_t refused[] = {0x00, 0x00};
+        auto damaged = new FMemoryStream();
+        damaged->writeRaw(refused, int64_t(sizeof(refused)));
+        stored->setObject("audioComponent", damaged, true);
+
+        ULoadReport::instance().clear();
+        auto* plugin = new FailingStateGain(0.7f);
+        Hosted target(plugin, VstPlugGain::classId());
+        ASSERT_TRUE(target.controller->restore(*stored));
+        // The user's change is saved: the plug-in has changed, and the refused settings are
+        // older than what the project now holds.
+        plugin->setGain(0.4f);
+        auto changed = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(target.controller->store(*changed));
+        ASSERT_EQ(changed->getBinarySize("audioComponent"), 4u);
+        plugin->failing = c.failing;
+        plugin->setGain(c.gain);
+        auto again = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(target.controller->store(*again));
+        EXPECT_NE(again->getBinarySize("audioComponent"), uint32_t(sizeof(refused))) << "failing " << c.failing;
+        if (!c.failing) {
+            Hosted reloaded(new VstPlugGain(), VstPlugGain::classId());
+            ASSERT_TRUE(reloaded.controller->restore(*again));
+            EXPECT_FLOAT_EQ(static_cast<VstPlugGain*>(reloaded.plugin.get())->getGain(), c.gain);
+        }
+        ULoadReport::instance().clear();
+    }
+}
+
 TEST(VstCtrlInternalEffect, APluginWithoutStateOrClassStoresOnlyItsName)
 {
     Hosted tone(new VstPlugTone(), FUID());

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -298,6 +299,39 @@ TEST_F(VstOpEffectTest, APluginThatRefusesALargerBlockIsHandedNoMoreThanItTook)
     EXPECT_EQ(plugin->handed, kFrames);
     EXPECT_EQ(out_[0][kFrames - 1], 0.75f);
     EXPECT_TRUE(effect_->isEnabled());
+}
+
+TEST_F(VstOpEffectTest, TheSamplesAPluginIsNotHandedAreSilentNotWhatTheBuffersHeld)
+{
+    struct Case
+    {
+        int32_t most;
+        int32_t handed;
+    };
+    // A plug-in that took a shorter set-up than the engine's block, and one that took none.
+    const Case cases[] = {{kFrames, kFrames}, {kFrames / 2, 0}};
+    for (const Case& c : cases) {
+        auto* plugin = new BoundedGain(c.most);
+        makeEffect(1.0f, 0, false, false, plugin);
+        effect_->setBlockSize(2 * kFrames, kFrames);
+        auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+        ASSERT_TRUE(effect_->prepareBuffers(pool));
+        bind(2 * kFrames);
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            std::fill(in_[size_t(ch)].begin(), in_[size_t(ch)].end(), 0.75f);
+            // What an earlier block or another user of the buffer left in it.
+            std::fill(out_[size_t(ch)].begin(), out_[size_t(ch)].end(), 0.25f);
+        }
+        EXPECT_TRUE(effect_->process());
+        EXPECT_EQ(plugin->handed, c.handed);
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            if (c.handed > 0) {
+                EXPECT_EQ(out_[size_t(ch)][size_t(c.handed - 1)], 0.75f);
+            }
+            for (int32_t i = c.handed; i < 2 * kFrames; ++i)
+                ASSERT_EQ(out_[size_t(ch)][size_t(i)], 0.0f) << "most " << c.most << ", channel " << ch << ", sample " << i;
+        }
+    }
 }
 
 TEST_F(VstOpEffectTest, TheSameArrangementsLeaveThePluginAloneUntilAResetIsPending)

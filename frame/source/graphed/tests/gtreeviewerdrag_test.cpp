@@ -4,6 +4,7 @@
 // the Copy, Paste, Rename and Delete commands, the pointer's hover and the context-menu click.
 #include "graphed/gtreeviewer.h"
 
+#include "collect/utranslator.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -296,6 +299,45 @@ TEST_F(TreeDragTest, RenameAndDeleteCommandsActOnTheFocusAndTheSelection)
     ASSERT_TRUE(viewer->showEntry(taken, false, true, true));
     EXPECT_EQ(command("Interpret", "Delete"), 1);
     EXPECT_EQ(tree->getRoot()->countSubEntries(), 3);
+}
+
+TEST_F(TreeDragTest, TheUndoStepsOfMovesInsertsAndRemovalsBearTheirTranslatedTitles)
+{
+    UTranslator& translator = UTranslator::instance();
+    ASSERT_EQ(translator.countStrings(), 0) << "the process translator holds no strings to give back";
+    const std::string foundCode(translator.currentLanguageCode(), std::min<size_t>(2, std::strlen(translator.currentLanguageCode())));
+    // A code of its own, so that no other text changes.
+    translator.initFromFile("zt", nullptr);
+    ASSERT_EQ(translator.addString(u"Move", "zt", u"Verschieben"), kResultOk);
+    ASSERT_EQ(translator.addString(u"Insert", "zt", u"Einf\u00fcgen"), kResultOk);
+    ASSERT_EQ(translator.addString(u"Remove", "zt", u"Entfernen"), kResultOk);
+    auto undoTitle = [this] {
+        GAction* action = history->getUndoAction();
+        return action ? std::u16string(String(action->getTitle()).text16()) : std::u16string(u"<none>");
+    };
+
+    GTreeEntry* bass = folder(2);
+    dragRow(3, {hoverOver(2), hoverOver(1), dropOn(1)});
+    ASSERT_EQ(bass->getParentEntry(), folder(0));
+    EXPECT_EQ(undoTitle(), u"Verschieben") << "a drag onto a folder";
+
+    IPtr<Item> loop = IPtr<Item>::adopt(new Item(u"Loop"));
+    IPtr<UDragPack> pack = packOf(loop.get());
+    ASSERT_TRUE(viewer->dragOver(titleOf(1), pack.get()));
+    ASSERT_EQ(viewer->drop(titleOf(1), pack.get()), 2);
+    EXPECT_EQ(undoTitle(), u"Einf\u00fcgen") << "a drop from elsewhere";
+
+    ASSERT_TRUE(viewer->showEntry(folder(1), false, true, true));
+    ASSERT_EQ(command("Interpret", "Delete"), 1);
+    ASSERT_EQ(tree->getRoot()->countSubEntries(), 1);
+    EXPECT_EQ(undoTitle(), u"Entfernen") << "a removal";
+
+    // An unlisted code makes the language choice drop every string.
+    translator.initFromFile("zt", nullptr);
+    translator.selectLanguage();
+    translator.initFromFile(foundCode.c_str(), nullptr);
+    EXPECT_EQ(translator.countStrings(), 0);
+    EXPECT_EQ(std::u16string(UTranslator::translateText(u"Move")), u"Move") << "given back";
 }
 
 TEST_F(TreeDragTest, WithHoverFeedbackTheInformerFollowsThePointer)

@@ -4,7 +4,7 @@
 // the Copy, Paste, Rename and Delete commands, the pointer's hover and the context-menu click.
 #include "graphed/gtreeviewer.h"
 
-#include "collect/utranslator.h"
+#include "collect/tests/testlanguage.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -303,14 +301,9 @@ TEST_F(TreeDragTest, RenameAndDeleteCommandsActOnTheFocusAndTheSelection)
 
 TEST_F(TreeDragTest, TheUndoStepsOfMovesInsertsAndRemovalsBearTheirTranslatedTitles)
 {
-    UTranslator& translator = UTranslator::instance();
-    ASSERT_EQ(translator.countStrings(), 0) << "the process translator holds no strings to give back";
-    const std::string foundCode(translator.currentLanguageCode(), std::min<size_t>(2, std::strlen(translator.currentLanguageCode())));
-    // A code of its own, so that no other text changes.
-    translator.initFromFile("zt", nullptr);
-    ASSERT_EQ(translator.addString(u"Move", "zt", u"Verschieben"), kResultOk);
-    ASSERT_EQ(translator.addString(u"Insert", "zt", u"Einf\u00fcgen"), kResultOk);
-    ASSERT_EQ(translator.addString(u"Remove", "zt", u"Entfernen"), kResultOk);
+    const TestLanguage language({{u"Move", u"Verschieben"}, {u"Insert", u"Einf\u00fcgen"}, {u"Remove", u"Entfernen"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
     auto undoTitle = [this] {
         GAction* action = history->getUndoAction();
         return action ? std::u16string(String(action->getTitle()).text16()) : std::u16string(u"<none>");
@@ -331,13 +324,6 @@ TEST_F(TreeDragTest, TheUndoStepsOfMovesInsertsAndRemovalsBearTheirTranslatedTit
     ASSERT_EQ(command("Interpret", "Delete"), 1);
     ASSERT_EQ(tree->getRoot()->countSubEntries(), 1);
     EXPECT_EQ(undoTitle(), u"Entfernen") << "a removal";
-
-    // An unlisted code makes the language choice drop every string.
-    translator.initFromFile("zt", nullptr);
-    translator.selectLanguage();
-    translator.initFromFile(foundCode.c_str(), nullptr);
-    EXPECT_EQ(translator.countStrings(), 0);
-    EXPECT_EQ(std::u16string(UTranslator::translateText(u"Move")), u"Move") << "given back";
 }
 
 TEST_F(TreeDragTest, WithHoverFeedbackTheInformerFollowsThePointer)

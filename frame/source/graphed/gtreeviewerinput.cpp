@@ -437,7 +437,7 @@ bool GTreeViewerBase::deleteSelection()
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Remove"));
         for (GTreeEntry* entry : entries)
             action->addTarget(new GTreeRemoveCommand(tree, entry, false), false);
-        performTreeAction(action, u"Remove");
+        performTreeAction(action, UTranslator::translateText(u"Remove"));
         // The commands announce the tree's change deferred: the viewers follow at once here.
         tree->changed(kMsgChanged);
     }
@@ -960,7 +960,7 @@ int32_t GTreeViewerBase::drop(const UPoint& point, UDragPack* pack)
             IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Move"));
             for (GTreeEntry* entry : entries)
                 action->addTarget(new GTreeMoveCommand(tree, entry, target, false), false);
-            performTreeAction(action, u"Move");
+            performTreeAction(action, UTranslator::translateText(u"Move"));
             // The commands announce the tree's change deferred: the viewers follow at once here.
             tree->changed(kMsgChanged);
         }
@@ -1013,7 +1013,7 @@ bool GTreeViewerBase::insertObjects(GTreeEntry* target, const std::vector<CmObje
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Insert"));
         for (CmObject* object : inserted)
             action->addTarget(new GTreeInsertCommand(tree, target, object, ConstString(), false), false);
-        performTreeAction(action, u"Insert");
+        performTreeAction(action, UTranslator::translateText(u"Insert"));
     }
     // The commands announce the tree's change deferred: the viewers follow at once here.
     tree->changed(kMsgChanged);

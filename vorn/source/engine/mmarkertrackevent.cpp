@@ -231,9 +231,15 @@ bool MMarkerTrackEvent::reassignIDs(bool cycle, const char16_t* title)
     return done;
 }
 
-bool MMarkerTrackEvent::reassignMarkerIDs() { return reassignIDs(false, u"Reassign Position Marker IDs"); }
+bool MMarkerTrackEvent::reassignMarkerIDs()
+{
+    return reassignIDs(false, UTranslator::translateText(u"Reassign Position Marker IDs"));
+}
 
-bool MMarkerTrackEvent::reassignCycleMarkerIDs() { return reassignIDs(true, u"Reassign Cycle Marker IDs"); }
+bool MMarkerTrackEvent::reassignCycleMarkerIDs()
+{
+    return reassignIDs(true, UTranslator::translateText(u"Reassign Cycle Marker IDs"));
+}
 
 int32_t MMarkerTrackEvent::countMarkers() { return int32_t(markersOf(getListNode(), false).size()); }
 
@@ -241,7 +247,7 @@ int32_t MMarkerTrackEvent::countCycleMarkers() { return int32_t(markersOf(getLis
 
 bool MMarkerTrackEvent::insertMarker(MMarkerEvent* marker)
 {
-    return insertWithUndo(marker, u"Insert Marker");
+    return insertWithUndo(marker, UTranslator::translateText(u"Insert Marker"));
 }
 
 bool MMarkerTrackEvent::setMarker(double seconds, int32_t id)
@@ -259,7 +265,7 @@ bool MMarkerTrackEvent::setMarker(double seconds, int32_t id)
         return true;
     IPtr<MMoveInsideCommand> move = IPtr<MMoveInsideCommand>::adopt(
         new MMoveInsideCommand(marker, getListNode(), start, marker->getPriority(), -1));
-    return move->executeAsAction(u"Move Events", getRoot());
+    return move->executeAsAction(UTranslator::translateText(u"Move Events"), getRoot());
 }
 
 bool MMarkerTrackEvent::getMarker(int32_t id, double& seconds)
@@ -320,7 +326,7 @@ bool MMarkerTrackEvent::setCycleMarker(double a, double b, int32_t id)
         return true;
     IPtr<MSizeCommand> size = IPtr<MSizeCommand>::adopt(
         new MSizeCommand(marker, getListNode(), start, length, marker->getOffset(), -1.0, false));
-    return size->executeAsAction(u"Move Events", getRoot());
+    return size->executeAsAction(UTranslator::translateText(u"Move Events"), getRoot());
 }
 
 bool MMarkerTrackEvent::getCycleMarker(int32_t id, double& start, double& end)

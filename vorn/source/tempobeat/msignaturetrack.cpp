@@ -279,6 +279,15 @@ void MTimeSignatureCommand::collectObjects(CmContainer* nodes, CmContainer* obje
     collectNodeAndEvent(nodes, objects, node_, event_);
 }
 
+bool MTimeSignatureCommand::merge(IActionTarget* newer)
+{
+    // Each run exchanges the values with the event's, so this command goes on holding what the
+    // event had before both: its undo gives that back and keeps the newer values for its redo.
+    auto* other = dynamic_cast<MTimeSignatureCommand*>(newer);
+    return other && other->isTypeOf("MTimeSignatureCommand", true) && other->event_ == event_ &&
+           other->node_ == node_ && (hasExtras_ || !other->hasExtras_);
+}
+
 // ---- MSignatureTrackEvent ----
 
 MSignatureTrackEvent::MSignatureTrackEvent(int32_t numerator, int32_t denominator)

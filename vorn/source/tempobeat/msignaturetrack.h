@@ -156,6 +156,9 @@ public:
     bool doAction() override;
     bool undoAction() override { return doAction(); }
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
+    // Quick changes of the same event in the same node are one step: true for a newer command
+    // of this kind on them, unless it changes extras that this one would not give back.
+    bool merge(IActionTarget* newer) override;
 
 protected:
     ~MTimeSignatureCommand() override = default;

@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 #include "collect/cmcontainer.h"
+#include "collect/utranslator.h"
 #include "engine/maccessor.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
@@ -550,7 +551,7 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
             new MTempoEvent(start, getTempoByRule(start), afterQ ? afterQ->getTempoType() : MTempoEvent::kJump);
         inserts->addCommand(new MInsertCommand(startPoint, node));
     }
-    if (!inserts->isEmpty() && !inserts->executeAsAction(u"Insert Tempo Events", root))
+    if (!inserts->isEmpty() && !inserts->executeAsAction(UTranslator::translateText(u"Insert Tempo Events"), root))
         return false;
     IPtr<MMacroCommand> scale = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     MTempoEvent* following = nullptr;
@@ -582,7 +583,7 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
         }
     }
     if (!scale->isEmpty())
-        scale->executeAsAction(u"Process Tempo", root);
+        scale->executeAsAction(UTranslator::translateText(u"Process Tempo"), root);
     return true;
 }
 

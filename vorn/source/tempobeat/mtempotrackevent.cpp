@@ -435,7 +435,7 @@ bool MTempoTrackEvent::setTempoAt(double position, float bpm, int32_t type)
             return added;
         }
         IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(point, node));
-        return insert->executeAsAction(u"Set Tempo", root);
+        return insert->executeAsAction(UTranslator::translateText(u"Set Tempo"), root);
     }
     if (!root) {
         nearest->putTempo(bpm);
@@ -462,7 +462,7 @@ bool MTempoTrackEvent::setTempoAt(double position, float bpm, int32_t type)
     } else {
         command = IPtr<MCommand>::adopt(tempo ? tempo : curve);
     }
-    return command->executeAsAction(u"Set Tempo", root);
+    return command->executeAsAction(UTranslator::translateText(u"Set Tempo"), root);
 }
 
 bool MTempoTrackEvent::writeBinary(CmStreamContext& archive) const

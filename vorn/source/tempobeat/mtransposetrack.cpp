@@ -251,6 +251,14 @@ void MSetTransposeCommand::collectObjects(CmContainer* nodes, CmContainer* objec
     collectNodeAndEvent(nodes, objects, node_, event_);
 }
 
+bool MSetTransposeCommand::merge(IActionTarget* newer)
+{
+    // Each run exchanges the value with the event's, so this command goes on holding what the
+    // event had before both: its undo gives that back and keeps the newer value for its redo.
+    auto* other = dynamic_cast<MSetTransposeCommand*>(newer);
+    return other && other->isTypeOf("MSetTransposeCommand", true) && other->event_ == event_ && other->node_ == node_;
+}
+
 // ---- MTransposeTrackEditMethods ----
 
 MTransposeTrackEditMethods& MTransposeTrackEditMethods::instance()

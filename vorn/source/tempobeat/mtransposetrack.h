@@ -137,6 +137,9 @@ public:
     bool doAction() override;
     bool undoAction() override { return doAction(); }
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
+    // Quick changes of the same event in the same node are one step: true for a newer command
+    // of this kind on them.
+    bool merge(IActionTarget* newer) override;
 
 protected:
     ~MSetTransposeCommand() override = default;

@@ -4,6 +4,7 @@
 // the Copy, Paste, Rename and Delete commands, the pointer's hover and the context-menu click.
 #include "graphed/gtreeviewer.h"
 
+#include "collect/tests/testlanguage.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
@@ -296,6 +297,33 @@ TEST_F(TreeDragTest, RenameAndDeleteCommandsActOnTheFocusAndTheSelection)
     ASSERT_TRUE(viewer->showEntry(taken, false, true, true));
     EXPECT_EQ(command("Interpret", "Delete"), 1);
     EXPECT_EQ(tree->getRoot()->countSubEntries(), 3);
+}
+
+TEST_F(TreeDragTest, TheUndoStepsOfMovesInsertsAndRemovalsBearTheirTranslatedTitles)
+{
+    const TestLanguage language({{u"Move", u"Verschieben"}, {u"Insert", u"Einf\u00fcgen"}, {u"Remove", u"Entfernen"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    auto undoTitle = [this] {
+        GAction* action = history->getUndoAction();
+        return action ? std::u16string(String(action->getTitle()).text16()) : std::u16string(u"<none>");
+    };
+
+    GTreeEntry* bass = folder(2);
+    dragRow(3, {hoverOver(2), hoverOver(1), dropOn(1)});
+    ASSERT_EQ(bass->getParentEntry(), folder(0));
+    EXPECT_EQ(undoTitle(), u"Verschieben") << "a drag onto a folder";
+
+    IPtr<Item> loop = IPtr<Item>::adopt(new Item(u"Loop"));
+    IPtr<UDragPack> pack = packOf(loop.get());
+    ASSERT_TRUE(viewer->dragOver(titleOf(1), pack.get()));
+    ASSERT_EQ(viewer->drop(titleOf(1), pack.get()), 2);
+    EXPECT_EQ(undoTitle(), u"Einf\u00fcgen") << "a drop from elsewhere";
+
+    ASSERT_TRUE(viewer->showEntry(folder(1), false, true, true));
+    ASSERT_EQ(command("Interpret", "Delete"), 1);
+    ASSERT_EQ(tree->getRoot()->countSubEntries(), 1);
+    EXPECT_EQ(undoTitle(), u"Entfernen") << "a removal";
 }
 
 TEST_F(TreeDragTest, WithHoverFeedbackTheInformerFollowsThePointer)

@@ -6,6 +6,7 @@
 #include "base/fuid.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/tests/testlanguage.h"
 #include "engine/mcommandsink.h"
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
@@ -17,6 +18,7 @@
 #include "engine/tests/countinglistnode.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/menus/gaction.h"
 #include "gui/app/tests/controllertesting.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -275,6 +278,44 @@ TEST_F(MarkerTrackTest, ReassigningMarkersNumberedInStartOrderAlreadyAddsNoStep)
     ASSERT_TRUE(track->reassignMarkerIDs());
     EXPECT_NE(root->getActionProcessor()->getCurrent(), before);
     EXPECT_EQ(second->getID(), 2);
+}
+
+TEST_F(MarkerTrackTest, EachMarkerStepBearsItsTranslatedTitle)
+{
+    const TestLanguage language({{u"Insert Marker", u"Marker einf\u00fcgen"},
+                                 {u"Move Events", u"Events verschieben"},
+                                 {u"Reassign Position Marker IDs", u"Positionsmarker neu nummerieren"},
+                                 {u"Reassign Cycle Marker IDs", u"Cyclusmarker neu nummerieren"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    add(marker<MMarkerEvent>(7, 5.0));
+    add(marker<MMarkerEvent>(3, 1.0));
+    add(marker<MRangeMarkerEvent>(4, 2.0, 1.0));
+    add(marker<MRangeMarkerEvent>(2, 6.0, 1.0));
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> run;
+        const char16_t* title;
+    };
+    const Case cases[] = {
+        {"a new position marker", [this] { return track->setMarker(9.0, -1); }, u"Marker einf\u00fcgen"},
+        {"a new cycle marker", [this] { return track->setCycleMarker(10.0, 11.0, -1); }, u"Marker einf\u00fcgen"},
+        {"a position marker moved", [this] { return track->setMarker(8.0, 7); }, u"Events verschieben"},
+        {"a cycle marker moved", [this] { return track->setCycleMarker(3.0, 4.0, 4); }, u"Events verschieben"},
+        {"position markers renumbered", [this] { return track->reassignMarkerIDs(); },
+         u"Positionsmarker neu nummerieren"},
+        {"cycle markers renumbered", [this] { return track->reassignCycleMarkerIDs(); },
+         u"Cyclusmarker neu nummerieren"},
+    };
+    GActionProcessor* history = root->getActionProcessor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GActionNode* before = history->getCurrent();
+        ASSERT_TRUE(c.run());
+        ASSERT_NE(history->getCurrent(), before) << "one step recorded";
+        EXPECT_EQ(std::u16string(String(history->getUndoAction()->getTitle()).text16()), std::u16string(c.title));
+    }
 }
 
 TEST_F(MarkerTrackTest, NeighbourSearchPassesTheStartingEdgeAndCountsCycleEnds)

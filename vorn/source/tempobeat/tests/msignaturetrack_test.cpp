@@ -14,6 +14,7 @@
 #include "engine/mtransfertrack.h"
 #include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/msignatureeditmethods.h"
@@ -203,6 +204,45 @@ TEST(MTimeSignatureCommand, ExchangesSignatureAndExtras)
     EXPECT_EQ(event->getExtras(), MTimeSignatureEvent::Extras());
     IPtr<MTimeSignatureCommand> empty = IPtr<MTimeSignatureCommand>::adopt(new MTimeSignatureCommand);
     EXPECT_FALSE(empty->doAction());
+}
+
+TEST(MTimeSignatureCommand, QuickChangesOfOneEventFoldIntoOneStep)
+{
+    const test::KeptUndoSettings kept;
+    // Long enough that no pause of a busy machine ends the window.
+    setUndoMergeWindow(600000);
+    SignatureProject p({{4, 3, 4}});
+    const std::string before = p.stored();
+    // The signature entered again and again at one bar, as a turned wheel or a dragged field does.
+    for (int32_t numerator : {5, 6, 7})
+        p.signature()->setSignature(4.0 * 1920.0, numerator, 4);
+    const std::vector<Sig> after{{0, 4, 4}, {4, 7, 4}};
+    EXPECT_EQ(sigsOf(*p.signature()), after);
+    const std::string done = p.stored();
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(p.stored(), before) << "one undo takes back every change";
+    EXPECT_EQ(p.history()->getUndoAction(), nullptr);
+    ASSERT_TRUE(p.history()->redo());
+    EXPECT_EQ(p.stored(), done);
+
+    // Another event's change is a step of its own.
+    p.signature()->setSignature(0.0, 2, 4);
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(p.stored(), done);
+
+    // A change that sets extras folds into one that kept none only as a step of its own, so
+    // that undo takes the extras back too.
+    MTimeSignatureEvent* event = p.signature()->signatures()[1];
+    MTimeSignatureEvent::Extras extras;
+    extras.subNumerator1 = 3;
+    IPtr<MTimeSignatureCommand> withExtras = IPtr<MTimeSignatureCommand>::adopt(
+        new MTimeSignatureCommand(event, p.signature()->getListNode(), 7, 8, &extras));
+    p.signature()->setSignature(4.0 * 1920.0, 6, 4);
+    const std::string plain = p.stored();
+    ASSERT_TRUE(withExtras->executeAsAction(u"Modify Signature", p.root()));
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(p.stored(), plain);
+    EXPECT_EQ(event->getExtras(), MTimeSignatureEvent::Extras());
 }
 
 TEST(MSignatureTrackEvent, RemovesDuplicateSignatures)

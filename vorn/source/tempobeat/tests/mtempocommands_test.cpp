@@ -4,6 +4,7 @@
 #include "tempobeat/mtempocommands.h"
 
 #include "collect/fattributes.h"
+#include "collect/tests/testlanguage.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
@@ -1101,6 +1102,25 @@ TEST(MTempoTrackEvent, ScalingInsertsMissingEndPointsAsAStepOfItsOwn)
     expectPoints(*p.tempo(), {{0.0, 120.0f, 0}, {960.0, 120.0f, 0}, {1920.0, 120.0f, 0}});
     ASSERT_TRUE(p.history()->undo());
     EXPECT_EQ(p.stored(), before);
+}
+
+TEST(MTempoTrackEvent, TheTempoStepsBearTheirTranslatedTitles)
+{
+    const TestLanguage language({{u"Set Tempo", u"Tempo setzen"},
+                                 {u"Insert Tempo Events", u"Tempopunkte anlegen"},
+                                 {u"Process Tempo", u"Tempo bearbeiten"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    TempoProject p;
+    ASSERT_TRUE(p.tempo()->scaleTempo(960.0, 1920.0, 0.5f));
+    EXPECT_EQ(undoTitle(p.history()), "Tempo bearbeiten");
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(undoTitle(p.history()), "Tempopunkte anlegen");
+    ASSERT_TRUE(p.history()->undo());
+    ASSERT_TRUE(p.tempo()->setTempoAt(1920.0, 90.0f, MTempoEvent::kRamp));
+    EXPECT_EQ(undoTitle(p.history()), "Tempo setzen") << "a new point";
+    ASSERT_TRUE(p.tempo()->setTempoAt(1920.0, 80.0f, MTempoEvent::kRamp));
+    EXPECT_EQ(undoTitle(p.history()), "Tempo setzen") << "a point given a new tempo";
 }
 
 // A range that ends before it starts or at no finite position, a factor that is no number or

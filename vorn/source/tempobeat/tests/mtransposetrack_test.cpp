@@ -8,6 +8,7 @@
 #include "collect/fmessage.h"
 #include "collect/fmemorystream.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testroots.h"
 #include "engine/mproject.h"
 #include "graphed/gactionprocessor.h"
 #include "storage/fcomponentregistry.h"
@@ -271,6 +272,37 @@ TEST(MSetTransposeCommand, SetsTransposeAsOneUndoableStep)
     EXPECT_EQ(test::storedProject(p.root()), after);
     // The info line shows a transpose event's own value, never a global shift.
     EXPECT_TRUE(event->ignoresGlobalTranspose());
+}
+
+TEST(MSetTransposeCommand, QuickChangesOfOneEventFoldIntoOneStep)
+{
+    const test::KeptUndoSettings kept;
+    // Long enough that no pause of a busy machine ends the window.
+    setUndoMergeWindow(600000);
+    TransposeProject p({{0.0, 2}, {960.0, 5}});
+    MListNode* node = p.track->getListNode();
+    auto* first = static_cast<MTransposeEvent*>(node->eventAt(0));
+    auto* second = static_cast<MTransposeEvent*>(node->eventAt(1));
+    GActionProcessor* history = p.root()->getActionProcessor();
+    auto set = [&](MTransposeEvent* event, int16_t value) {
+        IPtr<MSetTransposeCommand> command =
+            IPtr<MSetTransposeCommand>::adopt(new MSetTransposeCommand(event, node, value));
+        return command->executeAsAction(u"Set Transpose", p.root());
+    };
+    // The field stepped three times, as a turned wheel does.
+    for (int16_t value : {6, 7, 8})
+        ASSERT_TRUE(set(second, value));
+    EXPECT_EQ(second->getTranspose(), 8);
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(second->getTranspose(), 5) << "one undo takes back every step";
+    EXPECT_EQ(history->getUndoAction(), nullptr);
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(second->getTranspose(), 8);
+
+    ASSERT_TRUE(set(first, -3));
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(first->getTranspose(), 2);
+    EXPECT_EQ(second->getTranspose(), 8) << "another event's change is a step of its own";
 }
 
 TEST(MTransposeTrackEvent, StoredFormsKeepEventsAndBounding)

@@ -98,22 +98,24 @@ FUnknown* createMixerDevice()
 // The studio flags of the mixer device: built in, its name hidden in titles, and 0x200.
 constexpr uint32_t kMixerDeviceFlags = 770;
 
-// The start procedure "VSTMixerDevice": the mixer's preferences where the preference manager
-// exists, the stored meter settings of an empty section, and the mixer device, which makes itself the engine device's mixer, added to the
-// studio (released again when the studio refuses it).
+// The start procedure "VSTMixerDevice": the stored meter settings of an empty section, the mixer
+// device, which makes itself the engine device's mixer, added to the studio (released again when
+// the studio refuses it), and then the mixer's preferences where the preference manager exists.
+// The preferences come after the device: binding one registers the device's setting as the
+// stored default of a first run.
 bool startMixerDevice()
 {
-    if (GPreferenceManager* preferences = GPreferenceManager::global())
-        addVSTMixerPreferences(*preferences);
     if (GCommandManager* commands = GCommandManager::instance())
         VSTMixerDevice::registerCommands(*commands);
     VSTMixerDevice::fillEmptyMeterSettings();
     PStudio* studio = PStudio::instance();
-    if (!studio || VSTMixerDevice::getMixerDevice())
-        return true;
-    auto* mixer = new VSTMixerDevice();
-    if (!studio->addDevice(mixer, kMixerDeviceFlags))
-        mixer->release();
+    if (studio && !VSTMixerDevice::getMixerDevice()) {
+        auto* mixer = new VSTMixerDevice();
+        if (!studio->addDevice(mixer, kMixerDeviceFlags))
+            mixer->release();
+    }
+    if (GPreferenceManager* preferences = GPreferenceManager::global())
+        addVSTMixerPreferences(*preferences);
     return true;
 }
 

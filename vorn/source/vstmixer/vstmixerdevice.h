@@ -676,7 +676,7 @@ private:
     UIntValue* delayConstrainedValue_;
     bool delayConstrained_ = false;
     double delayThresholdSeconds_ = kDelayThresholdSeconds;
-    bool mapInputBusMetering_ = false;
+    bool mapInputBusMetering_ = true;
     bool overloadWarnings_ = false;
     // The one permit of the overload alert: set while it is open.
     bool overloadAlertOpen_ = false;

@@ -341,6 +341,66 @@ TEST_F(Program, TakesTheStoredPreferencesAtStartAndKeepsThemAtQuit)
     EXPECT_NE(after.find("name=\"Mouse Mode\" value=\"0\""), std::string::npos) << after;
 }
 
+// The integer stored under the key in the section of the preferences file; empty when absent.
+std::string storedInteger(const std::string& defaults, const std::string& section, const std::string& key)
+{
+    const size_t group = defaults.find("<string name=\"Group\" value=\"" + section + "\"/>");
+    if (group == std::string::npos)
+        return {};
+    const size_t end = defaults.find("</item>", group);
+    const std::string entry = "<int name=\"" + key + "\" value=\"";
+    const size_t at = defaults.find(entry, group);
+    if (at == std::string::npos || at > end)
+        return {};
+    const size_t from = at + entry.size();
+    return defaults.substr(from, defaults.find('"', from) - from);
+}
+
+TEST_F(Program, AFirstRunKeepsThePreferencesAtTheirDefaults)
+{
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    const std::string defaults = readFile(settings() / "Vorn 1_64" / "Defaults.xml");
+    const struct
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"VST", "Mute Pre-Send in Mute", "1"},
+        {"VST", "Map InputBus Metering", "1"},
+        {"VST", "Peak Hold Time", "3000"},
+        {"VST", "Slow Meter Fallback", "20"},
+        {"VST", "Fast Meter Fallback", "40"},
+        {"VST", "Stereo Panner Mode", "2"},
+        {"VST", "autoConnectedSend", "0"},
+        {"VST", "ActivateSilenceFlags", "1"},
+        {"VstDeck", "Scrub Volume", "500"},
+        {"VstDeck", "Scrub Quality Mode", "1"},
+        {"VstDeck", "Scrub With Inserts Mode", "0"},
+        {"VstDeck", "Auto Monitoring", "0"},
+        {"VER Ovirizuzuz", "RecordLatencyCompensation", "1"},
+        {"VER Ovirizuzuz", "PreRecordMilliseconds", "1000"},
+        {"VER Ovirizuzuz", "PreloadSeconds", "2"},
+        {"Transport", "Deactivate Punch In on Stop", "1"},
+        {"Transport", "Stop playback while winding", "1"},
+        {"Transport", "Return to Start Position on Stop", "0"},
+        {"Transport", "Stop after Automatic Punchout", "0"},
+        {"GApplication", "Knob Mode", "2"},
+        {"GApplication", "Slider Mode", "0"},
+        {"GApplication", "Drag Delay", "200"},
+        {"GEditor", "Popup Toolbox", "1"},
+        {"Edit", "Mixer Selection Follows Project", "1"},
+        {"Record", "Enable Record on Select MIDI Track", "1"},
+        {"Track", "Auto Color Mode", "2"},
+        {"MIDI", "TicksPerBeat", "120"},
+        {"UCrossHairCursor", "Show Cursor", "1"},
+        {"UCrossHairCursor", "Mask Width", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(storedInteger(defaults, c.section, c.key), c.value) << c.section << " / " << c.key;
+}
+
 // The bytes of a project file with one track, as the program writes it.
 std::string projectFile()
 {

@@ -42,8 +42,8 @@ TEST(VSTMixerPreferences, ChangeFunctionLoadsFromAndAppliesToTheMixer)
         // Milliseconds shown, seconds kept.
         {kDelayThresholdPreference, 0, 500, 0, 250,
          [](VSTMixerDevice& m) { return m.getDelayCompensationThreshold(); }, 0.25},
-        {kMapInputBusMeteringPreference, 0, 1, 0, 1, [](VSTMixerDevice& m) { return double(m.isMapInputBusMetering()); },
-         1.0},
+        {kMapInputBusMeteringPreference, 0, 1, 1, 0, [](VSTMixerDevice& m) { return double(m.isMapInputBusMetering()); },
+         0.0},
         {kMuteGroupSourcesPreference, 0, 1, 0, 1,
          [](VSTMixerDevice&) { return double(PSoloManager::instance().isMuteGroupSources()); }, 1.0},
     };

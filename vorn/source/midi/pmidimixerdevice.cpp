@@ -51,8 +51,12 @@ bool PMidiMixerDevice::unregisterChannel(PMidiChannel* channel)
     if (!channel || !removeOrderedChannel(channel))
         return false;
     // The channel's edits stay the project's changes after the channel left with its project.
-    if (channel->isModifiedDeep())
+    // The device takes the mark over: a save clears it here, and the channel listed again (its
+    // track's deletion undone) brings no mark of edits already saved.
+    if (channel->isModifiedDeep()) {
         markModified();
+        channel->clearModifiedDeep();
+    }
     channel->release();
     return true;
 }

@@ -23,8 +23,8 @@ public:
     // Lists the channel (the device holds a reference to it); false when it is listed already
     // or cannot be.
     bool registerChannel(PMidiChannel* channel);
-    // Takes the channel out of the list, the device keeping its modified mark; false when it is
-    // not listed.
+    // Takes the channel out of the list, the device taking over its modified mark; false when it
+    // is not listed.
     bool unregisterChannel(PMidiChannel* channel);
     // Null out of range.
     PMidiChannel* getMidiChannel(int32_t index) const;

@@ -124,6 +124,26 @@ TEST(PMidiChannel, AUserEditOfAChannelValueMarksTheMixerModifiedAndFollowingTheT
     mixer->unregisterChannel(channel);
 }
 
+// The mixer takes over the mark of an edited channel that leaves it (its track deleted): once
+// the project is saved, the same channel coming back and leaving again (the deletion undone and
+// redone, back at the saved state) leaves nothing to save.
+TEST(PMidiChannel, AnEditedChannelThatLeftTheMixerBringsNoMarkBackAfterTheSave)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    PMidiChannel* channel = track->getChannel();
+    PMidiMixerDevice* mixer = PMidiMixerDevice::instance();
+    ASSERT_TRUE(mixer->registerChannel(channel));
+    mixer->clearModifiedDeep();
+    channel->getValueByTag(PMidiChannel::kTagVolume)->editInt(90);
+    ASSERT_TRUE(mixer->unregisterChannel(channel));
+    EXPECT_TRUE(mixer->isModifiedDeep()) << "the edit outlives the channel's leaving";
+    mixer->clearModifiedDeep();
+    ASSERT_TRUE(mixer->registerChannel(channel));
+    EXPECT_FALSE(mixer->isModifiedDeep()) << "back after the save";
+    ASSERT_TRUE(mixer->unregisterChannel(channel));
+    EXPECT_FALSE(mixer->isModifiedDeep()) << "gone again at the saved state";
+}
+
 TEST(PMidiChannel, AChangeOfTheTrackBringsItsSoloAndMuteIntoTheChannel)
 {
     IPtr<MMidiTrack> track = newTrack();

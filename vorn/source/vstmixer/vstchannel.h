@@ -394,11 +394,11 @@ public:
     VstOpBus* getChannelBus() const;
     void setOutputBus(VstOpBus* bus);
     VstOpBus* getOutputBus() const;
-    // A change of the output value routes the channel's main output to another chosen bus (none
-    // for no bus), with the processing root stopped, and marks the channel modified. An edit of "volume" goes to the fader
-    // (setVolume), one of "mute" to setMute; a "volume" edit outside a drag also clears the
-    // meters' maxima, peak and clip. An edit of a stored setting or of the panner's position
-    // marks the channel modified.
+    // A change of the output value routes the channel's main output to another chosen bus (none for
+    // no bus), with the processing root stopped, and marks the channel modified. An edit of
+    // "volume" goes to the fader (setVolume), one of "mute" to setMute; a "volume" edit outside a
+    // drag also clears the meters' maxima, peak and clip. An edit of a stored setting or of the
+    // panner's position marks the channel modified.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The mixer's routing update at its next idle pass (nothing without a mixer): asked for
     // when a send is added, a send's routing or pre/post position changes or the panner's
@@ -914,9 +914,9 @@ public:
     // Also "recordEnable" and "monitorMode".
     UValue* getValueByName(const char* name) override;
     // A change of the "inputBus" value makes another chosen bus the record input, with the
-    // processing root stopped, and marks the channel modified. A change of "recordEnable" goes to the recorder, which may arm
-    // the channel (without a recorder it is disarmed at once); "monitorMode" switches input
-    // monitoring.
+    // processing root stopped, and marks the channel modified. A change of "recordEnable" goes to
+    // the recorder, which may arm the channel (without a recorder it is disarmed at once);
+    // "monitorMode" switches input monitoring.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // Also the record base name.
     void setDeviceNodeName(const char* name) override;

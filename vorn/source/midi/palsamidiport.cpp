@@ -1004,7 +1004,7 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, 
 double PAlsaMidiPorts::eventSeconds()
 {
     const TGTransport* transport = TGTransport::instance();
-    return transport ? transport->getCurrentPosition() : 0.0;
+    return transport ? transport->getEventTimeNow() : 0.0;
 }
 
 double PAlsaMidiPorts::eventTimeOfPlayback(double time)

@@ -334,9 +334,10 @@ public:
     // answers null. GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> open(const char* sequencerName, PAlsaMidiDestination::Clock clock,
                                                 PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
-    // The global transport's event time now: its clock time, on which played notes, clocks,
-    // timecode and clicks are stamped and arriving input is taken as a system time (engine
-    // seconds while it renders offline); 0 without a transport. Any thread, without a lock.
+    // The global transport's event time now, read at the call rather than at its last tick: the
+    // scale on which played notes, clocks, timecode and clicks are stamped and arriving input is
+    // taken as a system time (engine seconds while it renders offline); 0 without a transport.
+    // Any thread, without a lock.
     static double eventSeconds();
     // The global transport's event time of a playback time (the time itself without one). Any
     // thread, without a lock.

@@ -11,6 +11,7 @@
 #include "tempobeat/ttrackview.h"
 #include "transport/transportdevice.h"
 #include "transport/treferenceclock.h"
+#include "transport/ttimer.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -90,6 +91,7 @@ bool TGTransport::initialise()
         clock_ = new TGTransportClock(this, 0.01, source_);
         clock_->start();
     }
+    clockMade_.store(true, std::memory_order_release);
     tickStamp_ = microsecondCounter();
     clockTime_.store(clock_->getTime(), std::memory_order_relaxed);
     leadTime_.store(TTransport::getLatency());
@@ -101,6 +103,7 @@ bool TGTransport::initialise()
 bool TGTransport::shutdown()
 {
     // The clock goes first: its tick writes the positions the plain mapping then reads.
+    clockMade_.store(false, std::memory_order_release);
     if (clock_) {
         clock_->release();
         clock_ = nullptr;
@@ -153,6 +156,15 @@ double TGTransport::getClockTime() const
 {
     return state == kTransportOffline ? engineSeconds_.load(std::memory_order_relaxed)
                                       : clockTime_.load(std::memory_order_relaxed);
+}
+
+double TGTransport::getEventTimeNow() const
+{
+    if (state == kTransportOffline || !clockMade_.load(std::memory_order_acquire))
+        return getClockTime();
+    // On the scale of the ticks' stamps, computed as they are.
+    ITimerSource& source = source_ ? *source_ : defaultTimerSource();
+    return source.milliseconds() * 1000000.0 / 1000000000.0;
 }
 
 bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack)

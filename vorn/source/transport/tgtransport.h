@@ -269,6 +269,11 @@ public:
     // (engine) time, and "now" on that scale.
     double playbackToEventTime(double time) const { return engineToSystemTime(time); }
     double getCurrentPosition() const { return getClockTime(); }
+    // "Now" on the event-time scale as the clock's source reads it at the call, where
+    // getCurrentPosition holds the time of the last tick: for the MIDI ports' threads, which
+    // send and stamp between the ticks. The renderer's engine time while offline, and the last
+    // tick's time while no clock is made. Any thread: no lock.
+    double getEventTimeNow() const;
     double systemToProjectTime(double time) const { return engineToProjectTime(systemToEngineTime(time)); }
 
     // The project's tempo and signature tracks (counted); a null track is replaced by a default
@@ -500,6 +505,8 @@ private:
     bool locateAfterAutoStop_ = false;
     // Written by the clock's tick, read by any thread.
     std::atomic<double> clockTime_{0.0};
+    // Set while clock_ exists, for the threads that read the time between its ticks.
+    std::atomic<bool> clockMade_{false};
     std::atomic<int32_t> phase_{kStopped};
     // The order of the request that set it (high 32 bits) and the requested state (low 32 bits),
     // so that of two requests queued at once the one later in the queue sets it.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <string>
 #include <utility>
@@ -902,6 +903,57 @@ TEST_F(AlsaMidiDestinationOfTheProgram, ATrackPlayingFromTheStartIsSentOnTheTran
     tickAt(200.5);
     destination.drain();
     EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+}
+
+// The transport ticks every 10 ms; its clock runs on between the ticks. An event stamped for a
+// time between two ticks goes out at that time, not at the tick after it.
+TEST_F(AlsaMidiDestinationOfTheProgram, SendsAnEventDueBetweenTheTransportsTicksAtItsTime)
+{
+    tickAt(100.0);
+    IPtr<PMidiEvent> clock = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF8, 0, 0, 100.004));
+    destination.receiveEvent(clock.get());
+    source.setMilliseconds(100003.0);
+    destination.drain();
+    EXPECT_TRUE(sink.sent.empty()) << "a millisecond before its time";
+    source.setMilliseconds(100004.0);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_CLOCK, -1, -1, -1}})) << "at its time, 6 ms before the next tick";
+}
+
+// What arrives from a source between two ticks is stamped with the time it arrived, not with the
+// time of the tick before it: a recorded note lands where it was played.
+struct StampRecorder final : IMidiReceiver
+{
+    int32_t receiveEvent(PMidiEvent* event) override
+    {
+        time.store(event->getTime());
+        count.fetch_add(1);
+        return 0;
+    }
+    void dropEventsOf(const void*) override {}
+
+    std::atomic<double> time{0.0};
+    std::atomic<int> count{0};
+};
+
+TEST_F(AlsaMidiDestinationOfTheProgram, StampsInputArrivingBetweenTheTransportsTicksWithItsArrival)
+{
+    test::FakeSequencer sequencer;
+    sequencer.addPort(20, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+    StampRecorder recorder;
+    IPtr<PMidiInput> track = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Track In", &recorder));
+    {
+        PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &PAlsaMidiPorts::eventSeconds,
+                             &PAlsaMidiPorts::eventTimeOfPlayback);
+        ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Keys", "Keys MIDI 1"));
+        tickAt(100.0);
+        source.setMilliseconds(100007.0);
+        ASSERT_TRUE(sequencer.post(test::noteFrom(20, 0, 0x90, 64, 90)));
+        ASSERT_TRUE(test::eventually([&] { return recorder.count.load() == 1; }));
+        EXPECT_DOUBLE_EQ(recorder.time.load(), 100.007) << "7 ms after the last tick";
+        track->disconnectAll();
+    }
+    PPortRegistry::instance().forgetWishesOf(track.get());
 }
 
 TEST(PAlsaMidiPorts, ASequencerThatCannotBeOpenedRegistersNothingAndSaysSoOnce)

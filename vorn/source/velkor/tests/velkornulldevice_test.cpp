@@ -199,6 +199,44 @@ TEST(NullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
+// A buffer the engine holds for many buffers' time (a loaded machine) makes the device late: the
+// buffers missed meanwhile are dropped and reported late, as a sound card drops them, and the
+// device paces on from there instead of running them back to back, which would hand the engine,
+// and the MIDI and clicks it plays, all that time at once.
+TEST(NullDevice, BuffersMissedWhileTheEngineHeldOneAreDroppedAndReportedNotRunBackToBack)
+{
+    testing::GatedProcessor processor;
+    testing::MessageCounter counter;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    devices->setMessageReceiver(&counter);
+    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    const auto period = std::chrono::duration<double>(devices->getBlockSize() / devices->getSampleRate());
+    devices->setProcessor(&processor);
+
+    ASSERT_EQ(devices->start(), kResultOk);
+    ASSERT_TRUE(processor.waitEntered());
+    // Held for about 50 buffers, short of the watchdog's stall limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto released = std::chrono::steady_clock::now();
+    processor.open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const int32_t calls = processor.countEntered();
+    const auto paced = std::chrono::duration<double>(std::chrono::steady_clock::now() - released) / period;
+    // The held buffer, the late one run at once, and one for every period since.
+    EXPECT_LE(calls, paced + 4.0) << "buffers run back to back after the held one";
+    EXPECT_TRUE(waitFor([&] { return counter.count("overloadDetected") > 0; }));
+    EXPECT_TRUE(devices->isRunning());
+
+    ASSERT_EQ(devices->stop(true), kResultOk);
+    devices->setMessageReceiver(nullptr);
+    devices->setProcessor(nullptr);
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
 // An unplug moves the device out of the open ones from its own thread while the control thread
 // closes it: whichever comes first, the device leaves the list once and is freed once (the
 // sanitizers of the test build report a second release or an erase past the end). The

@@ -1,6 +1,7 @@
 // Tests of how the watchdog tells a stalled device from one that is starting: callbacks made
-// before its first look count, only a device without any callback since its start waits, and a
-// stream watched on after a failed stop does not.
+// before its first look count, only a device without any callback since its start waits, a
+// stream watched on after a failed stop does not, and a pause shorter than the stall limit is
+// ridden out.
 #include "velkor/velkormodule/velkorcallbackwatch.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,35 @@ TEST(CallbackWatch, ADeviceThatCalledBackAndStopsIsStalledAtOnceOneWithoutACallb
     const CallbackWatch::Clock::time_point started{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CallbackWatch watch(c.countAtStart, started, c.from);
+        CallbackWatch watch(c.countAtStart, started, c.from, milliseconds(100));
+        for (const Look& look : c.looks)
+            EXPECT_EQ(watch.stalled(look.count, started + look.at), look.stalled) << look.at.count() << " ms";
+    }
+}
+
+// A busy machine holds a callback thread back for some tens of milliseconds, at times some
+// hundreds: the stream resumes, and a take running over it must go on. Only a device without a
+// call for the whole limit, however often the watchdog looks meanwhile, is stalled.
+TEST(CallbackWatch, APauseShorterThanTheStallLimitIsRiddenOut)
+{
+    const Case cases[] = {
+        {"a pause of 300 ms", 0, From::kStart,
+         {{5, milliseconds(100), false}, {5, milliseconds(200), false}, {5, milliseconds(300), false},
+          {5, milliseconds(400), false}, {9, milliseconds(500), false}, {12, milliseconds(600), false}}},
+        {"no call for the limit", 0, From::kStart,
+         {{5, milliseconds(100), false}, {5, milliseconds(200), false}, {5, milliseconds(500), false},
+          {5, milliseconds(600), true}}},
+        {"watched on, a pause", 500, From::kRunning,
+         {{500, milliseconds(100), false}, {500, milliseconds(400), false}, {501, milliseconds(450), false},
+          {501, milliseconds(900), false}, {501, milliseconds(950), true}}},
+        {"a pause after a late first call", 0, From::kStart,
+         {{0, milliseconds(1500), false}, {2, milliseconds(1600), false}, {2, milliseconds(2050), false},
+          {2, milliseconds(2100), true}}},
+    };
+    const CallbackWatch::Clock::time_point started{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallbackWatch watch(c.countAtStart, started, c.from, CallbackWatch::kStallLimit);
         for (const Look& look : c.looks)
             EXPECT_EQ(watch.stalled(look.count, started + look.at), look.stalled) << look.at.count() << " ms";
     }

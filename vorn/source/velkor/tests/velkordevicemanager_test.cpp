@@ -246,7 +246,7 @@ TEST(VelkorDeviceManager, AReleaseThatStoppedGivesTheHardwareUp)
 }
 
 // A stream whose stop failed ran before it: when it makes no callback either, the watchdog sees
-// the stall at its first look (eight buffers, at least 100 ms), not after a start's grace of 2 s.
+// the stall at its first look (after the stall limit), not after a start's grace of 2 s.
 TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
 {
     ScriptedManager setup;

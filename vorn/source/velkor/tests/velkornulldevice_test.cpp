@@ -123,7 +123,7 @@ TEST_F(NullDeviceInARun, AStopGivesUpOnABufferStuckInTheEngineAndTheDeviceStream
 }
 
 // A busy machine can run the device's thread late: a first buffer later than the stall limit
-// (eight buffers, at least 100 ms) is a start, not a device that stopped calling back. One that
+// is a start, not a device that stopped calling back. One that
 // never comes still stops the device.
 TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCallsBack)
 {
@@ -143,7 +143,7 @@ TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCall
 
     hardware->holdCallbacks(true);
     ASSERT_EQ(devices->start(), kResultOk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_TRUE(devices->isRunning());
     hardware->holdCallbacks(false);
     EXPECT_TRUE(waitFor([&] { return processor.calls.load() > 16; }));
@@ -160,6 +160,80 @@ TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCall
     devices->setMessageReceiver(nullptr);
     devices->setProcessor(nullptr);
     hardware->release();
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+// A stream that pauses for some hundreds of milliseconds (a loaded machine holds the callback
+// thread back) and resumes is not a failed device: the watchdog does not stop it, so that a take
+// running over the pause goes on.
+TEST(NullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
+{
+    testing::SignalProcessor processor;
+    testing::MessageCounter counter;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    devices->setMessageReceiver(&counter);
+    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    void* object = nullptr;
+    ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    devices->setProcessor(&processor);
+
+    ASSERT_EQ(devices->start(), kResultOk);
+    ASSERT_TRUE(waitFor([&] { return processor.calls.load() > 4; }));
+    hardware->holdCallbacks(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    hardware->holdCallbacks(false);
+    const int64_t resumed = processor.calls.load();
+    EXPECT_TRUE(waitFor([&] { return processor.calls.load() > resumed + 16; }));
+    EXPECT_TRUE(devices->isRunning());
+    EXPECT_EQ(counter.count("velkorStopped"), 0);
+
+    ASSERT_EQ(devices->stop(true), kResultOk);
+    devices->setMessageReceiver(nullptr);
+    devices->setProcessor(nullptr);
+    hardware->release();
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+// A buffer the engine holds for many buffers' time (a loaded machine) makes the device late: the
+// buffers missed meanwhile are dropped and reported late, as a sound card drops them, and the
+// device paces on from there instead of running them back to back, which would hand the engine,
+// and the MIDI and clicks it plays, all that time at once.
+TEST(NullDevice, BuffersMissedWhileTheEngineHeldOneAreDroppedAndReportedNotRunBackToBack)
+{
+    testing::GatedProcessor processor;
+    testing::MessageCounter counter;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    devices->setMessageReceiver(&counter);
+    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    const auto period = std::chrono::duration<double>(devices->getBlockSize() / devices->getSampleRate());
+    devices->setProcessor(&processor);
+
+    ASSERT_EQ(devices->start(), kResultOk);
+    ASSERT_TRUE(processor.waitEntered());
+    // Held for about 50 buffers, short of the watchdog's stall limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto released = std::chrono::steady_clock::now();
+    processor.open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const int32_t calls = processor.countEntered();
+    const auto paced = std::chrono::duration<double>(std::chrono::steady_clock::now() - released) / period;
+    // The held buffer, the late one run at once, and one for every period since.
+    EXPECT_LE(calls, paced + 4.0) << "buffers run back to back after the held one";
+    EXPECT_TRUE(waitFor([&] { return counter.count("overloadDetected") > 0; }));
+    EXPECT_TRUE(devices->isRunning());
+
+    ASSERT_EQ(devices->stop(true), kResultOk);
+    devices->setMessageReceiver(nullptr);
+    devices->setProcessor(nullptr);
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 

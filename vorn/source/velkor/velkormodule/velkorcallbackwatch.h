@@ -7,45 +7,56 @@
 
 namespace vorn {
 
-// Looks at a device's callback count once per stall interval. The count it starts from is the
-// one read before the device was started, so callbacks made before the first look count as
-// calls. Only a device that has made no callback at all since its start is starting (a busy
-// machine may run a new callback thread late), and only for kFirstCallbackLimit. A watch begun
-// on a stream that already runs gives no such grace. Owned and used by one thread.
+// Looks at a device's callback count at intervals. The count it starts from is the one read
+// before the device was started, so callbacks made before the first look count as calls. A
+// device is stalled when no look has seen its count move for the stall limit: a busy machine
+// holds a callback thread back for some tens of milliseconds, at times some hundreds, and the
+// stream resumes. Only a device that has made no callback at all since its start is starting (a
+// busy machine may run a new callback thread late), and only for kFirstCallbackLimit. A watch
+// begun on a stream that already runs gives no such grace. Owned and used by one thread.
 class CallbackWatch
 {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kFirstCallbackLimit{2};
+    // The shortest stall limit: longer than the pauses a loaded desktop machine gives.
+    static constexpr std::chrono::milliseconds kStallLimit{500};
 
     // What the watch begins at: the device's start, or a stream that runs already (one whose
-    // stop failed).
+    // stop failed). The stall limit is the time without a call that makes a stall.
     enum class From
     {
         kStart,
         kRunning
     };
 
-    CallbackWatch(int64_t countAtStart, Clock::time_point started, From from)
-        : countAtStart_(countAtStart), lastCount_(countAtStart), started_(started), from_(from)
+    CallbackWatch(int64_t countAtStart, Clock::time_point started, From from, Clock::duration stallLimit)
+        : countAtStart_(countAtStart), lastCount_(countAtStart), started_(started), lastMoved_(started), from_(from),
+          stallLimit_(stallLimit)
     {
     }
 
-    // True when the count has not moved since the last look and the device is not starting.
+    // True when no look has seen the count move for the stall limit and the device is not
+    // starting.
     bool stalled(int64_t count, Clock::time_point now)
     {
         const bool starting =
             from_ == From::kStart && count == countAtStart_ && now - started_ < kFirstCallbackLimit;
-        const bool still = count == lastCount_;
-        lastCount_ = count;
-        return still && !starting;
+        if (count != lastCount_) {
+            lastCount_ = count;
+            lastMoved_ = now;
+            return false;
+        }
+        return !starting && now - lastMoved_ >= stallLimit_;
     }
 
 private:
     int64_t countAtStart_;
     int64_t lastCount_;
     Clock::time_point started_;
+    Clock::time_point lastMoved_;
     From from_;
+    Clock::duration stallLimit_;
 };
 
 } // namespace vorn

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace vorn::velkormodule {
@@ -635,7 +636,8 @@ void DeviceManager::endWatchdog()
         watchdog_.join();
 }
 
-// The watchdog's thread: a device that made no callback for eight buffers (at least 100 ms) or
+// The watchdog's thread: looks every eight buffers (at least 100 ms); a device that made no
+// callback for eight buffers or the stall limit, whichever is longer (see CallbackWatch), or
 // whose stream reported an error is stopped and "velkorStopped" is sent; late buffers give
 // "overloadDetected". A device not yet called back since its start is starting: it is stopped
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
@@ -649,7 +651,8 @@ void DeviceManager::endWatchdog()
 // the stop made outside it.
 void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from)
 {
-    CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now(), from);
+    const auto started = CallbackWatch::Clock::now();
+    std::optional<CallbackWatch> callbacks;
     int64_t overloads = -1;
     std::unique_lock<std::mutex> lock(watchLock_);
     while (watching_) {
@@ -664,6 +667,9 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             return;
         const double blockSeconds = device->getBlockSize() / device->getSampleRate();
         const auto interval = std::chrono::milliseconds(std::max<int64_t>(100, int64_t(8000 * blockSeconds)));
+        if (!callbacks)
+            callbacks.emplace(countAtStart, started, from,
+                              std::max<CallbackWatch::Clock::duration>(CallbackWatch::kStallLimit, interval));
         if (watchWake_.wait_for(lock, interval, [this] { return !watching_; }))
             return;
         std::unique_lock<std::mutex> control(control_);
@@ -675,7 +681,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             overloads = nowOverloads;
             send("overloadDetected");
         }
-        if (callbacks.stalled(device->countCallbacks(), CallbackWatch::Clock::now()) || nowErrors != errors) {
+        if (callbacks->stalled(device->countCallbacks(), CallbackWatch::Clock::now()) || nowErrors != errors) {
             // The stop waits for a callback that may be stuck in the engine: not under the
             // control lock, which every query of the manager takes. The device stays alive
             // meanwhile (a close or the end waits for this thread), and counts as streaming.

@@ -394,8 +394,21 @@ void NullDevice::run()
         // A signal ends the sleep early (a profiling timer, a debugger): the buffer is not due yet.
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
         }
+        // A thread held back past a further whole buffer (a loaded machine, a buffer the engine
+        // took long over) runs this buffer now and paces on from here: the buffers it missed are
+        // dropped and the buffer counts as late, as a sound card's would, rather than run back
+        // to back, which would hand the engine all that time at once.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const int64_t behind =
+            (int64_t(now.tv_sec) - int64_t(deadline.tv_sec)) * 1000000000 + (now.tv_nsec - deadline.tv_nsec);
+        const bool late = behind > period;
+        if (late)
+            deadline = now;
         if (!running_.load() || held_.load())
             continue;
+        if (late)
+            noteOverload();
         inBuffer_.store(true);
         const bool fed = feedInput();
         runBuffer(fed ? inputFrames_ : nullptr, kChannels, outputFrames_, kChannels, nowNs());

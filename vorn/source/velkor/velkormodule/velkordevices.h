@@ -242,7 +242,9 @@ protected:
 };
 
 // No hardware: a timed thread runs one buffer every block of time, on absolute deadlines so
-// that the timing does not drift; what it would play can be captured. start, stop and unplug
+// that the timing does not drift; a thread more than a buffer late drops the buffers it missed
+// and counts the late one as an overload, as a sound card does. What it would play can be
+// captured. start, stop and unplug
 // may come from several control threads at once (the manager's watchdog stops a device that
 // stopped calling back): they take turns. A new capture buffer is handed to the running thread
 // without stopping it, so setting one never waits for a buffer's run.

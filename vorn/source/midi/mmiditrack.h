@@ -144,6 +144,19 @@ public:
     // "Idle": the meter decays (by 2 once the hold time after the last input is over, else by
     // 1); answers 1. Other messages as MTrack answers them. GUI thread.
     int64_t notify(FMessage* message) override;
+    // The idle decay in its two steps, apart so that an input taken between them can be shown
+    // to stand: what the meter falls to from what it shows and its hold time at the engine
+    // time, and the fall, made only while the meter still shows what was read (an input taken
+    // since keeps its level and hold time for this step). GUI thread.
+    struct ActivityDecay
+    {
+        int32_t from;
+        int32_t to;
+        double holdFrom;
+        bool endsHold;
+    };
+    ActivityDecay planActivityDecay(double now) const;
+    void applyActivityDecay(const ActivityDecay& decay);
 
     // The port objects, no reference added; null until made.
     PMidiInput* getMidiInput() const { return midiInput_.get(); }

@@ -167,6 +167,37 @@ TEST_F(MidiTrackInput, TheMeterShowsTheVelocityOrHalfAndDecaysAtIdle)
     setSwitch(PMidiChannel::kTagMonitor, 0);
 }
 
+// The input thread takes a note between the idle decay's reading of the meter and its fall: the
+// meter shows the note, and the next decay falls from it, after the note's hold time.
+TEST_F(MidiTrackInput, ANoteTakenWhileTheMeterDecaysIsShown)
+{
+    const struct
+    {
+        const char* what;
+        uint8_t status;
+        uint8_t data2;
+        double now;
+        int32_t nextFall;
+    } cases[] = {
+        {"within the hold time", 0xB0, 1, 0.0, 1},
+        {"as the hold time ends", 0x90, 2, 1.0, 2},
+    };
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.status, 61, c.data2);
+        const MMidiTrack::ActivityDecay decay = track->planActivityDecay(c.now);
+        play(0x90, 60, 110);
+        track->applyActivityDecay(decay);
+        EXPECT_EQ(track->getInputActivity(), 110);
+        track->applyActivityDecay(track->planActivityDecay(c.now));
+        EXPECT_EQ(track->getInputActivity(), 110 - c.nextFall);
+        play(0x80, 60, 0);
+        play(0x80, 61, 0);
+    }
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
 TEST_F(MidiTrackInput, SwitchingOffEndsTheNotesStillSoundingThru)
 {
     setSwitch(PMidiChannel::kTagMonitor, 1);

@@ -119,9 +119,9 @@ public:
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
     // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
     // end, after what it passed thru and holds away from rest (pressure, pitch bend, the
-    // sustain and sostenuto pedals) goes back, those of a delivery running meanwhile too (the
-    // switch-off waits for it). GUI thread (the channel calls it on a change; connecting takes
-    // the channel's switches, disconnecting stops taking input).
+    // sustain, sostenuto and hold 2 pedals) goes back, those of a delivery running meanwhile
+    // too (the switch-off waits for it). GUI thread (the channel calls it on a change;
+    // connecting takes the channel's switches, disconnecting stops taking input).
     void setInputSwitches(bool recordEnabled, bool monitoring);
     bool isInputTaken() const { return inputTaken_.load(); }
     // The channel's record-enable switch; false without a channel. GUI thread.

@@ -32,6 +32,7 @@ constexpr struct
     {kPitchBend, 0, 0, kPitchBendCentreHigh},
     {kController, 64, 64, 0},
     {kController, 66, 66, 0},
+    {kController, 69, 69, 0},
 };
 
 // As the output ends it: at its end, which for a note-on without length is its time; one sent

@@ -20,8 +20,8 @@ public:
     static constexpr int32_t kNotes = 128;
     // The values a channel holds away from rest that a closing brings back, by place: channel
     // pressure, pitch bend, and the pedals that keep notes sounding past their note-offs,
-    // sustain and sostenuto (held down from 64).
-    static constexpr int32_t kHeld = 4;
+    // sustain, sostenuto and hold 2 (held down from 64).
+    static constexpr int32_t kHeld = 5;
     // The place of the value the message moves, with whether it moves it away from rest; -1
     // for a message that moves none.
     static int32_t heldPlace(const PMidiEvent& event, bool& away);
@@ -42,9 +42,9 @@ public:
     // Notes what the event leaves behind: a note-on with a velocity sounds until its end, as the
     // output ends it (one without length at its time, but for good when it is marked
     // PMidiEvent::kImmediate), a note-off or a note-on of velocity 0 ends the note, pitch bend
-    // and channel pressure away from rest are remembered, and so is the sustain or sostenuto
-    // pedal held down (64 or more), each until the time of the message that brings it back
-    // to rest. Other messages change nothing.
+    // and channel pressure away from rest are remembered, and so is the sustain, sostenuto or
+    // hold 2 pedal held down (64 or more), each until the time of the message that brings it
+    // back to rest. Other messages change nothing.
     void noteSent(const PMidiEvent& event);
     // Whether the note sounds at the time (seconds; a negative time asks whether it sounds at
     // all): it has started by then and not yet ended. A note ended at its own time does not.

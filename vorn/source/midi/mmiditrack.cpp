@@ -471,8 +471,11 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     activity_ = noteOn ? event->getData2() : 64;
     const TGTransport* transport = TGTransport::instance();
     const double holdUntil = (transport ? transport->getEngineSeconds() : 0.0) + 0.1;
-    if (activityHoldUntil_.load() < holdUntil)
-        activityHoldUntil_ = holdUntil;
+    // The later of the two, though the decay ends the hold or another input thread moves it
+    // meanwhile.
+    for (double held = activityHoldUntil_.load(); held < holdUntil;)
+        if (activityHoldUntil_.compare_exchange_weak(held, holdUntil))
+            break;
     return 0;
 }
 
@@ -481,17 +484,32 @@ int64_t MMidiTrack::notify(FMessage* message)
     if (!message || !message->isId("Idle"))
         return MTrack::notify(message);
     const TGTransport* transport = TGTransport::instance();
-    const double now = transport ? transport->getEngineSeconds() : 0.0;
-    const double holdUntil = activityHoldUntil_.load();
-    const int32_t level = activity_.load();
-    if (holdUntil > 0.0 && holdUntil < now) {
-        activity_ = std::max(0, level - 2);
-        if (level <= 2)
-            activityHoldUntil_ = -1.0;
-    } else if (level > 0) {
-        activity_ = level - 1;
-    }
+    applyActivityDecay(planActivityDecay(transport ? transport->getEngineSeconds() : 0.0));
     return 1;
+}
+
+MMidiTrack::ActivityDecay MMidiTrack::planActivityDecay(double now) const
+{
+    ActivityDecay decay{activity_.load(), 0, activityHoldUntil_.load(), false};
+    if (decay.holdFrom > 0.0 && decay.holdFrom < now) {
+        decay.to = std::max(0, decay.from - 2);
+        decay.endsHold = decay.from <= 2;
+    } else {
+        decay.to = std::max(0, decay.from - 1);
+    }
+    return decay;
+}
+
+void MMidiTrack::applyActivityDecay(const ActivityDecay& decay)
+{
+    // An input taken since the reading has stored its level: the fall would hide it.
+    int32_t level = decay.from;
+    if (!activity_.compare_exchange_strong(level, decay.to))
+        return;
+    // The hold time an input took meanwhile stays, as the level it stored does.
+    double holdUntil = decay.holdFrom;
+    if (decay.endsHold)
+        activityHoldUntil_.compare_exchange_strong(holdUntil, -1.0);
 }
 
 void MMidiTrack::invalidateRange(double, double)

@@ -119,9 +119,9 @@ public:
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
     // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
     // end, after what it passed thru and holds away from rest (pressure, pitch bend, the
-    // sustain and sostenuto pedals) goes back, those of a delivery running meanwhile too (the
-    // switch-off waits for it). GUI thread (the channel calls it on a change; connecting takes
-    // the channel's switches, disconnecting stops taking input).
+    // sustain, sostenuto and hold 2 pedals) goes back, those of a delivery running meanwhile
+    // too (the switch-off waits for it). GUI thread (the channel calls it on a change;
+    // connecting takes the channel's switches, disconnecting stops taking input).
     void setInputSwitches(bool recordEnabled, bool monitoring);
     bool isInputTaken() const { return inputTaken_.load(); }
     // The channel's record-enable switch; false without a channel. GUI thread.
@@ -144,6 +144,19 @@ public:
     // "Idle": the meter decays (by 2 once the hold time after the last input is over, else by
     // 1); answers 1. Other messages as MTrack answers them. GUI thread.
     int64_t notify(FMessage* message) override;
+    // The idle decay in its two steps, apart so that an input taken between them can be shown
+    // to stand: what the meter falls to from what it shows and its hold time at the engine
+    // time, and the fall, made only while the meter still shows what was read (an input taken
+    // since keeps its level and hold time for this step). GUI thread.
+    struct ActivityDecay
+    {
+        int32_t from;
+        int32_t to;
+        double holdFrom;
+        bool endsHold;
+    };
+    ActivityDecay planActivityDecay(double now) const;
+    void applyActivityDecay(const ActivityDecay& decay);
 
     // The port objects, no reference added; null until made.
     PMidiInput* getMidiInput() const { return midiInput_.get(); }

@@ -1307,7 +1307,19 @@ void PAlsaMidiPorts::rescanPorts()
                                      !(exported && (info.capabilities & kWritable) == kWritable);
         const bool lostSource = std::any_of(sources_.begin(), sources_.end(), same) &&
                                 !(exported && (info.capabilities & kReadable) == kReadable);
-        if (lostDestination || lostSource)
+        // A port or its client renamed meanwhile registers under the names listed, as the
+        // announced change would have it.
+        const auto namedOtherwise = [&info](const PPort& port, const PMidiDevice& device) {
+            return info.port != port.getSystemName() || info.client != device.getDeviceNodeName();
+        };
+        const bool renamed = std::any_of(destinations_.begin(), destinations_.end(),
+                                         [&](const auto& held) {
+                                             return same(held) && namedOtherwise(*held->port, *held->device);
+                                         }) ||
+                             std::any_of(sources_.begin(), sources_.end(), [&](const auto& held) {
+                                 return same(held) && namedOtherwise(*held->source.getPort(), *held->device);
+                             });
+        if (lostDestination || lostSource || renamed)
             applyPortAnnouncement(SND_SEQ_EVENT_PORT_CHANGE, info.address.client, info.address.port);
         else
             addPort(info);

@@ -398,7 +398,7 @@ private:
     // GUI thread: the port comes, goes (SND_SEQ_EVENT_PORT_EXIT) or changes, as announced.
     void applyPortAnnouncement(int type, int client, int port);
     // GUI thread: registers the listed ports not registered, takes out those no longer listed and
-    // registers anew those whose directions changed.
+    // registers anew those whose directions or names (their own or their client's) changed.
     void rescanPorts();
     PMidiDevice* deviceFor(const char* client);
     void dropDeviceIfEmpty(PMidiDevice* device);

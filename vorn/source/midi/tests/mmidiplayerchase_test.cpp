@@ -267,6 +267,43 @@ TEST_F(PlayingChase, TheChasedStateGoesOutAheadOfTheNotesStillSounding)
     EXPECT_EQ(chased, expected);
 }
 
+// The pedals held down when playback stops go up, whether the track played them or the chase
+// after a locate brought them down: each would hold on the notes the stop ends.
+TEST_F(PlayingChase, EveryPedalHeldDownWhenPlaybackStopsGoesUp)
+{
+    MMidiEvent::setChaseFilter(MMidiEvent::kChaseNoSystem);
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    ASSERT_NE(part, nullptr);
+    add(part, 2.5, new MMidiController(64, 127));
+    add(part, 2.5, new MMidiController(66, 100));
+    add(part, 2.5, new MMidiController(69, 64));
+    const int32_t ch = channelOf(piano);
+    const std::vector<Message> up = {{0xB0 | ch, 64, 0, -1.0}, {0xB0 | ch, 66, 0, -1.0}, {0xB0 | ch, 69, 0, -1.0}};
+    const struct
+    {
+        const char* what;
+        double from;
+    } starts[] = {{"played", 1.9}, {"chased", 6.0}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.what);
+        clock += 1.0;
+        this->runFrom(start.from, clock);
+        playUntil(clock + 1.0);
+        std::vector<Message> down;
+        for (const Message& m : received())
+            if ((m.status & 0xF0) == 0xB0)
+                down.push_back(m);
+        ASSERT_EQ(down.size(), 3u);
+        transport->stop();
+        playUntil(clock + 0.1);
+        std::vector<Message> closing;
+        for (const Message& m : received())
+            if ((m.status & 0xF0) == 0xB0)
+                closing.push_back(m);
+        EXPECT_EQ(closing, up);
+    }
+}
+
 TEST_F(PlayingChase, WithNotesLeftOutOfTheChaseNoSoundingNoteIsResumed)
 {
     MMidiEvent::setChaseFilter(MMidiEvent::kChaseNoSystem | MMidiEvent::kChaseNoNotes);

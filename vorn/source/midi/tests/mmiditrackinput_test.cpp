@@ -167,6 +167,37 @@ TEST_F(MidiTrackInput, TheMeterShowsTheVelocityOrHalfAndDecaysAtIdle)
     setSwitch(PMidiChannel::kTagMonitor, 0);
 }
 
+// The input thread takes a note between the idle decay's reading of the meter and its fall: the
+// meter shows the note, and the next decay falls from it, after the note's hold time.
+TEST_F(MidiTrackInput, ANoteTakenWhileTheMeterDecaysIsShown)
+{
+    const struct
+    {
+        const char* what;
+        uint8_t status;
+        uint8_t data2;
+        double now;
+        int32_t nextFall;
+    } cases[] = {
+        {"within the hold time", 0xB0, 1, 0.0, 1},
+        {"as the hold time ends", 0x90, 2, 1.0, 2},
+    };
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.status, 61, c.data2);
+        const MMidiTrack::ActivityDecay decay = track->planActivityDecay(c.now);
+        play(0x90, 60, 110);
+        track->applyActivityDecay(decay);
+        EXPECT_EQ(track->getInputActivity(), 110);
+        track->applyActivityDecay(track->planActivityDecay(c.now));
+        EXPECT_EQ(track->getInputActivity(), 110 - c.nextFall);
+        play(0x80, 60, 0);
+        play(0x80, 61, 0);
+    }
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
 TEST_F(MidiTrackInput, SwitchingOffEndsTheNotesStillSoundingThru)
 {
     setSwitch(PMidiChannel::kTagMonitor, 1);
@@ -351,10 +382,10 @@ int32_t switchRounds()
     return rounds > 0 ? rounds : 400;
 }
 
-// A sustain or sostenuto pedal held down thru would hold on the notes that end when the track
-// stops taking input or the input or output changes, and a bent pitch or a pressure would stay:
-// their returns no longer arrive there. They go back to rest first, on the channel and the port
-// they moved on, once.
+// A sustain, sostenuto or hold 2 pedal held down thru would hold on the notes that end when the
+// track stops taking input or the input or output changes, and a bent pitch or a pressure would
+// stay: their returns no longer arrive there. They go back to rest first, on the channel and the
+// port they moved on, once.
 TEST_F(MidiTrackInput, WhatIsHeldAwayFromRestThruGoesBackBeforeTheNotesEnd)
 {
     PMidiLoopback other;
@@ -378,16 +409,18 @@ TEST_F(MidiTrackInput, WhatIsHeldAwayFromRestThruGoesBackBeforeTheNotesEnd)
         track->setMidiChannelNumber(5);
         play(0xB0, 64, 127);
         play(0xB0, 66, 100);
+        play(0xB0, 69, 127);
         play(0x90, 60, 100);
         play(0xE2, 0, 0x50);
         play(0xD0, 30, 0);
         // What went back to rest holds nothing.
         play(0xB0, 66, 0);
         play(0xD0, 0, 0);
-        ASSERT_EQ(heard().size(), 7u);
+        ASSERT_EQ(heard().size(), 8u);
         c.end();
         EXPECT_EQ(heard(), (std::vector<Thru>{{0xE5, 0, 0x40, -1.0, true},
                                               {0xB5, 64, 0, -1.0, true},
+                                              {0xB5, 69, 0, -1.0, true},
                                               {0x85, 60, 0, -1.0, true}}));
         setSwitch(PMidiChannel::kTagMonitor, 0);
         EXPECT_TRUE(heard().empty()) << "each pedal goes up once";
@@ -416,6 +449,7 @@ TEST_F(MidiTrackInput, AReturnToRestReachesTheChannelItMovedOnThoughTheTracksCha
     } held[] = {
         {"sustain", 0xB0, 64, 127, 64, 0},
         {"sostenuto", 0xB0, 66, 100, 66, 0},
+        {"hold 2", 0xB0, 69, 127, 69, 0},
         {"pitch bend", 0xE0, 0, 0x7F, 0, 0x40},
         {"channel pressure", 0xD0, 90, 0, 0, 0},
     };
@@ -449,6 +483,7 @@ TEST_F(MidiTrackInput, TwoInputChannelsHoldingOneOutputChannelReturnItToRestWith
     } held[] = {
         {"sustain", 0xB0, {{64, 127}, {64, 100}}, {64, 0}},
         {"sostenuto", 0xB0, {{66, 100}, {66, 64}}, {66, 0}},
+        {"hold 2", 0xB0, {{69, 127}, {69, 64}}, {69, 0}},
         {"pitch bend", 0xE0, {{0, 0x7F}, {0, 0x10}}, {0, 0x40}},
         {"channel pressure", 0xD0, {{90, 0}, {30, 0}}, {0, 0}},
     };

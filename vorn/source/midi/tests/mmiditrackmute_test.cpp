@@ -331,6 +331,8 @@ TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
         {"a controller stays", {message(0xB0, 7, 100, 1.0, 0.0)}, -1.0, {}},
         {"the sustain pedal goes up", {message(0xB4, 64, 127, 1.0, 0.0)}, 2.0, {{0xB4, 64, 0}}},
         {"the sostenuto pedal goes up", {message(0xB4, 66, 64, 1.0, 0.0)}, -1.0, {{0xB4, 66, 0}}},
+        {"the hold 2 pedal goes up", {message(0xB4, 69, 100, 1.0, 0.0)}, 2.0, {{0xB4, 69, 0}}},
+        {"hold 2 up is at rest", {message(0xB4, 69, 100, 1.0, 0.0), message(0xB4, 69, 0, 1.5, 0.0)}, 2.0, {}},
         {"a pedal up is at rest", {message(0xB4, 64, 127, 1.0, 0.0), message(0xB4, 64, 63, 2.0, 0.0)}, -1.0, {}},
         {"the pedal's release not yet gone out",
          {message(0xB4, 64, 127, 1.0, 0.0), message(0xB4, 64, 0, 3.0, 0.0)},

@@ -603,6 +603,57 @@ TEST(PAlsaMidiPorts, PortsAnnouncedWhereTheirAnnouncementsWereLostEndAsTheSequen
     }
 }
 
+// A port or a client renamed while the announcement of it was lost takes the names the sequencer
+// lists, as it does when the change is announced: a track finds it by them. The loss is noted by
+// a burst of changes of another port, or by an overflow.
+TEST(PAlsaMidiPorts, PortsRenamedWhereTheirAnnouncementsWereLostTakeTheNamesTheSequencerLists)
+{
+    enum class Loss
+    {
+        kFullQueue,
+        kOverflow,
+    };
+    PPortRegistry& registry = PPortRegistry::instance();
+    IPtr<PMidiOutput> trackOut = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
+    IPtr<PMidiInput> trackIn = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Track In", nullptr));
+    for (const Loss loss : {Loss::kFullQueue, Loss::kOverflow}) {
+        SCOPED_TRACE(loss == Loss::kFullQueue ? "full queue" : "overflow");
+        FakeSequencer sequencer;
+        sequencer.addPort(30, 0, "Synth", "Synth In", test::kBothWays);
+        sequencer.addPort(32, 0, "Pads", "Pads Out", test::kReadOnly);
+        sequencer.addPort(35, 0, "Mixer", "Mixer Port", test::kBothWays);
+        PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+        ASSERT_NE(registry.findPeer(*trackOut, "Synth", "Synth In"), nullptr);
+        ASSERT_NE(registry.findPeer(*trackIn, "Pads", "Pads Out"), nullptr);
+        uint64_t posted = 0;
+        if (loss == Loss::kFullQueue) {
+            for (int i = 0; i < 1100; ++i, ++posted)
+                ASSERT_TRUE(sequencer.announce(SND_SEQ_EVENT_PORT_CHANGE, 35, 0));
+        } else {
+            ASSERT_TRUE(sequencer.overflow());
+            ++posted;
+        }
+        sequencer.removeClient(30);
+        sequencer.addPort(30, 0, "Synth", "Synth Main", test::kBothWays);
+        sequencer.removeClient(32);
+        sequencer.addPort(32, 0, "Pad Bank", "Pads Out", test::kReadOnly);
+        ASSERT_TRUE(sequencer.announce(SND_SEQ_EVENT_PORT_CHANGE, 35, 0));
+        ++posted;
+        ASSERT_TRUE(test::eventually([&] { return sequencer.countTaken() == posted; }));
+        while (FMessenger::instance()->hasMessages())
+            idle();
+        EXPECT_EQ(ports.countSources(), 3);
+        EXPECT_EQ(ports.countDestinations(), 2);
+        EXPECT_EQ(registry.findPeer(*trackOut, "Synth", "Synth In"), nullptr) << "the port's old name";
+        EXPECT_NE(registry.findPeer(*trackOut, "Synth", "Synth Main"), nullptr) << "the destination's new name";
+        EXPECT_NE(registry.findPeer(*trackIn, "Synth", "Synth Main"), nullptr) << "the source's new name";
+        EXPECT_EQ(registry.findPeer(*trackIn, "Pads", "Pads Out"), nullptr) << "the client's old name";
+        EXPECT_NE(registry.findPeer(*trackIn, "Pad Bank", "Pads Out"), nullptr) << "the client's new name";
+        EXPECT_TRUE(sequencer.isSubscribed(30, 0)) << "the renamed source reads on";
+        EXPECT_TRUE(sequencer.isSubscribed(32, 0)) << "the source of the renamed client reads on";
+    }
+}
+
 // The program's MIDI ports close while a note plays on a destination: it ends there, or the synth
 // would hold it on once the program is gone.
 TEST(PAlsaMidiPorts, ClosingEndsTheNoteSoundingOnADestination)

@@ -468,7 +468,10 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     }
     thru->release();
     thruDeliveries_.fetch_sub(1);
-    activity_ = noteOn ? event->getData2() : 64;
+    const uint64_t level = noteOn ? event->getData2() : 64;
+    for (uint64_t shown = activity_.load();;)
+        if (activity_.compare_exchange_weak(shown, ((shown >> 32) + 1) << 32 | level))
+            break;
     const TGTransport* transport = TGTransport::instance();
     const double holdUntil = (transport ? transport->getEngineSeconds() : 0.0) + 0.1;
     // The later of the two, though the decay ends the hold or another input thread moves it
@@ -490,7 +493,8 @@ int64_t MMidiTrack::notify(FMessage* message)
 
 MMidiTrack::ActivityDecay MMidiTrack::planActivityDecay(double now) const
 {
-    ActivityDecay decay{activity_.load(), 0, activityHoldUntil_.load(), false};
+    const uint64_t shown = activity_.load();
+    ActivityDecay decay{uint32_t(shown >> 32), int32_t(shown & 0xFFFFFFFF), 0, activityHoldUntil_.load(), false};
     if (decay.holdFrom > 0.0 && decay.holdFrom < now) {
         decay.to = std::max(0, decay.from - 2);
         decay.endsHold = decay.from <= 2;
@@ -502,9 +506,11 @@ MMidiTrack::ActivityDecay MMidiTrack::planActivityDecay(double now) const
 
 void MMidiTrack::applyActivityDecay(const ActivityDecay& decay)
 {
-    // An input taken since the reading has stored its level: the fall would hide it.
-    int32_t level = decay.from;
-    if (!activity_.compare_exchange_strong(level, decay.to))
+    // An input taken since the reading has stored its level, though maybe the same one: the fall
+    // would hide it.
+    const uint64_t inputs = uint64_t(decay.inputs) << 32;
+    uint64_t shown = inputs | uint32_t(decay.from);
+    if (!activity_.compare_exchange_strong(shown, inputs | uint32_t(decay.to)))
         return;
     // The hold time an input took meanwhile stays, as the level it stored does.
     double holdUntil = decay.holdFrom;

@@ -140,7 +140,7 @@ public:
     void dropEventsOf(const void*) override {}
     // The MIDI input activity meter, 0 to 127: the velocity of the last note-on taken, 64 for
     // another message. Any thread.
-    int32_t getInputActivity() const { return activity_.load(); }
+    int32_t getInputActivity() const { return int32_t(activity_.load() & 0xFFFFFFFF); }
     // "Idle": the meter decays (by 2 once the hold time after the last input is over, else by
     // 1); answers 1. Other messages as MTrack answers them. GUI thread.
     int64_t notify(FMessage* message) override;
@@ -150,6 +150,7 @@ public:
     // since keeps its level and hold time for this step). GUI thread.
     struct ActivityDecay
     {
+        uint32_t inputs;
         int32_t from;
         int32_t to;
         double holdFrom;
@@ -289,7 +290,9 @@ private:
     // Read by the input thread for the thru.
     std::atomic<int32_t> midiChannel_{0};
     std::atomic<bool> inputTaken_{false};
-    std::atomic<int32_t> activity_{0};
+    // The meter's level (low 32 bits) with the count of inputs that stored one (high 32 bits): a
+    // note leaving the level the decay read still counts as new.
+    std::atomic<uint64_t> activity_{0};
     // The transport's engine position until which the meter holds; -1 when none.
     std::atomic<double> activityHoldUntil_{-1.0};
     // The notes passed thru and not yet ended, one bit per channel and key: set and cleared by

@@ -168,7 +168,8 @@ TEST_F(MidiTrackInput, TheMeterShowsTheVelocityOrHalfAndDecaysAtIdle)
 }
 
 // The input thread takes a note between the idle decay's reading of the meter and its fall: the
-// meter shows the note, and the next decay falls from it, after the note's hold time.
+// meter shows the note, and the next decay falls from it, after the note's hold time. So it does
+// for a note as soft as what the meter showed, which leaves the same level.
 TEST_F(MidiTrackInput, ANoteTakenWhileTheMeterDecaysIsShown)
 {
     const struct
@@ -177,21 +178,23 @@ TEST_F(MidiTrackInput, ANoteTakenWhileTheMeterDecaysIsShown)
         uint8_t status;
         uint8_t data2;
         double now;
+        uint8_t taken;
         int32_t nextFall;
     } cases[] = {
-        {"within the hold time", 0xB0, 1, 0.0, 1},
-        {"as the hold time ends", 0x90, 2, 1.0, 2},
+        {"within the hold time", 0xB0, 1, 0.0, 110, 1},
+        {"as the hold time ends", 0x90, 2, 1.0, 110, 2},
+        {"as soft as the level shown", 0x90, 2, 1.0, 2, 2},
     };
     setSwitch(PMidiChannel::kTagMonitor, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         play(c.status, 61, c.data2);
         const MMidiTrack::ActivityDecay decay = track->planActivityDecay(c.now);
-        play(0x90, 60, 110);
+        play(0x90, 60, c.taken);
         track->applyActivityDecay(decay);
-        EXPECT_EQ(track->getInputActivity(), 110);
+        EXPECT_EQ(track->getInputActivity(), c.taken);
         track->applyActivityDecay(track->planActivityDecay(c.now));
-        EXPECT_EQ(track->getInputActivity(), 110 - c.nextFall);
+        EXPECT_EQ(track->getInputActivity(), c.taken - c.nextFall);
         play(0x80, 60, 0);
         play(0x80, 61, 0);
     }

@@ -1,7 +1,8 @@
 // Tests of the null device's control calls from several threads: a capture set while another
 // thread stops the device, and a buffer's run still busy; the processor cleared while a run is
-// in it; the watchdog over a first buffer that comes late; an unplug while another thread closes
-// the device, also one the close overtakes; a stop while a buffer stays inside the engine; the
+// in it; the watchdog over a first buffer that comes late and over a pause of a stream that
+// resumes; buffers missed while the engine held one; an unplug while another thread closes the
+// device, also one the close overtakes; a stop while a buffer stays inside the engine; the
 // buffers' pace while signals interrupt the device's thread; a start whose thread cannot be made;
 // samples that are not finite crossing the device.
 #include "velkor/ivelkor.h"
@@ -122,25 +123,52 @@ TEST_F(NullDeviceInARun, AStopGivesUpOnABufferStuckInTheEngineAndTheDeviceStream
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
-// A busy machine can run the device's thread late: a first buffer later than the stall limit
-// is a start, not a device that stopped calling back. One that
-// never comes still stops the device.
-TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCallsBack)
+// The null device open, its messages counted and its hardware face at hand, the processor set
+// (the test starts it); all of it let go at the end, the device stopped first.
+template <class Processor> class WatchedNullDeviceOf : public ::testing::Test
 {
-    testing::SignalProcessor processor;
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(devices, nullptr);
+        ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+        devices->setMessageReceiver(&counter);
+        device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+        ASSERT_NE(device, nullptr);
+        void* object = nullptr;
+        ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
+        hardware = static_cast<IVelkorNullDevice*>(object);
+        devices->setProcessor(&processor);
+    }
+    void TearDown() override
+    {
+        if (!device)
+            return;
+        EXPECT_EQ(devices->stop(true), kResultOk);
+        devices->setMessageReceiver(nullptr);
+        devices->setProcessor(nullptr);
+        if (hardware)
+            hardware->release();
+        EXPECT_EQ(devices->closeDevice(device), kResultOk);
+    }
+
+    // Made first so that it outlives the device thread.
+    Processor processor;
     testing::MessageCounter counter;
     VelkorComponent component;
     IVelkorDeviceManager* devices = component.get();
-    ASSERT_NE(devices, nullptr);
-    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
-    devices->setMessageReceiver(&counter);
-    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
-    ASSERT_NE(device, nullptr);
-    void* object = nullptr;
-    ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
-    auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    devices->setProcessor(&processor);
+    IVelkorDevice* device = nullptr;
+    IVelkorNullDevice* hardware = nullptr;
+};
 
+using WatchedNullDevice = WatchedNullDeviceOf<testing::SignalProcessor>;
+using WatchedGatedNullDevice = WatchedNullDeviceOf<GatedProcessor>;
+
+// A busy machine can run the device's thread late: a first buffer later than the stall limit
+// is a start, not a device that stopped calling back. One that never comes still stops the
+// device.
+TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCallsBack)
+{
     hardware->holdCallbacks(true);
     ASSERT_EQ(devices->start(), kResultOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -156,32 +184,13 @@ TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCall
     EXPECT_TRUE(waitFor([&] { return counter.count("velkorStopped") > 0; }));
     EXPECT_FALSE(devices->isRunning());
     EXPECT_EQ(counter.count("velkorStopped"), 1);
-
-    devices->setMessageReceiver(nullptr);
-    devices->setProcessor(nullptr);
-    hardware->release();
-    EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
 // A stream that pauses for some hundreds of milliseconds (a loaded machine holds the callback
 // thread back) and resumes is not a failed device: the watchdog does not stop it, so that a take
 // running over the pause goes on.
-TEST(NullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
+TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
 {
-    testing::SignalProcessor processor;
-    testing::MessageCounter counter;
-    VelkorComponent component;
-    IVelkorDeviceManager* devices = component.get();
-    ASSERT_NE(devices, nullptr);
-    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
-    devices->setMessageReceiver(&counter);
-    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
-    ASSERT_NE(device, nullptr);
-    void* object = nullptr;
-    ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
-    auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    devices->setProcessor(&processor);
-
     ASSERT_EQ(devices->start(), kResultOk);
     ASSERT_TRUE(waitFor([&] { return processor.calls.load() > 4; }));
     hardware->holdCallbacks(true);
@@ -191,31 +200,15 @@ TEST(NullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
     EXPECT_TRUE(waitFor([&] { return processor.calls.load() > resumed + 16; }));
     EXPECT_TRUE(devices->isRunning());
     EXPECT_EQ(counter.count("velkorStopped"), 0);
-
-    ASSERT_EQ(devices->stop(true), kResultOk);
-    devices->setMessageReceiver(nullptr);
-    devices->setProcessor(nullptr);
-    hardware->release();
-    EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
 // A buffer the engine holds for many buffers' time (a loaded machine) makes the device late: the
 // buffers missed meanwhile are dropped and reported late, as a sound card drops them, and the
 // device paces on from there instead of running them back to back, which would hand the engine,
 // and the MIDI and clicks it plays, all that time at once.
-TEST(NullDevice, BuffersMissedWhileTheEngineHeldOneAreDroppedAndReportedNotRunBackToBack)
+TEST_F(WatchedGatedNullDevice, BuffersMissedWhileTheEngineHeldOneAreDroppedAndReportedNotRunBackToBack)
 {
-    testing::GatedProcessor processor;
-    testing::MessageCounter counter;
-    VelkorComponent component;
-    IVelkorDeviceManager* devices = component.get();
-    ASSERT_NE(devices, nullptr);
-    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
-    devices->setMessageReceiver(&counter);
-    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
-    ASSERT_NE(device, nullptr);
     const auto period = std::chrono::duration<double>(devices->getBlockSize() / devices->getSampleRate());
-    devices->setProcessor(&processor);
 
     ASSERT_EQ(devices->start(), kResultOk);
     ASSERT_TRUE(processor.waitEntered());
@@ -230,11 +223,6 @@ TEST(NullDevice, BuffersMissedWhileTheEngineHeldOneAreDroppedAndReportedNotRunBa
     EXPECT_LE(calls, paced + 4.0) << "buffers run back to back after the held one";
     EXPECT_TRUE(waitFor([&] { return counter.count("overloadDetected") > 0; }));
     EXPECT_TRUE(devices->isRunning());
-
-    ASSERT_EQ(devices->stop(true), kResultOk);
-    devices->setMessageReceiver(nullptr);
-    devices->setProcessor(nullptr);
-    EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
 // An unplug moves the device out of the open ones from its own thread while the control thread

@@ -40,6 +40,24 @@ void noPause(int32_t) {}
 class VstInstrumentFreezeTest : public testing::ChannelGraphTest
 {
 protected:
+    // The output bus's left channel over blocks rendered offline from a project position, the
+    // recorder preloading each block's audio as the export does.
+    std::vector<float> renderOfflineFrom(VSTRecorder& recorder, int64_t from, int64_t blocks)
+    {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(from);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            recorder.preload(from + b * testing::kChannelFrames);
+            root_->processOffline();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    }
+
     void SetUp() override
     {
         ChannelGraphTest::SetUp();
@@ -260,23 +278,9 @@ TEST_F(VstInstrumentFreezeTest, AFrozenLatentInstrumentPlaysWhatItPlayedLive)
     VstProcessSynth* unit = loadInstrument(plugin.get());
     unit->connectInstrumentOutput(0, outputBus());
     startGraph();
-    const auto render = [&](int64_t from, int64_t blocks) {
-        root_->setOfflineMode(true);
-        root_->setOfflinePosition(from);
-        root_->processPendingRestarts();
-        std::vector<float> heard;
-        for (int64_t b = 0; b < blocks; ++b) {
-            recorder->preload(from + b * testing::kChannelFrames);
-            root_->processOffline();
-            const float* left = outputBus()->getOutputs(0)[0];
-            heard.insert(heard.end(), left, left + testing::kChannelFrames);
-        }
-        root_->setOfflineMode(false);
-        return heard;
-    };
     constexpr int64_t kFrom = 4800;
     constexpr int64_t kBlocks = 40;
-    const std::vector<float> live = render(kFrom, kBlocks);
+    const std::vector<float> live = renderOfflineFrom(*recorder, kFrom, kBlocks);
     ASSERT_EQ(live[0], LatentTone::rampAt(kFrom)) << "the live output meets the project";
     auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
     ASSERT_TRUE(freeze->freeze(0.0, 0.5, 0.6, false));
@@ -284,7 +288,7 @@ TEST_F(VstInstrumentFreezeTest, AFrozenLatentInstrumentPlaysWhatItPlayedLive)
     // The instrument off, as its slot switches it: its latency leaves the graph.
     effect_->setEnabled(false);
     unit->requestReplan();
-    const std::vector<float> frozen = render(kFrom, kBlocks);
+    const std::vector<float> frozen = renderOfflineFrom(*recorder, kFrom, kBlocks);
     ASSERT_EQ(frozen.size(), live.size());
     for (size_t f = 0; f < live.size(); ++f)
         ASSERT_EQ(frozen[f], live[f]) << "frame " << f;
@@ -310,29 +314,15 @@ TEST_F(VstInstrumentFreezeTest, AFrozenLatentInstrumentBesideALaterOnePlaysWhatI
     root_->addChild(later);
     later->connectInstrumentOutput(0, outputBus());
     startGraph();
-    const auto render = [&](int64_t from, int64_t blocks) {
-        root_->setOfflineMode(true);
-        root_->setOfflinePosition(from);
-        root_->processPendingRestarts();
-        std::vector<float> heard;
-        for (int64_t b = 0; b < blocks; ++b) {
-            recorder->preload(from + b * testing::kChannelFrames);
-            root_->processOffline();
-            const float* left = outputBus()->getOutputs(0)[0];
-            heard.insert(heard.end(), left, left + testing::kChannelFrames);
-        }
-        root_->setOfflineMode(false);
-        return heard;
-    };
     constexpr int64_t kFrom = 4800;
     constexpr int64_t kBlocks = 40;
-    const std::vector<float> live = render(kFrom, kBlocks);
+    const std::vector<float> live = renderOfflineFrom(*recorder, kFrom, kBlocks);
     auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
     ASSERT_TRUE(freeze->freeze(0.0, 0.5, 0.6, false));
     ASSERT_NE(VstProcessSynth::freezePlayerOf(unit->getOutputPatcher(0)), nullptr);
     effect_->setEnabled(false);
     unit->requestReplan();
-    const std::vector<float> frozen = render(kFrom, kBlocks);
+    const std::vector<float> frozen = renderOfflineFrom(*recorder, kFrom, kBlocks);
     ASSERT_EQ(frozen.size(), live.size());
     // From the end of the larger latency on, the renders are past what their start left.
     for (size_t f = 300; f < live.size(); ++f)
@@ -342,7 +332,7 @@ TEST_F(VstInstrumentFreezeTest, AFrozenLatentInstrumentBesideALaterOnePlaysWhatI
     // latency is not on the path of the output that plays the file.
     effect_->setEnabled(true);
     unit->requestReplan();
-    const std::vector<float> frozenBesideOn = render(kFrom, kBlocks);
+    const std::vector<float> frozenBesideOn = renderOfflineFrom(*recorder, kFrom, kBlocks);
     ASSERT_EQ(frozenBesideOn.size(), live.size());
     for (size_t f = 300; f < live.size(); ++f)
         ASSERT_EQ(frozenBesideOn[f], live[f]) << "frame " << f << ", the instrument on";

@@ -698,33 +698,23 @@ void VstOpEffect::protectInputs(int32_t frames)
     }
 }
 
-void VstOpEffect::protectOutputs(int32_t frames)
+void VstOpEffect::protectOutputs(int32_t handed, int32_t frames)
 {
+    const size_t unhanded = handed < frames ? size_t(frames - handed) * sizeof(float) : 0;
+    const auto protect = [&](float* channel) {
+        if (channel && unhanded > 0)
+            std::memset(channel + handed, 0, unhanded);
+        protectOutput(frames, channel);
+    };
     float* const* main = getOutputs(0);
     const int32_t channels = main ? getOutputChannels() : 0;
     for (int32_t j = 0; j < channels; ++j)
-        protectOutput(frames, main[j]);
+        protect(main[j]);
     for (int32_t bus = 1; bus < countOutputBusses(); ++bus) {
         float* const* outputs = getOutputs(bus);
         VstConnectionArrangement* arrangement = getOutputBus(bus);
         for (int32_t j = 0; outputs && arrangement && j < arrangement->countChannels(); ++j)
-            protectOutput(frames, outputs[j]);
-    }
-}
-
-void VstOpEffect::silenceUnhanded(int32_t samples, int32_t frames)
-{
-    if (samples >= frames)
-        return;
-    const size_t bytes = size_t(frames - samples) * sizeof(float);
-    for (int32_t bus = 0; bus < countOutputBusses(); ++bus) {
-        float* const* outputs = getOutputs(bus);
-        VstConnectionArrangement* arrangement = bus == 0 ? nullptr : getOutputBus(bus);
-        const int32_t channels = !outputs ? 0 : bus == 0 ? getOutputChannels() : arrangement ? arrangement->countChannels() : 0;
-        for (int32_t j = 0; j < channels; ++j) {
-            if (outputs[j])
-                std::memset(outputs[j] + samples, 0, bytes);
-        }
+            protect(outputs[j]);
     }
 }
 
@@ -836,8 +826,7 @@ void VstOpEffect::finishDirect()
                                         getOutputs(0), outputs, samples);
     outputSilence_ = VstAudioComponent::isBusSilent(silence, outputs) ? 1 : 0;
     if (frames > 0) {
-        silenceUnhanded(std::max(samples, 0), frames);
-        protectOutputs(frames);
+        protectOutputs(std::max(samples, 0), frames);
     }
     pendingInputSilence_ = 0;
 }
@@ -899,8 +888,7 @@ bool VstOpEffect::process()
     audioComponent_->process(processBlock_);
     outputSilence_ = processBlock_.outputSilenceFlags;
     if (frames > 0) {
-        silenceUnhanded(std::max(processBlock_.numSamples, 0), frames);
-        protectOutputs(frames);
+        protectOutputs(std::max(processBlock_.numSamples, 0), frames);
     }
     if (controller_)
         controller_->dispatchOutput(context.projectTimeSamples, context.systemTime, timeOffset_,

@@ -252,10 +252,10 @@ protected:
     void prepareOfflineBlock(EffectProcessBlock& block, Vst::ProcessContext& local, const Vst::ProcessContext* context,
                              int64_t offset);
     void finishOfflineBlock(const Vst::ProcessContext& local, int64_t offset);
-    void protectOutputs(int32_t frames);
-    // Zeroes the output samples from `samples` up to `frames`, which a call that carried fewer
-    // samples than the block (a plug-in bound to a shorter set-up) left as the buffers held them.
-    void silenceUnhanded(int32_t samples, int32_t frames);
+    // Zeroes the output samples from `handed` up to `frames`, which a call that carried fewer
+    // samples than the block (a plug-in bound to a shorter set-up) left as the buffers held them,
+    // then protects every output channel.
+    void protectOutputs(int32_t handed, int32_t frames);
     // directPanner_ for the present component and busses.
     void findDirectPanner();
 

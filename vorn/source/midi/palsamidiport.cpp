@@ -970,6 +970,15 @@ private:
     PAlsaOutput output_{buffer_};
 };
 
+// The port of the list (destinations or sources) at the address; null for none.
+template <class List> auto* portAt(const List& list, const snd_seq_addr_t& address)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [&address](const auto& held) {
+        return held->address.client == address.client && held->address.port == address.port;
+    });
+    return it == list.end() ? nullptr : it->get();
+}
+
 } // namespace
 
 std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, PAlsaMidiDestination::Clock clock,
@@ -1109,10 +1118,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
 {
     if (info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT)
         return;
-    const auto same = [&info](const auto& held) {
-        return held->address.client == info.address.client && held->address.port == info.address.port;
-    };
-    if ((info.capabilities & kWritable) == kWritable && std::none_of(destinations_.begin(), destinations_.end(), same) &&
+    if ((info.capabilities & kWritable) == kWritable && !portAt(destinations_, info.address) &&
         countDestinations() < kMaxPorts) {
         auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_, fromPlayback_);
         if (replaced)
@@ -1125,7 +1131,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
         sending_->add(destination.get());
         destinations_.push_back(std::move(destination));
     }
-    if ((info.capabilities & kReadable) == kReadable && std::none_of(sources_.begin(), sources_.end(), same) &&
+    if ((info.capabilities & kReadable) == kReadable && !portAt(sources_, info.address) &&
         countSources() < kMaxPorts && (replacedSource || sequencer_->subscribe(info.address))) {
         PMidiDevice* device = deviceFor(info.client.c_str());
         // The device takes over the port; the source holds a reference of its own.
@@ -1283,11 +1289,10 @@ void PAlsaMidiPorts::rescanPorts()
 {
     std::vector<IAlsaSequencer::PortInfo> ports;
     sequencer_->listPorts(ports);
-    const auto listed = [&ports](const snd_seq_addr_t& address) -> const IAlsaSequencer::PortInfo* {
-        for (const IAlsaSequencer::PortInfo& info : ports)
-            if (info.address.client == address.client && info.address.port == address.port)
-                return &info;
-        return nullptr;
+    const auto listed = [&ports](const snd_seq_addr_t& address) {
+        return std::any_of(ports.begin(), ports.end(), [&address](const IAlsaSequencer::PortInfo& info) {
+            return info.address.client == address.client && info.address.port == address.port;
+        });
     };
     std::vector<snd_seq_addr_t> gone;
     for (const std::unique_ptr<Destination>& destination : destinations_)
@@ -1299,27 +1304,20 @@ void PAlsaMidiPorts::rescanPorts()
     for (const snd_seq_addr_t& address : gone)
         applyPortAnnouncement(SND_SEQ_EVENT_PORT_EXIT, address.client, address.port);
     for (const IAlsaSequencer::PortInfo& info : ports) {
-        const auto same = [&info](const auto& held) {
-            return held->address.client == info.address.client && held->address.port == info.address.port;
-        };
         const bool exported = !(info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT);
-        const bool lostDestination = std::any_of(destinations_.begin(), destinations_.end(), same) &&
-                                     !(exported && (info.capabilities & kWritable) == kWritable);
-        const bool lostSource = std::any_of(sources_.begin(), sources_.end(), same) &&
-                                !(exported && (info.capabilities & kReadable) == kReadable);
         // A port or its client renamed meanwhile registers under the names listed, as the
         // announced change would have it.
         const auto namedOtherwise = [&info](const PPort& port, const PMidiDevice& device) {
             return info.port != port.getSystemName() || info.client != device.getDeviceNodeName();
         };
-        const bool renamed = std::any_of(destinations_.begin(), destinations_.end(),
-                                         [&](const auto& held) {
-                                             return same(held) && namedOtherwise(*held->port, *held->device);
-                                         }) ||
-                             std::any_of(sources_.begin(), sources_.end(), [&](const auto& held) {
-                                 return same(held) && namedOtherwise(*held->source.getPort(), *held->device);
-                             });
-        if (lostDestination || lostSource || renamed)
+        const Destination* destination = portAt(destinations_, info.address);
+        const Source* source = portAt(sources_, info.address);
+        const bool destinationChanged =
+            destination && (!(exported && (info.capabilities & kWritable) == kWritable) ||
+                            namedOtherwise(*destination->port, *destination->device));
+        const bool sourceChanged = source && (!(exported && (info.capabilities & kReadable) == kReadable) ||
+                                              namedOtherwise(*source->source.getPort(), *source->device));
+        if (destinationChanged || sourceChanged)
             applyPortAnnouncement(SND_SEQ_EVENT_PORT_CHANGE, info.address.client, info.address.port);
         else
             addPort(info);

@@ -687,16 +687,9 @@ void TDiffTimeValue::getFields(TTimeFields& fields)
     const bool backwards = startTime_.isGreater(endTime_);
     int64_t span[kSpanFields];
     musicalSpan(backwards ? endTime_ : startTime_, backwards ? startTime_ : endTime_, span);
-    const int64_t bars = span[TTimeFields::kBar];
-    const int64_t beats = span[TTimeFields::kBeat];
-    const int64_t sixteenths = span[TTimeFields::kSixteenth];
-    const int64_t ticks = span[TTimeFields::kTick];
     fields.setKind(kTimeTicks);
-    fields.numbers[TTimeFields::kBar] = bars;
-    fields.numbers[TTimeFields::kBeat] = beats;
-    fields.numbers[TTimeFields::kSixteenth] = sixteenths;
-    fields.numbers[TTimeFields::kTick] = ticks;
-    fields.setNegative(backwards && (bars != 0 || beats != 0 || sixteenths != 0 || ticks != 0));
+    std::copy(span, span + kSpanFields, fields.numbers);
+    fields.setNegative(backwards && std::any_of(span, span + kSpanFields, [](int64_t field) { return field != 0; }));
 }
 
 void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)

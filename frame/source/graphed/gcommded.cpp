@@ -51,24 +51,29 @@ constexpr const char* kAlternateFolder = "Alt_Keycommands";
 constexpr uint64_t kPickedRowStyle = UMatrixView::kRowSelection | UMatrixView::kSingleSelection;
 
 // Copies the folder's files and, recursively, its folders into the target folder, which is
-// made first.
-void copyFolder(FNFileSystem& files, FPath* from, FNPath* to)
+// made first; false as soon as a folder or a file could not be copied (a full disk).
+bool copyFolder(FNFileSystem& files, FPath* from, FNPath* to)
 {
     if (!files.createFolder(to))
-        return;
+        return false;
     FFileIterator* iterator = files.newIterator(from, 0);
     if (!iterator)
-        return;
-    while (FPath* entry = iterator->next()) {
+        return false;
+    bool copied = true;
+    while (copied) {
+        FPath* entry = iterator->next();
+        if (!entry)
+            break;
         if (entry->getKind() == kFile) {
-            files.copy(entry, to, nullptr, nullptr);
+            copied = files.copy(entry, to, nullptr, nullptr) != nullptr;
         } else {
             IPtr<FNPath> inner = IPtr<FNPath>::adopt(new FNPath(entry->getName(), *to, kFolder));
             IPtr<FPath> source = IPtr<FPath>::adopt(static_cast<FPath*>(entry->clone()));
-            copyFolder(files, source, inner);
+            copied = copyFolder(files, source, inner);
         }
     }
     iterator->release();
+    return copied;
 }
 
 // The control bound to the value.
@@ -131,8 +136,10 @@ bool copyFactoryKeySets()
         IPtr<FNPath>::adopt(new FNPath(ConstString(kAlternateFolder), kUserSettingsFolder, kFolder, nullptr, false));
     IPtr<FNPath> factory =
         IPtr<FNPath>::adopt(new FNPath(ConstString(kAlternateFolder), kProgramFolder, kFolder, nullptr, false));
-    if (!files.exists(user) && files.exists(factory))
-        copyFolder(files, factory, user);
+    // The copy is made once, for a user without the folder: one cut short would stand for the
+    // factory's sets for good, so what it made goes and the next start copies them again.
+    if (!files.exists(user) && files.exists(factory) && !copyFolder(files, factory, user))
+        files.removeFolder(user, true);
     return true;
 }
 

@@ -95,8 +95,10 @@ bool FFileStream::close()
         keep = false;
     }
     fd_ = -1;
+    // A stream writing in place leaves all it wrote in the file: after a write the disk refused
+    // the file is not what its writer meant. A cancel is the writer's own, and known to it.
     if (!replacing)
-        return ok;
+        return ok && !((mode_ & kStreamWrite) && hasError() && lastError_ != ECANCELED);
     const auto putInPlace = [this] {
         return keepExisting_ ? moveWithoutReplacing(temporaryPath_.c_str(), targetPath_.c_str())
                              : ::rename(temporaryPath_.c_str(), targetPath_.c_str()) == 0;

@@ -61,7 +61,8 @@ public:
     // and for a stream that replaces nothing.
     bool isTemporaryInPlace() const;
     // Closes the file and, for a replacing stream, puts the file in place; false when the file
-    // could not be written to the disk or put in place (the target then stays as it was).
+    // could not be written to the disk or put in place (the target then stays as it was), and
+    // for a stream writing in place after a recorded error other than a cancel.
     bool close();
 
     FPath* getPath() const { return path_; }

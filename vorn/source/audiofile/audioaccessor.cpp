@@ -141,12 +141,19 @@ void AudioAccessor::takeFormat()
 
 AudioAccessor::~AudioAccessor()
 {
-    if (access_) {
-        access_->close();
-        access_->dispose();
-    }
+    closeAccess();
     if (stream_)
         stream_->release();
+}
+
+bool AudioAccessor::closeAccess()
+{
+    if (!access_)
+        return true;
+    const bool closed = access_->close();
+    access_->dispose();
+    access_ = nullptr;
+    return closed;
 }
 
 int32_t AudioAccessor::getOutputFrameSize() const

@@ -82,6 +82,9 @@ public:
     // The position reached, negative on failure.
     int64_t seek(int64_t frame) override;
     int64_t tell() override;
+    // Closes and disposes the access stream; the accessor is not open afterwards. The close's
+    // answer: false when a writer's file could not be put in place; true when none was open.
+    bool closeAccess();
 
 protected:
     // Closes and disposes the access stream and releases the stream.

@@ -1,6 +1,9 @@
-// Tests of the start-up copy of the factory key sets into the user settings folder.
+// Tests of the start-up copy of the factory key sets into the user settings folder, and of a
+// copy the disk cuts short.
 #include "graphed/gcommded.h"
 
+#include "filesizelimit.h"
+#include "freshprocess.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
 #include "storage/tests/settingssandbox.h"
@@ -39,6 +42,32 @@ TEST(FactoryKeySets, AreCopiedOnlyToAUserWithoutTheFolder)
     EXPECT_TRUE(copyFactoryKeySets());
     EXPECT_FALSE(std::filesystem::exists(user + "/Studio.xml")) << "an empty folder of the user's own stays empty";
     std::filesystem::remove_all(factory);
+}
+
+// A copy the disk cut short (a file-size limit stands in for the full disk: the second set does
+// not fit) leaves no folder of key sets behind, where the folder of the first set stood for the
+// factory's sets for good and the others were never copied; the next start copies them all.
+TEST(FactoryKeySets, ACopyCutShortLeavesNoFolderAndTheNextStartCopiesEverySet)
+{
+    runInFreshProcess([] {
+        SettingsSandbox sandbox;
+        const std::string factory = programFolder() + "/Alt_Keycommands";
+        ASSERT_FALSE(std::filesystem::exists(factory)) << "the test folder holds no factory key sets of its own";
+        std::filesystem::create_directories(factory);
+        std::ofstream(factory + "/A Small.xml") << "<KeyCommands/>";
+        std::ofstream(factory + "/B Large.xml") << "<KeyCommands>" << std::string(8000, ' ') << "</KeyCommands>";
+        const std::string user = sandbox.settingsFile("Alt_Keycommands");
+        {
+            testing::FileSizeLimit limit{4000};
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_TRUE(copyFactoryKeySets());
+        }
+        EXPECT_FALSE(std::filesystem::exists(user));
+        EXPECT_TRUE(copyFactoryKeySets());
+        EXPECT_TRUE(std::filesystem::exists(user + "/A Small.xml"));
+        EXPECT_TRUE(std::filesystem::exists(user + "/B Large.xml"));
+        std::filesystem::remove_all(factory);
+    });
 }
 
 } // namespace

@@ -33,6 +33,7 @@ const UTranslatedString kNamePromptTitle("Type In Preset Name");
 const UTranslatedString kNameLabel("Name");
 const UTranslatedString kSavePreset("Save Preset");
 const UTranslatedString kSavePresetLong("Save Preset...");
+const UTranslatedString kNotSaved("The preset could not be saved.");
 const UTranslatedString kRemovePreset("Remove Preset");
 const UTranslatedString kRenamePreset("Rename Preset");
 
@@ -533,8 +534,12 @@ bool UPresetListValue::storePreset(const char16_t* title)
             object->addRef();
         stored = list->addPreset(object.get(), name.text16(), true, position);
     }
-    if (stored < 0)
+    // The list refused the preset: a folder list whose file could not be written (a full disk),
+    // which would otherwise end the store the user asked for without a word.
+    if (stored < 0) {
+        showAlert(kNotSaved.text(), kAlertWarning, kOk.text());
         return false;
+    }
     select(stored + getListOffset(list));
     changed(kMsgChanged);
     tellListChanged();

@@ -95,7 +95,8 @@ public:
     // the change.
     // True when a preset was stored; title (may be null) heads the name prompt. False when the
     // list cannot take the new preset: an overwritten preset is then kept (put back when it was
-    // already removed) and the index is unchanged.
+    // already removed), the index is unchanged and the user is told "The preset could not be
+    // saved.".
     virtual bool storePreset(const char16_t* title);
     virtual bool removePreset();
     virtual bool getPresetName(String& out);

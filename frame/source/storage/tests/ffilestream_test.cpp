@@ -273,5 +273,34 @@ TEST(FFileStream, TheTemporaryIsInPlaceUntilItsFolderOrNameIsTakenAway)
     FNFileSystem::instance().closeStream(reader);
 }
 
+// A stream that writes in place (opened, not created) replaces nothing: what it wrote is all
+// the file holds, so a write that failed (a full disk: every write to /dev/full fails) makes its
+// close fail, where one whose writes all went through closes as before.
+TEST(FFileStream, AStreamWritingInPlaceFailsItsCloseAfterAFailedWrite)
+{
+    TempFolder temp;
+    temp.write("entry.bin", "old");
+    String full;
+    FNFileSystem::nativeToText("/dev/full", full);
+    const struct
+    {
+        IPtr<FNPath> path;
+        bool closes;
+    } cases[] = {
+        {IPtr<FNPath>::adopt(new FNPath(full, kFile)), false},
+        {IPtr<FNPath>(temp.path("entry.bin")), true},
+    };
+    FNFileSystem& files = FNFileSystem::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closes);
+        FStream* stream = files.openStream(c.path.get(), kStreamWrite, nullptr);
+        ASSERT_NE(stream, nullptr);
+        const bool written = stream->writeRaw("new", 3) == 3;
+        EXPECT_EQ(written, c.closes);
+        EXPECT_EQ(files.closeStream(stream), c.closes);
+    }
+    EXPECT_EQ(temp.read("entry.bin"), "new");
+}
+
 } // namespace
 } // namespace vorn

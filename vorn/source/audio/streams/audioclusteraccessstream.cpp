@@ -71,8 +71,12 @@ void AudioClusterAccessStream::releaseAccessors()
 
 bool AudioClusterAccessStream::close()
 {
+    // A recording's file is put in place by the close of its write access, which can fail.
+    bool closed = true;
+    for (AudioAccessor* a : accessors_)
+        closed = a->closeAccess() && closed;
     releaseAccessors();
-    return true;
+    return closed;
 }
 
 AudioAccessor* AudioClusterAccessStream::accessorFor(AudioStream* stream) const

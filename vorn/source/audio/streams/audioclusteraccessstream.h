@@ -39,7 +39,8 @@ public:
     // Refused (the position stays) while live on a cluster of more than one segment.
     int64_t setPosition(int64_t frame) override;
     int64_t getPosition() override { return position_; }
-    // Drops every accessor.
+    // Closes and drops every accessor; false when one's close failed (a recording whose file
+    // could not be put in place).
     bool close() override;
 
 private:

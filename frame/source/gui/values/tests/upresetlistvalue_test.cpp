@@ -1,6 +1,6 @@
 // Tests of the preset list value: numbering over sub-lists, texts and range with hooks, loading
-// into the target and following it, storing (new, overwrite, read-only, attribute snapshots),
-// removing, renaming, and the presets menu.
+// into the target and following it, storing (new, overwrite, read-only, attribute snapshots, a
+// file that cannot be written), removing, renaming, and the presets menu.
 #include "gui/values/upresetlistvalue.h"
 
 #include "base/updatehandler.h"
@@ -370,8 +370,11 @@ TEST_F(PresetListValue, AFailedOverwriteInAFolderListKeepsThePresetAndAnswersFal
             target->failStore = true;
         answerNextDialog(key::kReturn);
         answerNextDialog(key::kReturn);
+        std::string told;
+        then([this, &told] { told = answerAlert(display()); });
         const int32_t changes = counter->changes;
         EXPECT_FALSE(value->storePreset(nullptr));
+        EXPECT_EQ(told, "The preset could not be saved.");
         ::chmod(temp.native("Patches").c_str(), 0700);
         EXPECT_EQ(list->countPresets(), 1);
         EXPECT_EQ(nameAt(*list, 0), "Snap");
@@ -380,6 +383,29 @@ TEST_F(PresetListValue, AFailedOverwriteInAFolderListKeepsThePresetAndAnswersFal
         EXPECT_EQ(temp.read("Patches/Snap.xml"), before);
         EXPECT_TRUE(display().steps.empty()) << "both dialogs were answered";
     }
+}
+
+// A folder list whose file cannot be written (a file where its folder belongs, as a full disk
+// refuses the file) stores nothing, and the user is told so, where the store ended without a word.
+TEST_F(PresetListValue, AStoreWhoseFileCannotBeWrittenTellsTheUser)
+{
+    TempFolder temp;
+    useFolderList(temp);
+    IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
+    IPtr<UPresetListValue> value = makeValue(target.get());
+    FixedName name(u"Snap");
+    value->setNameCallback(&name);
+    std::filesystem::remove_all(temp.native("Patches"));
+    temp.write("Patches", "not a folder");
+    std::string told;
+    then([] {});
+    then([this, &told] { told = answerAlert(display()); });
+    EXPECT_FALSE(value->storePreset(nullptr));
+    EXPECT_EQ(told, "The preset could not be saved.");
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(list->countPresets(), 0);
+    EXPECT_EQ(value->getInt(), -1);
+    EXPECT_EQ(temp.read("Patches"), "not a folder");
 }
 
 TEST_F(PresetListValue, AnOverwriteInAFolderListLeavesOneFileWithTheNewContent)

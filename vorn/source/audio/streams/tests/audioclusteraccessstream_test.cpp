@@ -1,14 +1,24 @@
 // Tests of the cluster access stream: reads across segments, silence before and after, a file
-// that ends early, a substream that cannot be opened, and recording data and silence.
+// that ends early, a substream that cannot be opened, recording data and silence, and the close
+// of a recording whose file cannot be put in place.
 #include "audio/streams/audioclusteraccessstream.h"
 
 #include "audio/streams/audiocluster.h"
 #include "audio/streams/audiomemorystream.h"
+#include "audiofile/audiofile.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace vorn {
 namespace {
@@ -145,6 +155,41 @@ TEST(AudioClusterAccessStream, RecordingAppendsDataAndSilenceSegments)
     recorder->close();
     EXPECT_EQ(recorder->write(10, frames.data()), -1);
     recorder->dispose();
+}
+
+// A recording into a cluster over a new file: the file is put in place when the access stream
+// closes, and a close that cannot put it there (its folder removed while it was written, a file
+// made at the folder's name) answers false, as the file's own close does, and leaves no file.
+TEST(AudioClusterAccessStream, ClosingARecordingTellsWhetherItsFileWasPutInPlace)
+{
+    for (const bool folderTaken : {false, true}) {
+        SCOPED_TRACE(folderTaken);
+        std::string folder = (std::filesystem::temp_directory_path() / "cluster-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        const std::string audio = folder + "/Audio";
+        ASSERT_TRUE(std::filesystem::create_directory(audio));
+        String native;
+        FNFileSystem::nativeToText((audio + "/take.wav").c_str(), native);
+        auto format = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+        ASSERT_TRUE(format->setChannelCount(1) && format->setSampleRate(44100.0f) &&
+                    format->setSampleFormat(kSampleSigned) && format->setSampleSize(16));
+        auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(FNPath(native, kFile), *format));
+        ASSERT_TRUE(file);
+        auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(file));
+        AudioAccessStream* recorder = cluster->openWriteAccess(AudioStream::kWriteMode);
+        ASSERT_NE(recorder, nullptr);
+        const std::vector<int16_t> frames(100, 9);
+        EXPECT_EQ(recorder->write(100, frames.data()), 100);
+        if (folderTaken) {
+            std::filesystem::remove_all(audio);
+            std::ofstream(audio) << "not a folder";
+        }
+        EXPECT_EQ(recorder->close(), !folderTaken);
+        recorder->dispose();
+        EXPECT_EQ(std::filesystem::is_regular_file(audio + "/take.wav"), !folderTaken);
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
 }
 
 } // namespace

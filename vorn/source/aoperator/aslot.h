@@ -92,6 +92,11 @@ public:
     // The channel unit the slot's patcher is linked into; set and cleared by that unit.
     VstProcessUnit* getChannelUnit() const { return channelUnit_; }
     void setChannelUnit(VstProcessUnit* unit) { channelUnit_ = unit; }
+    // Whether the send has made its channel a solo source of the channels its bus feeds; set and
+    // cleared by the channel unit, and kept while the send is switched off, so that the links go
+    // with the send when it is removed or sent elsewhere, whatever its switch.
+    bool hasSoloFeeds() const { return soloFeeds_; }
+    void setSoloFeeds(bool made) { soloFeeds_ = made; }
 
     // The send's stage in the direct-monitoring graph: joins the root at gain 0 (nothing
     // without a root or while it exists) and leaves it again. While it exists it takes the
@@ -113,6 +118,7 @@ private:
     float level_ = 1.0f;
     bool on_ = false;
     bool preFader_ = false;
+    bool soloFeeds_ = false;
 };
 
 // The slots of one kind of a channel, in order; the folder holds one reference to each slot. The

@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 namespace vorn {
@@ -794,13 +795,47 @@ namespace {
 // How often the posted messages are delivered after tracks were removed at once.
 constexpr int32_t kPostedMessageRounds = 5;
 
-// Passes the noted nodes and events.
+// Passes the removed tracks and whatever goes with them: an event inside a node that goes, and a
+// node every owner of which goes (the tracks' lists and automation nodes, their parts' nodes),
+// also once the event it held was taken out of it. A node shared with an event that stays stays.
 class RemovedObjectsFilter : public CmObjectFilter
 {
 public:
-    bool test(CmObject* item) override { return item && std::find(objects.begin(), objects.end(), item) != objects.end(); }
+    bool test(CmObject* item) override
+    {
+        if (item && item->isTypeOf("MEvent", true))
+            return goes(static_cast<const MEvent*>(item));
+        if (item && item->isTypeOf("MDataNode", true))
+            return goes(static_cast<const MDataNode*>(item));
+        return false;
+    }
 
-    std::vector<CmObject*> objects;
+    std::vector<const MEvent*> tracks;
+
+private:
+    bool goes(const MEvent* event)
+    {
+        if (std::find(tracks.begin(), tracks.end(), event) != tracks.end())
+            return true;
+        const MDataNode* parent = event->getParentNode();
+        return parent && goes(parent);
+    }
+    bool goes(const MDataNode* node)
+    {
+        if (const auto known = decided_.find(node); known != decided_.end())
+            return known->second;
+        // Counted as staying while it is walked, so that a loop of owners ends.
+        decided_[node] = false;
+        bool result = node->countOwners() > 0;
+        for (int32_t i = 0; result && i < node->countOwners(); ++i) {
+            const MEvent* owner = node->getOwner(i);
+            result = owner && goes(owner);
+        }
+        decided_[node] = result;
+        return result;
+    }
+
+    std::unordered_map<const MDataNode*, bool> decided_;
 };
 
 // Clears the edit-solo mark of every content node.
@@ -850,9 +885,7 @@ void MRoot::removeTracksImmediately(const std::vector<MEvent*>& tracks)
         if (!track)
             continue;
         held.emplace_back(track);
-        if (track->getListNode())
-            removed.objects.push_back(track->getListNode());
-        removed.objects.push_back(track);
+        removed.tracks.push_back(track);
         MDataNode* parent = track->getParentNode();
         if (!parent || !parent->isTypeOf("MListNode"))
             continue;

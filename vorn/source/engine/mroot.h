@@ -274,9 +274,10 @@ public:
     bool isEditSolo() const { return (rootFlags_ & kEditSolo) != 0; }
 
     // Takes the tracks out of the tree at once, outside the history, and removes from the
-    // history every action that refers to one of them or to their nodes; then delivers the
-    // pending changes and, in at most five rounds, the posted messages. The tracks go with their
-    // last reference. kRemovingTracks meanwhile.
+    // history every action that refers to one of them or to a node or event that goes with them
+    // (their lists, automation nodes and parts' nodes, also one taken out of such a node earlier);
+    // then delivers the pending changes and, in at most five rounds, the posted messages. The
+    // tracks go with their last reference. kRemovingTracks meanwhile.
     // GUI thread.
     void removeTracksImmediately(const std::vector<MEvent*>& tracks);
     bool isRemovingTracksImmediately() const { return (rootFlags_ & kRemovingTracks) != 0; }

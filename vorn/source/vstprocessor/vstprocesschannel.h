@@ -214,7 +214,8 @@ public:
     int32_t sendIndex(const ASendSlot* slot) const;
     // Makes this channel's mixer channel a solo source of the mixer channels that a send's bus
     // feeds (on), or no longer; only for a send slot (not a foldback or direct output) whose bus
-    // is a group, effect or output channel's bus, and only with a mixer channel.
+    // is a group, effect or output channel's bus, and only with a mixer channel. The slot notes
+    // whether its links stand (ASendSlot::hasSoloFeeds).
     void updateSoloFeeds(ASendSlot* slot, bool on);
     bool hasListen() const { return hasListen_; }
     bool isListenPreFader() const { return listenPreFader_; }

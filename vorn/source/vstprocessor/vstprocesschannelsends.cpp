@@ -72,7 +72,8 @@ void VstProcessChannel::connectSend(ASendSlot* slot)
     if (!isSendOrFoldback(slot))
         return;
     VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
-    if (slot->isOn())
+    // A send switched off since it linked withdraws its links too.
+    if (slot->hasSoloFeeds())
         updateSoloFeeds(slot, false);
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
     const int32_t index = sendIndex(slot);
@@ -112,6 +113,7 @@ void VstProcessChannel::updateSoloFeeds(ASendSlot* slot, bool on)
         else
             channel->getSoloHandler().removeSource(&mixerChannel_->getSoloHandler());
     }
+    slot->setSoloFeeds(on);
 }
 
 void VstProcessChannel::releaseSendSlot(ASendSlot* slot)
@@ -120,7 +122,7 @@ void VstProcessChannel::releaseSendSlot(ASendSlot* slot)
     if (!direct && !isSendOrFoldback(slot))
         return;
     VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
-    if (!direct && slot->isOn())
+    if (!direct && slot->hasSoloFeeds())
         updateSoloFeeds(slot, false);
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
     const int32_t index = direct ? slot->getIndex() : sendIndex(slot);

@@ -19,6 +19,8 @@
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackconnection.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/app/cmobjectfilters.h"
+#include "gui/menus/gaction.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "midi/mmidievents.h"
@@ -459,6 +461,43 @@ TEST_F(DeviceTrackTest, ADestroyedDeviceRemovesItsTrackAndAFolderLeftEmpty)
     // A device's removal message (3) acts the same; the track list keeps its other tracks.
     other->onChanged(kept, 3);
     EXPECT_EQ(root->getListNode()->countEvents(), 0);
+}
+
+// A step on an automation track taken out of the track before the device went refers to the
+// track's automation node, which goes with the track: the step leaves the history with it.
+TEST_F(DeviceTrackTest, ADestroyedDevicesTrackTakesTheStepsOnItsAutomationNodeOutOfTheHistory)
+{
+    IPtr<NamedDevice> device = IPtr<NamedDevice>::adopt(new NamedDevice("FX 1"));
+    MDeviceTrackEvent* track = addTrack(MDeviceTrackEvent::kEffect, device);
+    IPtr<NamedDevice> kept = IPtr<NamedDevice>::adopt(new NamedDevice("FX 2"));
+    MDeviceTrackEvent* other = addTrack(MDeviceTrackEvent::kEffect, kept);
+    MAutomationNode* automation = track->getAutomationNode();
+    ASSERT_NE(automation, nullptr);
+    auto* lane = new MMidiTrackEvent(ConstString("Volume"));
+    automation->addEvent(lane);
+    IPtr<MEvent> laneWatch(lane);
+
+    auto* move = new MMoveTrackCommand(other, root->getListNode(), 0);
+    ASSERT_TRUE(move->executeAsAction(u"Move Track", root.get()));
+    move->release();
+    auto* removeLane = new MRemoveTrackCommand(lane, automation);
+    ASSERT_TRUE(removeLane->executeAsAction(u"Remove Track", root.get()));
+    removeLane->release();
+    ASSERT_EQ(automation->countEvents(), 0);
+
+    IPtr<MEvent> watch(track);
+    track->onChanged(device, kMsgDestroyed);
+    ASSERT_EQ(track->getParentNode(), nullptr);
+    watch = nullptr;
+
+    // The next undo is the step on the other track, not the lane's return to the freed node.
+    GAction* next = root->getActionProcessor()->getUndoAction();
+    ASSERT_NE(next, nullptr);
+    CmIdentityFilter laneFilter(lane);
+    ASSERT_FALSE(next->matchFilter(&laneFilter, 0, nullptr));
+    EXPECT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(root->getListNode()->eventAt(0), other);
+    EXPECT_EQ(lane->getParentNode(), nullptr);
 }
 
 // Channels: frozen "Frozen A" and "Frozen B", "Live" not frozen, and "Mine", frozen and soloed

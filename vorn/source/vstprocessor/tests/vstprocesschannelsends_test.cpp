@@ -683,6 +683,41 @@ TEST_F(ChannelSoloFeedsTest, ARemovedSendLeavesTheGraphAndTheSoloOfTheChannelItF
     EXPECT_FALSE(source_->removeSend(removed)) << "in no folder any more";
 }
 
+// A send that linked while on keeps its link when it is switched off; the link goes with the send
+// when it is removed or sent elsewhere, so that soloing the effect channel no longer solos a
+// channel that does not feed it.
+TEST_F(ChannelSoloFeedsTest, ASendSwitchedOffAfterItLinkedTakesItsLinkAlongWhenItIsRemovedOrRedirected)
+{
+    const struct
+    {
+        const char* what;
+        bool remove;
+    } cases[] = {{"removed", true}, {"sent to no bus", false}};
+    for (const auto& c : cases) {
+        VSTChannel* target = addFedChannel(kChannelFx, kVstBusFxChannel);
+        IPtr<ASendSlot> slot(send());
+        slot->setOn(true);
+        slot->setDestination(target->getChannelBus());
+        ASSERT_TRUE(target->hasSource(source_)) << c.what;
+        slot->setOn(false);
+        ASSERT_TRUE(target->hasSource(source_)) << c.what << ": switching off keeps the link";
+        if (c.remove)
+            ASSERT_TRUE(source_->removeSend(slot));
+        else
+            slot->setDestination(nullptr);
+        EXPECT_FALSE(target->hasSource(source_)) << c.what;
+        EXPECT_FALSE(source_->hasDestination(target)) << c.what;
+        ASSERT_TRUE(PSoloManager::instance().solo(target, true, PSoloManager::kModeNormal));
+        EXPECT_FALSE(source_->isSoloed()) << c.what;
+        ASSERT_TRUE(PSoloManager::instance().solo(target, false, PSoloManager::kModeNormal));
+        if (c.remove) {
+            auto fresh = IPtr<ASendSlot>::adopt(new ASendSlot());
+            ASSERT_TRUE(source_->getSends()->addSlot(fresh));
+            source_->createProcessUnit();
+        }
+    }
+}
+
 TEST_F(ChannelSoloFeedsTest, SwitchedOffSendsAndFoldbacksLinkNothing)
 {
     VSTChannel* group = addFedChannel(kChannelGroup, kVstBusGroup);

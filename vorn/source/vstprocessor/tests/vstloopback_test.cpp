@@ -1,0 +1,240 @@
+// A loopback through a device that reports its latencies: a track's sample and the metronome's
+// click at one project position leave the device together, whatever the block size, the device's
+// latencies and the latency of a plug-in on the track.
+#include "vstprocessor/iaudioplaybackstream.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/deviceporttesting.h"
+#include "vstprocessor/vstaudioclick.h"
+#include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstoptrack.h"
+#include "vstprocessor/vstopvelkorbus.h"
+
+#include "devices/pdevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::DevicePort;
+using testing::TestRoot;
+
+constexpr double kRate = 48000.0;
+constexpr int64_t kPosition = 6000;
+
+// One sample of 1.0 at the project position on the right side; silence elsewhere.
+class OneSampleStream : public IAudioPlaybackStream
+{
+public:
+    bool pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) override
+    {
+        for (int16_t c = 0; c < channelCount; ++c)
+            std::fill(buffers[c], buffers[c] + (end - start), 0.0f);
+        if (channelCount > 1 && kPosition >= start && kPosition < end)
+            buffers[1][kPosition - start] = 1.0f;
+        return true;
+    }
+};
+
+// A recorder whose ring length the test sets, there being no engine device.
+class LoopRecorder : public VstOpRecorder
+{
+public:
+    LoopRecorder() : VstOpRecorder("recorder bus", kVstBusRecorder, true) {}
+    void setRingFrames(int32_t frames)
+    {
+        wantedFrames_ = frames;
+        resizeRing();
+    }
+};
+
+struct Loop
+{
+    int32_t frames;
+    int32_t outputLatency;
+    int32_t inputLatency;
+    int32_t pluginLatency;
+};
+
+class LoopbackTest : public ::testing::TestWithParam<Loop>
+{
+protected:
+    void SetUp() override
+    {
+        const Loop loop = GetParam();
+        ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(loop.frames));
+        VstProcessTimer::getInstance()->reset();
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        installOptAudioDSP();
+        VstAudioClick::setInstance(click_);
+        device_ = IPtr<PDevice>::adopt(new PDevice("Card", "Card"));
+        root_ = IPtr<TestRoot>::adopt(new TestRoot());
+        root_->setSampleRate(kRate);
+        root_->setBlockSize(loop.frames, VstProcessRoot::computeRampFrames(loop.frames, kRate));
+    }
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        for (const auto& channel : channels_) {
+            channel->setOutputBus(nullptr);
+            channel->setSource(nullptr);
+        }
+        channels_.clear();
+        root_ = nullptr;
+        device_ = nullptr;
+        VstAudioClick::setInstance(nullptr);
+        releaseOptAudioDSP();
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+    }
+
+    DevicePort* port(const char* name, int32_t speaker, bool deviceOutput, int32_t latency)
+    {
+        auto* made = new DevicePort(device_, name, speaker, !deviceOutput, GetParam().frames);
+        made->latency = latency;
+        if (deviceOutput)
+            device_->addOutput(made, true);
+        else
+            device_->addInput(made, true);
+        return made;
+    }
+
+    VstProcessChannel* addChannel(VstOpBus* source, VstOperator* panner, VstOpBus* destination)
+    {
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panner, 0));
+        root_->addChild(channel);
+        channel->setSource(source);
+        channel->setOutputBus(destination);
+        channels_.push_back(channel);
+        return channel;
+    }
+
+    // The device's stereo output bus with the click, its input bus feeding the recorder through
+    // an input channel, a playing track with a latent plug-in and a track recording the input.
+    void build()
+    {
+        const Loop loop = GetParam();
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        output_ = IPtr<VstProcessVelkorOutputs>::adopt(new VstProcessVelkorOutputs("Stereo Out", false));
+        auto* out = static_cast<VstOpVelkorOutputBus*>(output_->getOperator());
+        out->setArrangements(&stereo, &stereo);
+        out->setClickEnabled(true);
+        // The click on the left side alone, the track's sample on the right.
+        out->setClickGains(1.0f, 0.0f);
+        input_ = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("Stereo In"));
+        input_->setArrangements(&stereo, &stereo);
+        for (int32_t i = 0; i < 2; ++i) {
+            const int32_t speaker = stereo.getSpeakerType(i);
+            sinks_.push_back(port(i == 0 ? "in 1" : "in 2", speaker, false, loop.outputLatency));
+            returns_.push_back(port(i == 0 ? "out 1" : "out 2", speaker, true, loop.inputLatency));
+            ASSERT_TRUE(out->getPin(i)->connect(sinks_.back()));
+            ASSERT_TRUE(input_->getPin(i)->connect(returns_.back()));
+        }
+        // Without the mixer the recorder's unit has no targets and takes part in the pass on its
+        // own; added first, it does so before the recording track hands it its part.
+        recorder_ = IPtr<LoopRecorder>::adopt(new LoopRecorder());
+        recorder_->setArrangements(&stereo, &stereo);
+        recorderUnit_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("recorder"));
+        recorderUnit_->setOperator(recorder_);
+        root_->addChild(recorderUnit_);
+        recorder_->setSampleRate(kRate);
+        recorder_->setBlockSize(loop.frames, VstProcessRoot::computeRampFrames(loop.frames, kRate));
+        recorder_->setRingFrames(1 << 16);
+        addChannel(input_, nullptr, recorder_);
+        root_->addChild(output_);
+        playing_ = IPtr<VstOpTrack>::adopt(new VstOpTrack("played", &stream_, nullptr));
+        playing_->setArrangements(&stereo, &stereo);
+        plugin_ = IPtr<testing::DelayingPanner>::adopt(new testing::DelayingPanner(loop.pluginLatency));
+        addChannel(playing_, plugin_, out);
+        recording_ = IPtr<VstOpTrack>::adopt(new VstOpTrack("recording", nullptr, recorder_));
+        recording_->setArrangements(&stereo, &stereo);
+        addChannel(recording_, nullptr, out);
+        root_->requestRestart();
+        root_->processPendingRestarts();
+        ASSERT_FALSE(root_->isStopped());
+    }
+
+    // Runs offline blocks from project position 0 until well past the position, the device
+    // looping what it is handed at its output back to its input after both latencies; answers
+    // the two sides of what it was handed.
+    void run(std::vector<float>& left, std::vector<float>& right)
+    {
+        const Loop loop = GetParam();
+        const int64_t loopFrames = int64_t(loop.outputLatency) + loop.inputLatency;
+        // A device hands back nothing of a buffer before it has played it.
+        ASSERT_GE(loopFrames, loop.frames);
+        const int64_t blocks = (kPosition + 4 * (loopFrames + loop.pluginLatency)) / loop.frames + 4;
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(0);
+        root_->processPendingRestarts();
+        ASSERT_FALSE(root_->isStopped());
+        click_->queuePlayClick(false, kPosition);
+        left.assign(size_t(blocks * loop.frames), 0.0f);
+        right.assign(size_t(blocks * loop.frames), 0.0f);
+        for (int64_t b = 0; b < blocks; ++b) {
+            const int64_t first = b * loop.frames;
+            for (int32_t i = 0; i < loop.frames; ++i) {
+                const int64_t from = first + i - loopFrames;
+                returns_[0]->buffer[size_t(i)] = from < 0 ? 0.0f : left[size_t(from)];
+                returns_[1]->buffer[size_t(i)] = from < 0 ? 0.0f : right[size_t(from)];
+            }
+            std::fill(sinks_[0]->buffer.begin(), sinks_[0]->buffer.end(), 0.0f);
+            std::fill(sinks_[1]->buffer.begin(), sinks_[1]->buffer.end(), 0.0f);
+            ASSERT_TRUE(root_->processOffline());
+            std::copy(sinks_[0]->buffer.begin(), sinks_[0]->buffer.end(), left.begin() + first);
+            std::copy(sinks_[1]->buffer.begin(), sinks_[1]->buffer.end(), right.begin() + first);
+        }
+        root_->setOfflineMode(false);
+    }
+
+    IPtr<VstAudioClick> click_ = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    IPtr<PDevice> device_;
+    IPtr<TestRoot> root_;
+    IPtr<VstProcessVelkorOutputs> output_;
+    IPtr<VstOpVelkorInputBus> input_;
+    IPtr<LoopRecorder> recorder_;
+    IPtr<VstProcessBus> recorderUnit_;
+    OneSampleStream stream_;
+    IPtr<VstOpTrack> playing_;
+    IPtr<VstOpTrack> recording_;
+    IPtr<testing::DelayingPanner> plugin_;
+    std::vector<DevicePort*> sinks_;
+    std::vector<DevicePort*> returns_;
+    std::vector<IPtr<VstProcessChannel>> channels_;
+};
+
+int64_t firstNonZero(const std::vector<float>& samples)
+{
+    const auto found = std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; });
+    return found == samples.end() ? -1 : int64_t(found - samples.begin());
+}
+
+TEST_P(LoopbackTest, TheTracksSampleAndTheClickLeaveTheDeviceTogether)
+{
+    const Loop loop = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    std::vector<float> left;
+    std::vector<float> right;
+    ASSERT_NO_FATAL_FAILURE(run(left, right));
+    // What the device is handed at a frame sounds the output latency later.
+    const int64_t clickAt = firstNonZero(left);
+    const int64_t sampleAt = firstNonZero(right);
+    ASSERT_GE(clickAt, 0) << "no click";
+    ASSERT_GE(sampleAt, 0) << "no sample";
+    EXPECT_EQ(clickAt + loop.outputLatency, kPosition) << "the click sounds at its position";
+    EXPECT_EQ(sampleAt, clickAt) << "the track's sample leaves the device with the click";
+    EXPECT_EQ(right[size_t(sampleAt)], 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, LoopbackTest,
+                         ::testing::Values(Loop{64, 64, 64, 0}, Loop{64, 64, 32, 100}, Loop{128, 256, 128, 37},
+                                           Loop{32, 200, 0, 0}, Loop{256, 512, 300, 1000}, Loop{64, 0, 64, 48}));
+
+} // namespace
+} // namespace vorn

@@ -1,6 +1,7 @@
 // A loopback through a device that reports its latencies: a track's sample and the metronome's
-// click at one project position leave the device together, whatever the block size, the device's
-// latencies and the latency of a plug-in on the track.
+// click at one project position leave the device together, and a second track recording the
+// device's input places the looped sample at that position on the time line, whatever the block
+// size, the device's latencies and the latency of a plug-in on the playing track.
 #include "vstprocessor/iaudioplaybackstream.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/deviceporttesting.h"
@@ -193,6 +194,16 @@ protected:
         root_->setOfflineMode(false);
     }
 
+    // The project position at which a take recorded now places what its input captured at the
+    // engine position: a take starting at a project position reads the ring from that position
+    // plus the record latency (the input's) plus the recorder's song offset.
+    int64_t placedAt(int64_t captured)
+    {
+        int64_t offset = 0;
+        EXPECT_TRUE(recorder_->getSongOffset(offset));
+        return captured - input_->getLatencySamples() - offset;
+    }
+
     IPtr<VstAudioClick> click_ = IPtr<VstAudioClick>::adopt(new VstAudioClick());
     IPtr<PDevice> device_;
     IPtr<TestRoot> root_;
@@ -230,6 +241,24 @@ TEST_P(LoopbackTest, TheTracksSampleAndTheClickLeaveTheDeviceTogether)
     EXPECT_EQ(clickAt + loop.outputLatency, kPosition) << "the click sounds at its position";
     EXPECT_EQ(sampleAt, clickAt) << "the track's sample leaves the device with the click";
     EXPECT_EQ(right[size_t(sampleAt)], 1.0f);
+}
+
+TEST_P(LoopbackTest, TheTakePlacesTheLoopedSampleWhereItWasHeard)
+{
+    const Loop loop = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    std::vector<float> left;
+    std::vector<float> right;
+    ASSERT_NO_FATAL_FAILURE(run(left, right));
+    const int64_t sampleAt = firstNonZero(right);
+    ASSERT_GE(sampleAt, 0) << "no sample";
+    // The recorder captured the looped sample at the engine position it came back in.
+    const int64_t back = sampleAt + loop.outputLatency + loop.inputLatency;
+    std::vector<float> captured(size_t(loop.frames) * 2, 0.0f);
+    ASSERT_TRUE(recorder_->read(back, loop.frames, captured.data()));
+    ASSERT_EQ(captured[1], 1.0f) << "the looped sample is in the ring";
+    EXPECT_EQ(placedAt(back), sampleAt + loop.outputLatency) << "the take places it where it was heard";
+    EXPECT_EQ(placedAt(back), kPosition) << "which is where the track plays it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, LoopbackTest,

@@ -1,7 +1,8 @@
 // A loopback through a device that reports its latencies: a track's sample and the metronome's
 // click at one project position leave the device together, and a second track recording the
-// device's input places the looped sample at that position on the time line, whatever the block
-// size, the device's latencies and the latency of a plug-in on the playing track.
+// device's input places the looped sample at that position on the time line, as a take of a
+// group the track plays through places the sample, whatever the block size, the device's
+// latencies and the latencies of plug-ins on the track and the group.
 #include "vstprocessor/iaudioplaybackstream.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/deviceporttesting.h"
@@ -51,6 +52,14 @@ public:
         wantedFrames_ = frames;
         resizeRing();
     }
+};
+
+// A latent plug-in that keeps its channel awake, as a switched-on insert does.
+class AwakeDelayingPanner : public testing::DelayingPanner
+{
+public:
+    using DelayingPanner::DelayingPanner;
+    bool isAlwaysProcessWanted() override { return true; }
 };
 
 struct Loop
@@ -118,7 +127,9 @@ protected:
 
     // The device's stereo output bus with the click, its input bus feeding the recorder through
     // an input channel, a playing track with a latent plug-in and a track recording the input.
-    void build()
+    // With a group latency, the playing track plays into a group channel with a plug-in of that
+    // latency, whose record tap feeds a bus recorder that a third track records from.
+    void build(int32_t groupLatency = -1)
     {
         const Loop loop = GetParam();
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
@@ -152,10 +163,39 @@ protected:
         playing_ = IPtr<VstOpTrack>::adopt(new VstOpTrack("played", &stream_, nullptr));
         playing_->setArrangements(&stereo, &stereo);
         plugin_ = IPtr<testing::DelayingPanner>::adopt(new testing::DelayingPanner(loop.pluginLatency));
-        addChannel(playing_, plugin_, out);
+        VstOpBus* playedInto = out;
+        if (groupLatency >= 0) {
+            groupBus_ = IPtr<VstOpBus>::adopt(new VstOpBus("group in"));
+            groupBus_->setArrangements(&stereo, &stereo);
+            groupPlugin_ = IPtr<AwakeDelayingPanner>::adopt(new AwakeDelayingPanner(groupLatency));
+            auto group = IPtr<VstProcessChannel>::adopt(
+                new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, groupPlugin_, false, true, nullptr, nullptr));
+            root_->addChild(group);
+            group->setSource(groupBus_);
+            group->setOutputBus(out);
+            channels_.push_back(group);
+            busRecorder_ = IPtr<LoopRecorder>::adopt(new LoopRecorder());
+            busRecorder_->setArrangements(&stereo, &stereo);
+            busRecorderUnit_ = IPtr<VstProcessBusRecorder>::adopt(new VstProcessBusRecorder("bus recorder"));
+            busRecorderUnit_->setOperator(busRecorder_);
+            busRecorder_->setEnabled(false);
+            root_->addChild(busRecorderUnit_);
+            busRecorder_->setSampleRate(kRate);
+            busRecorder_->setBlockSize(loop.frames, VstProcessRoot::computeRampFrames(loop.frames, kRate));
+            busRecorder_->setRingFrames(1 << 16);
+            group->setRecordTapTarget(busRecorder_);
+            bouncing_ = IPtr<VstOpTrack>::adopt(new VstOpTrack("bouncing", nullptr, busRecorder_));
+            bouncing_->setArrangements(&stereo, &stereo);
+            addChannel(bouncing_, nullptr, out);
+            playedInto = groupBus_;
+        }
+        addChannel(playing_, plugin_, playedInto);
         recording_ = IPtr<VstOpTrack>::adopt(new VstOpTrack("recording", nullptr, recorder_));
         recording_->setArrangements(&stereo, &stereo);
         addChannel(recording_, nullptr, out);
+        if (busRecorderUnit_) {
+            ASSERT_EQ(busRecorderUnit_->startRecording(), 1);
+        }
         root_->requestRestart();
         root_->processPendingRestarts();
         ASSERT_FALSE(root_->isStopped());
@@ -215,6 +255,11 @@ protected:
     IPtr<VstOpTrack> playing_;
     IPtr<VstOpTrack> recording_;
     IPtr<testing::DelayingPanner> plugin_;
+    IPtr<VstOpBus> groupBus_;
+    IPtr<AwakeDelayingPanner> groupPlugin_;
+    IPtr<LoopRecorder> busRecorder_;
+    IPtr<VstProcessBusRecorder> busRecorderUnit_;
+    IPtr<VstOpTrack> bouncing_;
     std::vector<DevicePort*> sinks_;
     std::vector<DevicePort*> returns_;
     std::vector<IPtr<VstProcessChannel>> channels_;
@@ -259,6 +304,32 @@ TEST_P(LoopbackTest, TheTakePlacesTheLoopedSampleWhereItWasHeard)
     ASSERT_EQ(captured[1], 1.0f) << "the looped sample is in the ring";
     EXPECT_EQ(placedAt(back), sampleAt + loop.outputLatency) << "the take places it where it was heard";
     EXPECT_EQ(placedAt(back), kPosition) << "which is where the track plays it";
+}
+
+// A bus recorded on a track, its record latency none: the take places the sample where the
+// track behind the bus plays it, the bus's own plug-in and the device's latency notwithstanding.
+TEST_P(LoopbackTest, ATakeOfAGroupPlacesTheSampleWhereTheTrackPlaysIt)
+{
+    const Loop loop = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build(loop.pluginLatency / 2 + 16));
+    std::vector<float> left;
+    std::vector<float> right;
+    ASSERT_NO_FATAL_FAILURE(run(left, right));
+    EXPECT_EQ(firstNonZero(right) + loop.outputLatency, kPosition) << "the group plays the sample at its position";
+    int64_t first = 0;
+    int32_t count = 0;
+    ASSERT_TRUE(busRecorder_->getCapturedRange(first, count));
+    std::vector<float> ring(size_t(count) * 2, 0.0f);
+    ASSERT_TRUE(busRecorder_->read(first, count, ring.data()));
+    int64_t captured = -1;
+    for (int32_t f = 0; f < count && captured < 0; ++f)
+        if (ring[size_t(f) * 2 + 1] != 0.0f)
+            captured = first + f;
+    ASSERT_GE(captured, 0) << "the bus recorder holds no sample";
+    EXPECT_EQ(ring[size_t(captured - first) * 2 + 1], 1.0f);
+    int64_t offset = 0;
+    ASSERT_TRUE(busRecorder_->getSongOffset(offset));
+    EXPECT_EQ(captured - offset, kPosition) << "the take places the sample where the track plays it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, LoopbackTest,

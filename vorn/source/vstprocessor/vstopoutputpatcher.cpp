@@ -272,8 +272,12 @@ void VstOpOutputPatcher::applyBusCompensation(VstLatencyPassContext& context)
     VstProcessUnit* unit = getOwnerUnit();
     if (!unit)
         return;
-    compensationBase_ = getPathLatency();
-    context.startOffset = std::max(context.startOffset - getSourceLatency(), 0);
+    // The bus's blocks stand its delay value ahead of the engine's position (a device output
+    // bus's include the port's latency, by which its click plays ahead too): a source starts that
+    // much earlier as well, and its output delay keeps only what the slower paths need.
+    const int32_t busDelay = destination_ ? destination_->getDelayValue() : 0;
+    compensationBase_ = addLatencies(getPathLatency(), busDelay);
+    context.startOffset = std::max(addLatencies(context.startOffset, busDelay) - getSourceLatency(), 0);
     unit->beginLatencyPass(context, this);
 }
 

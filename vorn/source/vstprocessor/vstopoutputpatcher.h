@@ -91,9 +91,10 @@ public:
     // The output delay becomes what the paths with more latency need beyond this one's.
     void setCompensatingDelay(int32_t startOffset);
     // The destination bus's request: the context carries the latency with which every source
-    // must reach the bus. The base becomes the path latency, and the owning unit is asked to
-    // start its audio that much later than its inputs arrive (the context's value less the
-    // unit's input latency, at least 0). Nothing without owning unit.
+    // must reach the bus, and the bus's delay value how far ahead of the engine's position its
+    // blocks stand. The base becomes the path latency plus that delay, and the owning unit is
+    // asked for the start offset of the context's value plus the bus's delay, less the unit's
+    // input latency (at least 0). Nothing without owning unit.
     void applyBusCompensation(VstLatencyPassContext& context);
 
     // Leaves the old destination's sources, joins the new one's, takes its input arrangement

@@ -186,7 +186,12 @@ void VstOpTrack::compensateDelay(VstLatencyPassContext& context)
 {
     delayValue_ = std::max(context.startOffset, 0);
     if (recorder_) {
-        VstLatencyPassContext forRecorder{delayValue_};
+        // The recorder's blocks are the input as it arrives, which no offset reads ahead: it
+        // stamps them with the project position of the block that captured them, and a take
+        // takes off the input's latency by the record latency. Stamped with this track's offset
+        // instead, a take would land that much late, and differently for every track recording
+        // the same input.
+        VstLatencyPassContext forRecorder{0};
         recorder_->compensateDelay(forRecorder);
     }
     applyStoredDelay();

@@ -44,7 +44,8 @@ public:
     int32_t countSources() const override { return recorder_ ? 1 : 0; }
     int32_t getInputLatency() override { return delayValue_; }
     // The track plays the offset the context carries that much earlier: the delay value becomes
-    // it; a recorder then meets the same offset; the time offset becomes the delay value.
+    // it; a recorder then takes its part with no offset, its blocks being the live input; the
+    // time offset becomes the delay value.
     void compensateDelay(VstLatencyPassContext& context) override;
 
     // Asks the root to rebuild its processing order: the recorder's unit now feeds this one.

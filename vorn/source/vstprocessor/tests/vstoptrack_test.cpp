@@ -108,7 +108,9 @@ protected:
     ConstantStream stream_;
 };
 
-TEST_F(VstOpTrackTest, CompensationPlaysTheTrackEarlierAndItsRecorderMeetsTheSameOffset)
+// The recorder's blocks are the live input: they keep the project position of the block that
+// captured them, whatever offset the track plays at.
+TEST_F(VstOpTrackTest, CompensationPlaysTheTrackEarlierAndItsRecorderStampsItsBlocksWithoutTheOffset)
 {
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     IPtr<VstOpRecorder> input = recorder(stereo, {0.5f, 0.5f});
@@ -119,7 +121,8 @@ TEST_F(VstOpTrackTest, CompensationPlaysTheTrackEarlierAndItsRecorderMeetsTheSam
     EXPECT_EQ(source->getDelayValue(), 480);
     EXPECT_EQ(source->getInputLatency(), 480);
     EXPECT_EQ(source->getTimeOffsetSamples(), 480);
-    EXPECT_EQ(input->getDelayValue(), 480 + input->getLatencySamples());
+    EXPECT_EQ(input->getDelayValue(), input->getLatencySamples());
+    EXPECT_EQ(input->getTimeOffsetSamples(), input->getLatencySamples());
     source->resetDelayCompensation();
     EXPECT_EQ(source->getTimeOffsetSamples(), 0);
     context.startOffset = -5;

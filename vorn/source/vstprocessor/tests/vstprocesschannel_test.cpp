@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -392,6 +393,78 @@ TEST_F(VstProcessChannelTest, PathsThroughAGroupReachTheBusAlignedToTheSample)
         channel->setOutputBus(nullptr);
     // The group's input bus ends with this test, and the channel does not own its source.
     group->setSource(nullptr);
+}
+
+// An impulse at a project position, read as a track reads: at the block's project position
+// plus the source's time offset.
+class ProjectImpulse : public VstOpBus
+{
+public:
+    explicit ProjectImpulse(int64_t at) : VstOpBus("project impulse"), at_(at)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    bool process() override
+    {
+        VstProcessRoot* root = getProcessRoot();
+        const int64_t start = root->getProjectSamplePosition(false) + getTimeOffsetSamples();
+        float* const* outputs = getOutputs(0);
+        for (int32_t c = 0; c < getOutputChannels(); ++c)
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                outputs[c][i] = start + i == at_ ? 1.0f : 0.0f;
+        return true;
+    }
+
+private:
+    int64_t at_;
+};
+
+// Sources that read ahead by their offset: a group channel's latent plug-in is met by the
+// channels behind it as by a channel beside it.
+TEST_F(VstProcessChannelTest, SourcesReadingAheadMeetALatentGroupAsAChannelBesideIt)
+{
+    constexpr int64_t kImpulse = 1000;
+    auto groupBus = IPtr<VstOpBus>::adopt(new VstOpBus("group in"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    groupBus->setArrangements(&stereo, &stereo);
+    auto groupPlugin = IPtr<DelayingPanner>::adopt(new DelayingPanner(50));
+    auto group = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, groupPlugin, 0));
+    root_->addChild(group);
+    group->setSource(groupBus);
+    group->setOutputBus(outputBus());
+    std::vector<IPtr<DelayingPanner>> panners;
+    std::vector<IPtr<ProjectImpulse>> impulses;
+    // Channels of 0 and 100 samples feed the group; a channel of 0 feeds the output.
+    const int32_t latencies[] = {0, 100, 0};
+    for (size_t i = 0; i < std::size(latencies); ++i) {
+        panners.push_back(IPtr<DelayingPanner>::adopt(new DelayingPanner(latencies[i])));
+        impulses.push_back(IPtr<ProjectImpulse>::adopt(new ProjectImpulse(kImpulse)));
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panners.back(), 0));
+        root_->addChild(channel);
+        channel->setSource(impulses.back());
+        channel->setOutputBus(i < 2 ? groupBus.get() : outputBus());
+        channels_.push_back(channel);
+    }
+    channels_.push_back(group);
+    startGraph();
+    root_->setOfflineMode(true);
+    root_->setOfflinePosition(0);
+    root_->processPendingRestarts();
+    std::vector<float> heard;
+    for (int64_t b = 0; b < 24; ++b) {
+        ASSERT_TRUE(root_->processOffline());
+        const float* left = outputBus()->getOutputs(0)[0];
+        heard.insert(heard.end(), left, left + testing::kChannelFrames);
+    }
+    root_->setOfflineMode(false);
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse) ? 3.0f : 0.0f) << "frame " << f;
+    group->setOutputBus(nullptr);
+    for (const auto& channel : channels_) {
+        channel->setOutputBus(nullptr);
+        channel->setSource(nullptr);
+    }
 }
 
 TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)

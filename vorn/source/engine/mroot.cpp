@@ -33,6 +33,7 @@
 #include "graphed/gactionprocessor.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/controls/utexteditorview.h"
 #include "gui/menus/gactionnode.h"
 #include "media/ppool.h"
 #include "storage/cmobjectarchive.h"
@@ -467,6 +468,8 @@ bool MRoot::isModified() const
 
 void MRoot::markSaved()
 {
+    // The text a key typed just now left is saved with the notepad.
+    typingView_.reset();
     savedUndoSerial_ = processor_->getCurrent()->getSerial();
     recordedAtSaved_ = false;
     groupedAtSaved_ = false;
@@ -689,15 +692,46 @@ void MRoot::onChanged(CmObject* changedObject, int32_t message)
     MGroupEvent::onChanged(changedObject, message);
 }
 
+namespace {
+// What the editor shows; the text it left in its value once it has no native editor (it was
+// removed, committing).
+String shownText(UTextEditorView& view)
+{
+    String text;
+    if (view.hasPlatformEditor())
+        view.getText(text);
+    else if (UValue* value = view.getValue())
+        value->toString(text);
+    if (!text.isWide())
+        text.toWideString();
+    return text;
+}
+} // namespace
+
+void MRoot::settleTyping()
+{
+    if (!typingView_)
+        return;
+    if (shownText(*typingView_).compare(typedText_) != 0)
+        setModified();
+    typingView_.reset();
+}
+
 int64_t MRoot::notify(FMessage* message)
 {
-    // A notepad keeps no undo steps: the typing is the project's change.
+    // A notepad keeps no undo steps: a key that changed its text is the project's change.
     if (message && message->isId("TextEditTyping")) {
-        setModified();
+        settleTyping();
+        CmObject* view = message->getObject("View");
+        if (view && view->isTypeOf("UTextEditorView", true)) {
+            typingView_ = IPtr<UTextEditorView>(static_cast<UTextEditorView*>(view));
+            typedText_ = shownText(*typingView_);
+        }
         return 1;
     }
     if (!message || !message->isId("Idle"))
         return 1;
+    settleTyping();
     // While the transport plays, the project stays well ahead of it.
     if (TGTransport* transport = TGTransport::instance(); transport && transport->getPhase() >= TGTransport::kStarted) {
         const double position = transport->getPositionSeconds();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/flock.h"
+#include "base/fstring.h"
 #include "engine/iproject.h"
 #include "engine/mgroupevent.h"
 #include "graphed/gactionprocessor.h"
@@ -28,6 +29,7 @@ class MTraversalTask;
 class PPool;
 class ISignatureTrack;
 class ITempoTrack;
+class UTextEditorView;
 class MDataNode;
 class MEditContext;
 class CmObjectFilter;
@@ -358,7 +360,9 @@ public:
     // "Idle": while the global transport plays and the project ends less than 30 s after its
     // position, the project becomes 330 s longer than the position; then the finished record
     // macros become undo steps, under the idle lock with kIdleWork set. "TextEditTyping" (a key
-    // typed into a notepad of the project) marks the project modified. Answers 1 for every
+    // typed into a notepad of the project, told before the editor handles it) marks the project
+    // modified once that key turns out to have changed the notepad's text, at the next such
+    // message or "Idle"; keys that move the caret, select or copy leave it. Answers 1 for every
     // message.
     int64_t notify(FMessage* message) override;
     // Ends the open replacement batch once the root's change was delivered.
@@ -400,6 +404,9 @@ private:
     GDocument* getGDocument() const;
     // Tells each storage listener that the project is about to be written or stored.
     void tellStorageListeners() const;
+    // The project is modified when the notepad editor last typed into shows another text than
+    // before the key; the editor is let go. GUI thread.
+    void settleTyping();
 
     GActionProcessor* processor_;
     // Releases the global tracks, detached from the root.
@@ -441,6 +448,10 @@ private:
     std::vector<FUnknown*> storageListeners_;
     bool hasUpdater_ = false;
     int32_t trackListCount_ = 1;
+    // The notepad editor told of a key, and its text before the key: the editor handles the key
+    // after telling, so whether it changed the text is seen only afterwards.
+    IPtr<UTextEditorView> typingView_;
+    String typedText_;
 };
 
 } // namespace vorn

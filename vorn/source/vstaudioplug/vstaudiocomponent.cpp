@@ -185,6 +185,7 @@ bool VstAudioComponent::makeSide(BusSide& side, int32_t direction, float* initia
         return false;
     side.busses.assign(static_cast<size_t>(count > 0 ? count : 0), Vst::AudioBusBuffers());
     side.channels.assign(side.busses.size(), {});
+    side.shifted.assign(side.busses.size(), {});
     for (size_t b = 0; b < side.busses.size(); ++b) {
         Vst::SpeakerArrangement mask = 0;
         int32_t channels = 0;
@@ -199,6 +200,7 @@ bool VstAudioComponent::makeSide(BusSide& side, int32_t direction, float* initia
             return false;
         std::vector<float*>& pointers = side.channels[b];
         pointers.assign(static_cast<size_t>(channels > 0 ? channels : 0), initial);
+        side.shifted[b].assign(pointers.size(), initial);
         side.busses[b].numChannels = static_cast<int32_t>(pointers.size());
         side.busses[b].channelBuffers32 = pointers.empty() ? nullptr : pointers.data();
         side.busses[b].silenceFlags = 0;
@@ -223,6 +225,21 @@ void VstAudioComponent::renewRecords(BusSide& side)
         std::vector<float*>& pointers = side.channels[b];
         side.busses[b].numChannels = static_cast<int32_t>(pointers.size());
         side.busses[b].channelBuffers32 = pointers.empty() ? nullptr : pointers.data();
+    }
+}
+
+void VstAudioComponent::shiftRecords(BusSide& side, int32_t offset)
+{
+    // The shared buffers are handed from their start: their samples are alike everywhere
+    // (silence) or never read (scratch), and they may be shorter than the block.
+    const float* silence = VstProcessRoot::getSilenceBuffer();
+    const float* scratch = VstProcessRoot::getScratchBuffer();
+    for (size_t b = 0; b < side.busses.size(); ++b) {
+        const std::vector<float*>& from = side.channels[b];
+        std::vector<float*>& to = side.shifted[b];
+        for (size_t c = 0; c < from.size(); ++c)
+            to[c] = from[c] && from[c] != silence && from[c] != scratch ? from[c] + offset : from[c];
+        side.busses[b].channelBuffers32 = to.empty() ? nullptr : to.data();
     }
 }
 
@@ -280,7 +297,7 @@ int32_t VstAudioComponent::getTailSamples()
     return processor_ ? heldSamples(processor_->getTailSamples()) : 0;
 }
 
-bool VstAudioComponent::process(EffectProcessBlock& block)
+bool VstAudioComponent::process(EffectProcessBlock& block, int32_t offset)
 {
     if (!processor_)
         return false;
@@ -294,6 +311,10 @@ bool VstAudioComponent::process(EffectProcessBlock& block)
         bus.silenceFlags = 0;
     renewRecords(inputs_);
     renewRecords(outputs_);
+    if (offset > 0) {
+        shiftRecords(inputs_, offset);
+        shiftRecords(outputs_, offset);
+    }
     Vst::ProcessData data;
     data.processMode = processMode_;
     data.numSamples = block.numSamples;

@@ -95,10 +95,11 @@ public:
     int32_t getLatencySamples();
     int32_t getTailSamples();
 
-    // One processing call with the block's sample count and the buffers of setBusBuffers, in bus
-    // records whose silence flags, channel counts and pointer arrays are the host's again at
-    // every call.
-    bool process(EffectProcessBlock& block);
+    // One processing call with the block's sample count and the buffers of setBusBuffers from
+    // their sample `offset` on (a block handed in pieces; the shared silence and scratch buffers
+    // are handed from their start), in bus records whose silence flags, channel counts and
+    // pointer arrays are the host's again at every call.
+    bool process(EffectProcessBlock& block, int32_t offset = 0);
     // A bus is silent when it has channels and the flags mark every one of them silent.
     static bool isBusSilent(uint64_t flags, int32_t channels)
     {
@@ -137,6 +138,8 @@ protected:
     {
         std::vector<Vst::AudioBusBuffers> busses;
         std::vector<std::vector<float*>> channels;
+        // The pointers of a call from a sample offset on, the shape of channels.
+        std::vector<std::vector<float*>> shifted;
     };
     // False when the plug-in's counts are beyond the bounds (the side is then partly made).
     bool makeSide(BusSide& side, int32_t direction, float* initial, const ChannelTables* tables);
@@ -144,6 +147,9 @@ protected:
     // Each bus record of the side takes its channel count and pointer array again. Allocates
     // nothing.
     static void renewRecords(BusSide& side);
+    // The records point at the shifted pointers: each channel from the sample offset on.
+    // Allocates nothing.
+    static void shiftRecords(BusSide& side, int32_t offset);
 
     Vst::IComponent* component_ = nullptr;
     Vst::IAudioProcessor* processor_ = nullptr;

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace vorn {
@@ -510,6 +511,10 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    // The take's writer and file, closed once the take has ended.
+    AudioAccessStream* writer = nullptr;
+    IPtr<AudioFile> file;
+    std::string path;
     {
         FScopedLock guard(recordLock_);
         // The rest of the take, in steps: with the stop time set a step ends there.
@@ -525,18 +530,28 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
             take.timeReference = ABroadcastChunkHandler::timeReferenceOf(actualStart_, recordFile_->getSampleRate());
             recordFile_->setBroadcastInfo(take);
         }
-        if (recordWriter_) {
-            // A take whose file could not be put in place (a failed flush to the disk, a name
-            // taken meanwhile) is reported as the disk's failure.
-            if (!recordWriter_->close())
-                failTake(RecordFailure::kFileNotPlaced);
-            recordWriter_->dispose();
-            recordWriter_ = nullptr;
-            releaseRecordPath(recordFilePath_);
-        }
-        recordFile_ = nullptr;
+        writer = recordWriter_;
+        recordWriter_ = nullptr;
+        file = std::move(recordFile_);
+        path = recordFilePath_;
         takeFloats_ = {};
         takeBytes_ = {};
+    }
+    // Closed without the record lock: the close flushes the take to the disk, and copies it
+    // whole to a new file where its folder was removed meanwhile, which for a long take lasts
+    // long, while the preload thread takes the lock for every take's writes in turn. The
+    // channel no longer records, so nothing else reaches the writer; its name stays reserved
+    // until the file stands at it.
+    if (writer) {
+        const bool placed = writer->close();
+        writer->dispose();
+        releaseRecordPath(path);
+        // A take whose file could not be put in place (a failed flush to the disk, a name
+        // taken meanwhile) is reported as the disk's failure.
+        if (!placed) {
+            FScopedLock guard(recordLock_);
+            failTake(RecordFailure::kFileNotPlaced);
+        }
     }
     deferUpdate(1020);
 }

@@ -859,6 +859,43 @@ void VstOpEffect::finishHeld(const VstPlugPanner::Gains& gains)
     pendingInputSilence_ = 0;
 }
 
+void VstOpEffect::processInPieces(int32_t frames, int32_t piece)
+{
+    Vst::ProcessContext* context = processBlock_.processContext;
+    Vst::IParameterChanges* inputs = processBlock_.inputParameterChanges;
+    Vst::IParameterChanges* outputs = processBlock_.outputParameterChanges;
+    const double samplesPerBeat = context && context->tempo > 0.0 ? context->sampleRate * 60.0 / context->tempo : 0.0;
+    Vst::ProcessContext local;
+    int32_t silent = ~0;
+    for (int32_t start = 0, length = 0; start < frames; start += length) {
+        length = std::min(piece, frames - start);
+        const VstSamplePiece span{start, start + length, start == 0, start + length == frames};
+        inputPiece_.bind(inputs, span);
+        outputPiece_.bind(outputs, span);
+        processBlock_.inputParameterChanges = inputs ? &inputPiece_ : nullptr;
+        processBlock_.outputParameterChanges = outputs ? &outputPiece_ : nullptr;
+        if (context) {
+            // The piece's place in time: its first sample, in samples, beats and nanoseconds.
+            local = *context;
+            local.projectTimeSamples += start;
+            local.continuousTimeSamples += start;
+            if ((local.state & Vst::ProcessContext::kProjectTimeMusicValid) && samplesPerBeat > 0.0)
+                local.projectTimeMusic += start / samplesPerBeat;
+            if ((local.state & Vst::ProcessContext::kSystemTimeValid) && local.sampleRate > 0.0)
+                local.systemTime += int64_t(start * 1e9 / local.sampleRate);
+            processBlock_.processContext = &local;
+        }
+        processBlock_.numSamples = length;
+        audioComponent_->process(processBlock_, start);
+        silent &= processBlock_.outputSilenceFlags;
+    }
+    processBlock_.processContext = context;
+    processBlock_.inputParameterChanges = inputs;
+    processBlock_.outputParameterChanges = outputs;
+    processBlock_.numSamples = piece;
+    processBlock_.outputSilenceFlags = silent;
+}
+
 bool VstOpEffect::process()
 {
     if (!audioComponent_)
@@ -885,10 +922,16 @@ bool VstOpEffect::process()
         protectInputs(frames);
     processBlock_.inputSilenceFlags = pendingInputSilence_;
     processBlock_.numSamples = blockSamples();
-    audioComponent_->process(processBlock_);
+    int32_t handed = std::max(processBlock_.numSamples, 0);
+    if (handed > 0 && frames > handed) {
+        processInPieces(frames, handed);
+        handed = frames;
+    } else {
+        audioComponent_->process(processBlock_);
+    }
     outputSilence_ = processBlock_.outputSilenceFlags;
     if (frames > 0) {
-        protectOutputs(std::max(processBlock_.numSamples, 0), frames);
+        protectOutputs(handed, frames);
     }
     if (controller_)
         controller_->dispatchOutput(context.projectTimeSamples, context.systemTime, timeOffset_,

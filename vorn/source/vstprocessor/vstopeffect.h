@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstparameterchanges.h"
 #include "vstaudioplug/vstplugpanner.h"
 #include "vstprocessor/vstoperator.h"
 
@@ -199,9 +200,15 @@ protected:
     void fillContext(Vst::ProcessContext& context) const;
     // The project time in seconds at which the block's parameter changes start.
     double parameterTime(const Vst::ProcessContext& context) const;
-    // The samples a block hands the plug-in: the engine's block, never more than the last set-up
+    // The samples one call hands the plug-in: the engine's block, never more than the last set-up
     // the plug-in took allows (the buffers hold blockFrames samples whatever the last set-up said).
     int32_t blockSamples() const { return blockFrames_ > 0 ? std::min(blockFrames_, setupSamples_) : setupSamples_; }
+    // The block of `frames` samples in calls of `piece` samples (fewer in the last), for a plug-in
+    // bound to a set-up shorter than the block: each call with the parameter points and the
+    // context of its own samples; the block's records and context are set back afterwards and
+    // its output silence flags are those of every call. The event lists, which no controller
+    // fills, go to each call as they are. Real-time thread.
+    void processInPieces(int32_t frames, int32_t piece);
     // The project time (seconds) a block's parameter changes and events cover, and whether the
     // transport plays.
     struct BlockSpan
@@ -252,9 +259,9 @@ protected:
     void prepareOfflineBlock(EffectProcessBlock& block, Vst::ProcessContext& local, const Vst::ProcessContext* context,
                              int64_t offset);
     void finishOfflineBlock(const Vst::ProcessContext& local, int64_t offset);
-    // Zeroes the output samples from `handed` up to `frames`, which a call that carried fewer
-    // samples than the block (a plug-in bound to a shorter set-up) left as the buffers held them,
-    // then protects every output channel.
+    // Zeroes the output samples from `handed` up to `frames`, which no call carried (a plug-in
+    // that took no set-up, a direct panner's block longer than its set-up) and the buffers still
+    // hold as before, then protects every output channel.
     void protectOutputs(int32_t handed, int32_t frames);
     // directPanner_ for the present component and busses.
     void findDirectPanner();
@@ -282,6 +289,9 @@ protected:
     std::atomic<int32_t> flushRequest_{0};
     std::atomic<int32_t> flushDone_{0};
     bool flushOnRequestOnly_ = false;
+    // The block's parameter records as a piece of it sees them; real-time thread only.
+    VstParameterChangesPiece inputPiece_;
+    VstParameterChangesPiece outputPiece_;
 };
 
 } // namespace vorn

@@ -14,7 +14,6 @@
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
-#include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/utexteditorview.h"
 #include "gui/menus/gaction.h"
@@ -562,21 +561,90 @@ TEST_F(EventControllerTest, TheNotepadElementBecomesAnEditorOnTheEventsNotepad)
     EXPECT_EQ(loose->createView(&element, nullptr), nullptr);
 }
 
-// The notepad keeps no undo steps: a key typed into it is the project's unsaved change, so that
-// closing the project asks to save the notes.
-TEST_F(EventControllerTest, TypingIntoTheNotepadModifiesTheProject)
+// The notepad keeps no undo steps: a key that changes its text is the project's unsaved change,
+// so that closing the project asks to save the notes; a key that only moves the caret, selects or
+// copies changes nothing. The editor tells the root of every key before it handles it, so the
+// root learns the key's effect at the next key or idle pass.
+TEST_F(EventControllerTest, OnlyKeysThatChangeTheNotepadsTextModifyTheProject)
 {
+    constexpr uint8_t kShift = 0x10;
+    constexpr uint8_t kControl = 0x11;
+    struct Key
+    {
+        uint8_t virtualKey;
+        char32_t character;
+        uint8_t held;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Key> keys;
+        bool modifies;
+    } cases[] = {
+        {"a letter", {{'N', U'n', 0}}, true},
+        {"Return", {{0x0D, U'\r', 0}}, true},
+        {"Backspace after the first letter", {{0x27, 0, 0}, {0x08, 0, 0}}, true},
+        {"Delete", {{0x2E, 0, 0}}, true},
+        {"cutting a selection", {{0x27, 0, kShift}, {'X', 0, kControl}}, true},
+        {"pasting", {{0x27, 0, kShift}, {'C', 0, kControl}, {0x23, 0, 0}, {'V', 0, kControl}}, true},
+        {"the arrows", {{0x27, 0, 0}, {0x28, 0, 0}, {0x25, 0, 0}, {0x26, 0, 0}}, false},
+        {"Home, End and the page keys", {{0x23, 0, 0}, {0x24, 0, 0}, {0x21, 0, 0}, {0x22, 0, 0}}, false},
+        {"a selection with Shift", {{0x27, 0, kShift}, {0x27, 0, kShift}}, false},
+        {"selecting all and copying", {{'A', 0, kControl}, {'C', 0, kControl}}, false},
+        {"Backspace at the start", {{0x08, 0, 0}}, false},
+    };
     MMidiPartEvent* part = addPart(1.0);
     IPtr<MEventInfoController> info = infoOf(part);
     FViewNode element;
     element.setName(ConstString("notepad"));
     element.setSize(200, 80);
-    IPtr<UView> view = IPtr<UView>::adopt(info->createView(&element, nullptr));
-    ASSERT_TRUE(view && view->isTypeOf("UTextEditorView"));
+    auto* window = new UWindow(URect(100, 200, 500, 500), ConstString("inspector"));
+    ASSERT_TRUE(window->open());
+    auto* editor = static_cast<UTextEditorView*>(info->createView(&element, nullptr));
+    ASSERT_TRUE(editor);
+    window->addView(editor);
+    ASSERT_TRUE(editor->hasPlatformEditor());
+    display().injectMouseButton(Point(150, 230), OsButton::kLeft, true);
+    display().injectMouseButton(Point(150, 230), OsButton::kLeft, false);
+    FMessage idle("Idle");
+    auto press = [&](const Key& key) {
+        if (key.held)
+            display().injectKey(key.held, true);
+        display().injectKey(key.virtualKey, true, key.character);
+        display().injectKey(key.virtualKey, false);
+        if (key.held)
+            display().injectKey(key.held, false);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText(u"notes");
+        editor->setCaret(0);
+        project.root->notify(&idle);
+        project.root->markSaved();
+        for (const Key& key : c.keys)
+            press(key);
+        String shown;
+        editor->getText(shown);
+        ASSERT_EQ(shown.compare(ConstString(u"notes")) != 0, c.modifies) << "the keys reached the editor";
+        project.root->notify(&idle);
+        EXPECT_EQ(project.root->isModified(), c.modifies);
+    }
+    // Undoing within the editor changes the text.
+    press({'S', U's', 0});
+    project.root->notify(&idle);
     project.root->markSaved();
-    ASSERT_FALSE(project.root->isModified());
-    static_cast<UTextEditorView*>(view.get())->keyDown(UKeyCode(u'n', UKeyType::kNone, 0));
+    press({'Z', 0, kControl});
+    project.root->notify(&idle);
+    EXPECT_TRUE(project.root->isModified()) << "undo";
+    // A key typed just before the editor goes is known from the text the editor leaves.
+    project.root->markSaved();
+    press({'S', U's', 0});
+    window->removeView(editor);
+    project.root->notify(&idle);
     EXPECT_TRUE(project.root->isModified());
+    editor->release();
+    window->release();
+    controller().flushDeferred();
 }
 
 // The part written and read back through an object archive; null when the write failed.

@@ -2,7 +2,8 @@
 // stopped normally holds every frame from its pre-recorded start to its stop, in order, with a
 // header that counts them; and what was recorded is kept, in a whole file, when trouble comes
 // during the take: a rate change, a new buffer size, a device that stops calling back or
-// disappears, disarming or removing the channel, a new pre-record time, a write the full disk
+// disappears, its record folder removed (the copy of one take at its close leaving the others
+// streaming), disarming or removing the channel, a new pre-record time, a write the full disk
 // refuses during the take or at its stop (said also once the recording ended, or once the next take
 // started on the channel or another, which the failure of a finished take leaves running; a failure
 // of a running take ends every take), the record space watch finding the disk nearly
@@ -56,7 +57,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -353,6 +356,121 @@ TEST_F(TakeOverNullDevice, ATakeWhoseRecordFolderWasRemovedWhileItRecordedIsKept
     EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
     EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
+// The temporary file a take is written to, beside its record file, opened for reading: it can be
+// watched after its folder was removed. -1 when there is none.
+int openTemporaryOf(const std::string& recordPath)
+{
+    const fs::path target(recordPath);
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path(), error))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            return ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    return -1;
+}
+
+// A descriptor of the test's, closed when it goes.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A copy of the held file (its first read) waits until the watched file has grown by `wanted`
+// bytes, at most 10 s: the guard against a file that no longer grows. Installed while it lives.
+struct HeldCopy
+{
+    HeldCopy(int heldFile, int watchedFile, off_t wantedBytes)
+    {
+        wanted = wantedBytes;
+        grown.store(-1);
+        watched.store(watchedFile);
+        held.store(heldFile);
+        testing::RealtimeAllocationGuard::setReadAtHook(&hook);
+    }
+    ~HeldCopy()
+    {
+        testing::RealtimeAllocationGuard::setReadAtHook(nullptr);
+        held.store(-1);
+        watched.store(-1);
+    }
+    HeldCopy(const HeldCopy&) = delete;
+    HeldCopy& operator=(const HeldCopy&) = delete;
+
+    static inline std::atomic<int> held{-1};
+    static inline std::atomic<int> watched{-1};
+    static inline off_t wanted = 0;
+    static inline std::atomic<off_t> grown{-1};
+
+    static off_t sizeOf(int descriptor)
+    {
+        struct stat status;
+        return ::fstat(descriptor, &status) == 0 ? status.st_size : -1;
+    }
+    static bool sameFile(int a, int b)
+    {
+        struct stat first;
+        struct stat second;
+        return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+               first.st_ino == second.st_ino;
+    }
+    static void hook(int descriptor)
+    {
+        const int file = held.load();
+        if (file < 0 || !sameFile(descriptor, file) || grown.load() >= 0)
+            return;
+        const off_t before = sizeOf(watched.load());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sizeOf(watched.load()) < before + wanted && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        grown.store(sizeOf(watched.load()) - before);
+    }
+};
+
+// The record folder removed during two takes: the one that ends first is copied whole to a new
+// file at its close, which for a long take lasts long; meanwhile the other take goes on
+// streaming, its writes not held up by the copy, and both are kept whole.
+TEST_F(TakeOverNullDevice, ATakeCopiedAtItsCloseLeavesTheOtherTakeStreaming)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    VSTAudioChannel* copied = channel;
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* streaming = static_cast<VSTAudioChannel*>(node);
+    streaming->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    const std::string copiedPath = copied->getRecordFilePath();
+    const std::string streamingPath = streaming->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    ASSERT_TRUE(streaming->isRecording());
+    runFor(0.3);
+    const Descriptor copiedFile{openTemporaryOf(copiedPath)};
+    const Descriptor streamingFile{openTemporaryOf(streamingPath)};
+    ASSERT_GE(copiedFile.fd, 0);
+    ASSERT_GE(streamingFile.fd, 0);
+    fs::remove_all(folder);
+    runFor(0.3);
+    {
+        // A tenth of a second of the other take: many writes of the preload thread.
+        HeldCopy copy(copiedFile.fd, streamingFile.fd, 4410 * 4);
+        deck->getRecorder()->endTake(copied, VSTRecorder::getEngineSeconds());
+        EXPECT_GE(HeldCopy::grown.load(), HeldCopy::wanted) << "the other take streamed while the copy was made";
+    }
+    EXPECT_FALSE(copied->isRecording());
+    EXPECT_TRUE(streaming->isRecording());
+    EXPECT_EQ(copied->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(copiedPath), 44100));
+    runFor(0.2);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    EXPECT_EQ(streaming->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(streamingPath), 44100));
 }
 
 // The record latency moves a take: a channel that starts recording with a record shift of n

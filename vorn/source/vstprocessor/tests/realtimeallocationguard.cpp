@@ -1,5 +1,6 @@
 // The test binary's allocation functions, and its mutex lock and file functions in front of the
-// C library's: they count what threads marked real-time allocate, wait for and access.
+// C library's: they count what threads marked real-time allocate, wait for and access, and hand
+// reads at an offset to a test's hook first.
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <array>
@@ -26,6 +27,7 @@ thread_local bool tRealtime = false;
 std::atomic<int64_t> gRealtimeAllocations{0};
 std::atomic<int64_t> gLockWaits{0};
 std::atomic<int64_t> gFileAccesses{0};
+std::atomic<void (*)(int)> gReadAtHook{nullptr};
 
 // The prefix of the names of guarded threads; empty guards none by name.
 constexpr size_t kNameBytes = 16;
@@ -176,6 +178,11 @@ void RealtimeAllocationGuard::guardThreadsNamed(const char* prefix)
         gNamePrefix[j].store(0, std::memory_order_relaxed);
 }
 
+void RealtimeAllocationGuard::setReadAtHook(void (*hook)(int descriptor))
+{
+    gReadAtHook.store(hook);
+}
+
 } // namespace vorn::testing
 
 using vorn::testing::allocate;
@@ -245,6 +252,8 @@ ssize_t write(int descriptor, const void* bytes, size_t count)
 
 ssize_t pread(int descriptor, void* bytes, size_t count, off_t offset)
 {
+    if (void (*hook)(int) = vorn::testing::gReadAtHook.load())
+        hook(descriptor);
     countTransfer(descriptor);
     return callNext<ssize_t, int, void*, size_t, off_t>(vorn::testing::gReadAt, descriptor, bytes, count, offset);
 }

@@ -27,6 +27,10 @@ public:
     // Until called again with null, a thread whose system name starts with the prefix (at most
     // 15 bytes) counts as marked too: the engine's own threads, which a test cannot mark itself.
     static void guardThreadsNamed(const char* prefix);
+    // Until called again with null, every read of a file at an offset (pread), on any thread,
+    // first runs the hook with the descriptor on the reading thread, which waits for it: a test
+    // can hold such a read (a copy of a file) while it looks at other threads.
+    static void setReadAtHook(void (*hook)(int descriptor));
 };
 
 } // namespace vorn::testing

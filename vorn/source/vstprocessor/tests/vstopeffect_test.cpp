@@ -4,6 +4,7 @@
 #include "vstprocessor/vstopeffect.h"
 
 #include "vstaudioplug/vstctrlinternaleffect.h"
+#include "vstaudioplug/vstparameterchanges.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstaudioplug/vstplugpanner.h"
 #include "vstprocessor/abufferpool.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -115,6 +117,77 @@ public:
 
 private:
     int32_t most_;
+};
+
+// A bounded gain plug-in that notes every call: its samples, the project position of its context
+// and the points of parameter kNoted it was handed; it reports kNoted changed at sample 1 of each
+// call, to the call's number.
+class NotingGain : public BoundedGain
+{
+public:
+    static constexpr Vst::ParamID kNoted = 7;
+    struct Call
+    {
+        int32_t samples;
+        int64_t position;
+        std::vector<std::pair<int32_t, float>> points;
+    };
+
+    // Room for the calls and their points made beforehand: a call allocates nothing.
+    explicit NotingGain(int32_t most) : BoundedGain(most), calls(16)
+    {
+        for (Call& call : calls)
+            call.points.reserve(8);
+    }
+
+    tresult process(Vst::ProcessData& data) override
+    {
+        if (data.numSamples > 0 && made < calls.size()) {
+            Call& call = calls[made++];
+            call.samples = data.numSamples;
+            call.position = data.processContext ? data.processContext->projectTimeSamples : -1;
+            noteIn(data.inputParameterChanges, call);
+            int32_t index = 0;
+            if (Vst::IParameterChanges* out = data.outputParameterChanges)
+                if (Vst::IParamValueQueue* queue = out->addParameterData(kNoted, index))
+                    queue->addPoint(1, double(made), index);
+        }
+        return BoundedGain::process(data);
+    }
+
+    std::vector<Call> calls;
+    size_t made = 0;
+
+private:
+    static void noteIn(Vst::IParameterChanges* changes, Call& call)
+    {
+        for (int32_t q = 0; changes && q < changes->getParameterCount(); ++q) {
+            Vst::IParamValueQueue* queue = changes->getParameterData(q);
+            for (int32_t i = 0; queue && queue->getParameterId() == kNoted && i < queue->getPointCount(); ++i) {
+                int32_t offset = 0;
+                Vst::ParamValue value = 0.0;
+                if (queue->getPoint(i, offset, value) == kResultOk && call.points.size() < call.points.capacity())
+                    call.points.emplace_back(offset, float(value));
+            }
+        }
+    }
+};
+
+// An effect whose calls carry parameter records of the test.
+class RecordsEffect : public VstOpEffect
+{
+public:
+    RecordsEffect(Vst::IParameterChanges* in, Vst::IParameterChanges* out) : VstOpEffect("Gain"), in_(in), out_(out) {}
+    bool process() override
+    {
+        processBlock_.inputParameterChanges = in_;
+        processBlock_.outputParameterChanges = out_;
+        return VstOpEffect::process();
+    }
+
+private:
+    Vst::IParameterChanges* in_;
+    Vst::IParameterChanges* out_;
 };
 
 // An operator of its own kind over an effect, whose block may do more than the plug-in's call.
@@ -301,37 +374,97 @@ TEST_F(VstOpEffectTest, APluginThatRefusesALargerBlockIsHandedNoMoreThanItTook)
     EXPECT_TRUE(effect_->isEnabled());
 }
 
+// A plug-in that took no set-up is handed no samples: its outputs are silent, not what the
+// buffers held.
 TEST_F(VstOpEffectTest, TheSamplesAPluginIsNotHandedAreSilentNotWhatTheBuffersHeld)
 {
-    struct Case
+    auto* plugin = new BoundedGain(kFrames / 2);
+    makeEffect(1.0f, 0, false, false, plugin);
+    effect_->setBlockSize(2 * kFrames, kFrames);
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    ASSERT_TRUE(effect_->prepareBuffers(pool));
+    bind(2 * kFrames);
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        std::fill(in_[size_t(ch)].begin(), in_[size_t(ch)].end(), 0.75f);
+        // What an earlier block or another user of the buffer left in it.
+        std::fill(out_[size_t(ch)].begin(), out_[size_t(ch)].end(), 0.25f);
+    }
+    EXPECT_TRUE(effect_->process());
+    EXPECT_EQ(plugin->handed, 0);
+    for (int32_t ch = 0; ch < 2; ++ch)
+        for (int32_t i = 0; i < 2 * kFrames; ++i)
+            ASSERT_EQ(out_[size_t(ch)][size_t(i)], 0.0f) << "channel " << ch << ", sample " << i;
+}
+
+// A plug-in that refused a set-up of the engine's larger block is handed the block in pieces of
+// the size it took: every sample is its output, and each piece carries the parameter points and
+// the project position of its own samples, counted from its start; what the plug-in reports in a
+// piece lands at the block's sample. Without a sample allocated.
+TEST_F(VstOpEffectTest, APluginBoundToAShorterSetUpIsHandedTheWholeBlockInPieces)
+{
+    constexpr int32_t kBlock = 5 * kFrames / 2;
+    VstParameterChanges in(4);
+    VstParameterChanges out(4);
+    int32_t index = 0;
+    Vst::IParamValueQueue* noted = in.addParameterData(NotingGain::kNoted, index);
+    ASSERT_NE(noted, nullptr);
+    const std::pair<int32_t, float> points[] = {{0, 0.1f}, {10, 0.2f}, {kFrames, 0.3f}, {100, 0.4f}, {150, 0.5f}};
+    for (const auto& [offset, value] : points)
+        noted->addPoint(offset, value, index);
+    auto* plugin = new NotingGain(kFrames);
+    plugin_ = IPtr<VstPlugGain>::adopt(plugin);
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin)));
+    effect_ = IPtr<VstOpEffect>::adopt(new RecordsEffect(&in, &out));
+    effect_->setAudioComponent(component);
+    effect_->setBlockSize(kFrames, kFrames);
+    effect_->setSampleRate(kRate);
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    ASSERT_TRUE(effect_->setArrangements(&stereo, &stereo));
+    effect_->setSlotCount(1);
+    effect_->setEnabled(true);
+    effect_->setBlockSize(kBlock, kFrames);
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    ASSERT_TRUE(effect_->prepareBuffers(pool));
+    ASSERT_EQ(plugin->getSetup().maxSamplesPerBlock, kFrames) << "the larger set-up is refused";
+    bind(kBlock);
+    for (int32_t ch = 0; ch < 2; ++ch)
+        for (int32_t i = 0; i < kBlock; ++i)
+            in_[size_t(ch)][size_t(i)] = float(i + 1 + 1000 * ch) / 4096.0f;
+    testing::RealtimeAllocationGuard::reset();
     {
-        int32_t most;
-        int32_t handed;
-    };
-    // A plug-in that took a shorter set-up than the engine's block, and one that took none.
-    const Case cases[] = {{kFrames, kFrames}, {kFrames / 2, 0}};
-    for (const Case& c : cases) {
-        auto* plugin = new BoundedGain(c.most);
-        makeEffect(1.0f, 0, false, false, plugin);
-        effect_->setBlockSize(2 * kFrames, kFrames);
-        auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
-        ASSERT_TRUE(effect_->prepareBuffers(pool));
-        bind(2 * kFrames);
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            std::fill(in_[size_t(ch)].begin(), in_[size_t(ch)].end(), 0.75f);
-            // What an earlier block or another user of the buffer left in it.
-            std::fill(out_[size_t(ch)].begin(), out_[size_t(ch)].end(), 0.25f);
-        }
+        testing::RealtimeAllocationGuard guard;
         EXPECT_TRUE(effect_->process());
-        EXPECT_EQ(plugin->handed, c.handed);
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            if (c.handed > 0) {
-                EXPECT_EQ(out_[size_t(ch)][size_t(c.handed - 1)], 0.75f);
-            }
-            for (int32_t i = c.handed; i < 2 * kFrames; ++i)
-                ASSERT_EQ(out_[size_t(ch)][size_t(i)], 0.0f) << "most " << c.most << ", channel " << ch << ", sample " << i;
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    for (int32_t ch = 0; ch < 2; ++ch)
+        for (int32_t i = 0; i < kBlock; ++i)
+            ASSERT_EQ(out_[size_t(ch)][size_t(i)], in_[size_t(ch)][size_t(i)]) << "channel " << ch << ", sample " << i;
+    ASSERT_EQ(plugin->made, 3u);
+    using Points = std::vector<std::pair<int32_t, float>>;
+    const NotingGain::Call expected[] = {
+        {kFrames, 0, Points{{0, 0.1f}, {10, 0.2f}}},
+        {kFrames, kFrames, Points{{0, 0.3f}, {100 - kFrames, 0.4f}}},
+        {kBlock - 2 * kFrames, 2 * kFrames, Points{{150 - 2 * kFrames, 0.5f}}},
+    };
+    for (size_t k = 0; k < std::size(expected); ++k) {
+        EXPECT_EQ(plugin->calls[k].samples, expected[k].samples) << "piece " << k;
+        EXPECT_EQ(plugin->calls[k].position, expected[k].position) << "piece " << k;
+        EXPECT_EQ(plugin->calls[k].points, expected[k].points) << "piece " << k;
+    }
+    Points reported;
+    for (int32_t q = 0; q < out.getParameterCount(); ++q) {
+        Vst::IParamValueQueue* queue = out.getParameterData(q);
+        for (int32_t i = 0; i < queue->getPointCount(); ++i) {
+            int32_t offset = 0;
+            Vst::ParamValue value = 0.0;
+            ASSERT_EQ(queue->getPoint(i, offset, value), kResultOk);
+            reported.emplace_back(offset, float(value));
         }
     }
+    EXPECT_EQ(reported, (Points{{1, 1.0f}, {kFrames + 1, 2.0f}, {2 * kFrames + 1, 3.0f}}));
+    // The records are the block's again after it.
+    EXPECT_EQ(effect_->getProcessBlock().inputParameterChanges, &in);
+    EXPECT_EQ(effect_->getProcessBlock().outputParameterChanges, &out);
 }
 
 TEST_F(VstOpEffectTest, TheSameArrangementsLeaveThePluginAloneUntilAResetIsPending)

@@ -266,6 +266,48 @@ TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
     EXPECT_FALSE(window->isVisible());
 }
 
+// WM_NAME is of the type STRING, which window managers read as Latin-1: a title beyond ASCII
+// went there as its UTF-8 bytes and showed garbled ("M\xC3\xBCller") where a manager reads it.
+TEST_F(X11DisplayOnAServer, TheTitleIsWholeInNetWmNameAndLatin1InWmName)
+{
+    Painter painter;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 120, 80);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    Display* dpy = display->display();
+    const Window id = Window(window->nativeHandle());
+    const struct
+    {
+        std::string title;
+        std::string latin1;
+    } cases[] = {
+        {"Song.vpr", "Song.vpr"},
+        {"M\u00fcller \u2013 \u65e5\u672c", "M\xFCller ? ??"},
+        {"Cut \xC3", "Cut ?"},
+    };
+    for (const auto& c : cases) {
+        window->setTitle(c.title);
+        XSync(dpy, False);
+        XTextProperty name{};
+        ASSERT_TRUE(XGetWMName(dpy, id, &name));
+        EXPECT_EQ(name.encoding, XA_STRING);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.value), name.nitems), c.latin1);
+        XFree(name.value);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(dpy, id, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False,
+                                     XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after, &data),
+                  Success);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), count), c.title);
+        XFree(data);
+    }
+}
+
 TEST_F(X11DisplayOnAServer, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestroyed)
 {
     // The headless display copies this: keys reach a dialog after its edit field closes.

@@ -9,6 +9,7 @@
 #include "gui/graphics/urect.h"
 #include "gui/os/osgraphics.h"
 #include "gui/os/win/winglobal.h"
+#include "storage/applicationfolders.h"
 #include "storage/fdefaultpool.h"
 
 #include <langinfo.h>
@@ -113,10 +114,13 @@ bool localeUsesInches()
     return measurement && measurement[0] == 2;
 }
 
+// The print file in the home folder, else the temporary folder. A relative or empty text names
+// no folder: it would put the file below whatever the working folder is, or in the root.
 std::string defaultFilePath()
 {
-    const char* home = std::getenv("HOME");
-    std::string folder = home && *home ? home : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const char* home = absoluteEnvironmentFolder("HOME");
+    const char* temporary = absoluteEnvironmentFolder("TMPDIR");
+    const std::string folder = home ? home : (temporary ? temporary : "/tmp");
     return folder + "/" + UPrinter::kDocumentName + ".pdf";
 }
 

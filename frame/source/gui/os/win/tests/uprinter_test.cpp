@@ -390,6 +390,33 @@ TEST_F(Printing, WithoutPrintersTheFilePrinterIsSetUp)
     EXPECT_NE(UPrinter::getFilePath().find(UPrinter::kDocumentName), std::string::npos);
 }
 
+TEST_F(Printing, TheFilePrinterWritesIntoTheHomeFolderOnlyWhenHomeIsAnAbsoluteFolder)
+{
+    const std::string home = temp_.native("home");
+    const std::string temporary = temp_.native("tmp");
+    const struct
+    {
+        const char* home;
+        const char* temporary;
+        std::string folder;
+    } cases[] = {
+        {home.c_str(), temporary.c_str(), home},
+        {"relative/home", temporary.c_str(), temporary},
+        {"", temporary.c_str(), temporary},
+        {nullptr, "", "/tmp"},
+        {nullptr, "relative/tmp", "/tmp"},
+        {"relative/home", nullptr, "/tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.home ? c.home : "(none)") + " " + (c.temporary ? c.temporary : "(none)"));
+        testing::EnvironmentSetting homeSetting("HOME", c.home);
+        testing::EnvironmentSetting temporarySetting("TMPDIR", c.temporary);
+        UPrinter::freeSetup();
+        ASSERT_TRUE(UPrinter::ensureSetup());
+        EXPECT_EQ(UPrinter::getFilePath(), c.folder + "/" + UPrinter::kDocumentName + ".pdf");
+    }
+}
+
 TEST_F(Printing, PageMetricsOfAnA4PageAtThePrinterResolution)
 {
     ASSERT_TRUE(UPrinter::setPaperSize(9));

@@ -62,8 +62,9 @@ bool projectFolder(FNPath& folder)
     const char* home = absoluteEnvironmentFolder("HOME");
     if (!home)
         return false;
+    // A byte outside UTF-8 in the folder's name is kept, so that the text names the folder.
     String text;
-    text.assignUtf8(home);
+    FNFileSystem::nativeToText(home, text);
     folder.setPath(text, kFolder);
     return folder.isAbsolute();
 }

@@ -40,11 +40,11 @@ Folders& folders()
     return values;
 }
 
-// A folder path from native (UTF-8, "/") text.
+// A folder path from native text ("/" separators), each byte outside UTF-8 kept as itself.
 void setFromNative(FNPath& path, const char* text)
 {
     String portable;
-    portable.assignUtf8(text);
+    FNFileSystem::nativeToText(text, portable);
     path.setPath(portable, kFolder);
 }
 
@@ -65,7 +65,7 @@ bool initApplicationFolders()
         exe[n] = 0;
         FNPath executable(kFile);
         String portable;
-        portable.assignUtf8(exe);
+        FNFileSystem::nativeToText(exe, portable);
         executable.setPath(portable, kFile);
         f.executableName = executable.getName();
         executable.ascend();

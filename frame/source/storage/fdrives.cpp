@@ -342,15 +342,14 @@ std::string trashFolder()
 
 std::string trashInfoText(const std::string& native)
 {
-    String path;
-    path.assignUtf8(native.c_str());
-    FUrl::encodeText(path);
+    // The path's own bytes are encoded, so that a byte outside UTF-8 names the file again.
+    const std::string path = FUrl::encodeBytes(native);
     char date[32] = "";
     const std::time_t now = std::time(nullptr);
     struct tm local;
     if (::localtime_r(&now, &local))
         std::strftime(date, sizeof(date), "%Y-%m-%dT%H:%M:%S", &local);
-    return std::string("[Trash Info]\nPath=") + path.text8() + "\nDeletionDate=" + date + "\n";
+    return std::string("[Trash Info]\nPath=") + path + "\nDeletionDate=" + date + "\n";
 }
 
 bool writeAll(int fd, const std::string& text)

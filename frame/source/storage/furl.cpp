@@ -454,9 +454,8 @@ void FUrl::updatePathParts()
     assignUnits(name_, name);
 }
 
-void FUrl::encodeText(String& text)
+std::string FUrl::encodeBytes(const std::string& bytes)
 {
-    const std::string bytes = utf8Of(text);
     static const char digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size());
@@ -470,7 +469,12 @@ void FUrl::encodeText(String& text)
             out.push_back(digits[b & 15]);
         }
     }
-    assignUtf8Bytes(text, out);
+    return out;
+}
+
+void FUrl::encodeText(String& text)
+{
+    assignUtf8Bytes(text, encodeBytes(utf8Of(text)));
     text.trim();
 }
 

@@ -6,6 +6,7 @@
 #include "storage/fpath.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -107,6 +108,8 @@ public:
     // Percent-encoding of the UTF-8 bytes: letters, digits and "&+-./=?_~" stay, every other
     // byte becomes "%" and two lowercase hex digits.
     static void encodeText(String& text);
+    // The same encoding of the bytes themselves, which need not be UTF-8 (a native name).
+    static std::string encodeBytes(const std::string& bytes);
     // Percent-decoding; an invalid hex digit counts as 0. A "%" without two characters after it,
     // or one that would give a zero byte, stays as it is.
     static void decodeText(String& text);

@@ -12,6 +12,7 @@
 #include "gui/menus/gaction.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "environmentsetting.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,20 @@ TEST_F(ApplicationFiles, ANewDocumentWithoutAFolderStartsWhereDocumentsWentLastE
     answer("two.cnt");
     EXPECT_EQ(command("Save"), 1);
     EXPECT_EQ(pathText(*second), temp_.native("songs/two.cnt"));
+}
+
+TEST_F(ApplicationFiles, AHomeFolderWhoseNameHoldsAByteOutsideUtf8IsWhereANewDocumentStarts)
+{
+    // "J\xF6rg" in Latin-1, as an older system named the folder.
+    const std::string home = temp_.native("J\xF6rg");
+    ASSERT_TRUE(std::filesystem::create_directory(home));
+    testing::EnvironmentSetting homeSetting("HOME", home.c_str());
+    IPtr<NamingDocument> document = IPtr<NamingDocument>::adopt(new NamingDocument());
+    application->active = document;
+    then([this] { display().typeKey(key::kReturn); });
+    EXPECT_EQ(command("Save As"), 1);
+    EXPECT_EQ(pathText(*document), home + "/Song.cnt");
+    EXPECT_TRUE(std::filesystem::exists(home + "/Song.cnt"));
 }
 
 TEST_F(ApplicationFiles, OpenWithNothingRememberedStartsAtHome)

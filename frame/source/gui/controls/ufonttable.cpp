@@ -7,6 +7,7 @@
 #include "collect/cmstring.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/applicationfolders.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <algorithm>
@@ -40,23 +41,6 @@ bool isTrueTypeFile(const std::filesystem::path& path)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return extension == ".ttf";
-}
-
-// The TrueType files of the "Fonts" folder in the program folder; none when it is not there.
-std::vector<std::string> privateFontFiles()
-{
-    std::vector<std::string> files;
-    if (!hasApplicationFolders())
-        initApplicationFolders();
-    String folder;
-    getProgramFolder().getFullPath(folder);
-    std::error_code error;
-    const std::filesystem::path fonts = std::filesystem::path(folder.text8()) / "Fonts";
-    for (std::filesystem::directory_iterator it(fonts, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && isTrueTypeFile(it->path()))
-            files.push_back(it->path().string());
-    }
-    return files;
 }
 
 } // namespace
@@ -112,12 +96,30 @@ UFontTable* UFontTable::instance()
     return gFontTable;
 }
 
+std::vector<std::string> UFontTable::privateFontFiles(const FNPath& programFolder)
+{
+    std::vector<std::string> files;
+    // The system's own text of the folder: the path's text has the portable separators.
+    char native[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(programFolder, native))
+        return files;
+    std::error_code error;
+    const std::filesystem::path fonts = std::filesystem::path(native) / "Fonts";
+    for (std::filesystem::directory_iterator it(fonts, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && isTrueTypeFile(it->path()))
+            files.push_back(it->path().string());
+    }
+    return files;
+}
+
 UFontTable::UFontTable()
 {
     installed_.setOwnership(CmContainer::kTakesOver);
     used_.setOwnership(CmContainer::kAddsReference);
+    if (!hasApplicationFolders())
+        initApplicationFolders();
     // A file the platform refuses is skipped.
-    for (const std::string& file : privateFontFiles())
+    for (const std::string& file : privateFontFiles(getProgramFolder()))
         privateFonts_ = osAddPrivateFontFile(file) || privateFonts_;
     fill(osEnumerateFontFaces());
 }

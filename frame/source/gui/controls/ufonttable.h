@@ -7,10 +7,12 @@
 #include "gui/os/osfontfaces.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
 
+class FNPath;
 class UStringListValue;
 
 // Equal to any UFont of the same face (exactly, case-sensitive), whatever its size, style or
@@ -66,6 +68,10 @@ public:
     explicit UFontTable(const std::vector<OsFontFace>& faces);
     UFontTable(const UFontTable& other);
     CmObject* clone() const override { return new UFontTable(*this); }
+
+    // The TrueType files (extension "ttf") of the "Fonts" folder inside the folder, as native
+    // paths; none when it has none. The table registers those of the program folder.
+    static std::vector<std::string> privateFontFiles(const FNPath& folder);
 
     int32_t countFonts() const { return installed_.count(); }
     // Null outside 0..count-1; no reference for the caller.

@@ -9,6 +9,7 @@
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -108,12 +109,14 @@ String marginText(int32_t value, bool inches)
 }
 
 // The field's number in hundredths of a millimetre or thousandths of an inch; false when the
-// text is not a number of 0 or more below 10 metres.
+// text is not a number of 0 or more below 10 metres. The decimal sign may be a comma, as users
+// whose locale writes one type it.
 bool readMargin(const UDialogTextField* field, bool inches, int32_t& out)
 {
     String text;
     field->getText(text);
-    const std::string number = utf8Of(text);
+    std::string number = utf8Of(text);
+    std::replace(number.begin(), number.end(), ',', '.');
     if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos ||
         number.find('.') != number.rfind('.'))
         return false;

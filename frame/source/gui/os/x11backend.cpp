@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,28 @@ void noteXError(Display* display, const X11Error& error)
         x11::refusedFocusDisplay = display;
         x11::refusedFocusSerial = error.serial;
     }
+}
+
+// The input method of the user's locale. Xlib takes the method's compose table (dead keys, the
+// Compose key) and character set from the process's LC_CTYPE when the method opens, and keeps
+// them; the program otherwise stays in the C locale, whose table holds only Latin-1. So LC_CTYPE
+// is the user's while the method opens and is put back at once. Where Xlib does not know the
+// user's locale, the method of the C locale. GUI thread.
+XIM openInputMethod(Display* display)
+{
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string kept = current ? current : "C";
+    XIM method = nullptr;
+    if (std::setlocale(LC_CTYPE, "") && XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        method = XOpenIM(display, nullptr, nullptr, nullptr);
+    }
+    std::setlocale(LC_CTYPE, kept.c_str());
+    if (!method) {
+        XSetLocaleModifiers("");
+        method = XOpenIM(display, nullptr, nullptr, nullptr);
+    }
+    return method;
 }
 
 // A monochrome plane (rows of 16-bit units, leftmost pixel in the highest bit) as the bits of an
@@ -127,8 +151,7 @@ X11Display::X11Display(Display* display) : display_(display)
     int eventBase, errorBase;
     shape_ = XShapeQueryExtension(display, &eventBase, &errorBase);
     randr_ = XRRQueryExtension(display, &eventBase, &errorBase);
-    XSetLocaleModifiers("");
-    inputMethod_ = XOpenIM(display, nullptr, nullptr, nullptr);
+    inputMethod_ = openInputMethod(display);
     Bool supported;
     XkbSetDetectableAutoRepeat(display, True, &supported);
 }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,21 @@ char32_t firstCodePoint(const char* s, int length)
         cp = (cp << 6) | (byte(i) & 0x3F);
     }
     return cp;
+}
+
+// The UTF-8 text in Latin-1, the character set of the STRING type: each character beyond it,
+// and each byte of no character, becomes a question mark.
+std::string latin1Of(const std::string& utf8)
+{
+    std::string out;
+    for (size_t at = 0; at < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        const char32_t character = firstCodePoint(utf8.data() + at, int(std::min(length, utf8.size() - at)));
+        out.push_back(character != 0 && character <= 0xFF ? char(character) : '?');
+        at += character != 0 ? length : 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -411,7 +427,8 @@ void X11Window::setTitle(std::string_view utf8)
     title_ = std::string(utf8);
     XChangeProperty(dpy_, xid_, display_.atom("_NET_WM_NAME"), display_.atom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title_.data()), int(title_.size()));
-    XStoreName(dpy_, xid_, title_.c_str());
+    // WM_NAME is of the type STRING, Latin-1, for the managers that know no _NET_WM_NAME.
+    XStoreName(dpy_, xid_, latin1Of(title_).c_str());
 }
 
 void X11Window::setClientRect(const Rect& asked)

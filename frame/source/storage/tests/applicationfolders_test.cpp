@@ -2,6 +2,7 @@
 // its fallback to the program folder, copies of standard folders and the user and computer names.
 #include "storage/applicationfolders.h"
 
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
 #include "environmentsetting.h"
@@ -99,6 +100,27 @@ TEST_F(ApplicationFolders, RelativeFolderTextsInTheEnvironmentAreIgnored)
     expected.assignUtf8("/tmp");
     const FNPath wanted(expected, kFolder);
     EXPECT_EQ(getTemporaryFolder().compare(&wanted), 0);
+}
+
+TEST_F(ApplicationFolders, FolderNamesWithBytesOutsideUtf8KeepTheirBytes)
+{
+    // A name of an older system's 8-bit character set: "J\xF6rg" in Latin-1.
+    const std::string home = temp_.native("J\xF6rg");
+    const std::string temporary = temp_.native("t\xE9mp");
+    temp_.makeFolder("J\xF6rg");
+    temp_.makeFolder("t\xE9mp");
+    EnvironmentSetting noConfig("XDG_CONFIG_HOME", nullptr);
+    EnvironmentSetting homeSetting("HOME", home.c_str());
+    EnvironmentSetting temporarySetting("TMPDIR", temporary.c_str());
+    setApplicationName(ConstString(u"Vorn"));
+    ASSERT_TRUE(initApplicationFolders());
+
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(getTemporaryFolder(), native));
+    EXPECT_EQ(std::string(native), temporary);
+    ASSERT_TRUE(FNFileSystem::getNativeText(getUserSettingsFolder(), native));
+    EXPECT_EQ(std::string(native), home + "/.config/Tarvolund/Vorn_64");
+    EXPECT_TRUE(temp_.exists("J\xF6rg/.config/Tarvolund/Vorn_64")) << "the settings folder is made where HOME is";
 }
 
 TEST_F(ApplicationFolders, OnlyKnownShellFoldersAreAnswered)

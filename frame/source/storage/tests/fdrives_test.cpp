@@ -2,6 +2,7 @@
 #include "storage/fdrives.h"
 
 #include "collect/cmarray.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
 
@@ -183,6 +184,21 @@ TEST(NativeDrives, RecycleBinIsTheFreedesktopTrash)
 
     EXPECT_FALSE(NativeDrives::moveToRecycleBin(*folder.path("missing.wav")));
     EXPECT_FALSE(folder.exists("data/Trash/info/missing.wav.trashinfo"));
+}
+
+TEST(NativeDrives, ATrashedNameWithAByteOutsideUtf8IsRecordedByItsBytes)
+{
+    TempFolder folder;
+    const DataHomeOverride home(folder.native("data"));
+    // "take \xE9" in Latin-1, as an older system named the file.
+    folder.write("take \xE9.wav", "take");
+    String text;
+    FNFileSystem::nativeToText(folder.native("take \xE9.wav").c_str(), text);
+    ASSERT_TRUE(NativeDrives::moveToRecycleBin(FNPath(text, kFile)));
+    EXPECT_EQ(folder.read("data/Trash/files/take \xE9.wav"), "take");
+    const std::string info = folder.read("data/Trash/info/take \xE9.wav.trashinfo");
+    const std::string expectedStart = "[Trash Info]\nPath=" + folder.native() + "/take%20%e9.wav\nDeletionDate=";
+    EXPECT_EQ(info.substr(0, expectedStart.size()), expectedStart) << "the file manager puts it back where it was";
 }
 
 } // namespace

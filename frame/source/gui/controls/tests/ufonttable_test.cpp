@@ -6,9 +6,12 @@
 #include "collect/fmemorystream.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fnpath.h"
+#include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,6 +185,22 @@ TEST(UFontTable, FontListOffersUsedInstalledFacesThenASeparatorThenAll)
     IPtr<UStringListValue> plain = IPtr<UStringListValue>::adopt(new UStringListValue());
     unused->fillFontList(*plain, nullptr);
     EXPECT_EQ(stringsOf(*plain), (std::vector<std::string>{"Arial"}));
+}
+
+TEST(UFontTable, TheTrueTypeFilesOfTheFoldersFontsFolderAreFound)
+{
+    TempFolder temp;
+    // A program folder whose name holds a blank and a letter beyond ASCII.
+    temp.makeFolder("Vorn M\u00fcller");
+    temp.makeFolder("Vorn M\u00fcller/Fonts");
+    for (const char* name : {"One.ttf", "Two.TTF", "Three.otf", "notes.txt"})
+        temp.write("Vorn M\u00fcller/Fonts/" + std::string(name), "font");
+    IPtr<FNPath> folder = temp.folder("Vorn M\u00fcller");
+    std::vector<std::string> files = UFontTable::privateFontFiles(*folder);
+    std::sort(files.begin(), files.end());
+    const std::string fonts = temp.native("Vorn M\u00fcller/Fonts/");
+    EXPECT_EQ(files, (std::vector<std::string>{fonts + "One.ttf", fonts + "Two.TTF"}));
+    EXPECT_TRUE(UFontTable::privateFontFiles(*temp.folder()).empty()) << "a folder without fonts has none";
 }
 
 TEST(UFontTable, CopyHoldsItsOwnFontsAndTheSameDefault)

@@ -209,6 +209,41 @@ TEST_F(PrintDialogTest, PageSetupShowsAndTakesMarginsOrientationAndPaper)
     EXPECT_EQ(request.paperSize, 8);
 }
 
+TEST_F(PrintDialogTest, PageSetupTakesAMarginTypedWithADecimalComma)
+{
+    then([&] {
+        UPageSetupDialog* dialog = frontPageSetupDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->getMarginField(0)->setText(ConstString(u"12,75"));
+        dialog->getMarginField(1)->setText(ConstString(u"0,5"));
+        dialog->getMarginField(2)->setText(ConstString(u",25"));
+        display().typeKey(key::kReturn);
+    });
+    UPageSetupRequest request;
+    request.margins = Rect(1000, 1000, 1000, 1000);
+    EXPECT_TRUE(runPageSetupDialog(request));
+    EXPECT_FALSE(display().exhausted) << "the margins were taken at once";
+    EXPECT_EQ(request.margins, Rect(1275, 50, 25, 1000));
+}
+
+TEST_F(PrintDialogTest, AMarginWithTwoDecimalSignsIsRefused)
+{
+    then([&] {
+        UPageSetupDialog* dialog = frontPageSetupDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->getMarginField(0)->setText(ConstString(u"1,2.5"));
+        display().typeKey(key::kReturn);
+    });
+    then([&] {
+        UPageSetupDialog* dialog = frontPageSetupDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(utf8Of(dialog->getNotice()), "Enter each margin as a number of 0 or more.");
+        display().typeKey(key::kEscape);
+    });
+    UPageSetupRequest request;
+    EXPECT_FALSE(runPageSetupDialog(request));
+}
+
 TEST_F(PrintDialogTest, PageSetupInInchesAndABadMarginKeepsItOpen)
 {
     then([&] {

@@ -6,6 +6,8 @@
 #include "gui/os/tests/privatexserver.h"
 
 #include "cuttingxdisplay.h"
+#include "environmentsetting.h"
+#include "generatedlocale.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
@@ -261,6 +264,48 @@ TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
     ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 1; }));
     window->show(OsShowCommand::hide);
     EXPECT_FALSE(window->isVisible());
+}
+
+// WM_NAME is of the type STRING, which window managers read as Latin-1: a title beyond ASCII
+// went there as its UTF-8 bytes and showed garbled ("M\xC3\xBCller") where a manager reads it.
+TEST_F(X11DisplayOnAServer, TheTitleIsWholeInNetWmNameAndLatin1InWmName)
+{
+    Painter painter;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 120, 80);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    Display* dpy = display->display();
+    const Window id = Window(window->nativeHandle());
+    const struct
+    {
+        std::string title;
+        std::string latin1;
+    } cases[] = {
+        {"Song.vpr", "Song.vpr"},
+        {"M\u00fcller \u2013 \u65e5\u672c", "M\xFCller ? ??"},
+        {"Cut \xC3", "Cut ?"},
+    };
+    for (const auto& c : cases) {
+        window->setTitle(c.title);
+        XSync(dpy, False);
+        XTextProperty name{};
+        ASSERT_TRUE(XGetWMName(dpy, id, &name));
+        EXPECT_EQ(name.encoding, XA_STRING);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.value), name.nitems), c.latin1);
+        XFree(name.value);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(dpy, id, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False,
+                                     XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after, &data),
+                  Success);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), count), c.title);
+        XFree(data);
+    }
 }
 
 TEST_F(X11DisplayOnAServer, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestroyed)
@@ -900,6 +945,76 @@ TEST_F(X11DisplayOnItsOwnServer, KeypadKeysAreToldFromTheKeysWhoseVirtualKeysThe
     }
 }
 
+// The compose table of the C locale holds only Latin-1: a dead caron and c gave no character
+// there, and a dead acute and c gave the cedilla.
+TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
+{
+    testing::GeneratedLocale czech("cs_CZ");
+    if (!czech.isMade())
+        GTEST_SKIP() << "no locale can be generated on this machine";
+    // Two keys that hold no symbol become the dead keys and the letter, before the display opens.
+    Display* other = server.connection();
+    int lowest = 0;
+    int highest = 0;
+    XDisplayKeycodes(other, &lowest, &highest);
+    std::vector<KeyCode> free;
+    for (int code = highest; code >= lowest && free.size() < 3; --code) {
+        int perCode = 0;
+        KeySym* symbols = XGetKeyboardMapping(other, KeyCode(code), 1, &perCode);
+        bool none = true;
+        for (int i = 0; i < perCode; ++i)
+            none = none && symbols[i] == NoSymbol;
+        XFree(symbols);
+        if (none)
+            free.push_back(KeyCode(code));
+    }
+    ASSERT_EQ(free.size(), 3u) << "the server's key map has no three free keys";
+    const KeySym symbols[] = {XK_dead_caron, XK_dead_acute, XK_c};
+    for (size_t i = 0; i < 3; ++i)
+        XChangeKeyboardMapping(other, free[i], 1, const_cast<KeySym*>(&symbols[i]), 1);
+    XSync(other, False);
+
+    display.reset();
+    testing::EnvironmentSetting all("LC_ALL", czech.name());
+    testing::EnvironmentSetting modifiers("XMODIFIERS", nullptr);
+    display = X11Display::open(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program stays in the C locale";
+    Painter painter;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 120, 80);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    const struct
+    {
+        KeyCode dead;
+        char32_t typed;
+    } cases[] = {{free[0], U'\u010D'}, {free[1], U'\u0107'}};
+    for (const auto& c : cases) {
+        painter.keys.clear();
+        for (KeyCode code : {c.dead, free[2]}) {
+            XEvent key{};
+            key.xkey.type = KeyPress;
+            key.xkey.display = other;
+            key.xkey.window = Window(window->nativeHandle());
+            key.xkey.root = DefaultRootWindow(other);
+            key.xkey.keycode = code;
+            key.xkey.same_screen = True;
+            XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
+        }
+        XSync(other, False);
+        const auto typed = [&] {
+            return std::find_if(painter.keys.begin(), painter.keys.end(),
+                                [](const OsKeyEvent& e) { return e.down && e.character != 0; });
+        };
+        ASSERT_TRUE(pumpUntil(*display, [&] { return typed() != painter.keys.end(); })) << "nothing was typed";
+        EXPECT_EQ(uint32_t(typed()->character), uint32_t(c.typed));
+    }
+}
+
 TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     Painter painter;
@@ -1183,7 +1298,7 @@ TEST_F(X11DisplayOnItsOwnServer, AServerThatGoesAwayWhileTheDisplayOpensFailsThe
         const std::unique_ptr<X11Display> opened = X11Display::open(cutting.name().c_str(), &failure);
         return opened ? 2 : failure.find(cutting.name()) != std::string::npos ? 3 : 4;
     };
-    EXPECT_EXIT(_exit(openThroughTheCut()), testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(_exit(openThroughTheCut()), ::testing::ExitedWithCode(3), "");
     EXPECT_TRUE(cutting.hasCut());
 }
 

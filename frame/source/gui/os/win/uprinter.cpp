@@ -9,9 +9,11 @@
 #include "gui/graphics/urect.h"
 #include "gui/os/osgraphics.h"
 #include "gui/os/win/winglobal.h"
+#include "storage/applicationfolders.h"
 #include "storage/fdefaultpool.h"
 
 #include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -75,23 +77,50 @@ PrinterState& state()
     return printerState;
 }
 
+// The paper and measurement categories of the user's locale (LC_ALL, LC_PAPER, LC_MEASUREMENT,
+// LANG). The process stays in the C locale, so they are read on their own; where the environment
+// names no installed locale, the C locale's answer.
+class UserPaperLocale
+{
+public:
+    UserPaperLocale() : locale_(::newlocale(LC_PAPER_MASK | LC_MEASUREMENT_MASK, "", locale_t(0))) {}
+    ~UserPaperLocale()
+    {
+        if (locale_)
+            ::freelocale(locale_);
+    }
+    UserPaperLocale(const UserPaperLocale&) = delete;
+    UserPaperLocale& operator=(const UserPaperLocale&) = delete;
+
+    const char* item(nl_item which) const { return locale_ ? ::nl_langinfo_l(which, locale_) : ::nl_langinfo(which); }
+
+private:
+    locale_t locale_;
+};
+
 // The locale's paper: Letter where it is 216 mm wide, else A4.
 int16_t localePaper()
 {
-    const auto width = reinterpret_cast<intptr_t>(nl_langinfo(_NL_PAPER_WIDTH));
+    // The width is a number in the low 32 bits of the answer, not a text.
+    const auto width = uint32_t(reinterpret_cast<uintptr_t>(UserPaperLocale().item(_NL_PAPER_WIDTH)));
     return width == 216 ? 1 : 9;
 }
 
 bool localeUsesInches()
 {
-    const char* measurement = nl_langinfo(_NL_MEASUREMENT_MEASUREMENT);
+    // The answer lies in the locale's data: read while the locale is held.
+    const UserPaperLocale locale;
+    const char* measurement = locale.item(_NL_MEASUREMENT_MEASUREMENT);
     return measurement && measurement[0] == 2;
 }
 
+// The print file in the home folder, else the temporary folder. A relative or empty text names
+// no folder: it would put the file below whatever the working folder is, or in the root.
 std::string defaultFilePath()
 {
-    const char* home = std::getenv("HOME");
-    std::string folder = home && *home ? home : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const char* home = absoluteEnvironmentFolder("HOME");
+    const char* temporary = absoluteEnvironmentFolder("TMPDIR");
+    const std::string folder = home ? home : (temporary ? temporary : "/tmp");
     return folder + "/" + UPrinter::kDocumentName + ".pdf";
 }
 

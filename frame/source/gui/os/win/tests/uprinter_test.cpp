@@ -9,6 +9,8 @@
 #include "storage/fdefaultpool.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
+#include "environmentsetting.h"
+#include "generatedlocale.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,8 @@ protected:
         return printer.endDocument();
     }
 
+    // The user's paper and units are the C locale's (A4, millimetres), whatever the machine's.
+    testing::EnvironmentSetting locale_{"LC_ALL", "C"};
     SettingsSandbox sandbox_;
     TempFolder temp_;
     std::string path_ = temp_.native("printout.pdf");
@@ -386,6 +390,33 @@ TEST_F(Printing, WithoutPrintersTheFilePrinterIsSetUp)
     EXPECT_NE(UPrinter::getFilePath().find(UPrinter::kDocumentName), std::string::npos);
 }
 
+TEST_F(Printing, TheFilePrinterWritesIntoTheHomeFolderOnlyWhenHomeIsAnAbsoluteFolder)
+{
+    const std::string home = temp_.native("home");
+    const std::string temporary = temp_.native("tmp");
+    const struct
+    {
+        const char* home;
+        const char* temporary;
+        std::string folder;
+    } cases[] = {
+        {home.c_str(), temporary.c_str(), home},
+        {"relative/home", temporary.c_str(), temporary},
+        {"", temporary.c_str(), temporary},
+        {nullptr, "", "/tmp"},
+        {nullptr, "relative/tmp", "/tmp"},
+        {"relative/home", nullptr, "/tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.home ? c.home : "(none)") + " " + (c.temporary ? c.temporary : "(none)"));
+        testing::EnvironmentSetting homeSetting("HOME", c.home);
+        testing::EnvironmentSetting temporarySetting("TMPDIR", c.temporary);
+        UPrinter::freeSetup();
+        ASSERT_TRUE(UPrinter::ensureSetup());
+        EXPECT_EQ(UPrinter::getFilePath(), c.folder + "/" + UPrinter::kDocumentName + ".pdf");
+    }
+}
+
 TEST_F(Printing, PageMetricsOfAnA4PageAtThePrinterResolution)
 {
     ASSERT_TRUE(UPrinter::setPaperSize(9));
@@ -416,6 +447,44 @@ TEST_F(Printing, PageMetricsOfAnA4PageAtThePrinterResolution)
     EXPECT_EQ(paper.first, 3508);
     EXPECT_EQ(paper.second, 2480);
     EXPECT_EQ(printer.getResolution(), UPrinter::kResolution);
+}
+
+TEST_F(Printing, ThePaperAndTheUnitsOfTheMarginsAreTheUsersLocales)
+{
+    testing::GeneratedLocale american("en_US");
+    if (!american.isMade())
+        GTEST_SKIP() << "no locale can be generated on this machine";
+    const struct
+    {
+        const char* all;
+        const char* paper;
+        const char* measurement;
+        int16_t paperSize;
+        bool inches;
+    } cases[] = {
+        {american.name(), nullptr, nullptr, 1, true},
+        {nullptr, american.name(), "C", 1, false},
+        {nullptr, "C", american.name(), 9, true},
+        {"C", american.name(), american.name(), 9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.paper ? c.paper : "-") + " " +
+                     (c.measurement ? c.measurement : "-"));
+        testing::EnvironmentSetting all("LC_ALL", c.all);
+        testing::EnvironmentSetting paper("LC_PAPER", c.paper);
+        testing::EnvironmentSetting measurement("LC_MEASUREMENT", c.measurement);
+        testing::EnvironmentSetting language("LANG", "C");
+        UPrinter::freeSetup();
+        ASSERT_TRUE(UPrinter::ensureSetup());
+        EXPECT_EQ(UPrinter::getPaperSize(), c.paperSize);
+        bool inches = !c.inches;
+        gPageSetupDialog = [&inches](UPageSetupRequest& request) {
+            inches = request.inches;
+            return false;
+        };
+        EXPECT_FALSE(UPrinter::pageSetupDialog());
+        EXPECT_EQ(inches, c.inches);
+    }
 }
 
 TEST_F(Printing, OnlyKnownPaperCodesAreTaken)

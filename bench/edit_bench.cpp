@@ -2,13 +2,16 @@
 // step and undoing it, against copying the same events into a new vector; pasting automation
 // into lanes an edit makes behind many queued point insertions, against putting as many insert
 // commands into a vector; overwriting a dense lane after many queued removals, against reading
-// the lane as often.
+// the lane as often; moving many notes past their own span and deleting the time of half of them,
+// each in one undo step and undone, against copying the notes as often as the edit and its undo
+// walk them.
 #include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
@@ -89,6 +92,60 @@ void BM_MoveSelectedEventsByABarAndUndo(benchmark::State& state)
     benchmark::DoNotOptimize(copied);
 }
 BENCHMARK(BM_MoveSelectedEventsByABarAndUndo)->Unit(benchmark::kMillisecond);
+
+// That many selected notes of a track moved in one undo step to start a minute after the last of
+// them, then undone: each note lands behind all that have not moved yet. Against copying the notes
+// into a vector, once for the move and once for its undo.
+void BM_MoveSelectedEventsPastTheirSpanAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    MListNode* node = track->getListNode();
+    std::vector<MEvent*> events;
+    for (int32_t e = 0; e < notes; ++e) {
+        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
+        node->addEvent(note);
+        events.push_back(note);
+    }
+    const double shift = 0.25 * notes + 60.0;
+    GActionProcessor* history = root->getActionProcessor();
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            auto* macro = new MMacroCommand;
+            for (MEvent* event : events)
+                macro->addCommand(new MMoveInsideCommand(event, node, event->getStart() + shift, event->getPriority()));
+            ok = ok && macro->executeAsAction(u"Move", root.get());
+            macro->release();
+            ok = ok && history->undo();
+            history->clearHistory();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || events.back()->getStart() != 0.25 * (notes - 1))
+        state.SkipWithError("the move or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_MoveSelectedEventsPastTheirSpanAndUndo)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 constexpr int32_t kQueuedPoints = 10000;
 constexpr int32_t kPastedLanes = 20;
@@ -173,6 +230,59 @@ void BM_OverwritesOfADenseLaneAfterManyQueuedRemovals(benchmark::State& state)
     benchmark::DoNotOptimize(read);
 }
 BENCHMARK(BM_OverwritesOfADenseLaneAfterManyQueuedRemovals)->Unit(benchmark::kMillisecond);
+
+// The time of the middle half of a track of that many notes deleted in one undo step, then undone:
+// the notes behind the deleted time move back by its length and the undo moves each forward again
+// next to the place it left, behind a gap. Against copying the notes into a vector, once for the
+// edit and once for its undo.
+void BM_DeleteTimeOfHalfTheNotesAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    std::vector<MEvent*> events;
+    for (int32_t e = 0; e < notes; ++e) {
+        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
+        track->getListNode()->addEvent(note);
+        events.push_back(note);
+    }
+    const MContext trackContext(MContext(root.get()), track);
+    const double span = 0.25 * notes;
+    GActionProcessor* history = root->getActionProcessor();
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            MCommandPreparer preparer(root.get());
+            ok = ok && track->getEditMethods().deleteTime(preparer, trackContext, span / 4 + 0.1, span / 2, false,
+                                                          false, nullptr);
+            ok = ok && preparer.commit(u"Delete Time") && history->undo();
+            history->clearHistory();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || track->getListNode()->countEvents() != notes || events.back()->getStart() != 0.25 * (notes - 1))
+        state.SkipWithError("the deletion or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_DeleteTimeOfHalfTheNotesAndUndo)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 } // namespace vorn

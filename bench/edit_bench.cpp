@@ -2,9 +2,9 @@
 // step and undoing it, against copying the same events into a new vector; pasting automation
 // into lanes an edit makes behind many queued point insertions, against putting as many insert
 // commands into a vector; overwriting a dense lane after many queued removals, against reading
-// the lane as often; moving many notes past their own span and deleting the time of half of them,
-// each in one undo step and undone, against copying the notes as often as the edit and its undo
-// walk them.
+// the lane as often; moving many notes past their own span, deleting the time of half of them and
+// switching a track of many notes to another time domain, each in one undo step and undone,
+// against copying the notes as often as the edit and its undo walk them.
 #include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
@@ -283,6 +283,55 @@ BENCHMARK(BM_DeleteTimeOfHalfTheNotesAndUndo)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// A track of that many notes switched from seconds to samples in one undo step, then undone: the
+// switch gives every note its position in samples and the track's node its new domain, which tells
+// the node's tracks. Against copying the notes into a vector, once for the switch and once for its
+// undo.
+void BM_SwitchATrackToSamplesAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    MListNode* node = track->getListNode();
+    std::vector<MEvent*> events;
+    for (int32_t e = 0; e < notes; ++e) {
+        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
+        node->addEvent(note);
+        events.push_back(note);
+    }
+    GActionProcessor* history = root->getActionProcessor();
+    const MContext trackContext(MContext(root.get()), track);
+    const TTimeDomain samples(kTimeSamples, 48000.0);
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            auto* macro = new MMacroCommand;
+            ok = ok && track->switchDomain(trackContext, macro, samples, &track->getEditMethods()) && macro->executeAsAction(u"Domain", root.get());
+            macro->release();
+            ok = ok && history->undo();
+            history->clearHistory();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || node->getDomain().getKind() != kTimeSeconds || events.back()->getStart() != 0.25 * (notes - 1))
+        state.SkipWithError("the switch or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_SwitchATrackToSamplesAndUndo)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 } // namespace vorn

@@ -2,9 +2,10 @@
 // step and undoing it, against copying the same events into a new vector; pasting automation
 // into lanes an edit makes behind many queued point insertions, against putting as many insert
 // commands into a vector; overwriting a dense lane after many queued removals, against reading
-// the lane as often; moving many notes past their own span, deleting the time of half of them and
-// switching a track of many notes to another time domain, each in one undo step and undone,
-// against copying the notes as often as the edit and its undo walk them.
+// the lane as often; moving many notes past their own span, deleting the time of half of them,
+// switching a track of many notes to another time domain and pasting many notes with a marker,
+// each in one undo step and undone, against copying the notes as often as the edit and its undo
+// walk them.
 #include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
@@ -14,9 +15,11 @@
 #include "engine/meditmethods.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mmarkertrackevent.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
 #include "graphed/gactionprocessor.h"
+#include "marker/mmarkerevent.h"
 #include "midi/mmidievents.h"
 #include "ratio.h"
 
@@ -332,6 +335,72 @@ void BM_SwitchATrackToSamplesAndUndo(benchmark::State& state)
     state.SetComplexityN(notes);
 }
 BENCHMARK(BM_SwitchATrackToSamplesAndUndo)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// That many notes pasted into a track together with a marker into the marker track in one undo
+// step, then undone: the step touches the marker track, whose constraint test looks through the
+// step's insertions for pasted markers. Against copying the notes into a vector, once for the
+// paste and once for its undo.
+void BM_PasteManyEventsWithAMarkerAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    root->setLength(3600.0);
+    MMarkerTrackEvent* markers = MMarkerTrackEvent::createNamed();
+    root->getListNode()->addEvent(markers);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    auto* original = new MMarkerEvent;
+    original->setStart(1.0);
+    markers->getListNode()->addEvent(original);
+    root->setRoot(root.get());
+    root->activate();
+    root->deliverChanges();
+    std::vector<MEvent*> events;
+    for (int32_t e = 0; e < notes; ++e)
+        events.push_back(new MMidiNote(0.25 * e, 0.2, 60));
+    GActionProcessor* history = root->getActionProcessor();
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            auto* macro = new MMacroCommand;
+            for (MEvent* event : events)
+                macro->addCommand(new MInsertCommand(static_cast<MEvent*>(event->clone()), track->getListNode()));
+            auto* marker = static_cast<MMarkerEvent*>(original->clone());
+            marker->setStart(8.0);
+            macro->addCommand(new MInsertCommand(marker, markers->getListNode()));
+            ok = ok && macro->executeAsAction(u"Paste", root.get()) && track->getListNode()->countEvents() == notes;
+            macro->release();
+            ok = ok && history->undo();
+            history->clearHistory();
+            root->deliverChanges();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || track->getListNode()->countEvents() != 0)
+        state.SkipWithError("the paste or its undo failed");
+    for (MEvent* event : events)
+        event->release();
+    root->deactivate();
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_PasteManyEventsWithAMarkerAndUndo)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 } // namespace vorn

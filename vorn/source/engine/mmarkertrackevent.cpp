@@ -503,22 +503,23 @@ bool MMarkerTrackEvent::readBinary(CmStreamContext& archive)
         return false;
     MListNode* node = getListNode();
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
-    int32_t taken = 0;
-    for (int32_t i = 0; node && taken < kMaxOldCycleEvents && i < node->countEvents();) {
-        MEvent* event = node->eventAt(i);
-        if (!event->isTypeOf("MCycleEvent", true)) {
-            ++i;
-            continue;
-        }
+    // The first old cycle events are found in one walk of the track and then taken out: a lookup
+    // by index walks the list from its head each time, which made reading a track of many markers
+    // quadratic.
+    std::vector<MEvent*> cycles;
+    if (MAccessor* accessor = node ? node->newAccessor(MAccessor::kRead) : nullptr) {
+        while (MEvent* event = cycles.size() < size_t(kMaxOldCycleEvents) ? accessor->next() : nullptr)
+            if (event->isTypeOf("MCycleEvent", true))
+                cycles.push_back(event);
+        accessor->release();
+    }
+    for (MEvent* event : cycles) {
         // The node hands its reference back; the archive keeps the event for later references.
-        if (node->removeEvent(event)) {
-            if (objectArchive)
-                objectArchive->holdReference(event);
-            event->release();
-        } else {
-            ++i;
-        }
-        ++taken;
+        if (!node->removeEvent(event))
+            continue;
+        if (objectArchive)
+            objectArchive->holdReference(event);
+        event->release();
     }
     return archive.getResult() == 0;
 }

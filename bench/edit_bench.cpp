@@ -3,9 +3,9 @@
 // into lanes an edit makes behind many queued point insertions, against putting as many insert
 // commands into a vector; overwriting a dense lane after many queued removals, against reading
 // the lane as often; moving many notes past their own span, deleting the time of half of them,
-// switching a track of many notes to another time domain and pasting many notes with a marker,
-// each in one undo step and undone, against copying the notes as often as the edit and its undo
-// walk them.
+// switching a track of many notes to another time domain, pasting many notes with a marker and
+// deleting a virtual group of many notes, each in one undo step and undone, against copying the
+// notes as often as the edit and its undo walk them.
 #include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
@@ -18,6 +18,7 @@
 #include "engine/mmarkertrackevent.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
+#include "engine/mvgroupcommands.h"
 #include "graphed/gactionprocessor.h"
 #include "marker/mmarkerevent.h"
 #include "midi/mmidievents.h"
@@ -401,6 +402,55 @@ BENCHMARK(BM_PasteManyEventsWithAMarkerAndUndo)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// The notes of a virtual group of that many, all selected, deleted in one undo step, then undone:
+// each note's removal looks for the members of its group that the step does not touch yet.
+// Against copying the notes into a vector, once for the deletion and once for its undo.
+void BM_DeleteAGroupOfNotesAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    std::vector<MEvent*> events;
+    auto* group = new MVGroupCreateCommand(root.get());
+    for (int32_t e = 0; e < notes; ++e) {
+        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
+        track->getListNode()->addEvent(note);
+        events.push_back(note);
+        group->addMember(note);
+    }
+    bool ok = group->execute();
+    group->release();
+    const MContext trackContext(MContext(root.get()), track);
+    GActionProcessor* history = root->getActionProcessor();
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            MCommandPreparer preparer(root.get());
+            for (MEvent* event : events)
+                preparer.removeEvent(event, trackContext, false, false);
+            ok = ok && preparer.commit(u"Delete") && track->getListNode()->countEvents() == 0 && history->undo();
+            history->clearHistory();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || track->getListNode()->countEvents() != notes)
+        state.SkipWithError("the deletion or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_DeleteAGroupOfNotesAndUndo)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 } // namespace vorn

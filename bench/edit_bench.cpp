@@ -2,18 +2,25 @@
 // step and undoing it, against copying the same events into a new vector; pasting automation
 // into lanes an edit makes behind many queued point insertions, against putting as many insert
 // commands into a vector; overwriting a dense lane after many queued removals, against reading
-// the lane as often.
+// the lane as often; moving many notes past their own span, deleting the time of half of them,
+// switching a track of many notes to another time domain, pasting many notes with a marker and
+// deleting a virtual group of many notes, each in one undo step and undone, against copying the
+// notes as often as the edit and its undo walk them.
 #include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mmarkertrackevent.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
+#include "engine/mvgroupcommands.h"
 #include "graphed/gactionprocessor.h"
+#include "marker/mmarkerevent.h"
 #include "midi/mmidievents.h"
 #include "ratio.h"
 
@@ -89,6 +96,60 @@ void BM_MoveSelectedEventsByABarAndUndo(benchmark::State& state)
     benchmark::DoNotOptimize(copied);
 }
 BENCHMARK(BM_MoveSelectedEventsByABarAndUndo)->Unit(benchmark::kMillisecond);
+
+// That many selected notes of a track moved in one undo step to start a minute after the last of
+// them, then undone: each note lands behind all that have not moved yet. Against copying the notes
+// into a vector, once for the move and once for its undo.
+void BM_MoveSelectedEventsPastTheirSpanAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    MListNode* node = track->getListNode();
+    std::vector<MEvent*> events;
+    for (int32_t e = 0; e < notes; ++e) {
+        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
+        node->addEvent(note);
+        events.push_back(note);
+    }
+    const double shift = 0.25 * notes + 60.0;
+    GActionProcessor* history = root->getActionProcessor();
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            auto* macro = new MMacroCommand;
+            for (MEvent* event : events)
+                macro->addCommand(new MMoveInsideCommand(event, node, event->getStart() + shift, event->getPriority()));
+            ok = ok && macro->executeAsAction(u"Move", root.get());
+            macro->release();
+            ok = ok && history->undo();
+            history->clearHistory();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || events.back()->getStart() != 0.25 * (notes - 1))
+        state.SkipWithError("the move or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_MoveSelectedEventsPastTheirSpanAndUndo)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 constexpr int32_t kQueuedPoints = 10000;
 constexpr int32_t kPastedLanes = 20;
@@ -173,6 +234,223 @@ void BM_OverwritesOfADenseLaneAfterManyQueuedRemovals(benchmark::State& state)
     benchmark::DoNotOptimize(read);
 }
 BENCHMARK(BM_OverwritesOfADenseLaneAfterManyQueuedRemovals)->Unit(benchmark::kMillisecond);
+
+// The time of the middle half of a track of that many notes deleted in one undo step, then undone:
+// the notes behind the deleted time move back by its length and the undo moves each forward again
+// next to the place it left, behind a gap. Against copying the notes into a vector, once for the
+// edit and once for its undo.
+void BM_DeleteTimeOfHalfTheNotesAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    std::vector<MEvent*> events;
+    for (int32_t e = 0; e < notes; ++e) {
+        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
+        track->getListNode()->addEvent(note);
+        events.push_back(note);
+    }
+    const MContext trackContext(MContext(root.get()), track);
+    const double span = 0.25 * notes;
+    GActionProcessor* history = root->getActionProcessor();
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            MCommandPreparer preparer(root.get());
+            ok = ok && track->getEditMethods().deleteTime(preparer, trackContext, span / 4 + 0.1, span / 2, false,
+                                                          false, nullptr);
+            ok = ok && preparer.commit(u"Delete Time") && history->undo();
+            history->clearHistory();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || track->getListNode()->countEvents() != notes || events.back()->getStart() != 0.25 * (notes - 1))
+        state.SkipWithError("the deletion or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_DeleteTimeOfHalfTheNotesAndUndo)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// A track of that many notes switched from seconds to samples in one undo step, then undone: the
+// switch gives every note its position in samples and the track's node its new domain, which tells
+// the node's tracks. Against copying the notes into a vector, once for the switch and once for its
+// undo.
+void BM_SwitchATrackToSamplesAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    MListNode* node = track->getListNode();
+    std::vector<MEvent*> events;
+    for (int32_t e = 0; e < notes; ++e) {
+        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
+        node->addEvent(note);
+        events.push_back(note);
+    }
+    GActionProcessor* history = root->getActionProcessor();
+    const MContext trackContext(MContext(root.get()), track);
+    const TTimeDomain samples(kTimeSamples, 48000.0);
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            auto* macro = new MMacroCommand;
+            ok = ok && track->switchDomain(trackContext, macro, samples, &track->getEditMethods()) && macro->executeAsAction(u"Domain", root.get());
+            macro->release();
+            ok = ok && history->undo();
+            history->clearHistory();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || node->getDomain().getKind() != kTimeSeconds || events.back()->getStart() != 0.25 * (notes - 1))
+        state.SkipWithError("the switch or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_SwitchATrackToSamplesAndUndo)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// That many notes pasted into a track together with a marker into the marker track in one undo
+// step, then undone: the step touches the marker track, whose constraint test looks through the
+// step's insertions for pasted markers. Against copying the notes into a vector, once for the
+// paste and once for its undo.
+void BM_PasteManyEventsWithAMarkerAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    root->setLength(3600.0);
+    MMarkerTrackEvent* markers = MMarkerTrackEvent::createNamed();
+    root->getListNode()->addEvent(markers);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    auto* original = new MMarkerEvent;
+    original->setStart(1.0);
+    markers->getListNode()->addEvent(original);
+    root->setRoot(root.get());
+    root->activate();
+    root->deliverChanges();
+    std::vector<MEvent*> events;
+    for (int32_t e = 0; e < notes; ++e)
+        events.push_back(new MMidiNote(0.25 * e, 0.2, 60));
+    GActionProcessor* history = root->getActionProcessor();
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            auto* macro = new MMacroCommand;
+            for (MEvent* event : events)
+                macro->addCommand(new MInsertCommand(static_cast<MEvent*>(event->clone()), track->getListNode()));
+            auto* marker = static_cast<MMarkerEvent*>(original->clone());
+            marker->setStart(8.0);
+            macro->addCommand(new MInsertCommand(marker, markers->getListNode()));
+            ok = ok && macro->executeAsAction(u"Paste", root.get()) && track->getListNode()->countEvents() == notes;
+            macro->release();
+            ok = ok && history->undo();
+            history->clearHistory();
+            root->deliverChanges();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || track->getListNode()->countEvents() != 0)
+        state.SkipWithError("the paste or its undo failed");
+    for (MEvent* event : events)
+        event->release();
+    root->deactivate();
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_PasteManyEventsWithAMarkerAndUndo)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// The notes of a virtual group of that many, all selected, deleted in one undo step, then undone:
+// each note's removal looks for the members of its group that the step does not touch yet.
+// Against copying the notes into a vector, once for the deletion and once for its undo.
+void BM_DeleteAGroupOfNotesAndUndo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("T"));
+    root->getListNode()->addEvent(track);
+    std::vector<MEvent*> events;
+    auto* group = new MVGroupCreateCommand(root.get());
+    for (int32_t e = 0; e < notes; ++e) {
+        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
+        track->getListNode()->addEvent(note);
+        events.push_back(note);
+        group->addMember(note);
+    }
+    bool ok = group->execute();
+    group->release();
+    const MContext trackContext(MContext(root.get()), track);
+    GActionProcessor* history = root->getActionProcessor();
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            MCommandPreparer preparer(root.get());
+            for (MEvent* event : events)
+                preparer.removeEvent(event, trackContext, false, false);
+            ok = ok && preparer.commit(u"Delete") && track->getListNode()->countEvents() == 0 && history->undo();
+            history->clearHistory();
+        },
+        [&] {
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                std::vector<MEvent*> copies;
+                copies.reserve(events.size());
+                for (MEvent* event : events)
+                    copies.push_back(static_cast<MEvent*>(event->clone()));
+                copied += copies.size();
+                for (MEvent* copy : copies)
+                    copy->release();
+            }
+        });
+    if (!ok || track->getListNode()->countEvents() != notes)
+        state.SkipWithError("the deletion or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_DeleteAGroupOfNotesAndUndo)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 } // namespace vorn

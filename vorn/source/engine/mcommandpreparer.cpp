@@ -3,6 +3,7 @@
 
 #include "automation/mautomationnode.h"
 #include "collect/cmarray.h"
+#include "collect/cmhashtable.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -35,6 +36,15 @@ constexpr double kSplitMargin = 0.0001;
 MListNode* nodeOf(const MContext& context)
 {
     return context.getContainer() ? context.getContainer()->getListNode() : nullptr;
+}
+
+// The buckets a table of touched objects starts with; it grows with what it holds.
+constexpr int32_t kTouchedBuckets = 64;
+
+// An object's bucket by its address: whatever its own hash, the very object is looked for.
+uint32_t addressBucket(const CmObject* item, int32_t bucketCount)
+{
+    return uint32_t((reinterpret_cast<uintptr_t>(item) / 16) % uint32_t(bucketCount));
 }
 
 } // namespace
@@ -103,16 +113,17 @@ void MCommandPreparer::collectUntouchedGroupMembers(const MEvent* event, std::ve
     MVirtualGroupEvent* group = root_ && event ? root_->findVirtualGroup(event) : nullptr;
     if (!group)
         return;
-    IPtr<CmArray> touched = IPtr<CmArray>::adopt(new CmArray);
+    // The touched objects are held by their address, so that each member is looked up at once:
+    // a search of a list of them for every member made removing a large group cubic in its size.
+    IPtr<CmHashTable> touched = IPtr<CmHashTable>::adopt(new CmHashTable(kTouchedBuckets));
+    touched->setHashFunction(&addressBucket);
+    touched->setAutomaticGrowth(true);
     if (mainMacro_)
         mainMacro_->collectObjects(nullptr, touched.get());
     MVirtualGroup* list = group->getGroup();
     for (int32_t i = 0; i < list->countEvents(); ++i) {
         MEvent* member = list->eventAt(i);
-        bool isTouched = false;
-        for (int32_t t = 0; t < touched->count() && !isTouched; ++t)
-            isTouched = touched->at(t) == member;
-        if (!isTouched)
+        if (!touched->containsObject(member))
             members.push_back(member);
     }
 }

@@ -572,18 +572,38 @@ bool MListNode::linkRead(MEvent* event)
 
 MEvent* MListNode::lastNotAfter(double start) const
 {
-    MEvent* e = hint_ ? hint_ : tail();
-    if (!e || e->getStart() > start) {
-        while (e && e->getStart() > start)
-            e = static_cast<MEvent*>(e->getPrevious());
-        return e;
-    }
-    while (auto* n = static_cast<MEvent*>(e->getNext())) {
-        if (n->getStart() > start)
-            break;
-        e = n;
-    }
-    return e;
+    MEvent* const last = tail();
+    if (!last || last->getStart() <= start)
+        return last;
+    MEvent* const first = head();
+    if (first->getStart() > start)
+        return nullptr;
+    // One link of a walk toward the place; the event there once the walk has arrived. The first
+    // event is not after start, so a walk back ends at it at the latest.
+    auto step = [start](MEvent*& at) -> MEvent* {
+        if (at->getStart() > start) {
+            at = static_cast<MEvent*>(at->getPrevious());
+            return at->getStart() <= start ? at : nullptr;
+        }
+        auto* next = static_cast<MEvent*>(at->getNext());
+        if (!next || next->getStart() > start)
+            return at;
+        at = next;
+        return nullptr;
+    };
+    // An event moved by a little lands a few links from the hint; one moved far (past all
+    // others, or back before them) near an end. So the walk from the hint goes alone for a few
+    // links, then walks from the first and the last event take turns with it, and the first to
+    // arrive answers: no walk goes much further than the shortest.
+    constexpr int32_t kHintLinks = 16;
+    MEvent* walks[] = {hint_ ? hint_ : last, first, last};
+    for (int32_t i = 0; i < kHintLinks; ++i)
+        if (MEvent* found = step(walks[0]))
+            return found;
+    for (;;)
+        for (MEvent*& at : walks)
+            if (MEvent* found = step(at))
+                return found;
 }
 
 void MListNode::rebuildIndex()

@@ -4,10 +4,13 @@
 #include "base/classfactory.h"
 #include "collect/cmcontainer.h"
 #include "collect/fmessage.h"
+#include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
+
+#include <vector>
 
 namespace vorn {
 
@@ -56,15 +59,19 @@ bool MNodeDomainCommand::doAction()
     domain_ = previous;
     node_->changed(kMsgChanged);
 
-    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(kDomainChanged));
-    for (int32_t i = 0; i < node_->countEvents(); ++i) {
-        MEvent* child = node_->eventAt(i);
-        if (!child || !child->isTrack())
-            continue;
-        MTrack* track = static_cast<MTrackEvent*>(child)->getTrack();
-        if (track && track->isConnected())
-            track->notify(message.get());
+    // One walk of the node (a lookup by index walks the list from its head each time) gathers
+    // the tracks, which are told once it has let go of the node.
+    std::vector<MTrack*> tracks;
+    if (MAccessor* accessor = node_->newAccessor(MAccessor::kRead)) {
+        while (MEvent* child = accessor->next())
+            if (MTrack* track = child->isTrack() ? static_cast<MTrackEvent*>(child)->getTrack() : nullptr)
+                tracks.push_back(track);
+        accessor->release();
     }
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(kDomainChanged));
+    for (MTrack* track : tracks)
+        if (track->isConnected())
+            track->notify(message.get());
     return true;
 }
 

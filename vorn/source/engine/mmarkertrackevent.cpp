@@ -373,8 +373,8 @@ void MMarkerTrackEvent::activateIfInserted(GAction* action)
     for (int32_t i = 0, n = action->countTargets(); i < n; ++i)
         if (auto* command = dynamic_cast<MCommand*>(action->getTarget(i)))
             command->collectCommandsOfKind("MInsertTrackCommand", &inserts);
-    for (int32_t i = 0; i < inserts.count(); ++i) {
-        if (static_cast<MInsertTrackCommand*>(inserts.at(i))->getTrack() != this)
+    for (CmLinkedListIterator it(&inserts); !it.done();) {
+        if (static_cast<MInsertTrackCommand*>(it.next())->getTrack() != this)
             continue;
         MRoot* root = getRoot();
         MMarkerTrackEvent* active = root ? root->getMarkerTrackEvent() : nullptr;
@@ -408,8 +408,10 @@ int64_t MMarkerTrackEvent::notify(FMessage* message)
             command->collectCommandsOfKind("MInsertCommand", &inserts);
         }
     }
-    for (int32_t i = 0; i < moves.count(); ++i) {
-        auto* move = static_cast<MMoveCommand*>(moves.at(i));
+    // The collected commands are walked along their links: a lookup by index walks the list from
+    // its head each time, which a step of many insertions or moves made quadratic.
+    for (CmLinkedListIterator it(&moves); !it.done();) {
+        auto* move = static_cast<MMoveCommand*>(it.next());
         MEvent* moved = move->getEvent();
         if (!moved || !moved->isTypeOf("MMarkerEvent", true) || moved->getParentNode() != node ||
             move->getSource() == move->getDestination())
@@ -425,8 +427,8 @@ int64_t MMarkerTrackEvent::notify(FMessage* message)
         renumberInAction(action, marker, previous);
     }
     // A pasted copy keeps its original's ID until it is placed; a clash here renumbers it.
-    for (int32_t i = 0; i < inserts.count(); ++i) {
-        MEvent* inserted = static_cast<MInsertCommand*>(inserts.at(i))->getEvent();
+    for (CmLinkedListIterator it(&inserts); !it.done();) {
+        MEvent* inserted = static_cast<MInsertCommand*>(it.next())->getEvent();
         if (!inserted || !inserted->isTypeOf("MMarkerEvent", true) || inserted->getParentNode() != node)
             continue;
         auto* marker = static_cast<MMarkerEvent*>(inserted);
@@ -501,22 +503,23 @@ bool MMarkerTrackEvent::readBinary(CmStreamContext& archive)
         return false;
     MListNode* node = getListNode();
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
-    int32_t taken = 0;
-    for (int32_t i = 0; node && taken < kMaxOldCycleEvents && i < node->countEvents();) {
-        MEvent* event = node->eventAt(i);
-        if (!event->isTypeOf("MCycleEvent", true)) {
-            ++i;
-            continue;
-        }
+    // The first old cycle events are found in one walk of the track and then taken out: a lookup
+    // by index walks the list from its head each time, which made reading a track of many markers
+    // quadratic.
+    std::vector<MEvent*> cycles;
+    if (MAccessor* accessor = node ? node->newAccessor(MAccessor::kRead) : nullptr) {
+        while (MEvent* event = cycles.size() < size_t(kMaxOldCycleEvents) ? accessor->next() : nullptr)
+            if (event->isTypeOf("MCycleEvent", true))
+                cycles.push_back(event);
+        accessor->release();
+    }
+    for (MEvent* event : cycles) {
         // The node hands its reference back; the archive keeps the event for later references.
-        if (node->removeEvent(event)) {
-            if (objectArchive)
-                objectArchive->holdReference(event);
-            event->release();
-        } else {
-            ++i;
-        }
-        ++taken;
+        if (!node->removeEvent(event))
+            continue;
+        if (objectArchive)
+            objectArchive->holdReference(event);
+        event->release();
     }
     return archive.getResult() == 0;
 }

@@ -877,10 +877,20 @@ void VstOpEffect::processInPieces(int32_t frames, int32_t piece)
         if (context) {
             // The piece's place in time: its first sample, in samples, beats and nanoseconds.
             local = *context;
-            local.projectTimeSamples += start;
+            if (root_ && (local.state & Vst::ProcessContext::kPlaying) && local.sampleRate > 0.0) {
+                // Playing, the piece lies where the engine plays it, shifted as the block's context
+                // is: past the cycle's end from the cycle's start, past a bar line in that bar.
+                Vst::ProcessContext shifted;
+                root_->getProcessContext().copyShifted(shifted, getTimeOffset() + start / local.sampleRate);
+                local.projectTimeSamples = shifted.projectTimeSamples;
+                local.projectTimeMusic = shifted.projectTimeMusic;
+                local.barPositionMusic = shifted.barPositionMusic;
+            } else {
+                local.projectTimeSamples += start;
+                if ((local.state & Vst::ProcessContext::kProjectTimeMusicValid) && samplesPerBeat > 0.0)
+                    local.projectTimeMusic += start / samplesPerBeat;
+            }
             local.continuousTimeSamples += start;
-            if ((local.state & Vst::ProcessContext::kProjectTimeMusicValid) && samplesPerBeat > 0.0)
-                local.projectTimeMusic += start / samplesPerBeat;
             if ((local.state & Vst::ProcessContext::kSystemTimeValid) && local.sampleRate > 0.0)
                 local.systemTime += int64_t(start * 1e9 / local.sampleRate);
             processBlock_.processContext = &local;

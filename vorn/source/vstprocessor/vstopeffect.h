@@ -205,7 +205,8 @@ protected:
     int32_t blockSamples() const { return blockFrames_ > 0 ? std::min(blockFrames_, setupSamples_) : setupSamples_; }
     // The block of `frames` samples in calls of `piece` samples (fewer in the last), for a plug-in
     // bound to a set-up shorter than the block: each call with the parameter points and the
-    // context of its own samples; the block's records and context are set back afterwards and
+    // context of its own samples (while playing, where the engine plays them: past the cycle's
+    // end from the cycle's start); the block's records and context are set back afterwards and
     // its output silence flags are those of every call. The event lists, which no controller
     // fills, go to each call as they are. Real-time thread.
     void processInPieces(int32_t frames, int32_t piece);

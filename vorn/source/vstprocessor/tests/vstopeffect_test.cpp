@@ -12,11 +12,15 @@
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
 #include "base/updatehandler.h"
+#include "tempobeat/tsimplesignaturetrack.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +150,8 @@ public:
             Call& call = calls[made++];
             call.samples = data.numSamples;
             call.position = data.processContext ? data.processContext->projectTimeSamples : -1;
+            music[made - 1] = data.processContext ? data.processContext->projectTimeMusic : -1.0;
+            bar[made - 1] = data.processContext ? data.processContext->barPositionMusic : -1.0;
             noteIn(data.inputParameterChanges, call);
             int32_t index = 0;
             if (Vst::IParameterChanges* out = data.outputParameterChanges)
@@ -156,6 +162,9 @@ public:
     }
 
     std::vector<Call> calls;
+    // The project position and the bar's start in quarters of each call's context.
+    double music[16] = {};
+    double bar[16] = {};
     size_t made = 0;
 
 private:
@@ -465,6 +474,70 @@ TEST_F(VstOpEffectTest, APluginBoundToAShorterSetUpIsHandedTheWholeBlockInPieces
     // The records are the block's again after it.
     EXPECT_EQ(effect_->getProcessBlock().inputParameterChanges, &in);
     EXPECT_EQ(effect_->getProcessBlock().outputParameterChanges, &out);
+}
+
+// The effect's tests with the global transport, at 120 bpm, its process timer started at 0.
+struct VstOpEffectTransportTest : testing::TransportFixtureOn<VstOpEffectTest>
+{
+    void SetUp() override
+    {
+        VstOpEffectTest::SetUp();
+        testing::TransportFixtureOn<VstOpEffectTest>::SetUp();
+        auto tempoTrack = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+        auto signature = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(4, 4));
+        ASSERT_TRUE(transport->setTracks(tempoTrack.get(), signature.get()));
+        VstProcessTimer::getInstance()->setSampleRate(kRate);
+        VstProcessTimer::getInstance()->stopAt(0);
+    }
+    void TearDown() override
+    {
+        testing::TransportFixtureOn<VstOpEffectTest>::TearDown();
+        VstOpEffectTest::TearDown();
+    }
+};
+
+// A playing block in pieces over a bar line (4/4 at 120 bpm: a bar every 2 s) and over the end of
+// the cycle: a piece that starts past the bar line is in the next bar, and one past the cycle's
+// end is where the engine plays it, that far past the cycle's start, as the block after the end
+// would be, not past the end where nothing plays.
+TEST_F(VstOpEffectTransportTest, APieceOfAPlayingBlockIsWhereTheEnginePlaysIt)
+{
+    const auto samples = [](double s) { return int64_t(s * kRate); };
+    const double past = double(kFrames / 2) / kRate;
+    const struct
+    {
+        bool cycle;
+        int64_t position;
+        double music;
+        double bar;
+    } cases[] = {
+        {false, samples(2.0) + kFrames / 2, 4.0 + 2.0 * past, 4.0},
+        {true, samples(1.0) + kFrames / 2, 2.0 + 2.0 * past, 0.0},
+    };
+    transport->setLocators(seconds(1.0), seconds(2.0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cycle);
+        transport->setCycleOn(c.cycle);
+        auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
+        auto* plugin = new NotingGain(kFrames);
+        makeEffect(1.0f, 0, false, false, plugin);
+        root->addChild(effect_);
+        effect_->setBlockSize(2 * kFrames, kFrames);
+        auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+        ASSERT_TRUE(effect_->prepareBuffers(pool));
+        bind(2 * kFrames);
+        const int64_t blockStart = samples(2.0) - kFrames / 2;
+        ASSERT_TRUE(root->getProcessContext().update(kRate, 1.0 / kRate, true, 0, blockStart));
+        ASSERT_EQ((root->getProcessContext().get().state & Vst::ProcessContext::kCycleActive) != 0, c.cycle);
+        EXPECT_TRUE(effect_->process());
+        ASSERT_EQ(plugin->made, 2u);
+        EXPECT_EQ(plugin->calls[0].position, blockStart);
+        EXPECT_EQ(plugin->bar[0], 0.0);
+        EXPECT_EQ(plugin->calls[1].position, c.position);
+        EXPECT_NEAR(plugin->music[1], c.music, 1e-9);
+        EXPECT_EQ(plugin->bar[1], c.bar);
+        root->removeChild(effect_);
+    }
 }
 
 TEST_F(VstOpEffectTest, TheSameArrangementsLeaveThePluginAloneUntilAResetIsPending)

@@ -2,10 +2,6 @@
 // folder of the test's own, which LOCPATH names while the helper lives.
 #pragma once
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,8 +17,8 @@ extern char** environ;
 
 namespace vorn::testing {
 
-// glibc keeps a copy of LOCPATH that it never frees at every newlocale or setlocale that reads
-// it, so the leaks of the thread that made the helper are not reported while the helper lives.
+// glibc's newlocale keeps a copy of LOCPATH that it never frees; the test programs' main file
+// tells the leak checker so, and every other leak is still reported while the helper lives.
 class GeneratedLocale
 {
 public:
@@ -55,16 +51,10 @@ public:
             oldPath_ = old;
         ::setenv("LOCPATH", folder_.c_str(), 1);
         made_ = true;
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
     }
     ~GeneratedLocale()
     {
         if (made_) {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan_enable();
-#endif
             if (oldPath_)
                 ::setenv("LOCPATH", oldPath_->c_str(), 1);
             else

@@ -75,6 +75,12 @@ std::vector<std::string> leftovers(const std::string& root)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// glibc's newlocale keeps the copy of LOCPATH it splits into folders and never frees it: a locale
+// found through LOCPATH (a test's generated locale) leaves that block behind, no fault of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+#endif
+
 int main(int argc, char** argv)
 {
     const bool deathTestChild = isDeathTestChild(argc, argv);

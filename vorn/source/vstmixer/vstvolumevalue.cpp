@@ -102,7 +102,7 @@ void VSTVolumeValue::toString(String& out)
             return;
         }
         char text[32];
-        std::snprintf(text, sizeof text, "%.1f", decibels - getDecibelsAt(0.5f));
+        formatDecibels(decibels - getDecibelsAt(0.5f), 1, text, sizeof text);
         out.assign8(text);
         return;
     }

@@ -398,6 +398,39 @@ TEST(VSTVolumeValue2, GainsAboveUnityStretchToTheUpperGain)
     EXPECT_EQ(copy->getUpperGain(), 4.0f);
 }
 
+// Every level text of the mixer, set a hair below 0 dB (by a drag, or by steps down and back up
+// that land a rounding error short of it), shows zero as a zero, without a sign.
+TEST(MixerLevelTexts, ALevelThatRoundsToZeroShowsWithoutASign)
+{
+    auto fader = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    auto relative = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    relative->setFlagBits(VSTVolumeValue::kRelativeDisplay, true);
+    auto coarseFader = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    coarseFader->setPrecision(1);
+    auto raised = IPtr<VSTVolumeValue2>::adopt(new VSTVolumeValue2());
+    auto inputGain = IPtr<VSTInputGainValue>::adopt(new VSTInputGainValue());
+    auto meter = IPtr<VstMeterFloatValue>::adopt(new VstMeterFloatValue());
+    auto pan = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+    pan->setPanLawGain(0.70710677f);
+    struct Case
+    {
+        UFloatValue* value;
+        float position;
+        const char* text;
+    };
+    const Case cases[] = {
+        {fader, 25855.0f, "0.00"},      {fader, 25855.996f, "0.00"},   {coarseFader, 25855.0f, "0.0"},
+        {relative, 16383.0f, "0.0"},    {raised, 25855.0f, "0.0"},     {inputGain, 16383.0f, "0.0"},
+        {inputGain, 16383.499f, "0.0"}, {meter, 0.99999f, "0.0"},      {fader, 25800.0f, "-0.03"},
+        {inputGain, 16340.0f, "-0.1"},  {meter, 0.99f, "-0.1"},        {inputGain, 16384.0f, "0.0"},
+        {pan, 300.0f, "0.0 -37.8"},     {pan, 2000.0f, "-0.3 -21.3"},
+    };
+    for (const Case& c : cases) {
+        c.value->setFloat(c.position);
+        EXPECT_EQ(textOf(*c.value), c.text) << c.value->className() << " at " << c.position;
+    }
+}
+
 TEST(VSTVolumeValue, ALinkGroupMovesTheLevelFromTheAnchorInDecibels)
 {
     auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());

@@ -198,6 +198,21 @@ void formatChannelLevel(double reading, double gain, String& out)
     out.assign8(text);
 }
 
+bool scanChannelLevel(const char16_t* text, double& decibels)
+{
+    if (!text)
+        return false;
+    if (ConstString(text) == ConstString("-oo")) {
+        decibels = -HUGE_VAL;
+        return true;
+    }
+    double number = 0.0;
+    if (!ConstString(text).scanFloat(number) || !std::isfinite(number))
+        return false;
+    decibels = number;
+    return true;
+}
+
 MetaClass VSTPanValue::metaClass("VSTPanValue", &createPanValue, nullptr, &UFloatDefValue::metaClass);
 MetaClass VSTInputGainValue::metaClass("VSTInputGainValue", &createInputGainValue, nullptr,
                                        &UFloatDefValue::metaClass);
@@ -373,7 +388,7 @@ void VSTInputGainValue::toString(String& out)
 void VSTInputGainValue::fromString(const char16_t* text)
 {
     double decibels = 0.0;
-    if (!text || !ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
+    if (!scanChannelLevel(text, decibels))
         return;
     setGain(static_cast<float>(std::pow(10.0, decibels / 20.0)));
 }

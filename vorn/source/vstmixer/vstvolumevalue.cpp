@@ -222,7 +222,7 @@ void VSTVolumeValue2::toString(String& out)
 void VSTVolumeValue2::fromString(const char16_t* text)
 {
     double decibels = 0.0;
-    if (!text || !ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
+    if (!scanChannelLevel(text, decibels))
         return;
     editFloat(positionOf(std::pow(10.0, decibels / 20.0)));
 }

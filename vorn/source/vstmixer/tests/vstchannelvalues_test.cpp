@@ -431,6 +431,28 @@ TEST(MixerLevelTexts, ALevelThatRoundsToZeroShowsWithoutASign)
     }
 }
 
+// The silence that the raised-top fader and the input gain show ("-oo") is a text the user can
+// type back: it sets the value to silence.
+TEST(MixerLevelTexts, TheSilenceTheyShowIsTakenWhenTyped)
+{
+    auto raised = IPtr<VSTVolumeValue2>::adopt(new VSTVolumeValue2());
+    raised->setUpperGain(7.9433f);
+    auto inputGain = IPtr<VSTInputGainValue>::adopt(new VSTInputGainValue());
+    UFloatValue* const values[] = {raised, inputGain};
+    for (UFloatValue* value : values) {
+        value->setFloat(0.0f);
+        ASSERT_EQ(textOf(*value), "-oo") << value->className();
+        value->setFloat(20000.0f);
+        value->fromString(u"-oo");
+        EXPECT_EQ(value->getFloat(), 0.0f) << value->className();
+        EXPECT_EQ(textOf(*value), "-oo") << value->className();
+        // Other texts without a number still change nothing.
+        value->setFloat(20000.0f);
+        value->fromString(u"oo");
+        EXPECT_EQ(value->getFloat(), 20000.0f) << value->className();
+    }
+}
+
 TEST(VSTVolumeValue, ALinkGroupMovesTheLevelFromTheAnchorInDecibels)
 {
     auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());

@@ -74,11 +74,13 @@ void VSTVolumeValue::editGain(float gain)
     editFloat(static_cast<float>(gGainCurve.gainToPosition(gain, true)));
 }
 
+// The step goes by the value's own gain, so that a fader with a raised top steps by the level it
+// shows.
 void VSTVolumeValue::stepDecibels(double step)
 {
-    const double gain = gGainCurve.positionToGain(getFloat());
+    const double gain = getGain();
     const double decibels = gain > 0.0 ? 20.0 * std::log10(gain) : kSilenceDecibels;
-    editFloat(static_cast<float>(gGainCurve.gainToPosition(std::pow(10.0, (decibels + step) / 20.0), true)));
+    editGain(static_cast<float>(std::pow(10.0, (decibels + step) / 20.0)));
 }
 
 void VSTVolumeValue::decrement()

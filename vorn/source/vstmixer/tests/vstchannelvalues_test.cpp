@@ -453,6 +453,32 @@ TEST(MixerLevelTexts, TheSilenceTheyShowIsTakenWhenTyped)
     }
 }
 
+// The raised-top fader steps one decibel of the level it shows, above unity as below, where the
+// steps went by the plain fader law and its text jumped by five decibels and more above 0 dB.
+TEST(VSTVolumeValue2, StepsMoveTheShownLevelByOneDecibel)
+{
+    auto value = IPtr<VSTVolumeValue2>::adopt(new VSTVolumeValue2());
+    value->setUpperGain(7.9433f);
+    value->setFloat(static_cast<float>(GainCurve::kUnityPosition));
+    const char* const up[] = {"1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0"};
+    for (const char* text : up) {
+        value->increment();
+        EXPECT_EQ(textOf(*value), text);
+    }
+    const char* const down[] = {"6.0", "5.0", "4.0", "3.0", "2.0", "1.0", "0.0", "-1.0", "-2.0"};
+    for (const char* text : down) {
+        value->decrement();
+        EXPECT_EQ(textOf(*value), text);
+    }
+    // The top stays at the top, silence stays silent.
+    value->setFloat(static_cast<float>(GainCurve::kMaxPosition));
+    value->increment();
+    EXPECT_EQ(value->getFloat(), static_cast<float>(GainCurve::kMaxPosition));
+    value->setFloat(0.0f);
+    value->increment();
+    EXPECT_EQ(textOf(*value), "-oo");
+}
+
 TEST(VSTVolumeValue, ALinkGroupMovesTheLevelFromTheAnchorInDecibels)
 {
     auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace vorn {
 
@@ -75,7 +76,7 @@ bool GainCurve::gainText(double gain, double reference, bool oneDecimal, char16_
         std::snprintf(text, sizeof text, "-oo");
     } else {
         const double decibels = 20.0 * std::log10(gain / reference);
-        std::snprintf(text, sizeof text, (oneDecimal || gain < 0.01) ? "%.1f" : "%.2f", decibels);
+        formatDecibels(decibels, (oneDecimal || gain < 0.01) ? 1 : 2, text, sizeof text);
     }
     int32_t i = 0;
     for (; text[i] != 0 && i < bufferLength - 1; ++i)
@@ -102,6 +103,16 @@ float GainCurve::parsePosition(const ConstString& text) const
     if (decibels <= -100.0)
         return 0.0f;
     return static_cast<float>(positionOfGain(std::exp(decibels * 0.115129255), true));
+}
+
+void formatDecibels(double decibels, int32_t decimals, char* text, size_t size)
+{
+    if (!text || size == 0)
+        return;
+    std::snprintf(text, size, "%.*f", static_cast<int>(decimals), decibels);
+    const size_t rest = std::strlen(text + 1);
+    if (text[0] == '-' && rest > 0 && std::strspn(text + 1, "0.") == rest)
+        std::memmove(text, text + 1, rest + 1);
 }
 
 double GainCurve::meterPosition(double amplitude) const

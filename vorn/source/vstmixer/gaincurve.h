@@ -2,6 +2,7 @@
 // as decibel texts and back, and amplitudes to meter-bar positions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorn {
@@ -59,5 +60,10 @@ private:
 
 // The one instance, made by a static initialiser before the application starts.
 extern GainCurve gGainCurve;
+
+// Writes a level in decibels with that many decimals ("%.*f") into the terminated text of size
+// bytes, cut to fit. A level that rounds to zero is written "0.0", without the minus sign of a
+// level a hair below 0 dB, so that it reads as the 0 dB it shows. Any thread.
+void formatDecibels(double decibels, int32_t decimals, char* text, size_t size);
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "base/fuid.h"
 #include "gui/app/ucontroller.h"
+#include "vstmixer/gaincurve.h"
 
 #include <cctype>
 #include <cmath>
@@ -193,8 +194,23 @@ void formatChannelLevel(double reading, double gain, String& out)
     if (reading < 5e-5)
         std::snprintf(text, sizeof text, "-%s", "oo");
     else
-        std::snprintf(text, sizeof text, "%.1f", decibelsOf(gain));
+        formatDecibels(decibelsOf(gain), 1, text, sizeof text);
     out.assign8(text);
+}
+
+bool scanChannelLevel(const char16_t* text, double& decibels)
+{
+    if (!text)
+        return false;
+    if (ConstString(text) == ConstString("-oo")) {
+        decibels = -HUGE_VAL;
+        return true;
+    }
+    double number = 0.0;
+    if (!ConstString(text).scanFloat(number) || !std::isfinite(number))
+        return false;
+    decibels = number;
+    return true;
 }
 
 MetaClass VSTPanValue::metaClass("VSTPanValue", &createPanValue, nullptr, &UFloatDefValue::metaClass);
@@ -248,15 +264,19 @@ void VSTPanValue::toString(String& out)
     const double b = panLawGain_;
     const double left = e < 0.5 ? (b - 1.0) * 2.0 * e + 1.0 : b * 2.0 * (1.0 - e);
     const double right = e < 0.5 ? b * 2.0 * e : (b - 1.0) * 2.0 * (1.0 - e) + 1.0;
-    char text[48];
+    char leftText[24];
+    char rightText[24];
+    formatDecibels(decibelsOf(left), 1, leftText, sizeof leftText);
+    formatDecibels(decibelsOf(right), 1, rightText, sizeof rightText);
+    char text[sizeof leftText + sizeof rightText + 8];
     if (left < kSilenceLevel)
-        std::snprintf(text, sizeof text, "-%s  %.1f", "oo", decibelsOf(right));
+        std::snprintf(text, sizeof text, "-%s  %s", "oo", rightText);
     else if (right < kSilenceLevel)
-        std::snprintf(text, sizeof text, "%.1f  -%s", decibelsOf(left), "oo");
+        std::snprintf(text, sizeof text, "%s  -%s", leftText, "oo");
     else if (decibelsOf(left) > -10.0 && decibelsOf(right) > -10.0)
-        std::snprintf(text, sizeof text, "%.1f  %.1f", decibelsOf(left), decibelsOf(right));
+        std::snprintf(text, sizeof text, "%s  %s", leftText, rightText);
     else
-        std::snprintf(text, sizeof text, "%.1f %.1f", decibelsOf(left), decibelsOf(right));
+        std::snprintf(text, sizeof text, "%s %s", leftText, rightText);
     out.assign8(text);
 }
 
@@ -368,7 +388,7 @@ void VSTInputGainValue::toString(String& out)
 void VSTInputGainValue::fromString(const char16_t* text)
 {
     double decibels = 0.0;
-    if (!text || !ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
+    if (!scanChannelLevel(text, decibels))
         return;
     setGain(static_cast<float>(std::pow(10.0, decibels / 20.0)));
 }

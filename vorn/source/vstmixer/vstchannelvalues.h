@@ -15,6 +15,9 @@ namespace vorn {
 // The channel values' level text: "-oo" while the reading (a position or a level) is below 5e-5,
 // else the gain in dB with one decimal.
 void formatChannelLevel(double reading, double gain, String& out);
+// Reads a level as the channel values write it: a number of decibels, or the "-oo" of silence,
+// which reads as minus infinity. False, changing nothing, for a text without a finite number.
+bool scanChannelLevel(const char16_t* text, double& decibels);
 
 // A pan position from 0 (left) to 32767 (right); 16383.5 is the centre and the default. The
 // value starts at 0. GUI thread, like every value.

@@ -74,11 +74,13 @@ void VSTVolumeValue::editGain(float gain)
     editFloat(static_cast<float>(gGainCurve.gainToPosition(gain, true)));
 }
 
+// The step goes by the value's own gain, so that a fader with a raised top steps by the level it
+// shows.
 void VSTVolumeValue::stepDecibels(double step)
 {
-    const double gain = gGainCurve.positionToGain(getFloat());
+    const double gain = getGain();
     const double decibels = gain > 0.0 ? 20.0 * std::log10(gain) : kSilenceDecibels;
-    editFloat(static_cast<float>(gGainCurve.gainToPosition(std::pow(10.0, (decibels + step) / 20.0), true)));
+    editGain(static_cast<float>(std::pow(10.0, (decibels + step) / 20.0)));
 }
 
 void VSTVolumeValue::decrement()
@@ -102,7 +104,7 @@ void VSTVolumeValue::toString(String& out)
             return;
         }
         char text[32];
-        std::snprintf(text, sizeof text, "%.1f", decibels - getDecibelsAt(0.5f));
+        formatDecibels(decibels - getDecibelsAt(0.5f), 1, text, sizeof text);
         out.assign8(text);
         return;
     }
@@ -222,7 +224,7 @@ void VSTVolumeValue2::toString(String& out)
 void VSTVolumeValue2::fromString(const char16_t* text)
 {
     double decibels = 0.0;
-    if (!text || !ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
+    if (!scanChannelLevel(text, decibels))
         return;
     editFloat(positionOf(std::pow(10.0, decibels / 20.0)));
 }

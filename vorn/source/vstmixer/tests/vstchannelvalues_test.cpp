@@ -398,6 +398,87 @@ TEST(VSTVolumeValue2, GainsAboveUnityStretchToTheUpperGain)
     EXPECT_EQ(copy->getUpperGain(), 4.0f);
 }
 
+// Every level text of the mixer, set a hair below 0 dB (by a drag, or by steps down and back up
+// that land a rounding error short of it), shows zero as a zero, without a sign.
+TEST(MixerLevelTexts, ALevelThatRoundsToZeroShowsWithoutASign)
+{
+    auto fader = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    auto relative = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    relative->setFlagBits(VSTVolumeValue::kRelativeDisplay, true);
+    auto coarseFader = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    coarseFader->setPrecision(1);
+    auto raised = IPtr<VSTVolumeValue2>::adopt(new VSTVolumeValue2());
+    auto inputGain = IPtr<VSTInputGainValue>::adopt(new VSTInputGainValue());
+    auto meter = IPtr<VstMeterFloatValue>::adopt(new VstMeterFloatValue());
+    auto pan = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+    pan->setPanLawGain(0.70710677f);
+    struct Case
+    {
+        UFloatValue* value;
+        float position;
+        const char* text;
+    };
+    const Case cases[] = {
+        {fader, 25855.0f, "0.00"},      {fader, 25855.996f, "0.00"},   {coarseFader, 25855.0f, "0.0"},
+        {relative, 16383.0f, "0.0"},    {raised, 25855.0f, "0.0"},     {inputGain, 16383.0f, "0.0"},
+        {inputGain, 16383.499f, "0.0"}, {meter, 0.99999f, "0.0"},      {fader, 25800.0f, "-0.03"},
+        {inputGain, 16340.0f, "-0.1"},  {meter, 0.99f, "-0.1"},        {inputGain, 16384.0f, "0.0"},
+        {pan, 300.0f, "0.0 -37.8"},     {pan, 2000.0f, "-0.3 -21.3"},
+    };
+    for (const Case& c : cases) {
+        c.value->setFloat(c.position);
+        EXPECT_EQ(textOf(*c.value), c.text) << c.value->className() << " at " << c.position;
+    }
+}
+
+// The silence that the raised-top fader and the input gain show ("-oo") is a text the user can
+// type back: it sets the value to silence.
+TEST(MixerLevelTexts, TheSilenceTheyShowIsTakenWhenTyped)
+{
+    auto raised = IPtr<VSTVolumeValue2>::adopt(new VSTVolumeValue2());
+    raised->setUpperGain(7.9433f);
+    auto inputGain = IPtr<VSTInputGainValue>::adopt(new VSTInputGainValue());
+    UFloatValue* const values[] = {raised, inputGain};
+    for (UFloatValue* value : values) {
+        value->setFloat(0.0f);
+        ASSERT_EQ(textOf(*value), "-oo") << value->className();
+        value->setFloat(20000.0f);
+        value->fromString(u"-oo");
+        EXPECT_EQ(value->getFloat(), 0.0f) << value->className();
+        EXPECT_EQ(textOf(*value), "-oo") << value->className();
+        // Other texts without a number still change nothing.
+        value->setFloat(20000.0f);
+        value->fromString(u"oo");
+        EXPECT_EQ(value->getFloat(), 20000.0f) << value->className();
+    }
+}
+
+// The raised-top fader steps one decibel of the level it shows, above unity as below, where the
+// steps went by the plain fader law and its text jumped by five decibels and more above 0 dB.
+TEST(VSTVolumeValue2, StepsMoveTheShownLevelByOneDecibel)
+{
+    auto value = IPtr<VSTVolumeValue2>::adopt(new VSTVolumeValue2());
+    value->setUpperGain(7.9433f);
+    value->setFloat(static_cast<float>(GainCurve::kUnityPosition));
+    const char* const up[] = {"1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0"};
+    for (const char* text : up) {
+        value->increment();
+        EXPECT_EQ(textOf(*value), text);
+    }
+    const char* const down[] = {"6.0", "5.0", "4.0", "3.0", "2.0", "1.0", "0.0", "-1.0", "-2.0"};
+    for (const char* text : down) {
+        value->decrement();
+        EXPECT_EQ(textOf(*value), text);
+    }
+    // The top stays at the top, silence stays silent.
+    value->setFloat(static_cast<float>(GainCurve::kMaxPosition));
+    value->increment();
+    EXPECT_EQ(value->getFloat(), static_cast<float>(GainCurve::kMaxPosition));
+    value->setFloat(0.0f);
+    value->increment();
+    EXPECT_EQ(textOf(*value), "-oo");
+}
+
 TEST(VSTVolumeValue, ALinkGroupMovesTheLevelFromTheAnchorInDecibels)
 {
     auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());

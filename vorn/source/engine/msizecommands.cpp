@@ -87,7 +87,9 @@ bool MSizeCommand::doAction()
     MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
     if (!accessor)
         return false;
+    const int32_t place = changesStart ? node_->placeOf(event_) : -1;
     const bool listed = changesStart && accessor->remove(event_);
+    const int32_t newPlace = start_ == start ? place : place_;
     if (!changesStart)
         node_->childChanged(event_, true);
     if (changesStart) {
@@ -106,8 +108,10 @@ bool MSizeCommand::doAction()
     length_ = length;
     offset_ = offset;
     tail_ = tail;
-    if (listed)
-        accessor->add(event_);
+    if (changesStart)
+        place_ = place;
+    if (listed && accessor->add(event_))
+        node_->putBack(event_, newPlace);
     else if (!changesStart && (changesLength || changesTail))
         node_->childChanged(event_, true);
     accessor->release();

@@ -56,7 +56,8 @@ bool MMoveCommand::doAction()
         event_->setPriority(priority_);
         moved = into->add(event_);
         if (moved) {
-            destination_->putBack(event_, source_ == destination_ && start_ == oldStart && priority_ == oldPriority ? oldPlace : place_);
+            const bool kept = source_ == destination_ && start_ == oldStart && priority_ == oldPriority;
+            destination_->putBack(event_, place_ < 0 && kept ? oldPlace : place_);
             start_ = oldStart;
             priority_ = oldPriority;
             place_ = oldPlace;
@@ -117,7 +118,7 @@ bool MSimpleMoveCommand::doAction()
     const bool listed = accessor->remove(event_);
     event_->setStart(start_);
     if (listed && accessor->add(event_))
-        node_->putBack(event_, start_ == oldStart ? oldPlace : place_);
+        node_->putBack(event_, place_ < 0 && start_ == oldStart ? oldPlace : place_);
     start_ = oldStart;
     place_ = oldPlace;
     accessor->release();

@@ -56,7 +56,7 @@ bool MMoveInsideCommand::doAction()
         event_->setVertical(vertical_);
     event_->setPriority(priority_);
     if (wasListed && accessor->add(event_))
-        node_->putBack(event_, kept ? oldPlace : place_);
+        node_->putBack(event_, place_ < 0 && kept ? oldPlace : place_);
     accessor->release();
     if (reconnect && wasListed)
         event_->activate();

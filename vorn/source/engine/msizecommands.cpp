@@ -77,7 +77,10 @@ bool MSizeCommand::doAction()
     const bool changesLength = hasCommandFlag(kChangesLength);
     const bool changesOffset = hasCommandFlag(kChangesOffset);
     const bool changesTail = hasCommandFlag(kChangesTail);
-    if ((!changesStart || start == start_) && (!changesLength || length == length_) &&
+    const int32_t place = changesStart ? node_->placeOf(event_) : -1;
+    // A series merged into one step may give back the values alone: the place still moves.
+    const bool sameStart = start == start_ && (place_ < 0 || place_ == place);
+    if ((!changesStart || sameStart) && (!changesLength || length == length_) &&
         (!changesOffset || offset == offset_) && (!changesTail || tail == tail_)) {
         setState(kActionEmpty);
         return true;
@@ -87,9 +90,8 @@ bool MSizeCommand::doAction()
     MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
     if (!accessor)
         return false;
-    const int32_t place = changesStart ? node_->placeOf(event_) : -1;
     const bool listed = changesStart && accessor->remove(event_);
-    const int32_t newPlace = start_ == start ? place : place_;
+    const int32_t newPlace = place_ < 0 && start_ == start ? place : place_;
     if (!changesStart)
         node_->childChanged(event_, true);
     if (changesStart) {

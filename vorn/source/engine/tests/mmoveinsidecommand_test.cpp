@@ -66,6 +66,23 @@ TEST(MMoveInsideCommand, UndoGivesTheEventItsPlaceAmongThoseOfItsStart)
     }
 }
 
+TEST(MMoveInsideCommand, ASeriesBackToTheOldStartUndoesToTheOldPlace)
+{
+    // Dragged away from the other events of its start and back: the merged step's undo gives
+    // the place among them that the event had before the drag.
+    SmallProject project;
+    for (double length : {1.0, 2.0, 3.0})
+        project.trackNode()->addEvent(test::makeLeaf(1.0, length));
+    const std::vector<MEvent*> order = {project.eventAt(0), project.eventAt(1), project.eventAt(2)};
+    auto away = IPtr<MMoveInsideCommand>::adopt(new MMoveInsideCommand(order[0], project.trackNode(), 1.5));
+    auto back = IPtr<MMoveInsideCommand>::adopt(new MMoveInsideCommand(order[0], project.trackNode(), 1.0));
+    ASSERT_TRUE(away->doAction());
+    ASSERT_TRUE(back->doAction());
+    ASSERT_TRUE(away->merge(back.get()));
+    ASSERT_TRUE(away->undoAction());
+    EXPECT_EQ((std::vector<MEvent*>{project.eventAt(0), project.eventAt(1), project.eventAt(2)}), order);
+}
+
 TEST(MMoveInsideCommand, ANegativeVerticalIsNeitherSetNorRestored)
 {
     SmallProject project({0.0});

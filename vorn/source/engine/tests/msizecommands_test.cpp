@@ -105,6 +105,22 @@ TEST_F(SizeTest, AnEventKeepsItsPlaceAmongThoseOfItsStartAndUndoGivesItBack)
     }
 }
 
+TEST_F(SizeTest, ASeriesBackToTheOldStartUndoesToTheOldPlace)
+{
+    // A start dragged away from the other events of its start and back: the merged step's
+    // undo gives the place among them that the event had before the drag.
+    project.trackNode()->addEvent(test::makeLeaf(1.0, 1.0));
+    project.trackNode()->addEvent(test::makeLeaf(1.0, 3.0));
+    const std::vector<MEvent*> order = {project.eventAt(1), project.eventAt(2), project.eventAt(3)};
+    auto away = IPtr<MSizeStartCommand>::adopt(new MSizeStartCommand(event, trackContext, 1.5));
+    auto back = IPtr<MSizeStartCommand>::adopt(new MSizeStartCommand(event, trackContext, 1.0));
+    ASSERT_TRUE(away->doAction());
+    ASSERT_TRUE(back->doAction());
+    ASSERT_TRUE(away->merge(back.get()));
+    ASSERT_TRUE(away->undoAction());
+    EXPECT_EQ((std::vector<MEvent*>{project.eventAt(1), project.eventAt(2), project.eventAt(3)}), order);
+}
+
 TEST_F(SizeTest, SizingTheEndKeepsStartAndContent)
 {
     roundTrip(new MSizeEndCommand(event, trackContext, 4.0), 1.0, 3.0, 0.0);

@@ -514,6 +514,38 @@ bool MListNode::addEvent(MEvent* event)
     return added;
 }
 
+int32_t MListNode::placeOf(const MEvent* event) const
+{
+    if (!event || event->getParentNode() != this || !(event->getPrevious() || head() == event))
+        return -1;
+    int32_t place = 0;
+    for (auto* e = static_cast<const MEvent*>(event->getPrevious()); e && e->getStart() == event->getStart();
+         e = static_cast<const MEvent*>(e->getPrevious()))
+        ++place;
+    return place;
+}
+
+void MListNode::putBack(MEvent* event, int32_t index)
+{
+    if (index < 0 || placeOf(event) < 0)
+        return;
+    const double start = event->getStart();
+    // The last event before the events of the start.
+    auto* before = static_cast<MEvent*>(event->getPrevious());
+    while (before && before->getStart() == start)
+        before = static_cast<MEvent*>(before->getPrevious());
+    events_.remove(static_cast<CmIDLink*>(event));
+    for (auto* e = before ? static_cast<MEvent*>(before->getNext()) : head();
+         index > 0 && e && e->getStart() == start; e = static_cast<MEvent*>(e->getNext()), --index)
+        before = e;
+    if (before)
+        events_.insertAfter(before, event);
+    else
+        events_.prepend(event);
+    hint_ = event;
+    markIndexStale();
+}
+
 void MListNode::setRoot(MRoot* root)
 {
     if (root == root_)

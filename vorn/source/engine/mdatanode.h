@@ -100,9 +100,10 @@ public:
     // reference to the caller (remove).
     virtual bool removeEvent(MEvent* event) { return false; }
     virtual bool addEvent(MEvent* event) { return false; }
-    // Nodes that keep their events in the order they were added answer the event's index, so
-    // that an undo can put it back there (putBack); nodes that order their events themselves
-    // answer -1 and leave a given-back event where it is.
+    // Nodes that keep their events in the order they were added answer the event's index, and
+    // lists kept by start its place among the events of its start, so that an undo can put it
+    // back there (putBack, called while a write accessor is open); other nodes answer -1 and
+    // leave a given-back event where it is.
     virtual int32_t placeOf(const MEvent* event) const { return -1; }
     virtual void putBack(MEvent* event, int32_t index) {}
     virtual void setRoot(MRoot* root);
@@ -205,6 +206,11 @@ public:
     MAccessor* newAccessor(int32_t kind) const override;
     bool removeEvent(MEvent* event) override;
     bool addEvent(MEvent* event) override;
+    // The place is the event's among those of its start (-1 for an event of another list);
+    // putBack moves a listed event to that place among them, so that undo restores the order of
+    // equal starts (of automation points, the direction of a jump).
+    int32_t placeOf(const MEvent* event) const override;
+    void putBack(MEvent* event, int32_t index) override;
     void setRoot(MRoot* root) override;
 
     // Releases every event, leaving the pending changes their removal one by one would leave,

@@ -231,14 +231,17 @@ MVirtualGroupEvent* MGroupEvent::createVirtualGroup(const ConstString& name)
     return group;
 }
 
-bool MGroupEvent::addVirtualGroup(MVirtualGroupEvent* group)
+bool MGroupEvent::addVirtualGroup(MVirtualGroupEvent* group, int32_t place)
 {
     if (!group || findListed(group) >= 0)
         return false;
     group->markMembers(true);
     group->setRoot(getRoot());
     group->addRef();
-    groups_.push_back(group);
+    if (place < 0 || size_t(place) >= groups_.size())
+        groups_.push_back(group);
+    else
+        groups_.insert(groups_.begin() + place, group);
     return true;
 }
 

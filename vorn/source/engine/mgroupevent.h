@@ -52,14 +52,17 @@ public:
     // The virtual groups kept here, each held with a reference. GUI thread.
     // A new empty group of that name, attached to this group's root and listed.
     MVirtualGroupEvent* createVirtualGroup(const ConstString& name);
-    // Lists a group again, flagging its members; false when it is listed already or null.
-    bool addVirtualGroup(MVirtualGroupEvent* group);
+    // Lists a group again, flagging its members, at the place (appended for -1 or a place past
+    // the end); false when it is listed already or null.
+    bool addVirtualGroup(MVirtualGroupEvent* group, int32_t place = -1);
     // Takes the group out of the list (releasing the list's reference) and clears its members'
     // in-group flag; false when it is not listed.
     bool removeVirtualGroup(MVirtualGroupEvent* group);
     // The first listed group that holds the event; null when none does.
     MVirtualGroupEvent* findVirtualGroup(const MEvent* event) const;
     int32_t countVirtualGroups() const { return int32_t(groups_.size()); }
+    // The group's place in the list; -1 when it is not listed.
+    int32_t placeOfVirtualGroup(const MVirtualGroupEvent* group) const { return findListed(group); }
 
 protected:
     ~MGroupEvent() override;

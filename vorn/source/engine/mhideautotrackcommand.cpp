@@ -19,11 +19,11 @@ bool MHideAutoTrackCommand::doAction()
         return true;
     if (!hidden_) {
         trackEvent_->setShown(false);
-        if (automationNode_->countShownTracks() == 0)
-            automationNode_->showAutomation(false);
+        switchedOff_ = automationNode_->countShownTracks() == 0 && automationNode_->showAutomation(false);
     } else {
         trackEvent_->setShown(true);
-        if (!automationNode_->isAutomationShown())
+        // A display the hide found off stays off: the node was folded with its tracks shown.
+        if (switchedOff_ && !automationNode_->isAutomationShown())
             automationNode_->showAutomation(true);
     }
     hidden_ = !hidden_;

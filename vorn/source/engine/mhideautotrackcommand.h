@@ -20,7 +20,7 @@ public:
 
     CmObject* clone() const override { return new MHideAutoTrackCommand(*this); }
     // Hiding the node's last shown track switches the node's automation display off; showing
-    // one switches it on. True.
+    // the track again switches on a display its hide switched off. True.
     bool doAction() override;
     bool undoAction() override { return doAction(); }
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
@@ -34,6 +34,8 @@ private:
     MAutomationTrackEvent* trackEvent_;
     MAutomationNode* automationNode_ = nullptr;
     bool hidden_ = false;
+    // Whether the last hide switched the node's display off.
+    bool switchedOff_ = false;
 };
 
 } // namespace vorn

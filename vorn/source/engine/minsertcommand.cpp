@@ -144,8 +144,9 @@ bool MRemoveCommand::undoAction()
     if (!accessor)
         return false;
     accessor->add(event_);
-    accessor->release();
+    // Under the accessor's lock: the engine reads the list.
     node_->putBack(event_, index_);
+    accessor->release();
     event_->invalidateNodes();
     if (!hasCommandFlag(kNoActivation) && isInActiveProject(node_))
         event_->activate();

@@ -48,6 +48,7 @@ bool MMoveCommand::doAction()
     MAccessor* into = destination_->newAccessor(MAccessor::kWrite);
     MAccessor* from = source_ == destination_ ? into : source_->newAccessor(MAccessor::kWrite);
     bool moved = false;
+    const int32_t oldPlace = source_->placeOf(event_);
     if (into && from && from->contains(event_) && from->remove(event_)) {
         const double oldStart = event_->getStart();
         const int32_t oldPriority = event_->getPriority();
@@ -55,12 +56,16 @@ bool MMoveCommand::doAction()
         event_->setPriority(priority_);
         moved = into->add(event_);
         if (moved) {
+            const bool kept = source_ == destination_ && start_ == oldStart && priority_ == oldPriority;
+            destination_->putBack(event_, place_ < 0 && kept ? oldPlace : place_);
             start_ = oldStart;
             priority_ = oldPriority;
+            place_ = oldPlace;
         } else {
             event_->setStart(oldStart);
             event_->setPriority(oldPriority);
             from->add(event_);
+            source_->putBack(event_, oldPlace);
         }
     }
     if (from && from != into)
@@ -109,11 +114,13 @@ bool MSimpleMoveCommand::doAction()
         return false;
     node_->addDirtyFlags(MDataNode::kEventsAddedOrRemoved);
     const double oldStart = event_->getStart();
+    const int32_t oldPlace = node_->placeOf(event_);
     const bool listed = accessor->remove(event_);
     event_->setStart(start_);
-    if (listed)
-        accessor->add(event_);
+    if (listed && accessor->add(event_))
+        node_->putBack(event_, place_ < 0 && start_ == oldStart ? oldPlace : place_);
     start_ = oldStart;
+    place_ = oldPlace;
     accessor->release();
     return true;
 }

@@ -13,7 +13,8 @@ class MEvent;
 class MListNode;
 
 // None of them holds references: the nodes and the event stay in the tree throughout. Each keeps
-// the values the last do replaced, so undo is doing it again. GUI thread.
+// the values the last do replaced, the event's place among those of its start included, so undo
+// is doing it again. GUI thread.
 class MMoveCommand : public MCommand
 {
 public:
@@ -49,6 +50,9 @@ private:
     MListNode* destination_;
     double start_;
     int32_t priority_;
+    // The event's place among those of its start that the next run gives back (placeOf), -1
+    // for the first run, which sorts it in.
+    int32_t place_ = -1;
 };
 
 class MSimpleMoveCommand : public MCommand
@@ -76,6 +80,8 @@ private:
     MEvent* event_;
     MListNode* node_;
     double start_;
+    // As the move command's.
+    int32_t place_ = -1;
 };
 
 // The event keeps its place in the list: only for starts that cannot change the order.

@@ -48,19 +48,22 @@ bool MMoveInsideCommand::doAction()
     if (reconnect)
         event_->deactivate();
     markChanged(node_, MDataNode::kEventsAddedOrRemoved);
+    const int32_t oldPlace = node_->placeOf(event_);
+    const bool kept = start_ == oldStart && vertical_ == oldVertical && priority_ == oldPriority;
     const bool wasListed = accessor->remove(event_);
     event_->setStart(start_);
     if (vertical_ >= 0)
         event_->setVertical(vertical_);
     event_->setPriority(priority_);
-    if (wasListed)
-        accessor->add(event_);
+    if (wasListed && accessor->add(event_))
+        node_->putBack(event_, place_ < 0 && kept ? oldPlace : place_);
     accessor->release();
     if (reconnect && wasListed)
         event_->activate();
     start_ = oldStart;
     priority_ = oldPriority;
     vertical_ = oldVertical;
+    place_ = oldPlace;
     return true;
 }
 

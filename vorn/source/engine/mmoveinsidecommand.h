@@ -12,7 +12,8 @@ class MEvent;
 class MListNode;
 
 // Holds no references. Quickly repeated moves of the same event in the same node merge into the
-// first, which keeps the position from before the series.
+// first, which keeps the position from before the series; undo gives the event its place among
+// the events of its start back, and a move to its own values keeps it.
 class MMoveInsideCommand : public MCommand
 {
 public:
@@ -45,6 +46,9 @@ private:
     double start_;
     int32_t vertical_;
     int32_t priority_;
+    // The event's place among those of its start that the next run gives back
+    // (MDataNode::placeOf); -1 for the first run, which sorts it in.
+    int32_t place_ = -1;
 };
 
 // Holds one reference: on the node it installs next (the new one before do and after undo, the

@@ -98,7 +98,8 @@ void MReplaceCommand::addNewEvent(MEvent* event)
     attachToProject(event);
 }
 
-bool MReplaceCommand::exchange(const std::vector<MEvent*>& out, const std::vector<MEvent*>& in)
+bool MReplaceCommand::exchange(const std::vector<MEvent*>& out, std::vector<int32_t>& outPlaces,
+                              const std::vector<MEvent*>& in, const std::vector<int32_t>& inPlaces)
 {
     if (!node_)
         return false;
@@ -121,6 +122,9 @@ bool MReplaceCommand::exchange(const std::vector<MEvent*>& out, const std::vecto
         for (MEvent* event : out)
             event->deactivate();
     const bool wasModified = (node_->getPending() & MDataNode::kModified) != 0;
+    std::vector<int32_t> places;
+    for (MEvent* event : out)
+        places.push_back(node_->placeOf(event));
     for (MEvent* event : out) {
         accessor->remove(event);
         event->invalidateNodes();
@@ -134,6 +138,10 @@ bool MReplaceCommand::exchange(const std::vector<MEvent*>& out, const std::vecto
             accessor->remove(in[i]);
         for (MEvent* event : out)
             accessor->add(event);
+        putBack(out, places);
+    } else {
+        putBack(in, inPlaces);
+        outPlaces = std::move(places);
     }
     accessor->release();
     if (!wasModified && !reportListChange_)
@@ -144,16 +152,29 @@ bool MReplaceCommand::exchange(const std::vector<MEvent*>& out, const std::vecto
     return whole;
 }
 
+void MReplaceCommand::putBack(const std::vector<MEvent*>& events, const std::vector<int32_t>& places) const
+{
+    if (places.size() != events.size())
+        return;
+    // The places were taken with all the events in the node: the lowest goes back first.
+    std::vector<size_t> order(events.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&places](size_t a, size_t b) { return places[a] < places[b]; });
+    for (size_t i : order)
+        node_->putBack(events[i], places[i]);
+}
+
 bool MReplaceCommand::doAction()
 {
     enterBatch(this);
-    return exchange(oldEvents_, newEvents_);
+    return exchange(oldEvents_, oldPlaces_, newEvents_, newPlaces_);
 }
 
 bool MReplaceCommand::undoAction()
 {
     enterBatch(this);
-    return exchange(newEvents_, oldEvents_);
+    return exchange(newEvents_, newPlaces_, oldEvents_, oldPlaces_);
 }
 
 void MReplaceCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const

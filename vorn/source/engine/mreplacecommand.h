@@ -63,11 +63,20 @@ protected:
     std::vector<MEvent*> oldEvents_;
 
 private:
-    bool exchange(const std::vector<MEvent*>& out, const std::vector<MEvent*>& in);
+    // Takes the places of the leaving events among those of their starts (MDataNode::placeOf)
+    // into outPlaces and gives the entering ones the places inPlaces holds for them, when it
+    // holds one for each: an undo gives the old events back in their order.
+    bool exchange(const std::vector<MEvent*>& out, std::vector<int32_t>& outPlaces, const std::vector<MEvent*>& in,
+                  const std::vector<int32_t>& inPlaces);
+    // Gives each event its place, when there is one for each.
+    void putBack(const std::vector<MEvent*>& events, const std::vector<int32_t>& places) const;
     void attachToProject(MEvent* event) const;
 
     MListNode* node_ = nullptr;
     bool reportListChange_ = true;
+    // Where the old (new) events stood when they last left the node; empty before.
+    std::vector<int32_t> oldPlaces_;
+    std::vector<int32_t> newPlaces_;
 };
 
 class MSplitCommand : public MReplaceCommand

@@ -77,7 +77,10 @@ bool MSizeCommand::doAction()
     const bool changesLength = hasCommandFlag(kChangesLength);
     const bool changesOffset = hasCommandFlag(kChangesOffset);
     const bool changesTail = hasCommandFlag(kChangesTail);
-    if ((!changesStart || start == start_) && (!changesLength || length == length_) &&
+    const int32_t place = changesStart ? node_->placeOf(event_) : -1;
+    // A series merged into one step may give back the values alone: the place still moves.
+    const bool sameStart = start == start_ && (place_ < 0 || place_ == place);
+    if ((!changesStart || sameStart) && (!changesLength || length == length_) &&
         (!changesOffset || offset == offset_) && (!changesTail || tail == tail_)) {
         setState(kActionEmpty);
         return true;
@@ -88,6 +91,7 @@ bool MSizeCommand::doAction()
     if (!accessor)
         return false;
     const bool listed = changesStart && accessor->remove(event_);
+    const int32_t newPlace = place_ < 0 && start_ == start ? place : place_;
     if (!changesStart)
         node_->childChanged(event_, true);
     if (changesStart) {
@@ -106,8 +110,10 @@ bool MSizeCommand::doAction()
     length_ = length;
     offset_ = offset;
     tail_ = tail;
-    if (listed)
-        accessor->add(event_);
+    if (changesStart)
+        place_ = place;
+    if (listed && accessor->add(event_))
+        node_->putBack(event_, newPlace);
     else if (!changesStart && (changesLength || changesTail))
         node_->childChanged(event_, true);
     accessor->release();

@@ -44,7 +44,7 @@ public:
     bool changesAnything() const { return (getCommandFlags() & kAllChanges) != 0; }
 
     // Void when every changed value is the event's already; false for a negative length. A
-    // changed start re-sorts the event.
+    // changed start re-sorts the event; one given again keeps the event's place.
     bool doAction() override;
     bool undoAction() override { return doAction(); }
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
@@ -70,6 +70,9 @@ protected:
     bool restoreSnap_ = false;
     MEvent* event_ = nullptr;
     MListNode* node_ = nullptr;
+    // The event's place among those of its start that the next run of a changed start gives
+    // back (MDataNode::placeOf); -1 for the first run, which sorts it in.
+    int32_t place_ = -1;
 };
 
 class MLengthCommand : public MSizeCommand

@@ -123,7 +123,7 @@ MVGroupRemoveCommand::MVGroupRemoveCommand(MRoot* root, MEvent* event)
 }
 
 MVGroupRemoveCommand::MVGroupRemoveCommand(const MVGroupRemoveCommand& other)
-    : MCommand(other), root_(other.root_), group_(other.group_)
+    : MCommand(other), root_(other.root_), group_(other.group_), place_(other.place_)
 {
     if (group_)
         group_->addRef();
@@ -139,6 +139,7 @@ bool MVGroupRemoveCommand::doAction()
 {
     if (!group_ || !root_)
         return false;
+    place_ = root_->placeOfVirtualGroup(group_);
     root_->removeVirtualGroup(group_);
     notifyGroupMembers(group_);
     return true;
@@ -147,7 +148,7 @@ bool MVGroupRemoveCommand::doAction()
 bool MVGroupRemoveCommand::undoAction()
 {
     if (group_ && root_) {
-        root_->addVirtualGroup(group_);
+        root_->addVirtualGroup(group_, place_);
         notifyGroupMembers(group_);
     }
     return true;

@@ -72,6 +72,8 @@ protected:
 private:
     MRoot* root_;
     MVirtualGroupEvent* group_ = nullptr;
+    // The group's place in the root's list when it was taken out, where undo lists it again.
+    int32_t place_ = -1;
 };
 
 } // namespace vorn

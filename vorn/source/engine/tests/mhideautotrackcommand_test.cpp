@@ -93,6 +93,26 @@ TEST_F(HideTest, ExecutingTwiceLeavesTrackAndNodeAsTheyWere)
     EXPECT_TRUE(node->isAutomationShown());
 }
 
+TEST_F(HideTest, UndoLeavesTheDisplayOfANodeOffThatWasOff)
+{
+    // A folded node whose tracks keep their shown state: hiding them and undoing unfolds
+    // nothing.
+    node->setNodeFlag(MAutomationNode::kShowsAutomation, false);
+    const std::string folded = storedProject(project.root.get());
+    ASSERT_TRUE(hide(tracks[0])->executeAsAction(u"Hide", project.root.get()));
+    ASSERT_TRUE(hide(tracks[1])->executeAsAction(u"Hide", project.root.get()));
+    const std::string hidden = storedProject(project.root.get());
+    GActionProcessor* history = project.root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_TRUE(tracks[1]->isShown());
+    EXPECT_FALSE(node->isAutomationShown());
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(storedProject(project.root.get()), folded);
+    ASSERT_TRUE(history->redo());
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(storedProject(project.root.get()), hidden);
+}
+
 TEST_F(HideTest, ATrackOutsideAnAutomationNodeGivesACommandThatDoesNothing)
 {
     IPtr<MListNode> content = IPtr<MListNode>::adopt(new MListNode);

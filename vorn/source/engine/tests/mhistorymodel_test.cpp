@@ -258,8 +258,8 @@ std::string canonicalElement(const std::vector<std::string>& lines, size_t& inde
                        first.find("<member") != std::string::npos || first.find("<item>") != std::string::npos;
     if (!opens || first.find("/>") != std::string::npos)
         return text;
-    // Events of a list that sorts them, and the virtual groups, whose order undo may not keep
-    // among equals (events of one start or bar, a group given back after the others).
+    // Events of a list that sorts them, and the virtual groups: the project read back is
+    // compared as content, whatever the order of equals (events of one start or bar).
     bool unordered = false;
     for (const char* list : {"Events", "SignatureEvent", "TempoEvent", "Virtual Groups"})
         unordered = unordered || first.find("<list name=\"" + std::string(list) + "\"") != std::string::npos;
@@ -384,13 +384,10 @@ std::string withoutIds(const std::string& document)
     return text;
 }
 
-// Equal documents, or the lines around the first difference.
-::testing::AssertionResult sameDocument(const std::string& actualDocument, const std::string& expectedDocument)
+// Equal documents, byte for byte (undo gives equal events back in their order), or the lines
+// around the first difference.
+::testing::AssertionResult sameDocument(const std::string& actual, const std::string& expected)
 {
-    if (actualDocument == expectedDocument)
-        return ::testing::AssertionSuccess();
-    const std::string actual = canonical(actualDocument);
-    const std::string expected = canonical(expectedDocument);
     if (actual == expected)
         return ::testing::AssertionSuccess();
     size_t at = 0;

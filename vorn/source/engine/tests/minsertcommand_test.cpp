@@ -2,6 +2,7 @@
 // history against the stored project, ownership of the event, activation and numbered names.
 #include "engine/minsertcommand.h"
 
+#include "automation/mparamevent.h"
 #include "collect/cmlinkedlist.h"
 #include "engine/mproject.h"
 #include "engine/mvirtualgroup.h"
@@ -270,6 +271,35 @@ TEST(MRemoveCommand, UndoGivesAGroupMemberItsPlaceBack)
         ASSERT_TRUE(project.root->getActionProcessor()->undo());
         EXPECT_EQ(group->getGroup()->eventAt(removed), member);
         EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
+    }
+}
+
+// The values of the node's automation points in list order.
+std::vector<float> valuesOf(const MDataNode* node)
+{
+    std::vector<float> values;
+    for (int32_t i = 0; i < node->countEvents(); ++i)
+        values.push_back(static_cast<MParamEvent*>(node->eventAt(i))->getValue());
+    return values;
+}
+
+TEST(MRemoveCommand, UndoGivesAnEventItsPlaceAmongThoseOfItsStart)
+{
+    // Points of one start are a jump of the curve: their order is its direction.
+    for (int32_t removed = 0; removed < 3; ++removed) {
+        SCOPED_TRACE(removed);
+        SmallProject project;
+        for (float value : {0.1f, 0.5f, 0.9f})
+            project.trackNode()->addEvent(new MParamEvent(2.0, value, false));
+        project.trackNode()->addEvent(new MParamEvent(4.0, 0.3f, false));
+        const std::string before = storedProject(project.root.get());
+        auto* command = new MRemoveCommand(project.eventAt(removed), project.trackNode());
+        ASSERT_TRUE(command->executeAsAction(u"Delete", project.root.get()));
+        command->release();
+        const std::string after = storedProject(project.root.get());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ(valuesOf(project.trackNode()), (std::vector<float>{0.1f, 0.5f, 0.9f, 0.3f}));
     }
 }
 

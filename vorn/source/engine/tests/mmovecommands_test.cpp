@@ -2,6 +2,7 @@
 // project, refused moves, merged moves, re-sorting and shifting in place.
 #include "engine/mmovecommands.h"
 
+#include "automation/mparamevent.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 
@@ -142,6 +143,47 @@ TEST(MSimpleMoveCommand, TheEventIsSortedByItsNewStartAndDoneTwiceComesBack)
     auto elsewhere = IPtr<MSimpleMoveCommand>::adopt(new MSimpleMoveCommand(project.eventAt(0), project.trackNode(), 4.0));
     EXPECT_TRUE(twice->merge(same.get()));
     EXPECT_FALSE(twice->merge(elsewhere.get()));
+}
+
+// The values of the node's automation points in list order.
+std::vector<float> valuesOf(const MDataNode* node)
+{
+    std::vector<float> values;
+    for (int32_t i = 0; i < node->countEvents(); ++i)
+        values.push_back(static_cast<MParamEvent*>(node->eventAt(i))->getValue());
+    return values;
+}
+
+// Points of one start are a jump of the curve: their order is its direction, which undoing a
+// move of one of them, to another start or to another list, must give back.
+TEST(MMoveCommands, UndoGivesAnEventItsPlaceAmongThoseOfItsStart)
+{
+    enum Kind { kSimpleMove, kMoveToAnotherList, kMoveInItsList };
+    for (Kind kind : {kSimpleMove, kMoveToAnotherList, kMoveInItsList}) {
+        for (int32_t moved = 0; moved < 3; ++moved) {
+            SCOPED_TRACE(::testing::Message() << kind << " " << moved);
+            TwoTracks project;
+            project.trackNode()->clearEvents();
+            for (float value : {0.1f, 0.5f, 0.9f})
+                project.trackNode()->addEvent(new MParamEvent(2.0, value, false));
+            project.trackNode()->addEvent(new MParamEvent(4.0, 0.3f, false));
+            const std::string before = storedProject(project.root.get());
+            MEvent* event = project.eventAt(moved);
+            MListNode* node = project.trackNode();
+            MCommand* command = nullptr;
+            switch (kind) {
+            case kSimpleMove: command = new MSimpleMoveCommand(event, node, 3.0); break;
+            case kMoveToAnotherList: command = new MMoveCommand(event, node, project.bassNode(), 3.0); break;
+            case kMoveInItsList: command = new MMoveCommand(event, node, node, 3.0); break;
+            }
+            ASSERT_TRUE(command->executeAsAction(u"Move", project.root.get()));
+            command->release();
+            const std::string after = storedProject(project.root.get());
+            test::expectUndoAndRedo(project.root.get(), before, after);
+            ASSERT_TRUE(project.root->getActionProcessor()->undo());
+            EXPECT_EQ(valuesOf(project.trackNode()), (std::vector<float>{0.1f, 0.5f, 0.9f, 0.3f}));
+        }
+    }
 }
 
 TEST(MShiftCommand, TheEventKeepsItsPlaceEvenPastANeighbour)

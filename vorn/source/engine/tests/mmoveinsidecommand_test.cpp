@@ -41,6 +41,48 @@ TEST(MMoveInsideCommand, MovesKeepTheListInOrderAndRoundTrip)
     EXPECT_EQ(first->getVertical(), 60);
 }
 
+TEST(MMoveInsideCommand, UndoGivesTheEventItsPlaceAmongThoseOfItsStart)
+{
+    // Three events at 1 s, told apart by their lengths, each moved away and to its own start.
+    for (int32_t moved = 0; moved < 3; ++moved) {
+        for (double start : {1.5, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << moved << " " << start);
+            SmallProject project;
+            for (double length : {1.0, 2.0, 3.0})
+                project.trackNode()->addEvent(test::makeLeaf(1.0, length));
+            const std::vector<MEvent*> order = {project.eventAt(0), project.eventAt(1), project.eventAt(2)};
+            const std::string before = storedProject(project.root.get());
+            auto* command = new MMoveInsideCommand(order[size_t(moved)], project.trackNode(), start);
+            ASSERT_TRUE(command->executeAsAction(u"Move", project.root.get()));
+            command->release();
+            if (start == 1.0) {
+                EXPECT_EQ(project.eventAt(moved), order[size_t(moved)]);
+            }
+            const std::string after = storedProject(project.root.get());
+            test::expectUndoAndRedo(project.root.get(), before, after);
+            ASSERT_TRUE(project.root->getActionProcessor()->undo());
+            EXPECT_EQ((std::vector<MEvent*>{project.eventAt(0), project.eventAt(1), project.eventAt(2)}), order);
+        }
+    }
+}
+
+TEST(MMoveInsideCommand, ASeriesBackToTheOldStartUndoesToTheOldPlace)
+{
+    // Dragged away from the other events of its start and back: the merged step's undo gives
+    // the place among them that the event had before the drag.
+    SmallProject project;
+    for (double length : {1.0, 2.0, 3.0})
+        project.trackNode()->addEvent(test::makeLeaf(1.0, length));
+    const std::vector<MEvent*> order = {project.eventAt(0), project.eventAt(1), project.eventAt(2)};
+    auto away = IPtr<MMoveInsideCommand>::adopt(new MMoveInsideCommand(order[0], project.trackNode(), 1.5));
+    auto back = IPtr<MMoveInsideCommand>::adopt(new MMoveInsideCommand(order[0], project.trackNode(), 1.0));
+    ASSERT_TRUE(away->doAction());
+    ASSERT_TRUE(back->doAction());
+    ASSERT_TRUE(away->merge(back.get()));
+    ASSERT_TRUE(away->undoAction());
+    EXPECT_EQ((std::vector<MEvent*>{project.eventAt(0), project.eventAt(1), project.eventAt(2)}), order);
+}
+
 TEST(MMoveInsideCommand, ANegativeVerticalIsNeitherSetNorRestored)
 {
     SmallProject project({0.0});

@@ -102,6 +102,33 @@ TEST_F(ReplaceTest, ThreeCutsGiveFourPiecesInTimeOrderAndUndoGivesTheEventBack)
     EXPECT_EQ(storedProject(project.root.get()), after);
 }
 
+TEST_F(ReplaceTest, UndoGivesTheOldEventsTheirPlacesAmongThoseOfTheirStarts)
+{
+    // Three events at 2 s, told apart by their lengths; each in turn is cut, or two of them
+    // are replaced by one.
+    project.trackNode()->addEvent(test::makeLeaf(2.0, 1.0));
+    project.trackNode()->addEvent(test::makeLeaf(2.0, 3.0));
+    for (int32_t replaced = 0; replaced < 4; ++replaced) {
+        SCOPED_TRACE(replaced);
+        const std::vector<MEvent*> order = {project.eventAt(1), project.eventAt(2), project.eventAt(3)};
+        const std::string before = storedProject(project.root.get());
+        MReplaceCommand* command;
+        if (replaced < 3) {
+            command = new MSplitCommand(order[size_t(replaced)], trackContext, 2.5);
+        } else {
+            command = new MReplaceCommand(project.trackNode(), order[0], test::makeLeaf(2.0, 0.5));
+            command->addOldEvent(order[2]);
+        }
+        ASSERT_TRUE(command->executeAsAction(u"Edit", project.root.get()));
+        command->release();
+        const std::string after = storedProject(project.root.get());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ((std::vector<MEvent*>{project.eventAt(1), project.eventAt(2), project.eventAt(3)}), order);
+        MReplaceCommand::endReplacementBatch();
+    }
+}
+
 TEST_F(ReplaceTest, ACutAtOrOutsideTheBordersFailsAndChangesNothing)
 {
     const std::string before = storedProject(project.root.get());

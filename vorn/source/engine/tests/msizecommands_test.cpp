@@ -79,6 +79,48 @@ TEST_F(SizeTest, ADraggedStartPastANeighbourReSortsTheEvent)
     EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{-0.5, 0.0, 5.0}));
 }
 
+TEST_F(SizeTest, AnEventKeepsItsPlaceAmongThoseOfItsStartAndUndoGivesItBack)
+{
+    // Three events at 1 s, told apart by their lengths: one sized from its start, or given its
+    // own start again with a new length, keeps the place the others leave it.
+    project.trackNode()->addEvent(test::makeLeaf(1.0, 1.0));
+    project.trackNode()->addEvent(test::makeLeaf(1.0, 3.0));
+    for (int32_t sized = 0; sized < 3; ++sized) {
+        for (double start : {1.5, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << sized << " " << start);
+            const std::vector<MEvent*> order = {project.eventAt(1), project.eventAt(2), project.eventAt(3)};
+            MEvent* changed = order[size_t(sized)];
+            const std::string before = storedProject(project.root.get());
+            auto* command = new MSizeCommand(changed, project.trackNode(), start, 0.25, 0.0, -1.0, false);
+            ASSERT_TRUE(command->executeAsAction(u"Size", project.root.get()));
+            command->release();
+            if (start == 1.0) {
+                EXPECT_EQ(project.eventAt(sized + 1), changed);
+            }
+            const std::string after = storedProject(project.root.get());
+            test::expectUndoAndRedo(project.root.get(), before, after);
+            ASSERT_TRUE(project.root->getActionProcessor()->undo());
+            EXPECT_EQ((std::vector<MEvent*>{project.eventAt(1), project.eventAt(2), project.eventAt(3)}), order);
+        }
+    }
+}
+
+TEST_F(SizeTest, ASeriesBackToTheOldStartUndoesToTheOldPlace)
+{
+    // A start dragged away from the other events of its start and back: the merged step's
+    // undo gives the place among them that the event had before the drag.
+    project.trackNode()->addEvent(test::makeLeaf(1.0, 1.0));
+    project.trackNode()->addEvent(test::makeLeaf(1.0, 3.0));
+    const std::vector<MEvent*> order = {project.eventAt(1), project.eventAt(2), project.eventAt(3)};
+    auto away = IPtr<MSizeStartCommand>::adopt(new MSizeStartCommand(event, trackContext, 1.5));
+    auto back = IPtr<MSizeStartCommand>::adopt(new MSizeStartCommand(event, trackContext, 1.0));
+    ASSERT_TRUE(away->doAction());
+    ASSERT_TRUE(back->doAction());
+    ASSERT_TRUE(away->merge(back.get()));
+    ASSERT_TRUE(away->undoAction());
+    EXPECT_EQ((std::vector<MEvent*>{project.eventAt(1), project.eventAt(2), project.eventAt(3)}), order);
+}
+
 TEST_F(SizeTest, SizingTheEndKeepsStartAndContent)
 {
     roundTrip(new MSizeEndCommand(event, trackContext, 4.0), 1.0, 3.0, 0.0);

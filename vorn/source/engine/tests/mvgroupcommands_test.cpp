@@ -121,6 +121,28 @@ TEST(MVirtualGroupCommands, TheStoredProjectFollowsGroupingThroughTheHistory)
     test::expectUndoAndRedo(project.root.get(), grouped, dissolved);
 }
 
+TEST(MVGroupRemoveCommand, UndoListsTheGroupInItsPlaceAgain)
+{
+    for (int32_t dissolved = 0; dissolved < 3; ++dissolved) {
+        SCOPED_TRACE(dissolved);
+        SmallProject project({0.0, 1.0, 2.0});
+        std::vector<MVirtualGroupEvent*> groups;
+        for (int32_t i = 0; i < 3; ++i) {
+            groups.push_back(project.root->createVirtualGroup(ConstString("G")));
+            groups.back()->getGroup()->addMember(project.eventAt(i));
+        }
+        const std::string before = test::storedProject(project.root.get());
+        auto* command = new MVGroupRemoveCommand(project.root.get(), project.eventAt(dissolved));
+        ASSERT_TRUE(command->executeAsAction(u"Ungroup", project.root.get()));
+        command->release();
+        const std::string after = test::storedProject(project.root.get());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(project.root->placeOfVirtualGroup(groups[size_t(i)]), i);
+    }
+}
+
 TEST(MVGroupRemoveCommand, AnEventInNoGroupFailsTheAction)
 {
     SmallProject project({0.0});

@@ -133,6 +133,21 @@ TEST_F(DisplayFixture, TheWindowTitlesShowTheTranslatedNamesBeyondAscii)
     EXPECT_EQ(titleOf(*second), u"Visualizaci\u00f3n de tiempo 2");
 }
 
+TEST_F(DisplayFixture, TheRecordTimeWindowShowsTheTranslatedTitleBeyondAscii)
+{
+    const TestLanguage language({{u"Record Time Max", u"Tiempo de grabaci\u00f3n"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    IPtr<RemainingRecTimeDevice> recordTime = IPtr<RemainingRecTimeDevice>::adopt(new RemainingRecTimeDevice());
+    CmObject* made = recordTime->createPanel(0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isTypeOf("RemainingRecTimeDisplayWindow"));
+    auto* window = static_cast<RemainingRecTimeDisplayWindow*>(made);
+    EXPECT_EQ(std::u16string(window->getTitle().text16()), u"Tiempo de grabaci\u00f3n");
+    window->cancel();
+    controller().pumpUntilIdle();
+}
+
 TEST_F(DisplayFixture, WindowFollowsTheTransportInTheDisplaysFormat)
 {
     transport->setDisplayDomainKind(kTimeSeconds);

@@ -507,7 +507,8 @@ bool GEditController::registerPreferences()
     GPreferenceManager* manager = GPreferenceManager::global();
     if (!manager)
         return false;
-    static const char16_t* const kFolder[] = {u"Editing", u"Tools", nullptr};
+    const char16_t* const folder[] = {UTranslator::translateText(u"Editing"), UTranslator::translateText(u"Tools"),
+                                      nullptr};
     auto* preference = new GPreferenceValue(
         GPreferenceValue::kCheckBox, UTranslator::translateText(u"Popup Toolbox on right Click"),
         [](UValue* value, int32_t reason) {
@@ -518,7 +519,7 @@ bool GEditController::registerPreferences()
         },
         kPopupToolboxTag, nullptr);
     preference->bind("GEditor", "Popup Toolbox");
-    return manager->addPreference(preference, kFolder, nullptr, false);
+    return manager->addPreference(preference, folder, nullptr, false);
 }
 
 UWindow* GEditController::createWindow(const URect& rect, uint32_t style)

@@ -3,6 +3,7 @@
 #include "graphed/gframeworkpreferences.h"
 
 #include "base/classfactory.h"
+#include "collect/utranslator.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
 #include "gui/app/ucontroller.h"
@@ -155,7 +156,10 @@ void GApplication::registerGlobalPreferences(int32_t flags)
         if (row.change == kDragDelayChange)
             preference->setUnit(u"ms");
         preference->bind("GApplication", row.key);
-        manager->addPreference(preference, row.folder, row.page, false);
+        const char16_t* folder[3] = {};
+        for (size_t i = 0; i < 2 && row.folder[i]; ++i)
+            folder[i] = UTranslator::translateText(row.folder[i]);
+        manager->addPreference(preference, folder, row.page, false);
     }
 }
 

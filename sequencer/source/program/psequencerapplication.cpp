@@ -323,8 +323,9 @@ void PSequencerApplication::initialize()
     // toolbox under "Editing" / "Tools".
     registerGlobalPreferences(kSequencerPreferences);
     UValueBox::registerMouseModePreference();
-    static const char16_t* const kToolsFolder[] = {u"Editing", u"Tools", nullptr};
-    registerCrossHairPreference(kToolsFolder, true);
+    const char16_t* const toolsFolder[] = {UTranslator::translateText(u"Editing"), UTranslator::translateText(u"Tools"),
+                                           nullptr};
+    registerCrossHairPreference(toolsFolder, true);
     GEditController::registerPreferences();
     if (!OneTimeProcedure::runInit(0)) {
         setQuit();

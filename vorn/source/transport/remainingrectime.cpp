@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "base/textconvert.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
@@ -57,7 +58,10 @@ MetaClass RemainingRecTimeDevice::metaClass("RemainingRecTimeDevice", &createRem
 
 RemainingRecTimeDevice::RemainingRecTimeDevice() : PDevice(kName)
 {
-    setDeviceNodeName(String(UTranslator::translateText(u"Record Time Max")).text8());
+    // In UTF-8, the form device node names take.
+    String title(UTranslator::translateText(u"Record Time Max"));
+    title.toMultiByte(kCodePageUtf8);
+    setDeviceNodeName(title.text8());
 }
 
 bool RemainingRecTimeDevice::startUp()

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "base/textconvert.h"
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
@@ -58,7 +59,9 @@ MetaClass TimeDisplayDevice::metaClass("TimeDisplayDevice", &createTimeDisplayDe
 TimeDisplayDevice::TimeDisplayDevice() : PDevice(kName)
 {
     PStudio* studio = PStudio::instance();
-    const String title(UTranslator::translateText(u"Time Display"));
+    // The title in UTF-8, the form device node names take.
+    String title(UTranslator::translateText(u"Time Display"));
+    title.toMultiByte(kCodePageUtf8);
     if (!studio || !studio->findDeviceByName(kName)) {
         setDeviceNodeName(title.text8());
         return;

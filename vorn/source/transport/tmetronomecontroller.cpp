@@ -41,7 +41,7 @@ namespace {
 constexpr const char* kMediaPath = "Media Path";
 constexpr double kVolumeScale = 32767.0;
 
-const char* const kHighBeepTexts[] = {"Off", "First Click", "Last Click", "First and Last Click", nullptr};
+const char16_t* const kHighBeepTexts[] = {u"Off", u"First Click", u"Last Click", u"First and Last Click"};
 
 TMetronomeController* gController = nullptr;
 
@@ -280,7 +280,9 @@ UValue* TMetronomeController::makeValue(const Row& row)
         return value;
     }
     case Row::kHighBeep: {
-        auto* value = new UStringListValue(kHighBeepTexts);
+        auto* value = new UStringListValue();
+        for (const char16_t* key : kHighBeepTexts)
+            value->add(UTranslator::translateText(key));
         value->setInt(std::clamp(storedInt(row.key, row.fallback), row.minimum, row.maximum));
         return value;
     }

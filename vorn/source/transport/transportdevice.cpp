@@ -47,9 +47,11 @@ namespace vorn {
 
 namespace {
 
-const char* const kAudioRecordModes[] = {"Keep History[RM]", "Cycle History + Replace[RM]", "Replace[RM]", nullptr};
-const char* const kMidiRecordModes[] = {"New[RM]", "Merge[RM]", "Replace[RM]", nullptr};
-const char* const kMidiCycleRecordModes[] = {"Mix[RM]", "Overwrite[RM]", "Keep Last[RM]", nullptr};
+// Translation keys with a context marker, which the translation table turns into the shown text.
+const char16_t* const kAudioRecordModes[] = {u"Keep History[RM]", u"Cycle History + Replace[RM]", u"Replace[RM]",
+                                             nullptr};
+const char16_t* const kMidiRecordModes[] = {u"New[RM]", u"Merge[RM]", u"Replace[RM]", nullptr};
+const char16_t* const kMidiCycleRecordModes[] = {u"Mix[RM]", u"Overwrite[RM]", u"Keep Last[RM]", nullptr};
 
 TransportDevice* gInstance = nullptr;
 // What the MIDI input and transport clock threads read of the one device: written by its GUI
@@ -328,14 +330,17 @@ UValue* TransportDevice::makeValue(int32_t index)
     case TransportValueKind::kSignature:
         return new (std::nothrow) TSignatureValue();
     case TransportValueKind::kText:
-        return new (std::nothrow) UStringValue(row->tag == kMessage ? "Offline" : nullptr);
+        return new (std::nothrow) UStringValue(row->tag == kMessage ? UTranslator::translateText(u"Offline") : nullptr);
     case TransportValueKind::kTextList: {
-        const char* const* texts = row->tag == kAudioRecordMode ? kAudioRecordModes
-                                   : row->tag == kMidiRecordMode ? kMidiRecordModes
-                                                                 : kMidiCycleRecordModes;
-        auto* value = new (std::nothrow) UStringListValue(texts);
-        if (value)
-            value->setInt(0);
+        const char16_t* const* keys = row->tag == kAudioRecordMode ? kAudioRecordModes
+                                      : row->tag == kMidiRecordMode ? kMidiRecordModes
+                                                                    : kMidiCycleRecordModes;
+        auto* value = new (std::nothrow) UStringListValue();
+        if (!value)
+            return nullptr;
+        for (const char16_t* const* key = keys; *key; ++key)
+            value->add(UTranslator::translateText(*key));
+        value->setInt(0);
         return value;
     }
     }

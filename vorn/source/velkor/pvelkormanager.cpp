@@ -10,14 +10,17 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "base/textconvert.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/utranslator.h"
 #include "gui/shell/umodaldialog.h"
 #include "storage/fapplicationlink.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 
 #include <cstring>
+#include <string>
 
 namespace vorn {
 
@@ -33,6 +36,14 @@ constexpr double kDefaultRate = 44100.0;
 double rateOrDefault(double rate)
 {
     return rate > 0.0 ? rate : kDefaultRate;
+}
+
+// The translated title in UTF-8, the form device node names take.
+std::string utf8Title()
+{
+    String title(UTranslator::translateText(u"VST Audio System"));
+    title.toMultiByte(kCodePageUtf8);
+    return title.text8();
 }
 
 void showSplash(const char16_t* text)
@@ -89,7 +100,7 @@ private:
 };
 
 PVelkorManager::PVelkorManager(IVelkorDeviceManager* component, FUnknown* componentObject)
-    : PDevice("Velkor Manager", "VST Audio System"), component_(component), componentObject_(componentObject),
+    : PDevice("Velkor Manager", utf8Title().c_str()), component_(component), componentObject_(componentObject),
       receiver_(new Receiver(*this))
 {
     setNodeFlag(kChildrenInSetup, true);

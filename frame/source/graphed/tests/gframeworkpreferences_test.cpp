@@ -1,18 +1,23 @@
 // Tests of the framework's preferences: the undo count value and its "oo", the selected
 // preferences in the tree, and their effect on the undo settings, the knob mode, the tool tips
-// and the drag delay.
+// and the drag delay; the folders they stand in, in the program's language.
 #include "graphed/gframeworkpreferences.h"
 
+#include "collect/tests/testlanguage.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
+#include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/utooltiphandler.h"
+#include "gui/controls/uvaluebox.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -124,6 +129,44 @@ TEST(FrameworkPreferences, ShowTipsAndDragDelaySwitchTheTipsAndSetTheDelay)
     milliseconds->setInt(350, true);
     EXPECT_EQ(controller.getDragStartDelay(), 350);
     controller.setDragStartDelay(UController::kDragStartDelay);
+}
+
+TEST(FrameworkPreferences, TheFrameworksPreferencesStandInTheTranslatedFolders)
+{
+    const TestLanguage language({{u"Editing", u"Bearbeitung"},
+                                 {u"Controls", u"Bedienelemente"},
+                                 {u"Tools", u"Werkzeuge"},
+                                 {u"General", u"Allgemein"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+    application->registerGlobalPreferences(GlobalPreference::kKnobMode | GlobalPreference::kSliderMode |
+                                           GlobalPreference::kShowTips | GlobalPreference::kDragDelay |
+                                           GlobalPreference::kUndoCount);
+    UValueBox::registerMouseModePreference();
+    ASSERT_TRUE(GEditController::registerPreferences());
+
+    const struct
+    {
+        const char* preference;
+        std::vector<const char16_t*> path;
+    } cases[] = {
+        {"knob mode", {u"Bearbeitung", u"Bedienelemente", u"Knob Mode", nullptr}},
+        {"slider mode", {u"Bearbeitung", u"Bedienelemente", u"Slider Mode", nullptr}},
+        {"tips", {u"Allgemein", u"Show Tips", nullptr}},
+        {"drag delay", {u"Bearbeitung", u"Drag Delay", nullptr}},
+        {"undo steps", {u"Allgemein", u"Maximum Undo Steps", nullptr}},
+        {"value box mode", {u"Bearbeitung", u"Bedienelemente", u"Value Box/Time Control Mode", nullptr}},
+        {"right-click toolbox",
+         {u"Bearbeitung", u"Werkzeuge", UTranslator::translateText(u"Popup Toolbox on right Click"), nullptr}},
+    };
+    for (const auto& one : cases)
+        EXPECT_NE(manager->findObject(one.path.data()), nullptr) << one.preference;
+    std::vector<std::string> folders;
+    for (const std::unique_ptr<GPreferenceManager::Entry>& child : manager->getRoot().children)
+        folders.push_back(String(child->displayTitle()).text8());
+    EXPECT_EQ(folders, (std::vector<std::string>{"Bearbeitung", "Allgemein"})) << "no folder under an English title";
 }
 
 } // namespace

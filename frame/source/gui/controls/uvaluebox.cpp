@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -166,7 +167,8 @@ void UValueBox::registerMouseModePreference()
     auto* preference = new GPreferenceValue(GPreferenceValue::kOptionMenu, u"Value Box/Time Control Mode", changed,
                                             kMouseModePreference, modes);
     preference->bind("UValueBox", "Mouse Mode");
-    static const char16_t* const folder[] = {u"Editing", u"Controls", nullptr};
+    const char16_t* const folder[] = {UTranslator::translateText(u"Editing"), UTranslator::translateText(u"Controls"),
+                                      nullptr};
     manager->addPreference(preference, folder, nullptr, false);
 }
 

@@ -4,6 +4,7 @@
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/utranslator.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
@@ -241,7 +242,9 @@ UWindowLayout* UWindowManager::readLayoutSelection(CmStreamContext& archive)
 int32_t UWindowManager::newWorkspace(bool interactive)
 {
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
-    layout->setName(ConstString(("Workspace " + std::to_string(workspaces_.size() + 1)).c_str()));
+    String name;
+    name.printf16(UTranslator::translateText(u"Workspace %d"), int32_t(workspaces_.size() + 1));
+    layout->setName(ConstString(name));
     layout->setFlag(UWindowLayout::kWorkspace, true);
     if (interactive && !UNewLayoutDialog::askName(layout.get(), u"New Workspace"))
         return -1;

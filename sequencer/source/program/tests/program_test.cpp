@@ -2,6 +2,7 @@
 // server, the audio engine on the stored driver, and the end of its run when the X server goes
 // or its window is destroyed from outside.
 #include "childprocess.h"
+#include "collect/tests/testlanguage.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/tests/privatexserver.h"
@@ -496,30 +497,87 @@ TEST_F(Program, SaysSoWhenTheFileNamedOnItsCommandLineIsNoProjectFile)
     }
 }
 
+// The default skin pack beside the program, read with the translator as it stands.
+IPtr<UIDescription> programSkin()
+{
+    const std::string text = readFile(fs::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml");
+    UIDescriptionParser parser(text.data(), int32_t(text.size()));
+    if (!parser.parseDescription())
+        return {};
+    return IPtr<UIDescription>::adopt(parser.takeDescription(true));
+}
+
+// The titles of the template's labels, in their order; the names of its text elements.
+void collectLabels(FTagNode& dialog, std::vector<std::string>& labels, std::vector<std::string>* texts = nullptr)
+{
+    for (int32_t i = 0; i < dialog.countChildren(); ++i) {
+        FTagNode* element = dialog.getChild(i);
+        const std::string kind = element->getTagName() ? element->getTagName() : "";
+        if (kind == "label")
+            labels.push_back(String(static_cast<FViewNode*>(element)->getTitle()).text8());
+        else if (kind == "text" && texts)
+            texts->push_back(String(element->getName()).text8());
+    }
+}
+
 TEST(ProgramSkin, TheKeyCommandsDialogShowsItsTitlesAsLabels)
 {
     // A text element shows a value with its title beside it: the dialog's titles are labels, and
     // each of its text elements is named after the value it shows.
-    const std::string text = readFile(fs::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml");
-    UIDescriptionParser parser(text.data(), int32_t(text.size()));
-    ASSERT_TRUE(parser.parseDescription());
-    IPtr<UIDescription> description = IPtr<UIDescription>::adopt(parser.takeDescription(true));
+    IPtr<UIDescription> description = programSkin();
     ASSERT_TRUE(description);
     FTagNode* dialog = description->findTemplate("KeyCommands");
     ASSERT_NE(dialog, nullptr);
     std::vector<std::string> labels;
     std::vector<std::string> texts;
-    for (int32_t i = 0; i < dialog->countChildren(); ++i) {
-        FTagNode* element = dialog->getChild(i);
-        const std::string kind = element->getTagName() ? element->getTagName() : "";
-        const std::string name = String(element->getName()).text8();
-        if (kind == "label")
-            labels.push_back(String(static_cast<FViewNode*>(element)->getTitle()).text8());
-        else if (kind == "text")
-            texts.push_back(name);
-    }
+    collectLabels(*dialog, labels, &texts);
     EXPECT_EQ(labels, (std::vector<std::string>{"Commands", "Keys", "Presets"}));
     EXPECT_EQ(texts, std::vector<std::string>{"assignedCommand"});
+}
+
+TEST(ProgramSkin, TheLabelsOfTheMetronomeAndSynchronizationDialogsAreShownTranslated)
+{
+    const TestLanguage language({{u"MIDI Output", u"MIDI-Ausgang"},
+                                 {u"Channel", u"Kanal"},
+                                 {u"High Note", u"Hohe Note"},
+                                 {u"High Velocity", u"Hohe Dynamik"},
+                                 {u"Low Note", u"Tiefe Note"},
+                                 {u"Low Velocity", u"Tiefe Dynamik"},
+                                 {u"Precount Bars", u"Vorzaehler-Takte"},
+                                 {u"Timecode Source", u"Timecode-Quelle"},
+                                 {u"Machine Control", u"Maschinensteuerung"},
+                                 {u"Options", u"Optionen"},
+                                 {u"Lock Time", u"Sperrzeit"},
+                                 {u"Drop Out Time", u"Aussetzzeit"},
+                                 {u"Inhibit Restart", u"Neustart sperren"},
+                                 {u"MIDI Timecode Settings", u"MIDI-Timecode-Einstellungen"},
+                                 {u"MIDI Machine Control Settings", u"MIDI-Machine-Control-Einstellungen"},
+                                 {u"Send MIDI Timecode", u"MIDI-Timecode senden"},
+                                 {u"Send MIDI Clock", u"MIDI-Clock senden"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    IPtr<UIDescription> description = programSkin();
+    ASSERT_TRUE(description);
+    const struct
+    {
+        const char* dialog;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"MetronomeSetupDialog",
+         {"MIDI-Ausgang", "Kanal", "Hohe Note", "Hohe Dynamik", "Tiefe Note", "Tiefe Dynamik",
+          "Vorzaehler-Takte"}},
+        {"SyncDialog",
+         {"Timecode-Quelle", "Maschinensteuerung", "Optionen", "Sperrzeit", "Aussetzzeit", "Neustart sperren",
+          "MIDI-Timecode-Einstellungen", "MIDI-Machine-Control-Einstellungen", "MIDI-Timecode senden",
+          "MIDI-Clock senden"}},
+    };
+    for (const auto& one : cases) {
+        FTagNode* dialog = description->findTemplate(one.dialog);
+        ASSERT_NE(dialog, nullptr) << one.dialog;
+        std::vector<std::string> labels;
+        collectLabels(*dialog, labels);
+        EXPECT_EQ(labels, one.labels) << one.dialog;
+    }
 }
 
 TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)

@@ -11,6 +11,7 @@
 #include "collect/fstream.h"
 #include "collect/fmessenger.h"
 #include "collect/fnode.h"
+#include "collect/tests/testlanguage.h"
 #include "devices/paliasport.h"
 #include "devices/paliasportcontroller.h"
 #include "devices/pdevice.h"
@@ -42,6 +43,7 @@
 #include "gui/os/osdisplay.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/uaboutdialog.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/values/fcontroller.h"
@@ -1731,6 +1733,29 @@ TEST_F(ProgramProjects, AQuitThatCannotWriteTheDefaultsOrThePresetsSaysSo)
                           "the quit tells that the defaults were not saved");
                     check(said.find("The presets could not be saved.\n") != std::string::npos,
                           "and that the presets were not");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(ProgramProjects, TheStartFilesTheCrossHairCursorUnderTheTranslatedEditingAndToolsFolders)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    const TestLanguage language({{u"Editing", u"Bearbeitung"}, {u"Tools", u"Werkzeuge"}});
+                    check(language.foundNoStrings() && language.loaded(), "the test language is in place");
+                    application->initialize();
+                    GPreferenceManager* manager = GPreferenceManager::global();
+                    check(manager != nullptr, "the program has its preferences");
+                    const char16_t* translated[] = {u"Bearbeitung", u"Werkzeuge", u"Cross Hair Cursor", nullptr};
+                    check(manager && manager->findObject(translated) != nullptr,
+                          "the cross-hair cursor stands under the translated folders");
+                    const char16_t* english[] = {u"Editing", nullptr};
+                    check(manager && manager->findFolder(english, false) == nullptr, "no folder has the English title");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    application->run();
                 }),
                 ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);

@@ -4,6 +4,7 @@
 #include "transport/tdisplay.h"
 
 
+#include "collect/tests/testlanguage.h"
 #include "devices/pstudio.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -111,6 +112,40 @@ TEST_F(DisplayFixture, SecondTimeDisplayOfTheStudioIsNumbered)
     EXPECT_STREQ(second->getName(), "Time Display 2");
     EXPECT_STREQ(second->getDeviceNodeName(), "Time Display 2");
     EXPECT_EQ(display->createView(7, device.get()), nullptr);
+}
+
+TEST_F(DisplayFixture, TheWindowTitlesShowTheTranslatedNamesBeyondAscii)
+{
+    const TestLanguage language({{u"Time Display", u"Visualizaci\u00f3n de tiempo"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    auto titleOf = [](const TimeDisplayDevice& shown) {
+        String title;
+        shown.getWindowTitle(title);
+        const std::u16string text(title.text16());
+        return text.substr(0, text.find(u" - "));
+    };
+    IPtr<TimeDisplayDevice> first = IPtr<TimeDisplayDevice>::adopt(new TimeDisplayDevice());
+    EXPECT_EQ(titleOf(*first), u"Visualizaci\u00f3n de tiempo");
+    ASSERT_TRUE(studio->addDevice(first.get(), PDeviceNode::kBuiltIn));
+    first->addRef();
+    IPtr<TimeDisplayDevice> second = IPtr<TimeDisplayDevice>::adopt(new TimeDisplayDevice());
+    EXPECT_EQ(titleOf(*second), u"Visualizaci\u00f3n de tiempo 2");
+}
+
+TEST_F(DisplayFixture, TheRecordTimeWindowShowsTheTranslatedTitleBeyondAscii)
+{
+    const TestLanguage language({{u"Record Time Max", u"Tiempo de grabaci\u00f3n"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    IPtr<RemainingRecTimeDevice> recordTime = IPtr<RemainingRecTimeDevice>::adopt(new RemainingRecTimeDevice());
+    CmObject* made = recordTime->createPanel(0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isTypeOf("RemainingRecTimeDisplayWindow"));
+    auto* window = static_cast<RemainingRecTimeDisplayWindow*>(made);
+    EXPECT_EQ(std::u16string(window->getTitle().text16()), u"Tiempo de grabaci\u00f3n");
+    window->cancel();
+    controller().pumpUntilIdle();
 }
 
 TEST_F(DisplayFixture, WindowFollowsTheTransportInTheDisplaysFormat)

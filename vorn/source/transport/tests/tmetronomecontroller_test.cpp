@@ -4,6 +4,7 @@
 #include "transport/tmetronomecontroller.h"
 
 #include "collect/fmessage.h"
+#include "collect/tests/testlanguage.h"
 #include "devices/pmididevice.h"
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
@@ -132,6 +133,26 @@ TEST_F(MetronomeSetup, ValuesStartFromTheStoredSettingsOrTheirDefaults)
     EXPECT_EQ(value("metronome"), nullptr);
     EXPECT_FALSE(controller()->testCondition("anything"));
     EXPECT_EQ(std::string(controller()->getOutputDeviceName().text8()), "Not Connected");
+}
+
+TEST_F(MetronomeSetup, TheHighBeepChoicesShowTheirTranslatedTexts)
+{
+    const TestLanguage language({{u"Off", u"Aus"},
+                                 {u"First Click", u"Erster Klick"},
+                                 {u"Last Click", u"Letzter Klick"},
+                                 {u"First and Last Click", u"Erster und letzter Klick"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    UValue* choices = value("useHighBeep");
+    ASSERT_NE(choices, nullptr);
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < 4; ++i) {
+        choices->setInt(i);
+        String text;
+        choices->toString(text);
+        shown.push_back(text.text8());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Aus", "Erster Klick", "Letzter Klick", "Erster und letzter Klick"}));
 }
 
 TEST_F(MetronomeSetup, TheStoredPrerollIntervalIsHeldInTheBoxsRangeAndOneThatIsNoNumberIsTheDefault)

@@ -4,6 +4,7 @@
 #include "transport/transportdevice.h"
 
 #include "collect/fattributes.h"
+#include "collect/tests/testlanguage.h"
 #include "engine/mdatanode.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
@@ -37,6 +38,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -148,6 +150,54 @@ TEST_F(TransportDeviceFixture, StartsStoppedOfflineWithCentredWheelsAndHiddenBut
     ASSERT_NE(prerolling, nullptr);
     EXPECT_EQ(prerolling->getInt(), 0);
     EXPECT_EQ(device->getValue("prerolling"), prerolling);
+}
+
+using TranslatedTransportDevice = testing::TransportFixture;
+
+TEST_F(TranslatedTransportDevice, TheRecordModesAndTheSyncStatusShowTheirTranslatedTexts)
+{
+    const TestLanguage language({{u"Keep History[RM]", u"Verlauf behalten"},
+                                 {u"Cycle History + Replace[RM]", u"Cycle-Verlauf + Ersetzen"},
+                                 {u"Replace[RM]", u"Ersetzen"},
+                                 {u"New[RM]", u"Neu"},
+                                 {u"Merge[RM]", u"Mischen"},
+                                 {u"Mix[RM]", u"Mixen"},
+                                 {u"Overwrite[RM]", u"Ueberschreiben"},
+                                 {u"Keep Last[RM]", u"Letzte behalten"},
+                                 {u"Offline", u"Getrennt"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());
+    ASSERT_TRUE(device->activate());
+    auto text = [](UValue* value) {
+        String out;
+        value->toString(out);
+        return std::string(out.text8());
+    };
+    String message;
+    device->getMessage(message);
+    EXPECT_EQ(std::string(message.text8()), "Getrennt");
+    EXPECT_EQ(text(device->getValue("midiRecordModesCombined")), "Neu/Mixen");
+    const struct
+    {
+        const char* value;
+        std::vector<std::string> choices;
+    } cases[] = {
+        {"audioRecordMode", {"Verlauf behalten", "Cycle-Verlauf + Ersetzen", "Ersetzen"}},
+        {"midiRecordMode", {"Neu", "Mischen", "Ersetzen"}},
+        {"midiCycleRecordMode", {"Mixen", "Ueberschreiben", "Letzte behalten"}},
+    };
+    for (const auto& one : cases) {
+        UValue* value = device->getValue(one.value);
+        ASSERT_NE(value, nullptr) << one.value;
+        std::vector<std::string> shown;
+        for (int32_t i = 0; i < int32_t(one.choices.size()); ++i) {
+            value->setInt(i);
+            shown.push_back(text(value));
+        }
+        EXPECT_EQ(shown, one.choices) << one.value;
+    }
+    device->deactivate();
 }
 
 TEST_F(TransportDeviceFixture, PositionValuesEndAtTheProjectEnd)

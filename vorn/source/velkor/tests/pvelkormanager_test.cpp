@@ -11,6 +11,7 @@
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "collect/fmessenger.h"
+#include "collect/tests/testlanguage.h"
 #include "devices/pport.h"
 #include "devices/pportdirectmonitoring.h"
 #include "devices/pportregistry.h"
@@ -104,6 +105,16 @@ TEST(VelkorComponent, ListsTheNullDeviceLast)
     EXPECT_EQ(component.get()->getDriverName(count), nullptr);
     EXPECT_EQ(component.get()->start(), kResultFalse);
     component.get()->terminate();
+}
+
+TEST(PVelkorManager, IsTitledWithTheTranslatedVstAudioSystem)
+{
+    const TestLanguage language({{u"VST Audio System", u"Syst\u00e8me audio VST"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    IPtr<PVelkorManager> manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(nullptr));
+    EXPECT_EQ(std::string(manager->getDeviceNodeName()), "Syst\xc3\xa8me audio VST") << "in UTF-8, as node names are";
+    EXPECT_EQ(std::string(manager->getName()), "Velkor Manager") << "the name stays";
 }
 
 TEST(PVelkorManager, NullDevicePlaysTheProcessorsOutputSampleBySample)

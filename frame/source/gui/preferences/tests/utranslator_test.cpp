@@ -184,6 +184,30 @@ TEST_F(TranslatorTest, StartUpFallsBackToTheBuiltInTranslation)
     EXPECT_EQ(UserInterfaceLanguageTable::getUserLanguageIndex(), 1);
 }
 
+TEST_F(TranslatorTest, TheBuiltInTableGivesTheEnglishTextsOfTheRecordModeKeys)
+{
+    writeSettingsFile("lang.cfg", "us");
+    UTranslator translator;
+    translator.init(false);
+    ASSERT_STREQ(translator.currentLanguageCode(), "us");
+    const struct
+    {
+        const char16_t* key;
+        const char16_t* shown;
+    } cases[] = {
+        {u"New[RM]", u"New"},
+        {u"Merge[RM]", u"Merge"},
+        {u"Replace[RM]", u"Replace"},
+        {u"Mix[RM]", u"Mix"},
+        {u"Overwrite[RM]", u"Overwrite"},
+        {u"Keep Last[RM]", u"Keep Last"},
+        {u"Keep History[RM]", u"Keep History"},
+        {u"Cycle History + Replace[RM]", u"Cycle History + Replace"},
+    };
+    for (const auto& one : cases)
+        EXPECT_EQ(text(translator.translate(one.key)), one.shown) << String(one.key).text8();
+}
+
 TEST_F(TranslatorTest, ADisabledTranslatorAnswersKeysAndIgnoresLoads)
 {
     UTranslator translator;

@@ -4,6 +4,7 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/tests/testlanguage.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/graphics/urect.h"
 #include "gui/workspace/uwindowfactory.h"
@@ -302,6 +303,19 @@ TEST_F(WorkspaceTest, SwitchingRecordsTheWorkspaceLeftAndRestoresTheOneEntered)
     EXPECT_EQ(run.corners("TestEditor"), (Corners{{300, 40}})) << "recorded when it was left";
     EXPECT_FALSE(manager.removeWorkspace(1)) << "the active workspace cannot be removed";
     EXPECT_FALSE(manager.activateWorkspace(5));
+}
+
+TEST_F(WorkspaceTest, ANewWorkspaceIsNamedInTheLanguageOfTheProgram)
+{
+    const TestLanguage language({{u"Workspace %d", u"Arbeitsbereich %d"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    ProgramRun run({"TestEditor"});
+    manager.resetWorkspaces();
+    ASSERT_EQ(manager.newWorkspace(), 1);
+    ASSERT_EQ(manager.newWorkspace(), 2);
+    EXPECT_EQ(std::string(manager.getWorkspace(1)->getName().text8()), "Arbeitsbereich 2");
+    EXPECT_EQ(std::string(manager.getWorkspace(2)->getName().text8()), "Arbeitsbereich 3");
 }
 
 TEST_F(WorkspaceTest, ALockedWorkspaceBringsBackTheWindowsItHeldWhenLocked)

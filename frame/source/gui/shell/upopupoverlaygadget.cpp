@@ -33,8 +33,6 @@ constexpr float kPopupOpacity = 0.9f;
 constexpr int32_t kMsgWindowMoved = 11;
 // How long a key-opened panel glides back into its moved window, in milliseconds.
 constexpr int32_t kFollowDuration = 200;
-constexpr const char* kCommandCategory = "commandCategory";
-constexpr const char* kCommandName = "commandName";
 
 const OneTimeProcedure commandsInit(true, &UPopupOverlayGadget::registerCommands, "UPopupOverlayGadget", 50);
 

@@ -164,10 +164,14 @@ bool GActionProcessor::recordAction(GAction* action)
 {
     if (!action)
         return false;
-    // A root whose steps go stands for the document as they left it.
+    // A root whose steps go stands for the document as they left it. The Undo and Redo items
+    // are asked again: they would still offer the actions that went.
     if (gMaximumUndoCount == 0) {
+        const bool dropped = root_->countChildren() > 0;
         deleteChildren(root_);
         root_->renewSerial();
+        if (dropped)
+            sendUpdateEditMenus();
         return false;
     }
     lastRecordTime_ = ticksNow();
@@ -311,6 +315,7 @@ bool GActionProcessor::redoAction(GAction* action)
 bool GActionProcessor::clearHistory()
 {
     deleteChildren(root_);
+    sendUpdateEditMenus();
     changed(kChangeCleared);
     return true;
 }

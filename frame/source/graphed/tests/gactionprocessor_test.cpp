@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,37 @@ TEST_F(UndoHistory, LimitOfZeroKeepsNothingButRecordingSucceeds)
     EXPECT_EQ(history->getRoot()->countChildren(), 0);
     EXPECT_EQ(action->getRefCount(), 1);
     EXPECT_EQ(document, (Document{1, 1, 0, 0}));
+}
+
+// The Undo and Redo items show the actions a history holds: a history that drops them asks the
+// menus again, else Undo stays enabled with the title of an action that is gone and does nothing.
+TEST_F(UndoHistory, DroppingTheActionsPostsTheEditMenuUpdate)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> drop;
+    } cases[] = {
+        {"a recording under a limit of zero",
+         [this] {
+             setMaximumUndoCount(0);
+             IPtr<GAction> action = IPtr<GAction>::adopt(newCellAction(document, 1, 1));
+             clock.advance(1000);
+             EXPECT_TRUE(history->performAction(action));
+         }},
+        {"clearing the history", [this] { EXPECT_TRUE(history->clearHistory()); }},
+    };
+    for (const auto& c : cases) {
+        setMaximumUndoCount(-1);
+        history->clearHistory();
+        clock.advance(1000);
+        record(0, 1, "kept before");
+        ASSERT_NE(history->getUndoAction(), nullptr) << c.name;
+        takeEditMenus();
+        c.drop();
+        EXPECT_EQ(history->getUndoAction(), nullptr) << c.name;
+        EXPECT_TRUE(editMenusPosted()) << c.name;
+    }
 }
 
 TEST_F(UndoHistory, QuickRepetitionsMergeIntoOneEntryWithTheNewTitle)

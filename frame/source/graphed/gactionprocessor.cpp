@@ -146,6 +146,8 @@ bool GActionProcessor::recordPerformedAction(GAction* action)
     // Unsigned: a pause longer than half the tick range is long, not negative.
     if (previous && gMergeWindow > 0 && now - lastRecordTime_ < uint32_t(gMergeWindow) && previous->merge(action)) {
         previous->setTitle(action->getTitle());
+        // The Undo item shows the title of the action it undoes, which may have changed.
+        sendUpdateEditMenus();
         lastRecordTime_ = now;
         return true;
     }

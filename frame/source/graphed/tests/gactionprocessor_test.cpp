@@ -244,6 +244,19 @@ TEST_F(UndoHistory, QuickRepetitionsMergeIntoOneEntryWithTheNewTitle)
     }
 }
 
+// The Undo item carries the title of the action it undoes: a merge that retitles that action
+// asks the menus again.
+TEST_F(UndoHistory, AMergeThatRetitlesTheActionPostsTheEditMenuUpdate)
+{
+    record(0, 1, "Nudge Left", true);
+    takeEditMenus();
+    clock.advance(100);
+    record(0, 2, "Nudge Right", true);
+    ASSERT_EQ(history->getRoot()->countChildren(), 1);
+    ASSERT_EQ(String(history->getUndoAction()->getTitle()).text8(), std::string("Nudge Right"));
+    EXPECT_TRUE(editMenusPosted());
+}
+
 TEST_F(UndoHistory, EveryMergeRestartsTheWindow)
 {
     for (int value = 1; value <= 4; ++value) {

@@ -146,6 +146,8 @@ bool GActionProcessor::recordPerformedAction(GAction* action)
     // Unsigned: a pause longer than half the tick range is long, not negative.
     if (previous && gMergeWindow > 0 && now - lastRecordTime_ < uint32_t(gMergeWindow) && previous->merge(action)) {
         previous->setTitle(action->getTitle());
+        // The Undo item shows the title of the action it undoes, which may have changed.
+        sendUpdateEditMenus();
         lastRecordTime_ = now;
         return true;
     }
@@ -164,10 +166,14 @@ bool GActionProcessor::recordAction(GAction* action)
 {
     if (!action)
         return false;
-    // A root whose steps go stands for the document as they left it.
+    // A root whose steps go stands for the document as they left it. The Undo and Redo items
+    // are asked again: they would still offer the actions that went.
     if (gMaximumUndoCount == 0) {
+        const bool dropped = root_->countChildren() > 0;
         deleteChildren(root_);
         root_->renewSerial();
+        if (dropped)
+            sendUpdateEditMenus();
         return false;
     }
     lastRecordTime_ = ticksNow();
@@ -311,6 +317,7 @@ bool GActionProcessor::redoAction(GAction* action)
 bool GActionProcessor::clearHistory()
 {
     deleteChildren(root_);
+    sendUpdateEditMenus();
     changed(kChangeCleared);
     return true;
 }

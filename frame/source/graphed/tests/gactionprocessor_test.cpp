@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,37 @@ TEST_F(UndoHistory, LimitOfZeroKeepsNothingButRecordingSucceeds)
     EXPECT_EQ(document, (Document{1, 1, 0, 0}));
 }
 
+// The Undo and Redo items show the actions a history holds: a history that drops them asks the
+// menus again, else Undo stays enabled with the title of an action that is gone and does nothing.
+TEST_F(UndoHistory, DroppingTheActionsPostsTheEditMenuUpdate)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> drop;
+    } cases[] = {
+        {"a recording under a limit of zero",
+         [this] {
+             setMaximumUndoCount(0);
+             IPtr<GAction> action = IPtr<GAction>::adopt(newCellAction(document, 1, 1));
+             clock.advance(1000);
+             EXPECT_TRUE(history->performAction(action));
+         }},
+        {"clearing the history", [this] { EXPECT_TRUE(history->clearHistory()); }},
+    };
+    for (const auto& c : cases) {
+        setMaximumUndoCount(-1);
+        history->clearHistory();
+        clock.advance(1000);
+        record(0, 1, "kept before");
+        ASSERT_NE(history->getUndoAction(), nullptr) << c.name;
+        takeEditMenus();
+        c.drop();
+        EXPECT_EQ(history->getUndoAction(), nullptr) << c.name;
+        EXPECT_TRUE(editMenusPosted()) << c.name;
+    }
+}
+
 TEST_F(UndoHistory, QuickRepetitionsMergeIntoOneEntryWithTheNewTitle)
 {
     struct Case
@@ -210,6 +242,19 @@ TEST_F(UndoHistory, QuickRepetitionsMergeIntoOneEntryWithTheNewTitle)
         }
         EXPECT_EQ(cells, (Document{})) << "gap " << c.gap;
     }
+}
+
+// The Undo item carries the title of the action it undoes: a merge that retitles that action
+// asks the menus again.
+TEST_F(UndoHistory, AMergeThatRetitlesTheActionPostsTheEditMenuUpdate)
+{
+    record(0, 1, "Nudge Left", true);
+    takeEditMenus();
+    clock.advance(100);
+    record(0, 2, "Nudge Right", true);
+    ASSERT_EQ(history->getRoot()->countChildren(), 1);
+    ASSERT_EQ(String(history->getUndoAction()->getTitle()).text8(), std::string("Nudge Right"));
+    EXPECT_TRUE(editMenusPosted());
 }
 
 TEST_F(UndoHistory, EveryMergeRestartsTheWindow)

@@ -72,10 +72,12 @@ bool FFileStream::close()
         return true;
     const bool replacing = !temporaryPath_.empty();
     bool keep = replacing && !discard_ && !hasError();
+    // A published file still at the target's name is in place already.
+    const bool published = isPublishedInPlace();
     // A temporary that lost its place (its folder removed while it was written) is not the file
     // at its name any more: that name is left alone, and what was written goes to a new one.
     bool ownsName = !replacing || isTemporaryInPlace();
-    if (keep && !ownsName) {
+    if (keep && !ownsName && !published) {
         ownsName = moveToNewTemporary();
         if (!ownsName) {
             recordErrno();
@@ -103,18 +105,44 @@ bool FFileStream::close()
         return keepExisting_ ? moveWithoutReplacing(temporaryPath_.c_str(), targetPath_.c_str())
                              : ::rename(temporaryPath_.c_str(), targetPath_.c_str()) == 0;
     };
-    if (keep && !putInPlace()) {
+    if (keep && !published && !putInPlace()) {
         recordErrno();
         keep = false;
     }
-    if (!keep && ownsName)
+    if (!keep && published)
+        ::unlink(targetPath_.c_str());
+    if ((!keep || published) && ownsName)
         ::unlink(temporaryPath_.c_str());
     if (lock >= 0)
         ::close(lock);
     if (keep)
         removeStaleTemporaries(targetPath_);
     temporaryPath_.clear();
+    published_ = false;
     return keep;
+}
+
+bool FFileStream::publishAtTarget()
+{
+    if (published_ || !isTemporaryInPlace())
+        return published_;
+    // A link is refused by an entry at the name, so that no file that came there is replaced.
+    // The temporary's own name goes at once: a writer killed later leaves the file at the
+    // target's name alone, with no second name that keeps its data once that file is deleted.
+    published_ = ::link(temporaryPath_.c_str(), targetPath_.c_str()) == 0;
+    if (published_)
+        ::unlink(temporaryPath_.c_str());
+    return published_;
+}
+
+bool FFileStream::isPublishedInPlace() const
+{
+    if (!published_ || fd_ < 0)
+        return false;
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd_, &held) == 0 && ::lstat(targetPath_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 bool FFileStream::isTemporaryInPlace() const

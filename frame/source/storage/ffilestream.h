@@ -56,6 +56,13 @@ public:
     // Closing puts the file in place only where no file is: an existing target is kept, and the
     // close fails.
     void keepExistingTarget() { keepExisting_ = true; }
+    // Gives the temporary file the target's name at once as a second link, where no file stands
+    // there, and drops the temporary's name, so that what is written is found at that name
+    // should the writer never close (the program killed). Closing then keeps the file at the
+    // name (or, where it lost the name, puts it in place as any temporary); a close that does
+    // not keep it removes it. False, and nothing changed, where the name is taken or the file
+    // system has no links.
+    bool publishAtTarget();
     // Whether the temporary file of a replacing stream still stands at its name, so that closing
     // can put it in place: false once its folder was removed or the name taken by another file,
     // and for a stream that replaces nothing.
@@ -92,6 +99,8 @@ private:
     // Moves what was written to a new temporary beside the target, its folders made again, for
     // a temporary that lost its place; false (errno set) when that cannot be done.
     bool moveToNewTemporary();
+    // Whether the target's name, published, still names the open file.
+    bool isPublishedInPlace() const;
 
     IPtr<FPath> path_;
     int32_t mode_ = 0;
@@ -103,6 +112,7 @@ private:
     std::string targetPath_;
     bool discard_ = false;
     bool keepExisting_ = false;
+    bool published_ = false;
 };
 
 } // namespace vorn

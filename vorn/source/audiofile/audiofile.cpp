@@ -38,7 +38,8 @@ bool sameStoredFormat(const AudioFileFormat& a, const AudioFileFormat& b)
 } // namespace
 
 // Writes a file beside the target and puts it in place when closed after every write succeeded;
-// with keepWritten also after a failed write, holding the frames written before it.
+// with keepWritten also after a failed write, holding the frames written before it, and then the
+// file is at the target's name from the first frames on.
 class AudioFileWriter final : public AudioAccessStream
 {
 public:
@@ -77,6 +78,10 @@ public:
             failed_ = true;
             return kStreamFailure;
         }
+        // A recording's file stands at its name from its first frames on, so that a take the
+        // program never closes (killed, or a crash) is still found there with what it wrote.
+        if (written_ == 0 && keepWritten_)
+            static_cast<FFileStream*>(stream_)->publishAtTarget();
         const int64_t bytes = int64_t(frames) * format_.getFrameSize();
         if (bytes > 0 && stream_->writeRaw(buffer, bytes) != bytes) {
             failed_ = true;

@@ -113,7 +113,9 @@ public:
     // leaves the frames written before it, whole, and closing puts them in place with a header
     // that counts them (false when the file could not be brought back to them), less the last
     // frame when the pad byte behind data of an odd byte count cannot be written; nor does
-    // closing replace a file that came to the path meanwhile (it fails). A write that would take the data
+    // closing replace a file that came to the path meanwhile (it fails); from the first frames on
+    // the file also stands at the path, where no file was, so that a writer never closed (the
+    // program killed) leaves them there behind the header written first. A write that would take the data
     // of an AIFF file past what its 32-bit sizes hold fails (a Wave file goes on, its length
     // counting the frames). Closing it successfully updates the frame count and the media set
     // (so it closes on the GUI thread once that set is made).

@@ -1998,6 +1998,57 @@ TEST_F(AudioFileHandlerTest, AWriteBeyondTheSizesFailsAndLeavesNoFile)
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// A recording killed part way (the program killed, a crash in a plug-in) leaves its take at its
+// name, the frames written before the kill read behind the header written at its start; a take
+// armed but never given frames leaves nothing, and a take closed leaves only its file.
+TEST_F(AudioFileHandlerTest, ATakeKilledWhileItRecordsIsReadAsFarAsItsFramesGo)
+{
+    const FFileType* wave64 = AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64);
+    const struct
+    {
+        const char* name;
+        int32_t byteOrder;
+        const FFileType* type;
+    } cases[] = {{"take.wav", 0, nullptr}, {"take.aif", 1, nullptr}, {"take.w64", 0, wave64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioFileFormat format = formatOf(kSampleSigned, 16, c.byteOrder, 2);
+        const Bytes block = samplesOf(format, 1000);
+        auto record = [&](int32_t blocks, bool close) {
+            auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+            auto file = IPtr<AudioFile>::adopt(c.type ? AudioFile::createForWriting(pathOf(c.name), *source, *c.type)
+                                                      : AudioFile::createForWriting(pathOf(c.name), *source));
+            AudioAccessStream* writer =
+                file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
+            if (!writer)
+                std::_Exit(1);
+            for (int32_t n = 0; n < blocks; ++n)
+                if (writer->write(1000, block.data()) != 1000)
+                    std::_Exit(2);
+            if (close)
+                std::_Exit(writer->close() ? 0 : 3);
+            std::raise(SIGKILL);
+        };
+        EXPECT_EXIT(record(0, false), ::testing::KilledBySignal(SIGKILL), "");
+        EXPECT_FALSE(fs::exists(folder / c.name));
+        EXPECT_EXIT(record(3, false), ::testing::KilledBySignal(SIGKILL), "");
+        auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf(c.name)));
+        ASSERT_TRUE(read->isValid());
+        EXPECT_EQ(read->getFrameCount(), 3000);
+        Bytes frames;
+        for (int n = 0; n < 3; ++n)
+            frames.insert(frames.end(), block.begin(), block.end());
+        EXPECT_EQ(storedFrames(*read, 3000), frames);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        EXPECT_EXIT(record(2, true), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        EXPECT_EQ(fs::hard_link_count(folder / c.name), 1u);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+}
+
 // A file that comes to the path while a recording's writer writes is not replaced when the
 // writer closes: the close fails, the file stays as it was and nothing is left beside it.
 TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenNeverReplacesAFileThatCameMeanwhile)
@@ -2010,11 +2061,14 @@ TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenNeverReplacesAFileThatC
     ASSERT_NE(writer, nullptr);
     const std::vector<int16_t> block(2000, 7);
     EXPECT_EQ(writer->write(1000, block.data()), 1000);
+    // Saved as programs save, written beside the name and renamed over it: the recording's
+    // file, which stands at its name from its first frames on, loses the name to it.
     const std::string other = "another program's file";
     {
-        std::ofstream out(folder / "take.wav", std::ios::binary);
+        std::ofstream out(folder / "other", std::ios::binary);
         out << other;
     }
+    fs::rename(folder / "other", folder / "take.wav");
     EXPECT_FALSE(writer->close());
     writer->dispose();
     std::ifstream in(folder / "take.wav", std::ios::binary);

@@ -358,18 +358,9 @@ TEST_F(TakeOverNullDevice, ATakeWhoseRecordFolderWasRemovedWhileItRecordedIsKept
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
 }
 
-// The temporary file a take is written to, beside its record file, opened for reading: it can be
-// watched after its folder was removed. -1 when there is none.
-int openTemporaryOf(const std::string& recordPath)
-{
-    const fs::path target(recordPath);
-    const std::string prefix = "." + target.filename().string() + ".";
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path(), error))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0)
-            return ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-    return -1;
-}
+// The file a take is written to, which stands at its record path from its first frames on,
+// opened for reading: it can be watched after its folder was removed. -1 when there is none.
+int openTakeFileOf(const std::string& recordPath) { return ::open(recordPath.c_str(), O_RDONLY | O_CLOEXEC); }
 
 // A descriptor of the test's, closed when it goes.
 struct Descriptor
@@ -451,8 +442,8 @@ TEST_F(TakeOverNullDevice, ATakeCopiedAtItsCloseLeavesTheOtherTakeStreaming)
     ASSERT_TRUE(punchIn());
     ASSERT_TRUE(streaming->isRecording());
     runFor(0.3);
-    const Descriptor copiedFile{openTemporaryOf(copiedPath)};
-    const Descriptor streamingFile{openTemporaryOf(streamingPath)};
+    const Descriptor copiedFile{openTakeFileOf(copiedPath)};
+    const Descriptor streamingFile{openTakeFileOf(streamingPath)};
     ASSERT_GE(copiedFile.fd, 0);
     ASSERT_GE(streamingFile.fd, 0);
     fs::remove_all(folder);
@@ -1516,9 +1507,15 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedWhileTheDeviceDeactivatesStartsNoTake
 // Another program takes the name of a take's file while the take runs; the file's size.
 uintmax_t occupyTakePlace(const std::string& path)
 {
+    // Saved as programs save, written beside the name and renamed over it: the take's file,
+    // which stands at its name while it records, loses the name to it.
     const std::string other = "another program's file";
-    std::ofstream out(path, std::ios::binary);
-    out << other;
+    const std::string beside = path + ".other";
+    {
+        std::ofstream out(beside, std::ios::binary);
+        out << other;
+    }
+    fs::rename(beside, path);
     return other.size();
 }
 
@@ -1764,8 +1761,8 @@ TEST_F(TakeWithAlerts, AFailureOfOneChannelsRunningTakeEndsEveryTake)
     ASSERT_TRUE(other->isRecording());
     rig.runFor(0.3);
     {
-        // The first take's file, written beside its place, is the larger by the second and a
-        // half; the limit lets it grow by a tenth of a second.
+        // The first take's file is the larger by the second and a half; the limit lets it grow
+        // by a tenth of a second.
         uintmax_t largest = 0;
         for (const auto& entry : fs::directory_iterator(rig.folder))
             largest = std::max<uintmax_t>(largest, fs::file_size(entry.path()));
@@ -1876,11 +1873,8 @@ TEST_F(TakeWithAlerts, ADiskWriteRefusedAtTheStopOfRecordingIsSaidAfterTheRecord
     uintmax_t bytes = 0;
     {
         HeldEditLock held;
-        std::vector<fs::path> partial;
-        for (const auto& entry : fs::directory_iterator(rig.folder))
-            partial.push_back(entry.path());
-        ASSERT_EQ(partial.size(), 1u) << "the take's file is written beside its place";
-        bytes = fs::file_size(partial[0]);
+        ASSERT_TRUE(fs::is_regular_file(path)) << "the take's file stands at its name while it records";
+        bytes = fs::file_size(path);
         ASSERT_GT(bytes, 44u) << "frames were written before the stop";
         rig.runFor(0.5);
         testing::FileSizeLimit limit{rlim_t(bytes + kFramesLetThrough * 4)};

@@ -267,6 +267,11 @@ void VstOpOutputPatcher::setCompensatingDelay(int32_t startOffset)
     }
 }
 
+int32_t VstOpOutputPatcher::getDestinationDelay() const
+{
+    return destination_ ? destination_->getDelayValue() : 0;
+}
+
 void VstOpOutputPatcher::applyBusCompensation(VstLatencyPassContext& context)
 {
     VstProcessUnit* unit = getOwnerUnit();
@@ -275,7 +280,7 @@ void VstOpOutputPatcher::applyBusCompensation(VstLatencyPassContext& context)
     // The bus's blocks stand its delay value ahead of the engine's position (a device output
     // bus's include the port's latency, by which its click plays ahead too): a source starts that
     // much earlier as well, and its output delay keeps only what the slower paths need.
-    const int32_t busDelay = destination_ ? destination_->getDelayValue() : 0;
+    const int32_t busDelay = getDestinationDelay();
     compensationBase_ = addLatencies(getPathLatency(), busDelay);
     context.startOffset = std::max(addLatencies(context.startOffset, busDelay) - getSourceLatency(), 0);
     unit->beginLatencyPass(context, this);

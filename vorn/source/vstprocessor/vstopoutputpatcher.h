@@ -90,6 +90,9 @@ public:
     int32_t getPathLatency();
     // The output delay becomes what the paths with more latency need beyond this one's.
     void setCompensatingDelay(int32_t startOffset);
+    // How far ahead of the engine's position the destination's blocks stand: its delay value
+    // from the pass; 0 without destination.
+    int32_t getDestinationDelay() const;
     // The destination bus's request: the context carries the latency with which every source
     // must reach the bus, and the bus's delay value how far ahead of the engine's position its
     // blocks stand. The base becomes the path latency plus that delay, and the owning unit is

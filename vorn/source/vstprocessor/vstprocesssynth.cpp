@@ -310,12 +310,13 @@ void VstProcessSynth::computeLatency(int32_t& value, VstOpOutputPatcher* output)
 void VstProcessSynth::beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output)
 {
     // A frozen output's patcher does not delay, and the instrument is not on its path: its
-    // player reads only as far ahead as the patcher lags (the offset asked at most), so that its
-    // file meets the destination where the other sources, started further ahead and delayed,
-    // do. The instrument's outputs meet the largest offset their destinations asked for, once
-    // all have asked.
+    // player reads as far ahead as the destination's blocks stand and the patcher lags (the
+    // offset asked at most), so that its file meets the destination where the other sources,
+    // started further ahead and delayed, do. The instrument's outputs meet the largest offset
+    // their destinations asked for, once all have asked.
     if (VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(output) : nullptr) {
-        VstLatencyPassContext own{std::min(context.startOffset, output->getLatencySamples())};
+        const int32_t ahead = addLatencies(output->getLatencySamples(), output->getDestinationDelay());
+        VstLatencyPassContext own{std::min(context.startOffset, ahead)};
         player->compensateDelay(own);
         propagateOffsets();
         return;

@@ -1,17 +1,21 @@
 // Tests of VstOpFreezePlayer and the disk preloader: loading along playback slices, silence
 // outside the file, channel-count mismatches, refreshing after the slices change, relocating a
 // moved file, the older class names, storing, the recorder's streamed buffers, and frozen
-// channels in a graph with latencies.
+// channels and instrument outputs in a graph with latencies.
 #include "vstprocessor/vstopfreezeplayer.h"
 
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstchannel.h"
 
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocesssynth.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vsttimebuffer.h"
@@ -642,7 +646,10 @@ protected:
     void SetUp() override
     {
         ChannelGraphTest::SetUp();
-        folder_ = ::testing::TempDir() + "frozengraph_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A parameterised test's name holds a slash: one folder per case, beside the others.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder_ = ::testing::TempDir() + "frozengraph_" + name;
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         recorder_ = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
@@ -723,6 +730,92 @@ TEST_F(FrozenChannelGraphTest, FrozenFilesReachTheBusAtTheirOwnPositionWhateverT
     for (size_t f = 100; f < heard.size(); ++f)
         ASSERT_EQ(heard[f], f == size_t(kImpulse) ? 2.5f : 0.5f) << "frame " << f;
 }
+
+// A bus whose blocks stand its latency ahead of the engine's position, as a device output bus's
+// stand by its port's latency.
+class LatentBus : public VstOpBus
+{
+public:
+    explicit LatentBus(int32_t latency) : VstOpBus("latent out"), latency_(latency)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    int32_t getLatencySamples() override { return latency_; }
+
+private:
+    int32_t latency_;
+};
+
+struct FrozenInstrumentPath
+{
+    int32_t busLatency;
+    int32_t channelLatency;
+};
+
+// A frozen instrument output into an instrument channel with a latent panner, beside a frozen
+// channel playing the same file, both into a bus with a latency.
+class FrozenInstrumentTest : public FrozenChannelGraphTest, public ::testing::WithParamInterface<FrozenInstrumentPath>
+{
+protected:
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        if (synth_) {
+            synth_->setFreezePlayer(0, nullptr);
+            root_->removeChild(synth_);
+        }
+        synth_ = nullptr;
+        instrument_ = nullptr;
+        FrozenChannelGraphTest::TearDown();
+    }
+
+    IPtr<VstOpEffect> instrument_;
+    IPtr<VstProcessSynth> synth_;
+    IPtr<VstOpBus> instrumentBus_;
+};
+
+TEST_P(FrozenInstrumentTest, AFrozenInstrumentOutputMeetsAFrozenChannelBesideIt)
+{
+    const FrozenInstrumentPath path = GetParam();
+    constexpr int64_t kImpulse = 1500;
+    output_->setOperator(IPtr<LatentBus>::adopt(new LatentBus(path.busLatency)));
+    const std::string file = impulseFile(kImpulse, 6000);
+    frozenChannel(file, 0);
+
+    auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    instrument_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+    instrument_->setAudioComponent(component);
+    instrument_->removeSideChainBus();
+    ASSERT_TRUE(instrument_->renegotiateArrangements(true, false));
+    instrument_->setEnabled(true);
+    synth_ = IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Frozen", instrument_));
+    root_->addChild(synth_);
+    instrumentBus_ = testing::stereoBus("instrument in");
+    synth_->connectInstrumentOutput(0, instrumentBus_);
+    auto stream = IPtr<AudioFile>::adopt(new AudioFile(pathOf(file)));
+    players_.push_back(IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("frozen output", stream.get())));
+    synth_->setFreezePlayer(0, players_.back());
+    panners_.push_back(IPtr<testing::DelayingPanner>::adopt(new testing::DelayingPanner(path.channelLatency)));
+    auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, panners_.back(), 0));
+    root_->addChild(channel);
+    channel->setSource(instrumentBus_);
+    channel->setOutputBus(outputBus());
+    channels_.push_back(channel);
+    startGraph();
+
+    // The bus's blocks stand its latency ahead: both files' impulses are in the block of the
+    // engine's position that much before the impulse's frame, on the same sample.
+    const std::vector<float> heard = renderOffline(kImpulse * 2 / testing::kChannelFrames);
+    ASSERT_GT(heard.size(), size_t(kImpulse) + 100);
+    for (size_t f = 1000; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse - path.busLatency) ? 2.5f : 0.5f) << "frame " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FrozenInstrumentTest,
+                         ::testing::Values(FrozenInstrumentPath{64, 0}, FrozenInstrumentPath{0, 100},
+                                           FrozenInstrumentPath{300, 37}));
 
 TEST_F(FrozenChannelGraphTest, AFrozenChannelThatFellSilentWakesForItsFileOnTheSample)
 {

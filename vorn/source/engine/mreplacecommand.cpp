@@ -156,7 +156,11 @@ void MReplaceCommand::putBack(const std::vector<MEvent*>& events, const std::vec
 {
     if (places.size() != events.size())
         return;
-    // The places were taken with all the events in the node: the lowest goes back first.
+    // The places were taken with all the events in the node: the lowest goes back first, and
+    // those still to go wait behind the others of their starts, where they do not count, since
+    // the list may have taken them in before their equals.
+    for (MEvent* event : events)
+        node_->putBack(event, INT32_MAX);
     std::vector<size_t> order(events.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;

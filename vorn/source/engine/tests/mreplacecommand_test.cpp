@@ -129,6 +129,29 @@ TEST_F(ReplaceTest, UndoGivesTheOldEventsTheirPlacesAmongThoseOfTheirStarts)
     }
 }
 
+TEST(MReplaceCommand, UndoGivesSeveralOldEventsOfOneStartTheirPlaces)
+{
+    // Three events at 2 s, two of them replaced by one; events ordered by vertical come into the
+    // list before their equals, those ordered by insertion behind them.
+    const std::pair<size_t, size_t> pairs[] = {{0, 1}, {0, 2}, {1, 2}};
+    for (int32_t kind : {MEvent::kOrderByVertical, MEvent::kOrderByInsertion}) {
+        for (const auto& [first, second] : pairs) {
+            SCOPED_TRACE(::testing::Message() << kind << " " << first << " " << second);
+            SmallProject project;
+            for (double length : {1.0, 2.0, 3.0})
+                project.trackNode()->addEvent(test::makeLeaf(2.0, length, kind));
+            const std::vector<MEvent*> order = {project.eventAt(0), project.eventAt(1), project.eventAt(2)};
+            auto* command = new MReplaceCommand(project.trackNode(), order[first], test::makeLeaf(2.0, 0.5, kind));
+            command->addOldEvent(order[second]);
+            ASSERT_TRUE(command->executeAsAction(u"Edit", project.root.get()));
+            command->release();
+            ASSERT_TRUE(project.root->getActionProcessor()->undo());
+            EXPECT_EQ((std::vector<MEvent*>{project.eventAt(0), project.eventAt(1), project.eventAt(2)}), order);
+            MReplaceCommand::endReplacementBatch();
+        }
+    }
+}
+
 TEST_F(ReplaceTest, ACutAtOrOutsideTheBordersFailsAndChangesNothing)
 {
     const std::string before = storedProject(project.root.get());

@@ -118,16 +118,11 @@ void VSTVolumeValue::fromString(const char16_t* text)
     if (!text)
         return;
     if (hasFlag(kRelativeDisplay)) {
-        // The silence the display shows at the bottom of the fader.
-        if (ConstString(text) == ConstString("-oo")) {
-            setNormalized(0.0f);
-            edited();
-            return;
-        }
         double decibels = 0.0;
-        if (!ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
+        if (!scanChannelLevel(text, decibels))
             return;
-        setNormalized(normalizedFromDecibels(getDecibelsAt(0.5f) + decibels));
+        // The silence the display shows at the bottom of the fader.
+        setNormalized(std::isfinite(decibels) ? normalizedFromDecibels(getDecibelsAt(0.5f) + decibels) : 0.0f);
         edited();
         return;
     }

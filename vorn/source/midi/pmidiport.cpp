@@ -34,8 +34,13 @@ void PMidiInputActivity::note(uint8_t status, uint8_t data1, uint8_t data2)
     case 0xD0: level = data1; break;
     default: break;
     }
-    if (status < 0xF0 && level >= 0)
-        inputActivity.store(level, std::memory_order_relaxed);
+    if (status >= 0xF0 || level < 0)
+        return;
+    // Several messages may come between two takes (a hit and its release, the two halves of a
+    // 14-bit controller): the meter shows the loudest of them, never only the last.
+    int32_t shown = inputActivity.load(std::memory_order_relaxed);
+    while (level > shown && !inputActivity.compare_exchange_weak(shown, level, std::memory_order_relaxed))
+        ;
 }
 
 int32_t PMidiInputActivity::take()

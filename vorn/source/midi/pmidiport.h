@@ -40,6 +40,19 @@ public:
     static int32_t take();
 };
 
+// The loudest level of the MIDI messages that went out to the machine's outputs, for the
+// transport's output activity meter: the sender threads note it, the GUI thread takes it at
+// idle. Any thread; no lock.
+class PMidiOutputActivity
+{
+public:
+    // A channel message notes its second data byte, or 64 where that is 0 or it has none;
+    // other messages note nothing.
+    static void note(uint8_t status, uint8_t data2);
+    // The loudest level noted since the last take (0 when none), which it clears.
+    static int32_t take();
+};
+
 // Sends MIDI events to every connected input. Both MIDI ports leave their connections when their
 // last reference goes, so that a port of no device (a track's) leaves no peer pointing at it, and
 // leaving every connection also ends the port's wait for a named peer (PPortRegistry).

@@ -557,6 +557,8 @@ bool PAlsaMidiDestination::send(Held& held)
             struck_[key] = struck;
             return false;
         }
+    if (made > 0)
+        PMidiOutputActivity::note(bytes[0], count >= 3 ? bytes[2] : 0);
     return true;
 }
 

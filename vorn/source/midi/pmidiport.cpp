@@ -19,6 +19,16 @@ MetaClass PMidiInput::metaClass("PMidiInput", &createMidiInput, nullptr, &PMulti
 
 namespace {
 std::atomic<int32_t> inputActivity{0};
+std::atomic<int32_t> outputActivity{0};
+
+// Several messages may come between two takes (a hit and its release, the two halves of a
+// 14-bit controller): the meter shows the loudest of them, never only the last.
+void raiseActivity(std::atomic<int32_t>& activity, int32_t level)
+{
+    int32_t shown = activity.load(std::memory_order_relaxed);
+    while (level > shown && !activity.compare_exchange_weak(shown, level, std::memory_order_relaxed))
+        ;
+}
 } // namespace
 
 void PMidiInputActivity::note(uint8_t status, uint8_t data1, uint8_t data2)
@@ -35,12 +45,24 @@ void PMidiInputActivity::note(uint8_t status, uint8_t data1, uint8_t data2)
     default: break;
     }
     if (status < 0xF0 && level >= 0)
-        inputActivity.store(level, std::memory_order_relaxed);
+        raiseActivity(inputActivity, level);
 }
 
 int32_t PMidiInputActivity::take()
 {
     return inputActivity.exchange(0, std::memory_order_relaxed);
+}
+
+void PMidiOutputActivity::note(uint8_t status, uint8_t data2)
+{
+    const int32_t level = data2 & 0x7F;
+    if (status >= 0x80 && status < 0xF0)
+        raiseActivity(outputActivity, level == 0 ? 64 : level);
+}
+
+int32_t PMidiOutputActivity::take()
+{
+    return outputActivity.exchange(0, std::memory_order_relaxed);
 }
 
 PMidiOutput::PMidiOutput(FNode* owner, const char* name) : PMultiOutput(owner, name) {}

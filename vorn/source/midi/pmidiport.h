@@ -27,7 +27,7 @@ protected:
     ~IMidiReceiver() = default;
 };
 
-// The level of the last MIDI message that arrived from the machine's inputs, for the transport's
+// The loudest level of the MIDI messages that arrived from the machine's inputs, for the transport's
 // input activity meter: the input threads note it, the GUI thread takes it at idle. Any thread;
 // no lock.
 class PMidiInputActivity
@@ -36,7 +36,20 @@ public:
     // A note or controller notes its second data byte (64 for a note-on without velocity), a
     // program change 64, channel pressure its value; other messages note nothing.
     static void note(uint8_t status, uint8_t data1, uint8_t data2);
-    // The level noted since the last take (0 when none), which it clears.
+    // The loudest level noted since the last take (0 when none), which it clears.
+    static int32_t take();
+};
+
+// The loudest level of the MIDI messages that went out to the machine's outputs, for the
+// transport's output activity meter: the sender threads note it, the GUI thread takes it at
+// idle. Any thread; no lock.
+class PMidiOutputActivity
+{
+public:
+    // A channel message notes its second data byte, or 64 where that is 0 or it has none;
+    // other messages note nothing.
+    static void note(uint8_t status, uint8_t data2);
+    // The loudest level noted since the last take (0 when none), which it clears.
     static int32_t take();
 };
 

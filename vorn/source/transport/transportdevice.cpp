@@ -873,9 +873,11 @@ void TransportDevice::idle()
     for (int32_t tag : {int32_t(kMidiInActivity), int32_t(kMidiOutActivity)})
         if (const int32_t level = intOf(tag); level > 0)
             show(tag, std::max(0, level - 3));
-    // The level of the MIDI input that arrived since the last idle.
+    // The levels of the MIDI that arrived and went out since the last idle.
     if (const int32_t level = PMidiInputActivity::take(); level > 0)
         signalMidiIn(level);
+    if (const int32_t level = PMidiOutputActivity::take(); level > 0)
+        signalMidiOut(level);
     askFrameRate();
 }
 

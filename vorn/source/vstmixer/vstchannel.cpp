@@ -652,6 +652,13 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         resetMeters(true, true, VSTChannelMeter::clockNs());
         return;
     }
+    // The held maximum of all meters is the last of the meter values; edited to 0 it starts the
+    // levels and maxima anew, which the next pass would otherwise show again.
+    if (message == kMsgChanged && !meterValues_.empty() && changedObject == meterValues_.back()) {
+        if (meterValues_.back()->getFloat() == 0.0f)
+            resetMeters(true, false, VSTChannelMeter::clockNs());
+        return;
+    }
     if ((changedObject == readEnableValue_ || changedObject == writeEnableValue_) && message == kMsgChanged) {
         if (!automation_)
             return;

@@ -429,6 +429,46 @@ TEST(PMidiInputActivity, ASourceNotesTheLevelOfWhatArrives)
     }
 }
 
+// What arrives between two takes shows as its loudest: a quick hit and its release, or a 14-bit
+// controller whose fine half is low, must not leave the meter at the quieter later message.
+TEST(PMidiInputActivity, ATakeAnswersTheLoudestLevelSinceTheLastOne)
+{
+    const auto controller14 = [](unsigned param, int value) {
+        snd_seq_event_t made{};
+        snd_seq_ev_set_controller(&made, 0, param, value);
+        made.type = SND_SEQ_EVENT_CONTROL14;
+        return made;
+    };
+    const auto message = [](uint8_t status, uint8_t data1, uint8_t data2) {
+        PAlsaMidiTranslator translator;
+        const uint8_t bytes[] = {status, data1, data2};
+        snd_seq_event_t made{};
+        EXPECT_GE(translator.translate(bytes, 3, &made, 1), 1);
+        return made;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<snd_seq_event_t> events;
+        int32_t level;
+    } cases[] = {
+        {"a hit and its release", {message(0x90, 36, 127), message(0x80, 36, 0)}, 127},
+        {"a hit and a released pedal", {message(0x90, 36, 110), message(0xB0, 64, 0)}, 110},
+        {"a quiet note after a loud one", {message(0x90, 60, 120), message(0x90, 62, 20)}, 120},
+        {"a louder note after a quiet one", {message(0x90, 60, 20), message(0x90, 62, 120)}, 120},
+        {"a 14-bit modulation at its top coarse step", {controller14(1, 127 << 7)}, 127},
+    };
+    Listened listened;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PMidiInputActivity::take();
+        for (const snd_seq_event_t& event : c.events)
+            listened.source.receive(event, 0.0);
+        EXPECT_EQ(PMidiInputActivity::take(), c.level);
+        EXPECT_EQ(PMidiInputActivity::take(), 0) << "taken once";
+    }
+}
+
 double inputNow() { return 7.5; }
 
 // Counts what arrives and on which thread.

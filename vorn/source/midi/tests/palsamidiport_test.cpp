@@ -187,6 +187,31 @@ struct AlsaMidiDestination : ::testing::Test
     PAlsaMidiDestination destination{sink, &testClock};
 };
 
+// What goes out raises the output activity meter to its loudest message since the last take; a
+// message without a level (a program change) shows 64, one the sequencer refused nothing yet.
+TEST_F(AlsaMidiDestination, WhatGoesOutRaisesTheOutputActivity)
+{
+    PMidiOutputActivity::take();
+    IPtr<PMidiEvent> loud = note(60, -1.0, nullptr);
+    auto quiet = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 7, 20, -1.0));
+    quiet->setFlags(PMidiEvent::kImmediate);
+    sink.refusals = 1;
+    destination.receiveEvent(loud.get());
+    destination.receiveEvent(quiet.get());
+    destination.drain();
+    ASSERT_TRUE(sink.sent.empty());
+    EXPECT_EQ(PMidiOutputActivity::take(), 0) << "nothing went out";
+    destination.drain();
+    ASSERT_EQ(sink.sent.size(), 2u);
+    EXPECT_EQ(PMidiOutputActivity::take(), 100);
+    EXPECT_EQ(PMidiOutputActivity::take(), 0) << "taken once";
+    auto program = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xC0, 5, 0, -1.0));
+    program->setFlags(PMidiEvent::kImmediate);
+    destination.receiveEvent(program.get());
+    destination.drain();
+    EXPECT_EQ(PMidiOutputActivity::take(), 64);
+}
+
 TEST_F(AlsaMidiDestination, HandsEventsOverWithoutAllocatingAndSendsThemWhenDue)
 {
     int track = 0;

@@ -414,6 +414,19 @@ TEST_F(TransportDeviceFixture, TheMidiInputLevelNotedSinceTheLastIdleRaisesTheIn
     EXPECT_EQ(valueOf("midiInActivity"), 87) << "taken once";
 }
 
+TEST_F(TransportDeviceFixture, TheMidiOutputLevelNotedSinceTheLastIdleRaisesTheOutputMeter)
+{
+    PMidiOutputActivity::take();
+    FMessage idle("Idle");
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiOutActivity"), 0);
+    PMidiOutputActivity::note(0x90, 90);
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiOutActivity"), 90);
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiOutActivity"), 87) << "taken once";
+}
+
 TEST_F(TransportDeviceFixture, RewindingFromThreeSecondsAtSpeedFourStopsAtZero)
 {
     device->locate(seconds(3.0));

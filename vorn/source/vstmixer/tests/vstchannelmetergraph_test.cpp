@@ -248,6 +248,36 @@ TEST_P(ChannelMeterGraphTest, OnThePassAfterTheTimerStoppedTheMetersShowZero)
     EXPECT_GT(shown(0), 0.4f);
 }
 
+// Editing the held maximum of all meters to 0 starts the levels and maxima anew (the peak and
+// the clip stay): the next pass holds what comes after, not the loudest before the edit.
+TEST_P(ChannelMeterGraphTest, AnEditOfTheHeldMaximumToZeroStartsTheMaximaAgain)
+{
+    channel_->setMeterPosition(0);
+    UValue* held = channel_->getValueByTag(4010);
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held, channel_->findMeterValue("allMeterMax"));
+    ASSERT_NE(channel_->findMeterValue("meterMax0"), nullptr);
+    level_ = 1.25;
+    ASSERT_NO_FATAL_FAILURE(play());
+    now_ += kSecond;
+    ASSERT_TRUE(channel_->updateMeters(now_, true, false));
+    const float loud = static_cast<UFloatValue*>(held)->getFloat();
+    ASSERT_GT(loud, 1.0f);
+    ASSERT_EQ(channel_->getClipValue()->getInt(), 1);
+    held->setFloat(0.0f, true);
+    EXPECT_EQ(channel_->getMeter().getAllMaximum(), 0.0f);
+    EXPECT_EQ(channel_->getMeter().getMaximum(0), 0.0f);
+    EXPECT_EQ(channel_->getMeter().getLevel(0), 0.0f);
+    EXPECT_EQ(channel_->getClipValue()->getInt(), 1) << "the clip stays";
+    EXPECT_GT(channel_->getPeakValue()->getFloat(), 1.0f) << "the peak stays";
+    level_ = 0.5;
+    ASSERT_NO_FATAL_FAILURE(play());
+    now_ += kSecond;
+    ASSERT_TRUE(channel_->updateMeters(now_, true, false));
+    EXPECT_NEAR(static_cast<UFloatValue*>(held)->getFloat(), std::max(sinePeak(0), sinePeak(1)), 1e-6f);
+    EXPECT_NEAR(channel_->findMeterValue("meterMax0")->getFloat(), sinePeak(0), 1e-6f);
+}
+
 TEST_P(ChannelMeterGraphTest, APassTooSoonAfterTheLastTakesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(play());

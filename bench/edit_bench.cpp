@@ -35,15 +35,16 @@ constexpr double kBar = 2.0;
 
 struct Project
 {
-    Project()
+    // A track of that many notes a quarter of a second apart, selected or not.
+    explicit Project(int32_t notes = kEvents, bool selected = true)
     {
         root = IPtr<MRoot>::adopt(new MRoot);
-        auto* track = new MMidiTrackEvent(ConstString("T"));
+        track = new MMidiTrackEvent(ConstString("T"));
         root->getListNode()->addEvent(track);
         node = track->getListNode();
-        for (int32_t e = 0; e < kEvents; ++e) {
+        for (int32_t e = 0; e < notes; ++e) {
             auto* note = new MMidiNote(0.25 * e, 0.2, 60);
-            note->setSelected(true);
+            note->setSelected(selected);
             node->addEvent(note);
             events.push_back(note);
         }
@@ -61,9 +62,43 @@ struct Project
     }
 
     IPtr<MRoot> root;
+    MMidiTrackEvent* track;
     MListNode* node;
     std::vector<MEvent*> events;
 };
+
+// The plain work an edit is measured against: the events cloned as many times over and let go.
+// Answers the count of clones made.
+size_t copyEvents(const std::vector<MEvent*>& events, int32_t passes)
+{
+    size_t copied = 0;
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        std::vector<MEvent*> copies;
+        copies.reserve(events.size());
+        for (MEvent* event : events)
+            copies.push_back(static_cast<MEvent*>(event->clone()));
+        copied += copies.size();
+        for (MEvent* copy : copies)
+            copy->release();
+    }
+    return copied;
+}
+
+// The note counts an edit's growth is measured over: the smallest, doubled and doubled again.
+void overNotes(benchmark::internal::Benchmark* benchmark, int64_t smallest)
+{
+    benchmark->Arg(smallest)->Arg(2 * smallest)->Arg(4 * smallest)->Unit(benchmark::kMillisecond)->Complexity();
+}
+
+void overThousandsOfNotes(benchmark::internal::Benchmark* benchmark)
+{
+    overNotes(benchmark, 4000);
+}
+
+void overHundredsOfNotes(benchmark::internal::Benchmark* benchmark)
+{
+    overNotes(benchmark, 250);
+}
 
 void BM_MoveSelectedEventsByABarAndUndo(benchmark::State& state)
 {
@@ -82,15 +117,7 @@ void BM_MoveSelectedEventsByABarAndUndo(benchmark::State& state)
             ok = ok && history->undo();
             history->clearHistory();
         },
-        [&] {
-            std::vector<MEvent*> copies;
-            copies.reserve(p.events.size());
-            for (MEvent* event : p.events)
-                copies.push_back(static_cast<MEvent*>(event->clone()));
-            copied += copies.size();
-            for (MEvent* copy : copies)
-                copy->release();
-        });
+        [&] { copied += copyEvents(p.events, 1); });
     if (!ok || p.events.front()->getStart() != 0.0)
         state.SkipWithError("the move or its undo failed");
     benchmark::DoNotOptimize(copied);
@@ -103,16 +130,10 @@ BENCHMARK(BM_MoveSelectedEventsByABarAndUndo)->Unit(benchmark::kMillisecond);
 void BM_MoveSelectedEventsPastTheirSpanAndUndo(benchmark::State& state)
 {
     const auto notes = int32_t(state.range(0));
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    auto* track = new MMidiTrackEvent(ConstString("T"));
-    root->getListNode()->addEvent(track);
-    MListNode* node = track->getListNode();
-    std::vector<MEvent*> events;
-    for (int32_t e = 0; e < notes; ++e) {
-        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
-        node->addEvent(note);
-        events.push_back(note);
-    }
+    Project p(notes, false);
+    IPtr<MRoot>& root = p.root;
+    MListNode* node = p.node;
+    std::vector<MEvent*>& events = p.events;
     const double shift = 0.25 * notes + 60.0;
     GActionProcessor* history = root->getActionProcessor();
     bool ok = true;
@@ -128,28 +149,13 @@ void BM_MoveSelectedEventsPastTheirSpanAndUndo(benchmark::State& state)
             ok = ok && history->undo();
             history->clearHistory();
         },
-        [&] {
-            for (int32_t pass = 0; pass < 2; ++pass) {
-                std::vector<MEvent*> copies;
-                copies.reserve(events.size());
-                for (MEvent* event : events)
-                    copies.push_back(static_cast<MEvent*>(event->clone()));
-                copied += copies.size();
-                for (MEvent* copy : copies)
-                    copy->release();
-            }
-        });
+        [&] { copied += copyEvents(events, 2); });
     if (!ok || events.back()->getStart() != 0.25 * (notes - 1))
         state.SkipWithError("the move or its undo failed");
     benchmark::DoNotOptimize(copied);
     state.SetComplexityN(notes);
 }
-BENCHMARK(BM_MoveSelectedEventsPastTheirSpanAndUndo)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_MoveSelectedEventsPastTheirSpanAndUndo)->Apply(overThousandsOfNotes);
 
 constexpr int32_t kQueuedPoints = 10000;
 constexpr int32_t kPastedLanes = 20;
@@ -242,15 +248,10 @@ BENCHMARK(BM_OverwritesOfADenseLaneAfterManyQueuedRemovals)->Unit(benchmark::kMi
 void BM_DeleteTimeOfHalfTheNotesAndUndo(benchmark::State& state)
 {
     const auto notes = int32_t(state.range(0));
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    auto* track = new MMidiTrackEvent(ConstString("T"));
-    root->getListNode()->addEvent(track);
-    std::vector<MEvent*> events;
-    for (int32_t e = 0; e < notes; ++e) {
-        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
-        track->getListNode()->addEvent(note);
-        events.push_back(note);
-    }
+    Project p(notes, false);
+    IPtr<MRoot>& root = p.root;
+    MMidiTrackEvent* track = p.track;
+    std::vector<MEvent*>& events = p.events;
     const MContext trackContext(MContext(root.get()), track);
     const double span = 0.25 * notes;
     GActionProcessor* history = root->getActionProcessor();
@@ -265,28 +266,13 @@ void BM_DeleteTimeOfHalfTheNotesAndUndo(benchmark::State& state)
             ok = ok && preparer.commit(u"Delete Time") && history->undo();
             history->clearHistory();
         },
-        [&] {
-            for (int32_t pass = 0; pass < 2; ++pass) {
-                std::vector<MEvent*> copies;
-                copies.reserve(events.size());
-                for (MEvent* event : events)
-                    copies.push_back(static_cast<MEvent*>(event->clone()));
-                copied += copies.size();
-                for (MEvent* copy : copies)
-                    copy->release();
-            }
-        });
+        [&] { copied += copyEvents(events, 2); });
     if (!ok || track->getListNode()->countEvents() != notes || events.back()->getStart() != 0.25 * (notes - 1))
         state.SkipWithError("the deletion or its undo failed");
     benchmark::DoNotOptimize(copied);
     state.SetComplexityN(notes);
 }
-BENCHMARK(BM_DeleteTimeOfHalfTheNotesAndUndo)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_DeleteTimeOfHalfTheNotesAndUndo)->Apply(overThousandsOfNotes);
 
 // A track of that many notes switched from seconds to samples in one undo step, then undone: the
 // switch gives every note its position in samples and the track's node its new domain, which tells
@@ -295,16 +281,11 @@ BENCHMARK(BM_DeleteTimeOfHalfTheNotesAndUndo)
 void BM_SwitchATrackToSamplesAndUndo(benchmark::State& state)
 {
     const auto notes = int32_t(state.range(0));
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    auto* track = new MMidiTrackEvent(ConstString("T"));
-    root->getListNode()->addEvent(track);
-    MListNode* node = track->getListNode();
-    std::vector<MEvent*> events;
-    for (int32_t e = 0; e < notes; ++e) {
-        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
-        node->addEvent(note);
-        events.push_back(note);
-    }
+    Project p(notes, false);
+    IPtr<MRoot>& root = p.root;
+    MMidiTrackEvent* track = p.track;
+    MListNode* node = p.node;
+    std::vector<MEvent*>& events = p.events;
     GActionProcessor* history = root->getActionProcessor();
     const MContext trackContext(MContext(root.get()), track);
     const TTimeDomain samples(kTimeSamples, 48000.0);
@@ -319,23 +300,13 @@ void BM_SwitchATrackToSamplesAndUndo(benchmark::State& state)
             ok = ok && history->undo();
             history->clearHistory();
         },
-        [&] {
-            for (int32_t pass = 0; pass < 2; ++pass) {
-                std::vector<MEvent*> copies;
-                copies.reserve(events.size());
-                for (MEvent* event : events)
-                    copies.push_back(static_cast<MEvent*>(event->clone()));
-                copied += copies.size();
-                for (MEvent* copy : copies)
-                    copy->release();
-            }
-        });
+        [&] { copied += copyEvents(events, 2); });
     if (!ok || node->getDomain().getKind() != kTimeSeconds || events.back()->getStart() != 0.25 * (notes - 1))
         state.SkipWithError("the switch or its undo failed");
     benchmark::DoNotOptimize(copied);
     state.SetComplexityN(notes);
 }
-BENCHMARK(BM_SwitchATrackToSamplesAndUndo)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SwitchATrackToSamplesAndUndo)->Apply(overThousandsOfNotes);
 
 // That many notes pasted into a track together with a marker into the marker track in one undo
 // step, then undone: the step touches the marker track, whose constraint test looks through the
@@ -377,17 +348,7 @@ void BM_PasteManyEventsWithAMarkerAndUndo(benchmark::State& state)
             history->clearHistory();
             root->deliverChanges();
         },
-        [&] {
-            for (int32_t pass = 0; pass < 2; ++pass) {
-                std::vector<MEvent*> copies;
-                copies.reserve(events.size());
-                for (MEvent* event : events)
-                    copies.push_back(static_cast<MEvent*>(event->clone()));
-                copied += copies.size();
-                for (MEvent* copy : copies)
-                    copy->release();
-            }
-        });
+        [&] { copied += copyEvents(events, 2); });
     if (!ok || track->getListNode()->countEvents() != 0)
         state.SkipWithError("the paste or its undo failed");
     for (MEvent* event : events)
@@ -396,12 +357,7 @@ void BM_PasteManyEventsWithAMarkerAndUndo(benchmark::State& state)
     benchmark::DoNotOptimize(copied);
     state.SetComplexityN(notes);
 }
-BENCHMARK(BM_PasteManyEventsWithAMarkerAndUndo)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_PasteManyEventsWithAMarkerAndUndo)->Apply(overThousandsOfNotes);
 
 // The notes of a virtual group of that many, all selected, deleted in one undo step, then undone:
 // each note's removal looks for the members of its group that the step does not touch yet.
@@ -409,17 +365,13 @@ BENCHMARK(BM_PasteManyEventsWithAMarkerAndUndo)
 void BM_DeleteAGroupOfNotesAndUndo(benchmark::State& state)
 {
     const auto notes = int32_t(state.range(0));
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    auto* track = new MMidiTrackEvent(ConstString("T"));
-    root->getListNode()->addEvent(track);
-    std::vector<MEvent*> events;
+    Project p(notes, false);
+    IPtr<MRoot>& root = p.root;
+    MMidiTrackEvent* track = p.track;
+    std::vector<MEvent*>& events = p.events;
     auto* group = new MVGroupCreateCommand(root.get());
-    for (int32_t e = 0; e < notes; ++e) {
-        auto* note = new MMidiNote(0.25 * e, 0.2, 60);
-        track->getListNode()->addEvent(note);
-        events.push_back(note);
-        group->addMember(note);
-    }
+    for (MEvent* event : events)
+        group->addMember(event);
     bool ok = group->execute();
     group->release();
     const MContext trackContext(MContext(root.get()), track);
@@ -434,23 +386,13 @@ void BM_DeleteAGroupOfNotesAndUndo(benchmark::State& state)
             ok = ok && preparer.commit(u"Delete") && track->getListNode()->countEvents() == 0 && history->undo();
             history->clearHistory();
         },
-        [&] {
-            for (int32_t pass = 0; pass < 2; ++pass) {
-                std::vector<MEvent*> copies;
-                copies.reserve(events.size());
-                for (MEvent* event : events)
-                    copies.push_back(static_cast<MEvent*>(event->clone()));
-                copied += copies.size();
-                for (MEvent* copy : copies)
-                    copy->release();
-            }
-        });
+        [&] { copied += copyEvents(events, 2); });
     if (!ok || track->getListNode()->countEvents() != notes)
         state.SkipWithError("the deletion or its undo failed");
     benchmark::DoNotOptimize(copied);
     state.SetComplexityN(notes);
 }
-BENCHMARK(BM_DeleteAGroupOfNotesAndUndo)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_DeleteAGroupOfNotesAndUndo)->Apply(overHundredsOfNotes);
 
 } // namespace
 } // namespace vorn

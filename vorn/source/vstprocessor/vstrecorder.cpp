@@ -176,6 +176,10 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         // file go.
         if (audio->isRecordEnabled() && !audio->isRecording())
             audio->prepareRecordFile();
+        // Armed while the transport records, the channel drops in at the engine's position.
+        if (TGTransport* transport = TGTransport::instance();
+            audio->isRecordEnabled() && !audio->isRecording() && transport && transport->isRecording())
+            startTakes(getEngineSeconds(), 0, audio);
         // A disarmed channel's take ends now.
         if (!audio->isRecordEnabled() && audio->isRecording())
             endTake(audio, getEngineSeconds());
@@ -277,7 +281,7 @@ double VSTRecorder::pendingStopOf(int64_t punch) const
     return -1.0;
 }
 
-bool VSTRecorder::startTakes(double seconds, int64_t punch)
+bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* only)
 {
     // The preload thread writes the takes: without it none starts, as it would keep no audio.
     if (!startPreloadThread()) {
@@ -294,6 +298,8 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch)
             if (!node || !node->isTypeOf("VSTAudioChannel"))
                 continue;
             auto* channel = static_cast<VSTAudioChannel*>(node);
+            if (only && channel != only)
+                continue;
             // A channel armed before there was a record folder gets its file now.
             if (!channel->isRecordEnabled() || channel->isRecording() || !channel->prepareRecordFile() ||
                 !channel->startRecording(seconds))

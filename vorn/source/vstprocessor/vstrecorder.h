@@ -87,8 +87,9 @@ public:
 
     // After a change of the channel's record enable: an armed audio channel without a record
     // input cannot record and is disarmed again (false); an armed one gets its record file
-    // where it can, a disarmed one ends its take or drops its prepared file; the callback hears
-    // of the change (true). GUI thread.
+    // where it can, and while the transport records starts its take at the engine's position; a
+    // disarmed one ends its take or drops its prepared file; the callback hears of the change
+    // (true). GUI thread.
     bool recordStateChanged(FNode* channel);
 
     IVstRecorderCallback* getCallback() const { return callback_; }
@@ -171,8 +172,8 @@ private:
     // number (int "punch"), a punch out with 0.
     void postPunch(const char* identifier, double seconds, int64_t punch);
     // punchIn's takes; those of the posted punch in numbered punch (0 for none) get the stop time
-    // the transport's stop gave before it was delivered.
-    bool startTakes(double seconds, int64_t punch);
+    // the transport's stop gave before it was delivered. With only set, that channel's take alone.
+    bool startTakes(double seconds, int64_t punch, VSTAudioChannel* only = nullptr);
     // The stop given to the posted punch in before its delivery, or -1. Under the streaming lock.
     double pendingStopOf(int64_t punch) const;
     static constexpr const char* kPunchIn = "PunchIn";

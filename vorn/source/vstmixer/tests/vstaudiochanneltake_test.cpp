@@ -959,6 +959,42 @@ TEST_F(TakeOverNullDevice, ChannelsOfTheSameFileNameRecordIntoFilesOfTheirOwn)
     }
 }
 
+// A track armed while the transport records drops in: its take starts at the engine's position
+// of the arming, beside the take already running, and ends with it.
+TEST_F(TakeOverNullDevice, ATrackArmedWhileTheTransportRecordsDropsInAtThatPosition)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(punchIn());
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* other = static_cast<VSTAudioChannel*>(node);
+    runFor(0.3);
+    const double rate = deck->getSampleRate();
+    const double before = VSTRecorder::getEngineSeconds();
+    other->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    const double after = VSTRecorder::getEngineSeconds();
+    ASSERT_TRUE(other->isRecordEnabled());
+    EXPECT_TRUE(other->isRecording()) << "the track armed while the transport records drops in";
+    const std::string path = other->getRecordFilePath();
+    runFor(0.3);
+    const double stop = VSTRecorder::getEngineSeconds() + 0.1;
+    EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+    transport->stopRecording();
+    EXPECT_FALSE(other->isRecording());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    // The take begins at the arming, with at most the pre-record time its input captured before.
+    const double start = other->getActualRecordStart();
+    EXPECT_GE(start, (std::floor(rate * before) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
+    EXPECT_LE(start, std::ceil(rate * after) / rate);
+    EXPECT_EQ(take.frames, std::llround(rate * (stop - other->getActualRecordStart())));
+}
+
 // A take started after the sample rate changed is recorded in a file of the new rate: the
 // armed channel's prepared file is made again at it.
 TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)

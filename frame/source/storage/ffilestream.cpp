@@ -73,7 +73,7 @@ bool FFileStream::close()
     const bool replacing = !temporaryPath_.empty();
     bool keep = replacing && !discard_ && !hasError();
     // A published file still at the target's name is in place already.
-    const bool published = isPublishedInPlace();
+    const bool published = published_ && namesOpenFile(targetPath_);
     // A temporary that lost its place (its folder removed while it was written) is not the file
     // at its name any more: that name is left alone, and what was written goes to a new one.
     bool ownsName = !replacing || isTemporaryInPlace();
@@ -135,23 +135,15 @@ bool FFileStream::publishAtTarget()
     return published_;
 }
 
-bool FFileStream::isPublishedInPlace() const
-{
-    if (!published_ || fd_ < 0)
-        return false;
-    struct stat held;
-    struct stat named;
-    return ::fstat(fd_, &held) == 0 && ::lstat(targetPath_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
-}
+bool FFileStream::isTemporaryInPlace() const { return namesOpenFile(temporaryPath_); }
 
-bool FFileStream::isTemporaryInPlace() const
+bool FFileStream::namesOpenFile(const std::string& path) const
 {
-    if (fd_ < 0 || temporaryPath_.empty())
+    if (fd_ < 0 || path.empty())
         return false;
     struct stat held;
     struct stat named;
-    return ::fstat(fd_, &held) == 0 && held.st_nlink > 0 && ::lstat(temporaryPath_.c_str(), &named) == 0 &&
+    return ::fstat(fd_, &held) == 0 && held.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 

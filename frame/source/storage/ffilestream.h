@@ -99,8 +99,8 @@ private:
     // Moves what was written to a new temporary beside the target, its folders made again, for
     // a temporary that lost its place; false (errno set) when that cannot be done.
     bool moveToNewTemporary();
-    // Whether the target's name, published, still names the open file.
-    bool isPublishedInPlace() const;
+    // Whether the path names the open file (the temporary's, or the target's once published).
+    bool namesOpenFile(const std::string& path) const;
 
     IPtr<FPath> path_;
     int32_t mode_ = 0;

@@ -80,7 +80,7 @@ public:
         }
         // A recording's file stands at its name from its first frames on, so that a take the
         // program never closes (killed, or a crash) is still found there with what it wrote.
-        if (written_ == 0 && keepWritten_)
+        if (written_ == 0 && frames > 0 && keepWritten_)
             static_cast<FFileStream*>(stream_)->publishAtTarget();
         const int64_t bytes = int64_t(frames) * format_.getFrameSize();
         if (bytes > 0 && stream_->writeRaw(buffer, bytes) != bytes) {

@@ -2049,6 +2049,25 @@ TEST_F(AudioFileHandlerTest, ATakeKilledWhileItRecordsIsReadAsFarAsItsFramesGo)
     }
 }
 
+// A write of no frames gives a recording no first frames: killed after it, the take leaves
+// nothing at its name, as a take armed and never given frames.
+TEST_F(AudioFileHandlerTest, ATakeKilledAfterAWriteOfNoFramesLeavesNothingAtItsName)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes block = samplesOf(format, 1000);
+    auto record = [&] {
+        auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+        auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("take.wav"), *source));
+        AudioAccessStream* writer =
+            file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
+        if (!writer || writer->write(0, block.data()) != 0)
+            std::_Exit(1);
+        std::raise(SIGKILL);
+    };
+    EXPECT_EXIT(record(), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_FALSE(fs::exists(folder / "take.wav"));
+}
+
 // A file that comes to the path while a recording's writer writes is not replaced when the
 // writer closes: the close fails, the file stays as it was and nothing is left beside it.
 TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenNeverReplacesAFileThatCameMeanwhile)

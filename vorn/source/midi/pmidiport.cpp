@@ -56,7 +56,7 @@ int32_t PMidiInputActivity::take()
 void PMidiOutputActivity::note(uint8_t status, uint8_t data2)
 {
     const int32_t level = data2 & 0x7F;
-    if (status >= 0x80 && status < 0xF0)
+    if (status >= 0x80)
         raiseActivity(outputActivity, level == 0 ? 64 : level);
 }
 

@@ -46,8 +46,8 @@ public:
 class PMidiOutputActivity
 {
 public:
-    // A channel message notes its second data byte, or 64 where that is 0 or it has none;
-    // other messages note nothing.
+    // A channel or system message notes its second data byte, or 64 where that is 0 or it has
+    // none; a data byte in place of the status notes nothing.
     static void note(uint8_t status, uint8_t data2);
     // The loudest level noted since the last take (0 when none), which it clears.
     static int32_t take();

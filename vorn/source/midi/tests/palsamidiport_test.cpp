@@ -212,6 +212,33 @@ TEST_F(AlsaMidiDestination, WhatGoesOutRaisesTheOutputActivity)
     EXPECT_EQ(PMidiOutputActivity::take(), 64);
 }
 
+// A system message that goes out shows too: its second data byte, or 64 where it has none.
+TEST_F(AlsaMidiDestination, ASystemMessageThatGoesOutRaisesTheOutputActivity)
+{
+    const struct
+    {
+        const char* name;
+        uint8_t status, data1, data2;
+        int32_t level;
+    } cases[] = {
+        {"a clock", 0xF8, 0, 0, 64},
+        {"a start", 0xFA, 0, 0, 64},
+        {"a song position", 0xF2, 0x10, 0x22, 0x22},
+        {"a quarter frame", 0xF1, 0x21, 0, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PMidiOutputActivity::take();
+        sink.sent.clear();
+        auto event = IPtr<PMidiEvent>::adopt(new PMidiEvent(c.status, c.data1, c.data2, -1.0));
+        event->setFlags(PMidiEvent::kImmediate);
+        destination.receiveEvent(event.get());
+        destination.drain();
+        ASSERT_EQ(sink.sent.size(), 1u);
+        EXPECT_EQ(PMidiOutputActivity::take(), c.level);
+    }
+}
+
 TEST_F(AlsaMidiDestination, HandsEventsOverWithoutAllocatingAndSendsThemWhenDue)
 {
     int track = 0;

@@ -383,8 +383,9 @@ TEST_F(TransportDeviceFixture, TheIdleStepStopsPlaybackPastTheProjectEnd)
 
 TEST_F(TransportDeviceFixture, MidiMetersRiseToTheLevelAndFallByThreeEachIdle)
 {
-    // No level left noted by input that arrived before.
+    // No level left noted by MIDI that arrived or went out before.
     PMidiInputActivity::take();
+    PMidiOutputActivity::take();
     device->signalMidiIn(100);
     device->signalMidiIn(40);
     EXPECT_EQ(valueOf("midiInActivity"), 100);

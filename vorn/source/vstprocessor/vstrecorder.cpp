@@ -173,13 +173,12 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         }
         // An armed channel gets its record file now where it can (a record folder is set), so
         // that a start costs nothing; a disarmed one that is not recording lets its prepared
-        // file go.
-        if (audio->isRecordEnabled() && !audio->isRecording())
-            audio->prepareRecordFile();
-        // Armed while the transport records, the channel drops in at the engine's position.
-        if (TGTransport* transport = TGTransport::instance();
-            audio->isRecordEnabled() && !audio->isRecording() && transport && transport->isRecording())
-            startTakes(getEngineSeconds(), 0, audio);
+        // file go. Armed while the transport records, it drops in at the engine's position once
+        // it has its file: a file that could not be made is not tried again there, which would
+        // say so twice.
+        if (audio->isRecordEnabled() && !audio->isRecording() && audio->prepareRecordFile())
+            if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+                startTakes(getEngineSeconds(), 0, audio);
         // A disarmed channel's take ends now.
         if (!audio->isRecordEnabled() && audio->isRecording())
             endTake(audio, getEngineSeconds());

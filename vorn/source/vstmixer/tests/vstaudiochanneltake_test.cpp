@@ -1175,6 +1175,32 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     EXPECT_GE(take.frames, 44100) << "what was written before stays";
 }
 
+// A track armed while the transport records whose record file cannot be made (a plain file
+// stands where its folder was) starts no take and says so once: the failed making is not tried
+// again at once.
+TEST_F(TakeWithAlerts, ATrackArmedWhileTheTransportRecordsWhoseFileCannotBeMadeSaysSoOnce)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(transport->startRecording());
+    FNode* node = rig.deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* armed = static_cast<VSTAudioChannel*>(node);
+    ASSERT_NE(armed->getRecordInput(), nullptr);
+    fs::remove_all(rig.folder);
+    std::ofstream(rig.folder) << "no folder";
+    answerNextAlert();
+    armed->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(alerted, "Could not create record file!");
+    EXPECT_FALSE(display().exhausted) << "no second alert is left unanswered";
+    EXPECT_FALSE(armed->isRecording());
+    transport->stopRecording();
+    rig.deck->removeChannel(armed);
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take and says the disk write failed, and its file holds the frames written
 // before, in order, with a header that counts them. A file-size limit stands in for the full

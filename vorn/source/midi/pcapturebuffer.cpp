@@ -27,7 +27,8 @@ const UTranslatedString kRetrospectiveRecord("Retrospective Record");
 const UTranslatedString kNoTrack("There is no MIDI track record enabled");
 const UTranslatedString kNoEvents("There are no events in the buffer");
 
-// The length of a note whose note-off never came, and of one that ends at or before its start.
+// The length of a note whose note-off never came and that was not played before the right
+// locator, and of one that ends at or before its start.
 constexpr double kOpenNoteLength = 0.5;
 // A slot's stamp while its message is written.
 constexpr uint64_t kWriting = ~uint64_t(0);
@@ -247,6 +248,11 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
     // Input captured while the transport stood starts at the position and keeps its distances.
     const bool stood = !captured.front().running;
     const auto timeOf = [&](const Captured& c) { return stood ? position + (c.arrival - captured.front().arrival) : c.position; };
+    // A note played before the right locator lasts to it unless its note-off in the same lap
+    // ends it: a note held at the cycle's end or at the stop sounds to the cycle's end.
+    const TGTransport* transport = followed_ ? followed_ : TGTransport::instance();
+    const double right = transport ? transport->getRightLocator().getSeconds() : 0.0;
+    const auto openEnd = [&](double start) { return !stood && start < right ? right : start + kOpenNoteLength; };
     struct Placed
     {
         MMidiEvent* event;
@@ -260,8 +266,8 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
         const double time = timeOf(c);
         if (isNoteOff(c)) {
             // The note-off ends the newest open note of its channel and key; one of an earlier lap
-            // keeps the length of a note without a note-off, its part having ended, and so does
-            // one that would end at or before its start.
+            // keeps the length of a note without a note-off, its part having ended. One that
+            // would end at or before its start lasts half a second.
             const auto open = std::find_if(placed.rbegin(), placed.rend(), [&c](const Placed& p) {
                 return p.open && p.event->getStatus() == MMidiNote::kStatus &&
                        p.event->getChannel() == (c.status & 0x0F) && p.event->getData1() == c.data1;
@@ -279,7 +285,7 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
             continue;
         event->setChannel(c.status & 0x0F);
         const bool point = event->isPointEvent();
-        placed.push_back({event, time, time + (point ? 0.0 : kOpenNoteLength), !point, c.lap});
+        placed.push_back({event, time, point ? time : openEnd(time), !point, c.lap});
     }
 
     if (placed.empty())

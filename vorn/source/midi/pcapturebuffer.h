@@ -100,8 +100,9 @@ public:
     // active project, one part per cycle lap, all in one undoable action "Retrospective Record",
     // and resets. Input captured while the transport stood starts at the position (project
     // seconds) and keeps its distances; input captured while it ran lies where it was played. A
-    // note whose note-off never came, came in a later lap or at the note's own time, lasts
-    // 0.5 s. False, with nothing changed, when there is no active project (no reason), no
+    // note whose note-off never came or came in a later lap lasts to the right locator when it
+    // was played, with the transport running, before it, else 0.5 s; one whose note-off came at
+    // its own time lasts 0.5 s. False, with nothing changed, when there is no active project (no reason), no
     // record-enabled MIDI track or nothing captured (the reason is then the alert's text), or
     // when a part is refused (no reason): no part is then left and the captured input is kept.
     // GUI thread.

@@ -1263,12 +1263,15 @@ void VstProcessChannel::updateTail()
                                            static_cast<VstOpChannelSplitter*>(postSplitter_),
                                            static_cast<VstOpChannelSplitter*>(outputSplitter_)})
         tail = std::max(tail, splitter->getExtraTailBlocks());
-    // Whatever sits in the output delay, or is still inside a latent operator of the chain,
-    // must come out before the channel may sleep.
-    auto blocksFor = [this](int32_t samples) { return samples > 0 && blockFrames_ > 0 ? samples / blockFrames_ + 1 : 0; };
-    const int32_t compensation = blocksFor(mainOutputPatcher_->getOutputDelay());
-    const int32_t chain = blocksFor(getLatencySamples());
-    tailBlocks_ = std::max({tail, compensation, chain});
+    // The last input must pass the latent operators of the chain and then an output's delay
+    // before the channel may sleep: the tail covers the chain's latency and the longest delay
+    // of the connected outputs together.
+    int32_t longestDelay = mainOutputPatcher_->getOutputDelay();
+    for (VstOpOutputPatcher* output : connectedOutputs_)
+        longestDelay = std::max(longestDelay, output->getOutputDelay());
+    const int32_t samples = addLatencies(getLatencySamples(), longestDelay);
+    const int32_t passage = samples > 0 && blockFrames_ > 0 ? samples / blockFrames_ + 1 : 0;
+    tailBlocks_ = std::max(tail, passage);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -123,7 +123,7 @@ public:
     // While set every latency query answers 0.
     void setLatencyIgnored(bool ignored) { latencyIgnored_ = ignored; }
     // Re-computes whether the channel may sleep and how many silent blocks its tail lasts: the
-    // splitters' send tails, the output delay and the chain's own latency.
+    // splitters' send tails, and the chain's own latency with the longest output delay added.
     virtual void updateTail();
     // The output patchers with a destination, main output first, then the sends and foldbacks
     // (pre splitter before post splitter for each), the direct outputs, the listen taps and the

@@ -358,7 +358,46 @@ TEST_F(CaptureBufferInACycle, InputOfEachLapIsFoldedIntoTheCycleAndBecomesAPartO
         notes.insert(notes.end(), inPart.begin(), inPart.end());
     }
     std::sort(notes.begin(), notes.end(), [](const Recorded& a, const Recorded& b) { return a.data1 < b.data1; });
-    EXPECT_EQ(notes, (std::vector<Recorded>{{0x90, 0, 60, 30, 1.0, 1.5}, {0x90, 0, 62, 20, 1.0, 1.5}}));
+    // The first lap's note, held past the wrap, lasts to the right locator.
+    EXPECT_EQ(notes, (std::vector<Recorded>{{0x90, 0, 60, 30, 1.0, 4.0}, {0x90, 0, 62, 20, 1.0, 1.5}}));
+}
+
+// A note whose note-off does not come in its own lap lasts to the right locator; one closed in
+// its lap ends at its note-off.
+TEST_F(CaptureBufferInACycle, ANoteHeldPastItsLapLastsToTheRightLocator)
+{
+    recordEnable(track);
+    const struct
+    {
+        const char* name;
+        double noteOffAt; // input stamp of the note-off, 0 for none
+        double end;
+    } cases[] = {
+        {"held at the stop", 0.0, 4.0},
+        {"held across the wrap", 6.5, 4.0},
+        {"held across the wrap, closed two laps later", 10.5, 4.0},
+        {"closed in its own lap", 3.5, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stateNow = PCaptureBuffer::kRunning;
+        buffer.reset();
+        play(2.0, 0x90, 60, 100, 2.0);
+        if (c.noteOffAt > 0.0)
+            play(c.noteOffAt, 0x80, 60, 30, c.noteOffAt);
+        stateNow = PCaptureBuffer::kStopped;
+        const std::vector<MEvent*> before = parts();
+        ASSERT_TRUE(buffer.createParts(99.0));
+        std::vector<MEvent*> made = parts();
+        std::erase_if(made, [&before](MEvent* part) { return std::find(before.begin(), before.end(), part) != before.end(); });
+        ASSERT_EQ(made.size(), 1u);
+        const std::vector<Recorded> notes = recordedIn(made[0]);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_DOUBLE_EQ(notes[0].start, 1.0);
+        EXPECT_DOUBLE_EQ(notes[0].end, c.end);
+        IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(track->getListNode()));
+        EXPECT_DOUBLE_EQ(context->getAbsoluteEnd(made[0]), c.end) << "the part ends with its note";
+    }
 }
 
 // The locators move while the transport plays its third lap: the input after it lies where the

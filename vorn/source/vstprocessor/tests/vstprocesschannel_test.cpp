@@ -356,6 +356,31 @@ TEST_F(VstProcessChannelTest, PathsWithDifferentLatenciesReachTheBusAlignedToThe
         EXPECT_EQ(heard[f], f == size_t(kImpulse + 100) ? 4.0f : 0.0f) << "frame " << f;
 }
 
+// A channel of 60 samples' latency meets one of 120 with an output delay of 60: its impulse,
+// played at the end of a block, comes out 120 samples later, two blocks on, though neither the
+// latency nor the delay alone lasts a block. Its tail covers the two together.
+TEST_F(VstProcessChannelTest, AnImpulseThroughALatentChainAndAnOutputDelayComesOutWhole)
+{
+    constexpr int64_t kImpulse = kFrames - 1;
+    auto shorter = IPtr<DelayingPanner>::adopt(new DelayingPanner(60));
+    auto longer = IPtr<DelayingPanner>::adopt(new DelayingPanner(120));
+    VstProcessChannel* delayed = addChannelFrom(impulse(kImpulse), shorter, outputBus());
+    addChannelFrom(impulse(kImpulse), longer, outputBus());
+    startGraph();
+    ASSERT_EQ(delayed->getLatencySamples(), 60);
+    ASSERT_EQ(delayed->getMainOutputPatcher()->getOutputDelay(), 60);
+    ASSERT_FALSE(delayed->isAlwaysProcessing());
+    EXPECT_EQ(delayed->getTailBlocks(), 120 / kFrames + 1);
+
+    // Up to the block the impulse comes out in: a bus nothing delivers to holds its last block.
+    const std::vector<float> heard = renderLeft(3);
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse + 120) ? 2.0f : 0.0f) << "frame " << f;
+    EXPECT_FALSE(delayed->isSleeping());
+    ASSERT_TRUE(runBlock(3));
+    EXPECT_TRUE(delayed->isSleeping()) << "asleep once its tail is out";
+}
+
 TEST_F(VstProcessChannelTest, PathsThroughAGroupReachTheBusAlignedToTheSample)
 {
     constexpr int64_t kImpulse = 70;

@@ -316,6 +316,37 @@ TEST_F(ChannelSendsTest, TheRecordTapCarriesThePostPannerSignalToItsBusWhenSwitc
     EXPECT_EQ(recorder->countSources(), 0);
 }
 
+// The record tap behind a panner of 60 samples' latency, delayed by 60 more: an impulse at the
+// end of a block reaches the recorder two blocks on, though neither the latency nor the delay
+// alone lasts a block. The channel's tail covers the two together.
+TEST_F(ChannelSendsTest, AnImpulseThroughALatentPannerAndADelayedRecordTapComesOutWhole)
+{
+    constexpr int64_t kImpulse = 3 * kChannelFrames - 1;
+    auto panner = IPtr<testing::DelayingPanner>::adopt(new testing::DelayingPanner(60));
+    sends_ = sendFolder(0);
+    foldbacks_ = sendFolder(0);
+    outputs_ = sendFolder(0);
+    VstProcessChannel* channel = adoptChannel(
+        IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, nullptr, sends_, nullptr, panner, false, true, outputs_, foldbacks_)),
+        testing::impulse(kImpulse), outputBus());
+    VstOpBus* recorder = addBus("recorder");
+    startGraph();
+    channel->setRecordTapTarget(recorder);
+    channel->setRecordTapEnabled(true);
+    // As a latency pass sets a compensating delay.
+    channel->getRecordTapPatcher()->setOutputDelay(60);
+    channel->prepareBuffers();
+    channel->updateTail();
+    ASSERT_EQ(channel->getLatencySamples(), 60);
+    ASSERT_FALSE(channel->isAlwaysProcessing());
+    EXPECT_EQ(channel->getTailBlocks(), 120 / kChannelFrames + 1);
+
+    const std::vector<float> heard = heardOn(recorder, 0, 6);
+    for (size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], f == size_t(kImpulse + 120) ? 1.0f : 0.0f) << "frame " << f;
+}
+
 TEST_F(ChannelSendsTest, TheRecordTapNeverSwitchesADirectOutput)
 {
     VstProcessChannel* channel = makeChannel(0, 0, 0, 1, true, true);

@@ -376,6 +376,23 @@ bool copyFileData(const char* from, const char* to)
     return true;
 }
 
+// Syncs the folder that holds the entry at path, so that a name it was given lasts a power loss;
+// false with errno.
+bool syncFolderOf(const char* path)
+{
+    const std::string entry(path);
+    const size_t slash = entry.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
+}
+
 int32_t sectorSizeOf(const char* folder)
 {
     struct statvfs info;
@@ -401,7 +418,9 @@ bool moveWithoutReplacing(const char* from, const char* to)
         return false;
     if (!copyFileData(from, to))
         return false;
-    if (::unlink(from) != 0) {
+    // The old name goes only once the new one is on the disk: a power loss between the two would
+    // otherwise lose both on file systems that write names apart from data.
+    if (!syncFolderOf(to) || ::unlink(from) != 0) {
         const int saved = errno;
         ::unlink(to);
         errno = saved;

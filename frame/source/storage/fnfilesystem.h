@@ -28,7 +28,8 @@ class FVolumeWatcher;
 // that refuses to replace, a second link and the removal of the old name do it atomically; a
 // folder or a file system without links is looked at first and then moved; across file
 // systems a file is copied whole to a temporary file beside the new name, which then takes that
-// name, and its old name is removed.
+// name, and its old name is removed once the new name's folder is synced (a failed sync fails
+// the move, the file kept under its old name only).
 bool moveWithoutReplacing(const char* from, const char* to);
 
 // Takes FNPath objects and "file" URLs (as the native path of their decoded file part); move,

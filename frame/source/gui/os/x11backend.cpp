@@ -121,15 +121,11 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
     const uint64_t errorRoute = routeX11Errors(dpy, &noteXError);
     // The display's queries of the server's extensions may find the server gone: a loss then
     // fails the open, it does not end the program.
-    std::atomic<bool> lostWhileOpening{false};
-    noteX11ConnectionLoss(dpy, lostWhileOpening);
     std::unique_ptr<X11Display> display(new X11Display(dpy));
     display->errorRoute_ = errorRoute;
-    noteX11ConnectionLoss(dpy, display->lost_);
-    if (lostWhileOpening.load()) {
+    if (display->lost_.load()) {
         // Left open, and the display with it: closing a connection whose extension queries found
         // it lost frees Xext's records of those extensions twice. A failed open happens once.
-        display->lost_.store(true);
         display.release();
         if (failure)
             *failure = std::string("The X server at the display \"") + (name ? name : "") + "\" went away";
@@ -143,15 +139,26 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
 
 X11Display::X11Display(Display* display) : display_(display)
 {
+    noteX11ConnectionLoss(display, lost_);
     screen_ = DefaultScreen(display);
     root_ = RootWindow(display, screen_);
     int major, minor;
     Bool pixmaps;
     shm_ = XShmQueryVersion(display, &major, &minor, &pixmaps) && ImageByteOrder(display) == LSBFirst;
+    // Each query stops the opening at a loss it found: Xext's lookup of a further extension's
+    // records crashes on a connection found lost, and open fails the open.
+    if (lost_)
+        return;
     int eventBase, errorBase;
     shape_ = XShapeQueryExtension(display, &eventBase, &errorBase);
+    if (lost_)
+        return;
     randr_ = XRRQueryExtension(display, &eventBase, &errorBase);
+    if (lost_)
+        return;
     inputMethod_ = openInputMethod(display);
+    if (lost_)
+        return;
     Bool supported;
     XkbSetDetectableAutoRepeat(display, True, &supported);
 }

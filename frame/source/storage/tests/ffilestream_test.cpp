@@ -1,7 +1,7 @@
 // Tests of the file stream's error state under a progress hook: a cancelled write fails the
 // stream, the writer that checks it, and the save that would replace a file; and a stream that
 // keeps an existing target, put in place where the file system has no move that refuses to
-// replace.
+// replace; and the move across file systems that such a stream may need.
 #include "storage/ffilestream.h"
 
 #include "collect/fattributes.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -175,6 +176,60 @@ TEST(FFileStream, AStreamKeepingAnExistingTargetIsPutInPlaceWithoutTheNoReplaceM
         const auto entries = std::filesystem::directory_iterator(temp.native());
         const bool inPlace = c.existing || c.outcome == 0;
         EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), inPlace ? 1 : 0);
+    }
+}
+
+// From now on renameat2 answers EXDEV without being made, as a move across file systems; an
+// open of a folder (O_DIRECTORY) answers folderError when that is not 0. For a child process
+// only: the filter cannot be taken off.
+bool refuseMoveAcrossFileSystems(int folderError)
+{
+    sock_filter refuse[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | uint32_t(EXDEV)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, folderError != 0 ? SECCOMP_RET_ERRNO | uint32_t(folderError) : SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A move across file systems removes the old name only once the new name is on the disk, its
+// folder synced with it: where that folder cannot be synced the move fails with the sync's
+// error, the file stays under its old name and the copy goes. Each case runs in a child
+// process, which answers 0 for a move made, 1 with 10 times errno added for a move refused, 2
+// when the system refuses the filter.
+TEST(MoveWithoutReplacing, AMoveAcrossFileSystemsKeepsTheOldNameUntilTheNewFolderIsSynced)
+{
+    const struct
+    {
+        int folderError;
+        int outcome;
+    } cases[] = {{0, 0}, {EACCES, 1 + 10 * EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderError);
+        TempFolder temp;
+        temp.makeFolder("Recording");
+        temp.makeFolder("Audio");
+        temp.write("Recording/take.wav", "take");
+        const std::string from = temp.native("Recording/take.wav");
+        const std::string to = temp.native("Audio/take.wav");
+        const auto move = [&] {
+            if (!refuseMoveAcrossFileSystems(c.folderError))
+                return 2;
+            return moveWithoutReplacing(from.c_str(), to.c_str()) ? 0 : 1 + 10 * errno;
+        };
+        EXPECT_EXIT(std::_Exit(move()), ::testing::ExitedWithCode(c.outcome), "");
+        const bool moved = c.outcome == 0;
+        EXPECT_EQ(temp.exists("Recording/take.wav"), !moved);
+        EXPECT_EQ(temp.exists("Audio/take.wav"), moved);
+        EXPECT_EQ(temp.read(moved ? "Audio/take.wav" : "Recording/take.wav"), "take");
+        const auto entries = std::filesystem::directory_iterator(temp.native("Audio"));
+        EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), moved ? 1 : 0);
     }
 }
 

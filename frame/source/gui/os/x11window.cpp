@@ -84,7 +84,11 @@ std::string latin1Of(const std::string& utf8)
     std::string out;
     for (size_t at = 0; at < utf8.size();) {
         const unsigned char lead = static_cast<unsigned char>(utf8[at]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        const size_t length = lead < 0x80 ? 1
+                              : (lead >> 5) == 6 ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 1;
         const char32_t character = firstCodePoint(utf8.data() + at, int(std::min(length, utf8.size() - at)));
         out.push_back(character != 0 && character <= 0xFF ? char(character) : '?');
         at += character != 0 ? length : 1;

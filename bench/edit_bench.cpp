@@ -295,7 +295,8 @@ void BM_SwitchATrackToSamplesAndUndo(benchmark::State& state)
         state, 1,
         [&] {
             auto* macro = new MMacroCommand;
-            ok = ok && track->switchDomain(trackContext, macro, samples, &track->getEditMethods()) && macro->executeAsAction(u"Domain", root.get());
+            ok = ok && track->switchDomain(trackContext, macro, samples, &track->getEditMethods()) &&
+                 macro->executeAsAction(u"Domain", root.get());
             macro->release();
             ok = ok && history->undo();
             history->clearHistory();

@@ -142,16 +142,23 @@ TEST(VstCtrlInternalEffect, TheGainPluginsStoredStateIsItsGainAndADamagedOneIsRe
     EXPECT_EQ(plugin->getState(nullptr), kInvalidArgument);
 }
 
+// Bytes the gain plug-in refuses (too short for a gain).
+constexpr uint8_t kRefusedState[] = {0x00, 0x00};
+
+// The stored plug-in state replaced by the bytes the plug-in refuses.
+void refuseStoredState(FAttributes& stored)
+{
+    auto damaged = new FMemoryStream();
+    damaged->writeRaw(kRefusedState, int64_t(sizeof(kRefusedState)));
+    stored.setObject("audioComponent", damaged, true);
+}
+
 TEST(VstCtrlInternalEffect, AStoredStateThePluginRefusesIsStoredAgainUntilThePluginChangesAndIsReported)
 {
     Hosted source(new VstPlugGain(0.3f), VstPlugGain::classId());
     auto stored = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(source.controller->store(*stored));
-    // Bytes the gain plug-in refuses (too short for a gain).
-    const uint8_t refused[] = {0x00, 0x00};
-    auto damaged = new FMemoryStream();
-    damaged->writeRaw(refused, int64_t(sizeof(refused)));
-    stored->setObject("audioComponent", damaged, true);
+    refuseStoredState(*stored);
 
     ULoadReport& report = ULoadReport::instance();
     report.clear();
@@ -168,8 +175,8 @@ TEST(VstCtrlInternalEffect, AStoredStateThePluginRefusesIsStoredAgainUntilThePlu
         for (int32_t save = 0; save < 2; ++save) {
             auto again = IPtr<FAttributes>::adopt(new FAttributes());
             ASSERT_TRUE(target.controller->store(*again));
-            ASSERT_EQ(again->getBinarySize("audioComponent"), uint32_t(sizeof(refused))) << save;
-            EXPECT_EQ(std::memcmp(again->getBinaryData("audioComponent"), refused, sizeof(refused)), 0) << save;
+            ASSERT_EQ(again->getBinarySize("audioComponent"), uint32_t(sizeof(kRefusedState))) << save;
+            EXPECT_EQ(std::memcmp(again->getBinaryData("audioComponent"), kRefusedState, sizeof(kRefusedState)), 0) << save;
         }
 
         // A change the user makes afterwards is the plug-in's own state to save.
@@ -200,10 +207,7 @@ TEST(VstCtrlInternalEffect, AStoredStateThePluginRefusedIsStoredAgainWhenThePlug
     Hosted source(new VstPlugGain(0.3f), VstPlugGain::classId());
     auto stored = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(source.controller->store(*stored));
-    const uint8_t refused[] = {0x00, 0x00};
-    auto damaged = new FMemoryStream();
-    damaged->writeRaw(refused, int64_t(sizeof(refused)));
-    stored->setObject("audioComponent", damaged, true);
+    refuseStoredState(*stored);
 
     ULoadReport::instance().clear();
     auto* plugin = new FailingStateGain(0.7f);
@@ -214,8 +218,8 @@ TEST(VstCtrlInternalEffect, AStoredStateThePluginRefusedIsStoredAgainWhenThePlug
     plugin->failing = true;
     auto again = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(target.controller->store(*again));
-    ASSERT_EQ(again->getBinarySize("audioComponent"), uint32_t(sizeof(refused)));
-    EXPECT_EQ(std::memcmp(again->getBinaryData("audioComponent"), refused, sizeof(refused)), 0);
+    ASSERT_EQ(again->getBinarySize("audioComponent"), uint32_t(sizeof(kRefusedState)));
+    EXPECT_EQ(std::memcmp(again->getBinaryData("audioComponent"), kRefusedState, sizeof(kRefusedState)), 0);
     ULoadReport::instance().clear();
 }
 
@@ -231,10 +235,7 @@ TEST(VstCtrlInternalEffect, ARefusedStateIsNotStoredAgainOnceThePluginsOwnChange
         Hosted source(new VstPlugGain(0.3f), VstPlugGain::classId());
         auto stored = IPtr<FAttributes>::adopt(new FAttributes());
         ASSERT_TRUE(source.controller->store(*stored));
-        const uint8_t refused[] = {0x00, 0x00};
-        auto damaged = new FMemoryStream();
-        damaged->writeRaw(refused, int64_t(sizeof(refused)));
-        stored->setObject("audioComponent", damaged, true);
+        refuseStoredState(*stored);
 
         ULoadReport::instance().clear();
         auto* plugin = new FailingStateGain(0.7f);
@@ -250,7 +251,7 @@ TEST(VstCtrlInternalEffect, ARefusedStateIsNotStoredAgainOnceThePluginsOwnChange
         plugin->setGain(c.gain);
         auto again = IPtr<FAttributes>::adopt(new FAttributes());
         ASSERT_TRUE(target.controller->store(*again));
-        EXPECT_NE(again->getBinarySize("audioComponent"), uint32_t(sizeof(refused))) << "failing " << c.failing;
+        EXPECT_NE(again->getBinarySize("audioComponent"), uint32_t(sizeof(kRefusedState))) << "failing " << c.failing;
         if (!c.failing) {
             Hosted reloaded(new VstPlugGain(), VstPlugGain::classId());
             ASSERT_TRUE(reloaded.controller->restore(*again));

@@ -1,7 +1,11 @@
 // Benchmark of the channel equaliser's filtering: four biquad bands over a stereo block through
 // the biquad primitive in the variant chosen for this processor, against a plain scalar
-// direct-form I loop over the same coefficients and data.
+// direct-form I loop over the same coefficients and data; and the SSE2 variant's ring-down on
+// silence, against the same ring-down with the processor's flush-to-zero and denormals-are-zero
+// modes set, where denormals cost nothing.
 #include "audio/primitives/optaudiodsp.h"
+
+#include "ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +13,10 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 using namespace vorn;
 
@@ -100,7 +108,47 @@ void BM_EqBandsAsAPlainLoop(benchmark::State& state)
     });
 }
 
+#if defined(__SSE__)
+// The SSE2 variant's low-pass band (a double pole at radius 0.99) rung by an impulse, then on
+// silence long after the ring has fallen below the smallest normal float: left to itself the
+// recursion's rounding holds the state at a denormal value for good.
+void BM_EqRingDownOnSilence(benchmark::State& state)
+{
+    const int frames = int(state.range(0));
+    OptAudioDSPPIV dsp(new OptAudioDSPGeneric);
+    std::vector<float> input(static_cast<size_t>(frames), 0.0f);
+    std::vector<float> output(static_cast<size_t>(frames));
+    auto block = [&](State& s) {
+        dsp.biquad(frames, input.data(), output.data(), 0.0001f, 0.0002f, 0.0001f, -1.98f, 0.9801f, s.x1, s.x2, s.y1,
+                   s.y2);
+        benchmark::DoNotOptimize(output.data());
+    };
+    auto ringDown = [&](State& s) {
+        input[0] = 1.0f;
+        block(s);
+        input[0] = 0.0f;
+        for (int i = 0; i < 20000 / frames; ++i)
+            block(s);
+    };
+    const unsigned int modes = _mm_getcsr();
+    const unsigned int flushing = modes | 0x8040u;
+    State own, reference;
+    ringDown(own);
+    _mm_setcsr(flushing);
+    ringDown(reference);
+    _mm_setcsr(modes);
+    vorn::bench::compareSideBySide(state, 16, [&] { block(own); }, [&] {
+        _mm_setcsr(flushing);
+        block(reference);
+        _mm_setcsr(modes);
+    });
+}
+#endif
+
 } // namespace
 
 BENCHMARK(BM_EqBandsThroughThePrimitive)->Arg(64)->Arg(512);
 BENCHMARK(BM_EqBandsAsAPlainLoop)->Arg(64)->Arg(512);
+#if defined(__SSE__)
+BENCHMARK(BM_EqRingDownOnSilence)->Arg(512);
+#endif

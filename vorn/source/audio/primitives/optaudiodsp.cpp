@@ -3,14 +3,25 @@
 
 #include "audio/primitives/alternatingoffset.h"
 
+#include <cmath>
+#include <limits>
+
 namespace vorn {
 
 OptAudioDSP* gOptAudioDSP = nullptr;
 
 namespace {
 
+float flushDenormal(float y)
+{
+    return std::fabs(y) < std::numeric_limits<float>::min() ? 0.0f : y;
+}
+
 // The direct-form I recursion; with the offset each output carries +offset at even and -offset
-// at odd indexes, fed back like the rest of the output.
+// at odd indexes, fed back like the rest of the output. Without it a ring-down falls into
+// denormals, which cost the processor many times a normal operation and can cycle there for
+// good: a stored output below the smallest normal float is kept as 0 at the end of the block,
+// which changes no sample once the offset is added.
 template <bool WithOffset>
 void runBiquad(int32_t count, const float* src, float* dst, float b0, float b1, float b2, float a1, float a2,
                float& x1, float& x2, float& y1, float& y2)
@@ -28,6 +39,10 @@ void runBiquad(int32_t count, const float* src, float* dst, float b0, float b1, 
         sx1 = x;
         sy2 = sy1;
         sy1 = y;
+    }
+    if (!WithOffset) {
+        sy1 = flushDenormal(sy1);
+        sy2 = flushDenormal(sy2);
     }
     x1 = sx1;
     x2 = sx2;

@@ -138,5 +138,28 @@ TEST(OptAudioDSP, VariantsAgreeUpToTheOffsetInTheFeedback)
     }
 }
 
+TEST(OptAudioDSP, TheStateNeverDecaysIntoDenormalsAfterTheSignalStops)
+{
+    // A resonant low-pass (poles at radius 0.99) rings down from an impulse, then runs on
+    // silence for longer than its ring takes to fall below the smallest normal float.
+    const float b0 = 0.0001f, b1 = 0.0002f, b2 = 0.0001f, a1 = -1.98f, a2 = 0.9801f;
+    constexpr int32_t kBlock = 256;
+    for (auto& v : allVariants()) {
+        State s;
+        std::vector<float> in(kBlock, 0.0f), out(kBlock);
+        in[0] = 1.0f;
+        int32_t denormals = 0;
+        for (int32_t block = 0; block < 64; ++block) {
+            v->biquad(kBlock, in.data(), out.data(), b0, b1, b2, a1, a2, s.x1, s.x2, s.y1, s.y2);
+            in[0] = 0.0f;
+            for (float x : {s.x1, s.x2, s.y1, s.y2})
+                denormals += std::fpclassify(x) == FP_SUBNORMAL;
+            for (float y : out)
+                denormals += std::fpclassify(y) == FP_SUBNORMAL;
+        }
+        EXPECT_EQ(denormals, 0) << v->processorLevel();
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -352,6 +352,7 @@ tresult VstPlugPanner::setActive(bool state)
 {
     current1_ = gainsOf(position1_);
     current2_ = gainsOf(position2_);
+    gainsRouting_ = routing_;
     noteChange();
     return VstPlugBuiltIn::setActive(state);
 }
@@ -413,7 +414,7 @@ void VstPlugPanner::beginBlock(Vst::IParameterChanges* changes)
 
 bool VstPlugPanner::heldBalance(Gains& gains) const
 {
-    if (routing_ != kBalance || inputs_[0].arrangement != (kLeft | kRight) ||
+    if (routing_ != kBalance || gainsRouting_ != kBalance || inputs_[0].arrangement != (kLeft | kRight) ||
         outputs_[0].arrangement != (kLeft | kRight))
         return false;
     // What panBus would reach and ramp from: a block whose steps are both 0 scales by its
@@ -480,6 +481,14 @@ uint64_t VstPlugPanner::panBus(float* const* src, int32_t inChannels, uint64_t i
         return 0;
     }
     const bool splitStereo = routing_ == kDual || routing_ == kCombined;
+    const bool splitGains = gainsRouting_ == kDual || gainsRouting_ == kCombined;
+    // A switch from the balance law to a split mode: the sides' gains are what each input fed
+    // its own side, and neither fed the other.
+    if (splitStereo && gainsRouting_ == kBalance) {
+        current2_ = {0.0f, current1_.right};
+        current1_.right = 0.0f;
+    }
+    gainsRouting_ = routing_;
     const Gains target1 = gainsOf(bypass_ > 0 ? (splitStereo ? 0.0f : 0.5f) : position1_);
     const float stepL1 = stepTowards(target1.left, current1_.left, rampReciprocal_);
     const float stepR1 = stepTowards(target1.right, current1_.right, rampReciprocal_);
@@ -537,6 +546,12 @@ uint64_t VstPlugPanner::panBus(float* const* src, int32_t inChannels, uint64_t i
             zero(dst[1], frames);
             break;
         }
+        // A switch from a split mode: this block ramps the four gains the last one played to
+        // the balance law's, in which each input feeds its own side alone.
+        if (splitGains) {
+            mixRamped(src, dst, frames, {target1.left, 0.0f}, {0.0f, target1.right});
+            break;
+        }
         if (target1.left != 1.0f || stepL1 != 0.0f || src[0] != dst[0])
             rampedGain(src[0], dst[0], frames, stepL1 != 0.0f ? ramp : 0, current1_.left, stepL1, target1.left);
         if (target1.right != 1.0f || stepR1 != 0.0f || src[1] != dst[1])
@@ -548,33 +563,39 @@ uint64_t VstPlugPanner::panBus(float* const* src, int32_t inChannels, uint64_t i
             zero(dst[1], frames);
             break;
         }
-        const Gains target2 = gainsOf(bypass_ > 0 ? 1.0f : position2_);
-        const float stepL2 = stepTowards(target2.left, current2_.left, rampReciprocal_);
-        const float stepR2 = stepTowards(target2.right, current2_.right, rampReciprocal_);
-        float l1 = current1_.left;
-        float r1 = current1_.right;
-        float l2 = current2_.left;
-        float r2 = current2_.right;
-        int32_t i = 0;
-        if (stepL1 != 0.0f || stepR1 != 0.0f || stepL2 != 0.0f || stepR2 != 0.0f) {
-            for (; i < ramp; ++i) {
-                const float a = src[0][i];
-                const float b = src[1][i];
-                dst[0][i] = a * l1 + b * l2;
-                dst[1][i] = a * r1 + b * r2;
-                l1 += stepL1;
-                r1 += stepR1;
-                l2 += stepL2;
-                r2 += stepR2;
-            }
-        }
-        mixStereo(src[0], src[1], dst[0], dst[1], i, frames, target1, target2);
-        current2_ = target2;
+        mixRamped(src, dst, frames, target1, gainsOf(bypass_ > 0 ? 1.0f : position2_));
         break;
     }
     }
     current1_ = target1;
     return outSilence;
+}
+
+void VstPlugPanner::mixRamped(float* const* src, float* const* dst, int32_t frames, Gains target1, Gains target2)
+{
+    const float stepL1 = stepTowards(target1.left, current1_.left, rampReciprocal_);
+    const float stepR1 = stepTowards(target1.right, current1_.right, rampReciprocal_);
+    const float stepL2 = stepTowards(target2.left, current2_.left, rampReciprocal_);
+    const float stepR2 = stepTowards(target2.right, current2_.right, rampReciprocal_);
+    float l1 = current1_.left;
+    float r1 = current1_.right;
+    float l2 = current2_.left;
+    float r2 = current2_.right;
+    int32_t i = 0;
+    if (stepL1 != 0.0f || stepR1 != 0.0f || stepL2 != 0.0f || stepR2 != 0.0f) {
+        for (const int32_t ramp = std::min(rampLength_, frames); i < ramp; ++i) {
+            const float a = src[0][i];
+            const float b = src[1][i];
+            dst[0][i] = a * l1 + b * l2;
+            dst[1][i] = a * r1 + b * r2;
+            l1 += stepL1;
+            r1 += stepR1;
+            l2 += stepL2;
+            r2 += stepR2;
+        }
+    }
+    mixStereo(src[0], src[1], dst[0], dst[1], i, frames, target1, target2);
+    current2_ = target2;
 }
 
 } // namespace vorn

@@ -136,6 +136,9 @@ private:
     void updateRouting();
     void noteChange() { changes_.fetch_add(1, std::memory_order_release); }
     void applyParameters(Vst::IParameterChanges* changes);
+    // Both inputs into both sides (src and dst two channels each), the four gains ramped from
+    // the current ones to the targets; current2_ lands on target2, current1_ is the caller's.
+    void mixRamped(float* const* src, float* const* dst, int32_t frames, Gains target1, Gains target2);
     // The target gains of a position under the present routing and law.
     Gains gainsOf(float position) const { return positionGains(routing_, panLaw_, position); }
 
@@ -149,6 +152,9 @@ private:
     double rampReciprocal_ = 1.0 / 440.0;
     Gains current1_ = {0.5f, 0.5f};
     Gains current2_ = {0.5f, 0.5f};
+    // The routing the current gains were reached under: the balance law keeps one gain per side
+    // in current1_, the split modes the two sides each input feeds in current1_ and current2_.
+    int32_t gainsRouting_ = kBalance;
     bool restart_ = false;
     std::atomic<uint32_t> changes_{0};
 };

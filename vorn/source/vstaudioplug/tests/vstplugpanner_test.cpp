@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -313,6 +314,59 @@ float steadySample(int32_t routing, int32_t channel, float a, float b, float pos
         return a * one.left + b * one.right;
     default:
         return channel == 0 ? a * one.left + b * two.left : a * one.right + b * two.right;
+    }
+}
+
+TEST(VstPlugPanner, AStereoModeSwitchedWhilePlayingRampsFromTheSamplesOfTheLastBlock)
+{
+    // The balance law scales each side by its own gain, the split modes feed both sides from
+    // both inputs: a switch between them is a change of gains like a move of the pan.
+    struct Switch
+    {
+        const char* name;
+        double from;
+        double to;
+    };
+    const Switch switches[] = {
+        {"balance to dual", 1.0, 0.0},
+        {"balance to combined", 1.0, 0.5},
+        {"dual to balance", 0.0, 1.0},
+        {"combined to balance", 0.5, 1.0},
+        {"dual to combined", 0.0, 0.5},
+    };
+    for (const Switch& change : switches) {
+        SCOPED_TRACE(change.name);
+        IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+        PannerBlock block(64);
+        for (int32_t c = 0; c < 2; ++c)
+            std::fill(block.input(c).begin(), block.input(c).end(), 0.5f);
+        VstParameterChanges start(VstParameterChanges::kMaxQueues);
+        addChange(start, VstPlugPanner::kStereoModeParameter, {change.from});
+        addChange(start, VstPlugPanner::kPanParameter, {0.3});
+        addChange(start, VstPlugPanner::kPan2Parameter, {0.8});
+        block.run(*panner, &start);
+        block.run(*panner);
+        std::vector<float> heard[2];
+        for (int32_t c = 0; c < 2; ++c)
+            heard[c] = block.output(c);
+        VstParameterChanges mode(VstParameterChanges::kMaxQueues);
+        addChange(mode, VstPlugPanner::kStereoModeParameter, {change.to});
+        block.run(*panner, &mode);
+        for (int32_t c = 0; c < 2; ++c)
+            heard[c].insert(heard[c].end(), block.output(c).begin(), block.output(c).end());
+        block.run(*panner);
+        for (int32_t c = 0; c < 2; ++c) {
+            heard[c].insert(heard[c].end(), block.output(c).begin(), block.output(c).end());
+            // The input is steady: a side moves only by the ramp's steps, two inputs of 0.5
+            // whose gains (at most 1.5 under the -3 dB law) change over 60 samples or more.
+            float largest = 0.0f;
+            for (size_t i = 1; i < heard[c].size(); ++i)
+                largest = std::max(largest, std::fabs(heard[c][i] - heard[c][i - 1]));
+            EXPECT_LT(largest, 2.0f * 0.5f * 1.5f / 60.0f) << "side " << c;
+            // The last block plays the new mode's gains.
+            EXPECT_FLOAT_EQ(heard[c].back(), steadySample(panner->getRouting(), c, 0.5f, 0.5f, 0.3f, 0.8f))
+                << "side " << c;
+        }
     }
 }
 

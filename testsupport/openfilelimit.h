@@ -16,7 +16,9 @@ namespace vorn::testing {
 // just above the descriptors open now and every free number below it is taken by a descriptor
 // on the null device, so the next open past the spare ones fails with EMFILE as it does for a
 // program at its ulimit. The limit holds for every thread of the process: use it in a fresh
-// process (runInFreshProcess).
+// process (runInFreshProcess). The checked build's type checks need descriptors of their own the
+// first time they meet a type, and so does a failing check: walk the code once before the limit,
+// and check its results once the limit is gone.
 class OpenFileLimit
 {
 public:

@@ -355,6 +355,13 @@ bool FSystemProcess::start(const std::vector<String>* arguments)
             if (shared.monitor) {
                 shared.monitor->setPriority(0);
                 shared.monitor->start();
+                // A thread the system refused (the thread limit, no room for its stack) would
+                // stand for a monitor that watches nothing: the next start makes one again, and
+                // it reports this process too.
+                if (shared.monitor->getHandle() == 0) {
+                    shared.monitor->release();
+                    shared.monitor = nullptr;
+                }
             }
         }
     }

@@ -27,7 +27,8 @@ protected:
 
 // Starts a program with arguments, can bring its window to the front and stops it. A process
 // with a listener is watched by the monitor thread, which tells the listener within about 200 ms
-// after the program has ended. The program's arguments reach it exactly as given (no shell reads
+// after the program has ended (where the system refuses that thread, the next watched start makes
+// it again, and poll tells meanwhile). The program's arguments reach it exactly as given (no shell reads
 // them); it inherits the environment and the current folder, but no open files: its standard
 // input and output are the null device. start, stop, poll, bringToFront and the destructor
 // belong to the GUI thread.

@@ -215,16 +215,20 @@ void FThread::start()
         return;
     started_ = true;
 
+    // A creation the system refuses leaves the object as before, so that a later start tries again.
     std::shared_ptr<Launch> launch;
     try {
         launch = std::make_shared<Launch>();
     } catch (const std::bad_alloc&) {
+        started_ = false;
         return;
     }
     launch->thread = this;
     auto* handed = new (std::nothrow) std::shared_ptr<Launch>(launch);
-    if (!handed)
+    if (!handed) {
+        started_ = false;
         return;
+    }
 
     pthread_attr_t attributes;
     const bool prepared = prepareAttributes(attributes);
@@ -238,6 +242,7 @@ void FThread::start()
     }
     if (created != 0) {
         delete handed;
+        started_ = false;
         return;
     }
     hasHandle_ = true;

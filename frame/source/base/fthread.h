@@ -51,7 +51,8 @@ public:
 
     // Creates the thread held back, names it, applies the stored level, then lets it run. Call
     // once, after the derived class's fields are built; a failed creation is not reported
-    // (waitForEnd then answers true at once). Owning thread.
+    // (getHandle answers 0, waitForEnd true at once), and start may then be called again.
+    // Owning thread.
     void start();
     // Stores the processor index (-1: all processors of the process). False before start, for
     // another negative index, or when processor (index mod 64) is not one the process may use.

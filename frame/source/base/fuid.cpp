@@ -3,6 +3,9 @@
 
 #include "base/fobject.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,13 +60,14 @@ FUID FUID::fromInts(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4)
 
 bool FUID::generate()
 {
+    // From the kernel's generator directly: opening the random device needs a free descriptor,
+    // which a program at its open-file limit does not have.
     uint8_t fresh[16];
-    FILE* random = std::fopen("/dev/urandom", "rb");
-    if (!random)
-        return false;
-    const size_t got = std::fread(fresh, 1, sizeof(fresh), random);
-    std::fclose(random);
-    if (got != sizeof(fresh))
+    ssize_t got = -1;
+    do
+        got = ::getrandom(fresh, sizeof(fresh), 0);
+    while (got < 0 && errno == EINTR);
+    if (got != ssize_t(sizeof(fresh)))
         return false;
     // Version 4, variant 1: the version nibble lives in Data3's high byte (byte 7 in GUID order).
     fresh[7] = uint8_t((fresh[7] & 0x0F) | 0x40);

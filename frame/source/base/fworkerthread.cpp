@@ -160,15 +160,22 @@ bool FWorkerThread::post(FWorkClass* work, void* data, bool first)
         return false;
     {
         FScopedLock guard(state_->queue.getLock());
+        // The thread first: work queued for a thread the system refused (the thread limit, no
+        // room for its stack) would never run. It is refused instead, and the next work tries
+        // again. The thread takes nothing before the lock is left.
+        if (state_->notStarted) {
+            start();
+            if (getHandle() == 0) {
+                delete record;
+                return false;
+            }
+            state_->notStarted = false;
+            setPriority(startLevel_);
+        }
         const bool queued = first ? state_->queue.pushFront(record) : state_->queue.pushBack(record);
         if (!queued) {
             delete record;
             return false;
-        }
-        if (state_->notStarted) {
-            state_->notStarted = false;
-            start();
-            setPriority(startLevel_);
         }
     }
     state_->workEvent.signal();
@@ -339,6 +346,14 @@ bool FPreferWorkerThread::post(FWorkClass* work, FUnknown* key, void* data)
         FScopedLock guard(state_->lock);
         if (key && state_->queue.contains(key))
             return false;
+        // The thread first, as for the queue worker: work for a refused thread would never run.
+        if (state_->notStarted) {
+            setPriority(0);
+            start();
+            if (getHandle() == 0)
+                return false;
+            state_->notStarted = false;
+        }
         auto* record = new (std::nothrow) WorkRecord{work, data};
         if (!record)
             return false;
@@ -348,11 +363,6 @@ bool FPreferWorkerThread::post(FWorkClass* work, FUnknown* key, void* data)
         }
         if (key)
             key->addRef();
-        if (state_->notStarted) {
-            state_->notStarted = false;
-            setPriority(0);
-            start();
-        }
         wake = !state_->paused && !state_->current;
     }
     if (wake)

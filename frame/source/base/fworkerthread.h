@@ -30,7 +30,9 @@ protected:
 class IWorkerThread
 {
 public:
-    // Queues the work at the back; false for null work or when the queue cannot grow.
+    // Queues the work at the back; false for null work, when the queue cannot grow, or when the
+    // system refuses the worker's thread (the next work tries again). On false the work stays
+    // the caller's.
     virtual bool addWork(FWorkClass* work, void* data) = 0;
     // Cancels the running work, disposes the queued work without running it, ends the thread
     // and deletes the worker: the caller's pointer is dead afterwards.

@@ -396,7 +396,11 @@ bool FNMonitor::addListener(IFileSystemListener* listener, FPath* path, int32_t 
             return false;
         }
     }
-    startThread();
+    if (!startThread()) {
+        // Nothing would be reported: the folder is given back as if it had not been asked for.
+        releaseUse(path);
+        return false;
+    }
     FNListenerEntry* entry = findListener(listener);
     if (!entry) {
         auto made = IPtr<FNListenerEntry>::adopt(new FNListenerEntry(listener));
@@ -595,18 +599,24 @@ void FNMonitor::releaseUse(FPath* path)
     }
 }
 
-void FNMonitor::startThread()
+bool FNMonitor::startThread()
 {
     FScopedLock guard(threadLock_);
     if (isRunning())
-        return;
+        return true;
     uint64_t drained = 0;
     while (::read(stopDescriptor_, &drained, sizeof(drained)) > 0) {
     }
+    auto thread = std::make_unique<FNMonitorThread>(watching_, stopDescriptor_);
+    thread->setPriority(0);
+    thread->start();
+    // A thread the system refused (the thread limit, no room for its stack) never reads a
+    // change: the monitor is not running, so that the next registration tries again.
+    if (thread->getHandle() == 0)
+        return false;
+    thread_ = std::move(thread);
     state_.fetch_or(1);
-    thread_ = std::make_unique<FNMonitorThread>(watching_, stopDescriptor_);
-    thread_->setPriority(0);
-    thread_->start();
+    return true;
 }
 
 void FNMonitor::stopThread()

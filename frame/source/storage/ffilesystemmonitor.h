@@ -147,7 +147,8 @@ public:
     FNMonitor();
 
     // Registers the listener for the folder; the path is retained. False for a null listener
-    // or path, a path that is not native, or a folder that cannot be watched.
+    // or path, a path that is not native, a folder that cannot be watched, or when the system
+    // refuses the monitor's thread (the folder is then not registered).
     bool addListener(IFileSystemListener* listener, FPath* path, int32_t flags);
     // Drops the listener's registrations of the folder, or of all its folders when path is
     // null; false when the listener is not registered.
@@ -184,7 +185,8 @@ private:
     bool openFolder(FPath* path, int32_t flags);
     void releaseUse(FPath* path);
     FNListenerEntry* findListener(IFileSystemListener* listener) const;
-    void startThread();
+    // False when the system refuses the thread; the monitor then is not running.
+    bool startThread();
     void stopThread();
 
     static FNMonitor* gInstance;

@@ -67,6 +67,12 @@ VstExportThread* VstExportThread::ensure()
     thread = new VstExportThread();
     thread->setPriority(3);
     thread->start();
+    // A thread the system refused (the thread limit, no room for its stack) would drain no
+    // ring: without one, the busses fail at once instead of waiting for it.
+    if (thread->getHandle() == 0) {
+        delete thread;
+        return nullptr;
+    }
     gExportThread.store(thread);
     return thread;
 }
@@ -133,7 +139,8 @@ void VstExportThread::registerBus(VstOpExportBus* bus)
 VstOpExportBus::VstOpExportBus(const char* name, int32_t busType, IAudioExportProcessor* sink)
     : VstOpBus(name, busType), sink_(sink)
 {
-    VstExportThread::ensure()->registerBus(this);
+    if (VstExportThread* thread = VstExportThread::ensure())
+        thread->registerBus(this);
 }
 
 VstOpExportBus::VstOpExportBus(const VstOpExportBus& other)

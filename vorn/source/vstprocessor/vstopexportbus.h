@@ -30,7 +30,8 @@ public:
 
     // The current thread, or null. Any thread.
     static VstExportThread* instance();
-    // Makes and starts the thread when there is none; answers it. GUI thread.
+    // Makes and starts the thread when there is none; answers it, or null when the system
+    // refuses the thread. GUI thread.
     static VstExportThread* ensure();
     // Asks the thread to end (its drain stops at the next record), waits until it has ended and
     // deletes it; a later export bus makes a new one. GUI thread, while no export bus is

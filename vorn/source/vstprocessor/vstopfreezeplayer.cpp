@@ -224,8 +224,12 @@ int32_t VstOpFreezePlayer::readFile(int64_t fileStart, int64_t fileEnd, int32_t 
         accessor_->setByteOrder(0);
         accessor_->setChannelCount(channels);
     }
-    if (!accessor_->isOpen())
+    if (!accessor_->isOpen()) {
+        // A file that could not be opened now (the open-file limit reached, a disk away for a
+        // moment) is opened again by the next read, so that the track does not stay silent.
+        dropAccessor();
         return -1;
+    }
     // Only the part that lies inside the file is read; before its start and past its end the
     // frames stay silent.
     const int64_t length = stream_->getFrameCount();

@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 
+#include "addressspacelimit.h"
 #include "cuttingxdisplay.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ IPtr<FSystemProcess> newProcess(const char* program, ISystemProcessListener* lis
     return IPtr<FSystemProcess>::adopt(new FSystemProcess(program, listener, flags));
 }
 
-class FSystemProcessTest : public testing::Test
+class FSystemProcessTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -219,6 +220,28 @@ TEST_F(FSystemProcessTest, ProgramThatEndsIsReportedAndTheMonitorEndsWithIt)
     ASSERT_TRUE(process->start(&arguments));
     ASSERT_TRUE(eventually([&] { return listener.calls == 2; }));
     ASSERT_TRUE(eventually([] { return !monitorThreadExists(); }));
+}
+
+// A monitor thread the system refuses (the thread limit reached, no room for its stack) is not
+// kept as the monitor: the next watched start makes one, which reports both ends.
+TEST_F(FSystemProcessTest, AMonitorTheSystemRefusesIsMadeAgainByTheNextStart)
+{
+    const auto arguments = script("exit 0", {});
+    vorn::testing::runWhereThreadsCanBeRefused([&] {
+        Listener listener;
+        auto first = newProcess("/bin/sh", &listener);
+        bool started = false;
+        {
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(2) << 20);
+            ASSERT_TRUE(limit.isSet());
+            started = first->start(&arguments);
+        }
+        ASSERT_TRUE(started);
+        auto second = newProcess("/bin/sh", &listener);
+        ASSERT_TRUE(second->start(&arguments));
+        EXPECT_TRUE(eventually([&] { return listener.calls == 2; }));
+        EXPECT_TRUE(eventually([] { return !monitorThreadExists(); }));
+    });
 }
 
 TEST_F(FSystemProcessTest, OnlyProcessesWithAListenerAreWatched)
@@ -517,7 +540,7 @@ TEST_F(FSystemProcessWindowTest, AServerThatGoesAwayDuringTheWindowSearchDoesNot
         process->stop();
         return shown ? 2 : 3;
     };
-    EXPECT_EXIT(_exit(searchThroughTheCut()), testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(_exit(searchThroughTheCut()), ::testing::ExitedWithCode(3), "");
     EXPECT_TRUE(cutting.hasCut());
 }
 

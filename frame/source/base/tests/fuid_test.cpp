@@ -2,6 +2,8 @@
 #include "base/fuid.h"
 
 #include "base/fobject.h"
+#include "freshprocess.h"
+#include "openfilelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,27 @@ TEST(FUID, ZeroIsInvalidAndGeneratedIsValid)
     FUID other;
     ASSERT_TRUE(other.generate());
     EXPECT_NE(uid, other);
+}
+
+// A program at its open-file limit (a project with many files open) still makes new identifiers.
+TEST(FUID, GenerateNeedsNoFreeDescriptor)
+{
+    runInFreshProcess([] {
+        // The checks come once the limit is lifted: a failing check needs descriptors itself.
+        bool limited = false;
+        bool generated = false;
+        FUID uid;
+        FUID other;
+        {
+            const testing::OpenFileLimit limit(0);
+            limited = limit.isSet();
+            generated = uid.generate() && other.generate();
+        }
+        ASSERT_TRUE(limited);
+        EXPECT_TRUE(generated);
+        EXPECT_TRUE(uid.isValid());
+        EXPECT_NE(uid, other);
+    });
 }
 
 TEST(FUID, TextRoundTripsAndLengthIsChecked)

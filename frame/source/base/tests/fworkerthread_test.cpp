@@ -2,6 +2,8 @@
 // queued or ignores its cancel, many producers, and the keyed queue of the prefer worker.
 #include "base/fworkerthread.h"
 
+#include "addressspacelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -197,6 +199,51 @@ TEST(FWorkerThread, NewWorkerHasNoThreadUntilItsFirstWork)
     ASSERT_TRUE(eventually([&] { return journal.disposals(1) == 1; }));
     worker->stop();
     EXPECT_EQ(journal.executions(1), 1);
+}
+
+// Work given to a worker whose thread the system refuses (the thread limit reached, no room for
+// its stack) is refused and stays the caller's, as no thread would ever run it; the next work,
+// once threads can be had again, starts the thread and runs. Both kinds of worker.
+TEST(FWorkerThread, WorkForAThreadTheSystemRefusesIsRefusedAndTheNextWorkStartsIt)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([] {
+        enum class Kind
+        {
+            kQueue,
+            kPrefer,
+        };
+        for (Kind kind : {Kind::kQueue, Kind::kPrefer}) {
+            SCOPED_TRACE(kind == Kind::kQueue ? "queue worker" : "prefer worker");
+            Journal journal;
+            IWorkerThread* worker = nullptr;
+            FThread* thread = nullptr;
+            if (kind == Kind::kQueue) {
+                auto* made = new FWorkerThread("Test Worker");
+                worker = made;
+                thread = made;
+            } else {
+                auto* made = new FPreferWorkerThread("Test Worker");
+                worker = made;
+                thread = made;
+            }
+            auto* refused = new Work(journal, 1);
+            bool added = true;
+            {
+                const vorn::testing::AddressSpaceLimit limit(uint64_t(2) << 20);
+                ASSERT_TRUE(limit.isSet());
+                added = worker->addWork(refused, nullptr);
+            }
+            EXPECT_FALSE(added);
+            EXPECT_EQ(thread->getHandle(), 0u);
+            ASSERT_TRUE(worker->addWork(new Work(journal, 2), nullptr));
+            EXPECT_TRUE(eventually([&] { return journal.disposals(2) == 1; }));
+            worker->stop();
+            EXPECT_EQ(journal.executions(2), 1);
+            if (!added)
+                refused->dispose();
+            EXPECT_EQ(journal.executions(1), 0);
+        }
+    });
 }
 
 TEST(FWorkerThread, DefaultNameIsWorkerThread)

@@ -380,10 +380,15 @@ void UFinderView::pressStart()
         finder_->setStopRequested(false);
         thread_ = std::make_unique<SearchThread>(this);
         thread_->start();
+        if (thread_->getHandle() != 0)
+            return;
+        // The system refused the thread (the thread limit, no room for its stack): nothing would
+        // ever end the search, and a close would wait for it for good. It runs here instead.
+        thread_.reset();
+        searching_ = false;
+    } else if (!startSearchControls()) {
         return;
     }
-    if (!startSearchControls())
-        return;
     IPtr<UFinderView> self(this);
     runSearch();
     finishSearchControls();

@@ -119,7 +119,8 @@ public:
     void updateList();
     void setSearching(bool on) { searching_ = on; }
     bool isSearching() const { return searching_; }
-    // Presses Start (as "MsgStart" does).
+    // Presses Start (as "MsgStart" does). A threaded search whose thread the system refuses runs
+    // in the calling (GUI) thread instead.
     void pressStart();
 
     UFinder* getFinder() const { return finder_; }

@@ -8,6 +8,7 @@
 #include "collect/wildcard.h"
 #include "storage/tests/filetesting.h"
 
+#include "addressspacelimit.h"
 #include "repeatedinterrupts.h"
 
 #include <gtest/gtest.h>
@@ -556,6 +557,30 @@ TEST_F(FNMonitorTest, AThreadLetGoAtTheStopLimitGoesOnWithoutTheMonitor)
         }
     }
     ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// A monitor whose thread the system refuses (no room for its stack, the thread limit reached)
+// watches nothing: the registration fails, and once threads can be had again the next one
+// starts the thread and its changes arrive.
+TEST(FNMonitor, AThreadTheSystemRefusesFailsTheRegistrationAndTheNextOneStartsIt)
+{
+    testing::runWhereThreadsCanBeRefused([] {
+        TempFolder temp;
+        IPtr<FNMonitor> monitor = IPtr<FNMonitor>::adopt(new FNMonitor);
+        Listener listener;
+        {
+            const testing::AddressSpaceLimit limit(uint64_t(2) << 20);
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_FALSE(monitor->addListener(&listener, temp.folder(), 0));
+            EXPECT_FALSE(monitor->isRunning());
+        }
+        EXPECT_EQ(monitor->countWatchedFolders(), 0);
+        ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), 0));
+        EXPECT_TRUE(monitor->isRunning());
+        temp.write("later.txt", "x");
+        EXPECT_TRUE(pumpUntil([&] { return listener.sawPath(temp.native("later.txt")); }));
+        EXPECT_TRUE(monitor->removeListener(&listener, nullptr));
+    });
 }
 
 TEST(FNMonitor, InstanceIsOneMonitor)

@@ -13,6 +13,8 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
 
+#include "addressspacelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -291,6 +293,30 @@ TEST_F(VstOpExportBusTest, WaitWithoutThreadFails)
     VstExportThread::stopExportThread();
     EXPECT_FALSE(bus->waitForRing(false, 0));
     EXPECT_TRUE(bus->hasFailed());
+}
+
+// An export thread the system refuses (the thread limit reached, no room for its stack) is not
+// kept as the export's thread: nothing would drain the ring, and the export would wait for it
+// before it failed. The bus fails at once, and a later bus gets a thread of its own.
+TEST_F(VstOpExportBusTest, AnExportThreadTheSystemRefusesFailsTheBusAtOnce)
+{
+    testing::runWhereThreadsCanBeRefused([this] {
+        VstOpExportBus* bus = nullptr;
+        {
+            const testing::AddressSpaceLimit limit(uint64_t(2) << 20);
+            ASSERT_TRUE(limit.isSet());
+            bus = addExportBus(&sink_);
+        }
+        EXPECT_EQ(VstExportThread::instance(), nullptr);
+        EXPECT_FALSE(bus->waitForRing(false, 0));
+        EXPECT_TRUE(bus->hasFailed());
+        RecordingSink sink;
+        auto later = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("Later", kVstBusDefault, &sink));
+        EXPECT_NE(VstExportThread::instance(), nullptr);
+        EXPECT_TRUE(later->waitForRing(false, 0));
+        later = nullptr;
+        EXPECT_EQ(VstExportThread::instance(), nullptr);
+    });
 }
 
 TEST_F(VstOpExportBusTest, DestroyingOneOfTwoBussesStopsTheThreadAndTheOtherCannotPush)

@@ -30,6 +30,9 @@
 #include "storage/fnpath.h"
 #include "transport/teternaltransformer.h"
 
+#include "freshprocess.h"
+#include "openfilelimit.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -227,6 +230,35 @@ TEST_F(VstOpFreezePlayerTest, ReleasingTheAccessorClosesTheFileUntilTheNextLoad)
     EXPECT_FALSE(player->hasAccessor());
     ASSERT_EQ(player->load(64, 64, 1, one), 0);
     EXPECT_EQ(mono[0], sampleOf(0, 64));
+}
+
+// A file that could not be opened for a moment (the program at its open-file limit) plays again
+// once it can be: the failed opening is not kept for the rest of the run.
+TEST_F(VstOpFreezePlayerTest, AFileThatCouldNotBeOpenedAtTheFileLimitIsReadOnceItCanBe)
+{
+    runInFreshProcess([this] {
+        IPtr<VstOpFreezePlayer> player = playerOver(1, 1000);
+        std::vector<float> mono(64, -1.0f);
+        float* one[] = {mono.data()};
+        // A read beforehand walks the same code once: the checked build's type checks need
+        // descriptors of their own the first time they meet a type.
+        ASSERT_EQ(player->load(0, 64, 1, one), 0);
+        player->releaseAccessor();
+        std::fill(mono.begin(), mono.end(), -1.0f);
+        bool limited = false;
+        int32_t atTheLimit = 0;
+        {
+            const testing::OpenFileLimit limit(0);
+            limited = limit.isSet();
+            atTheLimit = player->load(0, 64, 1, one);
+        }
+        ASSERT_TRUE(limited);
+        EXPECT_LT(atTheLimit, 0);
+        EXPECT_EQ(mono[10], 0.0f) << "silence, not old samples";
+        ASSERT_EQ(player->load(64, 64, 1, one), 0);
+        EXPECT_EQ(mono[0], sampleOf(0, 64));
+        EXPECT_EQ(mono[63], sampleOf(0, 127));
+    });
 }
 
 TEST_F(VstOpFreezePlayerTest, StreamingNeedsARecorderAndSizesTheBufferByThePreloadTime)

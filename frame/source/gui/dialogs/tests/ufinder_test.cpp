@@ -16,6 +16,8 @@
 #include "gui/view/uframe.h"
 #include "gui/view/ulabel.h"
 
+#include "addressspacelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -271,6 +273,31 @@ TEST_F(FinderTest, StopAndWaitEndsAThreadedSearch)
     EXPECT_FALSE(view->isSearching());
     EXPECT_EQ(filter->tested.load(), 1) << "the stop ends the search after the candidate being tested";
     EXPECT_EQ(finder->countResults(), 1);
+}
+
+// A search thread the system refuses (the thread limit reached, no room for its stack) leaves no
+// search that never ends: the search runs in the GUI thread, as an unthreaded one does, and the
+// controls come back.
+TEST_F(FinderTest, AThreadedSearchWhoseThreadIsRefusedRunsInTheGuiThread)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([this] {
+        auto* filter = new WordFilter(".wav", "Wave");
+        IPtr<TextFinder> finder = makeFinder({filter});
+        IPtr<UFinderView> view = makeView(finder.get(), UFinderView::kSearchInThread | UFinderView::kLocationLine);
+        ASSERT_TRUE(finder->isThreaded());
+        {
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(2) << 20);
+            ASSERT_TRUE(limit.isSet());
+            view->pressStart();
+        }
+        EXPECT_FALSE(view->isSearching());
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_EQ(finder->begun, 1);
+        EXPECT_EQ(finder->countResults(), 3);
+        EXPECT_EQ(view->getResultList()->getRowCount(), 3);
+        EXPECT_TRUE(view->getStartButton()->isEnabled());
+        EXPECT_FALSE(view->getStopButton()->isEnabled());
+    });
 }
 
 TEST_F(FinderTest, TheLocationMessageSetsTheLineOnTheGuiThread)

@@ -3,9 +3,9 @@
 // into lanes an edit makes behind many queued point insertions, against putting as many insert
 // commands into a vector; overwriting a dense lane after many queued removals, against reading
 // the lane as often; moving many notes past their own span, deleting the time of half of them,
-// switching a track of many notes to another time domain, pasting many notes with a marker and
-// deleting a virtual group of many notes, each in one undo step and undone, against copying the
-// notes as often as the edit and its undo walk them.
+// switching a track of many notes to another time domain, pasting many notes with a marker,
+// deleting a virtual group of many notes and splitting many notes, each in one undo step and
+// undone, against copying the notes as often as the edit and its undo walk them.
 #include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
@@ -17,6 +17,7 @@
 #include "engine/mmacrocommand.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mmoveinsidecommand.h"
+#include "engine/mreplacecommand.h"
 #include "engine/mroot.h"
 #include "engine/mvgroupcommands.h"
 #include "graphed/gactionprocessor.h"
@@ -394,6 +395,36 @@ void BM_DeleteAGroupOfNotesAndUndo(benchmark::State& state)
     state.SetComplexityN(notes);
 }
 BENCHMARK(BM_DeleteAGroupOfNotesAndUndo)->Apply(overHundredsOfNotes);
+
+// Every note of the track split in its middle in one undo step, undone, and the step let go
+// before the changes are delivered: each split command leaves the record of the replacements
+// since the last delivery as it goes. Against copying the notes into a vector, once for the
+// pieces and once for the undo.
+void BM_SplitManyNotesUndoAndLetTheStepGo(benchmark::State& state)
+{
+    const auto notes = int32_t(state.range(0));
+    Project p(notes, false);
+    const MContext trackContext(MContext(p.root.get()), p.track);
+    GActionProcessor* history = p.root->getActionProcessor();
+    bool ok = true;
+    size_t copied = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            MCommandPreparer preparer(p.root.get());
+            for (MEvent* event : p.events)
+                ok = ok && preparer.splitAt(event, trackContext, event->getStart() + 0.1);
+            ok = ok && preparer.commit(u"Split") && p.node->countEvents() == 2 * notes && history->undo();
+            history->clearHistory();
+        },
+        [&] { copied += copyEvents(p.events, 2); });
+    MReplaceCommand::endReplacementBatch();
+    if (!ok || p.node->countEvents() != notes)
+        state.SkipWithError("the split or its undo failed");
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+BENCHMARK(BM_SplitManyNotesUndoAndLetTheStepGo)->Apply(overThousandsOfNotes);
 
 } // namespace
 } // namespace vorn

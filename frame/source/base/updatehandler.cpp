@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace vorn {
@@ -49,10 +50,47 @@ private:
 
 // ChangeQueue
 
+UpdateHandler::ChangeQueue::~ChangeQueue()
+{
+    while (first_) {
+        Node* node = first_;
+        detach(nullptr, node);
+        delete node;
+    }
+}
+
 bool UpdateHandler::ChangeQueue::add(const DeferedChange& change)
 {
     // Read under the hub's lock, as every change list is changed.
-    return !hub_.failChangeStorage_ && TLinkedList::add(change);
+    if (hub_.failChangeStorage_)
+        return false;
+    auto node = std::unique_ptr<Node>(new (std::nothrow) Node);
+    if (!node)
+        return false;
+    node->item = change;
+    node->list = this;
+    if (!index_.insert(node.get(), true))
+        return false;
+    Node* added = node.release();
+    if (last_)
+        last_->next = added;
+    else
+        first_ = added;
+    last_ = added;
+    return true;
+}
+
+void UpdateHandler::ChangeQueue::detach(Node* previous, Node* node)
+{
+    if (previous)
+        previous->next = node->next;
+    else
+        first_ = node->next;
+    if (last_ == node)
+        last_ = previous;
+    node->next = nullptr;
+    index_.erase(node);
+    node->list = nullptr;
 }
 
 std::unique_ptr<UpdateHandler::ChangeQueue::Node> UpdateHandler::ChangeQueue::takeFirstOf(FUnknown* object)
@@ -69,7 +107,15 @@ std::unique_ptr<UpdateHandler::ChangeQueue::Node> UpdateHandler::ChangeQueue::ta
 
 void UpdateHandler::ChangeQueue::append(std::unique_ptr<Node> node)
 {
-    appendNode(node.release());
+    // The node was in the index before: there are buckets, and linking it in allocates nothing.
+    Node* added = node.release();
+    added->list = this;
+    index_.insert(added, false);
+    if (last_)
+        last_->next = added;
+    else
+        first_ = added;
+    last_ = added;
 }
 
 void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object, FObject* target)
@@ -78,20 +124,95 @@ void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object, FObject* target)
     Node* node = first_;
     while (node) {
         Node* next = node->next;
-        if (node->item.object == object || (target && node->item.target == target))
-            unlink(previous, node);
-        else
+        if (node->item.object == object || (target && node->item.target == target)) {
+            detach(previous, node);
+            delete node;
+        } else {
             previous = node;
+        }
         node = next;
     }
 }
 
 bool UpdateHandler::ChangeQueue::holds(const DeferedChange& change) const
 {
-    for (const Node* node = first_; node; node = node->next)
-        if (node->item == change)
-            return true;
-    return false;
+    return index_.find(change, this) != nullptr;
+}
+
+// ChangeIndex
+
+namespace {
+
+// The buckets the index starts with; it doubles them whenever it holds as many nodes.
+constexpr size_t kFirstChangeBuckets = 64;
+
+} // namespace
+
+size_t UpdateHandler::ChangeIndex::bucketOf(const DeferedChange& change, size_t bucketCount)
+{
+    // Addresses share their low bits and messages are small: both are mixed into every bit.
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(change.object)) * 0x9E3779B97F4A7C15ull;
+    h += uint32_t(change.message);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return size_t(h) & (bucketCount - 1);
+}
+
+void UpdateHandler::ChangeIndex::grow()
+{
+    const size_t count = bucketCount_ ? 2 * bucketCount_ : kFirstChangeBuckets;
+    std::unique_ptr<ChangeQueue::Node*[]> grown(new (std::nothrow) ChangeQueue::Node*[count]());
+    if (!grown)
+        return;
+    for (size_t b = 0; b < bucketCount_; ++b) {
+        ChangeQueue::Node* node = buckets_[b];
+        while (node) {
+            ChangeQueue::Node* next = node->sameBucket;
+            ChangeQueue::Node*& head = grown[bucketOf(node->item, count)];
+            node->sameBucket = head;
+            head = node;
+            node = next;
+        }
+    }
+    buckets_ = std::move(grown);
+    bucketCount_ = count;
+}
+
+bool UpdateHandler::ChangeIndex::insert(ChangeQueue::Node* node, bool mayGrow)
+{
+    if (mayGrow && nodes_ >= bucketCount_)
+        grow();
+    if (!bucketCount_)
+        return false;
+    ChangeQueue::Node*& head = buckets_[bucketOf(node->item, bucketCount_)];
+    node->sameBucket = head;
+    head = node;
+    ++nodes_;
+    return true;
+}
+
+void UpdateHandler::ChangeIndex::erase(ChangeQueue::Node* node)
+{
+    for (ChangeQueue::Node** link = &buckets_[bucketOf(node->item, bucketCount_)]; *link; link = &(*link)->sameBucket) {
+        if (*link == node) {
+            *link = node->sameBucket;
+            node->sameBucket = nullptr;
+            --nodes_;
+            return;
+        }
+    }
+}
+
+const UpdateHandler::ChangeQueue::Node* UpdateHandler::ChangeIndex::find(const DeferedChange& change,
+                                                                         const ChangeQueue* list) const
+{
+    if (!bucketCount_)
+        return nullptr;
+    for (const ChangeQueue::Node* node = buckets_[bucketOf(change, bucketCount_)]; node; node = node->sameBucket)
+        if (node->list == list && node->item == change)
+            return node;
+    return nullptr;
 }
 
 // UpdateHandler
@@ -399,7 +520,7 @@ tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
             return kResultOk;
     }
 
-    Flush flush(*this);
+    Flush flush(*this, index_);
     {
         FScopedLock guard(lock_);
         flush.next = flushes_;

@@ -6,8 +6,8 @@
 #include "base/fobject.h"
 #include "base/iupdatehandler.h"
 #include "base/tarray.h"
-#include "base/tlinkedlist.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -132,31 +132,81 @@ protected:
     void failChangeStorage(bool fail);
 
 private:
-    // A queue of changes that can drop entries matching a condition.
-    class ChangeQueue : public TLinkedList<Update::DeferedChange>
+    class ChangeIndex;
+
+    // A first-in, first-out list of changes, singly linked, whose nodes the hub's index finds by
+    // object and message. The lock is held for every operation.
+    class ChangeQueue
     {
     public:
-        explicit ChangeQueue(const UpdateHandler& hub) : hub_(hub) {}
+        struct Node
+        {
+            Node* next = nullptr;
+            // The next node of the same bucket of the index.
+            Node* sameBucket = nullptr;
+            // The list that holds the node, while one does.
+            const ChangeQueue* list = nullptr;
+            Update::DeferedChange item;
+        };
+
+        ChangeQueue(const UpdateHandler& hub, ChangeIndex& index) : hub_(hub), index_(index) {}
+        ChangeQueue(const ChangeQueue&) = delete;
+        ChangeQueue& operator=(const ChangeQueue&) = delete;
+        ~ChangeQueue();
 
         // False when the change cannot be stored.
-        bool add(const Update::DeferedChange& change) override;
+        bool add(const Update::DeferedChange& change);
         // Takes off the node of the first change of the object (of any object when null), or
         // null when there is none. With append, a change moves between lists without allocating.
         std::unique_ptr<Node> takeFirstOf(FUnknown* object);
         void append(std::unique_ptr<Node> node);
         // Drops the changes of the identity, and those of the FObject target when it is not null.
         void removeAllOf(FUnknown* object, FObject* target);
-        // Walks the nodes: the container's own search allocates an iterator.
+        // Whether a change of the same object and message is in the list; asks the index, so it
+        // costs no walk of the list.
         bool holds(const Update::DeferedChange& change) const;
 
     private:
+        // Takes the node after previous (the first when null) out of the list and the index.
+        void detach(Node* previous, Node* node);
+
         const UpdateHandler& hub_;
+        ChangeIndex& index_;
+        Node* first_ = nullptr;
+        Node* last_ = nullptr;
+    };
+
+    // The nodes of all the hub's change lists (the queue and what running flushes set aside) by
+    // object and message, chained through the nodes themselves: a node that moves between lists
+    // is linked out and in again without allocating. The buckets grow only where a new change is
+    // stored, never in a flush.
+    class ChangeIndex
+    {
+    public:
+        ChangeIndex() = default;
+        ChangeIndex(const ChangeIndex&) = delete;
+        ChangeIndex& operator=(const ChangeIndex&) = delete;
+
+        // With mayGrow the buckets grow as the nodes do (a failed growth keeps the present
+        // ones); without, nothing is allocated. False when there are no buckets to link into.
+        bool insert(ChangeQueue::Node* node, bool mayGrow);
+        void erase(ChangeQueue::Node* node);
+        // The node of the change (same object and message) that the list holds, or null.
+        const ChangeQueue::Node* find(const Update::DeferedChange& change, const ChangeQueue* list) const;
+
+    private:
+        static size_t bucketOf(const Update::DeferedChange& change, size_t bucketCount);
+        void grow();
+
+        std::unique_ptr<ChangeQueue::Node*[]> buckets_;
+        size_t bucketCount_ = 0;
+        size_t nodes_ = 0;
     };
 
     // The changes a running flush has set aside, reachable by cancelUpdates.
     struct Flush
     {
-        explicit Flush(const UpdateHandler& hub) : setAside(hub) {}
+        Flush(const UpdateHandler& hub, ChangeIndex& index) : setAside(hub, index) {}
 
         ChangeQueue setAside;
         Flush* next = nullptr;
@@ -183,7 +233,9 @@ private:
 
     FLock lock_{"FLock"};
     TOrderedArray<Update::Dependency> buckets_[kBucketCount];
-    ChangeQueue queue_{*this};
+    // Before the lists, which link their nodes out of it as they go.
+    ChangeIndex index_;
+    ChangeQueue queue_{*this, index_};
     Update::UpdateData* deliveries_ = nullptr;
     Flush* flushes_ = nullptr;
     bool failChangeStorage_ = false;

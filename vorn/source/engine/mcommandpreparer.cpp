@@ -113,19 +113,47 @@ void MCommandPreparer::collectUntouchedGroupMembers(const MEvent* event, std::ve
     MVirtualGroupEvent* group = root_ && event ? root_->findVirtualGroup(event) : nullptr;
     if (!group)
         return;
-    // The touched objects are held by their address, so that each member is looked up at once:
-    // a search of a list of them for every member made removing a large group cubic in its size.
-    IPtr<CmHashTable> touched = IPtr<CmHashTable>::adopt(new CmHashTable(kTouchedBuckets));
-    touched->setHashFunction(&addressBucket);
-    touched->setAutomaticGrowth(true);
-    if (mainMacro_)
-        mainMacro_->collectObjects(nullptr, touched.get());
+    const CmHashTable& touched = touchedObjects();
     MVirtualGroup* list = group->getGroup();
-    for (int32_t i = 0; i < list->countEvents(); ++i) {
-        MEvent* member = list->eventAt(i);
-        if (!touched->containsObject(member))
-            members.push_back(member);
+    // Only the members untouched at the last call can be untouched still: a walk of the whole
+    // group at each member's removal made deleting a large group grow with the square of its size.
+    auto [found, first] = untouched_.try_emplace(list);
+    UntouchedMembers& known = found->second;
+    if (first || known.count != list->countEvents()) {
+        known.count = list->countEvents();
+        known.members.clear();
+        for (int32_t i = 0; i < known.count; ++i)
+            known.members.push_back(list->eventAt(i));
     }
+    std::erase_if(known.members, [&touched](const MEvent* member) { return touched.containsObject(member); });
+    members.insert(members.end(), known.members.begin(), known.members.end());
+}
+
+const CmHashTable& MCommandPreparer::touchedObjects() const
+{
+    // Held from call to call, so that each command is read once: gathering what every command
+    // collected so far touches at each removal of a group member made deleting a large group
+    // grow with the square of its size.
+    const int32_t count = mainMacro_ ? mainMacro_->countCommands() : 0;
+    const uint64_t removals = mainMacro_ ? mainMacro_->countRemovals() : 0;
+    if (!touched_ || removals != touchedRemovals_) {
+        touched_ = IPtr<CmHashTable>::adopt(new CmHashTable(kTouchedBuckets));
+        touched_->setHashFunction(&addressBucket);
+        touched_->setAutomaticGrowth(true);
+        touchedCommands_ = 0;
+        touchedRemovals_ = removals;
+        untouched_.clear();
+    }
+    if (count > touchedCommands_) {
+        // Commands are appended: the ones not read yet are the last, reached from the tail.
+        CmDLinkedListIterator it = mainMacro_->commandIterator();
+        it.last();
+        it.skipBack(count - touchedCommands_ - 1);
+        for (; !it.done(); it.next())
+            static_cast<const MCommand*>(it.current())->collectObjects(nullptr, touched_.get());
+        touchedCommands_ = count;
+    }
+    return *touched_;
 }
 
 const MContext* MCommandPreparer::getContext(int32_t index) const
@@ -153,6 +181,10 @@ void MCommandPreparer::dropMainMacro()
     indexedCommands_ = 0;
     performed_.clear();
     performedRemovals_ = 0;
+    touched_.reset();
+    touchedCommands_ = 0;
+    touchedRemovals_ = 0;
+    untouched_.clear();
 }
 
 int32_t MCommandPreparer::countPerformed()

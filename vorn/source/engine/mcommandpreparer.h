@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+class CmHashTable;
 class GAction;
 class MCommand;
 class MContext;
@@ -54,7 +55,13 @@ public:
     // Whether a command collected so far changes the node.
     bool isNodeAffected(const MListNode* node) const;
     // The members of the event's virtual group that no command collected so far touches (the
-    // event itself among them when untouched); nothing without root or group.
+    // event itself among them when untouched); nothing without root or group. Costs the members
+    // found untouched by the last call for the group and the commands added since: the objects
+    // the main macro's commands report are kept by address, each command read once, on the first
+    // call after it was added; all anew (and the group's members read again) when commands left
+    // the macro or a sub-macro through the main macro since, or executeNow performed. A command
+    // is read when it is: objects it reports later (a sub-macro filled after it joined) are not
+    // seen. The group's members are read again when their count changed.
     void collectUntouchedGroupMembers(const MEvent* event, std::vector<MEvent*>& members) const;
 
     // A side list the callers fill while preparing; not owned.
@@ -211,6 +218,8 @@ private:
     int32_t countPerformed();
     // Releases the main macro.
     void dropMainMacro();
+    // Brings the table of touched objects up to the main macro's commands; the table.
+    const CmHashTable& touchedObjects() const;
 
     // A grouped event leaves its group; a group left with one untouched member is dissolved.
     void leaveGroup(MEvent* event);
@@ -236,6 +245,19 @@ private:
     // counted performedRemovals_ removals (countPerformed).
     std::vector<IPtr<MMacroCommand>> performed_;
     uint64_t performedRemovals_ = 0;
+    // The objects the main macro's first touchedCommands_ commands report, by address and without
+    // references, read when the macro had counted touchedRemovals_ removals; null until read.
+    mutable IPtr<CmHashTable> touched_;
+    mutable int32_t touchedCommands_ = 0;
+    mutable uint64_t touchedRemovals_ = 0;
+    // By group: its member count and the members the table lacked at the last call for it, in
+    // the group's order. The table only grows until it is made anew, which forgets these.
+    struct UntouchedMembers
+    {
+        int32_t count;
+        std::vector<MEvent*> members;
+    };
+    mutable std::unordered_map<const MDataNode*, UntouchedMembers> untouched_;
     std::vector<const MContext*> contexts_;
 };
 

@@ -21,18 +21,37 @@ FUnknown* createEmpty()
     return static_cast<FObject*>(new Command());
 }
 
-// The replace commands done or undone since the batch began; not owned (a command leaves the
-// batch when it is destroyed).
-std::vector<MReplaceCommand*>& batchCommands()
+} // namespace
+
+// The replace commands done or undone since the batch began, in that order, a command once for
+// each time; not owned. A command that is destroyed leaves a null at each of its places, which
+// it keeps, so that it leaves without a walk of the batch: a step of many commands going before
+// the changes were delivered grew with the square of its size. The serial tells the batches apart,
+// so that places kept from an ended batch are not taken for places in the next.
+struct MReplaceCommand::Batch
 {
-    static std::vector<MReplaceCommand*> commands;
-    return commands;
+    std::vector<MReplaceCommand*> commands;
+    uint64_t serial = 1;
+};
+
+MReplaceCommand::Batch& MReplaceCommand::batch()
+{
+    static Batch current;
+    return current;
 }
 
-void enterBatch(MReplaceCommand* command)
+void MReplaceCommand::enterBatch()
 {
-    batchCommands().push_back(command);
+    Batch& current = batch();
+    if (batchSerial_ != current.serial) {
+        batchSerial_ = current.serial;
+        batchPlaces_.clear();
+    }
+    batchPlaces_.push_back(current.commands.size());
+    current.commands.push_back(this);
 }
+
+namespace {
 
 bool holds(const std::vector<MEvent*>& events, const MEvent* event)
 {
@@ -70,8 +89,9 @@ MReplaceCommand::MReplaceCommand(const MReplaceCommand& other)
 
 MReplaceCommand::~MReplaceCommand()
 {
-    auto& batch = batchCommands();
-    batch.erase(std::remove(batch.begin(), batch.end(), this), batch.end());
+    if (Batch& current = batch(); batchSerial_ == current.serial)
+        for (size_t place : batchPlaces_)
+            current.commands[place] = nullptr;
     if (!hasCommandFlag(kOwnsObjects))
         return;
     releaseAll(getState() == kActionDone ? oldEvents_ : newEvents_);
@@ -171,13 +191,13 @@ void MReplaceCommand::putBack(const std::vector<MEvent*>& events, const std::vec
 
 bool MReplaceCommand::doAction()
 {
-    enterBatch(this);
+    enterBatch();
     return exchange(oldEvents_, oldPlaces_, newEvents_, newPlaces_);
 }
 
 bool MReplaceCommand::undoAction()
 {
-    enterBatch(this);
+    enterBatch();
     return exchange(newEvents_, newPlaces_, oldEvents_, oldPlaces_);
 }
 
@@ -196,7 +216,9 @@ void MReplaceCommand::collectObjects(CmContainer* nodes, CmContainer* objects) c
 bool MReplaceCommand::collectReplacements(const MEvent* event, CmContainer& container)
 {
     bool found = false;
-    for (MReplaceCommand* command : batchCommands()) {
+    for (MReplaceCommand* command : batch().commands) {
+        if (!command)
+            continue;
         const std::vector<MEvent*>* contribution = nullptr;
         if (command->getState() == kActionDone) {
             if (!event || holds(command->oldEvents_, event))
@@ -223,7 +245,9 @@ void MReplaceCommand::selectReplacements(const MEvent* event)
 
 void MReplaceCommand::endReplacementBatch()
 {
-    batchCommands().clear();
+    Batch& current = batch();
+    current.commands.clear();
+    ++current.serial;
 }
 
 // ---- MSplitCommand ----

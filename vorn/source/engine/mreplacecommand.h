@@ -6,6 +6,7 @@
 #include "engine/mcommand.h"
 #include "engine/mcontext.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vorn {
@@ -63,6 +64,11 @@ protected:
     std::vector<MEvent*> oldEvents_;
 
 private:
+    struct Batch;
+    static Batch& batch();
+    // Appends the command to the batch and keeps its place.
+    void enterBatch();
+
     // Takes the places of the leaving events among those of their starts (MDataNode::placeOf)
     // into outPlaces and gives the entering ones the places inPlaces holds for them, when it
     // holds one for each: an undo gives the old events back in their order.
@@ -77,6 +83,9 @@ private:
     // Where the old (new) events stood when they last left the node; empty before.
     std::vector<int32_t> oldPlaces_;
     std::vector<int32_t> newPlaces_;
+    // The batch the command last entered (0: none) and its places in it.
+    uint64_t batchSerial_ = 0;
+    std::vector<size_t> batchPlaces_;
 };
 
 class MSplitCommand : public MReplaceCommand

@@ -37,9 +37,12 @@ MVirtualGroup::MVirtualGroup()
 MVirtualGroup::MVirtualGroup(const MVirtualGroup& other) : MDataNode(other)
 {
     members_.setOwnership(CmContainer::kAddsReference);
-    for (MEvent* member : other.order_)
-        if (members_.add(member))
+    for (MEvent* member : other.order_) {
+        if (members_.add(member)) {
             order_.push_back(member);
+            lookup_.insert(member);
+        }
+    }
 }
 
 MVirtualGroup::~MVirtualGroup() = default;
@@ -61,23 +64,25 @@ bool MVirtualGroup::addMember(MEvent* event)
     if (!members_.add(event))
         return false;
     order_.push_back(event);
+    lookup_.insert(event);
     event->setFlags(event->getFlags() | MEvent::kGrouped);
     return true;
 }
 
 bool MVirtualGroup::removeMember(MEvent* event)
 {
-    if (!event || !members_.containsObject(event))
+    if (!containsMember(event))
         return false;
     event->setFlags(event->getFlags() & ~MEvent::kGrouped);
     order_.erase(std::find(order_.begin(), order_.end(), event));
+    lookup_.erase(event);
     members_.remove(event);
     return true;
 }
 
 bool MVirtualGroup::containsMember(const MEvent* event) const
 {
-    return event && members_.containsObject(event);
+    return event && lookup_.count(event) > 0;
 }
 
 bool MVirtualGroup::mayHoldRead(const MEvent* event) const
@@ -110,6 +115,7 @@ void MVirtualGroup::removeAllMembers()
     for (MEvent* member : order_)
         member->setFlags(member->getFlags() & ~MEvent::kGrouped);
     order_.clear();
+    lookup_.clear();
     members_.removeAll();
 }
 
@@ -167,6 +173,7 @@ bool MVirtualGroup::readBinary(CmStreamContext& archive)
             break;
         event->setFlags(event->getFlags() | MEvent::kGrouped);
         order_.push_back(event);
+        lookup_.insert(event);
     }
     if (!read) {
         removeAllMembers();

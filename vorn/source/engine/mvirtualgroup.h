@@ -7,6 +7,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace vorn {
@@ -65,6 +66,9 @@ private:
     // The members in list order, so that they are reached by index without a walk from the
     // list's head.
     std::vector<MEvent*> order_;
+    // The members by address, so that membership is answered without a walk of the list: each
+    // removal of a member of a large group asks which group it is in.
+    std::unordered_set<const MEvent*> lookup_;
 
     friend class MVNodeAccessor;
 };

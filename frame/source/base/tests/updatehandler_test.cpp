@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -775,6 +776,96 @@ TEST_F(UpdateHandlerTest, FlushOfOneObjectLeavesOthersInPlaceAndInOrder)
     hub->triggerDeferedUpdates(nullptr);
     EXPECT_EQ(log, (std::vector<Call>{{listener.get(), identity(b), 2}, {listener.get(), identity(b), 4}}));
     hub->removeDependent(nullptr, listener);
+}
+
+TEST_F(UpdateHandlerTest, ManyDeferredChangesAreEachDeliveredOnceInTheOrderOfTheirFirstDeferral)
+{
+    // More changes than the hub's first buckets hold, deferred in a scattered order with repeats.
+    constexpr int32_t kModels = 300;
+    constexpr int32_t kMessages = 3;
+    std::vector<Call> log;
+    auto listener = make<Listener>(&log);
+    std::vector<IPtr<Model>> models;
+    for (int32_t i = 0; i < kModels; ++i) {
+        models.push_back(make<Model>());
+        hub->addDependent(models.back(), listener);
+    }
+    std::vector<Call> expected;
+    std::set<std::pair<FUnknown*, int32_t>> seen;
+    for (int32_t i = 0; i < 3 * kModels * kMessages; ++i) {
+        FUnknown* object = identity(models[size_t((i * 7) % kModels)]);
+        const int32_t message = 1 + (i / kModels) % kMessages;
+        EXPECT_EQ(hub->deferUpdates(object, message), kResultOk);
+        if (seen.insert({object, message}).second)
+            expected.push_back({listener.get(), object, message});
+    }
+    ASSERT_EQ(expected.size(), size_t(kModels * kMessages)) << "every pair was deferred";
+
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(log, expected);
+    log.clear();
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_TRUE(log.empty());
+    hub->removeDependent(nullptr, listener);
+}
+
+TEST_F(UpdateHandlerTest, AChangeDeliveredOrDroppedIsQueuedAnewWhenDeferredAgain)
+{
+    enum class Gone { Delivered, Cancelled, ObjectFreedDuringTheFlush };
+    for (Gone gone : {Gone::Delivered, Gone::Cancelled, Gone::ObjectFreedDuringTheFlush}) {
+        SCOPED_TRACE(int(gone));
+        std::vector<Call> log;
+        auto x = make<Model>();
+        auto* freed = new Model;
+        auto onX = make<Listener>(&log);
+        auto onFreed = make<Listener>(&log);
+        IUpdateHandler* handler = hub;
+        int32_t told = 0;
+        onX->onUpdate = [&](FUnknown*, int32_t) {
+            // Deferred again once it was taken off the queue: the same flush delivers it again.
+            if (gone == Gone::Delivered && ++told == 1)
+                handler->deferUpdates(x, 1);
+            // Its last reference goes while its changes wait behind x's in the queue.
+            if (gone == Gone::ObjectFreedDuringTheFlush && freed) {
+                handler->removeDependent(nullptr, onFreed);
+                handler->addDependent(x, onFreed);
+                freed->release();
+                freed = nullptr;
+            }
+        };
+        hub->addDependent(x, onX);
+        hub->addDependent(freed, onFreed);
+        hub->deferUpdates(x, 1);
+        hub->deferUpdates(freed, 2);
+        hub->deferUpdates(freed, 3);
+        if (gone == Gone::Cancelled) {
+            hub->cancelUpdates(x);
+            hub->deferUpdates(x, 1);
+        }
+
+        hub->triggerDeferedUpdates(nullptr);
+        std::vector<Call> expected;
+        if (gone != Gone::Cancelled)
+            expected.push_back({onX.get(), identity(x), 1});
+        if (gone != Gone::ObjectFreedDuringTheFlush) {
+            expected.push_back({onFreed.get(), identity(freed), 2});
+            expected.push_back({onFreed.get(), identity(freed), 3});
+        }
+        // Queued anew, behind the changes that stayed.
+        if (gone != Gone::ObjectFreedDuringTheFlush)
+            expected.push_back({onX.get(), identity(x), 1});
+        EXPECT_EQ(log, expected);
+
+        // The changes of the freed object left nothing behind that a new change would meet.
+        log.clear();
+        hub->deferUpdates(x, 1);
+        hub->triggerDeferedUpdates(nullptr);
+        EXPECT_EQ(std::count(log.begin(), log.end(), Call{onX.get(), identity(x), 1}), 1);
+        hub->removeDependent(nullptr, onX);
+        hub->removeDependent(nullptr, onFreed);
+        if (freed)
+            freed->release();
+    }
 }
 
 TEST_F(UpdateHandlerTest, ChangeDeferredDuringTheFlushIsDeliveredByTheSameFlush)

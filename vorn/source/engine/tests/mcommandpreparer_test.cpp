@@ -484,6 +484,68 @@ TEST_F(PreparerTest, RemovingAGroupMemberRemovesTheWholeGroupInOneStep)
     EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
 }
 
+TEST_F(PreparerTest, RemovingEveryMemberOfAGroupCollectsEachRemovalOnceAndOneDissolution)
+{
+    MEvent* onBass = bass->getListNode()->eventAt(0);
+    const std::vector<MEvent*> members{project.eventAt(2), onBass, project.eventAt(0), project.eventAt(1)};
+    MVirtualGroupEvent* group = project.root->createVirtualGroup(ConstString("Group"));
+    for (MEvent* member : members)
+        ASSERT_TRUE(group->getGroup()->addMember(member));
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    for (MEvent* member : members)
+        ASSERT_TRUE(preparer.removeEvent(member, member == onBass ? bassContext : piano, false, false));
+    // The first member's removal takes the whole group along; the later ones find nothing left.
+    MMacroCommand* macro = preparer.getMacroCommand();
+    ASSERT_EQ(macro->countCommands(), int32_t(members.size()) + 1);
+    CmDLinkedListIterator it = macro->commandIterator();
+    for (MEvent* member : members) {
+        auto* remove = dynamic_cast<MRemoveCommand*>(static_cast<MCommand*>(it.next()));
+        ASSERT_NE(remove, nullptr);
+        EXPECT_EQ(remove->getEvent(), member);
+    }
+    EXPECT_TRUE(static_cast<MCommand*>(it.next())->isTypeOf("MVGroupRemoveCommand", true));
+    ASSERT_TRUE(preparer.commit(u"Delete"));
+    EXPECT_EQ(project.trackNode()->countEvents(), 0);
+    EXPECT_EQ(bass->getListNode()->countEvents(), 0);
+    EXPECT_EQ(project.root->countVirtualGroups(), 0);
+    const std::string after = storedProject(project.root.get());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    for (MEvent* member : members)
+        EXPECT_EQ(project.root->findVirtualGroup(member), group);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+}
+
+TEST_F(PreparerTest, UntouchedMembersFollowTheCommandsAndMembersAddedOrGoneAfterAnAnswer)
+{
+    MEvent* a = project.eventAt(0);
+    MEvent* b = project.eventAt(1);
+    MEvent* c = project.eventAt(2);
+    MEvent* d = bass->getListNode()->eventAt(0);
+    MVirtualGroupEvent* group = project.root->createVirtualGroup(ConstString("Group"));
+    for (MEvent* member : {a, b, c})
+        ASSERT_TRUE(group->getGroup()->addMember(member));
+    MCommandPreparer preparer(project.root.get());
+    auto untouched = [&] {
+        std::vector<MEvent*> members;
+        preparer.collectUntouchedGroupMembers(a, members);
+        return members;
+    };
+    EXPECT_EQ(untouched(), (std::vector<MEvent*>{a, b, c}));
+    preparer.removeFromGroup(b, group->getGroup());
+    EXPECT_EQ(untouched(), (std::vector<MEvent*>{a, c}));
+    preparer.getMacroCommand()->addCommand(new MRemoveCommand(c, project.trackNode()));
+    EXPECT_EQ(untouched(), (std::vector<MEvent*>{a})) << "a command added to the macro itself counts";
+    EXPECT_TRUE(preparer.getMacroCommand()->removeCommandsOnObject(b));
+    EXPECT_EQ(untouched(), (std::vector<MEvent*>{a, b})) << "a command that left the macro no longer counts";
+    ASSERT_TRUE(group->getGroup()->addMember(d));
+    EXPECT_EQ(untouched(), (std::vector<MEvent*>{a, b, d})) << "a member that joined since counts";
+    ASSERT_TRUE(group->getGroup()->removeMember(b));
+    EXPECT_EQ(untouched(), (std::vector<MEvent*>{a, d})) << "a member that left since does not";
+}
+
 TEST_F(PreparerTest, AMemberRemovedAloneLeavesItsGroupAndAGroupOfOneIsDissolved)
 {
     struct { bool positionLockOnly; bool force; bool third; int32_t groupsLeft; } cases[] = {

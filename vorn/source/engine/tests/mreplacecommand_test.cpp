@@ -254,6 +254,38 @@ TEST_F(ReplaceTest, ADestroyedCommandLeavesTheBatch)
     EXPECT_FALSE(MReplaceCommand::collectReplacements(nullptr, *found));
 }
 
+TEST_F(ReplaceTest, CommandsThatGoLeaveTheBatchAndTheOthersKeepTheirOrder)
+{
+    auto replaceBy = [this](test::LeafEvent* replacement) {
+        return IPtr<MReplaceCommand>::adopt(new MReplaceCommand(project.trackNode(), nullptr, replacement));
+    };
+    // Done in an earlier batch and let go in the next: its places there are no places now.
+    test::LeafEvent* early = test::makeLeaf(6.0);
+    IPtr<MReplaceCommand> earlier = replaceBy(early);
+    ASSERT_TRUE(earlier->execute());
+    MReplaceCommand::endReplacementBatch();
+    std::vector<test::LeafEvent*> replacements;
+    std::vector<IPtr<MReplaceCommand>> commands;
+    for (double start : {7.0, 8.0, 9.0}) {
+        replacements.push_back(test::makeLeaf(start));
+        commands.push_back(replaceBy(replacements.back()));
+        ASSERT_TRUE(commands.back()->execute());
+    }
+    // The middle one enters the batch three times: done, undone and done again.
+    ASSERT_TRUE(commands[1]->unexecute());
+    ASSERT_TRUE(commands[1]->execute());
+    earlier.reset();
+    commands[1].reset();
+    IPtr<CmArray> found = IPtr<CmArray>::adopt(new CmArray);
+    ASSERT_TRUE(MReplaceCommand::collectReplacements(nullptr, *found));
+    ASSERT_EQ(found->count(), 2);
+    EXPECT_EQ(found->at(0), replacements[0]);
+    EXPECT_EQ(found->at(1), replacements[2]);
+    commands.clear();
+    IPtr<CmArray> none = IPtr<CmArray>::adopt(new CmArray);
+    EXPECT_FALSE(MReplaceCommand::collectReplacements(nullptr, *none));
+}
+
 TEST(MSplitCommand, SplitPositionsStayAscendingWithoutDuplicates)
 {
     SmallProject project({0.0});

@@ -29,6 +29,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -41,6 +42,9 @@ namespace {
 
 // The default-path key of the folder documents are opened from.
 constexpr const char* kProjectPathKey = "Project";
+
+// How often a new version's save takes the next free name after the one it picked was taken.
+constexpr int32_t kVersionNameAttempts = 100;
 
 // Documents are opened and saved where the last one was: its folder is remembered.
 void rememberProjectFolder(const FNPath& chosen)
@@ -202,11 +206,27 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     FStream* stream = files.createStream(target, kStreamRead | kStreamWrite, &saveError_);
     if (!stream)
         return false;
+    FFileStream* file = stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr;
+    // A new version takes its name by an exclusive link of its file there before it is written,
+    // so that another copy of the program saving a version of the same file picks another name,
+    // and a name taken since it was picked gives way to the next free one. A file system without
+    // links saves it as any other.
+    for (int32_t attempt = 0; savingNewVersion_ && file && !file->publishAtTarget() && errno == EEXIST; ++attempt) {
+        file->discard();
+        files.closeStream(stream);
+        if (attempt == kVersionNameAttempts || !target->makeUnique()) {
+            saveError_ = EEXIST;
+            return false;
+        }
+        stream = files.createStream(target, kStreamRead | kStreamWrite, &saveError_);
+        if (!stream)
+            return false;
+        file = stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr;
+    }
     // Writing a document may clear its modified state before the file is whole; a save that
     // fails after that leaves it modified again, so that closing still asks.
     const bool wasModified = document->isModified();
     const bool written = writeDocumentFile(*document, *stream) && stream->isOk();
-    FFileStream* file = stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr;
     if (!written && file)
         file->discard();
     // Kept past the close, which records the error of a file that could not be put in place.
@@ -640,7 +660,10 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         IPtr<FPath> version = IPtr<FPath>::adopt(static_cast<FPath*>(path->clone()));
         version->makeUnique();
         document->setPath(version);
-        if (saveDocument(document, nullptr))
+        savingNewVersion_ = true;
+        const bool saved = saveDocument(document, nullptr);
+        savingNewVersion_ = false;
+        if (saved)
             return 1;
         // As after a failed Save As, the document keeps the file it has, not one never written.
         document->setPath(previous);

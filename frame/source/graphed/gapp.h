@@ -191,6 +191,8 @@ private:
     IPtr<GActionProcessor> default_;
     IPtr<CmObject> documentManager_;
     int32_t saveError_ = 0;
+    // Set while "Save New Version" saves: the file takes only a free name.
+    bool savingNewVersion_ = false;
     int32_t loadError_ = 0;
 };
 

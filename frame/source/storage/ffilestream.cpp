@@ -124,8 +124,12 @@ bool FFileStream::close()
 
 bool FFileStream::publishAtTarget()
 {
-    if (published_ || !isTemporaryInPlace())
-        return published_;
+    if (published_)
+        return true;
+    if (!isTemporaryInPlace()) {
+        errno = ENOENT;
+        return false;
+    }
     // A link is refused by an entry at the name, so that no file that came there is replaced.
     // The temporary's own name goes at once: a writer killed later leaves the file at the
     // target's name alone, with no second name that keeps its data once that file is deleted.

@@ -60,8 +60,8 @@ public:
     // there, and drops the temporary's name, so that what is written is found at that name
     // should the writer never close (the program killed). Closing then keeps the file at the
     // name (or, where it lost the name, puts it in place as any temporary); a close that does
-    // not keep it removes it. False, and nothing changed, where the name is taken or the file
-    // system has no links.
+    // not keep it removes it. False, and nothing changed, where the name is taken (errno
+    // EEXIST) or the file system has no links.
     bool publishAtTarget();
     // Whether the temporary file of a replacing stream still stands at its name, so that closing
     // can put it in place: false once its folder was removed or the name taken by another file,

@@ -15,6 +15,7 @@
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <unistd.h>
@@ -80,8 +81,11 @@ public:
         }
         // A recording's file stands at its name from its first frames on, so that a take the
         // program never closes (killed, or a crash) is still found there with what it wrote.
-        if (written_ == 0 && frames > 0 && keepWritten_)
-            static_cast<FFileStream*>(stream_)->publishAtTarget();
+        // A file that came to the name first (the take of another copy of the program) keeps
+        // it: nothing is written, and the caller may record under another name.
+        if (written_ == 0 && frames > 0 && keepWritten_ &&
+            !static_cast<FFileStream*>(stream_)->publishAtTarget() && errno == EEXIST)
+            return AudioFile::kWriteNameTaken;
         const int64_t bytes = int64_t(frames) * format_.getFrameSize();
         if (bytes > 0 && stream_->writeRaw(buffer, bytes) != bytes) {
             failed_ = true;

@@ -115,11 +115,15 @@ public:
     // frame when the pad byte behind data of an odd byte count cannot be written; nor does
     // closing replace a file that came to the path meanwhile (it fails); from the first frames on
     // the file also stands at the path, where no file was, so that a writer never closed (the
-    // program killed) leaves them there behind the header written first. A write that would take the data
-    // of an AIFF file past what its 32-bit sizes hold fails (a Wave file goes on, its length
-    // counting the frames). Closing it successfully updates the frame count and the media set
-    // (so it closes on the GUI thread once that set is made).
+    // program killed) leaves them there behind the header written first; where another file
+    // took the path before them, their write answers kWriteNameTaken, writes nothing and leaves
+    // the writer as it was. A write that would take the data of an AIFF file past what its
+    // 32-bit sizes hold fails (a Wave file goes on, its length counting the frames). Closing it
+    // successfully updates the frame count and the media set (so it closes on the GUI thread
+    // once that set is made).
     AudioAccessStream* openWriteAccess(int32_t mode) override;
+    // What a writer with kKeepWrittenMode answers to its first frames when the path was taken.
+    static constexpr int32_t kWriteNameTaken = int32_t(0x80000004u);
 
 protected:
     ~AudioFile() override;

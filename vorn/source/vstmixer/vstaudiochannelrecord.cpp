@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -236,16 +237,31 @@ bool VSTAudioChannel::prepareRecordFile()
     // The chosen type gives the file's form and extension; without one a Wave file is made.
     const FFileType* chosen = deck->getRecordFileType();
     const FFileType& type = chosen ? *chosen : *AudioFileTypes::getBuiltIn(AudioFileTypes::kWave);
+    const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
+    if (!makeRecordFile(*folder, *arrangement, type, bits)) {
+        guard.unlock();
+        showRecordAlert(u"Could not create record file!");
+        return false;
+    }
+    return true;
+}
+
+bool VSTAudioChannel::makeRecordFile(const FNPath& folder, const ASpeakerArrangement& arrangement,
+                                     const FFileType& type, int32_t bits)
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    if (!deck)
+        return false;
     const bool aiff = type.getName() == AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff)->getName();
     const std::string extension = String(type.getExtension()).text8();
-    FNPath path(*folder);
+    FNPath path(folder);
     // The first free name. Every counter gives a name of its own, so the search ends at the first
     // free one; only a counter at the end of its range ends it without one, and then the counter
     // goes back to where the search began, so that a later search tries those names again.
     const int32_t counterBefore = recordFileCounter_;
     std::string native;
     for (std::string name = makeRecordFileName(); !name.empty(); name = makeRecordFileName()) {
-        path.assign(*folder);
+        path.assign(folder);
         path.descend(String().assignUtf8((name + "." + extension).c_str()), kFile);
         native = nativeTextOf(path);
         if (native.empty() || reserveRecordPath(native))
@@ -254,9 +270,8 @@ bool VSTAudioChannel::prepareRecordFile()
     }
     if (native.empty())
         recordFileCounter_ = counterBefore;
-    const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
     auto format = IPtr<RecordFormat>::adopt(
-        new RecordFormat(*arrangement, deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
+        new RecordFormat(arrangement, deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
     auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format, type));
     // A broadcast-wave file starts with the recording defaults; its take sets the date and the
     // time reference.
@@ -266,16 +281,35 @@ bool VSTAudioChannel::prepareRecordFile()
         file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
     if (!writer) {
         releaseRecordPath(native);
-        guard.unlock();
-        showRecordAlert(u"Could not create record file!");
         return false;
     }
     recordFile_ = file;
-    recordSpeakers_ = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement(*arrangement));
+    recordSpeakers_ = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement(arrangement));
     recordWriter_ = writer;
     recordFilePath_ = native;
     recordBits_ = bits;
     recordByteOrder_ = aiff ? 1 : 0;
+    return true;
+}
+
+bool VSTAudioChannel::moveTakeToFreeName()
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    FNPath* folder = deck ? deck->getRecordFolder() : nullptr;
+    const FFileType* type = recordFile_ ? recordFile_->getFileType() : nullptr;
+    if (!folder || !type || !recordSpeakers_)
+        return false;
+    // The take's values (its record date) and the speakers its file was made for go with it.
+    const BroadcastInfo* values = recordFile_->getBroadcastInfo();
+    const std::optional<BroadcastInfo> take = values ? std::optional<BroadcastInfo>(*values) : std::nullopt;
+    const IPtr<ASpeakerArrangement> speakers = recordSpeakers_;
+    dropRecordWriter();
+    recordFile_ = nullptr;
+    recordFilePath_.clear();
+    if (!makeRecordFile(*folder, *speakers, *type, recordBits_))
+        return false;
+    if (take)
+        recordFile_->setBroadcastInfo(*take);
     return true;
 }
 
@@ -433,7 +467,18 @@ int32_t VSTAudioChannel::writeTakeLocked()
     }
     const size_t samples = size_t(n) * size_t(recordFile_->getChannelCount());
     storeSamples(takeFloats_.data(), samples, recordBits_, recordByteOrder_, takeBytes_.data());
-    if (recordWriter_->write(n, takeBytes_.data()) != n) {
+    int32_t put = recordWriter_->write(n, takeBytes_.data());
+    // The name was free when the file was made, but the file is on disk only from its first
+    // frames, and another copy of the program recording into the folder may have taken the name
+    // meanwhile: the take goes on under the next free name, where no frame of it is yet.
+    while (put == AudioFile::kWriteNameTaken && u == 0) {
+        if (!moveTakeToFreeName()) {
+            failTake(RecordFailure::kFileNotPlaced);
+            return 0;
+        }
+        put = recordWriter_->write(n, takeBytes_.data());
+    }
+    if (put != n) {
         failTake(RecordFailure::kDiskWrite);
         return 0;
     }

@@ -24,6 +24,8 @@ namespace vorn {
 class APluginSlot;
 class AudioAccessStream;
 class AudioFile;
+class FFileType;
+class FNPath;
 class ASendSlot;
 class ASlotFolder;
 class ASpeakerArrangement;
@@ -941,6 +943,15 @@ private:
     // The take's name for the counter's next value; empty when the counter is at the end of its
     // range, where no name is left to try.
     std::string makeRecordFileName();
+    // Makes the record file under the first free name in the folder, of the speakers, type and
+    // bit depth, with its writer, reserving the name; false when it cannot be made. Under the
+    // record lock; shows nothing.
+    bool makeRecordFile(const FNPath& folder, const ASpeakerArrangement& arrangement, const FFileType& type,
+                        int32_t bits);
+    // Drops the take's writer, which wrote nothing yet, and makes its file again under the next
+    // free name, with the take's values and in its form; false when that cannot be done, and the
+    // channel then has no file. Under the record lock.
+    bool moveTakeToFreeName();
     // The write step under the record lock.
     int32_t writeTakeLocked();
     // Ends the take's writing with the failure (kFlagRecordError), kept for takeRecordFailure

@@ -12,11 +12,14 @@
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
 #include "gui/shell/tests/shelltesting.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,20 @@ public:
         return new CountDocument();
     }
     GDocument* getActiveDocument() override { return active; }
+    // With a file to save meanwhile, another copy of the program saves a file of that name (as
+    // the program saves, beside it and renamed over it) after the path to save to was picked.
+    bool saveDocument(GDocument* document, FPath* path) override
+    {
+        if (!savedMeanwhile.empty()) {
+            const std::string beside = savedMeanwhile + ".other";
+            std::ofstream(beside, std::ios::binary) << kOtherCopysFile;
+            std::filesystem::rename(beside, savedMeanwhile);
+            savedMeanwhile.clear();
+        }
+        return GApplication::saveDocument(document, path);
+    }
+    static constexpr const char* kOtherCopysFile = "the other copy's version";
+    std::string savedMeanwhile;
     void discardDocument(GDocument& document) override
     {
         discarded.push_back(&document);
@@ -108,6 +125,37 @@ TEST_F(FileCommands, SaveNeedsAModifiedDocumentAndNewVersionSavesBesideIt)
     EXPECT_NE(std::string(saved.text8()).find("song-"), std::string::npos) << saved.text8();
     EXPECT_TRUE(std::filesystem::exists(sandbox_.temp().native("song.doc")));
     EXPECT_FALSE(document->isModified());
+    application->active = nullptr;
+}
+
+// Another copy of the program, with the same file open, saves a new version of it at the same
+// time: both picked the first free version name, and the other copy's file came to it before
+// this one's. That file stays, and this version is saved under the next free name.
+TEST_F(FileCommands, ANewVersionWhoseNameAnotherCopyTookMeanwhileIsSavedUnderTheNextFreeName)
+{
+    IPtr<CountDocument> document = IPtr<CountDocument>::adopt(new CountDocument());
+    application->active = document;
+    document->setPath(pathOf("song.doc"));
+    document->setModified();
+    ASSERT_EQ(run("Save"), 1);
+    const std::filesystem::path taken = sandbox_.temp().native("song-01.doc");
+    ASSERT_FALSE(std::filesystem::exists(taken));
+    document->count = 7;
+    document->setModified();
+    application->savedMeanwhile = taken.string();
+    EXPECT_EQ(run("Save New Version"), 1);
+    ASSERT_TRUE(application->savedMeanwhile.empty()) << "the document was not saved";
+    std::ifstream other(taken, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, FileApplication::kOtherCopysFile) << "the other copy's version was replaced";
+    EXPECT_STREQ(String(document->getPath()->getName()).text8(), "song-02.doc");
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.openStream(document->getPath(), kStreamRead, nullptr);
+    ASSERT_NE(stream, nullptr);
+    IPtr<GDocument> read = IPtr<GDocument>::adopt(application->readDocumentFile(*stream));
+    files.closeStream(stream);
+    ASSERT_TRUE(read && read->isTypeOf("CountDocument"));
+    EXPECT_EQ(static_cast<CountDocument*>(read.get())->count, 7);
     application->active = nullptr;
 }
 

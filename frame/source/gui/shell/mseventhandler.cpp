@@ -28,6 +28,7 @@
 #include <climits>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -113,6 +114,25 @@ void setEndSignalHandler(struct sigaction* previousTerminate, struct sigaction* 
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, previousTerminate);
     ::sigaction(SIGINT, &action, previousInterrupt);
+}
+
+// The display the windows of a start go to, as DISPLAY names it, without its screen and with
+// the host "unix" taken as none, as both name the local display (":0", ":0.0" and "unix:0" are
+// one); empty without a display.
+std::string sessionDisplay()
+{
+    const char* text = std::getenv("DISPLAY");
+    std::string display = text ? text : "";
+    const size_t colon = display.rfind(':');
+    if (colon != std::string::npos) {
+        const size_t dot = display.find('.', colon);
+        if (dot != std::string::npos)
+            display.resize(dot);
+        if (display.compare(0, colon, "unix") == 0)
+            display.erase(0, colon);
+    }
+    std::replace(display.begin(), display.end(), '/', '_');
+    return display;
 }
 
 // The socket address of a file path; false when the path does not fit in one.
@@ -796,7 +816,11 @@ std::string MsEventHandler::instanceAddress()
         host[0] = 0;
     std::string hostName(host);
     std::replace(hostName.begin(), hostName.end(), '/', '_');
-    return path + kSocketFolder + "/" + getFrameClassName().text8() + " " + hostName + ".socket";
+    // Each display its own too, as each desktop session finds only its own windows: a start in
+    // another session, which could not reach the windows of this one, runs in its own.
+    const std::string display = sessionDisplay();
+    return path + kSocketFolder + "/" + getFrameClassName().text8() + " " + hostName +
+           (display.empty() ? "" : " " + display) + ".socket";
 }
 
 std::string MsEventHandler::getCommandLine() const

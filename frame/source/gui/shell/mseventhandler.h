@@ -58,7 +58,8 @@ public:
     // without its end after four bytes a character is refused unanswered.
     static constexpr int32_t kMaxHandedOverChars = 520;
     // The path of the socket file at which a start with a frame window listens for later starts
-    // of this program, settings folder and host: the frame class name, a blank, the host name
+    // of this program, settings folder, host and display: the frame class name, a blank, the host
+    // name, with a display a blank and its name (DISPLAY without the screen, "unix" as no host),
     // and ".socket", in the folder "Instances" of the settings folder; the starts take turns
     // through the lock of the file of the same name with ".lock" beside it. That folder is made
     // owner-only for it; one found that is not this user's or not owner-only leaves every start

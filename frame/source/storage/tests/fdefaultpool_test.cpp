@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -233,6 +235,42 @@ TEST_F(DefaultsFile, AnUnreadableDefaultsFileIsSetAsideAndNotWrittenOver)
         << "the save wrote beside the unreadable file, not over it";
     auto again = newPool();
     EXPECT_TRUE(again->load()) << "the file the save wrote is a readable one";
+}
+
+// Two copies of the program save their defaults and read them back at the same time, over and
+// over: every reading finds a whole file, written by one of them, and none is set aside as
+// unreadable.
+TEST_F(DefaultsFile, TwoProcessesSavingAndReadingAtOnceAlwaysReadAWholeFile)
+{
+    constexpr int32_t kRounds = 40;
+    const auto saveAndRead = [](int32_t writer) {
+        auto pool = newPool();
+        FDefaults* section = pool->getSection("Window", 0, true);
+        section->setInt("Writer", writer);
+        // Near the longest value the file holds, so that each copy's file is of some size.
+        section->setString("Padding", std::u16string(2000, char16_t(u'a' + writer)).c_str());
+        pool->applyLoaded();
+        bool whole = true;
+        for (int32_t round = 0; round < kRounds && whole; ++round) {
+            auto reader = newPool();
+            FDefaults* read = pool->save(false) && reader->load() ? reader->getSection("Window", 0, false) : nullptr;
+            const int32_t by = read ? read->getInt("Writer") : -1;
+            const std::u16string padding = read && read->getString("Padding") ? read->getString("Padding") : u"";
+            whole = (by == 1 || by == 2) && padding == std::u16string(2000, char16_t(u'a' + by));
+        }
+        return whole;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(saveAndRead(2) ? 0 : 1);
+    EXPECT_TRUE(saveAndRead(1));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other copy read a file not whole";
+    struct stat info {};
+    EXPECT_NE(::stat(sandbox_.settingsFile("Defaults (unreadable).xml").c_str(), &info), 0) << "a file was set aside";
 }
 
 TEST_F(DefaultsFile, SavedVersionChangeDropsTheOldValues)

@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +72,39 @@ TEST_F(Registry, SetStringCreatesTheKeyAndReadsBack)
     // Keys and value names ignore case, as the platform's registry does.
     EXPECT_EQ(readText(kUser, *value(u"SOFTWARE\\tarvolund\\shared components\\PATH")),
               u"C:\\Program Files\\Tarvolund\\Shared Components");
+}
+
+// Two copies of the program set values of the store at the same time, each its own: every
+// value of both is there after, and the file reads back whole (no copy's write lost under the
+// other's, none torn).
+TEST_F(Registry, TwoProcessesSettingValuesAtOnceLoseNone)
+{
+    constexpr int32_t kValues = 60;
+    const auto valueOf = [](const char* writer, int32_t n) {
+        const std::string name = "Software\\Test\\" + std::string(writer) + " " + std::to_string(n);
+        return value(std::u16string(name.begin(), name.end()).c_str());
+    };
+    const auto setAll = [&valueOf](const char* writer) {
+        bool ok = true;
+        for (int32_t n = 0; n < kValues; ++n)
+            ok = FRegistry::setInt32(kUser, *valueOf(writer, n), n) && ok;
+        return ok;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(setAll("Child") ? 0 : 1);
+    EXPECT_TRUE(setAll("Parent"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a write of the other copy failed";
+    for (const char* writer : {"Parent", "Child"})
+        for (int32_t n = 0; n < kValues; ++n) {
+            int32_t read = -1;
+            EXPECT_TRUE(FRegistry::getInt32(kUser, *valueOf(writer, n), read)) << writer << " " << n;
+            EXPECT_EQ(read, n);
+        }
 }
 
 TEST_F(Registry, ValuesOfEachKindRoundTrip)

@@ -2281,6 +2281,30 @@ TEST_F(TakeOverNullDevice, ATakesFileNamesTheSpeakersOfItsRecordInput)
     }
 }
 
+// Another copy of the program recording into the same folder prepared a take of the same name,
+// neither on disk before its first frames, and its first frames came first: that copy's take
+// keeps the name, and this take, with no alert, records under the next free name, whole.
+TEST_F(TakeWithAlerts, ATakeWhoseNameAnotherCopyTookBeforeItsFirstFramesRecordsUnderTheNextFreeName)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string prepared = rig.channel->getRecordFilePath();
+    ASSERT_FALSE(fs::exists(prepared));
+    const std::string other = "the other copy's take";
+    std::ofstream(prepared, std::ios::binary) << other;
+    ASSERT_TRUE(rig.punchIn());
+    rig.runFor(0.5);
+    const std::string path = rig.channel->getRecordFilePath();
+    EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    FMessage idle("Idle");
+    rig.deck->notify(&idle);
+    EXPECT_FALSE(display().exhausted) << "an alert showed";
+    EXPECT_EQ(fs::file_size(prepared), other.size()) << "the other copy's take is not kept";
+    EXPECT_NE(fs::path(path).filename(), fs::path(prepared).filename());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
 // With the names of the first counters on disk the file takes the next counter, of as many digits
 // as it has: past "_99" comes "_100", past "_9999" "_10000", with no alert.
 TEST_F(TakeWithAlerts, WithTheFirstNamesTakenTheFileTakesTheNextCounterWithAllItsDigits)

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,32 @@ int connectWithText(const std::string& path, const std::string& text)
     }
     return fd;
 }
+
+// DISPLAY names the display while the object lives, and then what it named before, or none.
+class DisplayNamed
+{
+public:
+    explicit DisplayNamed(const char* display)
+    {
+        const char* before = std::getenv("DISPLAY");
+        had_ = before != nullptr;
+        before_ = before ? before : "";
+        ::setenv("DISPLAY", display, 1);
+    }
+    ~DisplayNamed()
+    {
+        if (had_)
+            ::setenv("DISPLAY", before_.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    DisplayNamed(const DisplayNamed&) = delete;
+    DisplayNamed& operator=(const DisplayNamed&) = delete;
+
+private:
+    bool had_ = false;
+    std::string before_;
+};
 
 // The folder of the socket file, made owner-only as a start makes it.
 std::string socketFolder()
@@ -246,12 +273,14 @@ protected:
     // confirmed. One that runs ends with 2 when it listens itself (answers the identification at
     // the socket file), else with 1.
     static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1,
-                                int32_t waitMs = 10000, int32_t endWaitMs = 10000)
+                                int32_t waitMs = 10000, int32_t endWaitMs = 10000, const char* display = nullptr)
     {
         const pid_t child = ::fork();
         if (child == 0) {
             if (kept >= 0)
                 ::close(kept);
+            if (display)
+                ::setenv("DISPLAY", display, 1);
             MsEventHandler::setAnswerWait(waitMs);
             MsEventHandler::setEndWait(endWaitMs);
             MsEventHandler& handler = MsEventHandler::instance();
@@ -459,6 +488,29 @@ TEST_F(FrameWindowTest, ALaterStartHandsItsDocumentToTheFirstAndEnds)
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << "each handover is read once";
 }
 
+// A start in another desktop session (another display), which cannot reach the windows of the
+// first start's session, runs itself there and keeps its document; a start in the first start's
+// session, its display named with the screen or without, hands its document over.
+TEST_F(FrameWindowTest, ALaterStartOnAnotherDisplayRunsItselfAndOneOnTheSameDisplayHandsOver)
+{
+    const DisplayNamed display(":91");
+    start(0, "\"vorn\"");
+    const struct
+    {
+        const char* display;
+        bool runs;
+    } cases[] = {{":92", true}, {"localhost:91.0", true}, {":91.0", false}, {"unix:91", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        EXPECT_EQ(laterStartEnded(forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 10000, 10000, c.display)),
+                  c.runs);
+        const std::vector<std::u16string> opened =
+            c.runs ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"/songs/second.vorn"};
+        EXPECT_EQ(application_->documents, opened);
+        application_->documents.clear();
+    }
+}
+
 TEST_F(FrameWindowTest, ARelativeDocumentOpensFromTheFolderTheStartWasIn)
 {
     char here[PATH_MAX];
@@ -571,13 +623,14 @@ TEST_F(FrameWindowTest, TheListenerIsAnOwnerOnlySocketFileInAFolderOfItsOwnGoneW
 {
     const std::string folder = sandbox_.settingsFile("");
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const DisplayNamed display(":93.0");
     start(0, "\"vorn\"");
     const std::string address = MsEventHandler::instanceAddress();
     EXPECT_EQ(address.substr(0, folder.size() + 10), folder + "Instances/");
     EXPECT_EQ(address.find('/', folder.size() + 10), std::string::npos) << address;
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof(host) - 1), 0);
-    EXPECT_NE(address.find(std::string(" ") + host + ".socket"), std::string::npos) << address;
+    EXPECT_NE(address.find(std::string(" ") + host + " :93.socket"), std::string::npos) << address;
     struct stat file{};
     ASSERT_EQ(::lstat(address.c_str(), &file), 0) << address;
     EXPECT_TRUE(S_ISSOCK(file.st_mode));

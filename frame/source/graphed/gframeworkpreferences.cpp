@@ -1,5 +1,5 @@
-// The framework's preferences: the process-wide knob and slider modes, the undo count value, and
-// the preferences that edit them, the undo settings, the tool tips and the drag delay.
+// The framework's preferences: the undo count value, and the preferences that edit the knob and
+// slider modes the controls read, the undo settings, the tool tips and the drag delay.
 #include "graphed/gframeworkpreferences.h"
 
 #include "base/classfactory.h"
@@ -8,6 +8,8 @@
 #include "graphed/gapp.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/utooltiphandler.h"
+#include "gui/controls/uknob.h"
+#include "gui/controls/uslider.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
@@ -16,9 +18,6 @@
 namespace vorn {
 
 namespace {
-
-int16_t gKnobMode = 2;
-int16_t gSliderMode = 0;
 
 FUnknown* createMaxUndo() { return static_cast<FObject*>(new GMaxUndoValue()); }
 
@@ -63,18 +62,18 @@ void onGlobalPreferenceChanged(GApplication* application, int32_t id, UValue* va
         break;
     case kKnobModeChange:
         if (apply) {
-            setKnobMode(int16_t(value->getInt()));
+            UKnob::setKnobMode(value->getInt());
             if (application)
-                application->onKnobModeChanged(getKnobMode());
+                application->onKnobModeChanged(int16_t(UKnob::getKnobMode()));
         } else {
-            value->setInt(getKnobMode(), false);
+            value->setInt(UKnob::getKnobMode(), false);
         }
         break;
     case kSliderModeChange:
         if (apply)
-            setSliderMode(int16_t(value->getInt()));
+            USlider::setSliderMode(value->getInt());
         else
-            value->setInt(getSliderMode(), false);
+            value->setInt(USlider::getSliderMode(), false);
         break;
     default:
         break;
@@ -84,11 +83,6 @@ void onGlobalPreferenceChanged(GApplication* application, int32_t id, UValue* va
 } // namespace
 
 MetaClass GMaxUndoValue::metaClass("GMaxUndoValue", &createMaxUndo, nullptr, &UIntValue::metaClass);
-
-int16_t getKnobMode() { return gKnobMode; }
-void setKnobMode(int16_t mode) { gKnobMode = mode; }
-int16_t getSliderMode() { return gSliderMode; }
-void setSliderMode(int16_t mode) { gSliderMode = mode; }
 
 void GMaxUndoValue::toString(String& out)
 {

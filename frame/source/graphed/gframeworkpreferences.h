@@ -1,6 +1,6 @@
-// The framework's global settings as preferences: the knob and slider modes, the maximum number
-// of undo steps and the undo branches; GMaxUndoValue, the undo count that shows unlimited as
-// "oo".
+// The framework's global settings as preferences: the knob and slider modes (the controls' own,
+// UKnob's and USlider's), the maximum number of undo steps and the undo branches;
+// GMaxUndoValue, the undo count that shows unlimited as "oo".
 #pragma once
 
 #include "gui/values/unumericvalue.h"
@@ -8,14 +8,6 @@
 #include <cstdint>
 
 namespace vorn {
-
-// The knob mode: 0 "Circular", 1 "Relative Circular", 2 "Linear" (the default).
-int16_t getKnobMode();
-void setKnobMode(int16_t mode);
-// The slider mode: 0 "Jump (Control)" (the default), 1 "Touch (Control)", 2 "Ramp", 3
-// "Relative".
-int16_t getSliderMode();
-void setSliderMode(int16_t mode);
 
 // 1 to 100000; the maximum stands for unlimited and shows as "oo".
 class GMaxUndoValue : public UIntValue

@@ -38,6 +38,7 @@
 #include "gui/dialogs/uonlinehelp.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/menus/geditmodifiers.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
 #include "gui/os/osdisplay.h"
@@ -327,6 +328,9 @@ void PSequencerApplication::initialize()
                                            nullptr};
     registerCrossHairPreference(toolsFolder, true);
     GEditController::registerPreferences();
+    // The tools' and controls' modifier assignments get their page under "Editing" with the
+    // first category the start procedures below register, and are read and stored with it.
+    GEditModifierPool::enablePreferencePage(true);
     if (!OneTimeProcedure::runInit(0)) {
         setQuit();
         exitCode_ = 1;

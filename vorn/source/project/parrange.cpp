@@ -15,6 +15,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/ustringvalue.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
@@ -481,7 +482,10 @@ bool PArrangement::initDefaults()
     const char16_t* folder[] = {UTranslator::translateText(u"General"), UTranslator::translateText(u"Personalization"),
                                 nullptr};
     for (const auto& [key, title] : kKeys) {
-        auto* preference = new GPreferenceValue(GPreferenceValue::kTextField, UTranslator::translateText(title), nullptr);
+        // An empty text of its own: a text field made without one holds its title, which the
+        // page's Defaults would then make the author or company of every new project.
+        auto* preference = new GPreferenceValue(GPreferenceValue::kTextField, UTranslator::translateText(title),
+                                                new UStringValue(u""));
         preference->bind(kDefaultsSection, key);
         manager->addPreference(preference, folder, "ProjectDefaults", false);
     }

@@ -9,6 +9,8 @@
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/utooltiphandler.h"
+#include "gui/controls/uknob.h"
+#include "gui/controls/uslider.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
@@ -81,11 +83,41 @@ TEST(FrameworkPreferences, SelectedPreferencesEditTheSettings)
     GPreference* knob = manager->findObject(knobPath);
     ASSERT_NE(knob, nullptr);
     UValue* mode = static_cast<GPreferenceValue*>(knob)->getValue();
-    EXPECT_EQ(mode->getInt(), getKnobMode());
+    EXPECT_EQ(mode->getInt(), UKnob::getKnobMode());
     mode->setInt(0, true);
-    EXPECT_EQ(getKnobMode(), 0);
+    EXPECT_EQ(UKnob::getKnobMode(), 0);
     EXPECT_EQ(application->told, 0);
-    setKnobMode(2);
+    UKnob::setKnobMode(UKnob::kLinearMode);
+}
+
+TEST(FrameworkPreferences, KnobAndSliderModesAreTheModesTheControlsRead)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+    application->registerGlobalPreferences(GlobalPreference::kKnobMode | GlobalPreference::kSliderMode);
+    const char16_t* knobPath[] = {u"Editing", u"Controls", u"Knob Mode", nullptr};
+    const char16_t* sliderPath[] = {u"Editing", u"Controls", u"Slider Mode", nullptr};
+    GPreference* knob = manager->findObject(knobPath);
+    GPreference* slider = manager->findObject(sliderPath);
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(slider, nullptr);
+    UValue* knobMode = static_cast<GPreferenceValue*>(knob)->getValue();
+    UValue* sliderMode = static_cast<GPreferenceValue*>(slider)->getValue();
+
+    knobMode->setInt(UKnob::kCircular, true);
+    EXPECT_EQ(UKnob::getKnobMode(), UKnob::kCircular) << "a knob's press reads the chosen mode";
+    sliderMode->setInt(USlider::kModeTouch, true);
+    EXPECT_EQ(USlider::getSliderMode(), USlider::kModeTouch) << "a slider's press reads the chosen mode";
+
+    UKnob::setKnobMode(UKnob::kRelativeCircular);
+    USlider::setSliderMode(USlider::kModeRamp);
+    knob->storeToDefaults();
+    slider->storeToDefaults();
+    EXPECT_EQ(knobMode->getInt(), UKnob::kRelativeCircular) << "the mode a skin set is the one kept";
+    EXPECT_EQ(sliderMode->getInt(), USlider::kModeRamp);
+
+    UKnob::setKnobMode(UKnob::kLinearMode);
+    USlider::setSliderMode(USlider::kModeJump);
 }
 
 TEST(FrameworkPreferences, UndoBranchesPreferenceSwitchesTheOption)

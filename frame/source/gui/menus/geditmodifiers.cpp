@@ -281,9 +281,8 @@ bool GEditModifierPreference::store(FAttributes& attributes) const
 
 bool GEditModifierPreference::restore(const FAttributes& attributes)
 {
+    keepFactoryDefaults();
     GEditModifierPool* program = GEditModifierPool::instance();
-    if (!factoryDefaults && program)
-        factoryDefaults = new GEditModifierPool(*program);
     GEditModifierPool* pool = working_ ? working_ : program;
     const bool restored = pool && pool->restore(attributes);
     if (view_)
@@ -358,8 +357,17 @@ void GEditModifierPreference::storeToDefaults()
     FAttributes::saveObjectAsXml(ConstString(kSettingsName), kRootName, *this, false);
 }
 
+void GEditModifierPreference::keepFactoryDefaults()
+{
+    GEditModifierPool* program = GEditModifierPool::instance();
+    if (!factoryDefaults && program)
+        factoryDefaults = new GEditModifierPool(*program);
+}
+
 void GEditModifierPreference::loadFromDefaults()
 {
+    // Taken also when no document was stored (a first run), so that Defaults has them.
+    keepFactoryDefaults();
     // A document that cannot be read is kept aside rather than written over by the next store.
     if (!FAttributes::loadObjectFromXml(ConstString(kSettingsName), kRootName, *this))
         setAsideUnreadableDocument(ConstString(kSettingsName));

@@ -146,14 +146,17 @@ public:
     // A settings document that cannot be read is set aside (setAsideUnreadableDocument).
     void loadFromDefaults() override;
 
-    // The copy of the program-wide pool taken before the stored assignments were first loaded;
-    // null until then.
+    // The copy of the program-wide pool taken before the stored assignments were first loaded
+    // (or looked for, when none were stored); null until then.
     static GEditModifierPool* getFactoryDefaults();
 
 protected:
     ~GEditModifierPreference() override;
 
 private:
+    // Takes the copy of the program-wide pool once, before anything is read into it.
+    static void keepFactoryDefaults();
+
     GEditModifierPool* working_ = nullptr;
     GEditModifierView* view_ = nullptr;
 };

@@ -462,6 +462,13 @@ int32_t GPreferenceValue::stepForCommand()
 {
     if (editValue_ || (kind_ != kCheckBox && kind_ != kOptionMenu))
         return -1;
+    // The setting may have changed since it was last shown (a project's own mixer setting, a
+    // skin's knob mode): the step starts from what it is now, read without being applied back.
+    if (callback_) {
+        value_->setController(nullptr, value_->getTag(), false);
+        showSetting(value_.get());
+        attachLiveValue();
+    }
     const int32_t next = value_->getInt() == value_->getMax() ? value_->getMin() : value_->getInt() + 1;
     value_->setInt(next, true);
     return value_->getInt();

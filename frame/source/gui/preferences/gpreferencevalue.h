@@ -92,9 +92,9 @@ public:
     bool store(FAttributes& attributes) const override;
     // Into the edit copy when editing, else into the live value, which is then applied.
     bool restore(const FAttributes& attributes) override;
-    // One step of the preference's command: a check box toggles, an option menu advances and
-    // wraps from the last entry to the first, both as edits. The new integer; -1 while the
-    // dialog edits the preference or for the other kinds.
+    // One step of the preference's command, from the real setting as it is now: a check box
+    // toggles, an option menu advances and wraps from the last entry to the first, both as
+    // edits. The new integer; -1 while the dialog edits the preference or for the other kinds.
     int32_t stepForCommand();
     // Message 1 of the default copy resets the live value to it (the callback is not told); of
     // the live value calls the callback with (value, kApplySetting).

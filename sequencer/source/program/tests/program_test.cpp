@@ -342,6 +342,29 @@ TEST_F(Program, TakesTheStoredPreferencesAtStartAndKeepsThemAtQuit)
     EXPECT_NE(after.find("name=\"Mouse Mode\" value=\"0\""), std::string::npos) << after;
 }
 
+TEST_F(Program, KeepsTheToolModifiersTheUserAssignedBetweenItsRuns)
+{
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    const fs::path modifiers = settings() / "Vorn 1_64" / "Edit Modifiers.xml";
+    std::string text = readFile(modifiers);
+    const std::string factory = "name=\"Reset to Default Value\" value=\"Ctrl\"";
+    const size_t at = text.find(factory);
+    ASSERT_NE(at, std::string::npos) << text;
+
+    // An assignment changed between the runs (as the "Tool Modifiers" page stores it) is the
+    // second run's, which writes it back at its quit.
+    text.replace(at, factory.size(), "name=\"Reset to Default Value\" value=\"Shift\"");
+    {
+        std::ofstream out(modifiers, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_NE(readFile(modifiers).find("name=\"Reset to Default Value\" value=\"Shift\""), std::string::npos)
+        << readFile(modifiers);
+}
+
 // The integer stored under the key in the section of the preferences file; empty when absent.
 std::string storedInteger(const std::string& defaults, const std::string& section, const std::string& key)
 {

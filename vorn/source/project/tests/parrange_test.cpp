@@ -8,8 +8,10 @@
 #include "collect/fattributes.h"
 #include "devices/pstudio.h"
 #include "engine/mdatanode.h"
+#include "gui/graphics/urect.h"
 #include "gui/preferences/gpreference.h"
 #include "gui/preferences/gpreferencemanager.h"
+#include "gui/view/uview.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
@@ -540,6 +542,33 @@ TEST_F(ArrangementTest, ThePersonalDataHaveDefaultKeysAndTwoPreferences)
     EXPECT_EQ(project->getRoot()->getWorkingDirectory(), place.get());
     std::filesystem::remove_all(made);
     EXPECT_TRUE(newProject()->getAuthor().isEmpty()) << "not without a folder";
+    FDefaultPool::instance().removeSection(PArrangement::kDefaultsSection, 0);
+}
+
+TEST_F(ArrangementTest, DefaultsOnThePersonalDataPageLeaveTheFieldsEmpty)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    FDefaultPool::instance().removeSection(PArrangement::kDefaultsSection, 0);
+    ASSERT_TRUE(PArrangement::initDefaults());
+    FDefaults* section = FDefaultPool::instance().getSection(PArrangement::kDefaultsSection, 0, false);
+    ASSERT_TRUE(section);
+    const char16_t* folder[] = {u"General", u"Personalization", nullptr};
+    std::vector<GPreference*> preferences;
+    ASSERT_TRUE(manager->collectObjects(folder, preferences));
+    ASSERT_EQ(preferences.size(), 2u);
+    for (GPreference* preference : preferences) {
+        const std::string key = text8(preference->getKey());
+        section->setString(key.c_str(), u"Ada");
+        preference->loadFromDefaults();
+        // The dialog's Defaults, then OK.
+        IPtr<UView>::adopt(preference->createEditor(URect(0, 0, 300, 20)));
+        preference->resetToDefault();
+        preference->applyEdit();
+        preference->endEdit();
+        preference->storeToDefaults();
+        const char16_t* stored = section->getString(key.c_str());
+        EXPECT_TRUE(stored && !*stored) << key << ": " << (stored ? String(stored).text8() : "none");
+    }
     FDefaultPool::instance().removeSection(PArrangement::kDefaultsSection, 0);
 }
 

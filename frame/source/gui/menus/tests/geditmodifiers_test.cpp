@@ -182,6 +182,31 @@ TEST(GEditModifierPreference, MissingDocumentLeavesTheRegisteredDefaults)
     EXPECT_EQ(category->getModifier(ConstString("Copy")), 2u);
 }
 
+TEST(GEditModifierPreference, DefaultsGiveTheFactoryModifiersAlsoWhenNoDocumentWasStored)
+{
+    // A first run: no settings document to load, then the page's Defaults after an applied edit.
+    runInFreshProcess([] {
+        SettingsSandbox sandbox;
+        GEditModifierPool* pool = GEditModifierPool::instance();
+        auto* category = new GEditModifiers(ConstString("First Run Test"));
+        category->addAction(ConstString("Copy"), 2);
+        ASSERT_TRUE(pool->addCategory(category));
+        IPtr<GEditModifierPreference> preference =
+            IPtr<GEditModifierPreference>::adopt(new GEditModifierPreference(u"Tool Modifiers"));
+        preference->loadFromDefaults();
+        preference->beginEdit();
+        GEditModifierPool* working = preference->getWorkingCopy();
+        ASSERT_NE(working, nullptr);
+        working->findCategory(ConstString("First Run Test"))->addAction(ConstString("Copy"), 8);
+        preference->applyEdit();
+        ASSERT_EQ(category->getModifier(ConstString("Copy")), 8u);
+        preference->resetToDefault();
+        EXPECT_EQ(working->findCategory(ConstString("First Run Test"))->getModifier(ConstString("Copy")), 2u)
+            << "Defaults shows the modifier the category was registered with";
+        preference->endEdit();
+    });
+}
+
 TEST(GEditModifierPreference, AnUnreadableDocumentIsSetAsideAndTheDefaultsStay)
 {
     SettingsSandbox sandbox;

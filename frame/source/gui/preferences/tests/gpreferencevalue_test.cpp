@@ -252,6 +252,33 @@ TEST(GPreferenceValue, StepForCommandTogglesAndWrapsUnlessEditing)
     }
 }
 
+TEST(GPreferenceValue, StepForCommandStepsTheSettingAsItIsNow)
+{
+    const struct
+    {
+        int32_t kind;
+        int32_t maximum;
+        int32_t shown;
+        int32_t now;
+        int32_t expected;
+    } cases[] = {
+        {GPreferenceValue::kCheckBox, 1, 0, 1, 0},
+        {GPreferenceValue::kCheckBox, 1, 1, 0, 1},
+        {GPreferenceValue::kOptionMenu, 3, 0, 3, 0},
+        {GPreferenceValue::kOptionMenu, 3, 2, 1, 2},
+    };
+    for (const auto& row : cases) {
+        Setting setting;
+        setting.value = row.shown;
+        IPtr<GPreferenceValue> preference = makeBound(setting, row.kind, new UIntValue(0, row.maximum));
+        ASSERT_EQ(preference->getValue()->getInt(), row.shown);
+        // Changed by its owner, not through the preference (a project's own mixer setting).
+        setting.value = row.now;
+        EXPECT_EQ(preference->stepForCommand(), row.expected) << row.kind << " " << row.shown << " " << row.now;
+        EXPECT_EQ(setting.value, row.expected) << "the step starts from the setting the command toggles";
+    }
+}
+
 TEST(GPreferenceValue, BindRegistersTheCurrentValueOnlyWhenTheKeyIsMissing)
 {
     constexpr const char* kSection = "PreferenceValueTest";

@@ -86,6 +86,10 @@ bool CmBitSet::restore(const FAttributes& attributes)
     const auto* bytes = static_cast<const uint8_t*>(attributes.getBinaryData("Bits"));
     if (size > 0 && !bytes)
         return false;
+    // Each word of the count must begin within "Bits": a damaged count is refused before its
+    // memory is taken.
+    if (wordsFor(uint32_t(count)) > size / 4 + (size % 4 != 0 ? 1 : 0))
+        return false;
     if (!bits_.setSize(uint32_t(count)))
         return false;
     const uint32_t words = std::min(bits_.getWordCount(), size / 4);

@@ -102,6 +102,34 @@ TEST(CmBitSet, DamagedAttributesAreRefusedOrReadAsFarAsTheyGo)
     EXPECT_EQ(wordsOf(*set), (std::vector<uint32_t>{0xFF, 0})) << "a word with too few bytes stays clear";
 }
 
+// A count whose words "Bits" does not hold is damage: a few bytes claiming two thousand million
+// bits must not take the memory of their words.
+TEST(CmBitSet, AttributesClaimingWordsTheBitsDoNotHoldAreRefused)
+{
+    const uint8_t oneWord[] = {0x0F, 0x00, 0x00, 0x00};
+    const struct
+    {
+        int64_t count;
+        int32_t bytes;
+    } claims[] = {
+        {int64_t(BitSet::kMaxBits), 0},
+        {int64_t(BitSet::kMaxBits), 4},
+        {65, 4},
+        {33, 0},
+    };
+    for (const auto& claim : claims) {
+        SCOPED_TRACE(claim.count);
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        attributes->setInt("Bitsize", claim.count);
+        if (claim.bytes > 0)
+            attributes->setBinary("Bits", oneWord, claim.bytes, true);
+        IPtr<CmBitSet> set = bitsAt(4, {2});
+        EXPECT_FALSE(set->restore(*attributes));
+        EXPECT_EQ(set->getBits().getSize(), 4u) << "unchanged after a refusal";
+        EXPECT_TRUE(set->getBits().getBit(2));
+    }
+}
+
 TEST(CmBitSet, ArchiveSwapsTheCountButNeverTheWords)
 {
     for (int16_t order : {int16_t(FStreamer::kLittleEndian), int16_t(FStreamer::kBigEndian)}) {

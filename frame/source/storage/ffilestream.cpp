@@ -101,6 +101,7 @@ bool FFileStream::close()
     // the file is not what its writer meant. A cancel is the writer's own, and known to it.
     if (!replacing)
         return ok && !((mode_ & kStreamWrite) && hasError() && lastError_ != ECANCELED);
+    // The move that keeps an existing target syncs the folder itself.
     const auto putInPlace = [this] {
         return keepExisting_ ? moveWithoutReplacing(temporaryPath_.c_str(), targetPath_.c_str())
                              : ::rename(temporaryPath_.c_str(), targetPath_.c_str()) == 0;
@@ -109,6 +110,10 @@ bool FFileStream::close()
         recordErrno();
         keep = false;
     }
+    // The file's name lasts a power loss once its folder is synced. A file it replaced has lost
+    // the name by then, leaving nothing to fall back to: a failed sync leaves the save made.
+    if (keep && (published || !keepExisting_))
+        syncFolderOf(targetPath_.c_str());
     if (!keep && published)
         ::unlink(targetPath_.c_str());
     if ((!keep || published) && ownsName)

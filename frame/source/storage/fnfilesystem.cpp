@@ -272,16 +272,27 @@ bool withPrecomposedRetry(FNPath& path, Call call)
 }
 
 // Gives the entry at "from" the name "to" on the same file system, never replacing an entry
-// there; false with errno.
+// there; false with errno. The new name's folder is synced once the entry has that name. After
+// a rename the old name is gone and a failed sync leaves the move made; a second link keeps the
+// old name until the sync is done, and where it fails the new name goes and the move fails with
+// the sync's error.
 bool renameWithoutReplacing(const char* from, const char* to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        syncFolderOf(to);
         return true;
+    }
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without the no-replace form (NFS answers EINVAL): a second link is as
     // atomic and refused by an existing entry; the entry's old name then goes.
     if (::link(from, to) == 0) {
+        if (!syncFolderOf(to)) {
+            const int saved = errno;
+            ::unlink(to);
+            errno = saved;
+            return false;
+        }
         ::unlink(from);
         return true;
     }
@@ -293,7 +304,10 @@ bool renameWithoutReplacing(const char* from, const char* to)
         errno = EEXIST;
         return false;
     }
-    return ::rename(from, to) == 0;
+    if (::rename(from, to) != 0)
+        return false;
+    syncFolderOf(to);
+    return true;
 }
 
 // Copies a file to a new name on another file system. The copy is written whole to a temporary
@@ -376,23 +390,6 @@ bool copyFileData(const char* from, const char* to)
     return true;
 }
 
-// Syncs the folder that holds the entry at path, so that a name it was given lasts a power loss;
-// false with errno.
-bool syncFolderOf(const char* path)
-{
-    const std::string entry(path);
-    const size_t slash = entry.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return synced;
-}
-
 int32_t sectorSizeOf(const char* folder)
 {
     struct statvfs info;
@@ -409,6 +406,21 @@ bool toTime(const struct timespec& t, CmTime& out)
 }
 
 } // namespace
+
+bool syncFolderOf(const char* path)
+{
+    const std::string entry(path);
+    const size_t slash = entry.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
+}
 
 bool moveWithoutReplacing(const char* from, const char* to)
 {

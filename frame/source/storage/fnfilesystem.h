@@ -23,13 +23,19 @@ class FFileType;
 class FUrl;
 class FVolumeWatcher;
 
+// Syncs the folder that holds the entry at the native path, so that a name the entry was given
+// lasts a power loss; false with errno. Any thread.
+bool syncFolderOf(const char* path);
+
 // Gives the entry at the native path "from" the native path "to" where no entry has that
 // name; false with errno, an existing entry left as it was. Where the file system has no move
 // that refuses to replace, a second link and the removal of the old name do it atomically; a
 // folder or a file system without links is looked at first and then moved; across file
 // systems a file is copied whole to a temporary file beside the new name, which then takes that
-// name, and its old name is removed once the new name's folder is synced (a failed sync fails
-// the move, the file kept under its old name only).
+// name. The new name's folder is synced once the entry has it. Where the old name is still
+// there then (a second link, a copy) it goes only after that sync, and a failed sync fails the
+// move, the entry kept under its old name only; after a rename a failed sync leaves the move
+// made.
 bool moveWithoutReplacing(const char* from, const char* to);
 
 // Takes FNPath objects and "file" URLs (as the native path of their decoded file part); move,

@@ -376,6 +376,10 @@ bool writeFileReplacing(const std::string& file, const std::string& content)
     ok = ok && rename(temporary.c_str(), file.c_str()) == 0;
     if (!ok)
         unlink(temporary.c_str());
+    // The store's name lasts a power loss once its folder is synced. The previous store has lost
+    // the name by then, leaving nothing to fall back to: a failed sync leaves the save made.
+    if (ok)
+        syncFolderOf(file.c_str());
     if (lock >= 0)
         close(lock);
     if (ok)

@@ -99,6 +99,7 @@ struct PCaptureBuffer::Slot
     std::atomic<double> arrival{0.0};
     std::atomic<double> position{0.0};
     std::atomic<int32_t> lap{0};
+    std::atomic<double> right{0.0};
 };
 
 PCaptureBuffer::PCaptureBuffer(StateSource state, Clock clock)
@@ -133,7 +134,8 @@ int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
     const bool running = state == kRunning;
     // Folded as the mapping folds, from the copy of its folding, without the mapping's lock.
     double position = 0.0;
-    const int32_t lap = folding_.read().lapAt(engineTimeOf(event->getTime()), position);
+    const PCaptureFolding::Record folding = folding_.read();
+    const int32_t lap = folding.lapAt(engineTimeOf(event->getTime()), position);
     const uint64_t number = claimed_.fetch_add(1, std::memory_order_relaxed);
     Slot& slot = slots_[number % kCapacity];
     slot.stamp.store(kWriting, std::memory_order_relaxed);
@@ -144,6 +146,7 @@ int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
     slot.arrival.store(clock_(), std::memory_order_relaxed);
     slot.position.store(position, std::memory_order_relaxed);
     slot.lap.store(lap, std::memory_order_relaxed);
+    slot.right.store(folding.rightLocator, std::memory_order_relaxed);
     slot.stamp.store(number, std::memory_order_release);
     return 0;
 }
@@ -164,7 +167,8 @@ void PCaptureBuffer::collect(std::vector<Captured>& out) const
                           ((message >> 24) & 1) != 0,
                           slot.arrival.load(std::memory_order_relaxed),
                           slot.position.load(std::memory_order_relaxed),
-                          slot.lap.load(std::memory_order_relaxed)};
+                          slot.lap.load(std::memory_order_relaxed),
+                          slot.right.load(std::memory_order_relaxed)};
         std::atomic_thread_fence(std::memory_order_acquire);
         if (slot.stamp.load(std::memory_order_relaxed) == number)
             out.push_back(captured);
@@ -194,6 +198,8 @@ void PCaptureBuffer::follow(TGTransport* transport)
     if (followed_) {
         followed_->addListener(this);
         followed_->addRecord(this);
+        // The input that comes before the transport's next notification finds its right locator.
+        takeFolding(false);
     }
 }
 
@@ -218,6 +224,7 @@ void PCaptureBuffer::takeFolding(bool fromStart)
     if (!followed_ || !mapping || !mapping->getCycleFolding(next.folding))
         next.folding = TCycleFolding{};
     const double engine = followed_ ? followed_->getEnginePosition().getSeconds() : 0.0;
+    next.rightLocator = followed_ ? followed_->getRightLocator().getSeconds() : 0.0;
     std::lock_guard<std::mutex> guard(foldingWriter_);
     double position = 0.0;
     const int32_t lapNow = fromStart ? 0 : folding_.read().lapAt(engine, position);
@@ -248,11 +255,12 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
     // Input captured while the transport stood starts at the position and keeps its distances.
     const bool stood = !captured.front().running;
     const auto timeOf = [&](const Captured& c) { return stood ? position + (c.arrival - captured.front().arrival) : c.position; };
-    // A note played before the right locator lasts to it unless its note-off in the same lap
-    // ends it: a note held at the cycle's end or at the stop sounds to the cycle's end.
-    const TGTransport* transport = followed_ ? followed_ : TGTransport::instance();
-    const double right = transport ? transport->getRightLocator().getSeconds() : 0.0;
-    const auto openEnd = [&](double start) { return !stood && start < right ? right : start + kOpenNoteLength; };
+    // A note played before the right locator of its time lasts to it unless its note-off in the
+    // same lap ends it: a note held at the cycle's end or at the stop sounds to the cycle's end,
+    // wherever the locator went after it was played.
+    const auto openEnd = [&](const Captured& c, double start) {
+        return !stood && start < c.right ? c.right : start + kOpenNoteLength;
+    };
     struct Placed
     {
         MMidiEvent* event;
@@ -285,7 +293,7 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
             continue;
         event->setChannel(c.status & 0x0F);
         const bool point = event->isPointEvent();
-        placed.push_back({event, time, point ? time : openEnd(time), !point, c.lap});
+        placed.push_back({event, time, point ? time : openEnd(c, time), !point, c.lap});
     }
 
     if (placed.empty())

@@ -52,6 +52,8 @@ public:
         double position = 0.0;
         // The cycle lap it was played in, counted from the start of playback; 0 without cycle.
         int32_t lap = 0;
+        // The right locator in project seconds when it was played.
+        double right = 0.0;
     };
 
     // Follows the state (null: the global transport's); the clock stamps arrivals (null: the
@@ -87,8 +89,8 @@ public:
     // outlive the buffer or be followed no more first. GUI thread.
     void follow(TGTransport* transport);
     // The transport's notifications, from its task processing. The start takes the folding of
-    // engine into project time that the playback follows; a locate and a change of the locators
-    // or of the cycle take it anew, the laps counting on.
+    // engine into project time that the playback follows, with the right locator; a locate and a
+    // change of the locators or of the cycle take them anew, the laps counting on.
     bool start() override;
     bool stop() override { return true; }
     bool locate(const TTime&) override;
@@ -100,9 +102,9 @@ public:
     // active project, one part per cycle lap, all in one undoable action "Retrospective Record",
     // and resets. Input captured while the transport stood starts at the position (project
     // seconds) and keeps its distances; input captured while it ran lies where it was played. A
-    // note whose note-off never came or came in a later lap lasts to the right locator when it
-    // was played, with the transport running, before it, else 0.5 s; one whose note-off came at
-    // its own time lasts 0.5 s. False, with nothing changed, when there is no active project (no reason), no
+    // note whose note-off never came or came in a later lap lasts to the right locator of its
+    // time when it was played, with the transport running, before that locator, else 0.5 s; one
+    // whose note-off came at its own time lasts 0.5 s. False, with nothing changed, when there is no active project (no reason), no
     // record-enabled MIDI track or nothing captured (the reason is then the alert's text), or
     // when a part is refused (no reason): no part is then left and the captured input is kept.
     // GUI thread.
@@ -124,9 +126,9 @@ private:
     std::atomic<uint64_t> claimed_{0};
     // The first message after the last reset.
     std::atomic<uint64_t> begin_{0};
-    // The folding of the running playback, in seconds; not cycling when right <= left. The
-    // input thread reads it whole while the transport's notifications publish it anew, one at a
-    // time under foldingWriter_.
+    // The folding of the running playback and the right locator, in seconds; not cycling when
+    // right <= left. The input thread reads it whole while the transport's notifications publish
+    // it anew, one at a time under foldingWriter_.
     PCaptureFolding folding_;
     std::mutex foldingWriter_;
     TGTransport* followed_ = nullptr;

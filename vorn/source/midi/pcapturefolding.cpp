@@ -50,6 +50,7 @@ PCaptureFolding::Record PCaptureFolding::readAt(const Ticket& ticket) const
     record.folding.right = slot.right.load(std::memory_order_relaxed);
     record.folding.offset = slot.offset.load(std::memory_order_relaxed);
     record.lapBase = slot.lapBase.load(std::memory_order_relaxed);
+    record.rightLocator = slot.rightLocator.load(std::memory_order_relaxed);
     return record;
 }
 
@@ -71,6 +72,7 @@ void PCaptureFolding::publish(const Record& record)
     slot.right.store(record.folding.right, std::memory_order_relaxed);
     slot.offset.store(record.folding.offset, std::memory_order_relaxed);
     slot.lapBase.store(record.lapBase, std::memory_order_relaxed);
+    slot.rightLocator.store(record.rightLocator, std::memory_order_relaxed);
     slot.version.store(version + 2, std::memory_order_release);
     current_.store(next, std::memory_order_release);
 }

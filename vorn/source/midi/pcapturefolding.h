@@ -21,6 +21,8 @@ public:
         TCycleFolding folding;
         // The lap count that the laps under this folding go on from.
         int32_t lapBase = 0;
+        // The right locator in project seconds, which a note held past its lap lasts to.
+        double rightLocator = 0.0;
 
         // The lap of the engine time, from the lap count on, and its project position, the laps
         // of a cycle folded into it.
@@ -54,6 +56,7 @@ private:
         std::atomic<double> right{0.0};
         std::atomic<double> offset{0.0};
         std::atomic<int32_t> lapBase{0};
+        std::atomic<double> rightLocator{0.0};
     };
 
     Slot slots_[2];

@@ -1,7 +1,8 @@
 // Tests of the file stream's error state under a progress hook: a cancelled write fails the
 // stream, the writer that checks it, and the save that would replace a file; and a stream that
 // keeps an existing target, put in place where the file system has no move that refuses to
-// replace; and the move across file systems that such a stream may need.
+// replace; the move across file systems that such a stream may need; and the folder sync that
+// makes a move's or a save's new name last.
 #include "storage/ffilestream.h"
 
 #include "collect/fattributes.h"
@@ -230,6 +231,87 @@ TEST(MoveWithoutReplacing, AMoveAcrossFileSystemsKeepsTheOldNameUntilTheNewFolde
         EXPECT_EQ(temp.read(moved ? "Audio/take.wav" : "Recording/take.wav"), "take");
         const auto entries = std::filesystem::directory_iterator(temp.native("Audio"));
         EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), moved ? 1 : 0);
+    }
+}
+
+// A move within one file system syncs the new name's folder once the file has that name. Where
+// that sync fails after a rename the old name is gone already and the move is made; where the
+// move is a second link, whose old name is removed after it, a failed sync fails the move with
+// the sync's error and keeps the file under its old name only. Each case runs in a child process.
+TEST(MoveWithoutReplacing, AMoveSyncsTheNewNamesFolderAndFailsOnlyWhereTheOldNameIsLeft)
+{
+    const struct
+    {
+        const char* name;
+        int renameError;
+        int syncError;
+        int outcome;
+    } cases[] = {
+        {"renamed", 0, 0, kDoneFolderSynced},
+        {"renamed, sync refused", 0, EIO, kDoneFolderSynced},
+        {"linked", EINVAL, 0, kDoneFolderSynced},
+        {"linked, sync refused", EINVAL, EIO, kFailedWithTheSyncsError},
+        {"copied", EXDEV, 0, kDoneFolderSynced},
+        {"copied, sync refused", EXDEV, EIO, kFailedWithTheSyncsError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        temp.makeFolder("Recording");
+        temp.makeFolder("Audio");
+        temp.write("Recording/take.wav", "take");
+        const std::string from = temp.native("Recording/take.wav");
+        const std::string to = temp.native("Audio/take.wav");
+        const auto move = [&] {
+            if (!trapSyncs(to.c_str(), c.syncError, c.renameError))
+                return int(kFilterRefused);
+            return syncOutcome(moveWithoutReplacing(from.c_str(), to.c_str()));
+        };
+        EXPECT_EXIT(std::_Exit(move()), ::testing::ExitedWithCode(c.outcome), "");
+        const bool moved = c.outcome == kDoneFolderSynced;
+        EXPECT_EQ(temp.exists("Recording/take.wav"), !moved);
+        EXPECT_EQ(temp.exists("Audio/take.wav"), moved);
+        EXPECT_EQ(temp.read(moved ? "Audio/take.wav" : "Recording/take.wav"), "take");
+    }
+}
+
+// A save renames its temporary over the old file, and a published stream made its name with a
+// link: both sync the folder once the file is at its name. The old file is gone by then, so a
+// failed sync leaves the save made. Each case runs in a child process.
+TEST(FFileStream, ASaveSyncsTheFolderOnceTheFileIsAtItsName)
+{
+    const struct
+    {
+        const char* name;
+        bool published;
+        int syncError;
+    } cases[] = {
+        {"renamed over", false, 0},
+        {"renamed over, sync refused", false, EIO},
+        {"published", true, 0},
+        {"published, sync refused", true, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        if (!c.published)
+            temp.write("song.vpr", "the good version");
+        const std::string target = temp.native("song.vpr");
+        const auto save = [&] {
+            FNFileSystem& files = FNFileSystem::instance();
+            FStream* stream = files.createStream(temp.path("song.vpr"), kStreamWrite, nullptr);
+            if (!stream || !trapSyncs(target.c_str(), c.syncError, 0))
+                return int(kFilterRefused);
+            auto* file = static_cast<FFileStream*>(stream);
+            bool done = stream->writeRaw("new", 3) == 3 && (!c.published || file->publishAtTarget());
+            done = file->close() && done;
+            files.closeStream(stream);
+            return syncOutcome(done);
+        };
+        EXPECT_EXIT(std::_Exit(save()), ::testing::ExitedWithCode(kDoneFolderSynced), "");
+        EXPECT_EQ(temp.read("song.vpr"), "new");
+        const auto entries = std::filesystem::directory_iterator(temp.native());
+        EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), 1);
     }
 }
 

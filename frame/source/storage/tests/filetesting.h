@@ -1,13 +1,16 @@
 // A test helper: a temporary folder made with mkdtemp and removed with everything inside,
 // plus small helpers to make and read real files in it, a process number that no process has,
-// another process holding a file locked, and a filter that answers every change of mode as done
-// without doing it.
+// another process holding a file locked, a filter that answers every change of mode as done
+// without doing it, and a trap that answers every sync, telling a folder's sync after a new
+// entry took a name.
 #pragma once
 
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +26,7 @@
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -51,6 +55,71 @@ inline bool skipChangesOfMode()
     };
     sock_fprog program{static_cast<unsigned short>(std::size(skipChmod)), skipChmod};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// What the trap of fsync below watches and answers: the name whose folder sync counts, the
+// entry that had the name when the trap was set (inode 0 for none), the error a folder's sync
+// answers (0: done) and whether a folder was synced once another entry had the name. For a child
+// process only.
+inline const char* syncWatchedName = nullptr;
+inline ino_t syncFormerEntry = 0;
+inline int folderSyncError = 0;
+inline volatile sig_atomic_t folderSyncedInPlace = 0;
+
+// Answers an fsync without making it: a folder's with folderSyncError, a file's as done.
+inline void answerSync(int, siginfo_t*, void* context)
+{
+    greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+    struct stat synced;
+    const bool folder = ::fstat(int(registers[REG_RDI]), &synced) == 0 && S_ISDIR(synced.st_mode);
+    struct stat named;
+    if (folder && ::lstat(syncWatchedName, &named) == 0 && named.st_ino != syncFormerEntry)
+        folderSyncedInPlace = 1;
+    registers[REG_RAX] = folder ? -folderSyncError : 0;
+}
+
+// From now on fsync is answered by answerSync, watching the native path, and renameat2 with
+// renameError where that is not 0; false when the system refuses the filter. For a child
+// process only: the filter cannot be taken off.
+inline bool trapSyncs(const char* watched, int syncError, int renameError)
+{
+    syncWatchedName = watched;
+    struct stat former;
+    syncFormerEntry = ::lstat(watched, &former) == 0 ? former.st_ino : 0;
+    folderSyncError = syncError;
+    struct sigaction action{};
+    action.sa_sigaction = &answerSync;
+    action.sa_flags = SA_SIGINFO;
+    if (::sigaction(SIGSYS, &action, nullptr) != 0)
+        return false;
+    sock_filter trap[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, renameError != 0 ? SECCOMP_RET_ERRNO | uint32_t(renameError) : SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(trap)), trap};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// What a child process under trapSyncs answers of a move or a save.
+enum SyncOutcome
+{
+    kDoneFolderSynced = 0,
+    kDoneFolderNotSynced = 1,
+    kFailedWithTheSyncsError = 2,
+    kFailedOtherwise = 3,
+    kFilterRefused = 4,
+};
+
+// The outcome of a move or save from its answer, with the errno it left.
+inline int syncOutcome(bool done)
+{
+    if (done)
+        return folderSyncedInPlace ? kDoneFolderSynced : kDoneFolderNotSynced;
+    return errno == folderSyncError && folderSyncError != 0 ? kFailedWithTheSyncsError : kFailedOtherwise;
 }
 
 // A child process that holds the file locked (flock, exclusive) from its making until its end.

@@ -405,6 +405,25 @@ TEST_F(Registry, TheStoreIsMadeWithItsModeFromTheStart)
     EXPECT_EXIT(std::exit(writeWithChangesOfModeSkipped(file)), ::testing::ExitedWithCode(0), "");
 }
 
+// A save of the store syncs its folder once the new store has the file's name; the previous
+// store has lost the name by then, so a failed sync leaves the save made. Each case runs in a
+// child process.
+TEST_F(Registry, ASaveSyncsTheStoresFolderOnceTheNewStoreIsAtItsName)
+{
+    for (const int syncError : {0, EIO}) {
+        SCOPED_TRACE(syncError);
+        ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"before"));
+        const std::string file = storeFile();
+        const auto save = [&] {
+            if (!trapSyncs(file.c_str(), syncError, 0))
+                return int(kFilterRefused);
+            return syncOutcome(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"after"));
+        };
+        EXPECT_EXIT(std::_Exit(save()), ::testing::ExitedWithCode(kDoneFolderSynced), "");
+        EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"after");
+    }
+}
+
 TEST_F(Registry, ConcurrentWritersLoseNothing)
 {
     std::vector<std::thread> threads;

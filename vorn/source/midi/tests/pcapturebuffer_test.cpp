@@ -400,6 +400,39 @@ TEST_F(CaptureBufferInACycle, ANoteHeldPastItsLapLastsToTheRightLocator)
     }
 }
 
+// The right locator moves while notes are held and again before the command: each note held
+// past its lap lasts to the right locator of the time it was played, not to the one the command
+// finds.
+TEST_F(CaptureBufferInACycle, AHeldNoteLastsToTheRightLocatorOfItsTime)
+{
+    recordEnable(track);
+    play(2.0, 0x90, 60, 100, 2.0);
+    tickAt(2.5);
+    transport->setLocators(seconds(0.0), seconds(3.0));
+    play(3.0, 0x90, 62, 90, 3.0);
+    play(5.0, 0x80, 60, 30, 5.0);
+    play(5.0, 0x80, 62, 20, 5.0);
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    ASSERT_EQ(held.size(), 4u);
+    EXPECT_EQ(held[0].right, 4.0);
+    EXPECT_EQ(held[1].right, 3.0);
+    stateNow = PCaptureBuffer::kStopped;
+    transport->setLocators(seconds(0.0), seconds(8.0));
+
+    ASSERT_TRUE(buffer.createParts(99.0));
+    std::vector<Recorded> notes;
+    for (MEvent* part : parts()) {
+        const std::vector<Recorded> inPart = recordedIn(part);
+        notes.insert(notes.end(), inPart.begin(), inPart.end());
+    }
+    std::sort(notes.begin(), notes.end(), [](const Recorded& a, const Recorded& b) { return a.data1 < b.data1; });
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_DOUBLE_EQ(notes[0].start, 1.0);
+    EXPECT_DOUBLE_EQ(notes[0].end, 4.0) << "the right locator when it was played";
+    EXPECT_DOUBLE_EQ(notes[1].end, 3.0) << "the right locator after the first move";
+}
+
 // The locators move while the transport plays its third lap: the input after it lies where the
 // playback goes on, from the project position the change found, and its laps count on.
 TEST_F(CaptureBufferInACycle, InputAfterALocatorChangeFoldsAsThePlaybackGoesOn)

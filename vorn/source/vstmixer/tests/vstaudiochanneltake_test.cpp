@@ -1472,12 +1472,16 @@ TEST_F(TakeWithTheGuiThread, PunchesDeliveredLateKeepTheTransportsStartAndStop)
         EXPECT_FALSE(rig.channel->isRecording());
         const Take take = readTake(path);
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        // The engine's positions and the take's start are whole frames, compared as such: the
+        // seconds of a frame, multiplied by the rate again, can land a rounding below it, which a
+        // floor would take for the frame before.
         const double rate = 44100.0;
-        const double preRecord = std::floor(rate * rig.deck->getPreRecordSeconds());
-        const double start = rig.channel->getActualRecordStart();
-        EXPECT_GE(start, (std::floor(rate * startBefore) - preRecord) / rate);
-        EXPECT_LE(start, (std::floor(rate * startAfter) - preRecord) / rate);
-        EXPECT_LE(take.frames, int64_t(std::ceil(rate * (stopAfter - start)))) << "nothing past the transport's stop";
+        const auto frameOf = [rate](double seconds) { return std::llround(rate * seconds); };
+        const auto preRecord = int64_t(std::floor(rate * rig.deck->getPreRecordSeconds()));
+        const int64_t start = frameOf(rig.channel->getActualRecordStart());
+        EXPECT_GE(start, frameOf(startBefore) - preRecord);
+        EXPECT_LE(start, frameOf(startAfter) - preRecord);
+        EXPECT_LE(take.frames, frameOf(stopAfter) - start) << "nothing past the transport's stop";
     }
 }
 

@@ -58,6 +58,21 @@ FUID FUID::fromInts(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4)
     return uid;
 }
 
+namespace {
+
+// The random device, for a kernel without getrandom or a sandbox that refuses it.
+bool readRandomDevice(uint8_t* bytes, size_t size)
+{
+    FILE* random = std::fopen("/dev/urandom", "rb");
+    if (!random)
+        return false;
+    const size_t got = std::fread(bytes, 1, size, random);
+    std::fclose(random);
+    return got == size;
+}
+
+} // namespace
+
 bool FUID::generate()
 {
     // From the kernel's generator directly: opening the random device needs a free descriptor,
@@ -67,7 +82,8 @@ bool FUID::generate()
     do
         got = ::getrandom(fresh, sizeof(fresh), 0);
     while (got < 0 && errno == EINTR);
-    if (got != ssize_t(sizeof(fresh)))
+    const bool filled = got >= 0 ? got == ssize_t(sizeof(fresh)) : readRandomDevice(fresh, sizeof(fresh));
+    if (!filled)
         return false;
     // Version 4, variant 1: the version nibble lives in Data3's high byte (byte 7 in GUID order).
     fresh[7] = uint8_t((fresh[7] & 0x0F) | 0x40);

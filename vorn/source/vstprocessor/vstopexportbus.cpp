@@ -139,8 +139,11 @@ void VstExportThread::registerBus(VstOpExportBus* bus)
 VstOpExportBus::VstOpExportBus(const char* name, int32_t busType, IAudioExportProcessor* sink)
     : VstOpBus(name, busType), sink_(sink)
 {
+    // A bus in no thread's list is drained by none, not even by a thread a later bus makes.
     if (VstExportThread* thread = VstExportThread::ensure())
         thread->registerBus(this);
+    else
+        failed_.store(true);
 }
 
 VstOpExportBus::VstOpExportBus(const VstOpExportBus& other)

@@ -74,7 +74,8 @@ public:
     using Clock = int64_t (*)();
 
     // The sink is not owned and must outlive the bus. Starts the export thread when there is
-    // none and registers with it. GUI thread.
+    // none and registers with it; where the system refuses the thread the bus has failed from
+    // the start. GUI thread.
     explicit VstOpExportBus(const char* name = "", int32_t busType = kVstBusDefault,
                             IAudioExportProcessor* sink = nullptr);
 

@@ -7,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace vorn {
 namespace {
@@ -58,6 +66,35 @@ TEST(FUID, GenerateNeedsNoFreeDescriptor)
         }
         ASSERT_TRUE(limited);
         EXPECT_TRUE(generated);
+        EXPECT_TRUE(uid.isValid());
+        EXPECT_NE(uid, other);
+    });
+}
+
+// From now on this process's getrandom answers ENOSYS, as on a kernel older than the call or
+// in a sandbox that does not let it through; false when the system refuses the filter. For a
+// fresh process only: the filter cannot be taken off.
+bool refuseGetrandom()
+{
+    sock_filter refuse[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getrandom, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where the kernel's generator call is missing, the random device still gives identifiers.
+TEST(FUID, GenerateWorksWhereTheKernelLacksGetrandom)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(refuseGetrandom());
+        FUID uid;
+        FUID other;
+        EXPECT_TRUE(uid.generate());
+        EXPECT_TRUE(other.generate());
         EXPECT_TRUE(uid.isValid());
         EXPECT_NE(uid, other);
     });

@@ -373,7 +373,8 @@ void UFinderView::pressStart()
 {
     if (!finder_)
         return;
-    if (finder_->isThreaded()) {
+    const bool threaded = finder_->isThreaded();
+    if (threaded) {
         if (searching_ || !startSearchControls())
             return;
         searching_ = true;
@@ -383,15 +384,21 @@ void UFinderView::pressStart()
         if (thread_->getHandle() != 0)
             return;
         // The system refused the thread (the thread limit, no room for its stack): nothing would
-        // ever end the search, and a close would wait for it for good. It runs here instead.
+        // ever end the search, and a close would wait for it for good. It runs here instead, as
+        // a synchronous search that shows its results and yields to the pump, so that Stop is
+        // heard; the next Start asks for a thread again.
         thread_.reset();
         searching_ = false;
+        finder_->setThreaded(false);
     } else if (!startSearchControls()) {
         return;
     }
     IPtr<UFinderView> self(this);
+    IPtr<UFinder> finder(finder_);
     runSearch();
     finishSearchControls();
+    if (threaded)
+        finder->setThreaded(true);
 }
 
 void UFinderView::stopAndWait()

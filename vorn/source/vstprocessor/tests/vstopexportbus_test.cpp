@@ -319,6 +319,27 @@ TEST_F(VstOpExportBusTest, AnExportThreadTheSystemRefusesFailsTheBusAtOnce)
     });
 }
 
+// A bus made while the system refused the thread is in no thread's list: a thread that a later
+// bus gets never drains it, so the bus stays failed rather than waiting on that thread.
+TEST_F(VstOpExportBusTest, ABusMadeWithoutAThreadStaysFailedWhenALaterBusGetsOne)
+{
+    testing::runWhereThreadsCanBeRefused([this] {
+        VstOpExportBus* bus = nullptr;
+        {
+            const testing::AddressSpaceLimit limit(uint64_t(2) << 20);
+            ASSERT_TRUE(limit.isSet());
+            bus = addExportBus(&sink_);
+        }
+        ASSERT_EQ(VstExportThread::instance(), nullptr);
+        RecordingSink sink;
+        auto later = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("Later", kVstBusDefault, &sink));
+        ASSERT_NE(VstExportThread::instance(), nullptr);
+        EXPECT_TRUE(bus->hasFailed());
+        EXPECT_FALSE(bus->waitForRing(false, 0));
+        EXPECT_TRUE(later->waitForRing(false, 0));
+    });
+}
+
 TEST_F(VstOpExportBusTest, DestroyingOneOfTwoBussesStopsTheThreadAndTheOtherCannotPush)
 {
     RecordingSink sink;

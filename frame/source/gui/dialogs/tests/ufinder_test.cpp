@@ -300,6 +300,34 @@ TEST_F(FinderTest, AThreadedSearchWhoseThreadIsRefusedRunsInTheGuiThread)
     });
 }
 
+// A search that runs in the GUI thread because its thread was refused is a synchronous one: it
+// shows its results as it goes and yields to the pump, so that Stop can be heard, and the next
+// search asks for a thread again.
+TEST_F(FinderTest, ASearchWhoseThreadIsRefusedShowsItsResultsAsItGoes)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([this] {
+        auto* filter = new WordFilter(".wav", "Wave");
+        IPtr<TextFinder> finder = makeFinder({filter});
+        IPtr<UFinderView> view = makeView(finder.get(), UFinderView::kSearchInThread | UFinderView::kLocationLine);
+        int32_t found = -1;
+        int32_t shown = -1;
+        filter->onMatch = [&] {
+            if (filter->tested.load() == 4) {
+                found = finder->countResults();
+                shown = view->getResultList()->getRowCount();
+            }
+        };
+        {
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(2) << 20);
+            ASSERT_TRUE(limit.isSet());
+            view->pressStart();
+        }
+        EXPECT_GT(found, 0);
+        EXPECT_EQ(shown, found);
+        EXPECT_TRUE(finder->isThreaded());
+    });
+}
+
 TEST_F(FinderTest, TheLocationMessageSetsTheLineOnTheGuiThread)
 {
     IPtr<TextFinder> finder = makeFinder({new WordFilter("a", "A")});

@@ -161,5 +161,35 @@ TEST(OptAudioDSP, TheStateNeverDecaysIntoDenormalsAfterTheSignalStops)
     }
 }
 
+TEST(OptAudioDSP, TheSse2VariantsFlushOfItsStateChangesNoOutputSample)
+{
+    // The same resonant low-pass rung down past the smallest normal float, left on silence, then
+    // fed tiny and normal signals again: every output sample has the bits of the recursion that
+    // keeps its state as it falls, with the offset added afterwards.
+    const float b0 = 0.0001f, b1 = 0.0002f, b2 = 0.0001f, a1 = -1.98f, a2 = 0.9801f;
+    constexpr int32_t kBlock = 256;
+    OptAudioDSPPIV dsp(new OptAudioDSPGeneric);
+    State s;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    std::vector<float> in(kBlock), out(kBlock);
+    for (int32_t block = 0; block < 96; ++block) {
+        for (int32_t i = 0; i < kBlock; ++i) {
+            const float rising = block >= 80 ? float(i + 1) : 0.0f;
+            in[size_t(i)] = block == 0 && i == 0 ? 1.0f : block >= 64 && block < 80 ? 1e-37f * float(i % 7) : rising;
+        }
+        dsp.biquad(kBlock, in.data(), out.data(), b0, b1, b2, a1, a2, s.x1, s.x2, s.y1, s.y2);
+        for (int32_t i = 0; i < kBlock; ++i) {
+            const float x = in[size_t(i)];
+            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            const float heard = (i & 1) ? y - OptAudioDSP::kOffset : y + OptAudioDSP::kOffset;
+            ASSERT_TRUE(sameBits(&out[size_t(i)], &heard, 1)) << "block " << block << " sample " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -28,7 +28,9 @@
 #include <climits>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -133,6 +135,26 @@ std::string sessionDisplay()
     }
     std::replace(display.begin(), display.end(), '/', '_');
     return display;
+}
+
+// The longest name of the socket file that its address holds: the socket is reached through
+// the folder's descriptor, as "/proc/self/fd/" and the descriptor's digits (ten at most) and "/"
+// before the name, and the address keeps a character for its end.
+constexpr size_t kLongestSocketName = sizeof(sockaddr_un::sun_path) - 1 - (sizeof("/proc/self/fd/") - 1) - 10 - 1;
+
+// A short name of the display that stands for it alone: "#" and 16 hexadecimal digits of its
+// 64-bit FNV-1a hash.
+std::string displayDigest(const std::string& display)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : display) {
+        hash ^= uint8_t(c);
+        hash *= 0x100000001B3ull;
+    }
+    std::string digest = "#";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        digest += "0123456789abcdef"[(hash >> shift) & 0xF];
+    return digest;
 }
 
 // The socket address of a file path; false when the path does not fit in one.
@@ -818,9 +840,16 @@ std::string MsEventHandler::instanceAddress()
     std::replace(hostName.begin(), hostName.end(), '/', '_');
     // Each display its own too, as each desktop session finds only its own windows: a start in
     // another session, which could not reach the windows of this one, runs in its own.
-    const std::string display = sessionDisplay();
-    return path + kSocketFolder + "/" + getFrameClassName().text8() + " " + hostName +
-           (display.empty() ? "" : " " + display) + ".socket";
+    // A display whose name would take the file's name past what a socket's address holds (a
+    // long host name) is named by a digest of it, so that starts on it still find each other.
+    constexpr const char* kSuffix = ".socket";
+    std::string name = std::string(getFrameClassName().text8()) + " " + hostName;
+    if (std::string display = sessionDisplay(); !display.empty()) {
+        if (name.size() + 1 + display.size() + std::strlen(kSuffix) > kLongestSocketName)
+            display = displayDigest(display);
+        name += " " + display;
+    }
+    return path + kSocketFolder + "/" + name + kSuffix;
 }
 
 std::string MsEventHandler::getCommandLine() const

@@ -59,7 +59,8 @@ public:
     static constexpr int32_t kMaxHandedOverChars = 520;
     // The path of the socket file at which a start with a frame window listens for later starts
     // of this program, settings folder, host and display: the frame class name, a blank, the host
-    // name, with a display a blank and its name (DISPLAY without the screen, "unix" as no host),
+    // name, with a display a blank and its name (DISPLAY without the screen, "unix" as no host;
+    // "#" and a digest of it where the whole name would not fit a socket's address),
     // and ".socket", in the folder "Instances" of the settings folder; the starts take turns
     // through the lock of the file of the same name with ".lock" beside it. That folder is made
     // owner-only for it; one found that is not this user's or not owner-only leaves every start

@@ -511,6 +511,33 @@ TEST_F(FrameWindowTest, ALaterStartOnAnotherDisplayRunsItselfAndOneOnTheSameDisp
     }
 }
 
+// A display named by a long host (an X server reached over the network) still gives a socket
+// name that a socket's address holds: a later start on it hands over, one on another display of
+// that host runs itself.
+TEST_F(FrameWindowTest, ALaterStartOnADisplayOfALongHostNameHandsOverAsOnAnyOther)
+{
+    const std::string host(90, 'h');
+    const std::string first = host + ":91";
+    const std::string other = host + ":92";
+    const std::string firstScreen = first + ".1";
+    const DisplayNamed display(first.c_str());
+    start(0, "\"vorn\"");
+    const struct
+    {
+        const char* display;
+        bool runs;
+    } cases[] = {{other.c_str(), true}, {firstScreen.c_str(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        EXPECT_EQ(laterStartEnded(forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 10000, 10000, c.display)),
+                  c.runs);
+        const std::vector<std::u16string> opened =
+            c.runs ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"/songs/second.vorn"};
+        EXPECT_EQ(application_->documents, opened);
+        application_->documents.clear();
+    }
+}
+
 TEST_F(FrameWindowTest, ARelativeDocumentOpensFromTheFolderTheStartWasIn)
 {
     char here[PATH_MAX];

@@ -40,6 +40,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1094,6 +1095,48 @@ TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)
     std::remove((target() + "b").c_str());
 }
 
+// The component, its messages passed on to the receiver the front end gives and the driver's
+// overload reports ("overloadDetected", "resyncRequested") counted on the way, on the
+// component's threads. The object lives as long as its owner.
+class OverloadCountingComponent final : public testing::ForwardingComponent
+{
+public:
+    using ForwardingComponent::ForwardingComponent;
+    tresult setMessageReceiver(IVelkorMessageReceiver* receiver) override
+    {
+        if (receiver) {
+            relay_.receiver.store(receiver);
+            return inner_->setMessageReceiver(&relay_);
+        }
+        const tresult result = inner_->setMessageReceiver(nullptr);
+        relay_.receiver.store(nullptr);
+        return result;
+    }
+    int64_t countOverloadReports() const { return relay_.reports.load(); }
+
+private:
+    struct Relay final : IVelkorMessageReceiver
+    {
+        tresult queryInterface(const uint8_t*, void** obj) override
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        void receiveVelkorMessage(const char* id, int64_t deviceIndex, IVelkorDevice* device) override
+        {
+            if (id && (std::strcmp(id, "overloadDetected") == 0 || std::strcmp(id, "resyncRequested") == 0))
+                reports.fetch_add(1);
+            if (IVelkorMessageReceiver* to = receiver.load())
+                to->receiveVelkorMessage(id, deviceIndex, device);
+        }
+        std::atomic<IVelkorMessageReceiver*> receiver{nullptr};
+        std::atomic<int64_t> reports{0};
+    };
+    Relay relay_;
+};
+
 // The driver front end with the null device, the engine device over a root of its own, the
 // transport with its clock thread and the mixer: the engine as the program runs it.
 class VstExportRealTimeTest : public ::testing::Test
@@ -1111,7 +1154,7 @@ protected:
         FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
         transport_ = IPtr<TGTransport>::adopt(new TGTransport());
         ASSERT_TRUE(transport_->initialise());
-        manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(component_.get()));
+        manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(&counting_));
         root_ = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
         deck_ = IPtr<VstDeck>::adopt(new VstDeck(root_.get()));
         manager_->activate();
@@ -1163,20 +1206,26 @@ protected:
     // for a moment lets the driver's watchdog stop the device, and a real-time run then times
     // out: the program restarts the device when it delivers the watchdog's posted message, which
     // nothing delivers while the run holds this thread. Here it is delivered after the run, and
-    // a run that the driver's stop cut short is taken again.
+    // a run that the driver's stop cut short is taken again. So is a real-time run that failed
+    // while the busy machine held the null device back past a buffer: the driver reports that as
+    // an overload, which fails the run as it should, though the test overloaded nothing.
     std::vector<float> exportTo(const char* suffix, double start, double end, bool realTime, bool& done)
     {
         constexpr int kAttempts = 4;
         for (int attempt = 1;; ++attempt) {
             const int64_t stalls = root_->countStalls();
+            const int64_t reports = counting_.countOverloadReports();
             overload_.reported.store(0);
             std::vector<float> frames = exportOnce(suffix, start, end, realTime, done);
             FMessenger::instance()->deliverPostedMessages();
-            if (root_->countStalls() == stalls)
+            const bool stalled = root_->countStalls() != stalls;
+            if (!stalled && (done || !realTime || counting_.countOverloadReports() == reports))
                 return frames;
-            EXPECT_LT(attempt, kAttempts) << "the driver stopped in every run";
-            EXPECT_TRUE(testing::deliverUntil([&] { return component_.get()->isRunning(); }))
-                << "the stopped device is restarted";
+            EXPECT_LT(attempt, kAttempts) << "the driver stopped or reported an overload in every run";
+            if (stalled) {
+                EXPECT_TRUE(testing::deliverUntil([&] { return component_.get()->isRunning(); }))
+                    << "the stopped device is restarted";
+            }
             if (attempt == kAttempts)
                 return frames;
         }
@@ -1218,6 +1267,7 @@ protected:
     };
 
     VelkorComponent component_;
+    OverloadCountingComponent counting_{component_.get()};
     OverloadReporter overload_;
     IPtr<TGTransport> transport_;
     IPtr<PVelkorManager> manager_;
@@ -1531,17 +1581,22 @@ TEST_P(VstExportEngineChangeTest, ChangeDuringTheRunFailsItAndTheEngineTakesTheC
     bool done = true;
     bool cancelled = true;
     std::vector<float> frames;
-    // As in exportTo: a run that the driver's watchdog cut short before the change was asked
-    // (a machine too busy for a moment) is taken again once the device runs again.
+    // As in exportTo: a run that the driver's watchdog cut short, or that failed by a driver's
+    // overload report, before the change was asked (a machine too busy for a moment) is taken
+    // again, once the device runs again.
     constexpr int kAttempts = 4;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         const int64_t stalls = root_->countStalls();
+        const int64_t reports = counting_.countOverloadReports();
         frames = exportOnce("realtime.wav", kStart, 2.5, true, done, &cancelled);
         FMessenger::instance()->deliverPostedMessages();
-        if (asked || root_->countStalls() == stalls)
+        const bool stalled = root_->countStalls() != stalls;
+        if (asked || (!stalled && (done || counting_.countOverloadReports() == reports)))
             break;
-        EXPECT_TRUE(testing::deliverUntil([&] { return component_.get()->isRunning(); }))
-            << "the stopped device is restarted";
+        if (stalled) {
+            EXPECT_TRUE(testing::deliverUntil([&] { return component_.get()->isRunning(); }))
+                << "the stopped device is restarted";
+        }
     }
     VstExporter::setPause(&shortPause);
     gPauseHook = nullptr;

@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 #include "collect/rawresourceref.h"
+#include "collect/tests/testlanguage.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslatedstring.h"
 #include "gui/preferences/gpreferencemanager.h"
@@ -600,12 +601,12 @@ TEST_F(TranslatorTest, StaticRecordsCacheTheirFirstAnswer)
     const std::u16string earlyKey16(early.key16());
     const std::u16string lateKey16(late.key16());
 
-    UTranslator& process = UTranslator::instance();
     EXPECT_EQ(text(early.text()), earlyKey16) << "nothing loaded for it yet";
-    // The process translator, enabled with a code of its own so that no other text changes.
-    process.initFromFile("zz", nullptr);
-    ASSERT_EQ(process.addString(earlyKey16.c_str(), "zz", u"\u00dcbersetzt"), kResultOk);
-    ASSERT_EQ(process.addString(lateKey16.c_str(), "zz", u"Sp\u00e4ter"), kResultOk);
+    // The process translator, with a language of its own for this test only: a later test finds
+    // it as this one did.
+    const TestLanguage language({{earlyKey16.c_str(), u"\u00dcbersetzt"}, {lateKey16.c_str(), u"Sp\u00e4ter"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
     EXPECT_EQ(text(early.text()), earlyKey16) << "cached before the load";
     EXPECT_EQ(text(late.text()), u"Sp\u00e4ter");
     EXPECT_EQ(late.text(), late.text());

@@ -9,7 +9,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/graphics/urect.h"
 #include "gui/os/headlessbackend.h"
-#include "storage/applicationfolders.h"
+#include "storage/tests/applicationnamescope.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -70,24 +70,6 @@ void writeStored(int32_t maximized, const Rect& size)
     set->setObject("size", new URect(size), true);
     ASSERT_TRUE(FAttributes::saveToXmlFile("Frame", "frame", *set, false));
 }
-
-// The application's name for the life of a test, the earlier one given back after it. The user
-// settings folder is named after the application: without a name an application gives itself
-// one, and a file written before it started would lie in another folder.
-class ApplicationNameScope
-{
-public:
-    explicit ApplicationNameScope(const char16_t* name) : saved_(getApplicationName())
-    {
-        setApplicationName(ConstString(name));
-    }
-    ~ApplicationNameScope() { setApplicationName(saved_); }
-    ApplicationNameScope(const ApplicationNameScope&) = delete;
-    ApplicationNameScope& operator=(const ApplicationNameScope&) = delete;
-
-private:
-    String saved_;
-};
 
 // A headless display of one 1920 x 1080 monitor, a settings folder of its own, and starts of
 // the program (an application and its controller) one after the other.

@@ -10,6 +10,7 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
+#include "storage/tests/applicationnamescope.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -411,6 +412,9 @@ protected:
         return answered;
     }
 
+    // Named before the sandbox reads the folders, so that its settings folder is the one the
+    // application uses, whether or not an earlier test's application named the program.
+    ApplicationNameScope name_{u"Vorn Test"};
     SettingsSandbox sandbox_;
     std::unique_ptr<OsDisplay> previousDisplay_;
     std::unique_ptr<UEventLoop> previousLoop_;

@@ -2,11 +2,13 @@
 // click at one project position leave the device together, and a second track recording the
 // device's input places the looped sample at that position on the time line, as a take of a
 // group the track plays through places the sample, whatever the block size, the device's
-// latencies and the latencies of plug-ins on the track and the group.
+// latencies and the latencies of plug-ins on the track and the group; a track monitoring that
+// group hands its copy to the device where the tap and the compensation place it.
 #include "vstprocessor/iaudioplaybackstream.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/deviceporttesting.h"
 #include "vstprocessor/vstaudioclick.h"
+#include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -160,10 +162,15 @@ protected:
         recorder_->setRingFrames(1 << 16);
         addChannel(input_, nullptr, recorder_);
         root_->addChild(output_);
+        // The channels play into the output channel's bus, whose channel alone feeds the device's
+        // output bus, as the mixer's output channel does.
+        outputMix_ = IPtr<VstOpBus>::adopt(new VstOpBus("Stereo Out mix"));
+        outputMix_->setArrangements(&stereo, &stereo);
+        addChannel(outputMix_, nullptr, out);
         playing_ = IPtr<VstOpTrack>::adopt(new VstOpTrack("played", &stream_, nullptr));
         playing_->setArrangements(&stereo, &stereo);
         plugin_ = IPtr<testing::DelayingPanner>::adopt(new testing::DelayingPanner(loop.pluginLatency));
-        VstOpBus* playedInto = out;
+        VstOpBus* playedInto = outputMix_;
         if (groupLatency >= 0) {
             groupBus_ = IPtr<VstOpBus>::adopt(new VstOpBus("group in"));
             groupBus_->setArrangements(&stereo, &stereo);
@@ -172,7 +179,7 @@ protected:
                 new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, groupPlugin_, false, true, nullptr, nullptr));
             root_->addChild(group);
             group->setSource(groupBus_);
-            group->setOutputBus(out);
+            group->setOutputBus(outputMix_);
             channels_.push_back(group);
             busRecorder_ = IPtr<LoopRecorder>::adopt(new LoopRecorder());
             busRecorder_->setArrangements(&stereo, &stereo);
@@ -186,13 +193,13 @@ protected:
             group->setRecordTapTarget(busRecorder_);
             bouncing_ = IPtr<VstOpTrack>::adopt(new VstOpTrack("bouncing", nullptr, busRecorder_));
             bouncing_->setArrangements(&stereo, &stereo);
-            addChannel(bouncing_, nullptr, out);
+            bouncingChannel_ = addChannel(bouncing_, nullptr, outputMix_);
             playedInto = groupBus_;
         }
         addChannel(playing_, plugin_, playedInto);
         recording_ = IPtr<VstOpTrack>::adopt(new VstOpTrack("recording", nullptr, recorder_));
         recording_->setArrangements(&stereo, &stereo);
-        addChannel(recording_, nullptr, out);
+        addChannel(recording_, nullptr, outputMix_);
         if (busRecorderUnit_) {
             ASSERT_EQ(busRecorderUnit_->startRecording(), 1);
         }
@@ -249,6 +256,7 @@ protected:
     IPtr<TestRoot> root_;
     IPtr<VstProcessVelkorOutputs> output_;
     IPtr<VstOpVelkorInputBus> input_;
+    IPtr<VstOpBus> outputMix_;
     IPtr<LoopRecorder> recorder_;
     IPtr<VstProcessBus> recorderUnit_;
     OneSampleStream stream_;
@@ -260,6 +268,7 @@ protected:
     IPtr<LoopRecorder> busRecorder_;
     IPtr<VstProcessBusRecorder> busRecorderUnit_;
     IPtr<VstOpTrack> bouncing_;
+    VstProcessChannel* bouncingChannel_ = nullptr;
     std::vector<DevicePort*> sinks_;
     std::vector<DevicePort*> returns_;
     std::vector<IPtr<VstProcessChannel>> channels_;
@@ -330,6 +339,32 @@ TEST_P(LoopbackTest, ATakeOfAGroupPlacesTheSampleWhereTheTrackPlaysIt)
     int64_t offset = 0;
     ASSERT_TRUE(busRecorder_->getSongOffset(offset));
     EXPECT_EQ(captured - offset, kPosition) << "the take places the sample where the track plays it";
+}
+
+// A track monitoring the group's record tap hands the group's sample to the device a second
+// time. The tap stands at project time, where the take needs it, one output latency after the
+// group's own block; the monitoring channel, whose path has no latency, is then delayed to line
+// up with the latent path through the group, as every source of the mix is.
+TEST_P(LoopbackTest, ATrackMonitoringAGroupsRecordTapIsHeard)
+{
+    const Loop loop = GetParam();
+    const int32_t groupLatency = loop.pluginLatency / 2 + 16;
+    ASSERT_NO_FATAL_FAILURE(build(groupLatency));
+    bouncing_->setMonitoring(true);
+    std::vector<float> left;
+    std::vector<float> right;
+    ASSERT_NO_FATAL_FAILURE(run(left, right));
+    const int64_t groupAt = firstNonZero(right);
+    ASSERT_EQ(groupAt + loop.outputLatency, kPosition) << "the group plays the sample at its position";
+    std::vector<int64_t> heard;
+    for (size_t f = 0; f < right.size(); ++f)
+        if (right[f] != 0.0f)
+            heard.push_back(int64_t(f));
+    ASSERT_EQ(heard.size(), 2u) << "the group's sample and the monitored copy, once each";
+    EXPECT_EQ(right[size_t(heard[1])], 1.0f) << "the copy is whole";
+    const int32_t monitorDelay = bouncingChannel_->getMainOutputPatcher()->getOutputDelay();
+    EXPECT_EQ(monitorDelay, loop.pluginLatency + groupLatency) << "the monitoring channel lines up with the group";
+    EXPECT_EQ(heard[1], groupAt + loop.outputLatency + monitorDelay) << "where the tap and the compensation place it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, LoopbackTest,

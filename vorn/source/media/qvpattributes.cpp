@@ -31,6 +31,26 @@ enum StoredType : int64_t
     kInterface = 0x100,
 };
 
+// Whether the stored entry's kind is one this build reads. An entry without a kind is damage,
+// which the entry's restore refuses.
+bool isReadableKind(const FAttributes& entry)
+{
+    int64_t type = 0;
+    if (!entry.getInt64("Type", type))
+        return true;
+    switch (type) {
+    case kEmpty:
+    case kInteger:
+    case kObject:
+    case kFloat:
+    case kText:
+    case kInterface:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 MetaClass PStringIDMediaAttribute::metaClass("QvMedia::PStringIDMediaAttribute", &createEntry, nullptr,
@@ -223,9 +243,13 @@ bool PAttributes::restore(const FAttributes& attributes)
     while (FAttributes* set = source.getNextSubAttributes(kList)) {
         String name;
         if (ok && set->getString("ID", name) && !name.isEmpty()) {
-            IPtr<PStringIDMediaAttribute> entry = IPtr<PStringIDMediaAttribute>::adopt(new PStringIDMediaAttribute(name));
-            ok = entry->restore(*set);
-            read.push_back(entry);
+            // A value of a kind a newer writer gave it is left out; the others still restore.
+            if (isReadableKind(*set)) {
+                IPtr<PStringIDMediaAttribute> entry =
+                    IPtr<PStringIDMediaAttribute>::adopt(new PStringIDMediaAttribute(name));
+                ok = entry->restore(*set);
+                read.push_back(entry);
+            }
         } else {
             ok = false;
         }

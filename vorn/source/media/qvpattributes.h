@@ -96,8 +96,9 @@ public:
     // The object list "PAttr", one stored entry each in name order, without the entries marked
     // kNotStored. True.
     bool store(FAttributes& attributes) const override;
-    // Replaces every entry by those of "PAttr"; false, with the set left as it was, when an
-    // element of the list is not a readable entry or two have one name.
+    // Replaces every entry by those of "PAttr"; an entry of a kind this build does not know is
+    // left out. False, with the set left as it was, when an element of the list is not a
+    // readable entry or two have one name.
     bool restore(const FAttributes& attributes) override;
     // The stored form in the binary attribute format.
     bool writeBinary(CmStreamContext& archive) const override;

@@ -128,6 +128,33 @@ TEST(QvMediaPAttributes, AStoredInterfaceValueRestoresAsAnEmptyValue)
     EXPECT_EQ(textOf(*target, "Name"), "kept");
 }
 
+// A newer writer may give a value a kind this build has no reading for: that entry is left
+// out, and the set, a project's metadata among them, restores with the rest.
+TEST(QvMediaPAttributes, AnEntryOfAnUnknownKindIsLeftOutAndTheOthersRestore)
+{
+    const int64_t kinds[] = {3, 0x200, 0x10, -1};
+    for (const int64_t kind : kinds) {
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        IPtr<PAttributes> source = filledSet();
+        ASSERT_TRUE(source->setInt("ANewerKind", 9, 1));
+        source->store(*stored);
+        FAttributes* entry = stored->getNextSubAttributes("PAttr");
+        ASSERT_NE(entry, nullptr) << kind;
+        String name;
+        ASSERT_TRUE(entry->getString("ID", name)) << kind;
+        ASSERT_EQ(std::string(name.text8()), "ANewerKind") << "the entries are stored in name order";
+        entry->setInt("Type", kind);
+        entry->release();
+
+        IPtr<PAttributes> target = IPtr<PAttributes>::adopt(new PAttributes);
+        ASSERT_TRUE(target->setInt("Earlier", 1));
+        ASSERT_TRUE(target->restore(*stored)) << kind;
+        expectFilled(*target);
+        EXPECT_FALSE(target->has(ConstString("ANewerKind"))) << kind;
+        EXPECT_FALSE(target->has(ConstString("Earlier"))) << kind;
+    }
+}
+
 TEST(QvMediaPAttributes, ADamagedListIsRefusedAndTheSetStaysAsItWas)
 {
     struct Case
@@ -138,7 +165,6 @@ TEST(QvMediaPAttributes, ADamagedListIsRefusedAndTheSetStaysAsItWas)
     const Case cases[] = {
         {"no name", [](FAttributes& e) { e.setString("ID", ConstString(""), true); }},
         {"no type", [](FAttributes& e) { e.setObject("Type", nullptr, false); }},
-        {"unknown type", [](FAttributes& e) { e.setInt("Type", 3); }},
         {"no flags", [](FAttributes& e) { e.setObject("Flags", nullptr, false); }},
         {"integer without value", [](FAttributes& e) { e.setInt("Type", 1); }},
         {"float without value", [](FAttributes& e) { e.setInt("Type", 4); }},

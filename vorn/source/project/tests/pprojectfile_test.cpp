@@ -373,6 +373,48 @@ TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSavedProjectAndComeBackWith
     EXPECT_EQ(projects.get()->countRoots(), 0);
 }
 
+// A newer writer may give a media attribute a kind this build cannot read: the project opens,
+// its metadata without that value.
+TEST_F(ProjectFileTest, AMediaAttributeOfAnUnknownKindLeavesTheProjectReadable)
+{
+    IPtr<FNPath> path = fileNamed("Newer.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+        project->getMetadata(false)->setInt("MediaRating", 4);
+        project->getMetadata(false)->setInt("MediaComment", 5);
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    }
+    // The rating's entry is its name, its flags, then its kind as a 64-bit 1 (an integer).
+    std::string bytes = fileBytes("Newer.vpr");
+    const size_t rating = bytes.rfind("MediaRating");
+    ASSERT_NE(rating, std::string::npos);
+    const size_t kind = bytes.find(std::string("Type\0", 5), rating);
+    ASSERT_NE(kind, std::string::npos);
+    const size_t value = kind + 5 + 2;
+    ASSERT_LE(value + 8, bytes.size());
+    const std::string one = bytes.substr(value, 8);
+    const std::string bigOne("\0\0\0\0\0\0\0\1", 8);
+    const std::string littleOne("\1\0\0\0\0\0\0\0", 8);
+    ASSERT_TRUE(one == bigOne || one == littleOne);
+    // The kind 0x200, a bit of the kind's mask that no value of this build has.
+    bytes.replace(value, 8, one == bigOne ? std::string("\0\0\0\0\0\0\2\0", 8) : std::string("\0\2\0\0\0\0\0\0", 8));
+    writeBytes("Newer.vpr", bytes);
+
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    EXPECT_EQ(contents.document->getRoot()->getListNode()->countEvents(), 1);
+    QvMedia::PAttributes* kept = contents.document->getMetadata(false);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->has(ConstString("MediaRating")));
+    ASSERT_TRUE(kept->has(ConstString("MediaComment")));
+    EXPECT_EQ(kept->find(ConstString("MediaComment"))->getInt(), 5);
+    contents = {};
+    EXPECT_EQ(projects.get()->countRoots(), 0);
+}
+
 // The company and the default title beyond what their stored forms take are cut as the author
 // is: the project's record would otherwise hold a text its reader refuses, and the metadata
 // refuse the default title and fail the save.

@@ -13,6 +13,10 @@ ULoadReport& ULoadReport::instance()
 
 bool ULoadReport::beginCollecting()
 {
+    // Lines an earlier load left unread (one whose caller shows none, such as a project made
+    // the active one again) are not this load's to tell.
+    if (depth_ == 0)
+        clear();
     return depth_++ == 0;
 }
 

@@ -15,8 +15,9 @@ class ULoadReport
 public:
     static ULoadReport& instance();
 
-    // Loads nest: the report collects from the first begin to its matching end. Answers
-    // whether this begin started the collecting (the caller then ends it).
+    // Loads nest: the report collects from the first begin to its matching end; the first
+    // begin empties the report of what an earlier load left. Answers whether this begin
+    // started the collecting (the caller then ends it).
     bool beginCollecting();
     void endCollecting();
     bool isCollecting() const { return depth_ > 0; }

@@ -977,6 +977,28 @@ TEST_F(VSTChannelInsertStateTest, AMissingPluginIsReportedByTheProjectAndTheSett
     ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("settings", 2));
 }
 
+// A mixer restored with nothing around it collecting (a project made the active one again)
+// warns of its missing plug-in there; a settings file loaded afterwards tells only its own.
+TEST_F(VSTChannelInsertStateTest, AMissingPluginOfARestoredMixerIsNotToldByTheNextSettingsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASSERT_NO_FATAL_FAILURE(setUpInserts());
+    const std::string settings = path + ".vmx";
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(settings.c_str()), false, message));
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    FAttributes* cue = outputRecord(*reopened, 1);
+    ASSERT_TRUE(cue && cue->getAttributes("InsertFolder"));
+    cue->getAttributes("InsertFolder")->addSubAttributes("Slot", unknownPluginSlot());
+    reopened->resetReadPositions();
+    ASSERT_TRUE(mixer->restore(*reopened));
+    ASSERT_FALSE(ULoadReport::instance().getLines().empty()) << "the restore warned";
+    EXPECT_TRUE(mixer->loadMixerSettings(ConstString(settings.c_str()), false, message));
+    EXPECT_TRUE(message.isEmpty()) << message.text8();
+    std::filesystem::remove(settings);
+}
+
 // The first stored slot of a channel record; no reference for the caller.
 FAttributes* firstInsertRecord(FAttributes& channel)
 {

@@ -9,6 +9,7 @@
 #include "gui/app/uloadreport.h"
 #include "storage/fnfilesystem.h"
 #include "vstprocessor/vstopvelkorbus.h"
+#include "vstmixer/tests/insertslottesting.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "systemcallcount.h"
@@ -205,20 +206,29 @@ TEST_F(VSTMixerSettingsFileTest, AChannelOfAnotherKindStopsTheLoadingWithTheMism
 // next load.
 TEST_F(VSTMixerSettingsFileTest, WarningsBeforeAMismatchGoWithItsText)
 {
+    // The first of two audio channels keeps the record of a plug-in the host lacks, which
+    // warns when that channel is restored from the file.
     mixer->createChannel(nullptr, kChannelAudio);
+    mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* first = mixer->getChannelAt(0);
+    ASSERT_TRUE(first);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(first->store(*stored));
+    ASSERT_TRUE(stored->getAttributes("InsertFolder"));
+    stored->getAttributes("InsertFolder")->addSubAttributes("Slot", testing::unknownPluginSlot());
+    stored->resetReadPositions();
+    ASSERT_TRUE(first->restore(*stored));
+    const std::string name = first->getDeviceNodeName();
     String message;
     ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     mixer->release();
     mixer = new VSTMixerDevice();
+    mixer->createChannel(nullptr, kChannelAudio);
     mixer->createChannel(nullptr, kChannelGroup);
-    {
-        // A warning in the report, as a channel restored before the mismatch leaves one.
-        const ULoadCollecting collecting;
-        ULoadReport::instance().addLine(ConstString("A plug-in was not found."));
-    }
     EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
-    EXPECT_EQ(text(message), u"Cannot load settings of a channel \"Audio\" into a channel \"Group 1\": Channel Type Mismatch.\n"
-                             u"A plug-in was not found.");
+    EXPECT_EQ(std::string(message.text8()),
+              "Cannot load settings of a channel \"Audio\" into a channel \"Group 1\": Channel Type Mismatch.\n"
+              "The plug-in \"Far Reverb\" could not be found for Insert 1 Channel \"" + name + "\"!");
     EXPECT_TRUE(ULoadReport::instance().getLines().empty());
 }
 

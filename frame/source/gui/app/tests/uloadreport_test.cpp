@@ -54,5 +54,29 @@ TEST(ULoadReport, LinesAreKeptWhileALoadCollectsAndJoinInTheirOrder)
     EXPECT_TRUE(next.isOutermost());
 }
 
+// Lines a finished load left behind (nobody read them) belong to that load, not the next one.
+TEST(ULoadReport, AnOutermostLoadStartsWithAnEmptyReport)
+{
+    ULoadReport& report = ULoadReport::instance();
+    report.clear();
+    {
+        ULoadCollecting earlier;
+        report.addLine(u"of the earlier load");
+        report.addLineOnce("inserts", u"keyed in the earlier load");
+    }
+    ASSERT_EQ(report.getLines().size(), size_t(2)) << "kept until the next load begins";
+    {
+        ULoadCollecting next;
+        EXPECT_TRUE(report.getLines().empty());
+        report.addLineOnce("inserts", u"keyed in the next load");
+        {
+            ULoadCollecting nested;
+            report.addLine(u"nested");
+        }
+        EXPECT_STREQ(report.getText().text8(), "keyed in the next load\nnested") << "a nested load keeps the lines";
+    }
+    report.clear();
+}
+
 } // namespace
 } // namespace vorn

@@ -357,10 +357,13 @@ std::vector<std::pair<double, double>> MMarkerTrackEvent::getCycleMarkerRanges()
     return ranges;
 }
 
-void MMarkerTrackEvent::renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack)
+void MMarkerTrackEvent::renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack,
+                                         bool keepsOthers)
 {
     const int32_t id = marker->isPointEvent() ? nextMarkerID() : nextCycleMarkerID();
     auto* repair = new MMarkerIdCommand(marker, this, id, nextTrack);
+    if (keepsOthers)
+        repair->setKeepsOthers();
     if (repair->execute())
         action->addTarget(repair, false);
     else
@@ -433,7 +436,7 @@ int64_t MMarkerTrackEvent::notify(FMessage* message)
             continue;
         auto* marker = static_cast<MMarkerEvent*>(inserted);
         if (marker->hasCopyMark() && !marker->takeCopyMark(node))
-            renumberInAction(action, marker, nullptr);
+            renumberInAction(action, marker, nullptr, true);
     }
     return 1;
 }

@@ -122,8 +122,10 @@ private:
     // Inserts the marker (taking over the caller's reference) as an undoable action.
     bool insertMarker(MMarkerEvent* marker);
     void activateIfInserted(GAction* action);
-    // Gives the marker the next free ID of its kind as a further step of the action.
-    void renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack);
+    // Gives the marker the next free ID of its kind as a further step of the action; with
+    // keepsOthers its undo takes the old ID from no other marker (a pasted copy's).
+    void renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack,
+                          bool keepsOthers = false);
 };
 
 // Makes a newly inserted marker track the root's active one in place of an unplaced active

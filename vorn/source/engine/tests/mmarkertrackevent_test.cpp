@@ -743,9 +743,11 @@ TEST_F(MarkerMoveTest, APastedCopyWhoseIdIsTakenGetsTheNextFreeIdInTheSameStep)
     ASSERT_TRUE(root->getActionProcessor()->undo());
     EXPECT_EQ(copy->getParentNode(), nullptr);
     EXPECT_EQ(copy->getID(), 1);
+    EXPECT_EQ(original->getID(), 1) << "the undo takes no ID from the original";
     ASSERT_TRUE(root->getActionProcessor()->redo());
     EXPECT_EQ(copy->getParentNode(), track->getListNode());
     EXPECT_EQ(copy->getID(), 2);
+    EXPECT_EQ(original->getID(), 1);
     EXPECT_TRUE(track->isIDUnique(copy));
     root->deactivate();
 }

@@ -12,6 +12,7 @@
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mmarkertrackeditmethods.h"
 #include "marker/mmarkerevent.h"
 #include "engine/mmovecommands.h"
 #include "engine/mmoveinsidecommand.h"
@@ -145,6 +146,11 @@ tresult MMarkerTrackEvent::queryInterface(const uint8_t* iid, void** obj)
 bool MMarkerTrackEvent::isKind(const char* kind) const
 {
     return (kind && strcasecmp(kind, "marker") == 0) || MTrackEvent::isKind(kind);
+}
+
+MEditMethods& MMarkerTrackEvent::getEditMethods() const
+{
+    return MMarkerTrackEditMethods::instance();
 }
 
 int32_t MMarkerTrackEvent::nextMarkerID() const { return nextFreeID(getListNode(), false); }

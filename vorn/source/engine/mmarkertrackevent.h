@@ -69,6 +69,8 @@ public:
     uint32_t release() override { return MTrackEvent::release(); }
     // "marker", without regard to case; else as every track.
     bool isKind(const char* kind) const override;
+    // The process-wide marker track edit methods.
+    MEditMethods& getEditMethods() const override;
 
     // The smallest ID from 1 up that no position (cycle) marker of the track has.
     int32_t nextMarkerID() const;

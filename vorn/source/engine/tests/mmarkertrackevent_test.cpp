@@ -1,5 +1,5 @@
 // Tests of markers and the marker track: flags by kind, stored forms, free IDs, and inserting,
-// moving and finding markers in seconds with undo.
+// pasting, moving and finding markers in seconds with undo.
 #include "engine/mmarkertrackevent.h"
 
 #include "base/classfactory.h"
@@ -7,12 +7,16 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/tests/testlanguage.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mcommandsink.h"
+#include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
+#include "engine/meditmethods.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmovecommands.h"
 #include "engine/mtrackcommands.h"
+#include "engine/mtransfertrack.h"
 #include "marker/mmarkerevent.h"
 #include "marker/pmarkerattributesettings.h"
 #include "engine/tests/countinglistnode.h"
@@ -588,6 +592,58 @@ TEST_F(MarkerMoveTest, AMarkerMovedIntoATrackWhereItsIdIsTakenGetsTheNextFreeIdI
     ASSERT_TRUE(root->getActionProcessor()->redo());
     EXPECT_EQ(moving->getParentNode(), into->getListNode());
     EXPECT_TRUE(into->isIDUnique(moving));
+    root->deactivate();
+}
+
+// A copied range of the marker track pasted later holds its markers with their names and
+// lengths, each numbered anew where its ID is taken, in one undoable step.
+TEST_F(MarkerMoveTest, PastedMarkersKeepTheirNamesAndLengthsAndGetFreeIds)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* track = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(track));
+    MMarkerEvent* hit = marker<MMarkerEvent>(1, 1.0);
+    hit->setName(ConstString("Hit"));
+    MMarkerEvent* verse = marker<MRangeMarkerEvent>(1, 2.0, 1.5);
+    verse->setName(ConstString("Verse"));
+    ASSERT_TRUE(track->getListNode()->addEvent(hit));
+    ASSERT_TRUE(track->getListNode()->addEvent(verse));
+    root->setRoot(root.get());
+    ASSERT_TRUE(root->activate());
+    root->deliverChanges();
+
+    const MContext ctx(MContext(root.get()), track);
+    const MEditMethods& methods = track->getEditMethods();
+    IPtr<MTransferTrack> transfer =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(ctx, 0.0, 4.0, 0, MEditMethods::kCopyPlain, nullptr));
+    ASSERT_TRUE(transfer);
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods.pasteRange(preparer, ctx, transfer.get(), MRangeTriple::fromSeconds(&ctx, 10.0, 14.0), 0,
+                                   MEditMethods::kCopyPlain, nullptr));
+    ASSERT_TRUE(preparer.commit(u"Paste"));
+    struct Placed
+    {
+        double start;
+        double length;
+        int32_t id;
+        std::string name;
+        bool operator==(const Placed&) const = default;
+    };
+    const auto placed = [&] {
+        std::vector<Placed> found;
+        for (int32_t i = 0; i < track->getListNode()->countEvents(); ++i) {
+            auto* m = static_cast<MMarkerEvent*>(track->getListNode()->eventAt(i));
+            found.push_back({m->getStart(), m->getLength(), m->getID(), FString(m->getName()).text8()});
+        }
+        return found;
+    };
+    const std::vector<Placed> pasted = {
+        {1.0, 0.0, 1, "Hit"}, {2.0, 1.5, 1, "Verse"}, {11.0, 0.0, 2, "Hit"}, {12.0, 1.5, 2, "Verse"}};
+    EXPECT_EQ(placed(), pasted);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(placed(), (std::vector<Placed>{pasted[0], pasted[1]}));
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    EXPECT_EQ(placed(), pasted);
     root->deactivate();
 }
 

@@ -17,6 +17,7 @@
 #include "engine/mmovecommands.h"
 #include "engine/mtrackcommands.h"
 #include "engine/mtransfertrack.h"
+#include "engine/pprojectedit.h"
 #include "marker/mmarkerevent.h"
 #include "marker/pmarkerattributesettings.h"
 #include "engine/tests/countinglistnode.h"
@@ -645,6 +646,34 @@ TEST_F(MarkerMoveTest, PastedMarkersKeepTheirNamesAndLengthsAndGetFreeIds)
     ASSERT_TRUE(root->getActionProcessor()->redo());
     EXPECT_EQ(placed(), pasted);
     root->deactivate();
+}
+
+// The project edit interface inserts a marker into a marker track, one without an ID numbered
+// by its kind, and refuses an event of another kind there.
+TEST_F(MarkerMoveTest, TheProjectEditInterfaceInsertsMarkersNumberedByTheirKind)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* track = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(track));
+    ASSERT_TRUE(track->getListNode()->addEvent(marker<MMarkerEvent>(1, 1.0)));
+    root->setRoot(root.get());
+    IPtr<MEditContext> context = IPtr<MEditContext>::adopt(root->createEditContext(track));
+    ASSERT_TRUE(context);
+    FUnknown* made = ClassFactory::instance()->createInstance(IProjectEdit2::iid().data());
+    IPtr<IProjectEdit2> edit = IPtr<IProjectEdit2>::adopt(static_cast<IProjectEdit2*>(made));
+    ASSERT_TRUE(edit);
+    IPtr<MMarkerEvent> position = IPtr<MMarkerEvent>::adopt(marker<MMarkerEvent>(0, 4.0));
+    IPtr<MMarkerEvent> cycle = IPtr<MMarkerEvent>::adopt(marker<MRangeMarkerEvent>(0, 6.0, 2.0));
+    for (MMarkerEvent* inserted : {position.get(), cycle.get()})
+        EXPECT_EQ(edit->insertEvent(static_cast<CmObject*>(context.get()), static_cast<CmObject*>(inserted)), kEditOk);
+    IPtr<MTrackEvent> other = IPtr<MTrackEvent>::adopt(MMarkerTrackEvent::createNamed());
+    EXPECT_EQ(edit->insertEvent(static_cast<CmObject*>(context.get()), static_cast<CmObject*>(other.get())),
+              kEditInvalidArgument);
+    ASSERT_EQ(edit->commit(static_cast<CmObject*>(root.get()), u"Insert"), kEditOk);
+    EXPECT_EQ(position->getParentNode(), track->getListNode());
+    EXPECT_EQ(cycle->getParentNode(), track->getListNode());
+    EXPECT_EQ(position->getID(), 2);
+    EXPECT_EQ(cycle->getID(), 1);
 }
 
 TEST_F(MarkerMoveTest, AnInsertedMarkerTrackTakesOverFromTheUnplacedOneWhichKeepsItsMarkers)

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -795,6 +797,37 @@ MListNode* newNodeLike(const MListNode* node)
     return fresh;
 }
 
+namespace {
+
+// The content nodes met in one deep copy, each with its copy.
+using NodeCopies = std::vector<std::pair<MListNode*, IPtr<MListNode>>>;
+
+// A clone of the node whose parts hold copies of their content in turn: a clone of a part
+// shares its original's content. Parts that share one node share its one copy, as they do when
+// read back from the stored project.
+MListNode* cloneWithOwnContent(const MListNode& node, NodeCopies& copies)
+{
+    auto* copied = static_cast<MListNode*>(node.clone());
+    if (!copied)
+        return nullptr;
+    IPtr<MAccessor> events = IPtr<MAccessor>::adopt(copied->newAccessor(MAccessor::kUnlocked));
+    while (MEvent* event = events ? events->next() : nullptr) {
+        MListNode* shared = event->isPart() ? event->getListNode() : nullptr;
+        if (!shared)
+            continue;
+        auto known = std::find_if(copies.begin(), copies.end(),
+                                  [shared](const auto& entry) { return entry.first == shared; });
+        if (known == copies.end()) {
+            copies.emplace_back(shared, IPtr<MListNode>::adopt(cloneWithOwnContent(*shared, copies)));
+            known = copies.end() - 1;
+        }
+        event->setListNode(known->second.get());
+    }
+    return copied;
+}
+
+} // namespace
+
 MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode)
 {
     if (mode < MEvent::kCopyDeep || mode > MEvent::kCopySharingContent)
@@ -803,8 +836,9 @@ MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode
     if (!result || mode == MEvent::kCopySharingContent)
         return result;
     MListNode* copied = nullptr;
+    NodeCopies copies;
     if (mode == MEvent::kCopyDeep && content)
-        copied = static_cast<MListNode*>(content->clone());
+        copied = cloneWithOwnContent(*content, copies);
     result->setListNode(copied);
     if (copied)
         copied->release();

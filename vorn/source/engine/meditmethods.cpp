@@ -901,6 +901,24 @@ void placeAcrossDomains(const MContext& ctx, MEvent* copy, const TTimeDomain& fr
     copy->setOffset(begin - content);
 }
 
+// The copy counts its musical content by the project's tempo and signature: a copy from another
+// project still counted it by the tracks of the project it came from, and kept them.
+void bindMusicalContent(MEvent* copy, MRoot* root)
+{
+    MListNode* node = copy->getListNode();
+    ITempoTrack* tempo = root ? root->getTempoTrack() : nullptr;
+    ISignatureTrack* signature = root ? root->getSignatureTrack() : nullptr;
+    if (!node || !tempo || !signature)
+        return;
+    const TTimeDomain& domain = node->getDomain();
+    if (domain.isMusical() && (domain.getTempoTrack() != tempo || domain.getSignatureTrack() != signature))
+        node->setDomain(TTimeDomain(tempo, signature, domain.getKind()));
+    IPtr<MAccessor> events = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kUnlocked));
+    while (MEvent* inner = events ? events->next() : nullptr)
+        if (inner->isPart())
+            bindMusicalContent(inner, root);
+}
+
 } // namespace
 
 MTransferTrack* MEditMethods::copyRange(const MContext& ctx, double a, double length, int32_t flags, int32_t copyMode,
@@ -1012,6 +1030,7 @@ bool MEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, M
         lowestPriority = i == 0 ? copies[i]->getPriority() : std::min(lowestPriority, copies[i]->getPriority());
         lowestVertical = i == 0 ? copies[i]->getVertical() : std::min(lowestVertical, copies[i]->getVertical());
         copies[i]->setRoot(root);
+        bindMusicalContent(copies[i], root);
     }
     const double at = ctx.absoluteToLocal(b);
     for (MEvent* copy : copies) {

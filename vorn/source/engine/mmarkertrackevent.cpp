@@ -12,6 +12,7 @@
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mmarkertrackeditmethods.h"
 #include "marker/mmarkerevent.h"
 #include "engine/mmovecommands.h"
 #include "engine/mmoveinsidecommand.h"
@@ -145,6 +146,11 @@ tresult MMarkerTrackEvent::queryInterface(const uint8_t* iid, void** obj)
 bool MMarkerTrackEvent::isKind(const char* kind) const
 {
     return (kind && strcasecmp(kind, "marker") == 0) || MTrackEvent::isKind(kind);
+}
+
+MEditMethods& MMarkerTrackEvent::getEditMethods() const
+{
+    return MMarkerTrackEditMethods::instance();
 }
 
 int32_t MMarkerTrackEvent::nextMarkerID() const { return nextFreeID(getListNode(), false); }
@@ -357,10 +363,13 @@ std::vector<std::pair<double, double>> MMarkerTrackEvent::getCycleMarkerRanges()
     return ranges;
 }
 
-void MMarkerTrackEvent::renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack)
+void MMarkerTrackEvent::renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack,
+                                         bool keepsOthers)
 {
     const int32_t id = marker->isPointEvent() ? nextMarkerID() : nextCycleMarkerID();
     auto* repair = new MMarkerIdCommand(marker, this, id, nextTrack);
+    if (keepsOthers)
+        repair->setKeepsOthers();
     if (repair->execute())
         action->addTarget(repair, false);
     else
@@ -433,7 +442,7 @@ int64_t MMarkerTrackEvent::notify(FMessage* message)
             continue;
         auto* marker = static_cast<MMarkerEvent*>(inserted);
         if (marker->hasCopyMark() && !marker->takeCopyMark(node))
-            renumberInAction(action, marker, nullptr);
+            renumberInAction(action, marker, nullptr, true);
     }
     return 1;
 }

@@ -69,6 +69,8 @@ public:
     uint32_t release() override { return MTrackEvent::release(); }
     // "marker", without regard to case; else as every track.
     bool isKind(const char* kind) const override;
+    // The process-wide marker track edit methods.
+    MEditMethods& getEditMethods() const override;
 
     // The smallest ID from 1 up that no position (cycle) marker of the track has.
     int32_t nextMarkerID() const;
@@ -122,8 +124,10 @@ private:
     // Inserts the marker (taking over the caller's reference) as an undoable action.
     bool insertMarker(MMarkerEvent* marker);
     void activateIfInserted(GAction* action);
-    // Gives the marker the next free ID of its kind as a further step of the action.
-    void renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack);
+    // Gives the marker the next free ID of its kind as a further step of the action; with
+    // keepsOthers its undo takes the old ID from no other marker (a pasted copy's).
+    void renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack,
+                          bool keepsOthers = false);
 };
 
 // Makes a newly inserted marker track the root's active one in place of an unplaced active

@@ -310,7 +310,7 @@ bool MMarkerIdCommand::doAction()
     if (!marker_ || !node)
         return false;
     const int32_t old = marker_->getID();
-    const bool free = cycle_ ? track_->isCycleMarkerIDFree(id_) : track_->isMarkerIDFree(id_);
+    const bool free = keepsOthers_ || (cycle_ ? track_->isCycleMarkerIDFree(id_) : track_->isMarkerIDFree(id_));
     if (free) {
         marker_->setID(id_);
         node->childChanged(marker_, true);

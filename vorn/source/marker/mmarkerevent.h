@@ -187,6 +187,10 @@ public:
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
 
     int32_t getID() const { return id_; }
+    // The ID is set without taking it from the marker that holds it: for the repair of a pasted
+    // copy, whose undo gives back the ID it shared with its original and must leave the
+    // original's alone.
+    void setKeepsOthers() { keepsOthers_ = true; }
 
 protected:
     ~MMarkerIdCommand() override = default;
@@ -197,6 +201,7 @@ private:
     MMarkerTrackEvent* nextTrack_ = nullptr;
     int32_t id_ = 0;
     bool cycle_ = false;
+    bool keepsOthers_ = false;
 };
 
 } // namespace vorn

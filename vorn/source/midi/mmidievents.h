@@ -241,6 +241,10 @@ public:
     CmObject* clone() const override { return new MMidiPartEvent(*this); }
     bool isMidiPart() const override { return true; }
 
+    // How far into its content the part starts, in the domain of the list holding the part:
+    // a start moved later with the content kept in place raises it. 0 for a new part.
+    void setOffset(double offset) override { offset_ = offset; }
+    double getOffset() const override { return offset_; }
     // The layering order among parts of equal start; -1 for a new part.
     int32_t getLayeringOrder() const { return layeringOrder_; }
     // Semitones added to the notes and the shift of their velocities on playback.
@@ -261,6 +265,7 @@ protected:
     ~MMidiPartEvent() override = default;
 
 private:
+    double offset_ = 0.0;
     int32_t layeringOrder_ = -1;
     int16_t transpose_ = 0;
     int16_t velocityShift_ = 0;

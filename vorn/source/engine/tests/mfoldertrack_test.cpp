@@ -191,6 +191,39 @@ TEST_F(FolderTest, DeepCopiesOfTracksOwnTheirContent)
     EXPECT_EQ(sharing->getListNode(), first->getListNode());
 }
 
+// A deep copy of a track, alone or inside a copied folder, holds parts with notes of their own:
+// a note added to, or moved in, a part of the copy leaves the original's part as it was. A part
+// and its shared copy in the track stay shared with each other in the copy.
+TEST_F(FolderTest, DeepCopiesOfTracksHoldPartsWithContentOfTheirOwn)
+{
+    auto* part = new MMidiPartEvent(1.0, 4.0);
+    part->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 60));
+    first->getListNode()->addEvent(part);
+    MEvent* shared = part->copy(MEvent::kCopySharingContent);
+    ASSERT_NE(shared, nullptr);
+    shared->setStart(6.0);
+    first->getListNode()->addEvent(shared);
+    IPtr<MEvent> folderCopy = IPtr<MEvent>::adopt(outer->copy(MEvent::kCopyDeep));
+    ASSERT_TRUE(folderCopy && folderCopy->getListNode());
+    IPtr<MEvent> alone = IPtr<MEvent>::adopt(first->copy(MEvent::kCopyDeep));
+    for (MEvent* made : {alone.get(), folderCopy->getListNode()->eventAt(0)}) {
+        ASSERT_TRUE(made && made->getListNode());
+        ASSERT_EQ(made->getListNode()->countEvents(), 2);
+        MEvent* copiedPart = made->getListNode()->eventAt(0);
+        ASSERT_TRUE(copiedPart->isA("MMidiPartEvent"));
+        MListNode* notes = copiedPart->getListNode();
+        ASSERT_NE(notes, nullptr);
+        EXPECT_NE(notes, part->getListNode());
+        EXPECT_EQ(made->getListNode()->eventAt(1)->getListNode(), notes);
+        ASSERT_EQ(notes->countEvents(), 1);
+        EXPECT_EQ(notes->eventAt(0)->getParentNode(), notes);
+        notes->addEvent(new MMidiNote(2.0, 1.0, 64));
+        notes->eventAt(0)->setStart(0.25);
+        EXPECT_EQ(part->getListNode()->countEvents(), 1);
+        EXPECT_DOUBLE_EQ(part->getListNode()->eventAt(0)->getStart(), 0.5);
+    }
+}
+
 // A deep copy of a track, alone or inside a copied folder, has an implementation and an
 // automation of its own: a change of the copy's MIDI channel, mute or automation lanes leaves the
 // original alone, and the copy lives on once the original is gone.

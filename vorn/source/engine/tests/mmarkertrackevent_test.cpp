@@ -1,5 +1,5 @@
 // Tests of markers and the marker track: flags by kind, stored forms, free IDs, and inserting,
-// moving and finding markers in seconds with undo.
+// pasting, moving and finding markers in seconds with undo.
 #include "engine/mmarkertrackevent.h"
 
 #include "base/classfactory.h"
@@ -7,12 +7,17 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/tests/testlanguage.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mcommandsink.h"
+#include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
+#include "engine/meditmethods.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmovecommands.h"
 #include "engine/mtrackcommands.h"
+#include "engine/mtransfertrack.h"
+#include "engine/pprojectedit.h"
 #include "marker/mmarkerevent.h"
 #include "marker/pmarkerattributesettings.h"
 #include "engine/tests/countinglistnode.h"
@@ -591,6 +596,86 @@ TEST_F(MarkerMoveTest, AMarkerMovedIntoATrackWhereItsIdIsTakenGetsTheNextFreeIdI
     root->deactivate();
 }
 
+// A copied range of the marker track pasted later holds its markers with their names and
+// lengths, each numbered anew where its ID is taken, in one undoable step.
+TEST_F(MarkerMoveTest, PastedMarkersKeepTheirNamesAndLengthsAndGetFreeIds)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* track = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(track));
+    MMarkerEvent* hit = marker<MMarkerEvent>(1, 1.0);
+    hit->setName(ConstString("Hit"));
+    MMarkerEvent* verse = marker<MRangeMarkerEvent>(1, 2.0, 1.5);
+    verse->setName(ConstString("Verse"));
+    ASSERT_TRUE(track->getListNode()->addEvent(hit));
+    ASSERT_TRUE(track->getListNode()->addEvent(verse));
+    root->setRoot(root.get());
+    ASSERT_TRUE(root->activate());
+    root->deliverChanges();
+
+    const MContext ctx(MContext(root.get()), track);
+    const MEditMethods& methods = track->getEditMethods();
+    IPtr<MTransferTrack> transfer =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(ctx, 0.0, 4.0, 0, MEditMethods::kCopyPlain, nullptr));
+    ASSERT_TRUE(transfer);
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods.pasteRange(preparer, ctx, transfer.get(), MRangeTriple::fromSeconds(&ctx, 10.0, 14.0), 0,
+                                   MEditMethods::kCopyPlain, nullptr));
+    ASSERT_TRUE(preparer.commit(u"Paste"));
+    struct Placed
+    {
+        double start;
+        double length;
+        int32_t id;
+        std::string name;
+        bool operator==(const Placed&) const = default;
+    };
+    const auto placed = [&] {
+        std::vector<Placed> found;
+        for (int32_t i = 0; i < track->getListNode()->countEvents(); ++i) {
+            auto* m = static_cast<MMarkerEvent*>(track->getListNode()->eventAt(i));
+            found.push_back({m->getStart(), m->getLength(), m->getID(), FString(m->getName()).text8()});
+        }
+        return found;
+    };
+    const std::vector<Placed> pasted = {
+        {1.0, 0.0, 1, "Hit"}, {2.0, 1.5, 1, "Verse"}, {11.0, 0.0, 2, "Hit"}, {12.0, 1.5, 2, "Verse"}};
+    EXPECT_EQ(placed(), pasted);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(placed(), (std::vector<Placed>{pasted[0], pasted[1]}));
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    EXPECT_EQ(placed(), pasted);
+    root->deactivate();
+}
+
+// The project edit interface inserts a marker into a marker track, one without an ID numbered
+// by its kind, and refuses an event of another kind there.
+TEST_F(MarkerMoveTest, TheProjectEditInterfaceInsertsMarkersNumberedByTheirKind)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* track = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(track));
+    ASSERT_TRUE(track->getListNode()->addEvent(marker<MMarkerEvent>(1, 1.0)));
+    root->setRoot(root.get());
+    IPtr<MEditContext> context = IPtr<MEditContext>::adopt(root->createEditContext(track));
+    ASSERT_TRUE(context);
+    FUnknown* made = ClassFactory::instance()->createInstance(IProjectEdit2::iid().data());
+    IPtr<IProjectEdit2> edit = IPtr<IProjectEdit2>::adopt(static_cast<IProjectEdit2*>(made));
+    ASSERT_TRUE(edit);
+    IPtr<MMarkerEvent> position = IPtr<MMarkerEvent>::adopt(marker<MMarkerEvent>(0, 4.0));
+    IPtr<MMarkerEvent> cycle = IPtr<MMarkerEvent>::adopt(marker<MRangeMarkerEvent>(0, 6.0, 2.0));
+    for (MMarkerEvent* inserted : {position.get(), cycle.get()})
+        EXPECT_EQ(edit->insertEvent(static_cast<CmObject*>(context.get()), static_cast<CmObject*>(inserted)), kEditOk);
+    IPtr<MTrackEvent> other = IPtr<MTrackEvent>::adopt(MMarkerTrackEvent::createNamed());
+    EXPECT_EQ(edit->insertEvent(static_cast<CmObject*>(context.get()), static_cast<CmObject*>(other.get())),
+              kEditInvalidArgument);
+    ASSERT_EQ(edit->commit(static_cast<CmObject*>(root.get()), u"Insert"), kEditOk);
+    EXPECT_EQ(position->getParentNode(), track->getListNode());
+    EXPECT_EQ(cycle->getParentNode(), track->getListNode());
+    EXPECT_EQ(position->getID(), 2);
+    EXPECT_EQ(cycle->getID(), 1);
+}
+
 TEST_F(MarkerMoveTest, AnInsertedMarkerTrackTakesOverFromTheUnplacedOneWhichKeepsItsMarkers)
 {
     struct Case
@@ -743,9 +828,11 @@ TEST_F(MarkerMoveTest, APastedCopyWhoseIdIsTakenGetsTheNextFreeIdInTheSameStep)
     ASSERT_TRUE(root->getActionProcessor()->undo());
     EXPECT_EQ(copy->getParentNode(), nullptr);
     EXPECT_EQ(copy->getID(), 1);
+    EXPECT_EQ(original->getID(), 1) << "the undo takes no ID from the original";
     ASSERT_TRUE(root->getActionProcessor()->redo());
     EXPECT_EQ(copy->getParentNode(), track->getListNode());
     EXPECT_EQ(copy->getID(), 2);
+    EXPECT_EQ(original->getID(), 1);
     EXPECT_TRUE(track->isIDUnique(copy));
     root->deactivate();
 }

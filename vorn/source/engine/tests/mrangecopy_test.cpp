@@ -319,6 +319,40 @@ TEST(MEditMethodsPasteRange, MembersOfOneGroupEndInOneNewGroupThatUndoRemoves)
     EXPECT_TRUE(a->hasFlag(MEvent::kGrouped));
 }
 
+// A MIDI part that starts before the copied range is pasted from the range start on, trimmed or
+// split there: its notes keep their places in it, the one before the range left out of it.
+TEST(MEditMethodsPasteRange, APartCutAtTheRangeStartKeepsItsNotesWhereTheyWere)
+{
+    for (const int32_t flags : {0, int32_t(MEditMethods::kCopySplitAtBorders)}) {
+        SCOPED_TRACE(flags);
+        LeafProject project;
+        MTrackEvent* source = project.addTrack("Midi");
+        MTrackEvent* destination = project.addTrack("Other");
+        auto* part = new MMidiPartEvent(1.0, 3.0);
+        source->getListNode()->addEvent(part);
+        part->setRoot(project.root.get());
+        part->getListNode()->addEvent(new MMidiNote(0.5, 0.25, 60));
+        part->getListNode()->addEvent(new MMidiNote(1.5, 0.25, 62));
+        IPtr<MTransferTrack> transfer = copyOf(contextOf(project, source), 2.0, 3.0, flags);
+        ASSERT_TRUE(transfer);
+        pasteAndCheckUndo(project, destination, transfer.get(), 10.0, 3.0, nullptr);
+        ASSERT_EQ(destination->getListNode()->countEvents(), 1);
+        MEvent* pasted = destination->getListNode()->eventAt(0);
+        const MContext outer = contextOf(project, destination);
+        EXPECT_NEAR(outer.getAbsoluteStart(pasted), 10.0, 1e-9);
+        EXPECT_NEAR(outer.getAbsoluteEnd(pasted), 12.0, 1e-9);
+        const MContext inside(outer, pasted);
+        std::vector<double> starts;
+        for (int32_t i = 0; i < pasted->getListNode()->countEvents(); ++i) {
+            MEvent* note = pasted->getListNode()->eventAt(i);
+            const double at = inside.getAbsoluteStart(note);
+            if (at >= outer.getAbsoluteStart(pasted) - 1e-9)
+                starts.push_back(at);
+        }
+        EXPECT_EQ(starts, std::vector<double>{10.5});
+    }
+}
+
 TEST(MEditMethodsPasteRange, ALockedTrackRefusesAndSelectedPastesAreSelected)
 {
     LeafProject project;

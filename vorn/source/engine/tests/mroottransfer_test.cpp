@@ -398,6 +398,34 @@ TEST(MRootTransfer, SharedContentIsSharedWithinAProjectAndCopiedIntoAnother)
     EXPECT_EQ(content->getRoot(), source.root.get());
 }
 
+// A part whose notes count in ticks, pasted into another project, counts them by that
+// project's tempo and signature, not by the tracks of the project it was copied from.
+TEST(MRootTransfer, MusicalContentPastedIntoAnotherProjectCountsByItsTempo)
+{
+    LeafProject source(60.0);
+    MTrackEvent* keys = source.addTrack("Keys", true);
+    auto* part = new MMidiPartEvent(1920.0, 1920.0);
+    part->getListNode()->setDomain(source.musical());
+    keys->getListNode()->addEvent(part);
+    part->setRoot(source.root.get());
+    part->getListNode()->addEvent(new MMidiNote(480.0, 240.0, 64));
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    ASSERT_TRUE(matrix);
+
+    LeafProject destination(30.0);
+    MTrackEvent* target = destination.addTrack("Keys", true);
+    pasteAndCheckUndo(destination, matrix.get(), 0.0);
+    ASSERT_EQ(target->getListNode()->countEvents(), 1);
+    MEvent* pasted = target->getListNode()->eventAt(0);
+    ASSERT_NE(pasted->getListNode(), nullptr);
+    EXPECT_EQ(pasted->getListNode()->getDomain().getTempoTrack(), destination.tempo.get());
+    EXPECT_EQ(pasted->getListNode()->getDomain().getSignatureTrack(), destination.signature.get());
+    const TTimeDomain& seconds = TTimeDomain::secondsDomain();
+    EXPECT_DOUBLE_EQ(pasted->getListNode()->getDomain().convertValue(2400.0, seconds),
+                     destination.musical().convertValue(2400.0, seconds));
+    EXPECT_EQ(part->getListNode()->getDomain().getTempoTrack(), source.tempo.get()) << "the source keeps its own";
+}
+
 TEST(MRootTransfer, AMatrixOutlivesItsProjectAndStillPastes)
 {
     IPtr<MTransferMatrix> matrix;

@@ -1,6 +1,6 @@
 // Tests of the MIDI events' own record: a note keeps pitch, velocities, channel, offsets and
 // release length in both stored forms and through the project's binary record; a MIDI part keeps
-// its layering, transpose and velocity shift; older class versions read their own fields;
+// its offset, layering, transpose and velocity shift; older class versions read their own fields;
 // damaged records are refused.
 #include "midi/mmidievents.h"
 
@@ -285,6 +285,7 @@ IPtr<MMidiPartEvent> partWithValues()
     set->setInt("Z-Order", 3);
     set->setInt("Transpose", -12);
     set->setInt("Velocity", 20);
+    set->setFloat("Offset", 0.5);
     EXPECT_TRUE(part->restore(*set));
     return part;
 }
@@ -306,18 +307,30 @@ TEST(MMidiPartEvent, ANewPartHasNoLayeringAndARestoredOneWithoutValuesHasZero)
     EXPECT_EQ(restored->getLayeringOrder(), 0);
 }
 
+// The layering, transpose, velocity shift and the offset into the content go with the part into
+// both stored forms and into its copies.
 TEST(MMidiPartEvent, TheOwnValuesTravelInBothForms)
 {
     IPtr<MMidiPartEvent> part = partWithValues();
     EXPECT_EQ(part->getLayeringOrder(), 3);
     EXPECT_EQ(part->getTranspose(), -12);
     EXPECT_EQ(part->getVelocityShift(), 20);
+    EXPECT_EQ(part->getOffset(), 0.5);
     IPtr<MMidiPartEvent> read = readBack<MMidiPartEvent, MEvent>(archived(part.get()), "MMidiPartEvent");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->getLayeringOrder(), 3);
     EXPECT_EQ(read->getTranspose(), -12);
     EXPECT_EQ(read->getVelocityShift(), 20);
     EXPECT_EQ(read->getStart(), 2.0);
+    EXPECT_EQ(read->getOffset(), 0.5);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(part->store(*stored));
+    IPtr<MMidiPartEvent> restored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent);
+    ASSERT_TRUE(restored->restore(*stored));
+    EXPECT_EQ(restored->getOffset(), 0.5);
+    IPtr<MEvent> copy = IPtr<MEvent>::adopt(part->copy(MEvent::kCopyDeep));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getOffset(), 0.5);
 }
 
 TEST(MMidiPartEvent, OlderVersionsReadOnlyTheirOwnValues)

@@ -1,0 +1,23 @@
+// MMarkerTrackEditMethods, the edit methods of marker tracks: which objects a marker track takes
+// on paste and insertion, and the IDs of the markers it takes.
+#pragma once
+
+#include "engine/meditmethods.h"
+
+namespace vorn {
+
+// One process-wide instance, answered by every marker track event. GUI thread.
+class MMarkerTrackEditMethods : public MEditMethods
+{
+public:
+    static MMarkerTrackEditMethods& instance();
+
+    // Markers of either kind.
+    bool acceptsObject(CmObject* object, const MContext* ctx) const override;
+    // False unless the context is a marker track's and the event a marker. A marker with an ID
+    // keeps it (a clash is settled when the step is tested); one without gets the next free ID
+    // of its kind.
+    bool prepareInsert(const MContext& ctx, MEvent* event) const override;
+};
+
+} // namespace vorn

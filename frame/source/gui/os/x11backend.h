@@ -24,8 +24,11 @@ class X11Window;
 class X11Display : public OsDisplay
 {
 public:
-    // Connects to the named display; null when it cannot be opened or offers no 24-bit true-colour
-    // visual, and then, when failure is given, the reason as a sentence without final stop.
+    // Connects to the named display; null when it cannot be opened or offers no true-colour visual
+    // of 8 to 30 bits, and then, when failure is given, the reason as a sentence without final
+    // stop. The windows take a 24-bit visual whose pixels are the surfaces' own where the screen
+    // has one, else the deepest other true-colour visual (16 bits on a 5-6-5 screen, 30 on one of
+    // 10 bits a channel), into whose format each painted pixel is converted.
     // dropReadMs: the longest a read of another program's drag data may go without progress
     // (tests shorten it).
     static std::unique_ptr<X11Display> open(const char* name, std::string* failure = nullptr,
@@ -117,6 +120,12 @@ private:
     int screen_ = 0;
     unsigned long root_ = 0;
     void* visual_ = nullptr;
+    int depth_ = 24; // the depth of the windows' visual
+    // Whether the visual's pixels are the surfaces' own (24 bits in 32, red, green, blue from the
+    // top byte down): a window's image then holds its surfaces' rows, else each pixel shown is
+    // converted through channelLevels_.
+    bool directPixels_ = true;
+    uint32_t channelLevels_[3][256] = {}; // red, green and blue of 8 bits at the visual's masks
     unsigned long colormap_ = 0;
     bool shm_ = false;
     bool shape_ = false;

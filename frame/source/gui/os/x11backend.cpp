@@ -176,6 +176,13 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
     }
     display->visual_ = info.visual;
     display->depth_ = info.depth;
+    int formatCount = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(dpy, &formatCount)) {
+        for (int i = 0; i < formatCount; ++i)
+            if (formats[i].depth == info.depth)
+                display->bitsPerPixel_ = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
     display->directPixels_ = direct;
     const unsigned long masks[3] = {info.red_mask, info.green_mask, info.blue_mask};
     for (int channel = 0; channel < 3; ++channel)

@@ -50,7 +50,9 @@ public:
     // Standard shapes from the cursor theme, else from the X cursor font, shared by name;
     // pictures through Xcursor, monochrome planes as pixmap cursors.
     std::shared_ptr<OsCursor> createCursor(const OsCursorShape& shape) override;
-    int32_t colorDepth() const override { return 32; }
+    // Those of the pixels of the windows' visual as the server stores them: 32 for 24 and 30 bits
+    // of colour, 16 for 15 and 16, 8 for 8.
+    int32_t colorDepth() const override { return bitsPerPixel_; }
     Point mousePosition() const override;
     // XWarpPointer on the root window: the server sends the motion to the window under it.
     void warpPointer(Point screen) override;
@@ -121,6 +123,7 @@ private:
     unsigned long root_ = 0;
     void* visual_ = nullptr;
     int depth_ = 24; // the depth of the windows' visual
+    int32_t bitsPerPixel_ = 32; // of the server's pixel format at that depth
     // Whether the visual's pixels are the surfaces' own (24 bits in 32, red, green, blue from the
     // top byte down): a window's image then holds its surfaces' rows, else each pixel shown is
     // converted through channelLevels_.

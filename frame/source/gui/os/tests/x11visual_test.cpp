@@ -80,6 +80,27 @@ struct ScreenCase
 
 } // namespace
 
+// The screen's bits per pixel are those of the pixels its windows hold: 32 for 24 and 30 bits
+// of colour, 16 for a 5-6-5 screen, 8 for an 8-bit one.
+TEST(X11DisplayOnOtherScreens, TheColourDepthIsTheBitsPerPixelOfTheScreensWindows)
+{
+    if (!PrivateXServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    struct DepthCase
+    {
+        const char* screen;
+        int32_t bitsPerPixel;
+    };
+    const DepthCase cases[] = {{"64x64x24", 32}, {"64x64x30", 32}, {"64x64x16", 16}, {"64x64x8", 8}};
+    for (const DepthCase& c : cases) {
+        PrivateXServer server;
+        ASSERT_TRUE(server.start(c.screen)) << c.screen;
+        std::unique_ptr<X11Display> display = X11Display::open(server.name().c_str());
+        ASSERT_NE(display, nullptr) << c.screen;
+        EXPECT_EQ(display->colorDepth(), c.bitsPerPixel) << c.screen;
+    }
+}
+
 // A screen of 16 bits (5-6-5), of 30 bits (10 bits a channel) or of 8 bits offers no 24-bit
 // visual: the display still opens, and a painted window shows its colours in the visual the
 // window has, with shared memory and without it.
@@ -87,8 +108,9 @@ TEST(X11DisplayOnOtherScreens, AWindowShowsTheColoursItPaintsWhateverTheScreensD
 {
     if (!PrivateXServer::isInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
-    const ScreenCase cases[] = {{"160x120x24", nullptr}, {"160x120x16", nullptr}, {"160x120x16", "MIT-SHM"},
-                                {"160x120x30", nullptr}, {"160x120x30", "MIT-SHM"}, {"160x120x8", nullptr}};
+    const ScreenCase cases[] = {{"160x120x24", nullptr}, {"160x120x24", "MIT-SHM"}, {"160x120x16", nullptr},
+                                {"160x120x16", "MIT-SHM"}, {"160x120x30", nullptr}, {"160x120x30", "MIT-SHM"},
+                                {"160x120x8", nullptr}};
     for (const ScreenCase& c : cases) {
         const std::string what =
             std::string(c.screen) + (c.withoutExtension ? std::string(" without ") + c.withoutExtension : "");

@@ -39,6 +39,8 @@ struct MotifHints
     unsigned long status;
 };
 
+constexpr int kHostByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
 Rect sizeOf(const Rect& r)
 {
     return Rect(0, 0, r.getWidth(), r.getHeight());
@@ -326,6 +328,9 @@ bool X11Window::createImage(int32_t width, int32_t clientHeight)
             image_ = nullptr;
             return false;
         }
+        // The pixels are written in this machine's byte order: Xlib turns them into the server's
+        // as it sends them, for a server that takes images in the other order.
+        image_->byte_order = kHostByteOrder;
     }
     uint8_t* rows = reinterpret_cast<uint8_t*>(image_->data);
     int32_t stride = image_->bytes_per_line;
@@ -410,8 +415,7 @@ void X11Window::convertPixels(const Rect& rect)
     auto pixelOf = [&levels](OsPixel p) {
         return levels[0][(p >> 16) & 0xFF] | levels[1][(p >> 8) & 0xFF] | levels[2][p & 0xFF];
     };
-    constexpr int kHostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    const bool hostOrder = image_->byte_order == kHostOrder;
+    const bool hostOrder = image_->byte_order == kHostByteOrder;
     for (int32_t y = r.top; y < r.bottom; ++y) {
         const OsPixel* from = reinterpret_cast<const OsPixel*>(surfaceRows_ + size_t(y) * size_t(width) * 4);
         char* to = image_->data + size_t(y) * size_t(image_->bytes_per_line);

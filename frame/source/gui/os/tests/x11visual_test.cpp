@@ -5,6 +5,8 @@
 #include "gui/os/osgraphics.h"
 #include "gui/os/tests/privatexserver.h"
 
+#include "swappedimagexdisplay.h"
+
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
@@ -101,6 +103,46 @@ TEST(X11DisplayOnOtherScreens, TheColourDepthIsTheBitsPerPixelOfTheScreensWindow
     }
 }
 
+// A window of stripes on the display, shown and painted once; null when it cannot be made or is
+// not painted.
+std::unique_ptr<OsWindow> stripedWindow(X11Display& display, StripePainter& painter)
+{
+    OsWindowParams params;
+    params.clientRect = Rect(10, 10, 10 + kStripe * kStripeCount, 30);
+    params.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow;
+    std::unique_ptr<OsWindow> window = display.createWindow(params, &painter);
+    if (!window)
+        return nullptr;
+    window->show(OsShowCommand::showNoActivate);
+    if (!pumpUntil(display, painter.paints))
+        return nullptr;
+    display.processEvents(20);
+    return window;
+}
+
+// Reads the window's pixels back through the connection and expects the stripes' colours in the
+// window's visual.
+void expectStripes(Display* dpy, const OsWindow& window, const std::string& what)
+{
+    const Window xid = Window(window.nativeHandle());
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(dpy, xid, &attributes)) << what;
+    const Visual* visual = attributes.visual;
+    XImage* image = XGetImage(dpy, xid, 0, 0, unsigned(kStripe * kStripeCount), 20, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr) << what;
+    for (int32_t i = 0; i < kStripeCount; ++i) {
+        const unsigned long pixel = XGetPixel(image, i * kStripe + kStripe / 2, 10);
+        const OsColorRef expected = kStripes[i];
+        const int wanted[] = {int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF)};
+        const unsigned long masks[] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+        const char* names[] = {"red", "green", "blue"};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(channelOf(pixel, masks[k]), wanted[k], toleranceOf(masks[k]))
+                << what << ": stripe " << i << ", " << names[k] << " of pixel 0x" << std::hex << pixel;
+    }
+    XDestroyImage(image);
+}
+
 // A screen of 16 bits (5-6-5), of 30 bits (10 bits a channel) or of 8 bits offers no 24-bit
 // visual: the display still opens, and a painted window shows its colours in the visual the
 // window has, with shared memory and without it.
@@ -119,35 +161,32 @@ TEST(X11DisplayOnOtherScreens, AWindowShowsTheColoursItPaintsWhateverTheScreensD
         std::string failure;
         std::unique_ptr<X11Display> display = X11Display::open(server.name().c_str(), &failure);
         ASSERT_NE(display, nullptr) << what << ": " << failure;
-
         StripePainter painter;
-        OsWindowParams params;
-        params.clientRect = Rect(10, 10, 10 + kStripe * kStripeCount, 30);
-        params.style = OsWindowStyle::kPopup | OsWindowStyle::kToolWindow;
-        std::unique_ptr<OsWindow> window = display->createWindow(params, &painter);
+        std::unique_ptr<OsWindow> window = stripedWindow(*display, painter);
         ASSERT_NE(window, nullptr) << what;
-        window->show(OsShowCommand::showNoActivate);
-        ASSERT_TRUE(pumpUntil(*display, painter.paints)) << what;
-        display->processEvents(20);
+        expectStripes(server.connection(), *window, what);
+    }
+}
 
-        Display* dpy = server.connection();
-        const Window xid = Window(window->nativeHandle());
-        XWindowAttributes attributes{};
-        ASSERT_TRUE(XGetWindowAttributes(dpy, xid, &attributes)) << what;
-        const Visual* visual = attributes.visual;
-        XImage* image = XGetImage(dpy, xid, 0, 0, unsigned(kStripe * kStripeCount), 20, AllPlanes, ZPixmap);
-        ASSERT_NE(image, nullptr) << what;
-        for (int32_t i = 0; i < kStripeCount; ++i) {
-            const unsigned long pixel = XGetPixel(image, i * kStripe + kStripe / 2, 10);
-            const OsColorRef expected = kStripes[i];
-            const int wanted[] = {int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF)};
-            const unsigned long masks[] = {visual->red_mask, visual->green_mask, visual->blue_mask};
-            const char* names[] = {"red", "green", "blue"};
-            for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(channelOf(pixel, masks[k]), wanted[k], toleranceOf(masks[k]))
-                    << what << ": stripe " << i << ", " << names[k] << " of pixel 0x" << std::hex << pixel;
-        }
-        XDestroyImage(image);
+// A server that takes images most significant byte first (one on a big-endian machine, reached
+// over the network) is sent the window's pixels in its order.
+TEST(X11DisplayOnOtherScreens, AServerTakingImagesMostSignificantByteFirstShowsTheColoursPainted)
+{
+    if (!PrivateXServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    for (const char* screen : {"160x120x24", "160x120x16"}) {
+        PrivateXServer server;
+        ASSERT_TRUE(server.start(screen)) << screen;
+        SwappedImageXDisplay swapped(server.name());
+        ASSERT_TRUE(swapped.isOpen()) << screen;
+        std::unique_ptr<X11Display> display = X11Display::open(swapped.name().c_str());
+        ASSERT_NE(display, nullptr) << screen;
+        ASSERT_EQ(ImageByteOrder(display->display()), MSBFirst) << screen;
+        StripePainter painter;
+        std::unique_ptr<OsWindow> window = stripedWindow(*display, painter);
+        ASSERT_NE(window, nullptr) << screen;
+        EXPECT_GT(swapped.swappedImages(), 0) << screen;
+        expectStripes(server.connection(), *window, screen);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -98,6 +99,48 @@ std::vector<char> bitmapOf(const OsCursorShape& shape, Pick pick)
     return bits;
 }
 
+// The visual for the windows: a 24-bit true-colour one of red, green and blue from the top byte
+// down (direct: its pixels are the surfaces' own), else the deepest other true-colour visual of
+// 8 to 30 bits, the screen's default among those of that depth. The 32-bit visuals are left: a
+// compositing manager shows their windows translucent where the pixels' alpha is below full.
+bool chooseVisual(Display* dpy, XVisualInfo& chosen, bool& direct)
+{
+    const int screen = DefaultScreen(dpy);
+    direct = XMatchVisualInfo(dpy, screen, 24, TrueColor, &chosen) && chosen.red_mask == 0xFF0000 &&
+             chosen.green_mask == 0xFF00 && chosen.blue_mask == 0xFF;
+    if (direct)
+        return true;
+    XVisualInfo wanted{};
+    wanted.screen = screen;
+    wanted.c_class = TrueColor;
+    int count = 0;
+    XVisualInfo* list = XGetVisualInfo(dpy, VisualScreenMask | VisualClassMask, &wanted, &count);
+    const VisualID standard = XVisualIDFromVisual(DefaultVisual(dpy, screen));
+    bool found = false;
+    for (int i = 0; list && i < count; ++i) {
+        const XVisualInfo& v = list[i];
+        if (v.depth < 8 || v.depth > 30)
+            continue;
+        if (!found || v.depth > chosen.depth || (v.depth == chosen.depth && v.visualid == standard)) {
+            chosen = v;
+            found = true;
+        }
+    }
+    if (list)
+        XFree(list);
+    return found;
+}
+
+// A channel's 8-bit level scaled to the width of its mask, in the mask's place.
+uint32_t channelLevel(uint32_t level, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const unsigned long top = mask >> shift;
+    return uint32_t(((level * top + 127) / 255) << shift);
+}
+
 } // namespace
 
 // ---- X11Display ----
@@ -111,11 +154,11 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
         return nullptr;
     }
     XVisualInfo info;
-    if (!XMatchVisualInfo(dpy, DefaultScreen(dpy), 24, TrueColor, &info) || info.red_mask != 0xFF0000 ||
-        info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
+    bool direct = false;
+    if (!chooseVisual(dpy, info, direct)) {
         XCloseDisplay(dpy);
         if (failure)
-            *failure = std::string("The X display \"") + (name ? name : "") + "\" offers no 24-bit true-colour visual";
+            *failure = std::string("The X display \"") + (name ? name : "") + "\" offers no true-colour visual";
         return nullptr;
     }
     const uint64_t errorRoute = routeX11Errors(dpy, &noteXError);
@@ -132,6 +175,19 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
         return nullptr;
     }
     display->visual_ = info.visual;
+    display->depth_ = info.depth;
+    int formatCount = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(dpy, &formatCount)) {
+        for (int i = 0; i < formatCount; ++i)
+            if (formats[i].depth == info.depth)
+                display->bitsPerPixel_ = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
+    display->directPixels_ = direct;
+    const unsigned long masks[3] = {info.red_mask, info.green_mask, info.blue_mask};
+    for (int channel = 0; channel < 3; ++channel)
+        for (uint32_t level = 0; level < 256; ++level)
+            display->channelLevels_[channel][level] = channelLevel(level, masks[channel]);
     display->colormap_ = XCreateColormap(dpy, display->root_, info.visual, AllocNone);
     display->dropHost_ = std::make_unique<X11DropHost>(*display, dropReadMs);
     return display;
@@ -294,7 +350,7 @@ std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& asked, 
     int32_t height = std::max(1, params.clientRect.getHeight());
     lastXError = 0;
     Window xid = XCreateWindow(display_, parent, params.clientRect.left, params.clientRect.top + band, unsigned(width),
-                               unsigned(height), 0, 24, InputOutput, static_cast<Visual*>(visual_), mask, &attrs);
+                               unsigned(height), 0, depth_, InputOutput, static_cast<Visual*>(visual_), mask, &attrs);
     XSync(display_, False);
     if (!xid || lastXError)
         return nullptr;

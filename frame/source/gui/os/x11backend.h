@@ -24,8 +24,11 @@ class X11Window;
 class X11Display : public OsDisplay
 {
 public:
-    // Connects to the named display; null when it cannot be opened or offers no 24-bit true-colour
-    // visual, and then, when failure is given, the reason as a sentence without final stop.
+    // Connects to the named display; null when it cannot be opened or offers no true-colour visual
+    // of 8 to 30 bits, and then, when failure is given, the reason as a sentence without final
+    // stop. The windows take a 24-bit visual whose pixels are the surfaces' own where the screen
+    // has one, else the deepest other true-colour visual (16 bits on a 5-6-5 screen, 30 on one of
+    // 10 bits a channel), into whose format each painted pixel is converted.
     // dropReadMs: the longest a read of another program's drag data may go without progress
     // (tests shorten it).
     static std::unique_ptr<X11Display> open(const char* name, std::string* failure = nullptr,
@@ -47,7 +50,9 @@ public:
     // Standard shapes from the cursor theme, else from the X cursor font, shared by name;
     // pictures through Xcursor, monochrome planes as pixmap cursors.
     std::shared_ptr<OsCursor> createCursor(const OsCursorShape& shape) override;
-    int32_t colorDepth() const override { return 32; }
+    // Those of the pixels of the windows' visual as the server stores them: 32 for 24 and 30 bits
+    // of colour, 16 for 15 and 16, 8 for 8.
+    int32_t colorDepth() const override { return bitsPerPixel_; }
     Point mousePosition() const override;
     // XWarpPointer on the root window: the server sends the motion to the window under it.
     void warpPointer(Point screen) override;
@@ -117,6 +122,13 @@ private:
     int screen_ = 0;
     unsigned long root_ = 0;
     void* visual_ = nullptr;
+    int depth_ = 24; // the depth of the windows' visual
+    int32_t bitsPerPixel_ = 32; // of the server's pixel format at that depth
+    // Whether the visual's pixels are the surfaces' own (24 bits in 32, red, green, blue from the
+    // top byte down): a window's image then holds its surfaces' rows, else each pixel shown is
+    // converted through channelLevels_.
+    bool directPixels_ = true;
+    uint32_t channelLevels_[3][256] = {}; // red, green and blue of 8 bits at the visual's masks
     unsigned long colormap_ = 0;
     bool shm_ = false;
     bool shape_ = false;

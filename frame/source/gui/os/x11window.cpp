@@ -13,6 +13,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,8 @@ struct MotifHints
     long inputMode;
     unsigned long status;
 };
+
+constexpr int kHostByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
 Rect sizeOf(const Rect& r)
 {
@@ -286,9 +289,11 @@ bool X11Window::createImage(int32_t width, int32_t clientHeight)
     // The band's rows lie above the client's in the one image.
     const int32_t height = clientHeight + bandHeight_;
     Visual* visual = static_cast<Visual*>(display_.visual_);
+    const unsigned depth = unsigned(display_.depth_);
+    const bool direct = display_.directPixels_;
     if (display_.shm_) {
-        image_ = XShmCreateImage(dpy_, visual, 24, ZPixmap, nullptr, &shmInfo_, unsigned(width), unsigned(height));
-        if (image_ && image_->bits_per_pixel == 32) {
+        image_ = XShmCreateImage(dpy_, visual, depth, ZPixmap, nullptr, &shmInfo_, unsigned(width), unsigned(height));
+        if (image_ && (image_->bits_per_pixel == 32 || !direct)) {
             shmInfo_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
             if (shmInfo_.shmid >= 0) {
                 shmInfo_.shmaddr = image_->data = static_cast<char*>(shmat(shmInfo_.shmid, nullptr, 0));
@@ -313,30 +318,40 @@ bool X11Window::createImage(int32_t width, int32_t clientHeight)
         }
     }
     if (!image_) {
-        int32_t stride = width * 4;
-        char* data = static_cast<char*>(std::calloc(size_t(stride) * size_t(height), 1));
-        if (!data)
-            return false;
-        image_ = XCreateImage(dpy_, visual, 24, ZPixmap, 0, data, unsigned(width), unsigned(height), 32, stride);
-        if (!image_ || image_->bits_per_pixel != 32) {
+        // Xlib works out the rows' length for the visual's pixel format.
+        image_ = XCreateImage(dpy_, visual, depth, ZPixmap, 0, nullptr, unsigned(width), unsigned(height), 32, 0);
+        if (image_ && (image_->bits_per_pixel == 32 || !direct))
+            image_->data = static_cast<char*>(std::calloc(size_t(image_->bytes_per_line) * size_t(height), 1));
+        if (!image_ || !image_->data) {
             if (image_)
                 XDestroyImage(image_);
-            else
-                std::free(data);
             image_ = nullptr;
             return false;
         }
+        // The pixels are written in this machine's byte order: Xlib turns them into the server's
+        // as it sends them, for a server that takes images in the other order.
+        image_->byte_order = kHostByteOrder;
     }
     uint8_t* rows = reinterpret_cast<uint8_t*>(image_->data);
-    std::unique_ptr<OsSurface> fresh = OsSurface::wrap(rows + size_t(bandHeight_) * size_t(image_->bytes_per_line),
-                                                       width, clientHeight, image_->bytes_per_line);
+    int32_t stride = image_->bytes_per_line;
+    if (!direct) {
+        stride = width * 4;
+        surfaceRows_ = static_cast<uint8_t*>(std::calloc(size_t(stride) * size_t(height), 1));
+        if (!surfaceRows_) {
+            destroyImage();
+            return false;
+        }
+        rows = surfaceRows_;
+    }
+    std::unique_ptr<OsSurface> fresh =
+        OsSurface::wrap(rows + size_t(bandHeight_) * size_t(stride), width, clientHeight, stride);
     if (!fresh) {
         destroyImage();
         return false;
     }
     fresh->fill(0xFF000000u);
     if (bandHeight_ > 0) {
-        bandSurface_ = OsSurface::wrap(rows, width, bandHeight_, image_->bytes_per_line);
+        bandSurface_ = OsSurface::wrap(rows, width, bandHeight_, stride);
         if (bandSurface_)
             bandSurface_->fill(0xFF000000u);
         invalidateMenuBand(Rect(0, 0, width, bandHeight_));
@@ -386,6 +401,41 @@ void X11Window::destroyImage()
     }
     XDestroyImage(image_);
     image_ = nullptr;
+    std::free(surfaceRows_);
+    surfaceRows_ = nullptr;
+}
+
+void X11Window::convertPixels(const Rect& rect)
+{
+    const int32_t width = image_->width;
+    Rect r;
+    if (!Rect::getIntersection(rect, Rect(0, 0, width, image_->height), r) || r.isEmpty())
+        return;
+    const uint32_t(&levels)[3][256] = display_.channelLevels_;
+    auto pixelOf = [&levels](OsPixel p) {
+        return levels[0][(p >> 16) & 0xFF] | levels[1][(p >> 8) & 0xFF] | levels[2][p & 0xFF];
+    };
+    const bool hostOrder = image_->byte_order == kHostByteOrder;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        const OsPixel* from = reinterpret_cast<const OsPixel*>(surfaceRows_ + size_t(y) * size_t(width) * 4);
+        char* to = image_->data + size_t(y) * size_t(image_->bytes_per_line);
+        if (hostOrder && image_->bits_per_pixel == 32) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(to);
+            for (int32_t x = r.left; x < r.right; ++x)
+                out[x] = pixelOf(from[x]);
+        } else if (hostOrder && image_->bits_per_pixel == 16) {
+            uint16_t* out = reinterpret_cast<uint16_t*>(to);
+            for (int32_t x = r.left; x < r.right; ++x)
+                out[x] = uint16_t(pixelOf(from[x]));
+        } else if (image_->bits_per_pixel == 8) {
+            for (int32_t x = r.left; x < r.right; ++x)
+                to[x] = char(pixelOf(from[x]));
+        } else {
+            // Other pixel sizes and byte orders through Xlib, which knows them all.
+            for (int32_t x = r.left; x < r.right; ++x)
+                XPutPixel(image_, x, y, pixelOf(from[x]));
+        }
+    }
 }
 
 void X11Window::show(OsShowCommand command)
@@ -601,6 +651,8 @@ void X11Window::present()
         bandSurface_->pixels();
     // Image rows and X window rows are the same: the band on top, the client below it.
     auto put = [this](const Rect& r, int32_t top) {
+        if (surfaceRows_)
+            convertPixels(Rect(r.left, r.top + top, r.right, r.bottom + top));
         if (usesShm_)
             XShmPutImage(dpy_, xid_, gc_, image_, r.left, r.top + top, r.left, r.top + top, unsigned(r.getWidth()),
                          unsigned(r.getHeight()), False);

@@ -166,6 +166,9 @@ public:
 private:
     void destroyImage();
     void present();
+    // Writes the pixels of the rectangle (in image rows, the band's on top) from the surfaces'
+    // rows into the image in the visual's format, for a visual whose pixels are not theirs.
+    void convertPixels(const Rect& rect);
     void applyShape();
     void reapplyShape();
     // Asks the window manager to turn the state on or off; a window not mapped yet has the state
@@ -214,6 +217,9 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo shmInfo_{};
     bool usesShm_ = false;
+    // The band's and the client's rows, image row for image row, where the visual's pixels are
+    // not the surfaces' own (else the surfaces lie over the image's rows); malloc'd.
+    uint8_t* surfaceRows_ = nullptr;
     std::unique_ptr<OsSurface> surface_;
     GC gc_ = nullptr;
     XIC inputContext_ = nullptr;

@@ -36,9 +36,10 @@ public:
 
     static bool isInstalled() { return std::filesystem::exists("/usr/bin/Xvfb"); }
 
-    // Starts the server with one screen of the size ("64x64x24"); true once it answers. Call it
-    // through ASSERT_TRUE: it records why it failed.
-    bool start(const char* screen = "64x64x24")
+    // Starts the server with one screen of the size ("64x64x24"), without the extension when
+    // one is named ("MIT-SHM"); true once it answers. Call it through ASSERT_TRUE: it records why
+    // it failed.
+    bool start(const char* screen = "64x64x24", const char* withoutExtension = nullptr)
     {
         // The server picks a free display itself and writes its number to the pipe: tests that
         // run in parallel never share a server.
@@ -47,7 +48,12 @@ public:
             ADD_FAILURE() << "no pipe for the X server";
             return false;
         }
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, nullptr};
+        const char* argv[] = {"Xvfb",  "-displayfd", "3",     "-nolisten", "tcp", "-screen",
+                              "0",     screen,       nullptr, nullptr,     nullptr};
+        if (withoutExtension) {
+            argv[8] = "-extension";
+            argv[9] = withoutExtension;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

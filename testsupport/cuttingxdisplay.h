@@ -3,19 +3,11 @@
 // or an extension's name), as a server that ends or a link that breaks at that moment would.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "xdisplayproxy.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace vorn {
@@ -26,122 +18,37 @@ public:
     // serverDisplay names the local server (":N"); the cut comes with the first request that
     // holds trigger.
     CuttingXDisplay(const std::string& serverDisplay, std::string trigger)
-        : serverPath_("/tmp/.X11-unix/X" + serverDisplay.substr(1)), trigger_(std::move(trigger))
+        : trigger_(std::move(trigger)),
+          proxy_(serverDisplay, 600, [this](const char* bytes, size_t n, int to) { return fromClient(bytes, n, to); },
+                 &XDisplayProxy::sendAll)
     {
-        namespace fs = std::filesystem;
-        for (int32_t n = 600 + ::getpid() % 300, tries = 0; tries < 20 && listener_ < 0; ++n, ++tries) {
-            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(path) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_un address = addressOf(path);
-            if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                ::listen(fd, 1) == 0) {
-                listener_ = fd;
-                path_ = path;
-                name_ = ":" + std::to_string(n);
-            } else if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-        if (listener_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0) {
-            thread_ = std::thread([this] { serve(); });
-            // Not before the thread has started: a test that forks next would otherwise fork it
-            // midway through its start, with the allocator's locks it held then held for good in
-            // the child.
-            while (!serving_.load())
-                std::this_thread::yield();
-        }
     }
-    ~CuttingXDisplay()
-    {
-        if (thread_.joinable()) {
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t written = ::write(stop_[1], &byte, 1);
-            thread_.join();
-        }
-        for (int fd : {listener_, stop_[0], stop_[1]})
-            if (fd >= 0)
-                ::close(fd);
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    CuttingXDisplay(const CuttingXDisplay&) = delete;
-    CuttingXDisplay& operator=(const CuttingXDisplay&) = delete;
 
     // Listening, and its thread runs.
-    bool isOpen() const { return thread_.joinable(); }
+    bool isOpen() const { return proxy_.isOpen(); }
     // The display to give the client (":N").
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return proxy_.name(); }
     // The connection was cut at the trigger.
     bool hasCut() const { return cut_.load(); }
 
 private:
-    static sockaddr_un addressOf(const std::string& path)
+    bool fromClient(const char* bytes, size_t n, int server)
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-        return address;
-    }
-
-    // Waits for one of the two descriptors (second -1: only the first) or the stop; the ready
-    // one, -1 at the stop.
-    int next(int first, int second)
-    {
-        pollfd fds[3] = {{stop_[0], POLLIN, 0}, {first, POLLIN, 0}, {second, POLLIN, 0}};
-        int ready;
-        while ((ready = ::poll(fds, second >= 0 ? 3 : 2, -1)) < 0 && errno == EINTR) {
+        sent_.append(bytes, n);
+        if (sent_.find(trigger_) != std::string::npos) {
+            cut_ = true;
+            return false;
         }
-        if (ready < 0 || fds[0].revents)
-            return -1;
-        return fds[1].revents ? first : second;
+        // The tail of what the client sent, so that a trigger split between reads is found.
+        sent_.erase(0, sent_.size() - std::min(sent_.size(), trigger_.size()));
+        return XDisplayProxy::sendAll(bytes, n, server);
     }
 
-    void serve()
-    {
-        serving_ = true;
-        if (next(listener_, -1) < 0)
-            return;
-        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = addressOf(serverPath_);
-        if (client >= 0 && server >= 0 &&
-            ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-            // The tail of what the client sent, so that a trigger split between reads is found.
-            std::string sent;
-            for (int from; (from = next(client, server)) >= 0;) {
-                char bytes[4096];
-                const ssize_t n = ::read(from, bytes, sizeof(bytes));
-                if (n <= 0)
-                    break;
-                if (from == client) {
-                    sent.append(bytes, size_t(n));
-                    if (sent.find(trigger_) != std::string::npos) {
-                        cut_ = true;
-                        break;
-                    }
-                    sent.erase(0, sent.size() - std::min(sent.size(), trigger_.size()));
-                }
-                const int to = from == client ? server : client;
-                if (::send(to, bytes, size_t(n), MSG_NOSIGNAL) != n)
-                    break;
-            }
-        }
-        for (int fd : {client, server})
-            if (fd >= 0)
-                ::close(fd);
-    }
-
-    std::string serverPath_;
     std::string trigger_;
-    std::string path_;
-    std::string name_;
-    int listener_ = -1;
-    int stop_[2] = {-1, -1};
-    std::atomic<bool> serving_{false};
+    std::string sent_;
     std::atomic<bool> cut_{false};
-    std::thread thread_;
+    // Last: its thread ends before the rest goes.
+    XDisplayProxy proxy_;
 };
 
 } // namespace vorn

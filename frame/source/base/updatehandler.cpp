@@ -71,13 +71,17 @@ bool UpdateHandler::ChangeQueue::add(const DeferedChange& change)
     node->list = this;
     if (!index_.insert(node.get(), true))
         return false;
-    Node* added = node.release();
-    if (last_)
-        last_->next = added;
-    else
-        first_ = added;
-    last_ = added;
+    linkLast(node.release());
     return true;
+}
+
+void UpdateHandler::ChangeQueue::linkLast(Node* node)
+{
+    if (last_)
+        last_->next = node;
+    else
+        first_ = node;
+    last_ = node;
 }
 
 void UpdateHandler::ChangeQueue::detach(Node* previous, Node* node)
@@ -111,11 +115,7 @@ void UpdateHandler::ChangeQueue::append(std::unique_ptr<Node> node)
     Node* added = node.release();
     added->list = this;
     index_.insert(added, false);
-    if (last_)
-        last_->next = added;
-    else
-        first_ = added;
-    last_ = added;
+    linkLast(added);
 }
 
 void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object, FObject* target)

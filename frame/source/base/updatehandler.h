@@ -169,6 +169,8 @@ private:
     private:
         // Takes the node after previous (the first when null) out of the list and the index.
         void detach(Node* previous, Node* node);
+        // Puts the node at the end of the list.
+        void linkLast(Node* node);
 
         const UpdateHandler& hub_;
         ChangeIndex& index_;

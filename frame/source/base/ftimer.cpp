@@ -155,9 +155,16 @@ void WinPlatformTimer::timerProcedure(uintptr_t timerId)
         return;
     for (WinPlatformTimer* timer : *timerList) {
         if (timer->timerId_ == timerId) {
-            // The callback may stop or release the timer and so change the list: walk no further.
-            if (timer->callback_)
+            // A callback that runs a nested message loop (an alert, a modal dialog) is not called
+            // again under itself: the events that come meanwhile are dropped, as while suspended,
+            // and the timer goes on once the call has returned. The callback may stop or release
+            // the timer and so change the list: walk no further.
+            if (timer->callback_ && !timer->calling_) {
+                IPtr<WinPlatformTimer> held(timer);
+                timer->calling_ = true;
                 timer->callback_->onTimer(timer);
+                timer->calling_ = false;
+            }
             return;
         }
     }

@@ -23,8 +23,9 @@ protected:
 };
 
 // Calls a callback's onTimer every n milliseconds while the creating thread (the GUI thread)
-// dispatches its messages; not at all while that thread is busy. GUI thread only. A timer ends
-// with its last reference; owners that restart a timer release the old one and create a new one.
+// dispatches its messages; not at all while that thread is busy, nor while the callback's own
+// call runs a nested loop. GUI thread only. A timer ends with its last reference; owners that
+// restart a timer release the old one and create a new one.
 class Timer : public FObject
 {
 public:
@@ -66,6 +67,8 @@ private:
 
     uintptr_t timerId_ = 0;
     ITimerCallback* callback_;
+    // Set while the callback runs.
+    bool calling_ = false;
 };
 
 // Saves the timer-enable flag into holder and clears it: until restoreTimers no callback runs,

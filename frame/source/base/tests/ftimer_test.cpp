@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -154,6 +155,49 @@ TEST(Timer, CallbackMayReleaseItsOwnTimer)
     callback.action = [](Timer* own) { own->release(); };
     ASSERT_TRUE(dispatchUntil([&] { return callback.calls >= 1; }));
     EXPECT_EQ(WinPlatformTimer::getTimerList(), nullptr);
+    std::this_thread::sleep_for(20ms);
+    dispatchThreadTimers();
+    EXPECT_EQ(callback.calls, 1);
+}
+
+TEST(Timer, CallbackInANestedLoopIsNotCalledAgainUnderItselfWhileOtherTimersFire)
+{
+    // The first call runs a nested message loop, as an alert or modal dialog opened from a
+    // timer's handler does, until the other timer has fired several times.
+    CountingCallback nesting, other;
+    int32_t depth = 0;
+    int32_t deepest = 0;
+    nesting.action = [&](Timer*) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (nesting.calls == 1) {
+            EXPECT_TRUE(dispatchUntil([&] { return other.calls >= 5; }));
+        }
+        --depth;
+    };
+    IPtr<Timer> first = IPtr<Timer>::adopt(Timer::create(&nesting, 10));
+    IPtr<Timer> second = IPtr<Timer>::adopt(Timer::create(&other, 10));
+    ASSERT_TRUE(dispatchUntil([&] { return nesting.calls >= 1 && depth == 0; }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(nesting.calls, 1);
+    // Once the call has returned the timer goes on at its period.
+    ASSERT_TRUE(dispatchUntil([&] { return nesting.calls >= 2; }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_TRUE(platformTimer(first)->isRunning());
+}
+
+TEST(Timer, CallbackMayReleaseItsOwnTimerInsideANestedLoop)
+{
+    CountingCallback callback, other;
+    Timer* timer = Timer::create(&callback, 10);
+    ASSERT_NE(timer, nullptr);
+    IPtr<Timer> second = IPtr<Timer>::adopt(Timer::create(&other, 10));
+    callback.action = [&](Timer* own) {
+        own->release();
+        EXPECT_TRUE(dispatchUntil([&] { return other.calls >= 3; }));
+    };
+    ASSERT_TRUE(dispatchUntil([&] { return callback.calls >= 1; }));
+    EXPECT_EQ(WinPlatformTimer::getTimerList()->total(), 1);
     std::this_thread::sleep_for(20ms);
     dispatchThreadTimers();
     EXPECT_EQ(callback.calls, 1);

@@ -24,6 +24,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,25 @@ public:
             action();
     }
     int calls = 0;
+    std::function<void()> action;
+};
+
+// A timer's handler that runs a nested loop on its first call, counting how deep its calls nest.
+class NestingTimerAction : public ITimerCallback
+{
+public:
+    void onTimer(Timer*) override
+    {
+        ++calls;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (calls == 1 && action)
+            action();
+        --depth;
+    }
+    int calls = 0;
+    int depth = 0;
+    int deepest = 0;
     std::function<void()> action;
 };
 
@@ -360,6 +380,32 @@ TEST_P(NestedLoopTest, ATimerFiresInsideTheLoopAndCanEndIt)
     IPtr<Timer> timer = IPtr<Timer>::adopt(Timer::create(&ending, 20));
     ASSERT_NE(timer, nullptr);
     run();
+    EXPECT_EQ(ending.calls, 1);
+    EXPECT_FALSE(display_->guarded) << "the loop ran on without the timer";
+    expectCancelled();
+}
+
+TEST_P(NestedLoopTest, ATimerWhoseHandlerRunsTheLoopIsNotCalledAgainInsideIt)
+{
+    // As an alert opened from a timer's handler: the same timer goes on ticking while the loop
+    // runs, and another timer ends the loop.
+    TimerAction ending;
+    ending.action = [this] { end(); };
+    NestingTimerAction opening;
+    bool returned = false;
+    opening.action = [&] {
+        IPtr<Timer> endTimer = IPtr<Timer>::adopt(Timer::create(&ending, 80));
+        ASSERT_NE(endTimer, nullptr);
+        run();
+        returned = true;
+    };
+    IPtr<Timer> openTimer = IPtr<Timer>::adopt(Timer::create(&opening, 10));
+    ASSERT_NE(openTimer, nullptr);
+    for (int pass = 0; pass < 1000 && !returned; ++pass)
+        UEventLoop::instance().dispatchOne();
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(opening.deepest, 1);
+    EXPECT_EQ(opening.calls, 1);
     EXPECT_EQ(ending.calls, 1);
     EXPECT_FALSE(display_->guarded) << "the loop ran on without the timer";
     expectCancelled();

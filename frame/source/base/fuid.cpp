@@ -60,10 +60,11 @@ FUID FUID::fromInts(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4)
 
 namespace {
 
-// The random device, for a kernel without getrandom or a sandbox that refuses it.
+// The random device, for a kernel without getrandom or a sandbox that refuses it. Opened
+// close-on-exec: a program another thread starts meanwhile does not inherit it.
 bool readRandomDevice(uint8_t* bytes, size_t size)
 {
-    FILE* random = std::fopen("/dev/urandom", "rb");
+    FILE* random = std::fopen("/dev/urandom", "rbe");
     if (!random)
         return false;
     const size_t got = std::fread(bytes, 1, size, random);

@@ -92,6 +92,10 @@ bool replaceCutKey(const std::string& path, const std::string& temporary)
     const bool replaced = locked == 0 && isCutKey(fd) && ::fstat(fd, &held) == 0
                           && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
                           && held.st_ino == named.st_ino && ::rename(temporary.c_str(), path.c_str()) == 0;
+    // The key's name lasts a power loss once its folder is synced. The cut key has lost the name
+    // by then, leaving nothing to fall back to: a failed sync leaves the key in place.
+    if (replaced)
+        syncFolderOf(path.c_str());
     ::close(fd);
     return replaced;
 }

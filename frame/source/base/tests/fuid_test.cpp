@@ -12,8 +12,11 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -97,6 +100,36 @@ TEST(FUID, GenerateWorksWhereTheKernelLacksGetrandom)
         EXPECT_TRUE(other.generate());
         EXPECT_TRUE(uid.isValid());
         EXPECT_NE(uid, other);
+    });
+}
+
+// From now on this process's openat refuses, with EMFILE, a descriptor that a program started
+// by another thread would inherit (one opened without close-on-exec); false when the system
+// refuses the filter. For a fresh process only: the filter cannot be taken off.
+bool refuseInheritableOpens()
+{
+    sock_filter refuse[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 2 * sizeof(uint64_t)),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CLOEXEC, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EMFILE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The random device, read where getrandom is missing, is opened close-on-exec: a program that
+// another thread starts while it is open does not inherit it.
+TEST(FUID, TheRandomDeviceIsOpenedCloseOnExec)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(refuseGetrandom());
+        ASSERT_TRUE(refuseInheritableOpens());
+        FUID uid;
+        EXPECT_TRUE(uid.generate()) << "the random device was opened without close-on-exec";
+        EXPECT_TRUE(uid.isValid());
     });
 }
 

@@ -1,7 +1,9 @@
 // Tests of the protection of stored secrets: round trips, tampering, the key file's rights, a cut
-// key replaced while signals interrupt the wait for its lock.
+// key replaced while signals interrupt the wait for its lock, and the folder sync that makes a
+// new key's name last.
 #include "storage/secretstore.h"
 
+#include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
 
 #include "repeatedinterrupts.h"
@@ -113,6 +115,47 @@ TEST(SecretStore, CutKeyFileIsReplacedByACompleteOne)
                 ++names;
         ::closedir(folder);
         EXPECT_EQ(names, 1) << "only the key file";
+    }
+}
+
+// A new key, made where there was none or in place of a cut one, syncs the folder once it has
+// the key's name: otherwise a power loss could give the name back to no key or to the cut one,
+// and the secrets protected with the new key could not be revealed again. The key or cut key it
+// takes the name from is gone by then, so a failed sync leaves the key made. Each case runs in a
+// child process.
+TEST(SecretStore, ANewKeySyncsItsFolderOnceItHasTheKeysName)
+{
+    const struct
+    {
+        const char* name;
+        bool cut;
+        int syncError;
+    } cases[] = {
+        {"first key", false, 0},
+        {"first key, sync refused", false, EIO},
+        {"cut key replaced", true, 0},
+        {"cut key replaced, sync refused", true, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsSandbox sandbox;
+        const std::string keyFile = sandbox.settingsFile("Secret Key");
+        if (c.cut) {
+            const int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "cut", 3), 3);
+            ::close(fd);
+        }
+        const auto protect = [&] {
+            if (!trapSyncs(keyFile.c_str(), c.syncError, 0))
+                return int(kFilterRefused);
+            std::string stored;
+            return syncOutcome(SecretStore::protect("secret", stored));
+        };
+        EXPECT_EXIT(std::_Exit(protect()), ::testing::ExitedWithCode(kDoneFolderSynced), "");
+        struct stat info{};
+        ASSERT_EQ(::stat(keyFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 32);
     }
 }
 

@@ -839,6 +839,9 @@ MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode
     NodeCopies copies;
     if (mode == MEvent::kCopyDeep && content)
         copied = cloneWithOwnContent(*content, copies);
+    // A copy without content starts where the content it will be given begins.
+    if (mode == MEvent::kCopyWithoutContent)
+        result->setOffset(0.0);
     result->setListNode(copied);
     if (copied)
         copied->release();

@@ -334,7 +334,7 @@ void holdContentNode(MEvent* owner, Node*& slot, Node* node)
 }
 // The copy of a container event whose clone shares its content node: a deep copy gets a clone of
 // the node (its events cloned, its parts given copies of their content), a copy without content
-// none, a sharing copy the same node. Null for another mode.
+// none and offset 0, a sharing copy the same node. Null for another mode.
 MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode);
 
 // The cursor over a list node. Made by the node's newAccessor; kinds 0 and 1 hold the root's

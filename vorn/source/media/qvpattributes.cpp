@@ -31,12 +31,15 @@ enum StoredType : int64_t
     kInterface = 0x100,
 };
 
-// Whether the stored entry's kind is one this build reads. An entry without a kind is damage,
-// which the entry's restore refuses.
+// Every bit a writer keeps of a value's kind.
+constexpr int64_t kStoredTypeMask = 0x30F;
+
+// Whether the stored entry's kind is one this build reads. An entry without a kind, or with a
+// bit no writer stores, is damage, which the entry's restore refuses.
 bool isReadableKind(const FAttributes& entry)
 {
     int64_t type = 0;
-    if (!entry.getInt64("Type", type))
+    if (!entry.getInt64("Type", type) || (type & ~kStoredTypeMask) != 0)
         return true;
     switch (type) {
     case kEmpty:

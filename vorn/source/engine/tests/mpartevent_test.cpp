@@ -66,6 +66,36 @@ TEST(MPartEvent, PlainCopySharesTheContentNode)
     EXPECT_EQ(part->getListNode()->countOwners(), 2);
 }
 
+// A copy without content starts at the beginning of the content it will be given: the offset
+// into the original's content does not go with it, and a split piece still holds its notes at
+// the places they had.
+TEST(MPartEvent, ACopyWithoutContentHasNoOffset)
+{
+    IPtr<MMidiPartEvent> part = partWithNotes(10.0, 8.0, {{1.0, 1.0}, {5.0, 1.0}});
+    part->setOffset(0.5);
+    IPtr<MEvent> bare = IPtr<MEvent>::adopt(part->copy(MEvent::kCopyWithoutContent));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->getOffset(), 0.0);
+    EXPECT_EQ(part->getOffset(), 0.5);
+    MContext root;
+    MEvent* left = nullptr;
+    MEvent* right = nullptr;
+    ASSERT_TRUE(part->split(root, 14.0, left, right));
+    IPtr<MEvent> l = IPtr<MEvent>::adopt(left);
+    IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
+    const MContext whole(root, part.get());
+    const MContext leftInside(root, l.get());
+    const MContext rightInside(root, r.get());
+    ASSERT_EQ(l->countChildren(), 1);
+    ASSERT_EQ(r->countChildren(), 1);
+    EXPECT_EQ(l->getOffset(), 0.0);
+    EXPECT_EQ(r->getOffset(), 0.0);
+    EXPECT_DOUBLE_EQ(leftInside.getAbsoluteStart(l->getListNode()->eventAt(0)),
+                     whole.getAbsoluteStart(part->getListNode()->eventAt(0)));
+    EXPECT_DOUBLE_EQ(rightInside.getAbsoluteStart(r->getListNode()->eventAt(0)),
+                     whole.getAbsoluteStart(part->getListNode()->eventAt(1)));
+}
+
 TEST(MPartEvent, SplitDistributesTheNotes)
 {
     // Notes: starting at the cut, ending at the cut, across the cut, wholly left.

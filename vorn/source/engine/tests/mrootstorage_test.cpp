@@ -5,12 +5,15 @@
 #include "audio/edit/mautofadesetting.h"
 #include "automation/mautomationnode.h"
 #include "collect/fmemorystream.h"
+#include "engine/meditmethods.h"
 #include "engine/mfoldertrack.h"
+#include "engine/mmacrocommand.h"
 #include "marker/mmarkerevent.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
+#include "engine/mtransfermatrix.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "gui/app/uloadreport.h"
@@ -464,6 +467,51 @@ std::vector<uint8_t> asVersion(const std::vector<uint8_t>& current, int16_t vers
     size += int32_t(out.size()) - int32_t(current.size());
     std::memcpy(out.data() + versionAt + 2, &size, 4);
     return out;
+}
+
+// A project holding one MIDI track whose part counts its note in ticks by the project's tempo.
+IPtr<MRoot> projectWithMusicalPart(double partStart)
+{
+    IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
+    const TTimeDomain musical(project->getTempoTrack(), project->getSignatureTrack());
+    auto* keys = new MMidiTrackEvent(ConstString("Keys"));
+    keys->getListNode()->setDomain(musical);
+    project->getListNode()->addEvent(keys);
+    project->setRoot(project.get());
+    if (partStart >= 0.0) {
+        auto* part = new MMidiPartEvent(partStart, 1920.0);
+        part->getListNode()->setDomain(musical);
+        keys->getListNode()->addEvent(part);
+        part->getListNode()->addEvent(new MMidiNote(480.0, 240.0, 64));
+        part->setRoot(project.get());
+    }
+    return project;
+}
+
+// A part pasted from another project counts by the tempo of the project it went to, also once
+// that project was written in its binary record and read again: the record names that project's
+// tempo track, not a second one of the project it came from.
+TEST(RootBinary, APartPastedFromAnotherProjectReadsBackCountingByItsProjectsTempo)
+{
+    IPtr<MRoot> source = projectWithMusicalPart(1920.0);
+    IPtr<MTransferMatrix> matrix =
+        IPtr<MTransferMatrix>::adopt(source->copyRange(0.0, 10.0, 0, MEditMethods::kCopyPlain));
+    ASSERT_TRUE(matrix);
+    IPtr<MRoot> destination = projectWithMusicalPart(-1.0);
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    ASSERT_TRUE(destination->insertTransferMatrix(macro.get(), matrix.get(), 0.0, 0, MEditMethods::kCopyPlain));
+    ASSERT_TRUE(macro->executeAsAction(u"Paste", destination.get()));
+    IPtr<MRoot> back = readRoot(archived(static_cast<MGroupEvent*>(destination.get())));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->getListNode()->countEvents(), 1);
+    MListNode* parts = back->getListNode()->eventAt(0)->getListNode();
+    ASSERT_EQ(parts->countEvents(), 1);
+    MListNode* notes = parts->eventAt(0)->getListNode();
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(notes->countEvents(), 1);
+    EXPECT_EQ(notes->getDomain().getTempoTrack(), back->getTempoTrack());
+    EXPECT_EQ(notes->getDomain().getSignatureTrack(), back->getSignatureTrack());
+    EXPECT_EQ(notes->eventAt(0)->getStart(), 480.0);
 }
 
 TEST(RootBinary, ANewProjectThatNoDocumentGaveAFolderReadsBackFromItsBinaryRecord)

@@ -128,11 +128,12 @@ TEST(QvMediaPAttributes, AStoredInterfaceValueRestoresAsAnEmptyValue)
     EXPECT_EQ(textOf(*target, "Name"), "kept");
 }
 
-// A newer writer may give a value a kind this build has no reading for: that entry is left
-// out, and the set, a project's metadata among them, restores with the rest.
+// A newer writer may give a value a kind this build has no reading for, within the bits a
+// stored kind has: that entry is left out, and the set, a project's metadata among them,
+// restores with the rest.
 TEST(QvMediaPAttributes, AnEntryOfAnUnknownKindIsLeftOutAndTheOthersRestore)
 {
-    const int64_t kinds[] = {3, 0x200, 0x10, -1};
+    const int64_t kinds[] = {3, 0x200, 0x30F};
     for (const int64_t kind : kinds) {
         IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
         IPtr<PAttributes> source = filledSet();
@@ -168,6 +169,8 @@ TEST(QvMediaPAttributes, ADamagedListIsRefusedAndTheSetStaysAsItWas)
         {"no flags", [](FAttributes& e) { e.setObject("Flags", nullptr, false); }},
         {"integer without value", [](FAttributes& e) { e.setInt("Type", 1); }},
         {"float without value", [](FAttributes& e) { e.setInt("Type", 4); }},
+        {"type bit no writer stores", [](FAttributes& e) { e.setInt("Type", 0x10); }},
+        {"negative type", [](FAttributes& e) { e.setInt("Type", -1); }},
     };
     for (const Case& c : cases) {
         IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);

@@ -93,29 +93,43 @@ private:
     int32_t mode_;
 };
 
-// Set by SIGTERM or SIGINT from start-up until the message loop ends; the frame timer takes it
-// and holds the quit in the event loop. Any thread may take the signal: an atomic word,
-// lock-free so that the handler may write it.
+// Set by SIGTERM, SIGINT or SIGHUP from start-up until the message loop ends; the frame timer
+// takes it and holds the quit in the event loop. Any thread may take the signal: an atomic
+// word, lock-free so that the handler may write it.
 std::atomic<int> endRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+
+// The signals that end the session: the session manager's, Control+C and the terminal closing.
+constexpr int kEndSignals[MsEventHandler::kEndSignalCount] = {SIGTERM, SIGINT, SIGHUP};
+
+// Set when the starter had the hang-up ignored ("nohup vorn"): it stays ignored, and the program
+// outlives its terminal as it was asked to. Read by the handler: lock-free.
+std::atomic<bool> hangUpIgnored{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+bool isLeftAlone(int signal) { return signal == SIGHUP && hangUpIgnored.load(); }
 
 // A second signal, while the quit waits (for a modal dialog, a popup menu or a drag to end) or
 // asks its questions, ends the process at once.
 void noteEndRequest(int)
 {
     endRequested.store(1);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (int signal : kEndSignals)
+        if (!isLeftAlone(signal))
+            std::signal(signal, SIG_DFL);
 }
 
-void setEndSignalHandler(struct sigaction* previousTerminate, struct sigaction* previousInterrupt)
+// Catches the end signals but an ignored hang-up; previous, when given, gets the dispositions
+// they had.
+void setEndSignalHandler(struct sigaction* previous)
 {
     struct sigaction action{};
     action.sa_handler = &noteEndRequest;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, previousTerminate);
-    ::sigaction(SIGINT, &action, previousInterrupt);
+    for (int i = 0; i < MsEventHandler::kEndSignalCount; ++i)
+        if (!isLeftAlone(kEndSignals[i]))
+            ::sigaction(kEndSignals[i], &action, previous ? &previous[i] : nullptr);
 }
 
 // The display the windows of a start go to, as DISPLAY names it, without its screen and with
@@ -1081,7 +1095,10 @@ void MsEventHandler::catchEndSignals()
 {
     if (endSignalsCaught_)
         return;
-    setEndSignalHandler(&previousTerminate_, &previousInterrupt_);
+    struct sigaction hangUp{};
+    hangUpIgnored.store(::sigaction(SIGHUP, nullptr, &hangUp) == 0 && !(hangUp.sa_flags & SA_SIGINFO) &&
+                        hangUp.sa_handler == SIG_IGN);
+    setEndSignalHandler(previousEndActions_);
     endSignalsCaught_ = true;
 }
 
@@ -1089,8 +1106,9 @@ void MsEventHandler::releaseEndSignals()
 {
     if (!endSignalsCaught_)
         return;
-    ::sigaction(SIGTERM, &previousTerminate_, nullptr);
-    ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+    for (int i = 0; i < kEndSignalCount; ++i)
+        if (!isLeftAlone(kEndSignals[i]))
+            ::sigaction(kEndSignals[i], &previousEndActions_[i], nullptr);
     endSignalsCaught_ = false;
     endRequested.store(0);
 }
@@ -1209,7 +1227,7 @@ void MsEventHandler::frameTimer()
         // A quit the user cancelled leaves the session running: the next signal asks again.
         if (!controller || !controller->requestQuit(logonEnding)) {
             if (instance().endSignalsCaught_)
-                setEndSignalHandler(nullptr, nullptr);
+                setEndSignalHandler(nullptr);
         }
         return;
     }

@@ -102,24 +102,26 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // The signals that end the session: the session manager's, Control+C and the terminal closing.
 constexpr int kEndSignals[MsEventHandler::kEndSignalCount] = {SIGTERM, SIGINT, SIGHUP};
 
-// Set when the starter had the hang-up ignored ("nohup vorn"): it stays ignored, and the program
-// outlives its terminal as it was asked to. Read by the handler: lock-free.
-std::atomic<bool> hangUpIgnored{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The end signals the starter had ignored when they were first caught, one bit per entry of
+// kEndSignals: a hang-up under "nohup vorn", an interrupt in a script's background job. They stay
+// ignored, and the program outlives its terminal or the script's Control+C as it was asked to.
+// Read by the handler: lock-free.
+std::atomic<unsigned> ignoredAtStart{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
-bool isLeftAlone(int signal) { return signal == SIGHUP && hangUpIgnored.load(); }
+bool isLeftAlone(int index) { return (ignoredAtStart.load() >> index) & 1u; }
 
 // A second signal, while the quit waits (for a modal dialog, a popup menu or a drag to end) or
 // asks its questions, ends the process at once.
 void noteEndRequest(int)
 {
     endRequested.store(1);
-    for (int signal : kEndSignals)
-        if (!isLeftAlone(signal))
-            std::signal(signal, SIG_DFL);
+    for (int i = 0; i < MsEventHandler::kEndSignalCount; ++i)
+        if (!isLeftAlone(i))
+            std::signal(kEndSignals[i], SIG_DFL);
 }
 
-// Catches the end signals but an ignored hang-up; previous, when given, gets the dispositions
+// Catches the end signals but those left alone; previous, when given, gets the dispositions
 // they had.
 void setEndSignalHandler(struct sigaction* previous)
 {
@@ -128,7 +130,7 @@ void setEndSignalHandler(struct sigaction* previous)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < MsEventHandler::kEndSignalCount; ++i)
-        if (!isLeftAlone(kEndSignals[i]))
+        if (!isLeftAlone(i))
             ::sigaction(kEndSignals[i], &action, previous ? &previous[i] : nullptr);
 }
 
@@ -1095,9 +1097,14 @@ void MsEventHandler::catchEndSignals()
 {
     if (endSignalsCaught_)
         return;
-    struct sigaction hangUp{};
-    hangUpIgnored.store(::sigaction(SIGHUP, nullptr, &hangUp) == 0 && !(hangUp.sa_flags & SA_SIGINFO) &&
-                        hangUp.sa_handler == SIG_IGN);
+    unsigned ignored = 0;
+    for (int i = 0; i < kEndSignalCount; ++i) {
+        struct sigaction current{};
+        if (::sigaction(kEndSignals[i], nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_IGN)
+            ignored |= 1u << i;
+    }
+    ignoredAtStart.store(ignored);
     setEndSignalHandler(previousEndActions_);
     endSignalsCaught_ = true;
 }
@@ -1107,7 +1114,7 @@ void MsEventHandler::releaseEndSignals()
     if (!endSignalsCaught_)
         return;
     for (int i = 0; i < kEndSignalCount; ++i)
-        if (!isLeftAlone(kEndSignals[i]))
+        if (!isLeftAlone(i))
             ::sigaction(kEndSignals[i], &previousEndActions_[i], nullptr);
     endSignalsCaught_ = false;
     endRequested.store(0);

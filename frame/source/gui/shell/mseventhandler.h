@@ -132,8 +132,8 @@ public:
     // it; a null application skips its steps.
     void startup(UApplication* application);
     // From start-up until the message loop ends, SIGTERM, SIGINT and SIGHUP (the terminal
-    // closing) are noted for the frame timer (see messageLoop); a SIGHUP ignored when they were
-    // first caught ("nohup") is left ignored. releaseEndSignals puts back the dispositions they
+    // closing) are noted for the frame timer (see messageLoop); one ignored when they were first
+    // caught (a SIGHUP under "nohup", a SIGINT in a script's background job) is left ignored. releaseEndSignals puts back the dispositions they
     // replaced and forgets a signal not yet taken. Both may be called again. Main thread.
     void catchEndSignals();
     void releaseEndSignals();

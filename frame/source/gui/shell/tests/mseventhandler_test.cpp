@@ -169,9 +169,10 @@ TEST_F(EventHandlerTest, WhileTheControllerQuitsActivationChangesNothing)
     panel->close();
 }
 
-// The terminal closing ends the session as the session manager and Control+C do; a hang-up the
-// starter ignored ("nohup") stays ignored, also once a first end signal was taken.
-TEST_F(EventHandlerTest, EndSignalsAreCaughtAndAnIgnoredHangUpStaysIgnored)
+// The terminal closing ends the session as the session manager and Control+C do; an end signal
+// the starter ignored (a hang-up under "nohup", an interrupt in a script's background job)
+// stays ignored, also once a first end signal was taken.
+TEST_F(EventHandlerTest, EndSignalsAreCaughtAndOnesIgnoredAtTheStartStayIgnored)
 {
     const struct
     {
@@ -183,6 +184,8 @@ TEST_F(EventHandlerTest, EndSignalsAreCaughtAndAnIgnoredHangUpStaysIgnored)
         {SIGINT, false, true},
         {SIGHUP, false, true},
         {SIGHUP, true, false},
+        {SIGINT, true, false},
+        {SIGTERM, true, false},
     };
     auto disposition = [](int signal) {
         struct sigaction current{};

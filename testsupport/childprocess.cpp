@@ -1,6 +1,7 @@
 // Test helpers for starting a program in folders of its own.
 #include "childprocess.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -71,8 +72,20 @@ pid_t startChild(const std::vector<std::string>& arguments, const ChildFolders& 
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     else
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The signals that end a session reach the child at their default action, as in a start
+    // from a terminal, also where this process runs with them ignored (under nohup, a background
+    // job of a script).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&ending, signal);
+    posix_spawnattr_setsigdefault(&attributes, &ending);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, texts[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, texts[0].c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? child : 0;
 }

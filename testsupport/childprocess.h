@@ -34,7 +34,8 @@ private:
 // naming the folders, the PATH and TSAN_OPTIONS of this process (when set) and the extra
 // "NAME=value" entries, each in place of one of those of its name. Its standard output goes to
 // output and its errors to errors (the same file when they are the same path); an empty path
-// starts it with that descriptor closed.
+// starts it with that descriptor closed. SIGTERM, SIGINT and SIGHUP start at their default
+// action.
 // Answers the process id, 0 when it could not be started.
 pid_t startChild(const std::vector<std::string>& arguments, const ChildFolders& folders,
                  const std::vector<std::string>& extraEnvironment, const std::filesystem::path& output,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +109,25 @@ TEST_F(TestMainRun, TheChildGetsTheThreadSanitizersOptionsAndNoOtherVariable)
     EXPECT_NE(text.find("stray variable: none\n"), std::string::npos) << text;
 }
 
+TEST_F(TestMainRun, TheChildStartsWithTheSignalsThatEndASessionAtTheirDefault)
+{
+    // As under nohup or in a background job of a script: the child still starts as from a
+    // terminal.
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before[3]{};
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ASSERT_EQ(::sigaction(signals[i], &ignore, &before[i]), 0);
+    }
+    const int status = run("DISABLED_PrintsItsIgnoredSignals");
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(signals[i], &before[i], nullptr);
+    ASSERT_EQ(status, 0) << readFile(output());
+    EXPECT_NE(readFile(output()).find("ignored end signals: 0\n"), std::string::npos) << readFile(output());
+}
+
 // Run only as the children of the tests above.
 TEST(TestMainChild, DISABLED_WritesWhereTestsWrite)
 {
@@ -127,6 +147,17 @@ TEST(TestMainChild, DISABLED_PrintsTheVariablesItGot)
     const char* stray = std::getenv("VORN_STRAY_VARIABLE");
     std::printf("sanitizer options: %s\nstray variable: %s\n", options ? options : "none", stray ? stray : "none");
     SUCCEED();
+}
+
+TEST(TestMainChild, DISABLED_PrintsItsIgnoredSignals)
+{
+    int ignored = 0;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current{};
+        ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
+        ignored += current.sa_handler == SIG_IGN ? 1 : 0;
+    }
+    std::printf("ignored end signals: %d\n", ignored);
 }
 
 TEST(TestMainChild, DISABLED_LeavesATemporaryFile)

@@ -93,29 +93,45 @@ private:
     int32_t mode_;
 };
 
-// Set by SIGTERM or SIGINT from start-up until the message loop ends; the frame timer takes it
-// and holds the quit in the event loop. Any thread may take the signal: an atomic word,
-// lock-free so that the handler may write it.
+// Set by SIGTERM, SIGINT or SIGHUP from start-up until the message loop ends; the frame timer
+// takes it and holds the quit in the event loop. Any thread may take the signal: an atomic
+// word, lock-free so that the handler may write it.
 std::atomic<int> endRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+
+// The signals that end the session: the session manager's, Control+C and the terminal closing.
+constexpr int kEndSignals[MsEventHandler::kEndSignalCount] = {SIGTERM, SIGINT, SIGHUP};
+
+// The end signals the starter had ignored when they were first caught, one bit per entry of
+// kEndSignals: a hang-up under "nohup vorn", an interrupt in a script's background job. They stay
+// ignored, and the program outlives its terminal or the script's Control+C as it was asked to.
+// Read by the handler: lock-free.
+std::atomic<unsigned> ignoredAtStart{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+bool isLeftAlone(int index) { return (ignoredAtStart.load() >> index) & 1u; }
 
 // A second signal, while the quit waits (for a modal dialog, a popup menu or a drag to end) or
 // asks its questions, ends the process at once.
 void noteEndRequest(int)
 {
     endRequested.store(1);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (int i = 0; i < MsEventHandler::kEndSignalCount; ++i)
+        if (!isLeftAlone(i))
+            std::signal(kEndSignals[i], SIG_DFL);
 }
 
-void setEndSignalHandler(struct sigaction* previousTerminate, struct sigaction* previousInterrupt)
+// Catches the end signals but those left alone; previous, when given, gets the dispositions
+// they had.
+void setEndSignalHandler(struct sigaction* previous)
 {
     struct sigaction action{};
     action.sa_handler = &noteEndRequest;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, previousTerminate);
-    ::sigaction(SIGINT, &action, previousInterrupt);
+    for (int i = 0; i < MsEventHandler::kEndSignalCount; ++i)
+        if (!isLeftAlone(i))
+            ::sigaction(kEndSignals[i], &action, previous ? &previous[i] : nullptr);
 }
 
 // The display the windows of a start go to, as DISPLAY names it, without its screen and with
@@ -1081,7 +1097,15 @@ void MsEventHandler::catchEndSignals()
 {
     if (endSignalsCaught_)
         return;
-    setEndSignalHandler(&previousTerminate_, &previousInterrupt_);
+    unsigned ignored = 0;
+    for (int i = 0; i < kEndSignalCount; ++i) {
+        struct sigaction current{};
+        if (::sigaction(kEndSignals[i], nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_IGN)
+            ignored |= 1u << i;
+    }
+    ignoredAtStart.store(ignored);
+    setEndSignalHandler(previousEndActions_);
     endSignalsCaught_ = true;
 }
 
@@ -1089,8 +1113,9 @@ void MsEventHandler::releaseEndSignals()
 {
     if (!endSignalsCaught_)
         return;
-    ::sigaction(SIGTERM, &previousTerminate_, nullptr);
-    ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+    for (int i = 0; i < kEndSignalCount; ++i)
+        if (!isLeftAlone(i))
+            ::sigaction(kEndSignals[i], &previousEndActions_[i], nullptr);
     endSignalsCaught_ = false;
     endRequested.store(0);
 }
@@ -1209,7 +1234,7 @@ void MsEventHandler::frameTimer()
         // A quit the user cancelled leaves the session running: the next signal asks again.
         if (!controller || !controller->requestQuit(logonEnding)) {
             if (instance().endSignalsCaught_)
-                setEndSignalHandler(nullptr, nullptr);
+                setEndSignalHandler(nullptr);
         }
         return;
     }

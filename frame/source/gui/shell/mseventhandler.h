@@ -41,6 +41,8 @@ public:
 
     // Native key message numbers.
     static constexpr uint32_t kKeyDown = 0x100;
+    // SIGTERM, SIGINT and SIGHUP (see catchEndSignals).
+    static constexpr int kEndSignalCount = 3;
     static constexpr uint32_t kKeyUp = 0x101;
     static constexpr uint32_t kSysKeyDown = 0x104;
     static constexpr uint32_t kSysKeyUp = 0x105;
@@ -124,14 +126,15 @@ public:
     // Titles and shows the frame window: maximised unless the placement file's "maximized" is 0.
     // Nothing without a frame window; a null application titles it with the program name.
     void showFrame(UApplication* application);
-    // Catches SIGTERM and SIGINT (catchEndSignals), shows the frame window (showFrame), opens
-    // the command line's document with the application, brings the frame to the front and tells
-    // the application that start-up is done. Nothing of it needs a frame window except showing
+    // Catches SIGTERM, SIGINT and SIGHUP (catchEndSignals), shows the frame window (showFrame),
+    // opens the command line's document with the application, brings the frame to the front and
+    // tells the application that start-up is done. Nothing of it needs a frame window except showing
     // it; a null application skips its steps.
     void startup(UApplication* application);
-    // From start-up until the message loop ends, SIGTERM and SIGINT are noted for the frame
-    // timer (see messageLoop); releaseEndSignals puts back the dispositions they replaced and
-    // forgets a signal not yet taken. Both may be called again. Main thread.
+    // From start-up until the message loop ends, SIGTERM, SIGINT and SIGHUP (the terminal
+    // closing) are noted for the frame timer (see messageLoop); one ignored when they were first
+    // caught (a SIGHUP under "nohup", a SIGINT in a script's background job) is left ignored. releaseEndSignals puts back the dispositions they
+    // replaced and forgets a signal not yet taken. Both may be called again. Main thread.
     void catchEndSignals();
     void releaseEndSignals();
     // Where a stored frame rectangle puts the frame: unchanged when it overlaps or touches the
@@ -139,8 +142,8 @@ public:
     // the screens' bounding box is cut to it. False (rect unchanged) for an empty rectangle.
     static bool placeStoredFrame(const Rect& stored, const Rect& desktop, const Rect& screen, Rect& rect);
     // Runs the event loop with the 10 ms frame timer (the handover of later starts, then the
-    // controller's idle pass) until stopLoop; the loop flag is set meanwhile. SIGTERM and SIGINT
-    // meanwhile end the session as logging off does: the frame timer asks the controller to
+    // controller's idle pass) until stopLoop; the loop flag is set meanwhile. SIGTERM, SIGINT
+    // and SIGHUP meanwhile end the session as logging off does: the frame timer asks the controller to
     // quit as at the end of a session (the questions of modified documents included), and a
     // second such signal while it asks ends the process at once; a quit the user cancelled
     // catches the signals again.
@@ -258,8 +261,8 @@ private:
     std::vector<HandOver> handOvers_;
     bool looping_ = false;
     bool endSignalsCaught_ = false;
-    struct sigaction previousTerminate_{};
-    struct sigaction previousInterrupt_{};
+    // The dispositions of SIGTERM, SIGINT and SIGHUP before catchEndSignals.
+    struct sigaction previousEndActions_[kEndSignalCount]{};
     // Set once the screen saver was switched away from the display's setting, kept in
     // savedScreenSaver_ (its idle time in seconds, 0 when it was off).
     bool screenSaverChanged_ = false;

@@ -766,11 +766,11 @@ TEST_F(ProgramOnX11, ItsStartWindowHasAMenuBarWhoseQuitCommandEndsIt)
     EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
 }
 
-TEST_F(ProgramOnX11, TerminateAndInterruptSignalsEndItAsQuittingDoes)
+TEST_F(ProgramOnX11, TerminateInterruptAndHangUpSignalsEndItAsQuittingDoes)
 {
-    // As a session manager or a terminal's Control+C ends it: the devices store their settings
-    // and stop, and the program exits normally.
-    for (int signal : {SIGTERM, SIGINT}) {
+    // As a session manager, a terminal's Control+C or the terminal closing ends it: the devices
+    // store their settings and stop, and the program exits normally.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         if (signal != SIGTERM) {
             start(server_.name());

@@ -1,5 +1,6 @@
 // Tests of the platform event handler: native key messages reach the key dispatch, wheel turns
-// reach the view under the pointer, and the input state it reports.
+// reach the view under the pointer, the input state it reports, and the signals that end the
+// session.
 #include "gui/shell/mseventhandler.h"
 
 #include "gui/app/uapplication.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 namespace vorn {
@@ -165,6 +167,49 @@ TEST_F(EventHandlerTest, WhileTheControllerQuitsActivationChangesNothing)
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->find(ConstString("RestoreVisible")), nullptr);
     panel->close();
+}
+
+// The terminal closing ends the session as the session manager and Control+C do; an end signal
+// the starter ignored (a hang-up under "nohup", an interrupt in a script's background job)
+// stays ignored, also once a first end signal was taken.
+TEST_F(EventHandlerTest, EndSignalsAreCaughtAndOnesIgnoredAtTheStartStayIgnored)
+{
+    const struct
+    {
+        int signal;
+        bool ignoredBefore;
+        bool caught;
+    } cases[] = {
+        {SIGTERM, false, true},
+        {SIGINT, false, true},
+        {SIGHUP, false, true},
+        {SIGHUP, true, false},
+        {SIGINT, true, false},
+        {SIGTERM, true, false},
+    };
+    auto disposition = [](int signal) {
+        struct sigaction current{};
+        ::sigaction(signal, nullptr, &current);
+        return current.sa_handler;
+    };
+    auto isCaught = [&](int signal) { return disposition(signal) != SIG_DFL && disposition(signal) != SIG_IGN; };
+    auto isIgnored = [&](int signal) { return disposition(signal) == SIG_IGN; };
+    MsEventHandler& handler = MsEventHandler::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        struct sigaction before{};
+        ::sigaction(c.signal, nullptr, &before);
+        std::signal(c.signal, c.ignoredBefore ? SIG_IGN : SIG_DFL);
+        handler.catchEndSignals();
+        EXPECT_EQ(isCaught(c.signal), c.caught);
+        EXPECT_EQ(isIgnored(c.signal), !c.caught);
+        // A first end signal leaves the next one to end the process, and an ignored one ignored.
+        std::raise(SIGTERM);
+        EXPECT_EQ(isIgnored(c.signal), !c.caught);
+        handler.releaseEndSignals();
+        EXPECT_EQ(isIgnored(c.signal), c.ignoredBefore) << "the disposition before is back";
+        ::sigaction(c.signal, &before, nullptr);
+    }
 }
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 
 #include "gui/os/osgraphics.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/tests/x11windowpixels.h"
 
 #include "cuttingxdisplay.h"
 #include "environmentsetting.h"
@@ -181,12 +182,13 @@ TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
     ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
 
     Display* dpy = display->display();
-    XImage* image = XGetImage(dpy, Window(window->nativeHandle()), 0, 0, 100, 60, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(XGetPixel(image, 5, 5) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(XGetPixel(image, 15, 15) & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(XGetPixel(image, 20, 15) & 0xFFFFFF, 0xFF0000u);
-    XDestroyImage(image);
+    {
+        const X11WindowPixels pixels(dpy, Window(window->nativeHandle()), 100, 60);
+        ASSERT_TRUE(pixels.isRead());
+        EXPECT_EQ(pixels.rgb(5, 5), 0xFF0000u);
+        EXPECT_EQ(pixels.rgb(15, 15), 0x0000FFu);
+        EXPECT_EQ(pixels.rgb(20, 15), 0xFF0000u);
+    }
 
     // Synthetic key and button events take the same road as real ones.
     XEvent key{};
@@ -667,12 +669,13 @@ TEST_F(X11DisplayOnAServer, AMenuBandLiesAboveTheClientAreaOfARealWindow)
     display->processEvents(20);
 
     Display* dpy = display->display();
-    XImage* image = XGetImage(dpy, Window(window->nativeHandle()), 0, 0, 100, 80, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(XGetPixel(image, 50, 5) & 0xFFFFFF, 0x00FF00u) << "the band on top";
-    EXPECT_EQ(XGetPixel(image, 5, 25) & 0xFFFFFF, 0xFF0000u) << "the client below it";
-    EXPECT_EQ(XGetPixel(image, 15, 35) & 0xFFFFFF, 0x0000FFu) << "client (10, 10) lies 20 pixels lower";
-    XDestroyImage(image);
+    {
+        const X11WindowPixels pixels(dpy, Window(window->nativeHandle()), 100, 80);
+        ASSERT_TRUE(pixels.isRead());
+        EXPECT_EQ(pixels.rgb(50, 5), 0x00FF00u) << "the band on top";
+        EXPECT_EQ(pixels.rgb(5, 25), 0xFF0000u) << "the client below it";
+        EXPECT_EQ(pixels.rgb(15, 35), 0x0000FFu) << "client (10, 10) lies 20 pixels lower";
+    }
 
     // A press in the band goes to the band, one below it to the window in client coordinates.
     for (int y : {5, 45}) {
@@ -768,11 +771,10 @@ TEST_F(X11DisplayOnAServer, AWindowInvalidatedAndThenMadeSmallerShowsWhatItPaint
     display->processEvents(20);
 
     Display* dpy = display->display();
-    XImage* image = XGetImage(dpy, Window(window->nativeHandle()), 0, 0, 100, 60, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(XGetPixel(image, 5, 5) & 0xFFFFFF, 0x00FF00u);
-    EXPECT_EQ(XGetPixel(image, 95, 55) & 0xFFFFFF, 0x00FF00u);
-    XDestroyImage(image);
+    const X11WindowPixels pixels(dpy, Window(window->nativeHandle()), 100, 60);
+    ASSERT_TRUE(pixels.isRead());
+    EXPECT_EQ(pixels.rgb(5, 5), 0x00FF00u);
+    EXPECT_EQ(pixels.rgb(95, 55), 0x00FF00u);
 }
 
 TEST_F(X11DisplayOnAServer, AShapeReachingBeyondTheWindowOrTheXCoordinatesShowsThePartInsideTheWindow)

@@ -4,6 +4,7 @@
 
 #include "gui/os/osgraphics.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/tests/x11windowpixels.h"
 
 #include "swappedimagexdisplay.h"
 
@@ -52,16 +53,6 @@ bool pumpUntil(OsDisplay& display, int& paints)
             return true;
     }
     return false;
-}
-
-// One channel of a pixel as 8 bits, from the visual's mask.
-int channelOf(unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    const int shift = std::countr_zero(mask);
-    const unsigned long top = mask >> shift;
-    return int(((pixel & mask) >> shift) * 255 / top);
 }
 
 // How far a channel may lie from 8 bits when it has fewer: half a step of the channel, and one
@@ -124,23 +115,19 @@ std::unique_ptr<OsWindow> stripedWindow(X11Display& display, StripePainter& pain
 // window's visual.
 void expectStripes(Display* dpy, const OsWindow& window, const std::string& what)
 {
-    const Window xid = Window(window.nativeHandle());
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(dpy, xid, &attributes)) << what;
-    const Visual* visual = attributes.visual;
-    XImage* image = XGetImage(dpy, xid, 0, 0, unsigned(kStripe * kStripeCount), 20, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr) << what;
+    const X11WindowPixels pixels(dpy, Window(window.nativeHandle()), unsigned(kStripe * kStripeCount), 20);
+    ASSERT_TRUE(pixels.isRead()) << what;
+    const Visual& visual = pixels.visual();
     for (int32_t i = 0; i < kStripeCount; ++i) {
-        const unsigned long pixel = XGetPixel(image, i * kStripe + kStripe / 2, 10);
+        const unsigned long pixel = pixels.pixel(i * kStripe + kStripe / 2, 10);
         const OsColorRef expected = kStripes[i];
         const int wanted[] = {int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF)};
-        const unsigned long masks[] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+        const unsigned long masks[] = {visual.red_mask, visual.green_mask, visual.blue_mask};
         const char* names[] = {"red", "green", "blue"};
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(channelOf(pixel, masks[k]), wanted[k], toleranceOf(masks[k]))
                 << what << ": stripe " << i << ", " << names[k] << " of pixel 0x" << std::hex << pixel;
     }
-    XDestroyImage(image);
 }
 
 // A screen of 16 bits (5-6-5), of 30 bits (10 bits a channel) or of 8 bits offers no 24-bit

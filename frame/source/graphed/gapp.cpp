@@ -207,11 +207,11 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     if (!stream)
         return false;
     FFileStream* file = stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr;
-    // A new version takes its name by an exclusive link of its file there before it is written,
-    // so that another copy of the program saving a version of the same file picks another name,
-    // and a name taken since it was picked gives way to the next free one. A file system without
-    // links saves it as any other.
-    for (int32_t attempt = 0; savingNewVersion_ && file && !file->publishAtTarget() && errno == EEXIST; ++attempt) {
+    // A new version claims its name with an empty placeholder before it is written, so that
+    // another copy of the program saving a version of the same file picks another name, and a
+    // name taken since it was picked gives way to the next free one. Its file is written beside
+    // it as every save is: a save killed part way leaves no part of it under the version's name.
+    for (int32_t attempt = 0; savingNewVersion_ && file && !file->claimTarget() && errno == EEXIST; ++attempt) {
         file->discard();
         files.closeStream(stream);
         if (attempt == kVersionNameAttempts || !target->makeUnique()) {

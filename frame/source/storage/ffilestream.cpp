@@ -116,6 +116,8 @@ bool FFileStream::close()
         syncFolderOf(targetPath_.c_str());
     if (!keep && published)
         ::unlink(targetPath_.c_str());
+    if (!keep && claimed_)
+        removePlaceholder();
     if ((!keep || published) && ownsName)
         ::unlink(temporaryPath_.c_str());
     if (lock >= 0)
@@ -124,7 +126,44 @@ bool FFileStream::close()
         removeStaleTemporaries(targetPath_);
     temporaryPath_.clear();
     published_ = false;
+    claimed_ = false;
     return keep;
+}
+
+bool FFileStream::claimTarget()
+{
+    if (claimed_)
+        return true;
+    if (fd_ < 0 || temporaryPath_.empty() || published_) {
+        errno = EINVAL;
+        return false;
+    }
+    // An exclusive create is refused by any entry at the name, a link among them, and needs no
+    // links of the file system.
+    const int placeholder = ::open(targetPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (placeholder < 0)
+        return false;
+    struct stat made;
+    const bool known = ::fstat(placeholder, &made) == 0;
+    const int saved = errno;
+    ::close(placeholder);
+    if (!known) {
+        ::unlink(targetPath_.c_str());
+        errno = saved;
+        return false;
+    }
+    claimedDevice_ = made.st_dev;
+    claimedInode_ = made.st_ino;
+    claimed_ = true;
+    return true;
+}
+
+void FFileStream::removePlaceholder()
+{
+    // A file that came to the name since (another writer's, renamed over it) is left alone.
+    struct stat named;
+    if (::lstat(targetPath_.c_str(), &named) == 0 && named.st_dev == claimedDevice_ && named.st_ino == claimedInode_)
+        ::unlink(targetPath_.c_str());
 }
 
 bool FFileStream::publishAtTarget()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace vorn {
 
@@ -63,6 +64,14 @@ public:
     // not keep it removes it. False, and nothing changed, where the name is taken (errno
     // EEXIST) or the file system has no links.
     bool publishAtTarget();
+    // Claims the target's name with an empty placeholder file made exclusively, so that another
+    // writer claiming it is refused, while what is written stays in the temporary: a writer
+    // killed before its close leaves the placeholder empty, never a part of its file. Closing
+    // renames the written file over the placeholder; a close that does not keep the file
+    // removes the placeholder where it still stands. False, and nothing made, where an entry
+    // stands at the name (errno EEXIST) or it cannot be made (errno), and for a stream that
+    // replaces nothing.
+    bool claimTarget();
     // Whether the temporary file of a replacing stream still stands at its name, so that closing
     // can put it in place: false once its folder was removed or the name taken by another file,
     // and for a stream that replaces nothing.
@@ -96,6 +105,8 @@ protected:
 
 private:
     void recordErrno();
+    // Removes the placeholder of claimTarget from the target's name where it still stands there.
+    void removePlaceholder();
     // Moves what was written to a new temporary beside the target, its folders made again, for
     // a temporary that lost its place; false (errno set) when that cannot be done.
     bool moveToNewTemporary();
@@ -113,6 +124,10 @@ private:
     bool discard_ = false;
     bool keepExisting_ = false;
     bool published_ = false;
+    bool claimed_ = false;
+    // The placeholder's file, so that only that file is removed from the name.
+    dev_t claimedDevice_ = 0;
+    ino_t claimedInode_ = 0;
 };
 
 } // namespace vorn

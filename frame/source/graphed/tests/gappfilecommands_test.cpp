@@ -17,11 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -33,7 +38,20 @@ class CountDocument : public GDocument
 {
 public:
     VORN_DECLARE_CMCLASS(CountDocument, GDocument)
-    bool writeBinary(CmStreamContext& archive) const override { return archive.getStreamer().writeInt32(count); }
+    // With a stall pipe, the writer tells it once the count is written and waits there for
+    // good: a save the test kills part way.
+    bool writeBinary(CmStreamContext& archive) const override
+    {
+        const bool written = archive.getStreamer().writeInt32(count);
+        if (stallPipe >= 0) {
+            const char told = 'W';
+            if (::write(stallPipe, &told, 1) == 1)
+                for (;;)
+                    ::pause();
+            std::_Exit(2);
+        }
+        return written;
+    }
     bool readBinary(CmStreamContext& archive) override
     {
         ++reads;
@@ -41,9 +59,11 @@ public:
     }
     int32_t count = 0;
     static int reads;
+    static int stallPipe;
 };
 
 int CountDocument::reads = 0;
+int CountDocument::stallPipe = -1;
 
 FUnknown* createCountDocument() { return static_cast<FObject*>(new CountDocument()); }
 MetaClass CountDocument::metaClass("CountDocument", &createCountDocument, nullptr, &GDocument::metaClass);
@@ -156,6 +176,47 @@ TEST_F(FileCommands, ANewVersionWhoseNameAnotherCopyTookMeanwhileIsSavedUnderThe
     files.closeStream(stream);
     ASSERT_TRUE(read && read->isTypeOf("CountDocument"));
     EXPECT_EQ(static_cast<CountDocument*>(read.get())->count, 7);
+    application->active = nullptr;
+}
+
+// The program killed while it writes a new version (by the system, a crash in a plug-in)
+// leaves no part of that version under its name, where it would be found and opened as the
+// project; the file it was made from stays whole.
+TEST_F(FileCommands, ANewVersionKilledWhileItIsWrittenLeavesNoPartOfItUnderItsName)
+{
+    IPtr<CountDocument> document = IPtr<CountDocument>::adopt(new CountDocument());
+    application->active = document;
+    document->setPath(pathOf("song.doc"));
+    document->count = 5;
+    document->setModified();
+    ASSERT_EQ(run("Save"), 1);
+    const std::filesystem::path own = sandbox_.temp().native("song.doc");
+    const std::filesystem::path version = sandbox_.temp().native("song-01.doc");
+    const uintmax_t ownSize = std::filesystem::file_size(own);
+    document->setModified();
+    int told[2] = {-1, -1};
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(told[0]);
+        CountDocument::stallPipe = told[1];
+        run("Save New Version");
+        std::_Exit(3);
+    }
+    ::close(told[1]);
+    char word = 0;
+    const bool stalled = ::read(told[0], &word, 1) == 1;
+    ::close(told[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(stalled) << "the child ended before it wrote the version, status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::error_code error;
+    const uintmax_t left = std::filesystem::file_size(version, error);
+    EXPECT_TRUE(error || left == 0) << "a part of the version, " << left << " bytes, stands under its name";
+    EXPECT_EQ(std::filesystem::file_size(own), ownSize);
     application->active = nullptr;
 }
 

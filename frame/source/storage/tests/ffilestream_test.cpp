@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -437,6 +438,61 @@ TEST(FFileStream, AStreamWritingInPlaceFailsItsCloseAfterAFailedWrite)
         EXPECT_EQ(files.closeStream(stream), c.closes);
     }
     EXPECT_EQ(temp.read("entry.bin"), "new");
+}
+
+// A stream that claims its target's name holds an empty placeholder there while it writes beside
+// it. Closed whole, its file replaces the placeholder; discarded, the placeholder goes, but a
+// file another program put at the name meanwhile stays. A name taken already is refused.
+TEST(FFileStream, AClaimedNameHoldsAnEmptyPlaceholderUntilTheFileReplacesItOrItGoes)
+{
+    const struct
+    {
+        const char* name;
+        bool discarded;
+        bool replacedMeanwhile;
+        const char* left;
+    } cases[] = {
+        {"closed whole", false, false, "new"},
+        {"discarded", true, false, nullptr},
+        {"discarded after another program saved there", true, true, "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* stream = files.createStream(temp.path("song-01.vpr"), kStreamWrite, nullptr);
+        ASSERT_NE(stream, nullptr);
+        auto* file = static_cast<FFileStream*>(stream);
+        ASSERT_TRUE(file->claimTarget());
+        ASSERT_EQ(stream->writeRaw("new", 3), 3);
+        EXPECT_TRUE(temp.exists("song-01.vpr"));
+        EXPECT_EQ(temp.read("song-01.vpr"), "") << "nothing written stands at the name before the close";
+        if (c.replacedMeanwhile) {
+            temp.write("other.tmp", "other");
+            ASSERT_EQ(std::rename(temp.native("other.tmp").c_str(), temp.native("song-01.vpr").c_str()), 0);
+        }
+        if (c.discarded)
+            file->discard();
+        EXPECT_EQ(files.closeStream(stream), !c.discarded);
+        EXPECT_EQ(temp.exists("song-01.vpr"), c.left != nullptr);
+        if (c.left) {
+            EXPECT_EQ(temp.read("song-01.vpr"), c.left);
+        }
+        const auto entries = std::filesystem::directory_iterator(temp.native());
+        EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), c.left ? 1 : 0);
+    }
+    TempFolder temp;
+    temp.write("song-01.vpr", "taken");
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.createStream(temp.path("song-01.vpr"), kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    auto* file = static_cast<FFileStream*>(stream);
+    errno = 0;
+    EXPECT_FALSE(file->claimTarget());
+    EXPECT_EQ(errno, EEXIST);
+    file->discard();
+    files.closeStream(stream);
+    EXPECT_EQ(temp.read("song-01.vpr"), "taken");
 }
 
 } // namespace

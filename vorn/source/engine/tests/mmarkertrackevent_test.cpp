@@ -11,11 +11,13 @@
 #include "engine/mcommandsink.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mmacrocommand.h"
 #include "engine/meditcontext.h"
 #include "engine/meditmethods.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmovecommands.h"
 #include "engine/mtrackcommands.h"
+#include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
 #include "engine/pprojectedit.h"
 #include "marker/mmarkerevent.h"
@@ -674,6 +676,56 @@ TEST_F(MarkerMoveTest, TheProjectEditInterfaceInsertsMarkersNumberedByTheirKind)
     EXPECT_EQ(cycle->getParentNode(), track->getListNode());
     EXPECT_EQ(position->getID(), 2);
     EXPECT_EQ(cycle->getID(), 1);
+}
+
+// A range of all tracks pasted into another project takes its markers into that project's
+// marker track, hidden (not in the track list) or placed, and each marker whose ID is taken
+// there is numbered anew; the marker track of the project copied from may be either too.
+TEST_F(MarkerMoveTest, MarkersPastedIntoAHiddenOrPlacedMarkerTrackGetFreeIds)
+{
+    const auto markerTrackOf = [](MRoot& root, bool placed) {
+        if (!placed)
+            return root.getMarkerTrackEvent();
+        MMarkerTrackEvent* track = MMarkerTrackEvent::createNamed();
+        EXPECT_TRUE(root.getListNode()->addEvent(track));
+        root.setActiveMarkerTrack(track);
+        return track;
+    };
+    for (const bool sourcePlaced : {false, true}) {
+        for (const bool placed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "source placed " << sourcePlaced << ", destination placed " << placed);
+            IPtr<MRoot> source = IPtr<MRoot>::adopt(test::newProjectRoot());
+            MMarkerTrackEvent* from = markerTrackOf(*source, sourcePlaced);
+            ASSERT_NE(from, nullptr);
+            ASSERT_TRUE(from->getListNode()->addEvent(marker<MMarkerEvent>(1, 1.0)));
+            IPtr<MTransferMatrix> matrix =
+                IPtr<MTransferMatrix>::adopt(source->copyRange(0.0, 4.0, 0, MEditMethods::kCopyPlain));
+            ASSERT_TRUE(matrix);
+
+            IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+            MMarkerTrackEvent* track = markerTrackOf(*root, placed);
+            ASSERT_NE(track, nullptr);
+            ASSERT_EQ(track->getParentNode() != nullptr, placed);
+            MMarkerEvent* held = marker<MMarkerEvent>(1, 5.0);
+            ASSERT_TRUE(track->getListNode()->addEvent(held));
+            root->setRoot(root.get());
+            ASSERT_TRUE(root->activate());
+            root->deliverChanges();
+            IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+            ASSERT_TRUE(root->insertTransferMatrix(macro.get(), matrix.get(), 10.0, 0, MEditMethods::kCopyPlain));
+            ASSERT_TRUE(macro->executeAsAction(u"Paste", root.get()));
+            EXPECT_EQ(root->getMarkerTrackEvent(), track);
+            ASSERT_EQ(track->getListNode()->countEvents(), 2);
+            auto* pasted = static_cast<MMarkerEvent*>(track->getListNode()->eventAt(1));
+            EXPECT_EQ(pasted->getStart(), 11.0);
+            EXPECT_EQ(pasted->getID(), 2);
+            EXPECT_EQ(held->getID(), 1);
+            ASSERT_TRUE(root->getActionProcessor()->undo());
+            EXPECT_EQ(track->getListNode()->countEvents(), 1);
+            EXPECT_EQ(held->getID(), 1);
+            root->deactivate();
+        }
+    }
 }
 
 TEST_F(MarkerMoveTest, AnInsertedMarkerTrackTakesOverFromTheUnplacedOneWhichKeepsItsMarkers)

@@ -233,6 +233,36 @@ TEST(CommandStore, BinaryFormRoundTripsAndEmptyRecordsClearKeys)
 
 }
 
+// A record whose key another command holds takes the key: the holder's assignment leaves the
+// table and is released with it, neither kept nor leaked.
+TEST(CommandStore, ABinaryRecordTakesAHeldKeyAndTheHoldersAssignmentIsReleased)
+{
+    IPtr<GCommandManager> source = freshManager();
+    source->unassignKeys("Edit", "Paste");
+    ASSERT_TRUE(source->unassignKey(UKeyCode(u'x', 0, UModifier::kCtrl)));
+    ASSERT_TRUE(source->assignKey("Edit", "Paste", UKeyCode(u'x', 0, UModifier::kCtrl)));
+    IPtr<FMemoryStream> bytes = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive archive(*bytes, true);
+        ASSERT_TRUE(source->writeBinary(archive));
+    }
+    bytes->seek(0, 0);
+    IPtr<GCommandManager> target = freshManager();
+    IPtr<GKeyCommand> holder(target->findKeyCommand(UKeyCode(u'x', 0, UModifier::kCtrl)));
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(text(holder->getName()), "Cut");
+    ASSERT_EQ(holder->getRefCount(), 2) << "the table's reference and this one";
+    {
+        CmObjectArchive archive(*bytes, false);
+        ASSERT_TRUE(target->readBinary(archive));
+    }
+    GKeyCommand* taken = target->findKeyCommand(UKeyCode(u'x', 0, UModifier::kCtrl));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(text(taken->getName()), "Paste");
+    EXPECT_NE(taken, holder.get());
+    EXPECT_EQ(holder->getRefCount(), 1) << "the table still holds the assignment it removed";
+}
+
 TEST(CommandStore, MacrosAreStoredAndRestoredOnlyWhileEnabled)
 {
     IPtr<GCommandManager> manager = freshManager();

@@ -283,7 +283,15 @@ public:
     VSTAudioChannel* channel = nullptr;
 };
 
-class TakeOverNullDevice : public ::testing::Test, public TakeRig
+// A transport a test makes after the engine, with its clock's source. A base before the rig, it
+// goes only after the engine has stopped: the engine's blocks read the transport in force.
+struct LateTransport
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport;
+};
+
+class TakeOverNullDevice : public ::testing::Test, protected LateTransport, public TakeRig
 {
 protected:
     TakeOverNullDevice() : TakeRig(folderOfTest()) {}
@@ -963,8 +971,7 @@ TEST_F(TakeOverNullDevice, ChannelsOfTheSameFileNameRecordIntoFilesOfTheirOwn)
 // of the arming, beside the take already running, and ends with it.
 TEST_F(TakeOverNullDevice, ATrackArmedWhileTheTransportRecordsDropsInAtThatPosition)
 {
-    ::vorn::testing::SteppedTimerSource source;
-    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
     ASSERT_TRUE(transport->startRecording());

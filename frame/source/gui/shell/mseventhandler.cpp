@@ -649,6 +649,13 @@ bool readStoredRect(const FAttributes& set, const char* name, Rect& rect)
     return true;
 }
 
+// Whether the main loop has its own turn: no modal window, menu or drag runs. A held quit is
+// asked and a handed-over document opened only then, not under the code that started such a loop.
+bool outsideNestedLoops(UController* controller)
+{
+    return !UEventLoop::instance().isTracking() && (!controller || !controller->isModalActive());
+}
+
 } // namespace
 
 const FUID& MsEventHandler::iid()
@@ -1030,6 +1037,7 @@ void MsEventHandler::closeMainWindow(bool skipSave)
     for (const HandOver& pending : handOvers_)
         ::close(pending.fd);
     handOvers_.clear();
+    heldDocuments_.clear();
     if (listener_ >= 0) {
         // Under the lock the file is removed only while it is the one bound, and before the
         // listener closes: a later start replaces only a file whose connections are refused, so
@@ -1159,9 +1167,6 @@ bool MsEventHandler::receiveHandedOver()
         else
             ::close(fd);
     }
-    // The confirmed documents leave the list before any opens: opening one may run a nested
-    // loop whose frame timer reads on.
-    std::vector<String> paths;
     size_t budget = kHandOverBytesPerTick;
     for (size_t i = 0; i < handOvers_.size();) {
         HandOver& pending = handOvers_[i];
@@ -1178,7 +1183,7 @@ bool MsEventHandler::receiveHandedOver()
                 continue;
             }
             if (state == HandOverState::kComplete)
-                paths.push_back(pending.path);
+                heldDocuments_.push_back(pending.path);
             handOvers_.erase(handOvers_.begin() + std::ptrdiff_t(i));
             continue;
         }
@@ -1203,9 +1208,15 @@ bool MsEventHandler::receiveHandedOver()
         ::close(pending.fd);
         handOvers_.erase(handOvers_.begin() + std::ptrdiff_t(i));
     }
-    bool received = false;
+    // Inside a modal window, a menu or a drag the confirmed documents wait for that loop to end:
+    // a document opened in the loop of a file dialog or of an alert shown while a load runs would
+    // load nested in that load, its warnings kept for it rather than told. They leave the list
+    // before any opens: opening one may run a nested loop whose frame timer reads on.
+    if (heldDocuments_.empty() || !outsideNestedLoops(controller))
+        return false;
+    std::vector<String> paths;
+    paths.swap(heldDocuments_);
     for (const String& path : paths) {
-        received = true;
         if (UWindow* frame = frame_) {
             IPtr<UWindow> keep(frame);
             if (frame->isMinimized())
@@ -1217,7 +1228,7 @@ bool MsEventHandler::receiveHandedOver()
             application->openCommandLineDocument(path.text16());
         }
     }
-    return received;
+    return true;
 }
 
 void MsEventHandler::frameTimer()
@@ -1230,7 +1241,7 @@ void MsEventHandler::frameTimer()
     if (endRequested.exchange(0) != 0)
         loop.holdQuit(true);
     bool logonEnding = false;
-    if (!loop.isTracking() && (!controller || !controller->isModalActive()) && loop.takeHeldQuit(logonEnding)) {
+    if (outsideNestedLoops(controller) && loop.takeHeldQuit(logonEnding)) {
         // A quit the user cancelled leaves the session running: the next signal asks again.
         if (!controller || !controller->requestQuit(logonEnding)) {
             if (instance().endSignalsCaught_)

@@ -168,7 +168,10 @@ public:
     // is dropped. Answers the processes that ask for the identification; the frame timer calls
     // it. It never waits: a tick reads what has arrived, up to a byte budget, and a start still
     // writing or not yet confirming is read on at the next ticks. Nothing while the controller asks whether to quit
-    // and once it quits, nor while the application opens no document. True when a document was handed over.
+    // and once it quits, nor while the application opens no document. While a modal window, a
+    // menu or a drag runs, the confirmed documents are held, as a quit is, and open in the order
+    // they came at the first call after that loop ended; the frame window's end drops them.
+    // True when it opened a handed-over document.
     bool receiveHandedOver();
 
     // What the bytes a later start sent so far are.
@@ -259,6 +262,8 @@ private:
     ino_t listenerInode_ = 0;
     pid_t listenerProcess_ = 0;
     std::vector<HandOver> handOvers_;
+    // Confirmed documents not opened yet: they wait for the modal windows, menus and drags.
+    std::vector<String> heldDocuments_;
     bool looping_ = false;
     bool endSignalsCaught_ = false;
     // The dispositions of SIGTERM, SIGINT and SIGHUP before catchEndSignals.

@@ -44,6 +44,7 @@
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
 #include "gui/preferences/gpreferencemanager.h"
+#include "gui/shell/mseventhandler.h"
 #include "gui/shell/uaboutdialog.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/values/fcontroller.h"
@@ -86,7 +87,11 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -1302,6 +1307,83 @@ TEST_F(ProgramProjects, TheWarningsQueuedWhileAProjectLoadsAreToldOnceItOpened)
     ULoadReport::instance().addLine(String("Outside a load."));
     EXPECT_TRUE(ULoadReport::instance().getLines().empty());
     EXPECT_EQ(run("Close"), 1);
+}
+
+// A connection to this start's socket file over which a later start sent the document and then
+// confirmed the answer, this start's frame timer reading meanwhile; -1 when it was not answered.
+// The socket file is reached through its folder, whose path may be too long for an address.
+int handOver(const std::string& document)
+{
+    const std::string address = MsEventHandler::instanceAddress();
+    const size_t slash = address.rfind('/');
+    const int folder = ::open(address.substr(0, slash + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string reach = "/proc/self/fd/" + std::to_string(folder) + address.substr(slash);
+    sockaddr_un place{};
+    place.sun_family = AF_UNIX;
+    if (folder < 0 || reach.size() >= sizeof(place.sun_path)) {
+        if (folder >= 0)
+            ::close(folder);
+        return -1;
+    }
+    std::memcpy(place.sun_path, reach.c_str(), reach.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&place), sizeof(place)) == 0;
+    ::close(folder);
+    const std::string text = document + '\0';
+    if (!connected || ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != ssize_t(text.size())) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    MsEventHandler::instance().receiveHandedOver();
+    char answer = 0;
+    const char confirmed = 1;
+    if (::recv(fd, &answer, 1, MSG_DONTWAIT) != 1 || ::send(fd, &confirmed, 1, MSG_NOSIGNAL) != 1) {
+        ::close(fd);
+        return -1;
+    }
+    MsEventHandler::instance().receiveHandedOver();
+    return fd;
+}
+
+// A project a later start hands over while the File Open dialog is up (the program started a
+// second time with it) opens once the dialog is gone, in a load of its own: the warnings of its
+// load are told, though the user cancels the dialog, and nothing of them is left in the report.
+TEST_F(ProgramProjects, TheWarningsOfAProjectHandedOverWhileTheOpenDialogIsUpAreToldOnceItOpened)
+{
+    PArrangement* project = newProject();
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, pathOf("Handed.vpr")));
+    EXPECT_EQ(run("Close"), 1);
+    ASSERT_TRUE(MsEventHandler::instance().createMainWindow(1)) << "this start listens";
+
+    LoadWhenActivated warner;
+    warner.load = [] { ULoadReport::instance().addLine(String("The handed-over project's warning.")); };
+    MProject::getInstance()->addProjectNotification(&warner);
+    int later = -1;
+    bool inDialog = false;
+    then([&] {
+        inDialog = dialogtest::ScriptedDisplay::frontModal() != nullptr;
+        later = handOver(temp_.native("Handed.vpr"));
+        display().typeKey(key::kEscape);
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Open"), 1);
+    // The frame timer's next tick, the dialog gone.
+    MsEventHandler::instance().receiveHandedOver();
+    const std::string said = testing::internal::GetCapturedStderr();
+    MProject::getInstance()->removeProjectNotification(&warner);
+    EXPECT_TRUE(inDialog) << "handed over while the dialog was up";
+    EXPECT_GE(later, 0) << "answered and confirmed";
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1) << "the handed-over project opened";
+    EXPECT_NE(application->getActiveDocument(), nullptr);
+    EXPECT_NE(said.find("The handed-over project's warning.\n"), std::string::npos) << said;
+    EXPECT_TRUE(ULoadReport::instance().getLines().empty());
+    EXPECT_FALSE(ULoadReport::instance().isCollecting());
+    EXPECT_EQ(run("Close"), 1);
+    MsEventHandler::instance().closeMainWindow(true);
+    if (later >= 0)
+        ::close(later);
 }
 
 TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLayoutAndSaysSoWhenItOpens)

@@ -1402,6 +1402,55 @@ TEST_F(FrameWindowTest, ADocumentHandedOverWhileTheApplicationOpensNoneWaitsUnti
     ::close(later);
 }
 
+// A document handed over while a modal window (a file dialog, an alert), a menu or a drag runs is
+// read, answered and taken at once, so that the later start ends within its wait, but opens only
+// once that loop has ended: opened inside it, its load would run nested in the load or the
+// command that showed the window, and its warnings would be told with that load's or never.
+// Another one taken meanwhile opens after it.
+TEST_F(FrameWindowTest, ADocumentHandedOverWhileAModalWindowMenuOrDragRunsOpensOnceThatLoopEnded)
+{
+    start(0, "\"vorn\"");
+    UEventLoop& loop = UEventLoop::instance();
+    UDesktop& desktop = *UDesktop::instance();
+    struct Nested
+    {
+        const char* name;
+        std::function<void()> begin;
+        std::function<void()> end;
+    };
+    const Nested loops[] = {
+        {"a modal window's loop", [&] { loop.beginLocalLoop(); }, [&] { loop.endLocalLoop(); }},
+        {"a native modal window", [&] { desktop.countNativeModal(true); }, [&] { desktop.countNativeModal(false); }},
+        {"a menu or a drag", [&] { loop.beginTrackingLoop(); }, [&] { loop.endTrackingLoop(); }},
+    };
+    const std::string address = MsEventHandler::instanceAddress();
+    const char confirmed = 1;
+    for (const Nested& nested : loops) {
+        application_->documents.clear();
+        nested.begin();
+        std::vector<int> later;
+        for (const char* document : {"/songs/held first.vorn", "/songs/held second.vorn"}) {
+            later.push_back(connectWithText(address, std::string(document) + '\0'));
+            ASSERT_GE(later.back(), 0) << nested.name;
+            EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << nested.name;
+            char byte = 0;
+            ASSERT_EQ(::recv(later.back(), &byte, 1, MSG_DONTWAIT), 1) << "answered inside " << nested.name;
+            ASSERT_EQ(::send(later.back(), &confirmed, 1, MSG_NOSIGNAL), 1);
+            EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << nested.name;
+            EXPECT_TRUE(peerClosed(later.back())) << "taken inside " << nested.name << ": the later start ends";
+        }
+        EXPECT_TRUE(application_->documents.empty()) << "nothing opens inside " << nested.name;
+        nested.end();
+        EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver()) << nested.name;
+        EXPECT_EQ(application_->documents,
+                  (std::vector<std::u16string>{u"/songs/held first.vorn", u"/songs/held second.vorn"}))
+            << "after " << nested.name;
+        EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << "each opens once";
+        for (int fd : later)
+            ::close(fd);
+    }
+}
+
 TEST_F(FrameWindowTest, ALaterStartGivingUpOnABusyStartLeavesTheSocketFileOfAStartThatTookItsPlace)
 {
     start(0, "\"vorn\"");

@@ -161,9 +161,15 @@ void WinPlatformTimer::timerProcedure(uintptr_t timerId)
             // the timer and so change the list: walk no further.
             if (timer->callback_ && !timer->calling_) {
                 IPtr<WinPlatformTimer> held(timer);
+                // Cleared also when the callback throws and the loop goes on, or the timer
+                // would never be called again.
+                struct Calling
+                {
+                    bool& flag;
+                    ~Calling() { flag = false; }
+                } calling{timer->calling_};
                 timer->calling_ = true;
                 timer->callback_->onTimer(timer);
-                timer->calling_ = false;
             }
             return;
         }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace vorn {
@@ -201,6 +202,30 @@ TEST(Timer, CallbackMayReleaseItsOwnTimerInsideANestedLoop)
     std::this_thread::sleep_for(20ms);
     dispatchThreadTimers();
     EXPECT_EQ(callback.calls, 1);
+}
+
+TEST(Timer, ACallbackThatThrowsIsCalledAgainAtItsNextPeriod)
+{
+    // The message loop reports an exception out of a handler and goes on dispatching.
+    CountingCallback callback;
+    callback.action = [&](Timer*) {
+        if (callback.calls == 1)
+            throw std::runtime_error("handler failed");
+    };
+    IPtr<Timer> timer = IPtr<Timer>::adopt(Timer::create(&callback, 10));
+    ASSERT_TRUE(timer);
+    bool thrown = false;
+    const auto deadline = Clock::now() + 10s;
+    while (callback.calls < 2 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        try {
+            dispatchThreadTimers();
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(callback.calls, 2) << "the timer fell silent after the exception";
 }
 
 TEST(Timer, TimerWithoutCallbackRunsQuietly)

@@ -104,9 +104,10 @@ public:
     // seconds) and keeps its distances; input captured while it ran lies where it was played. A
     // note whose note-off never came or came in a later lap lasts to the right locator of its
     // time when it was played, with the transport running, before that locator, else 0.5 s; one
-    // whose note-off came at its own time lasts 0.5 s. False, with nothing changed, when there is no active project (no reason), no
-    // record-enabled MIDI track or nothing captured (the reason is then the alert's text), or
-    // when a part is refused (no reason): no part is then left and the captured input is kept.
+    // whose note-off came at its own time lasts 0.5 s. False, with nothing changed, when there is
+    // no active project (no reason), no record-enabled MIDI track or nothing captured (the reason
+    // is then the alert's text), or when a part is refused (no reason): no part is then left and
+    // the captured input is kept.
     // GUI thread.
     bool createParts(double position, const char16_t** reason = nullptr);
 

@@ -237,7 +237,8 @@ bool VSTAudioChannel::prepareRecordFile()
     // The chosen type gives the file's form and extension; without one a Wave file is made.
     const FFileType* chosen = deck->getRecordFileType();
     const FFileType& type = chosen ? *chosen : *AudioFileTypes::getBuiltIn(AudioFileTypes::kWave);
-    const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
+    const int32_t depth = deck->getRecordBitDepth();
+    const int32_t bits = depth == 24 || depth == 32 ? depth : 16;
     if (!makeRecordFile(*folder, *arrangement, type, bits)) {
         guard.unlock();
         showRecordAlert(u"Could not create record file!");

@@ -133,8 +133,9 @@ public:
     void startup(UApplication* application);
     // From start-up until the message loop ends, SIGTERM, SIGINT and SIGHUP (the terminal
     // closing) are noted for the frame timer (see messageLoop); one ignored when they were first
-    // caught (a SIGHUP under "nohup", a SIGINT in a script's background job) is left ignored. releaseEndSignals puts back the dispositions they
-    // replaced and forgets a signal not yet taken. Both may be called again. Main thread.
+    // caught (a SIGHUP under "nohup", a SIGINT in a script's background job) is left ignored.
+    // releaseEndSignals puts back the dispositions they replaced and forgets a signal not yet
+    // taken. Both may be called again. Main thread.
     void catchEndSignals();
     void releaseEndSignals();
     // Where a stored frame rectangle puts the frame: unchanged when it overlaps or touches the

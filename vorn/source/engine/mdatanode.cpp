@@ -21,8 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -800,7 +799,7 @@ MListNode* newNodeLike(const MListNode* node)
 namespace {
 
 // The content nodes met in one deep copy, each with its copy.
-using NodeCopies = std::vector<std::pair<MListNode*, IPtr<MListNode>>>;
+using NodeCopies = std::unordered_map<const MListNode*, IPtr<MListNode>>;
 
 // A clone of the node whose parts hold copies of their content in turn: a clone of a part
 // shares its original's content. Parts that share one node share its one copy, as they do when
@@ -815,12 +814,9 @@ MListNode* cloneWithOwnContent(const MListNode& node, NodeCopies& copies)
         MListNode* shared = event->isPart() ? event->getListNode() : nullptr;
         if (!shared)
             continue;
-        auto known = std::find_if(copies.begin(), copies.end(),
-                                  [shared](const auto& entry) { return entry.first == shared; });
-        if (known == copies.end()) {
-            copies.emplace_back(shared, IPtr<MListNode>::adopt(cloneWithOwnContent(*shared, copies)));
-            known = copies.end() - 1;
-        }
+        auto known = copies.find(shared);
+        if (known == copies.end())
+            known = copies.emplace(shared, IPtr<MListNode>::adopt(cloneWithOwnContent(*shared, copies))).first;
         event->setListNode(known->second.get());
     }
     return copied;

@@ -552,14 +552,13 @@ void UController::runUntilClosed(UWindow* window)
         return;
     IPtr<UWindow> holder(window);
     UEventLoop& loop = UEventLoop::instance();
-    loop.beginLocalLoop();
+    const LocalLoopMark mark(loop);
     // As in any modal loop of the platform, the idle pass goes on: posted messages (a posted
     // close among them) arrive also when no main loop runs around this one.
     while (window->isOpen() && !loop.isStopped()) {
         loop.dispatchOne();
         idle(true);
     }
-    loop.endLocalLoop();
 }
 
 // ---- mouse

@@ -65,7 +65,8 @@ public:
     void stop() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
 
-    // Local loops (modal windows that run until closed) announce themselves here.
+    // Local loops (modal windows that run until closed) announce themselves here, through a
+    // LocalLoopMark that ends the announcement however the loop is left.
     void beginLocalLoop() { ++localLoops_; }
     void endLocalLoop() { --localLoops_; }
     int32_t countLocalLoops() const { return localLoops_; }
@@ -109,18 +110,23 @@ private:
     int32_t cursorCount_ = 0;
 };
 
-// The announcement of a tracking loop for its scope: an exception that leaves the loop (a drop
-// handler's, say) ends it too, so that later quits are not held for a loop that is gone.
-class TrackingLoopMark
+// The announcement of a local or a tracking loop for its scope: an exception that leaves the loop
+// (an idle pass's, a drop handler's) ends it too, so that later quits and handed-over documents
+// are not held for a loop that is gone.
+template <void (UEventLoop::*Begin)(), void (UEventLoop::*End)()>
+class LoopMark
 {
 public:
-    explicit TrackingLoopMark(UEventLoop& loop) : loop_(loop) { loop_.beginTrackingLoop(); }
-    ~TrackingLoopMark() { loop_.endTrackingLoop(); }
-    TrackingLoopMark(const TrackingLoopMark&) = delete;
-    TrackingLoopMark& operator=(const TrackingLoopMark&) = delete;
+    explicit LoopMark(UEventLoop& loop) : loop_(loop) { (loop_.*Begin)(); }
+    ~LoopMark() { (loop_.*End)(); }
+    LoopMark(const LoopMark&) = delete;
+    LoopMark& operator=(const LoopMark&) = delete;
 
 private:
     UEventLoop& loop_;
 };
+
+using LocalLoopMark = LoopMark<&UEventLoop::beginLocalLoop, &UEventLoop::endLocalLoop>;
+using TrackingLoopMark = LoopMark<&UEventLoop::beginTrackingLoop, &UEventLoop::endTrackingLoop>;
 
 } // namespace vorn

@@ -484,13 +484,14 @@ int32_t UWindow::runModal()
     if (isOpen())
         platform_->setModalState(MsWindow::kModalNoLoop);
     UEventLoop& loop = UEventLoop::instance();
-    loop.beginLocalLoop();
-    while (isOpen() && modalResult_ == kModalRefused && !loop.isStopped()) {
-        loop.dispatchOne();
-        if (controller)
-            controller->idle(true);
+    {
+        const LocalLoopMark mark(loop);
+        while (isOpen() && modalResult_ == kModalRefused && !loop.isStopped()) {
+            loop.dispatchOne();
+            if (controller)
+                controller->idle(true);
+        }
     }
-    loop.endLocalLoop();
     if (controller)
         controller->setMousePressInProgress(wasPressing);
     int32_t result = modalResult_ == kModalAccepted ? kModalAccepted : kModalCancelled;

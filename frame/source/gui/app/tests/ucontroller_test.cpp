@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -648,6 +650,45 @@ TEST_F(ControllerLoop, NestedLoopRunsIdleAndReturnsWhenItsWindowCloses)
     EXPECT_TRUE(modalInside);
     EXPECT_FALSE(controller().isModalActive());
     EXPECT_EQ(passesAfter, 2) << "the main loop goes on after the nested one";
+}
+
+// A modal loop left by an exception of its idle pass (a deferred change whose handler throws) is
+// no longer counted as running once its window has closed: counted on, it would hold every later quit and every document
+// a later start hands over for a modal window that is gone.
+TEST_F(ControllerLoop, AModalLoopLeftByAnExceptionIsNoLongerCountedAsRunning)
+{
+    class Failing : public FObject
+    {
+    public:
+        void update(FUnknown*, int32_t) override { throw std::runtime_error("update failed"); }
+    };
+    class Dialog : public UWindow
+    {
+    public:
+        Dialog() : UWindow(URect(100, 100, 300, 200), 0, ConstString("modal")) {}
+        int32_t getWindowKind() const override { return 2; }
+    };
+    struct Run
+    {
+        const char* name;
+        std::function<void(UWindow*)> run;
+    };
+    const Run runs[] = {
+        {"the controller's modal loop", [&](UWindow* window) { controller().runUntilClosed(window); }},
+        {"a modal window's run", [](UWindow* window) { window->runModal(); }},
+    };
+    for (const Run& run : runs) {
+        IPtr<UWindow> window = IPtr<UWindow>::adopt(new Dialog());
+        ASSERT_TRUE(window->open()) << run.name;
+        IPtr<CmObject> changing = IPtr<CmObject>::adopt(new CmObject());
+        Failing failing;
+        FObject::addDependent(changing, &failing);
+        changing->deferUpdate();
+        EXPECT_THROW(run.run(window), std::runtime_error) << run.name;
+        FObject::removeDependent(changing, &failing);
+        window->close();
+        EXPECT_FALSE(controller().isModalActive()) << "after " << run.name << ", its window closed";
+    }
 }
 
 // ---- the disabled application

@@ -113,7 +113,6 @@ private:
         return sentAll;
     }
 
-
     std::string sent_;
     std::string answered_;
     bool setupSent_ = false;

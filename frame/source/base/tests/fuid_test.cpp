@@ -4,12 +4,12 @@
 #include "base/fobject.h"
 #include "freshprocess.h"
 #include "openfilelimit.h"
+#include "seccompfilter.h"
 
 #include <gtest/gtest.h>
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <fcntl.h>
@@ -85,8 +85,7 @@ bool refuseGetrandom()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return installSeccompFilter(refuse);
 }
 
 // Where the kernel's generator call is missing, the random device still gives identifiers.
@@ -116,8 +115,7 @@ bool refuseInheritableOpens()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EMFILE),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return installSeccompFilter(refuse);
 }
 
 // The random device, read where getrandom is missing, is opened close-on-exec: a program that

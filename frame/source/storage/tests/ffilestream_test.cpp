@@ -11,13 +11,13 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fprogresshook.h"
 #include "storage/tests/filetesting.h"
+#include "seccompfilter.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -117,8 +117,7 @@ bool refuseCalls(int renameError, int linkError)
         BPF_STMT(BPF_RET | BPF_K, linkError != 0 ? SECCOMP_RET_ERRNO | uint32_t(linkError) : SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return installSeccompFilter(refuse);
 }
 
 // A stream that keeps an existing target writes "new" over the path and closes; answers 0 when
@@ -196,8 +195,7 @@ bool refuseMoveAcrossFileSystems(int folderError)
         BPF_STMT(BPF_RET | BPF_K, folderError != 0 ? SECCOMP_RET_ERRNO | uint32_t(folderError) : SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return installSeccompFilter(refuse);
 }
 
 // A move across file systems removes the old name only once the new name is on the disk, its

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "storage/fnpath.h"
+#include "seccompfilter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 #include <linux/seccomp.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,8 +53,7 @@ inline bool skipChangesOfMode()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(skipChmod)), skipChmod};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return installSeccompFilter(skipChmod);
 }
 
 // What the trap of fsync below watches and answers: the name whose folder sync counts, the
@@ -100,8 +99,7 @@ inline bool trapSyncs(const char* watched, int syncError, int renameError)
         BPF_STMT(BPF_RET | BPF_K, renameError != 0 ? SECCOMP_RET_ERRNO | uint32_t(renameError) : SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(trap)), trap};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return installSeccompFilter(trap);
 }
 
 // What a child process under trapSyncs answers of a move or a save.

@@ -25,6 +25,7 @@
 #include "midi/mmidievents.h"
 #include "ratio.h"
 
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -85,6 +86,17 @@ size_t copyEvents(const std::vector<MEvent*>& events, int32_t passes)
     return copied;
 }
 
+// Runs the step (an edit and its undo) side by side with its reference, copying the notes into a
+// vector twice, once for the edit and once for its undo; notes is the complexity's n.
+template <class Step>
+void compareWithCopyingTwice(benchmark::State& state, const std::vector<MEvent*>& events, int32_t notes, Step&& step)
+{
+    size_t copied = 0;
+    bench::compareSideBySide(state, 1, std::forward<Step>(step), [&] { copied += copyEvents(events, 2); });
+    benchmark::DoNotOptimize(copied);
+    state.SetComplexityN(notes);
+}
+
 // The note counts an edit's growth is measured over: the smallest, doubled and doubled again.
 void overNotes(benchmark::internal::Benchmark* benchmark, int64_t smallest)
 {
@@ -138,23 +150,17 @@ void BM_MoveSelectedEventsPastTheirSpanAndUndo(benchmark::State& state)
     const double shift = 0.25 * notes + 60.0;
     GActionProcessor* history = root->getActionProcessor();
     bool ok = true;
-    size_t copied = 0;
-    bench::compareSideBySide(
-        state, 1,
-        [&] {
-            auto* macro = new MMacroCommand;
-            for (MEvent* event : events)
-                macro->addCommand(new MMoveInsideCommand(event, node, event->getStart() + shift, event->getPriority()));
-            ok = ok && macro->executeAsAction(u"Move", root.get());
-            macro->release();
-            ok = ok && history->undo();
-            history->clearHistory();
-        },
-        [&] { copied += copyEvents(events, 2); });
+    compareWithCopyingTwice(state, events, notes, [&] {
+        auto* macro = new MMacroCommand;
+        for (MEvent* event : events)
+            macro->addCommand(new MMoveInsideCommand(event, node, event->getStart() + shift, event->getPriority()));
+        ok = ok && macro->executeAsAction(u"Move", root.get());
+        macro->release();
+        ok = ok && history->undo();
+        history->clearHistory();
+    });
     if (!ok || events.back()->getStart() != 0.25 * (notes - 1))
         state.SkipWithError("the move or its undo failed");
-    benchmark::DoNotOptimize(copied);
-    state.SetComplexityN(notes);
 }
 BENCHMARK(BM_MoveSelectedEventsPastTheirSpanAndUndo)->Apply(overThousandsOfNotes);
 
@@ -257,21 +263,15 @@ void BM_DeleteTimeOfHalfTheNotesAndUndo(benchmark::State& state)
     const double span = 0.25 * notes;
     GActionProcessor* history = root->getActionProcessor();
     bool ok = true;
-    size_t copied = 0;
-    bench::compareSideBySide(
-        state, 1,
-        [&] {
-            MCommandPreparer preparer(root.get());
-            ok = ok && track->getEditMethods().deleteTime(preparer, trackContext, span / 4 + 0.1, span / 2, false,
-                                                          false, nullptr);
-            ok = ok && preparer.commit(u"Delete Time") && history->undo();
-            history->clearHistory();
-        },
-        [&] { copied += copyEvents(events, 2); });
+    compareWithCopyingTwice(state, events, notes, [&] {
+        MCommandPreparer preparer(root.get());
+        ok = ok && track->getEditMethods().deleteTime(preparer, trackContext, span / 4 + 0.1, span / 2, false,
+                                                      false, nullptr);
+        ok = ok && preparer.commit(u"Delete Time") && history->undo();
+        history->clearHistory();
+    });
     if (!ok || track->getListNode()->countEvents() != notes || events.back()->getStart() != 0.25 * (notes - 1))
         state.SkipWithError("the deletion or its undo failed");
-    benchmark::DoNotOptimize(copied);
-    state.SetComplexityN(notes);
 }
 BENCHMARK(BM_DeleteTimeOfHalfTheNotesAndUndo)->Apply(overThousandsOfNotes);
 
@@ -291,22 +291,16 @@ void BM_SwitchATrackToSamplesAndUndo(benchmark::State& state)
     const MContext trackContext(MContext(root.get()), track);
     const TTimeDomain samples(kTimeSamples, 48000.0);
     bool ok = true;
-    size_t copied = 0;
-    bench::compareSideBySide(
-        state, 1,
-        [&] {
-            auto* macro = new MMacroCommand;
-            ok = ok && track->switchDomain(trackContext, macro, samples, &track->getEditMethods()) &&
-                 macro->executeAsAction(u"Domain", root.get());
-            macro->release();
-            ok = ok && history->undo();
-            history->clearHistory();
-        },
-        [&] { copied += copyEvents(events, 2); });
+    compareWithCopyingTwice(state, events, notes, [&] {
+        auto* macro = new MMacroCommand;
+        ok = ok && track->switchDomain(trackContext, macro, samples, &track->getEditMethods()) &&
+             macro->executeAsAction(u"Domain", root.get());
+        macro->release();
+        ok = ok && history->undo();
+        history->clearHistory();
+    });
     if (!ok || node->getDomain().getKind() != kTimeSeconds || events.back()->getStart() != 0.25 * (notes - 1))
         state.SkipWithError("the switch or its undo failed");
-    benchmark::DoNotOptimize(copied);
-    state.SetComplexityN(notes);
 }
 BENCHMARK(BM_SwitchATrackToSamplesAndUndo)->Apply(overThousandsOfNotes);
 
@@ -334,30 +328,24 @@ void BM_PasteManyEventsWithAMarkerAndUndo(benchmark::State& state)
         events.push_back(new MMidiNote(0.25 * e, 0.2, 60));
     GActionProcessor* history = root->getActionProcessor();
     bool ok = true;
-    size_t copied = 0;
-    bench::compareSideBySide(
-        state, 1,
-        [&] {
-            auto* macro = new MMacroCommand;
-            for (MEvent* event : events)
-                macro->addCommand(new MInsertCommand(static_cast<MEvent*>(event->clone()), track->getListNode()));
-            auto* marker = static_cast<MMarkerEvent*>(original->clone());
-            marker->setStart(8.0);
-            macro->addCommand(new MInsertCommand(marker, markers->getListNode()));
-            ok = ok && macro->executeAsAction(u"Paste", root.get()) && track->getListNode()->countEvents() == notes;
-            macro->release();
-            ok = ok && history->undo();
-            history->clearHistory();
-            root->deliverChanges();
-        },
-        [&] { copied += copyEvents(events, 2); });
+    compareWithCopyingTwice(state, events, notes, [&] {
+        auto* macro = new MMacroCommand;
+        for (MEvent* event : events)
+            macro->addCommand(new MInsertCommand(static_cast<MEvent*>(event->clone()), track->getListNode()));
+        auto* marker = static_cast<MMarkerEvent*>(original->clone());
+        marker->setStart(8.0);
+        macro->addCommand(new MInsertCommand(marker, markers->getListNode()));
+        ok = ok && macro->executeAsAction(u"Paste", root.get()) && track->getListNode()->countEvents() == notes;
+        macro->release();
+        ok = ok && history->undo();
+        history->clearHistory();
+        root->deliverChanges();
+    });
     if (!ok || track->getListNode()->countEvents() != 0)
         state.SkipWithError("the paste or its undo failed");
     for (MEvent* event : events)
         event->release();
     root->deactivate();
-    benchmark::DoNotOptimize(copied);
-    state.SetComplexityN(notes);
 }
 BENCHMARK(BM_PasteManyEventsWithAMarkerAndUndo)->Apply(overThousandsOfNotes);
 
@@ -378,21 +366,15 @@ void BM_DeleteAGroupOfNotesAndUndo(benchmark::State& state)
     group->release();
     const MContext trackContext(MContext(root.get()), track);
     GActionProcessor* history = root->getActionProcessor();
-    size_t copied = 0;
-    bench::compareSideBySide(
-        state, 1,
-        [&] {
-            MCommandPreparer preparer(root.get());
-            for (MEvent* event : events)
-                preparer.removeEvent(event, trackContext, false, false);
-            ok = ok && preparer.commit(u"Delete") && track->getListNode()->countEvents() == 0 && history->undo();
-            history->clearHistory();
-        },
-        [&] { copied += copyEvents(events, 2); });
+    compareWithCopyingTwice(state, events, notes, [&] {
+        MCommandPreparer preparer(root.get());
+        for (MEvent* event : events)
+            preparer.removeEvent(event, trackContext, false, false);
+        ok = ok && preparer.commit(u"Delete") && track->getListNode()->countEvents() == 0 && history->undo();
+        history->clearHistory();
+    });
     if (!ok || track->getListNode()->countEvents() != notes)
         state.SkipWithError("the deletion or its undo failed");
-    benchmark::DoNotOptimize(copied);
-    state.SetComplexityN(notes);
 }
 BENCHMARK(BM_DeleteAGroupOfNotesAndUndo)->Apply(overHundredsOfNotes);
 
@@ -407,22 +389,16 @@ void BM_SplitManyNotesUndoAndLetTheStepGo(benchmark::State& state)
     const MContext trackContext(MContext(p.root.get()), p.track);
     GActionProcessor* history = p.root->getActionProcessor();
     bool ok = true;
-    size_t copied = 0;
-    bench::compareSideBySide(
-        state, 1,
-        [&] {
-            MCommandPreparer preparer(p.root.get());
-            for (MEvent* event : p.events)
-                ok = ok && preparer.splitAt(event, trackContext, event->getStart() + 0.1);
-            ok = ok && preparer.commit(u"Split") && p.node->countEvents() == 2 * notes && history->undo();
-            history->clearHistory();
-        },
-        [&] { copied += copyEvents(p.events, 2); });
+    compareWithCopyingTwice(state, p.events, notes, [&] {
+        MCommandPreparer preparer(p.root.get());
+        for (MEvent* event : p.events)
+            ok = ok && preparer.splitAt(event, trackContext, event->getStart() + 0.1);
+        ok = ok && preparer.commit(u"Split") && p.node->countEvents() == 2 * notes && history->undo();
+        history->clearHistory();
+    });
     MReplaceCommand::endReplacementBatch();
     if (!ok || p.node->countEvents() != notes)
         state.SkipWithError("the split or its undo failed");
-    benchmark::DoNotOptimize(copied);
-    state.SetComplexityN(notes);
 }
 BENCHMARK(BM_SplitManyNotesUndoAndLetTheStepGo)->Apply(overThousandsOfNotes);
 

@@ -89,6 +89,15 @@ std::unique_ptr<OsWindow> popupWindow(OsDisplay& display, const Rect& rect, OsWi
     return display.createWindow(params, listener);
 }
 
+// A top-level window with a caption at (20, 20, 120, 80), not shown; null when it cannot be made.
+std::unique_ptr<OsWindow> captionWindow(OsDisplay& display, OsWindowListener* listener)
+{
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 120, 80);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    return display.createWindow(params, listener);
+}
+
 // The X window's place in its parent and its size, as the server has them.
 Rect xGeometry(Display* dpy, const OsWindow& window)
 {
@@ -273,10 +282,7 @@ TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
 TEST_F(X11DisplayOnAServer, TheTitleIsWholeInNetWmNameAndLatin1InWmName)
 {
     Painter painter;
-    OsWindowParams params;
-    params.clientRect = Rect(20, 20, 120, 80);
-    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
-    auto window = display->createWindow(params, &painter);
+    auto window = captionWindow(*display, &painter);
     ASSERT_NE(window, nullptr);
     Display* dpy = display->display();
     const Window id = Window(window->nativeHandle());
@@ -904,10 +910,7 @@ protected:
 TEST_F(X11DisplayOnItsOwnServer, KeypadKeysAreToldFromTheKeysWhoseVirtualKeysTheyShare)
 {
     Painter painter;
-    OsWindowParams params;
-    params.clientRect = Rect(20, 20, 120, 80);
-    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
-    auto window = display->createWindow(params, &painter);
+    auto window = captionWindow(*display, &painter);
     ASSERT_NE(window, nullptr);
     window->show(OsShowCommand::show);
     ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
@@ -983,10 +986,7 @@ TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
     ASSERT_NE(display, nullptr);
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program stays in the C locale";
     Painter painter;
-    OsWindowParams params;
-    params.clientRect = Rect(20, 20, 120, 80);
-    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
-    auto window = display->createWindow(params, &painter);
+    auto window = captionWindow(*display, &painter);
     ASSERT_NE(window, nullptr);
     window->show(OsShowCommand::show);
     ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
@@ -1020,10 +1020,7 @@ TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
 TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     Painter painter;
-    OsWindowParams params;
-    params.clientRect = Rect(20, 20, 120, 80);
-    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
-    auto window = display->createWindow(params, &painter);
+    auto window = captionWindow(*display, &painter);
     ASSERT_NE(window, nullptr);
     window->show(OsShowCommand::show);
     ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));

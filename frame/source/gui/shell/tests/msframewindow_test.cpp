@@ -327,6 +327,18 @@ protected:
         EXPECT_TRUE(waitsInPoll(later)) << "past its answer wait: confirmed, for the end";
         return later;
     }
+    // A later start on the display with a document: one that runs itself leaves this start's
+    // documents as they were, one that hands over has it opened here.
+    void expectLaterStartOnDisplay(const char* display, bool runs)
+    {
+        SCOPED_TRACE(display);
+        EXPECT_EQ(laterStartEnded(forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 10000, 10000, display)),
+                  runs);
+        const std::vector<std::u16string> opened =
+            runs ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"/songs/second.vorn"};
+        EXPECT_EQ(application_->documents, opened);
+        application_->documents.clear();
+    }
     // A fake first start listening at listener: accepts a later start, reads its text whole,
     // answers it and waits for its confirmation, left unread. Given lock, it takes the folder's
     // lock (the later start made its file before it connected) before it answers, so that it
@@ -504,15 +516,8 @@ TEST_F(FrameWindowTest, ALaterStartOnAnotherDisplayRunsItselfAndOneOnTheSameDisp
         const char* display;
         bool runs;
     } cases[] = {{":92", true}, {"localhost:91.0", true}, {":91.0", false}, {"unix:91", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.display);
-        EXPECT_EQ(laterStartEnded(forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 10000, 10000, c.display)),
-                  c.runs);
-        const std::vector<std::u16string> opened =
-            c.runs ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"/songs/second.vorn"};
-        EXPECT_EQ(application_->documents, opened);
-        application_->documents.clear();
-    }
+    for (const auto& c : cases)
+        expectLaterStartOnDisplay(c.display, c.runs);
 }
 
 // A display named by a long host (an X server reached over the network) still gives a socket
@@ -531,15 +536,8 @@ TEST_F(FrameWindowTest, ALaterStartOnADisplayOfALongHostNameHandsOverAsOnAnyOthe
         const char* display;
         bool runs;
     } cases[] = {{other.c_str(), true}, {firstScreen.c_str(), false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.display);
-        EXPECT_EQ(laterStartEnded(forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 10000, 10000, c.display)),
-                  c.runs);
-        const std::vector<std::u16string> opened =
-            c.runs ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"/songs/second.vorn"};
-        EXPECT_EQ(application_->documents, opened);
-        application_->documents.clear();
-    }
+    for (const auto& c : cases)
+        expectLaterStartOnDisplay(c.display, c.runs);
 }
 
 TEST_F(FrameWindowTest, ARelativeDocumentOpensFromTheFolderTheStartWasIn)

@@ -2,12 +2,14 @@
 // bitmaps beside memcpy of the rows, a scroll inside one bitmap (down, up, right) beside memmove of
 // the rows in an order that reads each row before it is written, an inverting transfer beside a
 // plain loop, and stretched transfers, nearest-pixel and halftone, beside Cairo scaling the same
-// image with its nearest and good filters.
+// image with its nearest and good filters, and the conversion of a window's pixels into a 16-bit
+// (5-6-5), a 30-bit and an 8-bit (3-3-2) screen's beside pixman converting the same image into those formats.
 #include "gui/os/pixelops.h"
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -159,6 +161,49 @@ void BM_StretchAgainstCairo(benchmark::State& state)
     cairo_surface_destroy(from);
 }
 BENCHMARK(BM_StretchAgainstCairo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A window's pixels converted for a screen of another format, row by row as the window shows
+// them, against pixman's copy into that format. The two round a channel's level differently
+// (pixman drops the low bits, the window rounds to the nearest, which takes a multiplication a
+// channel), so only their times compare.
+void BM_ScreenConversionAgainstPixman(benchmark::State& state)
+{
+    struct Screen
+    {
+        OsVisualLevels levels;
+        int32_t bitsPerPixel;
+        pixman_format_code_t format;
+    };
+    const Screen screens[] = {{OsVisualLevels(0xF800, 0x07E0, 0x001F), 16, PIXMAN_r5g6b5},
+                              {OsVisualLevels(0x3FF00000, 0x000FFC00, 0x000003FF), 32, PIXMAN_x2r10g10b10},
+                              {OsVisualLevels(0xE0, 0x1C, 0x03), 8, PIXMAN_r3g3b2}};
+    const Screen& screen = screens[state.range(0)];
+    const OsVisualLevels& levels = screen.levels;
+    const int32_t bitsPerPixel = screen.bitsPerPixel;
+    const int32_t stride = kWidth * bitsPerPixel / 8;
+    const Bitmap source(kWidth, kHeight);
+    std::vector<uint32_t> own(size_t(stride) * kHeight / 4);
+    std::vector<uint32_t> theirs(own.size());
+    pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
+                                                    reinterpret_cast<uint32_t*>(source.view.data), source.view.stride);
+    pixman_image_t* to = pixman_image_create_bits(screen.format, kWidth, kHeight,
+                                                  theirs.data(), stride);
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            auto* rows = reinterpret_cast<uint8_t*>(own.data());
+            for (int32_t y = 0; y < kHeight; ++y)
+                levels.convertRow(&source.pixels[size_t(y) * kWidth], kWidth, rows + size_t(y) * stride, bitsPerPixel);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+            benchmark::ClobberMemory();
+        });
+    pixman_image_unref(to);
+    pixman_image_unref(from);
+}
+BENCHMARK(BM_ScreenConversionAgainstPixman)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include "base/saturatedcoordinate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,16 @@ uint32_t mulDiv255(uint32_t value, uint32_t alpha)
 {
     return (value * alpha + 127) / 255;
 }
+
+#if defined(__SSE2__)
+// mulDiv255 in each 16-bit lane, for values and factors up to 255: (p + 128) * 257 >> 16 is
+// (p + 127) / 255 for every product p up to 255 x 255.
+__m128i mulDiv255(__m128i values, __m128i factors)
+{
+    const __m128i product = _mm_add_epi16(_mm_mullo_epi16(values, factors), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(product, _mm_set1_epi16(257));
+}
+#endif
 
 // The ternary operation's bitwise result over whole words.
 uint32_t ternary(uint8_t code, uint32_t p, uint32_t s, uint32_t d)
@@ -466,23 +477,19 @@ inline OsPixel blendPixel(OsPixel sp, OsPixel dp, uint8_t constantAlpha, bool pe
 
 #if defined(__SSE2__)
 // blendPixel at full constant alpha, four pixels at a time; answers how many of the n pixels it
-// composited (a multiple of four), the rest being the caller's. The bytes are blendPixel's:
-// (t + 1 + (t >> 8)) >> 8 is t / 255 for every t up to 255 x 255 + 127, and the saturating pack
-// is the clamp at 255. load(i) gives the four source pixels for destination pixels i to i + 3.
+// composited (a multiple of four), the rest being the caller's. The bytes are blendPixel's, the
+// saturating pack being the clamp at 255. load(i) gives the four source pixels for destination
+// pixels i to i + 3.
 template <class Load>
 int32_t blendFullAlphaRun(OsPixel* d, int32_t n, bool perPixelAlpha, Load load)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
-    const __m128i half = _mm_set1_epi16(127);
-    const __m128i one = _mm_set1_epi16(1);
     const __m128i opaque = _mm_set1_epi32(perPixelAlpha ? 0 : int32_t(0xFF000000u));
     // Composites two pixels widened to 16-bit channels.
     const auto two = [&](__m128i source, __m128i destination) {
         const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(destination, _mm_sub_epi16(full, alpha)), half);
-        const __m128i quotient = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
-        return _mm_add_epi16(source, quotient);
+        return _mm_add_epi16(source, mulDiv255(destination, _mm_sub_epi16(full, alpha)));
     };
     int32_t x = 0;
     for (; x + 4 <= n; x += 4) {
@@ -562,6 +569,94 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
             }
         }
     });
+}
+
+namespace {
+
+// A channel's 8-bit level scaled to the width of its mask, in the mask's place.
+uint32_t channelLevel(uint32_t level, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const unsigned long top = mask >> shift;
+    return uint32_t(((level * top + 127) / 255) << shift);
+}
+
+template <class Out>
+void convertInto(const OsVisualLevels& levels, const OsPixel* from, int32_t begin, int32_t count, Out* to)
+{
+    for (int32_t x = begin; x < count; ++x)
+        to[x] = Out(levels.pixelOf(from[x]));
+}
+
+#if defined(__SSE2__)
+// Converts the pixels of whole groups of eight into 16-bit (or, narrowed, 8-bit) screen pixels,
+// each channel rounded as channelLevel rounds it, for tops of at most 255. Answers the pixels
+// converted.
+int32_t convertGroups(const OsPixel* from, int32_t count, void* to, bool bytes, const uint32_t (&tops)[3],
+                      const int (&shifts)[3])
+{
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    __m128i top[3];
+    __m128i shift[3];
+    for (int c = 0; c < 3; ++c) {
+        top[c] = _mm_set1_epi16(int16_t(tops[c]));
+        shift[c] = _mm_cvtsi32_si128(shifts[c]);
+    }
+    const int32_t groups = count / 8 * 8;
+    for (int32_t x = 0; x < groups; x += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x + 4));
+        const auto channel = [&](int shiftWithin, int c) {
+            const __m128i levels = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shiftWithin), byte),
+                                                   _mm_and_si128(_mm_srli_epi32(high, shiftWithin), byte));
+            return _mm_sll_epi16(mulDiv255(levels, top[c]), shift[c]);
+        };
+        const __m128i out = _mm_or_si128(_mm_or_si128(channel(16, 0), channel(8, 1)), channel(0, 2));
+        if (bytes)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<uint8_t*>(to) + x), _mm_packus_epi16(out, out));
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint16_t*>(to) + x), out);
+    }
+    return groups;
+}
+#endif
+
+} // namespace
+
+OsVisualLevels::OsVisualLevels(unsigned long redMask, unsigned long greenMask, unsigned long blueMask)
+{
+    const unsigned long masks[3] = {redMask, greenMask, blueMask};
+    narrow_ = true;
+    for (int channel = 0; channel < 3; ++channel) {
+        for (uint32_t level = 0; level < 256; ++level)
+            levels_[channel][level] = channelLevel(level, masks[channel]);
+        const unsigned long mask = masks[channel];
+        shifts_[channel] = mask == 0 ? 0 : std::countr_zero(mask);
+        tops_[channel] = uint32_t(std::min<unsigned long>(mask >> shifts_[channel], 0xFFFFFFFFul));
+        narrow_ = narrow_ && mask <= 0xFFFF && tops_[channel] <= 255;
+    }
+}
+
+bool OsVisualLevels::convertRow(const OsPixel* from, int32_t count, void* to, int32_t bitsPerPixel) const
+{
+    if (bitsPerPixel == 32) {
+        convertInto(*this, from, 0, count, static_cast<uint32_t*>(to));
+        return true;
+    }
+    if (bitsPerPixel != 16 && bitsPerPixel != 8)
+        return false;
+    int32_t done = 0;
+#if defined(__SSE2__)
+    if (narrow_)
+        done = convertGroups(from, count, to, bitsPerPixel == 8, tops_, shifts_);
+#endif
+    if (bitsPerPixel == 16)
+        convertInto(*this, from, done, count, static_cast<uint16_t*>(to));
+    else
+        convertInto(*this, from, done, count, static_cast<uint8_t*>(to));
+    return true;
 }
 
 } // namespace vorn

@@ -120,6 +120,33 @@ void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& sr
 void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src, const Rect& srcRect,
                   uint8_t constantAlpha, bool perPixelAlpha, const OsRegion* clip);
 
+// The pixel format of a true-colour screen: each 8-bit channel level scaled to the width of its
+// mask and put in the mask's place, looked up by table since a window's every shown pixel passes.
+class OsVisualLevels
+{
+public:
+    OsVisualLevels() = default;
+    OsVisualLevels(unsigned long redMask, unsigned long greenMask, unsigned long blueMask);
+
+    // The screen's pixel of a pixel's colour bytes; its alpha is left out.
+    uint32_t pixelOf(OsPixel p) const
+    {
+        return levels_[0][(p >> 16) & 0xFF] | levels_[1][(p >> 8) & 0xFF] | levels_[2][p & 0xFF];
+    }
+    // Converts count pixels into a row of the screen's pixels of 8, 16 or 32 bits in the host's
+    // byte order; answers false, writing nothing, for any other size.
+    bool convertRow(const OsPixel* from, int32_t count, void* to, int32_t bitsPerPixel) const;
+
+private:
+    uint32_t levels_[3][256] = {};
+    // Each channel's mask as a width (its value at full level) and a place, and whether every
+    // mask fits 16 bits with at most 8 bits of width, where whole groups of pixels are computed
+    // at once in place of the table.
+    uint32_t tops_[3] = {};
+    int shifts_[3] = {};
+    bool narrow_ = false;
+};
+
 // Calls fn for each part of rect that lies inside bounds and the clip region.
 template <class Fn>
 void osForEachClipped(const Rect& rect, const Rect& bounds, const OsRegion* clip, Fn&& fn)

@@ -20,7 +20,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -131,16 +130,6 @@ bool chooseVisual(Display* dpy, XVisualInfo& chosen, bool& direct)
     return found;
 }
 
-// A channel's 8-bit level scaled to the width of its mask, in the mask's place.
-uint32_t channelLevel(uint32_t level, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    const int shift = std::countr_zero(mask);
-    const unsigned long top = mask >> shift;
-    return uint32_t(((level * top + 127) / 255) << shift);
-}
-
 } // namespace
 
 // ---- X11Display ----
@@ -184,10 +173,7 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
         XFree(formats);
     }
     display->directPixels_ = direct;
-    const unsigned long masks[3] = {info.red_mask, info.green_mask, info.blue_mask};
-    for (int channel = 0; channel < 3; ++channel)
-        for (uint32_t level = 0; level < 256; ++level)
-            display->channelLevels_[channel][level] = channelLevel(level, masks[channel]);
+    display->visualLevels_ = OsVisualLevels(info.red_mask, info.green_mask, info.blue_mask);
     display->colormap_ = XCreateColormap(dpy, display->root_, info.visual, AllocNone);
     display->dropHost_ = std::make_unique<X11DropHost>(*display, dropReadMs);
     return display;

@@ -4,6 +4,7 @@
 
 #include "gui/os/keytable.h"
 #include "gui/os/osdisplay.h"
+#include "gui/os/pixelops.h"
 #include "gui/os/x11selection.h"
 
 #include <atomic>
@@ -126,9 +127,9 @@ private:
     int32_t bitsPerPixel_ = 32; // of the server's pixel format at that depth
     // Whether the visual's pixels are the surfaces' own (24 bits in 32, red, green, blue from the
     // top byte down): a window's image then holds its surfaces' rows, else each pixel shown is
-    // converted through channelLevels_.
+    // converted through visualLevels_.
     bool directPixels_ = true;
-    uint32_t channelLevels_[3][256] = {}; // red, green and blue of 8 bits at the visual's masks
+    OsVisualLevels visualLevels_;
     unsigned long colormap_ = 0;
     bool shm_ = false;
     bool shape_ = false;

@@ -411,30 +411,18 @@ void X11Window::convertPixels(const Rect& rect)
     Rect r;
     if (!Rect::getIntersection(rect, Rect(0, 0, width, image_->height), r) || r.isEmpty())
         return;
-    const uint32_t(&levels)[3][256] = display_.channelLevels_;
-    auto pixelOf = [&levels](OsPixel p) {
-        return levels[0][(p >> 16) & 0xFF] | levels[1][(p >> 8) & 0xFF] | levels[2][p & 0xFF];
-    };
-    const bool hostOrder = image_->byte_order == kHostByteOrder;
+    const OsVisualLevels& levels = display_.visualLevels_;
+    // An 8-bit pixel has no byte order.
+    const bool hostOrder = image_->byte_order == kHostByteOrder || image_->bits_per_pixel == 8;
     for (int32_t y = r.top; y < r.bottom; ++y) {
         const OsPixel* from = reinterpret_cast<const OsPixel*>(surfaceRows_ + size_t(y) * size_t(width) * 4);
-        char* to = image_->data + size_t(y) * size_t(image_->bytes_per_line);
-        if (hostOrder && image_->bits_per_pixel == 32) {
-            uint32_t* out = reinterpret_cast<uint32_t*>(to);
-            for (int32_t x = r.left; x < r.right; ++x)
-                out[x] = pixelOf(from[x]);
-        } else if (hostOrder && image_->bits_per_pixel == 16) {
-            uint16_t* out = reinterpret_cast<uint16_t*>(to);
-            for (int32_t x = r.left; x < r.right; ++x)
-                out[x] = uint16_t(pixelOf(from[x]));
-        } else if (image_->bits_per_pixel == 8) {
-            for (int32_t x = r.left; x < r.right; ++x)
-                to[x] = char(pixelOf(from[x]));
-        } else {
-            // Other pixel sizes and byte orders through Xlib, which knows them all.
-            for (int32_t x = r.left; x < r.right; ++x)
-                XPutPixel(image_, x, y, pixelOf(from[x]));
-        }
+        const size_t offset = size_t(r.left) * size_t(image_->bits_per_pixel / 8);
+        char* to = image_->data + size_t(y) * size_t(image_->bytes_per_line) + offset;
+        if (hostOrder && levels.convertRow(from + r.left, r.getWidth(), to, image_->bits_per_pixel))
+            continue;
+        // Other pixel sizes and byte orders through Xlib, which knows them all.
+        for (int32_t x = r.left; x < r.right; ++x)
+            XPutPixel(image_, x, y, levels.pixelOf(from[x]));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -641,6 +642,74 @@ TEST(PixelOps, PremultiplyScalesColourByAlpha)
     EXPECT_EQ(osPremultiplied(osRgb(255, 128, 0), 128), 0x80804000u);
     EXPECT_EQ(osPremultiplied(osRgb(10, 20, 30), 0), 0u);
     EXPECT_EQ(osPremultiplied(osRgb(10, 20, 30), 255), osPixelOf(osRgb(10, 20, 30)));
+}
+
+struct VisualCase
+{
+    const char* name;
+    unsigned long masks[3];
+    int32_t bitsPerPixel;
+    uint32_t white, mid; // mid: red 128, green 64, blue 32
+};
+
+TEST(PixelOps, ScreenPixelsTakeEachChannelScaledIntoItsMaskWithoutAlpha)
+{
+    const VisualCase cases[] = {
+        {"5-6-5", {0xF800, 0x07E0, 0x001F}, 16, 0xFFFF, 0x8204},
+        {"10 bits a channel", {0x3FF00000, 0x000FFC00, 0x000003FF}, 32, 0x3FFFFFFF, 0x20240480},
+        {"3-3-2", {0xE0, 0x1C, 0x03}, 8, 0xFF, 0x88},
+        {"blue in the top byte", {0x0000FF, 0x00FF00, 0xFF0000}, 32, 0xFFFFFF, 0x204080},
+    };
+    const OsPixel row[] = {0xFFFFFFFFu, 0x00FFFFFFu, 0xFF000000u, 0xFF804020u, 0x80804020u};
+    for (const VisualCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OsVisualLevels levels(c.masks[0], c.masks[1], c.masks[2]);
+        std::vector<uint32_t> expected = {c.white, c.white, 0, c.mid, c.mid};
+        std::vector<uint8_t> out(sizeof(row) * 2, 0xAB);
+        ASSERT_TRUE(levels.convertRow(row, 5, out.data(), c.bitsPerPixel));
+        const size_t bytes = size_t(c.bitsPerPixel / 8);
+        for (size_t x = 0; x < 5; ++x) {
+            uint32_t shown = 0;
+            std::memcpy(&shown, out.data() + x * bytes, bytes);
+            EXPECT_EQ(shown, expected[x]) << "pixel " << x;
+            EXPECT_EQ(levels.pixelOf(row[x]), expected[x]) << "pixel " << x;
+        }
+        EXPECT_EQ(out[5 * bytes], 0xAB) << "a pixel past the row was written";
+    }
+}
+
+TEST(PixelOps, ARowConvertedWholeGivesEachPixelAsConvertedAlone)
+{
+    // Rows long enough for the groups converted at once, with a rest after them.
+    const VisualCase cases[] = {
+        {"5-6-5", {0xF800, 0x07E0, 0x001F}, 16, 0, 0},
+        {"5-5-5 in 16 bits", {0x7C00, 0x03E0, 0x001F}, 16, 0, 0},
+        {"3-3-2", {0xE0, 0x1C, 0x03}, 8, 0, 0},
+        {"blue on top in 16 bits", {0x001F, 0x07E0, 0xF800}, 16, 0, 0},
+        {"8 bits of red in 16", {0xFF00, 0x00F0, 0x000F}, 16, 0, 0},
+    };
+    const Pixels row = noise(37, 1, 99);
+    for (const VisualCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OsVisualLevels levels(c.masks[0], c.masks[1], c.masks[2]);
+        std::vector<uint16_t> out(row.memory.size());
+        ASSERT_TRUE(levels.convertRow(row.memory.data(), 37, out.data(), c.bitsPerPixel));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(out.data());
+        for (size_t x = 0; x < row.memory.size(); ++x) {
+            const uint32_t shown = c.bitsPerPixel == 8 ? bytes[x] : out[x];
+            EXPECT_EQ(shown, levels.pixelOf(row.memory[x])) << "pixel " << x;
+        }
+    }
+}
+
+TEST(PixelOps, ARowOfAnotherPixelSizeIsLeftToTheCaller)
+{
+    const OsVisualLevels levels(0xFF0000, 0x00FF00, 0x0000FF);
+    const OsPixel row[] = {0xFF123456u};
+    uint8_t out[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(levels.convertRow(row, 1, out, 24));
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[3], 4);
 }
 
 } // namespace vorn

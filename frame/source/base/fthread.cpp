@@ -39,6 +39,24 @@ std::atomic<bool> gHighPriorityClass{false};
 
 bool isRefusal(int error) { return error == EPERM || error == EACCES; }
 
+// Applies a real-time priority through apply(priority); where the system refuses it and the
+// process's real-time limit lies below it (an unprivileged user's limit, often under the audio
+// levels), the highest priority the limit allows is taken instead of none.
+template <class Apply>
+bool applyRealTimeWithinLimit(int priority, Apply&& apply)
+{
+    if (apply(priority))
+        return true;
+    if (!isRefusal(errno))
+        return false;
+    const int error = errno;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0 && limit.rlim_cur < rlim_t(priority))
+        return apply(int(limit.rlim_cur));
+    errno = error;
+    return false;
+}
+
 // Applies one thread priority to a thread of the process; raises the system refuses are
 // silently left out.
 bool applyPriority(ThreadHandle thread, int32_t priority)
@@ -46,8 +64,10 @@ bool applyPriority(ThreadHandle thread, int32_t priority)
     const pid_t id = pid_t(thread);
     sched_param param{};
     if (priority == kThreadPriorityTimeCritical) {
-        param.sched_priority = kTimeCriticalRealTime;
-        return sched_setscheduler(id, SCHED_FIFO, &param) == 0 || isRefusal(errno);
+        return applyRealTimeWithinLimit(kTimeCriticalRealTime, [id](int level) {
+                   const sched_param realTime{level};
+                   return sched_setscheduler(id, SCHED_FIFO, &realTime) == 0;
+               }) || isRefusal(errno);
     }
     if (priority == kThreadPriorityIdle)
         return sched_setscheduler(id, SCHED_IDLE, &param) == 0;
@@ -305,9 +325,13 @@ bool FThread::setProAudioPriority(bool enable, bool critical)
         int policy = 0;
         sched_param previous{};
         if (pthread_getschedparam(self, &policy, &previous) == 0) {
-            sched_param param{};
-            param.sched_priority = critical ? kProAudioCriticalRealTime : kProAudioHighRealTime;
-            if (pthread_setschedparam(self, SCHED_FIFO, &param) == 0) {
+            const auto apply = [self](int level) {
+                const sched_param realTime{level};
+                const int error = pthread_setschedparam(self, SCHED_FIFO, &realTime);
+                errno = error;
+                return error == 0;
+            };
+            if (applyRealTimeWithinLimit(critical ? kProAudioCriticalRealTime : kProAudioHighRealTime, apply)) {
                 proAudioRegistered_ = true;
                 proAudioPolicy_ = policy;
                 proAudioParameter_ = previous.sched_priority;

@@ -3,16 +3,25 @@
 #include "base/fthread.h"
 
 #include "base/flock.h"
+#include "freshprocess.h"
+#include "seccompfilter.h"
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -271,6 +280,120 @@ TEST(FThread, RaisedLevelsNeverFailAndAreRealTimeWhenAllowed)
     proceed.signal();
     ASSERT_TRUE(thread.inRun.waitFor(10000));
 }
+
+#if defined(__x86_64__)
+// An unprivileged user's real-time limit, made in a child process by a seccomp trap whose handler
+// stands for the kernel: a real-time priority above kRealTimeLimit is refused with EPERM, a lower
+// one is set through sched_setattr, and the limit reads as kRealTimeLimit. Only real-time policies
+// are trapped: a thread's start sets its policy while its creator blocks every signal, where a
+// trap would end the process.
+constexpr int kRealTimeLimit = 30;
+
+struct SchedulingAttributes // the kernel's struct sched_attr
+{
+    uint32_t size = sizeof(SchedulingAttributes);
+    uint32_t policy = 0;
+    uint64_t flags = 0;
+    int32_t nice = 0;
+    uint32_t priority = 0;
+    uint64_t runtime = 0, deadline = 0, period = 0;
+};
+
+void answerAsALimitedUser(int, siginfo_t* info, void* context)
+{
+    greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+    const int savedErrno = errno;
+    long answer = -ENOSYS;
+    if (info->si_syscall == __NR_sched_setscheduler) {
+        const auto* param = reinterpret_cast<const sched_param*>(registers[REG_RDX]);
+        if (param->sched_priority > kRealTimeLimit) {
+            answer = -EPERM;
+        } else {
+            SchedulingAttributes attributes;
+            attributes.policy = uint32_t(registers[REG_RSI]);
+            attributes.priority = uint32_t(param->sched_priority);
+            answer = ::syscall(__NR_sched_setattr, registers[REG_RDI], &attributes, 0) == 0 ? 0 : -errno;
+        }
+    } else if (info->si_syscall == __NR_prlimit64) {
+        // Only reads and writes of the real-time limit are trapped.
+        auto* old = reinterpret_cast<rlimit*>(registers[REG_R10]);
+        if (registers[REG_RDX] != 0) {
+            answer = -EPERM;
+        } else {
+            if (old)
+                *old = rlimit{rlim_t(kRealTimeLimit), rlim_t(kRealTimeLimit)};
+            answer = 0;
+        }
+    }
+    registers[REG_RAX] = answer;
+    errno = savedErrno;
+}
+
+bool limitRealTimeAsAnUnprivilegedUser()
+{
+    struct sigaction action{};
+    action.sa_sigaction = &answerAsALimitedUser;
+    action.sa_flags = SA_SIGINFO;
+    if (sigaction(SIGSYS, &action, nullptr) != 0)
+        return false;
+    sock_filter trap[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sched_setscheduler, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SCHED_FIFO, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SCHED_RR, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getrlimit, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | uint32_t(ENOSYS)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prlimit64, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_RTPRIO, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    return installSeccompFilter(trap);
+}
+
+TEST(FThread, RealTimeLevelsAboveTheProcessLimitRunAtTheLimit)
+{
+    // Real-time levels sit above such a limit (often 20 or so): asked for whole they were refused,
+    // and the thread ran with no real time at all.
+    runInFreshProcess([] {
+        // The probe starts a real-time thread, which the trap would end.
+        if (!FThread::isProAudioAvailable())
+            GTEST_SKIP() << "no real-time scheduling on this machine";
+        ASSERT_TRUE(limitRealTimeAsAnUnprivilegedUser());
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_RTPRIO, &limit), 0);
+        ASSERT_EQ(limit.rlim_cur, rlim_t(kRealTimeLimit));
+
+        FAutoEvent proceed;
+        TestThread raised("Raised", [&](TestThread&) { proceed.wait(); });
+        raised.start();
+        EXPECT_TRUE(raised.setPriority(5));
+        sched_param param{};
+        EXPECT_EQ(sched_getparam(pid_t(raised.getHandle()), &param), 0);
+        EXPECT_EQ(sched_getscheduler(pid_t(raised.getHandle())), SCHED_FIFO);
+        EXPECT_EQ(param.sched_priority, kRealTimeLimit);
+        proceed.signal();
+
+        for (const bool critical : {false, true}) {
+            int policy = -1;
+            sched_param audio{};
+            TestThread thread("Pro Audio", [&](TestThread& self) {
+                self.setProAudioPriority(true, critical);
+                pthread_getschedparam(pthread_self(), &policy, &audio);
+                self.setProAudioPriority(false, false);
+            });
+            thread.start();
+            ASSERT_TRUE(thread.inRun.waitFor(10000));
+            EXPECT_EQ(policy, SCHED_FIFO) << "critical " << critical;
+            EXPECT_EQ(audio.sched_priority, kRealTimeLimit) << "critical " << critical;
+        }
+    });
+}
+#endif
 
 TEST(FThread, NewThreadStartsAsANormalThreadWhateverItsCreatorRunsAt)
 {

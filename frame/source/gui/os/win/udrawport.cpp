@@ -256,7 +256,7 @@ void UDrawPort::moveBy(const UPoint& distance)
 {
     if (!device_)
         return;
-    // Scaled in unsigned arithmetic: a distance wraps as mapped coordinates do.
+    // Scaled in unsigned arithmetic: a distance wraps instead of overflowing.
     UPoint d(int32_t(uint32_t(distance.x) * uint32_t(transform_.scaleX)),
              int32_t(uint32_t(distance.y) * uint32_t(transform_.scaleY)));
     device_->moveBy(d);

@@ -382,6 +382,26 @@ TEST_F(DrawPortTest, ShapesReachingTheEndsOfTheRangeDrawTheirVisiblePart)
     EXPECT_EQ(pixel(109, 50), 0x00FF00u);
 }
 
+TEST_F(DrawPortTest, ContentAsWideAsTheRangeScrolledToItsEndDrawsItsLastPixels)
+{
+    // The widest content there is, scrolled so that its right edge shows at x = 150.
+    auto* content = new UView(URect(150 - INT32_MAX, 0, 150, 100), ConstString("content"));
+    root->addView(content);
+    {
+        UDrawPort port(content);
+        URect clip;
+        port.getClipRect(clip);
+        EXPECT_EQ(clip.right, INT32_MAX);
+        EXPECT_EQ(clip.left, INT32_MAX - 150);
+        port.setBrush(UBrush(UColor(uint32_t(0x0000FF))));
+        port.fillRect(URect(INT32_MAX - 10, 0, INT32_MAX, 10));
+    }
+    EXPECT_EQ(pixel(140, 5), 0x0000FFu);
+    EXPECT_EQ(pixel(149, 5), 0x0000FFu);
+    EXPECT_EQ(pixel(150, 5), 0u);
+    EXPECT_EQ(pixel(139, 5), 0u);
+}
+
 TEST_F(DrawPortTest, ClonedPortHoldsItsOwnReference)
 {
     UDrawPort* port = new UDrawPort(child);

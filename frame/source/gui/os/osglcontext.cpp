@@ -5,6 +5,7 @@
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
 #include "gui/os/x11backend.h"
+#include "gui/os/x11window.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -159,6 +160,13 @@ private:
     Point size_;
 };
 
+// A GL window's side as X can take it: X reads sizes in 16 bits, so a wider one arrived as
+// another size (70,000 as 4,464), and its parent shows no more than kLargestXSize anyway.
+unsigned xSize(int32_t side)
+{
+    return unsigned(std::clamp(side, 1, x11::kLargestXSize));
+}
+
 // A child window of the framework's X window with the visual of the chosen format, so the
 // pixels the backend puts on the framework window never cover the GL picture. It selects no
 // input: the pointer's events go to the framework window below.
@@ -196,9 +204,9 @@ public:
         windowAttributes.colormap = context->colormap_;
         windowAttributes.border_pixel = 0;
         windowAttributes.background_pixmap = None;
-        context->window_ = XCreateWindow(display, parent, 0, 0, unsigned(std::max(size.x, 1)),
-                                         unsigned(std::max(size.y, 1)), 0, visual->depth, InputOutput, visual->visual,
-                                         CWColormap | CWBorderPixel | CWBackPixmap, &windowAttributes);
+        context->window_ = XCreateWindow(display, parent, 0, 0, xSize(size.x), xSize(size.y), 0, visual->depth,
+                                         InputOutput, visual->visual, CWColormap | CWBorderPixel | CWBackPixmap,
+                                         &windowAttributes);
         XFree(visual);
         if (!context->window_)
             return nullptr;
@@ -233,7 +241,7 @@ public:
     }
     bool resize(Point size) override
     {
-        XResizeWindow(display_, window_, unsigned(std::max(size.x, 1)), unsigned(std::max(size.y, 1)));
+        XResizeWindow(display_, window_, xSize(size.x), xSize(size.y));
         XFlush(display_);
         return true;
     }

@@ -930,7 +930,13 @@ OsRegion OsGraphics::pathToRegion()
     cairo_destroy(measure);
     cairo_surface_destroy(scratch);
 
-    Rect box(int32_t(std::floor(x0)), int32_t(std::floor(y0)), int32_t(std::ceil(x1)), int32_t(std::ceil(y1)));
+    // Only the surface's pixels are told: a path's whole extent may be larger than a mask can be
+    // made (32,767 pixels), which gave no region at all, and a clip holds no pixel beyond them.
+    const auto bounded = [](double v) { return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX))); };
+    Rect box;
+    Rect::getIntersection(Rect(bounded(std::floor(x0)), bounded(std::floor(y0)), bounded(std::ceil(x1)),
+                               bounded(std::ceil(y1))),
+                          surface_.bounds(), box);
     if (!box.isEmpty()) {
         cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.getWidth(), box.getHeight());
         if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {

@@ -144,7 +144,7 @@ public:
     bool hasPath() const { return path_ != nullptr; }
     void strokePath();
     void fillPath();
-    // The pixels whose centres lie inside the path; empty without a path.
+    // The surface's pixels whose centres lie inside the path; empty without a path.
     OsRegion pathToRegion();
 
 private:

@@ -641,6 +641,24 @@ TEST(OsGraphics, RecordedPathBecomesARegionAndAFill)
     EXPECT_EQ(c.count(kRed), 100);
 }
 
+TEST(OsGraphics, PathLargerThanAnImageTakesTheRegionItCoversOnTheSurface)
+{
+    // Wider than an image can be made (32,767 pixels): the part on the surface is the region.
+    const Rect shapes[] = {Rect(-20000, 10, 20000, 30), Rect(-40000, -40000, 40000, 40000), Rect(5, -70000, 25, 6)};
+    for (const Rect& shape : shapes) {
+        Canvas c;
+        c.g->beginPath();
+        c.g->moveTo(Point(shape.left, shape.top));
+        c.g->lineTo(Point(shape.right, shape.top));
+        c.g->lineTo(Point(shape.right, shape.bottom));
+        c.g->lineTo(Point(shape.left, shape.bottom));
+        c.g->endPath();
+        Rect expected;
+        Rect::getIntersection(shape, c.surface->bounds(), expected);
+        EXPECT_EQ(c.g->pathToRegion(), OsRegion(expected)) << shape.left << ", " << shape.top;
+    }
+}
+
 TEST(OsGraphics, StrokedPathUsesThePen)
 {
     Canvas c;

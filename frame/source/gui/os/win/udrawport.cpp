@@ -2,6 +2,7 @@
 #include "gui/os/win/udrawport.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "base/tcontainer.h"
 #include "gui/app/uoverlaywindow.h"
 #include "gui/app/uwindow.h"
@@ -111,13 +112,15 @@ UDrawPort::UDrawPort(UView* view, UOffscreen* offscreen, const URect* sourceRect
 void UDrawPort::startClip(const URect& visible, const URect& deviceClip)
 {
     // The device clip in port coordinates: the exact inverse of the mapping, the offset taken
-    // off before dividing by the scale (a zero factor, which maps nothing, counts as 1).
-    const int32_t ox = transform_.offsetX;
-    const int32_t oy = transform_.offsetY;
-    const int32_t sx = transform_.scaleX ? transform_.scaleX : 1;
-    const int32_t sy = transform_.scaleY ? transform_.scaleY : 1;
-    URect limit((deviceClip.left - ox) / sx, (deviceClip.top - oy) / sy, (deviceClip.right - ox) / sx,
-                (deviceClip.bottom - oy) / sy);
+    // off before dividing by the scale (a zero factor, which maps nothing, counts as 1). It is
+    // worked out in 64 bits and held at the range's ends: content as wide as the range, scrolled
+    // to its end, has an offset whose distance to the device's edges lies beyond int32.
+    const int64_t ox = transform_.offsetX;
+    const int64_t oy = transform_.offsetY;
+    const int64_t sx = transform_.scaleX ? transform_.scaleX : 1;
+    const int64_t sy = transform_.scaleY ? transform_.scaleY : 1;
+    URect limit(saturatedCoordinate((deviceClip.left - ox) / sx), saturatedCoordinate((deviceClip.top - oy) / sy),
+                saturatedCoordinate((deviceClip.right - ox) / sx), saturatedCoordinate((deviceClip.bottom - oy) / sy));
     clip_ = visible;
     clipRectTo(clip_, limit);
     setClipRect(clip_);
@@ -256,7 +259,7 @@ void UDrawPort::moveBy(const UPoint& distance)
 {
     if (!device_)
         return;
-    // Scaled in unsigned arithmetic: a distance wraps as mapped coordinates do.
+    // Scaled in unsigned arithmetic: a distance wraps instead of overflowing.
     UPoint d(int32_t(uint32_t(distance.x) * uint32_t(transform_.scaleX)),
              int32_t(uint32_t(distance.y) * uint32_t(transform_.scaleY)));
     device_->moveBy(d);

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorn {
@@ -18,6 +19,14 @@ FUnknown* createTransform()
 int32_t wrap(int64_t value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+// A mapped coordinate beyond the range is held at its end: a wrapped one would lie at the other
+// end, so that a shape reaching past the range (a rectangle or line drawn to the end of a far
+// scrolled view) lost its visible part or was drawn backwards across the view.
+int32_t held(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -49,12 +58,11 @@ CmObject* UTransform2D::clone() const
 
 void UTransform2D::transform(Point& p) const
 {
-    if (scaleX != 1)
-        p.x = wrap(int64_t(p.x) * scaleX);
-    p.x = wrap(int64_t(p.x) + offsetX);
-    if (scaleY != 1)
-        p.y = wrap(int64_t(p.y) * scaleY);
-    p.y = wrap(int64_t(p.y) + offsetY);
+    // The product of two int32 values and an int32 offset fit in 64 bits.
+    const int64_t x = scaleX != 1 ? int64_t(p.x) * scaleX : p.x;
+    const int64_t y = scaleY != 1 ? int64_t(p.y) * scaleY : p.y;
+    p.x = held(x + offsetX);
+    p.y = held(y + offsetY);
 }
 
 void UTransform2D::transformRect(Rect& r) const

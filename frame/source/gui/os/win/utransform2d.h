@@ -18,7 +18,8 @@ public:
 
     CmObject* clone() const override;
 
-    // Multiplies by the scale where it is not 1, then adds the offset.
+    // Multiplies by the scale where it is not 1, then adds the offset; a result beyond the 32-bit
+    // range is held at its end.
     void transform(Point& p) const;
     // Corner by corner.
     void transformRect(Rect& r) const;

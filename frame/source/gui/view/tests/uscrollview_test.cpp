@@ -383,6 +383,39 @@ TEST_F(ScrollViewTest, JumpOfAWholePageRepaintsTheClient)
     EXPECT_EQ(pixel(5, 35), kGreen);
 }
 
+TEST_F(ScrollViewTest, ContentAsWideAsTheRangeShowsItsEndWhenScrolledThere)
+{
+    // The content paints itself blue; a red view at its start and a green one over its last 50
+    // pixels.
+    ProbeView* content = new ProbeView(URect(0, 0, INT32_MAX, 100), kBlue);
+    content->addView(new ProbeView(URect(0, 0, 1000, 100), kRed));
+    content->addView(new ProbeView(URect(INT32_MAX - 50, 0, INT32_MAX, 100), kGreen));
+    UScrollView* scroll = new UScrollView(URect(0, 0, 100, 100), 0, content, 0);
+    showInWindow(scroll);
+    ASSERT_EQ(pixel(5, 5), kRed);
+    const int32_t end = scroll->getHorizontalValue()->getMax();
+    ASSERT_EQ(end, INT32_MAX - 100);
+    // A jump to the end, then a step back and the last step forward again.
+    for (const int32_t position : {end, end - 30, end}) {
+        scroll->setHorizontalPosition(position);
+        flush();
+        EXPECT_EQ(content->getFrameRect().left, -position);
+        const int32_t greenFrom = INT32_MAX - 50 - position;
+        EXPECT_EQ(pixel(greenFrom - 1, 50), kBlue) << position;
+        EXPECT_EQ(pixel(greenFrom, 50), kGreen) << position;
+        EXPECT_EQ(pixel(99, 50), kGreen) << position;
+    }
+    // Drawn at once, outside a paint, as feedback is: the content's last pixels show.
+    {
+        UDrawPort port(content);
+        port.setBrush(UBrush(UColor(kWhite)));
+        port.fillRect(URect(INT32_MAX - 10, 0, INT32_MAX, 10));
+    }
+    EXPECT_EQ(pixel(90, 5), kWhite);
+    EXPECT_EQ(pixel(99, 9), kWhite);
+    EXPECT_EQ(pixel(89, 5), kGreen);
+}
+
 TEST_F(ScrollViewTest, HeaderFollowsHorizontalScrolling)
 {
     const int32_t style = UScrollView::kHeader | UScrollView::kHeaderFollowsScroll | UScrollView::kHorizontalBar;

@@ -115,7 +115,7 @@ TEST_F(DrawPortTest, LinesAreMappedInPlaceAndDistancesOnlyScaled)
     EXPECT_EQ(polygon.pointAt(0), Point(1, 2)) << "the caller's polygon is not moved";
 }
 
-TEST_F(DrawPortTest, ScaledDistancesWrapAsMappedCoordinatesDo)
+TEST_F(DrawPortTest, ScaledDistancesWrapInsteadOfOverflowing)
 {
     UDrawPort port(child);
     port.scaleBy(UPoint(2, 3));
@@ -341,6 +341,65 @@ TEST_F(DrawPortTest, ScrolledContentDrawsItsContentCoordinatesWhereTheyShow)
     EXPECT_EQ(pixel(0, 0), 0x0000FFu);
     EXPECT_EQ(pixel(4, 4), 0x0000FFu);
     EXPECT_EQ(pixel(5, 5), 0u);
+}
+
+TEST_F(DrawPortTest, ShapesReachingTheEndsOfTheRangeDrawTheirVisiblePart)
+{
+    // The content of a view scrolled two thousand million pixels on, laid over the child: its
+    // coordinates run from one end of the range to the other, and the port's offset is large.
+    auto* far = new UView(URect(-2000000000, 0, 147483647, 100), ConstString("far"));
+    child->addView(far);
+    struct Case
+    {
+        UView* view;
+        URect fill;      // in the view's coordinates
+        Point inside;    // a device pixel the fill must reach
+    };
+    const Case cases[] = {
+        {child, URect(0, 0, INT32_MAX, 5), Point(109, 20)},
+        {child, URect(INT32_MIN, 40, 50, 45), Point(10, 60)},
+        {far, URect(INT32_MIN, 10, 2000000050, 15), Point(10, 30)},
+        {far, URect(2000000000, 20, INT32_MAX, 25), Point(109, 40)},
+    };
+    for (const Case& c : cases) {
+        bitmap->fill(UColor(uint32_t(0)));
+        {
+            UDrawPort port(c.view);
+            port.setBrush(UBrush(UColor(uint32_t(0xFF0000))));
+            port.fillRect(c.fill);
+        }
+        EXPECT_EQ(pixel(c.inside.x, c.inside.y), 0xFF0000u) << c.fill.left << ".." << c.fill.right;
+    }
+    // A line from the view's left edge to the end of the range runs along the view.
+    bitmap->fill(UColor(uint32_t(0)));
+    {
+        UDrawPort port(child);
+        port.setPen(UPen(UColor(uint32_t(0x00FF00))));
+        port.moveTo(UPoint(0, 30));
+        port.lineTo(UPoint(INT32_MAX, 30));
+    }
+    EXPECT_EQ(pixel(10, 50), 0x00FF00u);
+    EXPECT_EQ(pixel(109, 50), 0x00FF00u);
+}
+
+TEST_F(DrawPortTest, ContentAsWideAsTheRangeScrolledToItsEndDrawsItsLastPixels)
+{
+    // The widest content there is, scrolled so that its right edge shows at x = 150.
+    auto* content = new UView(URect(150 - INT32_MAX, 0, 150, 100), ConstString("content"));
+    root->addView(content);
+    {
+        UDrawPort port(content);
+        URect clip;
+        port.getClipRect(clip);
+        EXPECT_EQ(clip.right, INT32_MAX);
+        EXPECT_EQ(clip.left, INT32_MAX - 150);
+        port.setBrush(UBrush(UColor(uint32_t(0x0000FF))));
+        port.fillRect(URect(INT32_MAX - 10, 0, INT32_MAX, 10));
+    }
+    EXPECT_EQ(pixel(140, 5), 0x0000FFu);
+    EXPECT_EQ(pixel(149, 5), 0x0000FFu);
+    EXPECT_EQ(pixel(150, 5), 0u);
+    EXPECT_EQ(pixel(139, 5), 0u);
 }
 
 TEST_F(DrawPortTest, ClonedPortHoldsItsOwnReference)

@@ -21,6 +21,8 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include "gui/os/x11window.h"
+
 namespace vorn {
 
 namespace {
@@ -296,6 +298,66 @@ TEST(OpenGLOnX11, AWindowOnARealServerDrawsThroughGlx)
     }
     // Mesa's GLX driver leaks a block when the connection that loaded it closes and the driver is
     // unloaded; the connection stays open, and the block reachable, until the process ends.
+    static OsDisplay* keptOpen = nullptr;
+    keptOpen = OsDisplay::install(std::move(previous)).release();
+    EXPECT_NE(keptOpen, nullptr);
+}
+
+// The width of the deepest window under root: the GL window inside the child window's X window.
+int32_t deepestWindowWidth(Display* display, ::Window root)
+{
+    int32_t width = -1;
+    int32_t depth = -1;
+    const auto walk = [&](const auto& self, ::Window window, int32_t level) -> void {
+        ::Window rootReturn = 0, parentReturn = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parentReturn, &children, &count))
+            return;
+        if (level > depth) {
+            int x = 0, y = 0;
+            unsigned int w = 0, h = 0, border = 0, bits = 0;
+            if (XGetGeometry(display, window, &rootReturn, &x, &y, &w, &h, &border, &bits)) {
+                depth = level;
+                width = int32_t(w);
+            }
+        }
+        for (unsigned int i = 0; i < count; ++i)
+            self(self, children[i], level + 1);
+        if (children)
+            XFree(children);
+    };
+    walk(walk, root, 0);
+    return width;
+}
+
+TEST(OpenGLOnX11, AGlWindowWiderThanXTakesIsHeldAtTheWidestXWindow)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> x11 = name && *name ? X11Display::open(name) : nullptr;
+    if (!x11)
+        GTEST_SKIP() << "no X display";
+    int errorBase = 0;
+    int eventBase = 0;
+    if (!glXQueryExtension(x11->display(), &errorBase, &eventBase))
+        GTEST_SKIP() << "the X server has no GLX";
+    Display* display = x11->display();
+    std::unique_ptr<OsDisplay> previous = OsDisplay::install(std::move(x11));
+    {
+        auto* parent = new UWindow(URect(50, 50, 250, 200), ConstString("gl"));
+        ASSERT_TRUE(parent->open());
+        // X takes sizes in 16 bits: 70,000 would arrive as 4,464, 100,000 as 34,464.
+        auto* window = new UOpenGLChildWindow(URect(0, 0, 70000, 60));
+        parent->addView(window);
+        const ::Window top = ::Window(parent->getNativeWindow()->nativeHandle());
+        EXPECT_EQ(deepestWindowWidth(display, top), x11::kLargestXSize);
+        window->setFrame(URect(0, 0, 100000, 60), true);
+        EXPECT_EQ(deepestWindowWidth(display, top), x11::kLargestXSize);
+        ASSERT_TRUE(parent->removeView(window));
+        window->release();
+        parent->close();
+        parent->release();
+    }
     static OsDisplay* keptOpen = nullptr;
     keptOpen = OsDisplay::install(std::move(previous)).release();
     EXPECT_NE(keptOpen, nullptr);

@@ -73,6 +73,28 @@ TEST(UTransform2D, TranslateScaleAndReset)
     EXPECT_EQ(p, Point(9, 9));
 }
 
+TEST(UTransform2D, MappedCoordinatesBeyondTheRangeAreHeldAtItsEnds)
+{
+    struct Case
+    {
+        Point offset, scale, in, out;
+    };
+    const Case cases[] = {
+        {Point(100, -100), Point(1, 1), Point(INT32_MAX, INT32_MIN), Point(INT32_MAX, INT32_MIN)},
+        {Point(-100, 100), Point(1, 1), Point(INT32_MIN, INT32_MAX), Point(INT32_MIN, INT32_MAX)},
+        {Point(10, 0), Point(3, -2), Point(1000000000, 2000000000), Point(INT32_MAX, INT32_MIN)},
+        {Point(-2000000000, 0), Point(2, 1), Point(1500000000, 7), Point(1000000000, 7)},
+        {Point(5, 6), Point(1, 1), Point(INT32_MAX - 5, INT32_MIN + 6), Point(INT32_MAX, INT32_MIN + 12)},
+    };
+    for (const Case& c : cases) {
+        UTransform2D t(c.offset);
+        t.scaleBy(c.scale);
+        Point p = c.in;
+        t.transform(p);
+        EXPECT_EQ(p, c.out) << c.in.x << ", " << c.in.y;
+    }
+}
+
 TEST(UTransform2D, ZeroScaleDoesNotDivideByZero)
 {
     UTransform2D t(Point(1, 1));

@@ -212,6 +212,13 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
     }
     auto* midi = static_cast<PMidiEvent*>(event);
     if (range.mode != kChase) {
+        // A refresh collects from the engine position, while the track's sending, a refill step
+        // ahead, has handed its output what falls due before that: handed over again, a note
+        // would be struck twice and a message sent twice.
+        if (isRefreshing() && event->getTime() < static_cast<MMidiTrack*>(target)->getSentBefore()) {
+            event->release();
+            return;
+        }
         // A part keeps such messages of a note's start in the order they were entered, notes
         // by pitch among them: played in that order, one entered after the note would reach
         // the synth too late for it.

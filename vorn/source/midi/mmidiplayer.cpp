@@ -39,15 +39,6 @@ bool releaseInstance()
     return true;
 }
 
-// What a note sounds with, set on its channel or its device: a program change, a controller,
-// the channel's pressure, the wheel, a system-exclusive message. Pressure on one key is for the
-// key's sounding note.
-bool setsUpNotes(const PMidiEvent& event)
-{
-    const uint8_t kind = event.getStatus() & 0xF0;
-    return kind == 0xB0 || kind == 0xC0 || kind == 0xD0 || kind == 0xE0 || event.getStatus() == 0xF0;
-}
-
 // Read from the payload, where a MIDI event keeps its message: the queue walks every event of a
 // time for each message queued at it, and a setup of many messages at one time must stay cheap.
 bool isStruckNote(const PEvent& event)
@@ -222,7 +213,7 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
         // A part keeps such messages of a note's start in the order they were entered, notes
         // by pitch among them: played in that order, one entered after the note would reach
         // the synth too late for it.
-        if (setsUpNotes(*midi))
+        if (midi->setsUpNotes())
             target->addPlaybackEvent(event, &isStruckNote);
         else
             target->addPlaybackEvent(event);

@@ -446,6 +446,12 @@ void MTrack::addPlaybackEvent(PEvent* event)
     queue_.insertSorted(event);
 }
 
+void MTrack::addPlaybackEvent(PEvent* event, bool (*goesAfter)(const PEvent& queued))
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    queue_.insertSortedAhead(event, goesAfter);
+}
+
 PEvent* MTrack::takeDueEvent(double before)
 {
     std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);

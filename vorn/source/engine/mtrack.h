@@ -144,6 +144,8 @@ public:
     // Queues the playback event in time order (equal times in arrival order), adding the
     // queue's reference. Any thread; under the track's lock.
     void addPlaybackEvent(PEvent* event);
+    // The same, but ahead of the queued events of its time that goesAfter answers true for.
+    void addPlaybackEvent(PEvent* event, bool (*goesAfter)(const PEvent& queued));
     // The earliest queued event if it starts before the time, with the queue's reference
     // handed to the caller; null otherwise. The output's thread; it waits for no lock: when
     // the player holds the lock it answers null, and the event comes with the next call.

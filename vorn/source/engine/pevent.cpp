@@ -109,4 +109,21 @@ bool PEventQueue::insertSorted(PEvent* event)
     return prepend(event);
 }
 
+bool PEventQueue::insertSortedAhead(PEvent* event, bool (*goesAfter)(const PEvent& queued))
+{
+    if (!event)
+        return false;
+    const double time = event->getTime();
+    auto* e = static_cast<PEvent*>(getTail());
+    while (e && e->getTime() > time)
+        e = static_cast<PEvent*>(e->getPrevious());
+    // The event goes right after place: the last of its time, or the one before the first of
+    // its time that is to follow it.
+    PEvent* place = e;
+    for (; e && e->getTime() == time; e = static_cast<PEvent*>(e->getPrevious()))
+        if (goesAfter(*e))
+            place = static_cast<PEvent*>(e->getPrevious());
+    return place ? insertAfter(place, event) : prepend(event);
+}
+
 } // namespace vorn

@@ -138,6 +138,9 @@ public:
     // Behind every queued event of a time not after the event's; one comparison when events
     // come in time order. False for null or a linked event.
     bool insertSorted(PEvent* event);
+    // As insertSorted, but ahead of the first queued event of its time that goesAfter answers
+    // true for. Walks only the events of its time and later ones; allocates nothing.
+    bool insertSortedAhead(PEvent* event, bool (*goesAfter)(const PEvent& queued));
     // The head with the queue's reference handed to the caller; null when empty.
     PEvent* removeFirst() { return static_cast<PEvent*>(CmIDLinkedList::removeFirst()); }
     PEvent* first() const { return static_cast<PEvent*>(getHead()); }

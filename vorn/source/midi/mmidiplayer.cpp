@@ -39,6 +39,13 @@ bool releaseInstance()
     return true;
 }
 
+// Read from the payload, where a MIDI event keeps its message: the queue walks every event of a
+// time for each message queued at it, and a setup of many messages at one time must stay cheap.
+bool isStruckNote(const PEvent& event)
+{
+    return (event.getPayload(0) & 0xF0) == PMidiEvent::kNoteOn && event.getPayload(2) != 0;
+}
+
 OneTimeProcedure makePlayer(true, &makeInstance, "MMidiPlayer", 50);
 OneTimeProcedure releasePlayer(false, &releaseInstance, "MMidiPlayer", 50);
 
@@ -190,12 +197,29 @@ bool MMidiPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range
 void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
 {
     MTrack* target = track ? track->getTrack() : nullptr;
-    if (range.mode != kChase || !target || !target->isTypeOf("MMidiTrack", true) ||
-        !event->isTypeOf("PMidiEvent", true)) {
+    if (!target || !target->isTypeOf("MMidiTrack", true) || !event->isTypeOf("PMidiEvent", true)) {
         MPlayer::deliver(range, track, event);
         return;
     }
     auto* midi = static_cast<PMidiEvent*>(event);
+    if (range.mode != kChase) {
+        // A refresh collects from the engine position, while the track's sending, a refill step
+        // ahead, has handed its output what falls due before that: handed over again, a note
+        // would be struck twice and a message sent twice.
+        if (isRefreshing() && event->getTime() < static_cast<MMidiTrack*>(target)->getSentBefore()) {
+            event->release();
+            return;
+        }
+        // A part keeps such messages of a note's start in the order they were entered, notes
+        // by pitch among them: played in that order, one entered after the note would reach
+        // the synth too late for it.
+        if (midi->setsUpNotes())
+            target->addPlaybackEvent(event, &isStruckNote);
+        else
+            target->addPlaybackEvent(event);
+        event->release();
+        return;
+    }
     const int32_t status = midi->getStatus();
     bool chased = MMidiEvent::passesChaseFilter(status, MMidiEvent::kChaseInPart);
     if (chasingEndedPart_) {

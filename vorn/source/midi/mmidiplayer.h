@@ -58,7 +58,9 @@ protected:
     // part still playing at the position everything before it that the filter passes, notes
     // included; of a part that ended before, its program changes and the last values of its
     // controllers, unless the chase is kept to the part or the kind is left out. Outside a chase
-    // as the base.
+    // as the base, but that a program change, a controller, the channel's pressure, the wheel or
+    // a system-exclusive message is queued ahead of the note-ons of its time, and that a refresh
+    // drops what falls before the time the track has sent up to (MMidiTrack::getSentBefore).
     void deliver(const Range& range, MTrackEvent* track, PEvent* event) override;
 
 private:

@@ -582,6 +582,8 @@ void MMidiTrack::closeNotes(double time)
 {
     PEventQueue closing;
     channelState_.writeClosing(time, closing);
+    // What was handed over is withdrawn, or went to ports no longer connected.
+    sentBefore_.store(-std::numeric_limits<double>::infinity());
     // The output's values are brought back to rest, and what the track handed it that has not
     // gone out is withdrawn: what it was sent last is unknown again.
     sentState_.reset();
@@ -634,6 +636,8 @@ void MMidiTrack::sendDueEvents(double before)
     // connections are counted in the copy deliveries walk, which the GUI thread may replace
     // meanwhile without the track's lock.
     const bool heardNowhere = output->countTargets() == 0;
+    if (!silenced_ && !heardNowhere)
+        sentBefore_.store(std::max(before, sentBefore_.load()));
     const int32_t channel = midiChannel_.load();
     // What the sent table holds went to the ports connected then: a port connected since never
     // received it.
@@ -693,6 +697,9 @@ void MMidiTrack::resetPlayback()
 void MMidiTrack::beginLocate()
 {
     MTrack::beginLocate();
+    // A refresh plays on where the sending is; a locate starts it anew.
+    if (!player_ || !player_->isRefreshing())
+        sentBefore_.store(-std::numeric_limits<double>::infinity());
     chasedNotes_.removeAll();
     chaseState_.reset();
 }

@@ -70,7 +70,9 @@ public:
     bool connect() override;
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit
-    // to a playing project is heard. Nothing while the track is no player's client.
+    // to a playing project is heard from where the track's sending has reached on (what it
+    // handed its output before goes out as it was). Nothing while the track is no player's
+    // client.
     void invalidateRange(double start, double end) override;
     // The player whose client the track is; null while it is none.
     MPlayer* getPlayer() const { return player_.get(); }
@@ -109,6 +111,11 @@ public:
     // lock is held (the transport's task or the GUI thread).
     void beginLocate() override;
     void endLocate(double time) override;
+    // The engine time before which the track's sending has handed its output everything that
+    // fell due (the bound of its last pass that sent), so that a refresh does not hand it over
+    // again; minus infinity after a locate's start, a closing (a stop, a reset, a mute, leaving
+    // the project, an output change) or while nothing hears the track. Any thread.
+    double getSentBefore() const { return sentBefore_.load(); }
     // What the player's chase hands the track, under the player's lock: a note is held for the
     // locate's end; the value of another message becomes the last of its kind in the chase
     // state, on the track's MIDI channel unless it keeps its own. The queue takes a reference to
@@ -343,6 +350,7 @@ private:
     // sent; kNoSkippedPass when there is none.
     static constexpr double kNoSkippedPass = -std::numeric_limits<double>::infinity();
     std::atomic<double> skippedPassBefore_{kNoSkippedPass};
+    std::atomic<double> sentBefore_{-std::numeric_limits<double>::infinity()};
     // Guarded by the channel state's lock: whether sendQueuedEvents sends.
     bool silenced_ = false;
 };

@@ -472,7 +472,9 @@ size_t PAlsaMidiDestination::hold(const Held& held, size_t from)
 {
     const auto first = held_.begin() + std::ptrdiff_t(from);
     auto place = heldAfter(held.time, from);
-    if (held.noteOff) {
+    // What a note sounds with goes before the notes of its time, whoever sent them first (two
+    // tracks on one channel); passed thru at once it keeps the order it was played in.
+    if (held.noteOff || (held.time >= 0.0 && held.event->setsUpNotes())) {
         const auto sameTime = std::lower_bound(first, place, held.time,
                                                [](const Held& queued, double time) { return queued.time < time; });
         place = std::find_if(sameTime, place,

@@ -76,7 +76,8 @@ protected:
 
 // One sequencer destination as the receiver of a MIDI port. The playing threads hand events over
 // through a fixed ring, taking a reference and neither allocating nor waiting on a lock; the
-// sender thread drains the ring, keeps what is not yet due and sends what is, in time order. A
+// sender thread drains the ring, keeps what is not yet due and sends what is, in time order, a
+// timed message a note sounds with before the note-ons of its time, whenever they came. A
 // note-on with a length above 0, or with none and not marked immediate, is ended by a note-off the
 // destination queues with it at its end (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
 // note-off at once when the note sounds, and the sender's note-offs it still holds too. Of two notes
@@ -154,8 +155,9 @@ private:
     void makeRoomForNote(const PMidiEvent& event, double time, double& end);
     // The first entry held later than the time, from index from on.
     std::vector<Held>::iterator heldAfter(double time, size_t from = 0);
-    // Queues the entry behind those of its time, a note-off before the note-ons of its time
-    // held from index from on; answers the entry's index.
+    // Queues the entry behind those of its time, a note-off, and a timed message a note sounds
+    // with (PMidiEvent::setsUpNotes), before the note-ons of its time held from index from on;
+    // answers the entry's index.
     size_t hold(const Held& held, size_t from = 0);
     // Notes a note-on or a note-off about to go out in the count of its key; false for a
     // note-off of a key struck here whose every note has had its note-off, which then does not

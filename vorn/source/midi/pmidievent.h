@@ -59,6 +59,15 @@ public:
     // A note-off message: a note-off, or a note-on of velocity 0; never system exclusive, whose
     // first byte gives the status. Any thread, no allocation.
     bool isNoteOff() const;
+    // A message a note sounds with, set on its channel or its device: a program change, a
+    // controller, the channel's pressure, the wheel, a system-exclusive message. At one time such
+    // messages go before the note-ons; pressure on one key is for the key's sounding note and is
+    // none of them. Any thread, no allocation.
+    bool setsUpNotes() const
+    {
+        const uint8_t kind = getStatus() & 0xF0;
+        return kind == 0xB0 || kind == 0xC0 || kind == 0xD0 || kind == 0xE0 || getStatus() == 0xF0;
+    }
     // Whether a note-on ends at its time plus its length, as the outputs end it: one with a
     // length, or one without that is not sent at once; one passed thru (immediate, no length)
     // sounds until its key's own note-off.

@@ -76,6 +76,43 @@ TEST(PEventQueue, EqualTimesKeepTheirArrivalOrder)
     EXPECT_EQ(tags, (std::vector<int32_t>{3, 1, 0, 2}));
 }
 
+// Tags of 10 and above mark the events the inserted one is to go ahead of.
+TEST(PEventQueue, AnEventInsertedAheadGoesBeforeTheFirstOfItsTimeItIsToPrecede)
+{
+    struct Case
+    {
+        double time;
+        std::vector<int32_t> tags;
+    };
+    const Case cases[] = {
+        {1.0, {0, 1, 99, 10, 3, 11, 2, 4}}, // ahead of the first marked one of its time
+        {2.0, {0, 1, 10, 3, 11, 2, 99, 4}}, // no marked one of its time: behind its time
+        {0.5, {0, 99, 1, 10, 3, 11, 2, 4}}, // no event of its time
+        {0.0, {99, 0, 1, 10, 3, 11, 2, 4}}, // before every event
+        {4.0, {0, 1, 10, 3, 11, 2, 4, 99}}, // after every event
+    };
+    const auto marked = [](const PEvent& queued) { return queued.getSequence() >= 10; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        IPtr<PEventQueue> queue = IPtr<PEventQueue>::adopt(new PEventQueue);
+        struct { double time; int32_t tag; } in[] = {{0.2, 0}, {1, 1}, {1, 10}, {1, 3}, {1, 11}, {2, 2}, {3, 4}};
+        for (auto [time, tag] : in) {
+            PEvent* e = eventAt(time, tag);
+            ASSERT_TRUE(queue->insertSorted(e));
+            e->release();
+        }
+        PEvent* ahead = eventAt(c.time, 99);
+        ASSERT_TRUE(queue->insertSortedAhead(ahead, marked));
+        ahead->release();
+        std::vector<int32_t> tags;
+        while (PEvent* e = queue->removeFirst()) {
+            tags.push_back(e->getSequence());
+            e->release();
+        }
+        EXPECT_EQ(tags, c.tags);
+    }
+}
+
 TEST(PEventQueue, RefusesTheGenericAdd)
 {
     IPtr<PEventQueue> queue = IPtr<PEventQueue>::adopt(new PEventQueue);

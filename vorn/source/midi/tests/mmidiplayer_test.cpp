@@ -450,6 +450,55 @@ TEST_F(PlayerTest, WithoutAnActiveProjectNothingIsCollected)
     EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 0.0);
 }
 
+// A program change, a controller, the wheel, the channel's pressure or a system-exclusive message
+// entered at a note's start after the note stands behind it in the part, where a message of its
+// kind keeps its order of entry: played block by block, it still goes out ahead of the note it
+// is to colour, with the tie on the edge of a refill and inside one.
+TEST_F(PlayerTest, AMessageAtANotesStartPlaysAheadOfTheNote)
+{
+    const std::vector<uint8_t> reset{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    struct Case
+    {
+        const char* name;
+        std::function<MMidiEvent*()> make;
+    };
+    const Case cases[] = {
+        {"program change", [] { return new MMidiProgramChange(5); }},
+        {"controller", [] { return new MMidiController(7, 100); }},
+        {"pitch bend", [] { return new MMidiPitchBend(9000); }},
+        {"channel pressure", [] { return new MMidiAfterTouch(90); }},
+        {"system exclusive", [&reset] { return new MMidiSysex(reset.data(), int32_t(reset.size()), int32_t(reset.size())); }},
+    };
+    // 0.5 is where the locate's look-ahead ends and the first refill begins.
+    for (const double at : {0.5, 0.6}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << at);
+            MMidiTrackEvent* track = addTrack(root.get());
+            MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+            addNote(part, at, 0.2, 60);
+            MMidiEvent* message = c.make();
+            const uint8_t status = uint8_t(message->getStatus());
+            message->setStart(at);
+            ASSERT_TRUE(part->getListNode()->addEvent(message));
+            ASSERT_EQ(part->getListNode()->eventAt(1), message);
+
+            player->locate(0.0);
+            std::vector<uint8_t> statuses;
+            for (double position = 0.0; position < 1.0; position += 0.01) {
+                player->wakeup(position);
+                for (const IPtr<PEvent>& played : take(track, position + 0.01)) {
+                    EXPECT_DOUBLE_EQ(played->getTime(), at);
+                    statuses.push_back(static_cast<PMidiEvent*>(played.get())->getStatus());
+                }
+            }
+            EXPECT_EQ(statuses, (std::vector<uint8_t>{status, MMidiNote::kStatus}));
+            player->removeClient(track->getTrack());
+            ASSERT_TRUE(root->getListNode()->removeEvent(track));
+            track->release();
+        }
+    }
+}
+
 // One note as the output must see it.
 using Note = std::tuple<double, double, int32_t>; // time, end, pitch
 

@@ -103,6 +103,28 @@ TEST_F(PlayingTrack, ACyclePlaysItsRangeAgainAndEndsEachTurnsNotesAtItsEnd)
     playUntil(clock + 0.1);
 }
 
+TEST_F(PlayingTrack, ANoteOnTheCyclesStartPlaysOnceEachTurnAndOneOnItsEndNever)
+{
+    // Cycle 2 s to 4 s, from 1.9 s: 60 starts on the cycle's start, 65 on its end.
+    transport->setLocators(seconds(2.0), seconds(4.0));
+    transport->setCycleOn(true);
+    start();
+    playUntil(16.2);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 8.1 - 1e-9);
+    expectStruck(struckBefore(loopback, 8.1), {{60, 2.0, 3.999},
+                                               {62, 2.2, 2.3},
+                                               {64, 3.0, 3.2},
+                                               {60, 4.0, 5.999},
+                                               {62, 4.2, 4.3},
+                                               {64, 5.0, 5.2},
+                                               {60, 6.0, 7.999},
+                                               {62, 6.2, 6.3},
+                                               {64, 7.0, 7.2},
+                                               {60, 8.0, 9.999}});
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
 TEST_F(PlayingTrack, LocatorsMovedWhileTheCyclePlaysDropWhatWasCollectedThroughTheOldOnes)
 {
     transport->setLocators(seconds(2.5), seconds(4.5));

@@ -485,7 +485,8 @@ TEST_F(AlsaMidiDestination, ARepeatedNoteAtTheEndOfTheFirstIsNotCutByItsNoteOff)
 }
 
 // Two tracks on one port and channel: a note of one track that starts where the other's note of
-// the same key ends sounds, whichever of the two was handed over first.
+// the same key ends sounds, whichever of the two was handed over first. The pedal's release of
+// that time goes before the note struck then.
 TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
 {
     int firstTrack = 0;
@@ -502,8 +503,59 @@ TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
     destination.drain();
     const Seen on{SND_SEQ_EVENT_NOTEON, 0, 60, 100};
     const Seen off{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0};
-    EXPECT_EQ(sink.sent, (std::vector<Seen>{on, off, on, {SND_SEQ_EVENT_CONTROLLER, 0, 64, 0}, off}));
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{on, {SND_SEQ_EVENT_CONTROLLER, 0, 64, 0}, off, on, off}));
     EXPECT_EQ(destination.countHeld(), 0);
+}
+
+// Two tracks on one port and channel, one playing a note, the other what the note is to sound
+// with at its start: the program change, the controller, the wheel, the channel's pressure and a
+// system-exclusive message go out before the note whichever was handed over first; each keeps
+// its place behind what came before it of its time, and a message sent at once (passed thru)
+// keeps the order it came in.
+TEST_F(AlsaMidiDestination, AMessageANoteSoundsWithGoesBeforeTheNoteOnsOfItsTime)
+{
+    int notes = 0;
+    int settings = 0;
+    const std::vector<uint8_t> reset{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const auto timed = [&settings](PMidiEvent* event) {
+        IPtr<PMidiEvent> owned = IPtr<PMidiEvent>::adopt(event);
+        owned->setTime(1.0);
+        owned->setSender(&settings);
+        return owned;
+    };
+    IPtr<PMidiEvent> first = note(60, 1.0, &notes);
+    first->setLength(0.5);
+    IPtr<PMidiEvent> second = note(64, 1.0, &notes);
+    second->setLength(0.5);
+    const IPtr<PMidiEvent> handedAfter[] = {
+        timed(new PMidiEvent(0xC0, 5, 0)),
+        timed(new PMidiEvent(0xB0, 7, 90)),
+        timed(new PMidiEvent(0xE0, 0, 0x50)),
+        timed(new PMidiEvent(0xD0, 40, 0)),
+        timed(new PSysexEvent(reset.data(), int32_t(reset.size()))),
+    };
+    // Passed thru, after a key struck at once: it stays behind it.
+    IPtr<PMidiEvent> thruNote = note(67, -1.0, &notes);
+    IPtr<PMidiEvent> thruPedal = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 64, 127));
+    thruPedal->setFlags(PMidiEvent::kImmediate);
+    destination.receiveEvent(first.get());
+    destination.receiveEvent(second.get());
+    for (const IPtr<PMidiEvent>& event : handedAfter)
+        destination.receiveEvent(event.get());
+    destination.receiveEvent(thruNote.get());
+    destination.receiveEvent(thruPedal.get());
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent.size(), 9u);
+    EXPECT_EQ(sink.sent[0], (Seen{SND_SEQ_EVENT_NOTEON, 0, 67, 100}));
+    EXPECT_EQ(sink.sent[1], (Seen{SND_SEQ_EVENT_CONTROLLER, 0, 64, 127}));
+    EXPECT_EQ(sink.sent[2].type, SND_SEQ_EVENT_PGMCHANGE);
+    EXPECT_EQ(sink.sent[3], (Seen{SND_SEQ_EVENT_CONTROLLER, 0, 7, 90}));
+    EXPECT_EQ(sink.sent[4].type, SND_SEQ_EVENT_PITCHBEND);
+    EXPECT_EQ(sink.sent[5].type, SND_SEQ_EVENT_CHANPRESS);
+    EXPECT_EQ(sink.sent[6].type, SND_SEQ_EVENT_SYSEX);
+    EXPECT_EQ(sink.sent[7], (Seen{SND_SEQ_EVENT_NOTEON, 0, 60, 100}));
+    EXPECT_EQ(sink.sent[8], (Seen{SND_SEQ_EVENT_NOTEON, 0, 64, 100}));
 }
 
 // A synth ends a key at its first note-off: of two notes of one key and channel that overlap, the

@@ -1,0 +1,87 @@
+// Tests of a MIDI track collected again while it plays (an edit, an unmute), heard at a
+// destination connected to its output port: what the track already handed its output ahead of
+// the engine position goes out once.
+#include "midi/mmidichannelevents.h"
+#include "midi/tests/playingtrackfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// How the track comes to be collected again while it plays.
+enum class CollectedBy
+{
+    RefreshAtOnce,
+    RefreshAtIdle,
+    Unmute,
+};
+
+struct CollectedAgain : testing::PlayingTrackOn<::testing::TestWithParam<CollectedBy>>
+{
+    void collectAgain()
+    {
+        switch (GetParam()) {
+        case CollectedBy::RefreshAtOnce:
+            player->markClientDirty(midiTrack(), true);
+            break;
+        case CollectedBy::RefreshAtIdle: {
+            player->markClientDirty(midiTrack(), false);
+            IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+            player->notify(idle.get());
+            break;
+        }
+        case CollectedBy::Unmute:
+            midiTrack()->setMuted(true);
+            midiTrack()->setMuted(false);
+            break;
+        }
+    }
+};
+
+// The track's sending runs a refill step ahead of the engine: at engine time 2.98 s it has handed
+// its output the repeated note of 70 at 3 s and 3.1 s and the volume at 3.05 s, none of which has
+// sounded yet. Collected again then, it hands each of them over once (a mute took them back
+// first), and 72, entered later in the look-ahead, too.
+TEST_P(CollectedAgain, WhatTheTrackHandedItsOutputBeforeGoesOutOnce)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    part->getListNode()->addEvent(new MMidiNote(3.0, 0.1, 70));
+    part->getListNode()->addEvent(new MMidiNote(3.1, 0.1, 70));
+    auto* volume = new MMidiController(7, 90);
+    volume->setStart(3.05);
+    part->getListNode()->addEvent(volume);
+    start();
+    playUntil(10.0 + 1.08);
+    ASSERT_NEAR(transport->getEngineSeconds(), 2.98, 1e-9);
+    ASSERT_EQ(loopback.countQueued(), 6);
+    part->getListNode()->addEvent(new MMidiNote(3.4, 0.1, 72));
+    collectAgain();
+    playUntil(10.0 + 1.7);
+
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    std::vector<double> repeated;
+    std::vector<double> entered;
+    int32_t volumes = 0;
+    for (const IPtr<PMidiEvent>& event : events) {
+        const bool struck = event->getStatus() == PMidiEvent::kNoteOn && event->getData2() != 0;
+        if (struck && event->getData1() == 70)
+            repeated.push_back(event->getTime());
+        if (struck && event->getData1() == 72)
+            entered.push_back(event->getTime());
+        if (event->getStatus() == 0xB0 && event->getData1() == 7)
+            ++volumes;
+    }
+    EXPECT_EQ(repeated, (std::vector<double>{3.0, 3.1}));
+    EXPECT_EQ(entered, (std::vector<double>{3.4}));
+    EXPECT_EQ(volumes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MidiTrack, CollectedAgain,
+                         ::testing::Values(CollectedBy::RefreshAtOnce, CollectedBy::RefreshAtIdle, CollectedBy::Unmute));
+
+} // namespace
+} // namespace vorn

@@ -1099,8 +1099,14 @@ void TGTransport::runTasks(TaskList& tasks, double time)
 
 void TGTransport::realignTasks(TaskList& tasks, double time)
 {
-    for (const std::unique_ptr<TTask>& task : tasks)
-        task->next = time - std::fmod(time, task->period);
+    // The grid point at or before the time, so the task is due at the next run: before 0 fmod
+    // answers a remainder below 0, which would put the point after the time.
+    for (const std::unique_ptr<TTask>& task : tasks) {
+        double rest = std::fmod(time, task->period);
+        if (rest < 0.0)
+            rest += task->period;
+        task->next = time - rest;
+    }
 }
 
 TGTransport::TaskList* TGTransport::listOf(const TTask& task)

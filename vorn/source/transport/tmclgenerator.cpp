@@ -149,7 +149,9 @@ bool TMCLGenerator::locate(const TTime& position)
                 ticks += bar.numerator * (bar.denominator ? 1920.0 / bar.denominator : 1920.0);
         }
     } else {
-        ticks = std::ceil(ticks / kSixteenthTicks) * kSixteenthTicks;
+        // The pointer names no position before the project start: from a pre-roll the clock
+        // starts at 0, which the pointer tells, not at a sixteenth before it.
+        ticks = std::max(0.0, std::ceil(ticks / kSixteenthTicks) * kSixteenthTicks);
         sendSongPosition(static_cast<int32_t>(ticks / kSixteenthTicks), lastSendTime_);
     }
     clockPosition_ = transport_->ticksToSeconds(ticks);

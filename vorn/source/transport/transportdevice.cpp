@@ -1233,6 +1233,8 @@ double TransportDevice::timecodeToProjectSeconds(double timecodeSeconds)
     double project = timecodeSeconds - getPublishedTimecodeStartSeconds();
     if (project < -kDay / 2.0)
         project += kDay;
+    else if (project >= kDay / 2.0)
+        project -= kDay;
     return project;
 }
 

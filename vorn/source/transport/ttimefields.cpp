@@ -256,6 +256,9 @@ void TTimeFields::addToField(int32_t index, int64_t delta)
     if (index == 0 && result < 0) {
         setNegative(!negative);
         result = -result;
+    } else if (index == 0 && result == 0 && kind == kTimeTicks && !isLength()) {
+        // The sign of a position's fields is its bar number's: bar 0 has none.
+        setNegative(false);
     }
     setDisplayNumber(index, result);
 }
@@ -264,6 +267,14 @@ void TTimeFields::copyNumbers(const TTimeFields& other)
 {
     for (int32_t i = 0; i < kMaxFields; i++)
         numbers[i] = other.numbers[i];
+}
+
+int64_t barIndexOf(const TTimeFields& fields)
+{
+    const int64_t bar = fields.numbers[TTimeFields::kBar];
+    if ((fields.flags & TTimeFields::kNegative) == 0)
+        return bar;
+    return fields.isLength() ? -bar : -bar - 2;
 }
 
 int64_t toCount(int32_t kind, double x)
@@ -318,8 +329,11 @@ void toFields(TTimeFields& fields, const TTime& time)
             static_cast<int64_t>(std::trunc(std::fmod(info.ticksInBeat * r, getPPQBase() * 0.25)));
         fields.numbers[TTimeFields::kSixteenth] = static_cast<int64_t>(std::trunc(std::floor(info.ticksInBeat) / 120.0));
         fields.numbers[TTimeFields::kBeat] = info.beatIndex;
-        fields.numbers[TTimeFields::kBar] = std::llabs(info.barIndex);
-        fields.setNegative(info.barIndex < 0);
+        // The inverse of barIndexOf: bar -1 of a position (the bar before the first) shows 0.
+        const int64_t bar = info.barIndex;
+        const bool negative = fields.isLength() ? bar < 0 : bar < -1;
+        fields.numbers[TTimeFields::kBar] = !negative ? bar : (fields.isLength() ? -bar : -bar - 2);
+        fields.setNegative(negative);
         return;
     }
 
@@ -399,7 +413,7 @@ bool fromFields(const TTimeFields& fields, TTime& time)
         if (beat == -1 && sixteenth == -1)
             beat = sixteenth = 0;
         const double ticks = static_cast<double>(fields.numbers[TTimeFields::kTick]) / r + static_cast<double>(sixteenth) * 120.0;
-        int64_t bar = negative ? -fields.numbers[TTimeFields::kBar] : fields.numbers[TTimeFields::kBar];
+        int64_t bar = barIndexOf(fields);
         // A beat before the bar's first (a step down from it) that lies in the bar before counts
         // there by that bar's beats: the bar's own beat length would land inside a beat where the
         // bar before has another signature.

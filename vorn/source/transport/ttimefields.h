@@ -101,6 +101,11 @@ int64_t sixteenthsPerBeat(int32_t denominator);
 int64_t toCount(int32_t kind, double x);
 double fromCount(int32_t kind, int64_t count);
 
+// The bar index the musical fields name. A position shows the index + 1 (bar 0 and the bars below
+// it come before the first bar), a shown bar below 0 held as its magnitude under the negative
+// flag; a length shows the index, its magnitude under the flag.
+int64_t barIndexOf(const TTimeFields& fields);
+
 // Fills the record from the time: the record takes the time's kind, its negative flag is
 // recomputed and its other flags are kept. A musical time without a signature track leaves
 // the numbers as they were.

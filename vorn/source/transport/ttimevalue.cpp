@@ -569,15 +569,14 @@ int64_t tickBorrowOf(int32_t denominator)
     return static_cast<int64_t>(std::min(120.0, beatTicksOf(denominator)) * getPPQBase() / 480.0);
 }
 
-// The musical fields of the time with the bar signed: before 0 the fields show the bar's
-// magnitude, and its beats count forward from its start as after 0.
+// The musical fields of the time with its bar index in the bar field: the fields show a bar
+// number, and before 0 its magnitude; the beats count forward from the bar's start on both sides.
 void signedFieldNumbers(const TTime& time, int64_t numbers[TTimeFields::kMaxFields])
 {
     TTimeFields fields(time.getKind());
     toFields(fields, time);
     std::copy(fields.numbers, fields.numbers + TTimeFields::kMaxFields, numbers);
-    if (fields.isNegative())
-        numbers[TTimeFields::kBar] = -numbers[TTimeFields::kBar];
+    numbers[TTimeFields::kBar] = barIndexOf(fields);
 }
 
 // The fields of the musical length from the earlier time to the later one: the later's fields

@@ -110,6 +110,23 @@ TEST_F(TransportFixture, SecondsTasksRunAfterEachTenMillisecondStep)
     EXPECT_DOUBLE_EQ(transport->getEngineSeconds(), transport->getEnginePosition().getValue());
 }
 
+// Re-aligned to a position before 0, as in a pre-roll, a task is due at the next run as it is
+// after 0, and then keeps its period.
+TEST_F(TransportFixture, TasksLocatedBeforeZeroAreDueAtTheNextRun)
+{
+    Calls task;
+    ASSERT_NE(transport->addTask(&task, 7, 1.0, 1, false), nullptr);
+    runFrom(-1.5, 1.0);
+    tickAt(1.035);
+    ASSERT_EQ(task.calls.size(), 1u);
+    EXPECT_NEAR(task.calls[0].time, -1.49, 1e-9);
+    tickAt(2.0);
+    EXPECT_EQ(task.calls.size(), 1u);
+    tickAt(2.1);
+    ASSERT_EQ(task.calls.size(), 2u);
+    EXPECT_NEAR(task.calls[1].time, -0.49, 1e-9);
+}
+
 TEST_F(TransportFixture, OnlyTheLastOfABurstOfLocatesIsCarriedOut)
 {
     transport->locate(seconds(1.0));

@@ -188,7 +188,9 @@ TEST_F(Clock, AStartSendsStartOrContinueThenClocksEvery20TicksAhead)
         double ticks;
         uint8_t status;
         double firstClock;
-    } cases[] = {{0.0, 0xFA, 0.0}, {130.0, 0xFB, 240.0}};
+    } cases[] = {{0.0, 0xFA, 0.0}, {130.0, 0xFB, 240.0},
+                 // From a pre-roll the clock starts where the pointer can name the position, at 0.
+                 {-130.0, 0xFA, 0.0}, {-1920.0, 0xFA, 0.0}};
     for (const auto& c : cases) {
         transport->stop();
         tickAt(0.9);

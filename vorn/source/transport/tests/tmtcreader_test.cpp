@@ -559,6 +559,43 @@ TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocki
     TransportDevice::shutDown();
 }
 
+// Timecode wraps at 24 hours: a project starting at 00:00:00:00 lies just after a master's
+// pre-roll from 23:59:59:00, which does not lock and puts the transport at 0, as any timecode
+// before the project's start does.
+TEST_F(Reader, TimecodeJustBeforeMidnightLiesBeforeAProjectStartingAtMidnight)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    struct Case
+    {
+        double start, timecode, project;
+    };
+    const Case cases[] = {
+        {0.0, 86399.0, -1.0},         {0.0, 43199.0, 43199.0},   {0.0, 43201.0, -43199.0},
+        {10.0, 86395.0, -15.0},       {86390.0, 5.0, 15.0},      {86390.0, 86380.0, -10.0},
+        {3600.0, 3590.0, -10.0},      {3600.0, 7200.0, 3600.0},
+    };
+    for (const Case& c : cases) {
+        device->setProjectStart(seconds(c.start));
+        EXPECT_DOUBLE_EQ(TransportDevice::timecodeToProjectSeconds(c.timecode), c.project)
+            << c.start << " " << c.timecode;
+    }
+    device->setProjectStart(seconds(0.0));
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    reader->setTolerances(tolerances);
+    transport->locate(seconds(5.0));
+    tickAt(clock);
+    std::vector<IPtr<PMidiEvent>> preroll;
+    for (int k = 0; k < 3; k++)
+        addFrame(preroll, 23, 59, 59, 2 * k, 1, clock + k * 2.0 / 25.0, 25.0);
+    deliver(preroll);
+    EXPECT_FALSE(reader->isLocked());
+    tickAt(clock + 0.01);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
+    TransportDevice::shutDown();
+}
+
 // A machine-control locate to 0:0:s:f at 25 fps.
 IPtr<PSysexEvent> locateEvent(uint8_t s, uint8_t f)
 {

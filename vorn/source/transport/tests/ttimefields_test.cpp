@@ -240,7 +240,10 @@ TEST_F(TTimeFieldsMusical, FieldsFollowTheSignatureOfTheirBar)
     };
     const Case cases[] = {
         {0, 1, 1, 1, 0},         {1920, 2, 1, 1, 0},        {3360 + 480 + 120 + 30, 3, 2, 2, 30},
-        {4800 + 240 + 60, 4, 2, 1, 60}, {-1, -2, 4, 4, 119}, {-1920, -2, 1, 1, 0}, {-1921, -3, 4, 4, 119},
+        {4800 + 240 + 60, 4, 2, 1, 60},
+        // Bars count on through zero: the bar before the first shows 0, the one before it -1.
+        {-1, 0, 4, 4, 119}, {-0.5, 0, 4, 4, 119}, {-1920, 0, 1, 1, 0}, {-1921, -1, 4, 4, 119},
+        {-3840, -1, 1, 1, 0}, {-3841, -2, 4, 4, 119}, {-5000, -2, 2, 3, 40},
     };
     for (const Case& c : cases) {
         const TTimeFields fields = fieldsOf(ticks(c.ticks));
@@ -250,7 +253,26 @@ TEST_F(TTimeFieldsMusical, FieldsFollowTheSignatureOfTheirBar)
         EXPECT_EQ(fields.getDisplayNumber(3), c.tick) << c.ticks;
         TTime back = ticks(0.5);
         ASSERT_TRUE(fromFields(fields, back));
-        EXPECT_NEAR(back.getValue(), c.ticks, 1e-9) << c.ticks;
+        EXPECT_NEAR(back.getValue(), std::floor(c.ticks), 1e-9) << c.ticks;
+    }
+}
+
+TEST_F(TTimeFieldsMusical, BarStepsRunThroughZeroWithoutAMinusZero)
+{
+    // From bar -3 up to bar 1 and back (all in 4/4): every bar number once, the sign only below 0.
+    const int64_t shown[] = {-3, -2, -1, 0, 1};
+    TTimeFields fields = fieldsOf(ticks(-5761.0));
+    for (int64_t delta : {1, -1}) {
+        for (int32_t step = 0; step < 5; step++) {
+            const int64_t expected = delta > 0 ? shown[step] : shown[4 - step];
+            EXPECT_EQ(fields.getDisplayNumber(TTimeFields::kBar) * (fields.isNegative() ? -1 : 1), expected);
+            EXPECT_EQ(fields.isNegative(), expected < 0) << expected;
+            TTime time = ticks(0.0);
+            ASSERT_TRUE(fromFields(fields, time));
+            EXPECT_EQ(time.getValue(), (expected - 1) * 1920.0 + 3 * 480.0 + 3 * 120.0 + 119.0) << expected;
+            if (step < 4)
+                fields.addToField(TTimeFields::kBar, delta);
+        }
     }
 }
 

@@ -69,6 +69,10 @@ TEST_F(TTimeText, PrintedForms)
         {TTime(kTimeSamples, 44100, 1234567.0), "1234567"},
         {TTime(kTime60, 0, 61.0), "0.00.01.01"},
         {TTime(tempo.get(), signature.get(), 0.0), "1.01.01.000"},
+        {ticks(-1.0), "0.04.04.119"},
+        {ticks(-1920.0), "0.01.01.000"},
+        {ticks(-1921.0), "-1.04.04.119"},
+        {ticks(-3840.0 - 480.0), "-2.04.01.000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(textOf(c.time), c.text);
@@ -141,10 +145,15 @@ TEST_F(TTimeText, TypedEntriesFillTheLeastSignificantFieldsFirst)
     EXPECT_EQ(musical.getValue(), 0.0);
     musical.fromString(typed("3.2"));
     EXPECT_EQ(musical.getValue(), 3360.0 + 480.0);
-    musical.fromString(typed("-1"));
-    EXPECT_EQ(musical.getValue(), 0.0);
-    musical.fromString(typed("-2"));
+    // Before bar 1 come bar 0 and the bars below it, in the first bar's signature.
+    musical.fromString(typed("0"));
     EXPECT_EQ(musical.getValue(), -1920.0);
+    musical.fromString(typed("-1"));
+    EXPECT_EQ(musical.getValue(), -3840.0);
+    musical.fromString(typed("-2"));
+    EXPECT_EQ(musical.getValue(), -5760.0);
+    musical.fromString(typed("-0.4.4.119"));
+    EXPECT_EQ(musical.getValue(), -1.0);
     TTime bars(TTimeDomain(tempo.get(), signature.get(), kTimeBars), 0.0);
     bars.fromString(typed("17"));
     EXPECT_EQ(bars.getValue(), 17.0);

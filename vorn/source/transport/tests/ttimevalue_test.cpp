@@ -725,5 +725,41 @@ TEST_F(TimeValueTransport, PositionsShowTheProjectsTimecodeStartAndBarOffset)
     TransportDevice::shutDown();
 }
 
+// A position shows the bar index + 1 + the bar offset, on both sides of the project start, and
+// its text reads back as the same position.
+TEST_F(TimeValueTransport, BarNumbersWithTheBarOffsetRunOnThroughZero)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    struct Case
+    {
+        int32_t offset;
+        double ticks;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, -1.0, "2.04.04.119"},      {2, -1920.0, "2.01.01.000"},   {2, -3841.0, "0.04.04.119"},
+        {2, -5760.0, "0.01.01.000"},   {2, -7680.0, "-1.01.01.000"},  {2, 0.0, "3.01.01.000"},
+        {0, -1.0, "0.04.04.119"},      {0, -3840.0, "-1.01.01.000"},  {0, 1920.0, "2.01.01.000"},
+        {-1, 0.0, "0.01.01.000"},      {-1, -1.0, "-1.04.04.119"},    {-1, 1920.0, "1.01.01.000"},
+        {-3, 0.0, "-2.01.01.000"},     {-3, -1920.0, "-3.01.01.000"}, {-3, 3840.0, "0.01.01.000"},
+        {-3, 5760.0, "1.01.01.000"},
+    };
+    for (const Case& c : cases) {
+        device->setBarOffset(c.offset);
+        IPtr<TTimeValue> position = valueOf(TTime(tempo.get(), signature.get(), c.ticks), true);
+        EXPECT_EQ(textOf(*position), c.text) << c.offset << " " << c.ticks;
+        IPtr<TTimeValue> typed = valueOf(TTime(tempo.get(), signature.get(), 777.0), true);
+        String text;
+        text.assign8(c.text);
+        typed->setString(text.text16(), false);
+        EXPECT_EQ(typed->getTime().getValue(), c.ticks) << c.offset << " " << c.text;
+    }
+    TransportDevice::shutDown();
+}
+
 } // namespace
 } // namespace vorn

@@ -249,13 +249,13 @@ bool FAttributesBinaryArchive::writeRecords(FStreamer& out, FAttributes& set, Wr
                     out.writeInt32(n);
                     for (int32_t k = 0; k < n; ++k) {
                         CmObject* entry = standIn(static_cast<FObjectList*>(list)->at(k));
-                        if (entry && !entry->isTypeOf("FXmlReference", true) && !written.count(entry)) {
+                        if (entry && !entry->isTypeOf("FXmlReference", true) && !written.objects.count(entry)) {
                             out.writeInt16(kObjectRecord);
                             if (!writeObjectRecord(out, entry, written, walk, depth + 1))
                                 return false;
                         } else {
                             out.writeInt16(kObjectReference);
-                            out.writeInt64u(storedObjectId(entry));
+                            out.writeInt64u(written.numbers.idOf(entry));
                         }
                     }
                 } else if (list->isTypeOf("FSubList", true)) {
@@ -307,9 +307,9 @@ bool FAttributesBinaryArchive::writeRecords(FStreamer& out, FAttributes& set, Wr
                     out.writeRaw(data, bytes);
             } else {
                 CmObject* target = standIn(object);
-                if (!target || target->isTypeOf("FXmlReference", true) || written.count(target)) {
+                if (!target || target->isTypeOf("FXmlReference", true) || written.objects.count(target)) {
                     out.writeInt16(kObjectReference);
-                    out.writeInt64u(storedObjectId(target));
+                    out.writeInt64u(written.numbers.idOf(target));
                 } else {
                     out.writeInt16(kObjectRecord);
                     if (!writeObjectRecord(out, target, written, walk, depth + 1))
@@ -328,10 +328,10 @@ bool FAttributesBinaryArchive::writeRecords(FStreamer& out, FAttributes& set, Wr
 bool FAttributesBinaryArchive::writeObjectRecord(FStreamer& out, CmObject* object, WrittenTable& written,
                                                  FSetWalk& walk, int32_t depth)
 {
-    written.insert(object);
+    written.objects.insert(object);
     IPtr<FAttributes> set;
     String className;
-    const uint64_t id = storedObjectId(object);
+    const uint64_t id = written.numbers.idOf(object);
     CmObject* live = object;
     if (object->isTypeOf("FXmlInstance", true)) {
         auto* instance = static_cast<FXmlInstance*>(object);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fstring.h"
+#include "collect/fstoredobject.h"
 
 #include <cstdint>
 #include <unordered_set>
@@ -16,8 +17,6 @@ class CmStreamContext;
 class FAttributes;
 class FSetWalk;
 class FStreamer;
-class FXmlIdTable;
-class FXmlInstance;
 
 // One write or one read; the streamer (and the object archive, when given) are not owned. Used
 // by the thread that saves or loads. Sets nested deeper than kMaxDepth are refused both ways;
@@ -58,7 +57,12 @@ public:
     bool readAttributes(FAttributes& set);
 
 private:
-    using WrittenTable = std::unordered_set<const CmObject*>;
+    // The objects whose records one write has given, and the numbers of the IDs it named.
+    struct WrittenTable
+    {
+        std::unordered_set<const CmObject*> objects;
+        FStoredObjectNumbers numbers;
+    };
 
     // Into out, which gathers the writes for the streamer.
     bool writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk, int32_t depth);

@@ -164,6 +164,32 @@ uint64_t storedObjectId(const CmObject* object)
     return uint64_t(reinterpret_cast<uintptr_t>(object));
 }
 
+uint64_t FStoredObjectNumbers::idOf(const CmObject* object)
+{
+    if (!object)
+        return 0;
+    if (const auto found = byObject_.find(object); found != byObject_.end())
+        return found->second;
+    const uint64_t identity = storedObjectId(object);
+    if (identity == 0)
+        return 0;
+    const bool unresolved = object->isTypeOf("FXmlReference", true);
+    const auto [named, fresh] = byIdentity_.try_emplace(identity, Named{count_ + 1, unresolved ? nullptr : object});
+    uint64_t number = named->second.number;
+    if (fresh) {
+        ++count_;
+    } else if (unresolved) {
+        return number;
+    } else if (!named->second.object) {
+        named->second.object = object;
+    } else {
+        number = ++count_;
+    }
+    if (!unresolved)
+        byObject_.emplace(object, number);
+    return number;
+}
+
 const char* storedClassName(const CmObject& object)
 {
     // A class without a record of its own inherits its base's; its className is then the name.

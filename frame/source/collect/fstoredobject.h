@@ -140,6 +140,31 @@ private:
 
 // The ID under which an object is written: an FXmlObject's own ID, else its address; 0 for null.
 uint64_t storedObjectId(const CmObject* object);
+
+// The IDs of the objects of one document as it is written. Used by the writing thread.
+class FStoredObjectNumbers
+{
+public:
+    // The object's ID in this document: the stored objects are numbered from 1 in the order
+    // they are first named, definition or use, so that the same content writes the same bytes
+    // wherever its objects lie in memory. Each object has a number of its own, which its uses
+    // (references resolved to it) find; a reference that is not resolved finds the object of its
+    // ID. Stored copies read from two documents can hold one ID for two objects: the first
+    // keeps the number of the ID, the other gets one of its own. Null is 0.
+    uint64_t idOf(const CmObject* object);
+
+private:
+    // The number of an ID and the object that holds it (null while only unresolved references
+    // named it).
+    struct Named
+    {
+        uint64_t number;
+        const CmObject* object;
+    };
+    std::unordered_map<const CmObject*, uint64_t> byObject_;
+    std::unordered_map<uint64_t, Named> byIdentity_;
+    uint64_t count_ = 0;
+};
 // The name under which an object is stored: the persistent name of its own class record, else
 // its className.
 const char* storedClassName(const CmObject& object);

@@ -17,7 +17,6 @@
 #include <charconv>
 #include <cstring>
 #include <deque>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace vorn {
@@ -134,37 +133,8 @@ public:
 
     // Marks the object written; false when it was written (or deferred) before.
     bool markWritten(const CmObject* object) { return written_.insert(object).second; }
-    // The object's ID in this document: the stored objects are numbered from 1 in the order
-    // they are first named, definition or use, so that the same content writes the same bytes
-    // wherever its objects lie in memory. Each object has a number of its own, which its uses
-    // (references resolved to it) find; a reference that is not resolved finds the object of its
-    // ID. Stored copies read from two documents can hold one ID for two objects: the first
-    // keeps the number of the ID, the other gets one of its own. Null is 0.
-    uint64_t idOf(const CmObject* object)
-    {
-        if (!object)
-            return 0;
-        if (const auto found = byObject_.find(object); found != byObject_.end())
-            return found->second;
-        const uint64_t identity = storedObjectId(object);
-        if (identity == 0)
-            return 0;
-        const bool unresolved = object->isTypeOf("FXmlReference", true);
-        const auto [named, fresh] = byIdentity_.try_emplace(identity, Named{count_ + 1, unresolved ? nullptr : object});
-        uint64_t number = named->second.number;
-        if (fresh) {
-            ++count_;
-        } else if (unresolved) {
-            return number;
-        } else if (!named->second.object) {
-            named->second.object = object;
-        } else {
-            number = ++count_;
-        }
-        if (!unresolved)
-            byObject_.emplace(object, number);
-        return number;
-    }
+    // The object's ID in this document (FStoredObjectNumbers).
+    uint64_t idOf(const CmObject* object) { return numbers_.idOf(object); }
     void defer(CmObject* object) { deferred_.emplace_back(object); }
 
 private:
@@ -216,16 +186,7 @@ private:
     uint32_t finished_ = 0; // the bytes of finished lines at the buffer's start
     bool readable_ = true;
     std::unordered_set<const CmObject*> written_;
-    // The number of an ID and the object that holds it (null while only unresolved references
-    // named it).
-    struct Named
-    {
-        uint64_t number;
-        const CmObject* object;
-    };
-    std::unordered_map<const CmObject*, uint64_t> byObject_;
-    std::unordered_map<uint64_t, Named> byIdentity_;
-    uint64_t count_ = 0;
+    FStoredObjectNumbers numbers_;
     std::deque<IPtr<CmObject>> deferred_;
     FSetWalk walk_;
 };

@@ -1779,6 +1779,83 @@ TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
     EXPECT_EQ(static_cast<const uint8_t*>(back->getBinaryData("bin"))[4], 5);
 }
 
+// As in the XML form, the IDs only tie the uses of an object to its record inside one write:
+// they are numbered in the order written, so that the same content gives the same bytes
+// wherever the allocator put its objects.
+TEST(FAttributesBinary, TheSameContentWritesTheSameBytesWhereverItsObjectsLie)
+{
+    std::vector<IPtr<TestPoint>> keptAlive;
+    std::vector<std::string> writes;
+    for (int round = 0; round < 2; ++round) {
+        auto a = IPtr<TestPoint>::adopt(new TestPoint(1, 2));
+        auto b = IPtr<TestPoint>::adopt(new TestPoint(3, 4));
+        a->partner = b.get();
+        auto set = newSet();
+        set->setObject("p1", a.get(), false);
+        set->setObject("p2", a.get(), false);
+        set->addObject("objects", b.get(), false);
+        set->addObject("objects", a.get(), false);
+        writes.push_back(writeBinary(*set));
+        // The objects of the first round stay, so that the second lies elsewhere.
+        keptAlive.insert(keptAlive.end(), {a, b});
+    }
+    EXPECT_TRUE(writes[0] == writes[1]);
+
+    // "p1" is record 1 with "partner" as record 2 inside it; "p2" and both list entries refer
+    // to them.
+    const bool bigEndian = false;
+    const auto record = [&](std::string& out, const char* name, uint16_t kind) {
+        appendArchivedText(out, name, bigEndian);
+        appendOrdered(out, kind, bigEndian);
+    };
+    const auto pointStart = [&](std::string& out, uint64_t id, int32_t count, int64_t x, int64_t y) {
+        appendArchivedText(out, "TestPoint", bigEndian);
+        appendOrdered(out, id, bigEndian);
+        appendOrdered(out, count, bigEndian);
+        record(out, "x", FAttributeValue::kInteger);
+        appendOrdered(out, x, bigEndian);
+        record(out, "y", FAttributeValue::kInteger);
+        appendOrdered(out, y, bigEndian);
+    };
+    constexpr int16_t kRecord = 20;
+    constexpr int16_t kReference = 21;
+    std::string expected;
+    appendOrdered(expected, int32_t(3), bigEndian);
+    record(expected, "p1", FAttributeValue::kObject);
+    appendOrdered(expected, kRecord, bigEndian);
+    pointStart(expected, 1, 3, 1, 2);
+    record(expected, "partner", FAttributeValue::kObject);
+    appendOrdered(expected, kRecord, bigEndian);
+    pointStart(expected, 2, 2, 3, 4);
+    record(expected, "p2", FAttributeValue::kObject);
+    appendOrdered(expected, kReference, bigEndian);
+    appendOrdered(expected, uint64_t(1), bigEndian);
+    record(expected, "objects", FAttributeValue::kObject);
+    appendOrdered(expected, int16_t(201), bigEndian);
+    appendOrdered(expected, int32_t(2), bigEndian);
+    appendOrdered(expected, kReference, bigEndian);
+    appendOrdered(expected, uint64_t(2), bigEndian);
+    appendOrdered(expected, kReference, bigEndian);
+    appendOrdered(expected, uint64_t(1), bigEndian);
+    EXPECT_TRUE(writes[0] == expected);
+
+    auto back = newSet();
+    ASSERT_TRUE(readBinary(writes[0], *back));
+    auto p1 = IPtr<CmObject>::adopt(back->getObject("p1", "TestPoint"));
+    auto p2 = IPtr<CmObject>::adopt(back->getObject("p2", "TestPoint"));
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(p1.get(), p2.get());
+    EXPECT_EQ(static_cast<TestPoint*>(p1.get())->x, 1);
+    auto first = IPtr<CmObject>::adopt(back->getNextObject("objects", "TestPoint"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(static_cast<TestPoint*>(first.get())->x, 3);
+
+    // What was read writes the same bytes again.
+    auto reread = newSet();
+    ASSERT_TRUE(readBinary(writes[0], *reread));
+    EXPECT_TRUE(writeBinary(*reread) == writes[0]);
+}
+
 // A list record goes into the list its set holds under the name, or replaces a value of another
 // kind there, as appending does: records of one name in a row fill one list, an empty record
 // changes nothing, and a list behind many other values gets every entry.

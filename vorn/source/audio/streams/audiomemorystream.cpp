@@ -66,7 +66,7 @@ bool AudioMemoryStream::setFrameCount(int64_t count)
     const int64_t frames = std::max<int64_t>(count, 0);
     if (frames > maxFramesInBlock())
         return false;
-    if (!data_->tryGrow(uint32_t(frames * frameSize() + kHeader)))
+    if (!growBlock(frames * frameSize() + kHeader))
         return false;
     frameCount_ = count;
     return true;
@@ -81,7 +81,7 @@ int32_t AudioMemoryStream::read(int32_t frames, void* buffer)
 {
     if (frames <= 0)
         return 0;
-    const uint8_t silence = sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8 ? 0x80 : 0;
+    const uint8_t silence = silenceByte();
     const int64_t size = frameSize();
     auto* out = static_cast<uint8_t*>(buffer);
     const int64_t p = position_;
@@ -111,7 +111,7 @@ int32_t AudioMemoryStream::write(int32_t frames, const void* buffer)
         return 0;
     const int64_t size = frameSize();
     const int64_t end = position_ + frames;
-    if (!data_->tryGrow(uint32_t(end * size + kHeader)))
+    if (!growBlock(end * size + kHeader))
         return 0;
     std::memcpy(data_->getData() + kHeader + position_ * size, buffer, size_t(int64_t(frames) * size));
     std::memset(data_->getData(), 0, kHeader);
@@ -205,6 +205,25 @@ bool AudioMemoryStream::take(IPtr<CmBuffer>& data, int64_t frameCount, float rat
     channels_ = channels;
     sampleFormat_ = format;
     frameCount_ = std::max<int64_t>(0, std::min(frameCount, framesHeldInBlock()));
+    return true;
+}
+
+uint8_t AudioMemoryStream::silenceByte() const
+{
+    return sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8 ? 0x80 : 0;
+}
+
+bool AudioMemoryStream::growBlock(int64_t bytes)
+{
+    const uint32_t before = data_->getSize();
+    if (!data_->tryGrow(uint32_t(bytes)))
+        return false;
+    const uint32_t after = data_->getSize();
+    if (after > before) {
+        std::memset(data_->getData() + before, silenceByte(), after - before);
+        if (before < kHeader)
+            std::memset(data_->getData() + before, 0, size_t(kHeader - before));
+    }
     return true;
 }
 

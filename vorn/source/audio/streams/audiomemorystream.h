@@ -38,8 +38,9 @@ public:
     bool setSampleRate(float rate);
     bool setSampleSize(int16_t bits);
     bool setSampleFormat(int32_t format);
-    // Grows the block (never shrinks it, grown bytes not cleared); false, nothing changed, when it
-    // cannot grow or the count is more than a block can hold.
+    // Grows the block (never shrinks it; the bytes it gains hold silence, so that the frames
+    // counted read as silence until written); false, nothing changed, when it cannot grow or the
+    // count is more than a block can hold.
     virtual bool setFrameCount(int64_t count);
 
     AudioAccessStream* openAccess(int32_t mode) override { return this; }
@@ -66,6 +67,12 @@ protected:
 
 private:
     int32_t frameSize() const { return int32_t(channels_) * (sampleSize_ / 8); }
+    // The byte of a silent sample: 0x80 for unsigned 8-bit samples, else 0.
+    uint8_t silenceByte() const;
+    // Grows the block to at least that many bytes, the bytes it gains silent and the leading word
+    // 0: the whole block is stored, and none of it may carry what the memory held before. False,
+    // nothing changed, when it cannot grow.
+    bool growBlock(int64_t bytes);
     // Takes a restored block and format unless the format is damaged; false then, nothing taken.
     bool take(IPtr<CmBuffer>& data, int64_t frameCount, float rate, int16_t sampleSize, int16_t channels,
               int32_t format);

@@ -256,6 +256,41 @@ TEST_F(ProjectFileTest, TheFileIsWrittenAndReadInBlocks)
     contents = {};
 }
 
+// Saving a project again without a change gives the same file, byte for byte, wherever its
+// objects and the copies the save makes of them lie in memory. A project read back saves as
+// the one it was read from does once that was itself read (a new track's height of 0 reads as
+// the default height).
+TEST_F(ProjectFileTest, AProjectSavedAgainUnchangedGivesTheSameFile)
+{
+    std::vector<std::string> saves;
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        for (const char* name : {"Bass", "Drums"})
+            ASSERT_TRUE(test::addTrack(project->getRoot(), name));
+        project->setAuthor(ConstString("Ada"));
+        String error;
+        for (const char* name : {"Once.vpr", "Twice.vpr"}) {
+            IPtr<FNPath> path = fileNamed(name);
+            ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+            saves.push_back(fileBytes(name));
+        }
+    }
+    const std::pair<const char*, const char*> reloads[] = {{"Once.vpr", "Read.vpr"}, {"Read.vpr", "Again.vpr"}};
+    for (const auto& [from, to] : reloads) {
+        PProjectFileContents contents;
+        String error;
+        IPtr<FNPath> path = fileNamed(from);
+        ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+        IPtr<FNPath> target = fileNamed(to);
+        ASSERT_TRUE(save(*contents.document, *target, error)) << error.text8();
+        saves.push_back(fileBytes(to));
+        contents = {};
+    }
+    ASSERT_FALSE(saves[0].empty());
+    EXPECT_TRUE(saves[1] == saves[0]) << "saved twice";
+    EXPECT_TRUE(saves[3] == saves[2]) << "saved after a read";
+}
+
 // Over a stream longer than the project, as a project saved over a bigger one in memory: the
 // archive ends the stream, and the stream is left at the archive's end, beyond the blocks
 // the writing moved it to.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -90,6 +91,59 @@ TEST(AudioMemoryStream, WritingBeyondTheEndGrowsAndLeavesTheGapAsItWas)
     EXPECT_EQ(stream->openAccess(2), stream.get());
     EXPECT_EQ(stream->openWriteAccess(0), nullptr);
     EXPECT_TRUE(stream->close());
+}
+
+// The block grows in whole steps, and its stored form holds the whole block: the bytes it gains
+// hold silence (the leading word 0), so that frames never written read as silence and the
+// stored block carries no stray memory of the process, the same bytes on every save.
+TEST(AudioMemoryStream, TheBytesTheBlockGainsHoldSilenceAndAreStoredAsSuch)
+{
+    const auto storedData = [](const AudioMemoryStream& stream) {
+        auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        EXPECT_TRUE(stream.store(*attributes));
+        const auto* data = static_cast<const uint8_t*>(attributes->getBinaryData("Data"));
+        return data ? std::vector<uint8_t>(data, data + attributes->getBinarySize("Data")) : std::vector<uint8_t>();
+    };
+
+    // Written beyond the end: the gap before the frames and the room after them.
+    auto gapped = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    gapped->setPosition(50);
+    ASSERT_EQ(gapped->write(100, ramp(100).data()), 100);
+    std::vector<uint8_t> expected(4096, 0);
+    const std::vector<int16_t> frames = ramp(100);
+    std::memcpy(expected.data() + 4 + 50 * 2, frames.data(), 200);
+    EXPECT_TRUE(storedData(*gapped) == expected);
+    EXPECT_EQ(readAt(*gapped, 0, 50), std::vector<int16_t>(50, 0));
+
+    // Growing past the first step keeps what was written and clears only what is new.
+    gapped->setPosition(2040);
+    ASSERT_EQ(gapped->write(10, ramp(10, 500).data()), 10);
+    expected.resize(8192, 0);
+    const std::vector<int16_t> later = ramp(10, 500);
+    std::memcpy(expected.data() + 4 + 2040 * 2, later.data(), 20);
+    EXPECT_TRUE(storedData(*gapped) == expected);
+
+    // Frames counted but never written, in each format's silence.
+    const struct
+    {
+        int16_t size;
+        int32_t format;
+        uint8_t silence;
+    } kinds[] = {{16, kSampleSigned, 0}, {8, kSampleUnsigned8, 0x80}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.size);
+        auto counted = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+        counted->setSampleSize(kind.size);
+        counted->setSampleFormat(kind.format);
+        ASSERT_TRUE(counted->setFrameCount(5000));
+        std::vector<uint8_t> block(kind.size == 16 ? 12288 : 8192, kind.silence);
+        std::fill_n(block.begin(), 4, 0);
+        EXPECT_TRUE(storedData(*counted) == block);
+        std::vector<uint8_t> out(size_t(kind.size / 8) * 5000, 9);
+        counted->setPosition(0);
+        ASSERT_EQ(counted->read(5000, out.data()), 5000);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](uint8_t b) { return b == kind.silence; }));
+    }
 }
 
 TEST(AudioMemoryStream, StoredFormsKeepEveryFrameAndTheFormat)

@@ -345,6 +345,8 @@ int64_t TMetronomeController::notify(FMessage* message)
             // back those it plays now, stored or not.
             velocitiesTaken_ = metronome_ != nullptr;
             unconfirmed_ = true;
+            loadedHigh_ = false;
+            loadedLow_ = false;
             if (metronome_) {
                 const TMetronomeSettings playing = metronome_->getSettings();
                 openedHighVelocity_ = playing.highVelocity;
@@ -429,6 +431,21 @@ void TMetronomeController::showSettingsInForce()
             break;
         }
     }
+    // A sound chosen in the dialog went into the click at once: the stored one replaces it, and
+    // without one the click has none (loading no file leaves none), as before the dialog.
+    VstAudioClick* audio = metronome_ ? metronome_->getAudioClick() : VstAudioClick::getInstance();
+    for (const bool high : {true, false}) {
+        auto* path = static_cast<UStringValue*>(getValueByName(high ? "highSound" : "lowSound"));
+        if (!audio || !path || !(high ? loadedHigh_ : loadedLow_))
+            continue;
+        const String stored(path->getString());
+        if (high)
+            audio->loadAccentSample(stored);
+        else
+            audio->loadNormalSample(stored);
+    }
+    loadedHigh_ = false;
+    loadedLow_ = false;
 }
 
 void TMetronomeController::updateEnabledState()
@@ -510,6 +527,7 @@ void TMetronomeController::browse(bool high)
     VstAudioClick* audio = metronome_ ? metronome_->getAudioClick() : VstAudioClick::getInstance();
     if (!audio)
         return;
+    (high ? loadedHigh_ : loadedLow_) = true;
     const VstAudioClick::LoadResult loaded = high ? audio->loadAccentSample(text) : audio->loadNormalSample(text);
     if (loaded != VstAudioClick::kSoundLoaded)
         showAlert(UTranslator::translateText(u"The click sound could not be loaded: the file is missing, damaged or "

@@ -112,7 +112,8 @@ private:
     void browse(bool high);
     void updateBrowseTooltip(bool high);
     // Every value made takes the stored settings again, without an edit; the port value and
-    // the names the metronome's port, as storePortNames left them.
+    // the names the metronome's port, as storePortNames left them; a sound chosen since the
+    // opening leaves the audio click for the stored one.
     void showSettingsInForce();
 
     TMetronome* metronome_ = nullptr;
@@ -130,6 +131,9 @@ private:
     int32_t openedLowVelocity_ = 0;
     // Opened, and neither applied nor closed since.
     bool unconfirmed_ = false;
+    // A sound chosen since the opening went into the audio click.
+    bool loadedHigh_ = false;
+    bool loadedLow_ = false;
 };
 
 } // namespace vorn

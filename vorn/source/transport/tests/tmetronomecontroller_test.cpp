@@ -649,5 +649,41 @@ TEST_F(MetronomeSoundLoad, AChosenSoundPlaysAndADamagedOneIsRefusedWithAWarning)
     EXPECT_FALSE(display().exhausted);
 }
 
+TEST_F(MetronomeSoundLoad, ClosingWithoutOkGivesTheClickTheSoundsInForceAgain)
+{
+    for (const auto& [file, frames] : {std::pair{"wood.wav", 1500}, std::pair{"bell.wav", 700}})
+        ASSERT_TRUE(
+            testing::writeWave(temp_.native(file), SF_FORMAT_PCM_16, 44100, 1, std::vector<float>(frames, 0.5f)));
+    const struct
+    {
+        const char* how;
+        bool stored;
+        int64_t inForce;
+    } cases[] = {{"no sound stored", false, 0}, {"a sound stored", true, 700}};
+    for (const auto& c : cases) {
+        FDefaultPool::instance().removeSection("Metronome", 0);
+        if (c.stored) {
+            const String bell(temp_.native("bell.wav").c_str());
+            PStudio::getDeviceSettings("Metronome", true)->setString("HighSound", bell.text16());
+        }
+        setup = IPtr<TMetronomeController>::adopt(new TMetronomeController(metronome.get()));
+        metronome->reconfigure();
+        ASSERT_EQ(audio->getAccentSampleLength(), c.inForce) << c.how;
+        IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 100), ConstString("Metronome Setup")));
+        FMessage open("Before Open");
+        open.setObject("Window", window.get(), false);
+        setup->notify(&open);
+        setup->viewCreated(high.get(), nullptr);
+        EXPECT_FALSE(choose("highBrowse", "wood.wav")) << c.how;
+        ASSERT_EQ(audio->getAccentSampleLength(), 1500) << c.how << ": heard at once";
+        for (const char* id : {"MsgCloseRequest", "Before Close"}) {
+            FMessage message(id);
+            message.setObject("Window", window.get(), false);
+            setup->notify(&message);
+        }
+        EXPECT_EQ(audio->getAccentSampleLength(), c.inForce) << c.how;
+    }
+}
+
 } // namespace
 } // namespace vorn

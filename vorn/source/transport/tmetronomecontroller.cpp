@@ -2,6 +2,7 @@
 // once, the test notes, the sound file choice, and the store on OK.
 #include "transport/tmetronomecontroller.h"
 
+#include "devices/pport.h"
 #include "devices/pportid.h"
 #include "devices/pportvalue.h"
 #include "devices/pportquery.h"
@@ -343,6 +344,9 @@ int64_t TMetronomeController::notify(FMessage* message)
             // The test notes' velocities reach the metronome at once: a close without OK puts
             // back those it plays now, stored or not.
             velocitiesTaken_ = metronome_ != nullptr;
+            unconfirmed_ = true;
+            loadedHigh_ = false;
+            loadedLow_ = false;
             if (metronome_) {
                 const TMetronomeSettings playing = metronome_->getSettings();
                 openedHighVelocity_ = playing.highVelocity;
@@ -362,12 +366,86 @@ int64_t TMetronomeController::notify(FMessage* message)
                 metronome_->setLowVelocity(openedLowVelocity_);
             }
             velocitiesTaken_ = false;
+            // The values outlive the dialog: the next opening shows, and its OK stores, the
+            // settings in force rather than the choices cancelled here.
+            if (unconfirmed_)
+                showSettingsInForce();
+            unconfirmed_ = false;
         } else if (message->isId("modal apply")) {
             apply();
             velocitiesTaken_ = false;
+            unconfirmed_ = false;
         }
     }
     return UValueContainer::notify(message);
+}
+
+void TMetronomeController::showSettingsInForce()
+{
+    deviceName_ = storedDeviceName_;
+    portName_ = storedPortName_;
+    // The menu's port follows the auxiliary port's connection: it is the metronome's again.
+    auxiliary_->disconnectAll();
+    PPort* output = metronome_ ? metronome_->getOutput(0) : nullptr;
+    PPort* inForce = output && output->countConnections() > 0 ? output->getConnection(0) : nullptr;
+    if (inForce)
+        auxiliary_->connect(inForce);
+    // Set, not edited: nothing is heard or stored. A sound's name follows its path, which the
+    // table lists before it.
+    for (const Row& row : kRows) {
+        UValue* value = getValueByName(row.name);
+        if (!value)
+            continue;
+        switch (row.kind) {
+        case Row::kPort:
+            static_cast<PPortValue*>(value)->selectPort(inForce);
+            continue;
+        case Row::kButton:
+        case Row::kPlain:
+        case Row::kPreroll:
+        case Row::kPostroll:
+            continue;
+        default:
+            break;
+        }
+        IPtr<UValue> fresh = IPtr<UValue>::adopt(makeValue(row));
+        if (!fresh)
+            continue;
+        switch (row.kind) {
+        case Row::kPath:
+        case Row::kPathName:
+            static_cast<UStringValue*>(value)->setString(static_cast<UStringValue*>(fresh.get())->getString());
+            break;
+        case Row::kSignature: {
+            int32_t numerator = 0;
+            int32_t denominator = 0;
+            static_cast<TSignatureValue*>(fresh.get())->getRational(numerator, denominator);
+            static_cast<TSignatureValue*>(value)->setRational(numerator, denominator);
+            break;
+        }
+        case Row::kInterval:
+            value->setFloat(fresh->getFloat(), false);
+            break;
+        default:
+            value->setInt(fresh->getInt());
+            break;
+        }
+    }
+    // A sound chosen in the dialog went into the click at once: the stored one replaces it, and
+    // without one the click has none (loading no file leaves none), as before the dialog.
+    VstAudioClick* audio = metronome_ ? metronome_->getAudioClick() : VstAudioClick::getInstance();
+    for (const bool high : {true, false}) {
+        auto* path = static_cast<UStringValue*>(getValueByName(high ? "highSound" : "lowSound"));
+        if (!audio || !path || !(high ? loadedHigh_ : loadedLow_))
+            continue;
+        const String stored(path->getString());
+        if (high)
+            audio->loadAccentSample(stored);
+        else
+            audio->loadNormalSample(stored);
+    }
+    loadedHigh_ = false;
+    loadedLow_ = false;
 }
 
 void TMetronomeController::updateEnabledState()
@@ -449,6 +527,7 @@ void TMetronomeController::browse(bool high)
     VstAudioClick* audio = metronome_ ? metronome_->getAudioClick() : VstAudioClick::getInstance();
     if (!audio)
         return;
+    (high ? loadedHigh_ : loadedLow_) = true;
     const VstAudioClick::LoadResult loaded = high ? audio->loadAccentSample(text) : audio->loadNormalSample(text);
     if (loaded != VstAudioClick::kSoundLoaded)
         showAlert(UTranslator::translateText(u"The click sound could not be loaded: the file is missing, damaged or "

@@ -71,7 +71,8 @@ public:
     // updates the enabled state and takes the velocities the metronome plays; the window's going
     // ("Before Close", "Window Canceled"), not a close request that may yet be refused, puts the
     // port names read at creation (or confirmed by the last apply) back, lets the metronome
-    // reconfigure and, unless applied since the opening, gives it those velocities again;
+    // reconfigure and, unless applied since the opening, gives it those velocities again and
+    // sets every value made back to the stored settings (the port to the one in force);
     // "modal apply" applies. Every message then goes to the container.
     int64_t notify(FMessage* message) override;
     // The immediate reactions to the user's edits, by tag.
@@ -110,6 +111,10 @@ private:
     // click, with a warning when it cannot be.
     void browse(bool high);
     void updateBrowseTooltip(bool high);
+    // Every value made takes the stored settings again, without an edit; the port value and
+    // the names the metronome's port, as storePortNames left them; a sound chosen since the
+    // opening leaves the audio click for the stored one.
+    void showSettingsInForce();
 
     TMetronome* metronome_ = nullptr;
     UWindow* window_ = nullptr;
@@ -124,6 +129,11 @@ private:
     bool velocitiesTaken_ = false;
     int32_t openedHighVelocity_ = 0;
     int32_t openedLowVelocity_ = 0;
+    // Opened, and neither applied nor closed since.
+    bool unconfirmed_ = false;
+    // A sound chosen since the opening went into the audio click.
+    bool loadedHigh_ = false;
+    bool loadedLow_ = false;
 };
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include "transport/tsyncdialog.h"
 
 #include "devices/pdevicenode.h"
+#include "devices/pmididevice.h"
 #include "devices/pport.h"
 #include "devices/pportlist.h"
 #include "devices/pportquery.h"
@@ -21,6 +22,7 @@
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
 #include "collect/cmlinkedlist.h"
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
@@ -96,6 +98,11 @@ const char* const kSlaveDevices[] = {"MIDI Machine Control Slave", "Orvelle Slav
 
 constexpr const char* kMtcGenerator = "MTC Generator";
 constexpr const char* kMclGenerator = "MIDI Clock Generator";
+
+// The devices whose pages the dialog shows and whose settings it puts back when not confirmed.
+const char* const kSyncDevices[] = {"MTC Reader",  "9-Pin Device 1", "9-Pin Device 2", "VER Ovirizuzuz",
+                                    "VST Ferrane", "MMC Master",     "MIDI Machine Control Slave",
+                                    kMtcGenerator, kMclGenerator};
 
 int32_t tagOfStored(const Choice* choices, size_t count, const char* stored)
 {
@@ -284,6 +291,9 @@ TSyncDialog::~TSyncDialog()
                              static_cast<CmObject*>(mclPorts_)})
         if (object)
             object->release();
+    for (const auto& [name, settings] : snapshot_.deviceSettings)
+        if (settings)
+            settings->release();
     for (UView* page : pages_)
         page->release();
 }
@@ -393,6 +403,16 @@ void TSyncDialog::storeSnapshot()
     }
     snapshot_.mtcPorts = cloneStored(stored, "MTCSendPorts");
     snapshot_.mclPorts = cloneStored(stored, "MCLSendPorts");
+    // A device page applies what it shows into its device's own settings (with the dialog's
+    // Apply, also by the Start and Sync switches).
+    PStudio* studio = PStudio::instance();
+    for (const char* name : kSyncDevices) {
+        if (!studio || !studio->findDeviceByName(name))
+            continue;
+        const FDefaults* settings = PStudio::getDeviceSettings(name, false);
+        const FAttributes* values = settings ? settings->getValues() : nullptr;
+        snapshot_.deviceSettings.emplace_back(name, values ? values->clone() : nullptr);
+    }
 }
 
 void TSyncDialog::restoreSnapshot()
@@ -453,6 +473,14 @@ void TSyncDialog::restoreSnapshot()
             stored->setObject(key, ports->clone());
         else
             stored->removeKey(key);
+    }
+    PStudio* studio = PStudio::instance();
+    for (const auto& [name, values] : snapshot_.deviceSettings) {
+        if (FDefaults* settings = PStudio::getDeviceSettings(name.c_str(), values != nullptr))
+            settings->takeValues(values ? static_cast<FAttributes*>(values->clone()) : nullptr);
+        PDevice* device = studio ? studio->findDeviceByName(name.c_str()) : nullptr;
+        if (device && device->isTypeOf("PMidiDevice", true))
+            static_cast<PMidiDevice*>(device)->reconnect();
     }
     reconfigureGenerators();
     if (device_)

@@ -116,8 +116,9 @@ public:
     // machine options, then the transport device reads its devices again. Nothing without the
     // "Transport" section.
     void applySettings();
-    // Puts back what the snapshot holds (the stored keys, the device fields, the switches and
-    // the port lists) and lets the generators read their ports again.
+    // Puts back what the snapshot holds (the stored keys, the device fields, the switches, the
+    // port lists and the sync devices' own settings), lets the sync devices connect by their
+    // settings again and the generators read their ports again.
     void restoreSnapshot();
     bool isApplied() const { return applied_; }
     bool hasSettings() const { return section() != nullptr; }
@@ -144,6 +145,9 @@ private:
         // Clones of the stored port lists, or null when none was stored.
         CmObject* mtcPorts = nullptr;
         CmObject* mclPorts = nullptr;
+        // The sync devices of the studio by name, with clones of their stored settings (null
+        // where none were stored).
+        std::vector<std::pair<std::string, CmObject*>> deviceSettings;
     };
 
     static FDefaults* section();

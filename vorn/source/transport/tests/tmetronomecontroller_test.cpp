@@ -438,6 +438,59 @@ TEST_F(MetronomeSetup, ClosingAfterOkKeepsTheVelocitiesConfirmed)
     EXPECT_EQ(storedInt("HighVelocity"), 93);
 }
 
+TEST_F(MetronomeSetup, ClosingWithoutOkShowsTheSettingsInForceAtTheNextOpening)
+{
+    ASSERT_TRUE(metronome->activate());
+    stored()->setInt("Channel", 2);
+    stored()->setString("HighSound", u"/sounds/cowbell.wav");
+    const struct
+    {
+        const char* name;
+        int32_t edited;
+        int32_t inForce;
+    } cases[] = {{"channel", 7, 3},       {"beepVolume", 100, 16383}, {"custom", 1, 0},
+                 {"useHighBeep", 3, 0},   {"precountBars", 9, 2},     {"highVel", 33, 100}};
+    auto* interval = static_cast<UFloatValue*>(value("prerollInterval"));
+    auto* signature = static_cast<URationalValue*>(value("signature"));
+    auto* sound = static_cast<UStringValue*>(value("highSound"));
+    auto* port = static_cast<PPortValue*>(value("midiOutput"));
+    const int32_t last = port->count() - 1;
+    ASSERT_GT(last, 0);
+    IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 100), ConstString("Metronome Setup")));
+    FMessage open("Before Open");
+    open.setObject("Window", window.get(), false);
+    controller()->notify(&open);
+    for (const auto& c : cases)
+        value(c.name)->editInt(c.edited);
+    interval->setFloat(2.5f, true);
+    signature->setRational(7, 8);
+    sound->setString(u"/sounds/clap.wav", true);
+    port->editInt(last);
+    closeDialog(window.get());
+    for (const auto& c : cases)
+        EXPECT_EQ(value(c.name)->getInt(), c.inForce) << c.name;
+    EXPECT_FLOAT_EQ(interval->getFloat(), 1.0f);
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    signature->getRational(numerator, denominator);
+    EXPECT_EQ(numerator * 100 + denominator, 404);
+    EXPECT_EQ(std::string(sound->getString().text8()), "/sounds/cowbell.wav");
+    String shown;
+    value("highSoundDisp")->toString(shown);
+    EXPECT_EQ(std::string(shown.text8()), "cowbell");
+    EXPECT_EQ(port->getPort(), nullptr);
+    EXPECT_EQ(std::string(controller()->getOutputDeviceName().text8()), "Not Connected");
+    // OK at the next opening stores what the dialog showed, not the cancelled choices.
+    controller()->notify(&open);
+    FMessage apply("modal apply");
+    controller()->notify(&apply);
+    closeDialog(window.get());
+    EXPECT_EQ(storedInt("Channel"), 2);
+    EXPECT_EQ(storedInt("CustomClick"), 0);
+    EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), "Not Connected");
+    EXPECT_EQ(metronome->getOutput(0)->countConnections(), 0);
+}
+
 // A window that refuses to close while it is told to.
 struct RefusingWindow : UWindow
 {
@@ -594,6 +647,42 @@ TEST_F(MetronomeSoundLoad, AChosenSoundPlaysAndADamagedOneIsRefusedWithAWarning)
     EXPECT_EQ(audio->getNormalSampleLength(), 0);
     EXPECT_EQ(audio->getAccentSampleLength(), 1500);
     EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(MetronomeSoundLoad, ClosingWithoutOkGivesTheClickTheSoundsInForceAgain)
+{
+    for (const auto& [file, frames] : {std::pair{"wood.wav", 1500}, std::pair{"bell.wav", 700}})
+        ASSERT_TRUE(
+            testing::writeWave(temp_.native(file), SF_FORMAT_PCM_16, 44100, 1, std::vector<float>(frames, 0.5f)));
+    const struct
+    {
+        const char* how;
+        bool stored;
+        int64_t inForce;
+    } cases[] = {{"no sound stored", false, 0}, {"a sound stored", true, 700}};
+    for (const auto& c : cases) {
+        FDefaultPool::instance().removeSection("Metronome", 0);
+        if (c.stored) {
+            const String bell(temp_.native("bell.wav").c_str());
+            PStudio::getDeviceSettings("Metronome", true)->setString("HighSound", bell.text16());
+        }
+        setup = IPtr<TMetronomeController>::adopt(new TMetronomeController(metronome.get()));
+        metronome->reconfigure();
+        ASSERT_EQ(audio->getAccentSampleLength(), c.inForce) << c.how;
+        IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 100), ConstString("Metronome Setup")));
+        FMessage open("Before Open");
+        open.setObject("Window", window.get(), false);
+        setup->notify(&open);
+        setup->viewCreated(high.get(), nullptr);
+        EXPECT_FALSE(choose("highBrowse", "wood.wav")) << c.how;
+        ASSERT_EQ(audio->getAccentSampleLength(), 1500) << c.how << ": heard at once";
+        for (const char* id : {"MsgCloseRequest", "Before Close"}) {
+            FMessage message(id);
+            message.setObject("Window", window.get(), false);
+            setup->notify(&message);
+        }
+        EXPECT_EQ(audio->getAccentSampleLength(), c.inForce) << c.how;
+    }
 }
 
 } // namespace

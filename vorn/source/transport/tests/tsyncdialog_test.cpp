@@ -455,6 +455,53 @@ TEST_F(SyncSetup, DevicePagesComeFromTheNamedDevicesAndApplyReachesThem)
     studio->releaseDevices();
 }
 
+TEST_F(SyncSetup, APortAppliedOnADevicePageGoesBackWhenTheDialogClosesWithoutOk)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    IPtr<PMidiDevice> system = IPtr<PMidiDevice>::adopt(new PMidiDevice("Page System"));
+    auto* keyboard = new PMidiOutput(system.get(), "Page Keyboard");
+    ASSERT_TRUE(system->addOutput(keyboard, true));
+    auto* reader = new TMtcReader(transport.get());
+    ASSERT_TRUE(studio->addDevice(reader, 0));
+    FDefaultPool::instance().removeSection("MTC Reader", 0);
+    startDevice();
+    // Chooses the keyboard on the reader's page and applies it, as the Start and Sync switches
+    // do; then the dialog goes with OK or without.
+    const auto applyKeyboard = [&](bool confirm) {
+        auto dialog = open();
+        FViewNode node;
+        node.setName(ConstString("SyncParams"));
+        node.setData(ConstString("MTC Reader"));
+        node.setRect(Rect(5, 6, 305, 56));
+        UView* sync = dialog->createView(&node, nullptr);
+        ASSERT_NE(sync, nullptr);
+        PPortValue* input = static_cast<PMidiSetupView*>(sync)->getInputValue();
+        ASSERT_NE(input, nullptr);
+        input->selectPort(keyboard);
+        const int32_t entry = input->getInt();
+        input->setInt(0);
+        input->editInt(entry);
+        dialog->applySettings();
+        ASSERT_TRUE(reader->getInput(0)->isConnectedTo(keyboard));
+        if (confirm) {
+            FMessage apply("modal apply");
+            dialog->notify(&apply);
+        }
+        sync->release();
+    };
+    applyKeyboard(false);
+    EXPECT_FALSE(reader->getInput(0)->isConnectedTo(keyboard));
+    FDefaults* settings = PStudio::getDeviceSettings("MTC Reader", false);
+    EXPECT_TRUE(!settings || !settings->hasKey("InputPort"));
+    applyKeyboard(true);
+    EXPECT_TRUE(reader->getInput(0)->isConnectedTo(keyboard));
+    settings = PStudio::getDeviceSettings("MTC Reader", false);
+    const char* port = settings ? settings->getString8("InputPort") : nullptr;
+    EXPECT_EQ(std::string(port ? port : ""), "Page Keyboard");
+    FDefaultPool::instance().removeSection("MTC Reader", 0);
+    studio->releaseDevices();
+}
+
 TEST_F(SyncSetup, CtrlClickOnTheSyncSwitchLeavesSynchronisationAlone)
 {
     startDevice();

@@ -473,6 +473,59 @@ TEST_F(SyncSetup, AChoiceAmongThePresentPortsKeepsAStoredPortThatIsUnplugged)
     studio->releaseDevices();
 }
 
+// The device of a port the timecode goes to is unplugged while the dialog shows the port as
+// chosen: a port chosen beside it afterwards is stored with it, which names the port that is
+// gone by its stored identifier.
+TEST_F(SyncSetup, APortUnpluggedWhileShownAsChosenStaysInTheStoredList)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Synth"));
+    const auto addPort = [](PMidiDevice& owner, const char* name) {
+        auto* port = new PMidiInput(&owner, name, nullptr);
+        port->setSubType("system");
+        EXPECT_TRUE(owner.addInput(port, true));
+        return port;
+    };
+    PMidiInput* chosen = addPort(*synth, "Shown Chosen");
+    IPtr<PMidiDevice> box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Box"));
+    PMidiInput* unplugged = addPort(*box, "Shown Box In");
+    writePortList({unplugged}, "Transport", "MTCSendPorts");
+    auto* mtc = new TMTCGenerator(transport.get());
+    ASSERT_TRUE(studio->addDevice(mtc, 0));
+    ASSERT_TRUE(mtc->activate());
+    ASSERT_TRUE(mtc->getOutput(0)->isConnectedTo(unplugged));
+    startDevice();
+    {
+        auto dialog = open();
+        FViewNode node;
+        node.setName(ConstString("SendMtcParams"));
+        node.setRect(Rect(0, 0, 330, 120));
+        UView* view = dialog->createView(&node, nullptr);
+        ASSERT_NE(view, nullptr);
+        box->removeInput(unplugged);
+        box = nullptr;
+        auto* def = static_cast<PMidiPortSelectionDef*>(static_cast<PMidiPortSelector*>(view)->getDefinition());
+        for (int32_t row = 0; row < def->getPortCount(); row++) {
+            if (def->getPort(row) == chosen) {
+                EXPECT_TRUE(def->editCell(URect(0, 0, 25, 16), 0, row, false));
+            }
+        }
+        FMessage ok("modal apply");
+        dialog->notify(&ok);
+        view->release();
+    }
+    box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Box"));
+    PMidiInput* back = addPort(*box, "Shown Box In");
+    std::vector<PPort*> ports;
+    readPortList(ports, "Transport", "MTCSendPorts");
+    std::sort(ports.begin(), ports.end());
+    std::vector<PPort*> expected{chosen, back};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ports, expected);
+    box->removeInput(back);
+    studio->releaseDevices();
+}
+
 TEST_F(SyncSetup, DevicePagesComeFromTheNamedDevicesAndApplyReachesThem)
 {
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());

@@ -25,6 +25,8 @@ void dropPort(PPort* port)
     port->disconnectAll();
     if (port->hasFlag(PPort::kRegistered))
         PPortRegistry::instance().unregisterPort(port);
+    // A list showing the port (a dialog's) may keep it past the device: it names no device then.
+    port->setOwner(nullptr);
     port->release();
 }
 

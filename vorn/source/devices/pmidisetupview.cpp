@@ -45,6 +45,8 @@ PMidiSetupView::PMidiSetupView(PMidiDevice* device) : UView(URect(0, 0, 400, 350
                                       ConstString(UTranslator::translateText(u"MIDI Output")), -1);
         addView(outputMenu_);
     }
+    inputShownAtOpening_ = inputValue_ && inputValue_->getPort();
+    outputShownAtOpening_ = outputValue_ && outputValue_->getPort();
 }
 
 PMidiSetupView::~PMidiSetupView()
@@ -96,12 +98,21 @@ int64_t PMidiSetupView::notify(FMessage* message)
     return UView::notify(message);
 }
 
-void PMidiSetupView::store(PPortValue* value, const char* deviceKey, const char* portKey) const
+void PMidiSetupView::store(PPortValue* value, const PPort* own, bool shownAtOpening, const char* deviceKey,
+                           const char* portKey) const
 {
     FDefaults* settings = PStudio::getDeviceSettings(device_->getName(), true);
-    if (!value || !settings)
+    if (!value || !own || !settings)
         return;
     PPort* port = value->getPort();
+    // A stored port that is not there was never offered: a side left without a choice keeps it.
+    std::string storedDevice;
+    std::string storedPort;
+    if (!port && !shownAtOpening && settings->getStringUtf8(deviceKey, storedDevice) &&
+        settings->getStringUtf8(portKey, storedPort) && !PPortValue::namesNoPort(storedDevice.c_str()) &&
+        !PPortValue::namesNoPort(storedPort.c_str()) &&
+        !PPortRegistry::instance().findPeer(*own, storedDevice.c_str(), storedPort.c_str()))
+        return;
     std::string device;
     if (!port || !port->getDeviceName(device))
         device = PPortValue::kNotConnected;
@@ -113,8 +124,8 @@ void PMidiSetupView::apply()
 {
     if (!device_)
         return;
-    store(inputValue_, "InputDevice", "InputPort");
-    store(outputValue_, "OutputDevice", "OutputPort");
+    store(inputValue_, device_->getInput(0), inputShownAtOpening_, "InputDevice", "InputPort");
+    store(outputValue_, device_->getOutput(0), outputShownAtOpening_, "OutputDevice", "OutputPort");
     device_->reconnect();
 }
 

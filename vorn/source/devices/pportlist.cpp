@@ -10,6 +10,7 @@
 #include "devices/pportregistry.h"
 #include "storage/fdefaultpool.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -19,77 +20,112 @@ namespace {
 
 constexpr const char* kPortsEntry = "Ports";
 
-// Appends the registered port of the identifier when it is visible; true then.
-bool takePort(std::vector<PPort*>& ports, const char* identifier)
+// Calls take with each identifier the list stored under the section's key holds, in order: the
+// "Ports" entries of an attribute set, or in the older form the identifiers of the outputs that
+// a container names by pairs of texts (device name, port name).
+template <class Take>
+void forEachStoredIdentifier(const char* section, const char* key, Take take)
 {
-    PPort* port = identifier ? PPortRegistry::instance().findPortByID(identifier) : nullptr;
-    if (!port || !port->isVisible())
-        return false;
-    ports.push_back(port);
-    return true;
+    FDefaults* defaults = FDefaultPool::instance().getSection(section, 0, false);
+    CmObject* stored = defaults ? defaults->getObject(key) : nullptr;
+    if (stored && stored->isTypeOf("CmContainer", true)) {
+        std::unique_ptr<CmIterator> items(static_cast<CmContainer*>(stored)->newIterator());
+        while (items && !items->done()) {
+            CmObject* device = items->next();
+            CmObject* name = items->next();
+            if (!device || !name || !device->isTypeOf("CmString", true) || !name->isTypeOf("CmString", true))
+                continue;
+            PPortID id;
+            if (id.build(static_cast<CmString*>(device)->text8(), static_cast<CmString*>(name)->text8(), false))
+                take(id.text());
+        }
+        return;
+    }
+    auto* list = stored && stored->isTypeOf("FAttributes", true) ? static_cast<FAttributes*>(stored) : nullptr;
+    for (int32_t i = 0; list && i < list->countAttributes(); i++) {
+        // The identifiers hold the system's names in UTF-8, also as the defaults file gives them.
+        FStringIDAttribute* entry = list->attributeAt(i);
+        std::string identifier;
+        if (entry && entry->hasName(kPortsEntry) && utf8TextOf(*entry, identifier))
+            take(identifier);
+    }
 }
 
-// The older form: a container of texts, a device name and a port name for each output.
-bool readOlderPortList(std::vector<PPort*>& ports, const CmContainer& pairs)
+void storeIdentifiers(const std::vector<std::string>& identifiers, const char* section, const char* key)
 {
-    bool found = false;
-    std::unique_ptr<CmIterator> items(pairs.newIterator());
-    while (items && !items->done()) {
-        CmObject* device = items->next();
-        CmObject* name = items->next();
-        if (!device || !name || !device->isTypeOf("CmString", true) || !name->isTypeOf("CmString", true))
-            continue;
+    FDefaults* defaults = FDefaultPool::instance().getSection(section, 0, true);
+    if (!defaults)
+        return;
+    auto* list = new FAttributes;
+    for (const std::string& identifier : identifiers)
+        list->setString8(kPortsEntry, identifier.c_str(), true, FAttributes::kCreateAppend);
+    defaults->setObject(key, list);
+}
+
+std::vector<std::string> identifiersOf(const std::vector<PPort*>& ports)
+{
+    std::vector<std::string> identifiers;
+    for (PPort* port : ports) {
         PPortID id;
-        if (id.build(static_cast<CmString*>(device)->text8(), static_cast<CmString*>(name)->text8(), false) &&
-            takePort(ports, id.text().c_str()))
-            found = true;
+        if (port && port->getPortID(id))
+            identifiers.push_back(id.text());
     }
-    return found;
+    return identifiers;
 }
 
 } // namespace
 
 bool readPortList(std::vector<PPort*>& ports, const char* section, const char* key)
 {
-    FDefaults* defaults = FDefaultPool::instance().getSection(section, 0, false);
-    CmObject* stored = defaults ? defaults->getObject(key) : nullptr;
-    if (stored && stored->isTypeOf("CmContainer", true))
-        return readOlderPortList(ports, *static_cast<CmContainer*>(stored));
-    auto* list = stored && stored->isTypeOf("FAttributes", true) ? static_cast<FAttributes*>(stored) : nullptr;
     bool found = false;
-    for (int32_t i = 0; list && i < list->countAttributes(); i++) {
-        // The identifiers hold the system's names in UTF-8, also as the defaults file gives them.
-        FStringIDAttribute* entry = list->attributeAt(i);
-        std::string identifier;
-        if (entry && entry->hasName(kPortsEntry) && utf8TextOf(*entry, identifier) &&
-            takePort(ports, identifier.c_str()))
-            found = true;
-    }
+    forEachStoredIdentifier(section, key, [&ports, &found](const std::string& identifier) {
+        PPort* port = PPortRegistry::instance().findPortByID(identifier.c_str());
+        if (!port || !port->isVisible())
+            return;
+        ports.push_back(port);
+        found = true;
+    });
     return found;
 }
 
 void writePortList(const std::vector<PPort*>& ports, const char* section, const char* key)
 {
-    FDefaults* defaults = FDefaultPool::instance().getSection(section, 0, true);
-    if (!defaults)
-        return;
-    auto* list = new FAttributes;
-    for (PPort* port : ports) {
-        PPortID id;
-        if (port && port->getPortID(id))
-            list->setString8(kPortsEntry, id.text().c_str(), true, FAttributes::kCreateAppend);
-    }
-    defaults->setObject(key, list);
+    storeIdentifiers(identifiersOf(ports), section, key);
+}
+
+void writeChosenPortList(const std::vector<PPort*>& chosen, const char* section, const char* key)
+{
+    std::vector<std::string> identifiers = identifiersOf(chosen);
+    forEachStoredIdentifier(section, key, [&identifiers](const std::string& identifier) {
+        if (!PPortRegistry::instance().findPortByID(identifier.c_str()) &&
+            std::find(identifiers.begin(), identifiers.end(), identifier) == identifiers.end())
+            identifiers.push_back(identifier);
+    });
+    storeIdentifiers(identifiers, section, key);
 }
 
 bool connectToPortList(PPort* port, const char* section, const char* key)
 {
-    std::vector<PPort*> ports;
-    if (!port || !readPortList(ports, section, key))
+    if (!port)
         return false;
-    for (PPort* other : ports)
-        port->connect(other);
-    return true;
+    PPortRegistry& registry = PPortRegistry::instance();
+    bool found = false;
+    forEachStoredIdentifier(section, key, [&](const std::string& identifier) {
+        if (PPort* other = registry.findPortByID(identifier.c_str())) {
+            if (other->isVisible()) {
+                port->connect(other);
+                found = true;
+            }
+            return;
+        }
+        // A port that is not there (its device unplugged) is connected as it is registered again.
+        const PPortID id(identifier.c_str());
+        std::string device;
+        std::string name;
+        if (id.getDevicePart(device) && id.getPortPart(name))
+            registry.connectToPeer(*port, device.c_str(), name.c_str());
+    });
+    return found;
 }
 
 void writeConnectionsAsPortList(const PPort* port, const char* section, const char* key)

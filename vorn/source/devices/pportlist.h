@@ -14,7 +14,13 @@ class PPort;
 bool readPortList(std::vector<PPort*>& ports, const char* section, const char* key);
 // Stores the ports' identifiers under the key, replacing what was there.
 void writePortList(const std::vector<PPort*>& ports, const char* section, const char* key);
-// Connects the port to every port of the stored list; true when the list named one.
+// The same for ports chosen among those registered, which cannot have left out a port that is
+// not registered now (its device unplugged): the identifiers of such ports that the list held stay
+// in it, after the chosen ones. GUI thread.
+void writeChosenPortList(const std::vector<PPort*>& chosen, const char* section, const char* key);
+// Connects the port to every registered, visible port of the stored list, and to each port of
+// it that is not registered as it comes (its device plugged in); true when the list named a
+// registered one.
 bool connectToPortList(PPort* port, const char* section, const char* key);
 // Stores the port's connections as the list.
 void writeConnectionsAsPortList(const PPort* port, const char* section, const char* key);

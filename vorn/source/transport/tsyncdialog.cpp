@@ -364,7 +364,7 @@ void TSyncDialog::storePorts(CmLinkedList* list, const char* key, const char* ge
     for (int32_t i = 0; i < list->total(); i++)
         if (CmObject* port = list->at(i); port && port->isTypeOf("PPort", true))
             ports.push_back(static_cast<PPort*>(port));
-    writePortList(ports, kSection, key);
+    writeChosenPortList(ports, kSection, key);
     if (std::strcmp(generator, kMtcGenerator) == 0) {
         if (auto* mtc = studioDevice<TMTCGenerator>(kMtcGenerator, "TMTCGenerator"))
             mtc->reconfigure();

@@ -3,9 +3,12 @@
 #include "devices/pdevice.h"
 
 #include "devices/pport.h"
+#include "devices/pportid.h"
 #include "devices/pportregistry.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vorn {
 namespace {
@@ -73,6 +76,30 @@ TEST(PDevice, RemovedRegisteredPortIsDisconnectedAndUnregistered)
     EXPECT_EQ(source->countConnections(), 0);
     EXPECT_EQ(PPortRegistry::instance().getPortByNumber(number), nullptr);
     EXPECT_FALSE(device->removeInput(source.get()));
+}
+
+// A list that shows ports (a dialog's) keeps a port that its device removed, its hardware
+// unplugged, and the device may go before the list does: the port then belongs to no device and
+// names none, whether the device removed it or went with it.
+TEST(PDevice, APortKeptPastItsRemovalOrItsDeviceBelongsToNone)
+{
+    for (const bool removedFirst : {true, false}) {
+        SCOPED_TRACE(removedFirst ? "removed, then the device went" : "gone with the device");
+        auto device = IPtr<PDevice>::adopt(new PDevice("Unplugged Owner"));
+        auto* output = new POutput(device.get(), "out");
+        ASSERT_TRUE(device->addOutput(output, true));
+        IPtr<PPort> kept(output);
+        std::string name;
+        ASSERT_TRUE(kept->getDeviceName(name));
+        if (removedFirst) {
+            ASSERT_TRUE(device->removeOutput(output));
+        }
+        device = nullptr;
+        EXPECT_EQ(kept->getOwner(), nullptr);
+        EXPECT_FALSE(kept->getDeviceName(name));
+        PPortID id;
+        EXPECT_FALSE(kept->getPortID(id));
+    }
 }
 
 TEST(PDevice, ChannelsLiveInOneChannelsNode)

@@ -205,6 +205,41 @@ TEST_F(MidiSetup, AStoredNotConnectedConnectsNothingAndWaitsForNothing)
     EXPECT_FALSE(registry.isWaitingForPeer(output));
 }
 
+// The port a side's settings name is unplugged while the panel is open: its menu shows no choice,
+// yet applying a choice made on the other side keeps that side's stored port, and the device
+// connects to it when it is plugged in again. Choosing no port there after another still stores
+// "Not Connected".
+TEST_F(MidiSetup, ApplyingKeepsTheStoredPortOfAnUntouchedSideWhoseDeviceIsUnplugged)
+{
+    FDefaults* settings = PStudio::getDeviceSettings(kDeviceName, true);
+    settings->setString8("OutputDevice", "Setup Unplugged");
+    settings->setString8("OutputPort", "Unplugged Synth");
+    PPort* output = device->getOutput(0);
+    ASSERT_TRUE(device->activate());
+    IPtr<PMidiSetupView> panel = panelOf(*device, 100);
+    ASSERT_EQ(panel->getOutputValue()->getPort(), nullptr) << "the stored port is not there to show";
+    panel->getInputValue()->editInt(entryOf(*panel->getInputValue(), keyboard));
+    panel->apply();
+    EXPECT_EQ(stored("InputPort"), "Setup Keyboard");
+    EXPECT_EQ(stored("OutputDevice"), "Setup Unplugged");
+    EXPECT_EQ(stored("OutputPort"), "Unplugged Synth");
+    EXPECT_TRUE(PPortRegistry::instance().isWaitingForPeer(output));
+
+    IPtr<PMidiDevice> unplugged = IPtr<PMidiDevice>::adopt(new PMidiDevice("Setup Unplugged"));
+    auto* back = new PMidiInput(unplugged.get(), "Unplugged Synth", nullptr);
+    ASSERT_TRUE(unplugged->addInput(back, true));
+    EXPECT_TRUE(output->isConnectedTo(back)) << "connected as the device came back";
+    unplugged->removeInput(back);
+
+    panel->getOutputValue()->editInt(entryOf(*panel->getOutputValue(), synth));
+    panel->apply();
+    EXPECT_EQ(stored("OutputPort"), "Setup Synth");
+    panel->getOutputValue()->editInt(0);
+    panel->apply();
+    EXPECT_EQ(stored("OutputDevice"), "Not Connected");
+    EXPECT_EQ(stored("OutputPort"), "Not Connected");
+}
+
 TEST_F(MidiSetup, TheTimecodeReadersSynchronisationPageCarriesItsOwnCaption)
 {
     IPtr<TMtcReader> reader = IPtr<TMtcReader>::adopt(new TMtcReader(nullptr));

@@ -406,6 +406,126 @@ TEST_F(SyncSetup, ThePortSelectorsChooseWhereTheGeneratorsSendAndCancelPutsThemB
     studio->releaseDevices();
 }
 
+// A port the generator is to send to is unplugged while the dialog is open, so the selector
+// cannot show it: a port chosen beside it, or a machine-control choice, which stores the clock's
+// list too, leaves it in the stored list, and the generator that sends on to the other ports
+// connects to it as it is plugged in again.
+TEST_F(SyncSetup, AChoiceAmongThePresentPortsKeepsAStoredPortThatIsUnplugged)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Kept Synth"));
+    const auto addPort = [](PMidiDevice& owner, const char* name) {
+        auto* port = new PMidiInput(&owner, name, nullptr);
+        port->setSubType("system");
+        EXPECT_TRUE(owner.addInput(port, true));
+        return port;
+    };
+    PMidiInput* present = addPort(*synth, "Kept Present");
+    PMidiInput* chosen = addPort(*synth, "Kept Chosen");
+    IPtr<PMidiDevice> box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Kept Box"));
+    PMidiInput* unplugged = addPort(*box, "Kept Box In");
+    writePortList({present, unplugged}, "Transport", "MTCSendPorts");
+    writePortList({unplugged}, "Transport", "MCLSendPorts");
+    box->removeInput(unplugged);
+    box = nullptr;
+    auto* mtc = new TMTCGenerator(transport.get());
+    auto* mcl = new TMCLGenerator(transport.get());
+    ASSERT_TRUE(studio->addDevice(mtc, 0));
+    ASSERT_TRUE(studio->addDevice(mcl, 0));
+    ASSERT_TRUE(mtc->activate());
+    ASSERT_TRUE(mcl->activate());
+    startDevice();
+    {
+        auto dialog = open();
+        std::vector<UView*> views;
+        for (const char* name : {"SendMtcParams", "SendMclParams"}) {
+            FViewNode node;
+            node.setName(ConstString(name));
+            node.setRect(Rect(0, 0, 330, 120));
+            views.push_back(dialog->createView(&node, nullptr));
+            ASSERT_NE(views.back(), nullptr) << name;
+        }
+        auto* def = static_cast<PMidiPortSelectionDef*>(static_cast<PMidiPortSelector*>(views[0])->getDefinition());
+        for (int32_t row = 0; row < def->getPortCount(); row++) {
+            if (def->getPort(row) == chosen) {
+                EXPECT_TRUE(def->editCell(URect(0, 0, 25, 16), 0, row, false));
+            }
+        }
+        dialog->getValue("machmidi")->editInt(1);
+        FMessage ok("modal apply");
+        dialog->notify(&ok);
+        for (UView* view : views)
+            view->release();
+    }
+    box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Kept Box"));
+    PMidiInput* back = addPort(*box, "Kept Box In");
+    for (const auto& [key, expected] : {std::pair{"MTCSendPorts", std::vector<PPort*>{present, chosen, back}},
+                                        std::pair{"MCLSendPorts", std::vector<PPort*>{back}}}) {
+        std::vector<PPort*> ports;
+        readPortList(ports, "Transport", key);
+        std::sort(ports.begin(), ports.end());
+        auto sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(ports, sorted) << key;
+    }
+    EXPECT_TRUE(mtc->getOutput(0)->isConnectedTo(back)) << "the timecode goes there again";
+    box->removeInput(back);
+    studio->releaseDevices();
+}
+
+// The device of a port the timecode goes to is unplugged while the dialog shows the port as
+// chosen: a port chosen beside it afterwards is stored with it, which names the port that is
+// gone by its stored identifier.
+TEST_F(SyncSetup, APortUnpluggedWhileShownAsChosenStaysInTheStoredList)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Synth"));
+    const auto addPort = [](PMidiDevice& owner, const char* name) {
+        auto* port = new PMidiInput(&owner, name, nullptr);
+        port->setSubType("system");
+        EXPECT_TRUE(owner.addInput(port, true));
+        return port;
+    };
+    PMidiInput* chosen = addPort(*synth, "Shown Chosen");
+    IPtr<PMidiDevice> box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Box"));
+    PMidiInput* unplugged = addPort(*box, "Shown Box In");
+    writePortList({unplugged}, "Transport", "MTCSendPorts");
+    auto* mtc = new TMTCGenerator(transport.get());
+    ASSERT_TRUE(studio->addDevice(mtc, 0));
+    ASSERT_TRUE(mtc->activate());
+    ASSERT_TRUE(mtc->getOutput(0)->isConnectedTo(unplugged));
+    startDevice();
+    {
+        auto dialog = open();
+        FViewNode node;
+        node.setName(ConstString("SendMtcParams"));
+        node.setRect(Rect(0, 0, 330, 120));
+        UView* view = dialog->createView(&node, nullptr);
+        ASSERT_NE(view, nullptr);
+        box->removeInput(unplugged);
+        box = nullptr;
+        auto* def = static_cast<PMidiPortSelectionDef*>(static_cast<PMidiPortSelector*>(view)->getDefinition());
+        for (int32_t row = 0; row < def->getPortCount(); row++) {
+            if (def->getPort(row) == chosen) {
+                EXPECT_TRUE(def->editCell(URect(0, 0, 25, 16), 0, row, false));
+            }
+        }
+        FMessage ok("modal apply");
+        dialog->notify(&ok);
+        view->release();
+    }
+    box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Box"));
+    PMidiInput* back = addPort(*box, "Shown Box In");
+    std::vector<PPort*> ports;
+    readPortList(ports, "Transport", "MTCSendPorts");
+    std::sort(ports.begin(), ports.end());
+    std::vector<PPort*> expected{chosen, back};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ports, expected);
+    box->removeInput(back);
+    studio->releaseDevices();
+}
+
 TEST_F(SyncSetup, DevicePagesComeFromTheNamedDevicesAndApplyReachesThem)
 {
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());

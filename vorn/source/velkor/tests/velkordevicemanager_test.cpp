@@ -404,6 +404,56 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
     }
 }
 
+// A device reported removed is plugged in again: once the back end lists it, and its input's own
+// device when it has one, "registeredDeviceArrived" tells the front end, which opens the driver
+// anew. Nothing is told while the listing cannot tell or lists only one of them, and a return
+// is told once.
+TEST(VelkorDeviceManager, ADeviceReportedRemovedIsToldOfAsItComesBack)
+{
+    using Listing = testing::ScriptedBackEnd::Listing;
+    const struct
+    {
+        const char* name;
+        bool inputOfItsOwn;
+        std::function<void(testing::ScriptedBackEnd&)> goAway;
+        std::function<void(testing::ScriptedBackEnd&)> halfBack;
+    } cases[] = {{"unplugged", false, [](testing::ScriptedBackEnd& api) { api.present = false; },
+                  [](testing::ScriptedBackEnd& api) { api.listing = Listing::kUnprobed; }},
+                 {"its input unplugged too", true,
+                  [](testing::ScriptedBackEnd& api) {
+                      api.present = false;
+                      api.inputPresent = false;
+                  },
+                  [](testing::ScriptedBackEnd& api) { api.present = true; }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* backEnd = new testing::ScriptedBackEnd(false, c.inputOfItsOwn);
+        backEnd->inputOfItsOwn = c.inputOfItsOwn;
+        ScriptedManager setup(backEnd);
+        ASSERT_NE(setup.device, nullptr);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        for (int i = 0; i < 4; ++i)
+            setup.api->callBack();
+        c.goAway(*setup.api);
+        ASSERT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));
+        EXPECT_EQ(setup.manager->start(), kResultFalse);
+        ASSERT_EQ(setup.log.count("deviceWasRemoved"), 1);
+        c.halfBack(*setup.api);
+        // Two looks of the watch go by: the device is not back yet.
+        const int before = setup.api->listings;
+        ASSERT_TRUE(waitFor([&] { return setup.api->listings >= before + 2; }));
+        EXPECT_EQ(setup.log.count("registeredDeviceArrived"), 0);
+        setup.api->present = true;
+        setup.api->inputPresent = true;
+        setup.api->listing = Listing::kAsTheyAre;
+        EXPECT_TRUE(waitFor([&] { return setup.log.count("registeredDeviceArrived") == 1; }));
+        // The end frees the device and its back end.
+        setup.manager->terminate();
+        setup.api = nullptr;
+        EXPECT_EQ(setup.log.count("registeredDeviceArrived"), 1) << "told once";
+    }
+}
+
 // The stream's transfers fail while the back end goes on calling back at once, as RtAudio's ALSA
 // back end does: the watchdog stops the stream, though its callbacks never stall, and tells of
 // the stop. The front end's restart then finds an unplugged device gone and reports it removed,

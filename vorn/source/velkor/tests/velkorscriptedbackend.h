@@ -175,6 +175,8 @@ public:
         kFailing
     };
     std::atomic<Listing> listing{Listing::kAsTheyAre};
+    // The enumerations of the devices asked so far.
+    std::atomic<int> listings{0};
     unsigned int chosenFrames = 0;
     // The sample formats the devices take natively, as their listing reports them; set before
     // the open.
@@ -262,6 +264,7 @@ public:
     unsigned int getDeviceCount() override
     {
         const Call call(*this);
+        ++listings;
         switch (listing.load()) {
         case Listing::kAsTheyAre:
             return static_cast<unsigned int>(listed().size());

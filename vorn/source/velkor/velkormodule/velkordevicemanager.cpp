@@ -94,6 +94,7 @@ tresult DeviceManager::terminate()
     // A stop of its own under way counts in the end's one limit.
     const auto end = std::chrono::steady_clock::now() + Device::kLeaveLimit;
     stopWatchdog();
+    stopArrivalWatch();
     std::vector<Device*> ending;
     std::vector<Device*> held;
     {
@@ -522,8 +523,67 @@ void DeviceManager::deviceRemoved(IVelkorDevice* device)
             }
     }
     // A device closed before is no longer the front end's: its pointer is not passed on.
-    if (index >= 0)
+    if (index >= 0) {
         send("deviceWasRemoved", index, device);
+        startArrivalWatch();
+    }
+}
+
+void DeviceManager::startArrivalWatch()
+{
+    std::lock_guard<std::mutex> lock(arrivalLock_);
+    if (watchingArrivals_)
+        return;
+    // A thread that ended for want of devices to watch is joined before another starts.
+    if (arrivals_.joinable())
+        arrivals_.join();
+    watchingArrivals_ = startThread(arrivals_, [this] { watchArrivals(); });
+}
+
+void DeviceManager::stopArrivalWatch()
+{
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> lock(arrivalLock_);
+        watchingArrivals_ = false;
+        ending = std::move(arrivals_);
+    }
+    arrivalWake_.notify_all();
+    if (ending.joinable())
+        ending.join();
+}
+
+void DeviceManager::watchArrivals()
+{
+    std::unique_lock<std::mutex> lock(arrivalLock_);
+    while (!arrivalWake_.wait_for(lock, kArrivalInterval, [this] { return !watchingArrivals_; })) {
+        lock.unlock();
+        std::vector<Device*> waiting;
+        {
+            std::lock_guard<std::mutex> control(control_);
+            for (Device* device : removed_)
+                if (!device->arrivalSent)
+                    waiting.push_back(device);
+        }
+        // The removed devices live until the end, which joins this thread first.
+        bool arrived = false;
+        for (Device* device : waiting)
+            if (device->isBack()) {
+                std::lock_guard<std::mutex> control(control_);
+                device->arrivalSent = true;
+                arrived = true;
+            }
+        if (arrived)
+            send("registeredDeviceArrived");
+        lock.lock();
+        // Ends once every removed device was told of; a device removed after this look starts
+        // the watch again (it is added before the start, which waits for this lock).
+        std::lock_guard<std::mutex> control(control_);
+        if (std::all_of(removed_.begin(), removed_.end(), [](const Device* device) { return device->arrivalSent; })) {
+            watchingArrivals_ = false;
+            return;
+        }
+    }
 }
 
 const DeviceManager::Driver* DeviceManager::findDriver(const char* name) const

@@ -87,7 +87,12 @@ public:
     // DeviceHost
     void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override;
     void blockSizeChanged() override { send("blockSizeChanged"); }
+    // Reports the device removed, and from then on looks for its hardware to come back (see
+    // watchArrivals).
     void deviceRemoved(IVelkorDevice* device) override;
+
+    // How often the removed devices are asked whether their hardware is back.
+    static constexpr std::chrono::milliseconds kArrivalInterval{500};
 
 protected:
     ~DeviceManager() override { terminate(); }
@@ -149,6 +154,14 @@ private:
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);
+    // Starts the thread of watchArrivals unless it runs; any thread but a callback.
+    void startArrivalWatch();
+    // Ends that thread and joins it; not from it.
+    void stopArrivalWatch();
+    // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
+    // yet is asked whether its hardware is back; "registeredDeviceArrived" tells of those that
+    // are, once for each, so that the front end opens its driver again.
+    void watchArrivals();
 
     std::vector<Driver> drivers_;
     std::vector<Device*> devices_;
@@ -194,6 +207,11 @@ private:
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
+    std::mutex arrivalLock_;
+    std::condition_variable arrivalWake_;
+    // Under arrivalLock_.
+    bool watchingArrivals_ = false;
+    std::thread arrivals_;
 };
 
 } // namespace vorn::velkormodule

@@ -695,14 +695,23 @@ void RtDevice::retire()
     markRemoved();
 }
 
-bool RtDevice::isGone()
+bool RtDevice::isBack()
+{
+    std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
+    if (!lock)
+        return false;
+    const OwnCall call(streamErrors_);
+    return isRemoved() && listing() == Listing::kListed;
+}
+
+RtDevice::Listing RtDevice::listing()
 {
     try {
         std::string& lastError = LastError::of(*audio_);
         lastError.clear();
         const unsigned int count = audio_->getDeviceCount();
         if (!lastError.empty())
-            return false;
+            return Listing::kUnknown;
         bool outputListed = false;
         bool inputListed = inputName_.empty();
         for (unsigned int i = 0; i < count; ++i) {
@@ -710,13 +719,13 @@ bool RtDevice::isGone()
             // The other members of an entry the back end could not probe (a busy device) are
             // undefined: it may be one of the device's.
             if (!info.probed)
-                return false;
+                return Listing::kUnknown;
             outputListed = outputListed || info.name == outputName_;
             inputListed = inputListed || info.name == inputName_;
         }
-        return !outputListed || !inputListed;
+        return outputListed && inputListed ? Listing::kListed : Listing::kGone;
     } catch (const RtAudioError&) {
-        return false;
+        return Listing::kUnknown;
     }
 }
 

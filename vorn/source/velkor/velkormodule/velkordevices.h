@@ -185,6 +185,10 @@ public:
     // at every start): it never starts again, and lets its hardware go. Only once stopped;
     // control thread.
     virtual void giveUp() { markRemoved(); }
+    // Of a device reported removed: its back end lists its hardware again (plugged back in). False
+    // while it cannot tell, and while another call to the device is under way. Asks without
+    // waiting; any thread but a callback.
+    virtual bool isBack() { return false; }
     // Changes only while stopped; false when the device refuses (nothing changed then).
     virtual bool setSampleRate(double rate);
     virtual bool setBlockSize(int32_t frames);
@@ -212,6 +216,8 @@ public:
     // first buffers since a start, or -1 (also after a new sample rate or block size). The
     // manager's, under its control lock.
     int64_t failedStartEnd = -1;
+    // Of a removed device: its return was told. The manager's, under its control lock.
+    bool arrivalSent = false;
 
 protected:
     ~Device() override;
@@ -355,6 +361,9 @@ public:
     bool isRunning() const override { return running_.load(); }
     // Closes the stream, or owes the close to the next stop while a callback is still inside.
     void giveUp() override;
+    // The back end lists a device of the output's name, and of the input's when that is another
+    // device, again.
+    bool isBack() override;
     bool supportsSampleRate(double rate) override;
     bool setSampleRate(double rate) override;
     // False also when the reopened stream runs at a size its back end chose instead (JACK runs
@@ -379,10 +388,13 @@ private:
     // for isRunning.
     bool streamRuns() const;
     void noteState() { running_.store(streamRuns()); }
-    // Whether the back end lists no device of the output's name, or of the input's when that is
-    // another device, any more; false when it cannot tell: the enumeration failed or warned, or
-    // listed a device it could not probe. Control thread.
-    bool isGone();
+    // Whether the back end lists the device's hardware (a device of the output's name, and of
+    // the input's when that is another device); kUnknown when it cannot tell: the enumeration
+    // failed or warned, or listed a device it could not probe. Under the control lock.
+    enum class Listing { kListed, kGone, kUnknown };
+    Listing listing();
+    // The back end no longer lists the hardware, as far as it can tell. Control thread.
+    bool isGone() { return listing() == Listing::kGone; }
     // Opens the stream at the device's rate and block size; false with the reason in error.
     bool openStream(std::string& error);
     void closeStream();

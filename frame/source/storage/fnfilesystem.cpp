@@ -93,34 +93,6 @@ bool mayFollowLink(const std::string& link, const struct stat& info)
     return !open || info.st_uid == ::geteuid() || info.st_uid == shared.st_uid;
 }
 
-// Follows the links from the native text to the entry at their end, which need not exist (a
-// save through a dangling link makes the file it names); false with errno ELOOP for a loop,
-// EACCES for a link the system would not follow (mayFollowLink).
-bool followLinks(std::string& target)
-{
-    for (int hops = 0;; ++hops) {
-        struct stat info;
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return true;
-        if (!mayFollowLink(target, info)) {
-            errno = EACCES;
-            return false;
-        }
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(target.c_str(), link, sizeof(link) - 1);
-        if (n <= 0)
-            return true;
-        if (hops == kMaxLinkHops) {
-            errno = ELOOP;
-            return false;
-        }
-        link[n] = 0;
-        const size_t slash = target.rfind('/');
-        // A relative target is read from the link's folder.
-        target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
-    }
-}
-
 // Native text of a path, or an empty text; see FNFileSystem::getNativeText. Without a text,
 // errno says why, as a failed system call would: the path is too long or names nothing here.
 struct NativeText
@@ -407,6 +379,31 @@ bool toTime(const struct timespec& t, CmTime& out)
 
 } // namespace
 
+bool followLinksToEntry(std::string& target)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        if (!mayFollowLink(target, info)) {
+            errno = EACCES;
+            return false;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof(link) - 1);
+        if (n <= 0)
+            return true;
+        if (hops == kMaxLinkHops) {
+            errno = ELOOP;
+            return false;
+        }
+        link[n] = 0;
+        const size_t slash = target.rfind('/');
+        // A relative target is read from the link's folder.
+        target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
+    }
+}
+
 bool syncFolderOf(const char* path)
 {
     const std::string entry(path);
@@ -570,7 +567,7 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
     if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         // The file the link names is replaced, not the link. The links are followed one by one,
         // as the system follows them, so that each is one the system would follow.
-        if (!followLinks(target)) {
+        if (!followLinksToEntry(target)) {
             storeError(error, errno);
             return nullptr;
         }

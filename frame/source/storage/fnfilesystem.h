@@ -27,6 +27,12 @@ class FVolumeWatcher;
 // lasts a power loss; false with errno. Any thread.
 bool syncFolderOf(const char* path);
 
+// Follows the links from the native path to the entry at their end, which need not exist (a
+// save through a dangling link makes the file it names), one by one as the system follows them;
+// false with errno ELOOP for a loop, EACCES for a link another user left in a sticky folder open
+// to all (as /tmp), which the system does not follow. A save replaces that entry, not the link.
+bool followLinksToEntry(std::string& path);
+
 // Gives the entry at the native path "from" the native path "to" where no entry has that
 // name; false with errno, an existing entry left as it was. Where the file system has no move
 // that refuses to replace, a second link and the removal of the old name do it atomically; a

@@ -124,6 +124,14 @@ struct NativeText
 
 bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
+// Whether an entry of the mode is no file a stream of the stream mode may be opened on: a FIFO or
+// a socket, and a device for reading.
+bool refusesStreams(mode_t mode, int32_t streamMode)
+{
+    const bool device = S_ISCHR(mode) || S_ISBLK(mode);
+    return S_ISFIFO(mode) || S_ISSOCK(mode) || (device && (streamMode & kStreamRead));
+}
+
 // The mode that makes the entry writable or read-only; false when its mode cannot be read or
 // already is so.
 [[gnu::noinline]] bool writableModeOf(const FNPath& path, bool writable, mode_t& mode)
@@ -577,6 +585,11 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
         storeError(error, EISDIR);
         return nullptr;
     }
+    // A FIFO, a device or a socket is not a file a save may put a plain file in place of.
+    if (existed && !S_ISREG(info.st_mode)) {
+        storeError(error, EPERM);
+        return nullptr;
+    }
     if (existed && isReadOnlyMode(info.st_mode)) {
         const bool madeWritable = (mode & kStreamWrite) && (mode & kStreamMakeWritable) && setWritable(native, true);
         if (!madeWritable) {
@@ -666,14 +679,30 @@ FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
                 return false;
             }
         }
-        fd = ::open(text, flags);
-        if (fd < 0)
+        // A FIFO or a socket is refused, which would hold the open until a writer (or a reader)
+        // came, and so is a device to be read, which may read without end; a device may be
+        // written in place. Opened without waiting, the entry is told by the descriptor, and one
+        // that cannot be opened so by its name.
+        fd = ::open(text, flags | O_NONBLOCK);
+        if (fd < 0) {
+            const int failure = errno;
+            struct stat named;
+            errno = ::stat(text, &named) == 0 && refusesStreams(named.st_mode, mode) ? EPERM : failure;
             return false;
+        }
         struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        int kind = 0;
+        if (::fstat(fd, &info) != 0)
+            kind = errno;
+        else if (S_ISDIR(info.st_mode))
+            kind = EISDIR;
+        else if (refusesStreams(info.st_mode, mode))
+            kind = EPERM;
+        if (kind != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            const int failure = kind != 0 ? kind : errno;
             ::close(fd);
             fd = -1;
-            errno = EISDIR;
+            errno = failure;
             return false;
         }
         return true;

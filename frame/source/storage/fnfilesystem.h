@@ -73,9 +73,11 @@ public:
     // when the stream is closed without error (an existing target is kept until then). A
     // read-only target fails unless the mode has kStreamMakeWritable. A target that is a link
     // replaces the file at the links' end; a link that another user left in a sticky folder
-    // open to all (as /tmp) is not followed, as the system does not follow it: EACCES.
+    // open to all (as /tmp) is not followed, as the system does not follow it: EACCES. A FIFO,
+    // a device or a socket at the name is not replaced: EPERM.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
-    // A URL of another scheme asked for reading only is opened by openUrlStream.
+    // A URL of another scheme asked for reading only is opened by openUrlStream. A FIFO or a
+    // socket, and a device with read access, is refused at once: EPERM.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     // A stream of openUrlStream is closed by its URL's handler, which drops its own reference.
     // False when a replacing stream could not put its file in place or a handler's close failed.

@@ -388,6 +388,55 @@ TEST(FNFileSystem, OpensExistingFilesForReading)
     EXPECT_EQ(files().openStream(temp.path(), kStreamRead, nullptr), nullptr);
 }
 
+// A FIFO, which an open would wait on until its other end came, is refused by every open and by
+// a save, which would put a plain file in its place; a device, which may read without end, by
+// every open for reading. The entries are left as they were, and no temporary beside them.
+TEST(FNFileSystem, FifosAndDevicesToBeReadAreRefused)
+{
+    TempFolder temp;
+    ASSERT_EQ(::mkfifo(temp.native("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", temp.native("zero").c_str()), 0);
+    // Held open at both ends and holding more than a look at a file's first bytes reads, the
+    // FIFO lets an open or a save that is not refused return rather than wait.
+    const int bothEnds = ::open(temp.native("pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(bothEnds, 0);
+    const std::string waiting(4096, 'x');
+    ASSERT_EQ(::write(bothEnds, waiting.data(), waiting.size()), ssize_t(waiting.size()));
+    const struct
+    {
+        const char* name;
+        int32_t mode;
+    } cases[] = {
+        {"pipe", kStreamRead},
+        {"pipe", kStreamRead | kStreamShareRead | kStreamSequential},
+        {"pipe", kStreamWrite},
+        {"pipe", kStreamRead | kStreamWrite},
+        {"zero", kStreamRead},
+        {"zero", kStreamRead | kStreamShareRead | kStreamSequential},
+        {"zero", kStreamRead | kStreamWrite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.mode));
+        int32_t error = 0;
+        FStream* stream = files().openStream(temp.path(c.name), c.mode, &error);
+        EXPECT_EQ(stream, nullptr);
+        EXPECT_EQ(error, EPERM);
+        if (stream)
+            files().closeStream(stream);
+    }
+    int32_t error = 0;
+    FStream* stream = files().createStream(temp.path("pipe"), kStreamWrite, &error);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(error, EPERM);
+    if (stream)
+        files().closeStream(stream);
+    ::close(bothEnds);
+    struct stat info;
+    ASSERT_EQ(::lstat(temp.native("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"pipe", "zero"}));
+}
+
 class CancelHook : public FProgressHook
 {
 public:

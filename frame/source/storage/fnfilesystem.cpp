@@ -15,6 +15,7 @@
 #include "storage/temporaryfile.h"
 #include "storage/urlpathconverter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vorn {
 
@@ -412,6 +415,34 @@ bool followLinksToEntry(std::string& target)
     }
 }
 
+void keepAttributesOf(int fd, const char* replaced, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
+    }
+    std::vector<char> names(4096);
+    ssize_t length = ::listxattr(replaced, names.data(), names.size());
+    if (length < 0 && errno == ERANGE) {
+        const ssize_t needed = ::listxattr(replaced, nullptr, 0);
+        names.resize(size_t(std::max<ssize_t>(needed, 0)));
+        length = needed > 0 ? ::listxattr(replaced, names.data(), names.size()) : needed;
+    }
+    std::vector<char> value;
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
+        const char* name = names.data() + at;
+        const ssize_t size = ::getxattr(replaced, name, nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(size_t(size));
+        const ssize_t got = ::getxattr(replaced, name, value.data(), value.size());
+        if (got >= 0 && ::fsetxattr(fd, name, value.data(), size_t(got), 0) != 0) {
+            // One the user may not set (a security label) is left as the system made it.
+        }
+    }
+    // Last, so that neither a change of owner nor an access list changes the mode after it.
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
 bool syncFolderOf(const char* path)
 {
     const std::string entry(path);
@@ -609,12 +640,8 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
         storeError(error, errno);
         return nullptr;
     }
-    if (existed) {
-        ::fchmod(fd, info.st_mode & 07777);
-        if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-            // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
-        }
-    }
+    if (existed)
+        keepAttributesOf(fd, target.c_str(), info);
     int32_t sectorSize = 0;
     if ((mode & kStreamWrite) && (mode & kStreamWriteThrough)) {
         std::string folder;

@@ -357,20 +357,17 @@ bool writeFileReplacing(const std::string& store, const std::string& content)
     // A name of its own for every write: a temporary file a crashed writer left is neither
     // written through nor taken for this one's.
     // Others may read a new store but never write it, whatever the process's mask allows; an
-    // existing one keeps the mode, and where the user may the group, that it was given, from
-    // the temporary's making on, so that its content is never open to more readers than before.
+    // existing one keeps the mode, group and extended attributes that it was given, its mode
+    // from the temporary's making on, so that its content is never open to more readers than
+    // before.
     struct stat old;
     const bool existed = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::string temporary;
     int fd = createTemporaryBeside(file, temporary, existed ? (old.st_mode & 0666) : 0644);
     if (fd < 0)
         return false;
-    if (existed) {
-        ::fchmod(fd, old.st_mode & 07777);
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Another owner or group cannot be kept by an ordinary user; the file becomes the writer's.
-        }
-    }
+    if (existed)
+        keepAttributesOf(fd, file.c_str(), old);
     bool ok = true;
     size_t done = 0;
     while (ok && done < content.size()) {

@@ -117,17 +117,13 @@ std::unique_ptr<OsPrintDocument> OsPrintDocument::create(const std::string& path
         return nullptr;
     // Closed on exec: a program started while the document is open (a plug-in's helper) does
     // not inherit the file. A new file has the mode the process's mask leaves; one replacing a
-    // file has that file's mode, and where the user may its group, from its making on.
+    // file has that file's mode from its making on, and its group and extended attributes.
     std::string temporary;
     const int fd = createTemporaryBeside(target, temporary, existed ? (old.st_mode & 0666) : 0666);
     if (fd < 0)
         return nullptr;
-    if (existed) {
-        ::fchmod(fd, old.st_mode & 07777);
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Another owner or group cannot be kept by an ordinary user; the file becomes the writer's.
-        }
-    }
+    if (existed)
+        keepAttributesOf(fd, target.c_str(), old);
     document->sink_.fd = fd;
     document->temporaryPath_ = temporary;
     document->targetPath_ = target;

@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -212,6 +213,22 @@ TEST(FNFileSystem, SavingKeepsThePermissionsAndFollowsLinks)
     EXPECT_EQ(temp.read("real.txt"), "b");
     ASSERT_EQ(::stat(temp.native("real.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A save keeps the extended attributes of the file it replaces (a tag a file manager gave it,
+// an access list of a shared folder), where the file system keeps them.
+TEST(FNFileSystem, SavingKeepsTheExtendedAttributes)
+{
+    TempFolder temp;
+    temp.write("tagged.txt", "a");
+    const std::string file = temp.native("tagged.txt");
+    if (::setxattr(file.c_str(), "user.vorn.tag", "blue", 4, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no extended attributes: " << std::strerror(errno);
+    ASSERT_TRUE(save(temp.path("tagged.txt"), "b"));
+    EXPECT_EQ(temp.read("tagged.txt"), "b");
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.vorn.tag", value, sizeof(value)), 4);
+    EXPECT_EQ(std::string(value), "blue");
 }
 
 // A save through a link whose file is missing makes that file and keeps the link; a save

@@ -312,13 +312,15 @@ bool copyFileData(const char* from, const char* to)
         return false;
     }
     std::string temporary;
-    const int out = createTemporaryBeside(to, temporary, info.st_mode & 07777);
+    const int out = createTemporaryBeside(to, temporary, info.st_mode & 0666);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
         errno = saved;
         return false;
     }
+    // A moved file keeps what a move within one file system keeps, its mask-free mode among it.
+    keepAttributesOf(out, from, info);
     char buffer[65536];
     bool ok = true;
     int saved = 0;
@@ -415,26 +417,26 @@ bool followLinksToEntry(std::string& target)
     }
 }
 
-void keepAttributesOf(int fd, const char* replaced, const struct stat& old)
+void keepAttributesOf(int fd, const char* original, const struct stat& old)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
     }
     std::vector<char> names(4096);
-    ssize_t length = ::listxattr(replaced, names.data(), names.size());
+    ssize_t length = ::listxattr(original, names.data(), names.size());
     if (length < 0 && errno == ERANGE) {
-        const ssize_t needed = ::listxattr(replaced, nullptr, 0);
+        const ssize_t needed = ::listxattr(original, nullptr, 0);
         names.resize(size_t(std::max<ssize_t>(needed, 0)));
-        length = needed > 0 ? ::listxattr(replaced, names.data(), names.size()) : needed;
+        length = needed > 0 ? ::listxattr(original, names.data(), names.size()) : needed;
     }
     std::vector<char> value;
     for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
         const char* name = names.data() + at;
-        const ssize_t size = ::getxattr(replaced, name, nullptr, 0);
+        const ssize_t size = ::getxattr(original, name, nullptr, 0);
         if (size < 0)
             continue;
         value.resize(size_t(size));
-        const ssize_t got = ::getxattr(replaced, name, value.data(), value.size());
+        const ssize_t got = ::getxattr(original, name, value.data(), value.size());
         if (got >= 0 && ::fsetxattr(fd, name, value.data(), size_t(got), 0) != 0) {
             // One the user may not set (a security label) is left as the system made it.
         }

@@ -35,11 +35,11 @@ bool syncFolderOf(const char* path);
 bool followLinksToEntry(std::string& path);
 
 // Gives the new file open at the descriptor what the file at the native path that it is to
-// replace has, whose status is old: its owner and group where the user may (an ordinary user
-// keeps no other owner; the file then stays the writer's), its extended attributes (an access
-// list among them) where the file system keeps them and the user may set them, and its mode.
-// Failures leave the new file as it was made. Any thread.
-void keepAttributesOf(int fd, const char* replaced, const struct stat& old);
+// replace (or that it is the moved copy of) has, whose status is old: its owner and group where
+// the user may (an ordinary user keeps no other owner; the file then stays the writer's), its
+// extended attributes (an access list among them) where the file system keeps them and the user
+// may set them, and its mode. Failures leave the new file as it was made. Any thread.
+void keepAttributesOf(int fd, const char* original, const struct stat& old);
 
 // Gives the entry at the native path "from" the native path "to" where no entry has that
 // name; false with errno, an existing entry left as it was. Where the file system has no move

@@ -602,6 +602,41 @@ TEST(FNFileSystem, AMoveAcrossFileSystemsStoppedPartWayLeavesNoFileAtTheDestinat
     std::filesystem::remove_all(other);
 }
 
+// A move to another file system keeps the file's mode whatever the process's mask, and its
+// extended attributes, as a move within one does.
+TEST(FNFileSystem, AMoveAcrossFileSystemsKeepsTheModeAndTheExtendedAttributes)
+{
+    TempFolder temp;
+    std::string other = "/dev/shm/vorn-move-XXXXXX";
+    struct stat here;
+    struct stat there;
+    if (::mkdtemp(other.data()) == nullptr)
+        GTEST_SKIP() << "no folder in /dev/shm";
+    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
+        std::filesystem::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
+    }
+    const std::string source = other + "/take.wav";
+    std::ofstream(source) << "take";
+    ASSERT_EQ(::chmod(source.c_str(), 0664), 0);
+    const bool tagged = ::setxattr(source.c_str(), "user.vorn.tag", "blue", 4, 0) == 0;
+    const mode_t mask = ::umask(022);
+    const bool moved = files().move(IPtr<FNPath>::adopt(new FNPath(ConstString(source.c_str()), kFile)),
+                                    temp.path("take.wav"), false);
+    ::umask(mask);
+    std::filesystem::remove_all(other);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(temp.read("take.wav"), "take");
+    struct stat info;
+    ASSERT_EQ(::stat(temp.native("take.wav").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    char value[16] = {};
+    if (tagged) {
+        EXPECT_EQ(::getxattr(temp.native("take.wav").c_str(), "user.vorn.tag", value, sizeof(value)), 4);
+        EXPECT_EQ(std::string(value), "blue");
+    }
+}
+
 TEST(FNFileSystem, CopiesIntoAFolderOrToAFile)
 {
     TempFolder temp;

@@ -362,6 +362,11 @@ bool writeFileReplacing(const std::string& store, const std::string& content)
     // before.
     struct stat old;
     const bool existed = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A store made read-only is not replaced behind its mode, as no file saved is.
+    if (existed && (old.st_mode & S_IWUSR) == 0) {
+        errno = EROFS;
+        return false;
+    }
     std::string temporary;
     int fd = createTemporaryBeside(file, temporary, existed ? (old.st_mode & 0666) : 0644);
     if (fd < 0)

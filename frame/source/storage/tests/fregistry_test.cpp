@@ -438,6 +438,25 @@ TEST_F(Registry, ASaveKeepsTheStoresMode)
     }
 }
 
+// A store the user made read-only is not replaced behind its mode: writes fail and leave it as
+// it was, and succeed again once it is writable.
+TEST_F(Registry, AReadOnlyStoreIsNotWritten)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string file = storeFile();
+    const std::string before = fileContent(file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_FALSE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+    EXPECT_EQ(fileContent(file), before);
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"1");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"2");
+}
+
 // A save of the store syncs its folder once the new store has the file's name; the previous
 // store has lost the name by then, so a failed sync leaves the save made. Each case runs in a
 // child process.

@@ -113,7 +113,8 @@ std::unique_ptr<OsPrintDocument> OsPrintDocument::create(const std::string& path
         return nullptr;
     struct stat old;
     const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
+    // Neither what is no plain file nor a file made read-only is replaced.
+    if (existed && (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0))
         return nullptr;
     // Closed on exec: a program started while the document is open (a plug-in's helper) does
     // not inherit the file. A new file has the mode the process's mask leaves; one replacing a

@@ -65,7 +65,8 @@ public:
     // Paper size in points (1/72 inch); dpi is the raster's resolution and printable the part of
     // the paper the raster covers, in raster pixels from the paper's top-left corner. Null when
     // the sizes are not positive, the path has no folder that can take the file or names what
-    // is no plain file (a folder, a FIFO, a device), or Cairo cannot open it.
+    // is no plain file (a folder, a FIFO, a device) or a file made read-only, or Cairo cannot
+    // open it.
     static std::unique_ptr<OsPrintDocument> create(const std::string& path, OsPrintFormat format, double widthPoints,
                                                    double heightPoints, const Rect& printable, int32_t dpi,
                                                    const std::string& title);

@@ -89,5 +89,21 @@ TEST(OsPrintDocument, APrintToAFileKeepsItsLinkAndItsMode)
     fs::remove_all(folder, ignored);
 }
 
+// A print to a file the user made read-only is refused before anything is written, and leaves
+// the file and its folder as they were.
+TEST(OsPrintDocument, APrintToAReadOnlyFileIsRefused)
+{
+    std::string pattern = (fs::temp_directory_path() / "vorn-printing-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    std::ofstream(folder / "kept.pdf") << "old";
+    ASSERT_EQ(::chmod((folder / "kept.pdf").c_str(), 0444), 0);
+    EXPECT_FALSE(printTo((folder / "kept.pdf").string()));
+    EXPECT_EQ(contentOf(folder / "kept.pdf"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 } // namespace
 } // namespace vorn

@@ -15,6 +15,7 @@
 #include "storage/temporaryfile.h"
 #include "storage/urlpathconverter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vorn {
 
@@ -93,34 +96,6 @@ bool mayFollowLink(const std::string& link, const struct stat& info)
     return !open || info.st_uid == ::geteuid() || info.st_uid == shared.st_uid;
 }
 
-// Follows the links from the native text to the entry at their end, which need not exist (a
-// save through a dangling link makes the file it names); false with errno ELOOP for a loop,
-// EACCES for a link the system would not follow (mayFollowLink).
-bool followLinks(std::string& target)
-{
-    for (int hops = 0;; ++hops) {
-        struct stat info;
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return true;
-        if (!mayFollowLink(target, info)) {
-            errno = EACCES;
-            return false;
-        }
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(target.c_str(), link, sizeof(link) - 1);
-        if (n <= 0)
-            return true;
-        if (hops == kMaxLinkHops) {
-            errno = ELOOP;
-            return false;
-        }
-        link[n] = 0;
-        const size_t slash = target.rfind('/');
-        // A relative target is read from the link's folder.
-        target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
-    }
-}
-
 // Native text of a path, or an empty text; see FNFileSystem::getNativeText. Without a text,
 // errno says why, as a failed system call would: the path is too long or names nothing here.
 struct NativeText
@@ -151,6 +126,14 @@ struct NativeText
 }
 
 bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// Whether an entry of the mode is no file a stream of the stream mode may be opened on: a FIFO or
+// a socket, and a device for reading.
+bool refusesStreams(mode_t mode, int32_t streamMode)
+{
+    const bool device = S_ISCHR(mode) || S_ISBLK(mode);
+    return S_ISFIFO(mode) || S_ISSOCK(mode) || (device && (streamMode & kStreamRead));
+}
 
 // The mode that makes the entry writable or read-only; false when its mode cannot be read or
 // already is so.
@@ -329,13 +312,15 @@ bool copyFileData(const char* from, const char* to)
         return false;
     }
     std::string temporary;
-    const int out = createTemporaryBeside(to, temporary, info.st_mode & 07777);
+    const int out = createTemporaryBeside(to, temporary, info.st_mode & 0666);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
         errno = saved;
         return false;
     }
+    // A moved file keeps what a move within one file system keeps, its mask-free mode among it.
+    keepAttributesOf(out, from, info);
     char buffer[65536];
     bool ok = true;
     int saved = 0;
@@ -406,6 +391,59 @@ bool toTime(const struct timespec& t, CmTime& out)
 }
 
 } // namespace
+
+bool followLinksToEntry(std::string& target)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        if (!mayFollowLink(target, info)) {
+            errno = EACCES;
+            return false;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof(link) - 1);
+        if (n <= 0)
+            return true;
+        if (hops == kMaxLinkHops) {
+            errno = ELOOP;
+            return false;
+        }
+        link[n] = 0;
+        const size_t slash = target.rfind('/');
+        // A relative target is read from the link's folder.
+        target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
+    }
+}
+
+void keepAttributesOf(int fd, const char* original, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
+    }
+    std::vector<char> names(4096);
+    ssize_t length = ::listxattr(original, names.data(), names.size());
+    if (length < 0 && errno == ERANGE) {
+        const ssize_t needed = ::listxattr(original, nullptr, 0);
+        names.resize(size_t(std::max<ssize_t>(needed, 0)));
+        length = needed > 0 ? ::listxattr(original, names.data(), names.size()) : needed;
+    }
+    std::vector<char> value;
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
+        const char* name = names.data() + at;
+        const ssize_t size = ::getxattr(original, name, nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(size_t(size));
+        const ssize_t got = ::getxattr(original, name, value.data(), value.size());
+        if (got >= 0 && ::fsetxattr(fd, name, value.data(), size_t(got), 0) != 0) {
+            // One the user may not set (a security label) is left as the system made it.
+        }
+    }
+    // Last, so that neither a change of owner nor an access list changes the mode after it.
+    ::fchmod(fd, old.st_mode & 07777);
+}
 
 bool syncFolderOf(const char* path)
 {
@@ -570,7 +608,7 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
     if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         // The file the link names is replaced, not the link. The links are followed one by one,
         // as the system follows them, so that each is one the system would follow.
-        if (!followLinks(target)) {
+        if (!followLinksToEntry(target)) {
             storeError(error, errno);
             return nullptr;
         }
@@ -578,6 +616,11 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
     const bool existed = ::stat(target.c_str(), &info) == 0;
     if (existed && S_ISDIR(info.st_mode)) {
         storeError(error, EISDIR);
+        return nullptr;
+    }
+    // A FIFO, a device or a socket is not a file a save may put a plain file in place of.
+    if (existed && !S_ISREG(info.st_mode)) {
+        storeError(error, EPERM);
         return nullptr;
     }
     if (existed && isReadOnlyMode(info.st_mode)) {
@@ -599,12 +642,8 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
         storeError(error, errno);
         return nullptr;
     }
-    if (existed) {
-        ::fchmod(fd, info.st_mode & 07777);
-        if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-            // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
-        }
-    }
+    if (existed)
+        keepAttributesOf(fd, target.c_str(), info);
     int32_t sectorSize = 0;
     if ((mode & kStreamWrite) && (mode & kStreamWriteThrough)) {
         std::string folder;
@@ -669,14 +708,30 @@ FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
                 return false;
             }
         }
-        fd = ::open(text, flags);
-        if (fd < 0)
+        // A FIFO or a socket is refused, which would hold the open until a writer (or a reader)
+        // came, and so is a device to be read, which may read without end; a device may be
+        // written in place. Opened without waiting, the entry is told by the descriptor, and one
+        // that cannot be opened so by its name.
+        fd = ::open(text, flags | O_NONBLOCK);
+        if (fd < 0) {
+            const int failure = errno;
+            struct stat named;
+            errno = ::stat(text, &named) == 0 && refusesStreams(named.st_mode, mode) ? EPERM : failure;
             return false;
+        }
         struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        int kind = 0;
+        if (::fstat(fd, &info) != 0)
+            kind = errno;
+        else if (S_ISDIR(info.st_mode))
+            kind = EISDIR;
+        else if (refusesStreams(info.st_mode, mode))
+            kind = EPERM;
+        if (kind != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            const int failure = kind != 0 ? kind : errno;
             ::close(fd);
             fd = -1;
-            errno = EISDIR;
+            errno = failure;
             return false;
         }
         return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace vorn {
 
@@ -26,6 +27,19 @@ class FVolumeWatcher;
 // Syncs the folder that holds the entry at the native path, so that a name the entry was given
 // lasts a power loss; false with errno. Any thread.
 bool syncFolderOf(const char* path);
+
+// Follows the links from the native path to the entry at their end, which need not exist (a
+// save through a dangling link makes the file it names), one by one as the system follows them;
+// false with errno ELOOP for a loop, EACCES for a link another user left in a sticky folder open
+// to all (as /tmp), which the system does not follow. A save replaces that entry, not the link.
+bool followLinksToEntry(std::string& path);
+
+// Gives the new file open at the descriptor what the file at the native path that it is to
+// replace (or that it is the moved copy of) has, whose status is old: its owner and group where
+// the user may (an ordinary user keeps no other owner; the file then stays the writer's), its
+// extended attributes (an access list among them) where the file system keeps them and the user
+// may set them, and its mode. Failures leave the new file as it was made. Any thread.
+void keepAttributesOf(int fd, const char* original, const struct stat& old);
 
 // Gives the entry at the native path "from" the native path "to" where no entry has that
 // name; false with errno, an existing entry left as it was. Where the file system has no move
@@ -67,9 +81,11 @@ public:
     // when the stream is closed without error (an existing target is kept until then). A
     // read-only target fails unless the mode has kStreamMakeWritable. A target that is a link
     // replaces the file at the links' end; a link that another user left in a sticky folder
-    // open to all (as /tmp) is not followed, as the system does not follow it: EACCES.
+    // open to all (as /tmp) is not followed, as the system does not follow it: EACCES. A FIFO,
+    // a device or a socket at the name is not replaced: EPERM.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
-    // A URL of another scheme asked for reading only is opened by openUrlStream.
+    // A URL of another scheme asked for reading only is opened by openUrlStream. A FIFO or a
+    // socket, and a device with read access, is refused at once: EPERM.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     // A stream of openUrlStream is closed by its URL's handler, which drops its own reference.
     // False when a replacing stream could not put its file in place or a handler's close failed.

@@ -348,15 +348,31 @@ bool readFile(const std::string& file, std::string& out, bool& missing)
     return true;
 }
 
-bool writeFileReplacing(const std::string& file, const std::string& content)
+bool writeFileReplacing(const std::string& store, const std::string& content)
 {
+    // A store linked from elsewhere is replaced where the link leads; the link stays.
+    std::string file = store;
+    if (!followLinksToEntry(file))
+        return false;
     // A name of its own for every write: a temporary file a crashed writer left is neither
     // written through nor taken for this one's.
-    // Others may read the store but never write it, whatever the process's mask allows.
+    // Others may read a new store but never write it, whatever the process's mask allows; an
+    // existing one keeps the mode, group and extended attributes that it was given, its mode
+    // from the temporary's making on, so that its content is never open to more readers than
+    // before.
+    struct stat old;
+    const bool existed = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A store made read-only is not replaced behind its mode, as no file saved is.
+    if (existed && (old.st_mode & S_IWUSR) == 0) {
+        errno = EROFS;
+        return false;
+    }
     std::string temporary;
-    int fd = createTemporaryBeside(file, temporary, 0644);
+    int fd = createTemporaryBeside(file, temporary, existed ? (old.st_mode & 0666) : 0644);
     if (fd < 0)
         return false;
+    if (existed)
+        keepAttributesOf(fd, file.c_str(), old);
     bool ok = true;
     size_t done = 0;
     while (ok && done < content.size()) {

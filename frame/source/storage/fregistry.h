@@ -17,7 +17,9 @@ class FPath;
 // separated, case-insensitive) and its name the value name; a folder path addresses the key
 // itself and its default value. Every operation opens the store, does its work and saves it
 // by writing a temporary file beside it and renaming it over, under a lock that serialises
-// threads and processes; a failed save leaves the previous store as it was. A store file that
+// threads and processes; a failed save leaves the previous store as it was. A store that is a
+// link is saved where the link leads, and keeps its mode; one made read-only makes every
+// operation that would change it fail and stays as it was. A store file that
 // cannot be read (damaged) makes every operation on its root fail without changing it, and so
 // does a root whose folder is not known yet (before initApplicationFolders). Callable from any
 // thread except a real-time one (file I/O).

@@ -2,6 +2,8 @@
 #include "gui/os/osprinting.h"
 
 #include "base/writewhole.h"
+#include "storage/fnfilesystem.h"
+#include "storage/temporaryfile.h"
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -104,14 +107,27 @@ std::unique_ptr<OsPrintDocument> OsPrintDocument::create(const std::string& path
         return nullptr;
     std::unique_ptr<OsPrintDocument> document(new OsPrintDocument());
     document->path_ = path;
-    std::string pattern = path + ".partXXXXXX";
+    // A path that is a link is printed to the file the link names; the link stays.
+    std::string target = path;
+    if (!followLinksToEntry(target))
+        return nullptr;
+    struct stat old;
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    // Neither what is no plain file nor a file made read-only is replaced.
+    if (existed && (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0))
+        return nullptr;
     // Closed on exec: a program started while the document is open (a plug-in's helper) does
-    // not inherit the file.
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    // not inherit the file. A new file has the mode the process's mask leaves; one replacing a
+    // file has that file's mode from its making on, and its group and extended attributes.
+    std::string temporary;
+    const int fd = createTemporaryBeside(target, temporary, existed ? (old.st_mode & 0666) : 0666);
     if (fd < 0)
         return nullptr;
+    if (existed)
+        keepAttributesOf(fd, target.c_str(), old);
     document->sink_.fd = fd;
-    document->temporaryPath_ = pattern;
+    document->temporaryPath_ = temporary;
+    document->targetPath_ = target;
     FileSink* sink = &document->sink_;
     cairo_surface_t* surface =
         format == OsPrintFormat::pdf
@@ -187,8 +203,10 @@ bool OsPrintDocument::finish()
     written = written && fsync(sink_.fd) == 0;
     written = closeFile() && written;
     done_ = true;
-    if (written && std::rename(temporaryPath_.c_str(), path_.c_str()) == 0)
+    if (written && std::rename(temporaryPath_.c_str(), targetPath_.c_str()) == 0) {
+        removeStaleTemporaries(targetPath_);
         return true;
+    }
     std::remove(temporaryPath_.c_str());
     return false;
 }

@@ -57,13 +57,15 @@ enum class OsPrintFormat
 // A print file written page by page. Each page is drawn into a white raster of the paper at the
 // document's resolution and placed on the page when it ends. The file is written beside its
 // path under a temporary name and renamed over the path only when finish succeeds, so a failed
-// or abandoned document leaves no file and an earlier file of that name intact. GUI thread only.
+// or abandoned document leaves no file and an earlier file of that name intact. A path that is
+// a link is replaced at the links' end, and a replaced file's mode is kept. GUI thread only.
 class OsPrintDocument
 {
 public:
     // Paper size in points (1/72 inch); dpi is the raster's resolution and printable the part of
     // the paper the raster covers, in raster pixels from the paper's top-left corner. Null when
-    // the sizes are not positive, the path has no folder that can take the file, or Cairo cannot
+    // the sizes are not positive, the path has no folder that can take the file or names what
+    // is no plain file (a folder, a FIFO, a device) or a file made read-only, or Cairo cannot
     // open it.
     static std::unique_ptr<OsPrintDocument> create(const std::string& path, OsPrintFormat format, double widthPoints,
                                                    double heightPoints, const Rect& printable, int32_t dpi,
@@ -103,6 +105,8 @@ private:
     bool closeFile();
 
     std::string path_;
+    // The file the path names at the end of its links, which the finished file replaces.
+    std::string targetPath_;
     std::string temporaryPath_;
     FileSink sink_;
     cairo_surface_t* surface_ = nullptr;

@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -214,6 +215,22 @@ TEST(FNFileSystem, SavingKeepsThePermissionsAndFollowsLinks)
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+// A save keeps the extended attributes of the file it replaces (a tag a file manager gave it,
+// an access list of a shared folder), where the file system keeps them.
+TEST(FNFileSystem, SavingKeepsTheExtendedAttributes)
+{
+    TempFolder temp;
+    temp.write("tagged.txt", "a");
+    const std::string file = temp.native("tagged.txt");
+    if (::setxattr(file.c_str(), "user.vorn.tag", "blue", 4, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no extended attributes: " << std::strerror(errno);
+    ASSERT_TRUE(save(temp.path("tagged.txt"), "b"));
+    EXPECT_EQ(temp.read("tagged.txt"), "b");
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.vorn.tag", value, sizeof(value)), 4);
+    EXPECT_EQ(std::string(value), "blue");
+}
+
 // A save through a link whose file is missing makes that file and keeps the link; a save
 // through a loop of links is refused and leaves the links as they were.
 TEST(FNFileSystem, SavingThroughADanglingLinkMakesItsFileAndALoopIsRefused)
@@ -388,6 +405,55 @@ TEST(FNFileSystem, OpensExistingFilesForReading)
     EXPECT_EQ(files().openStream(temp.path(), kStreamRead, nullptr), nullptr);
 }
 
+// A FIFO, which an open would wait on until its other end came, is refused by every open and by
+// a save, which would put a plain file in its place; a device, which may read without end, by
+// every open for reading. The entries are left as they were, and no temporary beside them.
+TEST(FNFileSystem, FifosAndDevicesToBeReadAreRefused)
+{
+    TempFolder temp;
+    ASSERT_EQ(::mkfifo(temp.native("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", temp.native("zero").c_str()), 0);
+    // Held open at both ends and holding more than a look at a file's first bytes reads, the
+    // FIFO lets an open or a save that is not refused return rather than wait.
+    const int bothEnds = ::open(temp.native("pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(bothEnds, 0);
+    const std::string waiting(4096, 'x');
+    ASSERT_EQ(::write(bothEnds, waiting.data(), waiting.size()), ssize_t(waiting.size()));
+    const struct
+    {
+        const char* name;
+        int32_t mode;
+    } cases[] = {
+        {"pipe", kStreamRead},
+        {"pipe", kStreamRead | kStreamShareRead | kStreamSequential},
+        {"pipe", kStreamWrite},
+        {"pipe", kStreamRead | kStreamWrite},
+        {"zero", kStreamRead},
+        {"zero", kStreamRead | kStreamShareRead | kStreamSequential},
+        {"zero", kStreamRead | kStreamWrite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.mode));
+        int32_t error = 0;
+        FStream* stream = files().openStream(temp.path(c.name), c.mode, &error);
+        EXPECT_EQ(stream, nullptr);
+        EXPECT_EQ(error, EPERM);
+        if (stream)
+            files().closeStream(stream);
+    }
+    int32_t error = 0;
+    FStream* stream = files().createStream(temp.path("pipe"), kStreamWrite, &error);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(error, EPERM);
+    if (stream)
+        files().closeStream(stream);
+    ::close(bothEnds);
+    struct stat info;
+    ASSERT_EQ(::lstat(temp.native("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"pipe", "zero"}));
+}
+
 class CancelHook : public FProgressHook
 {
 public:
@@ -534,6 +600,41 @@ TEST(FNFileSystem, AMoveAcrossFileSystemsStoppedPartWayLeavesNoFileAtTheDestinat
     EXPECT_TRUE(temp.read("take.wav") == content);
     EXPECT_FALSE(std::filesystem::exists(source));
     std::filesystem::remove_all(other);
+}
+
+// A move to another file system keeps the file's mode whatever the process's mask, and its
+// extended attributes, as a move within one does.
+TEST(FNFileSystem, AMoveAcrossFileSystemsKeepsTheModeAndTheExtendedAttributes)
+{
+    TempFolder temp;
+    std::string other = "/dev/shm/vorn-move-XXXXXX";
+    struct stat here;
+    struct stat there;
+    if (::mkdtemp(other.data()) == nullptr)
+        GTEST_SKIP() << "no folder in /dev/shm";
+    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
+        std::filesystem::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
+    }
+    const std::string source = other + "/take.wav";
+    std::ofstream(source) << "take";
+    ASSERT_EQ(::chmod(source.c_str(), 0664), 0);
+    const bool tagged = ::setxattr(source.c_str(), "user.vorn.tag", "blue", 4, 0) == 0;
+    const mode_t mask = ::umask(022);
+    const bool moved = files().move(IPtr<FNPath>::adopt(new FNPath(ConstString(source.c_str()), kFile)),
+                                    temp.path("take.wav"), false);
+    ::umask(mask);
+    std::filesystem::remove_all(other);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(temp.read("take.wav"), "take");
+    struct stat info;
+    ASSERT_EQ(::stat(temp.native("take.wav").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    char value[16] = {};
+    if (tagged) {
+        EXPECT_EQ(::getxattr(temp.native("take.wav").c_str(), "user.vorn.tag", value, sizeof(value)), 4);
+        EXPECT_EQ(std::string(value), "blue");
+    }
 }
 
 TEST(FNFileSystem, CopiesIntoAFolderOrToAFile)

@@ -405,6 +405,58 @@ TEST_F(Registry, TheStoreIsMadeWithItsModeFromTheStart)
     EXPECT_EXIT(std::exit(writeWithChangesOfModeSkipped(file)), ::testing::ExitedWithCode(0), "");
 }
 
+// A store linked from elsewhere (a folder of the user's own settings files) is saved to the file
+// the link names, and the link stays.
+TEST_F(Registry, ASaveThroughALinkedStoreWritesTheLinkedFile)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string file = storeFile();
+    const std::string elsewhere = sandbox_.temp().native("dotfiles-registry.user");
+    ASSERT_EQ(::rename(file.c_str(), elsewhere.c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+    const std::string before = fileContent(elsewhere);
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+    struct stat info;
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_NE(fileContent(elsewhere), before);
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"2");
+}
+
+// A save keeps the mode the user gave the store: a private one stays private.
+TEST_F(Registry, ASaveKeepsTheStoresMode)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string file = storeFile();
+    for (const mode_t mode : {mode_t(0600), mode_t(0640)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+        struct stat info;
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+}
+
+// A store the user made read-only is not replaced behind its mode: writes fail and leave it as
+// it was, and succeed again once it is writable.
+TEST_F(Registry, AReadOnlyStoreIsNotWritten)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string file = storeFile();
+    const std::string before = fileContent(file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_FALSE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+    EXPECT_EQ(fileContent(file), before);
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"1");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"2");
+}
+
 // A save of the store syncs its folder once the new store has the file's name; the previous
 // store has lost the name by then, so a failed sync leaves the save made. Each case runs in a
 // child process.

@@ -1,14 +1,18 @@
 // Tests of OsPrintDocument's hold on its files: the temporary file it writes stays this process's
-// own, never a descriptor that a program started meanwhile inherits.
+// own, never a descriptor that a program started meanwhile inherits, and the file it puts in
+// place is where a link leads, with the mode of the file it replaces.
 #include "gui/os/osprinting.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -30,7 +34,7 @@ TEST(OsPrintDocument, ItsTemporaryFileIsClosedInProgramsThisProcessStarts)
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
             std::error_code error;
             const fs::path target = fs::read_symlink(entry.path(), error);
-            if (error || target.string().rfind(path + ".part", 0) != 0)
+            if (error || target.string().rfind((folder / ".out.").string(), 0) != 0)
                 continue;
             ++open;
             const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
@@ -39,6 +43,64 @@ TEST(OsPrintDocument, ItsTemporaryFileIsClosedInProgramsThisProcessStarts)
         EXPECT_GT(open, 0) << "the temporary file is open while the document is";
         document->abandon();
     }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// Prints one blank page as PDF to the path; whether finish answered true.
+bool printTo(const std::string& path)
+{
+    auto document = OsPrintDocument::create(path, OsPrintFormat::pdf, 144.0, 72.0, Rect(0, 0, 144, 72), 72, "title");
+    return document && document->beginPage() && document->finish();
+}
+
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A print to a file through a link writes the file the link names and keeps the link; a new file
+// has the mode the process's mask leaves, an existing one keeps its own; nothing else is left in
+// the folder.
+TEST(OsPrintDocument, APrintToAFileKeepsItsLinkAndItsMode)
+{
+    std::string pattern = (fs::temp_directory_path() / "vorn-printing-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(printTo((folder / "new.pdf").string()));
+    struct stat info;
+    ASSERT_EQ(::stat((folder / "new.pdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+    std::ofstream(folder / "shared.pdf") << "old";
+    ASSERT_EQ(::chmod((folder / "shared.pdf").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("shared.pdf", (folder / "link.pdf").c_str()), 0);
+    ASSERT_TRUE(printTo((folder / "link.pdf").string()));
+    ::umask(mask);
+    ASSERT_EQ(::lstat((folder / "link.pdf").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(contentOf(folder / "shared.pdf").rfind("%PDF", 0), 0u);
+    ASSERT_EQ(::stat((folder / "shared.pdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// A print to a file the user made read-only is refused before anything is written, and leaves
+// the file and its folder as they were.
+TEST(OsPrintDocument, APrintToAReadOnlyFileIsRefused)
+{
+    std::string pattern = (fs::temp_directory_path() / "vorn-printing-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    std::ofstream(folder / "kept.pdf") << "old";
+    ASSERT_EQ(::chmod((folder / "kept.pdf").c_str(), 0444), 0);
+    EXPECT_FALSE(printTo((folder / "kept.pdf").string()));
+    EXPECT_EQ(contentOf(folder / "kept.pdf"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }

@@ -60,6 +60,11 @@ public:
     // time takes everything handed over as gone out. Then the state is at rest. How many were
     // queued.
     int32_t writeClosing(double time, PEventQueue& into);
+    // Queues, at once, the messages that bring back to rest what every channel but the kept one
+    // holds away from rest with no return handed over (a return handed over still goes out),
+    // and notes those channels at rest; the sounding notes stay, as the output ends them. A bit
+    // per channel that had a value brought back.
+    uint32_t writeRestsBut(int32_t keptChannel, PEventQueue& into);
 
 private:
     std::mutex lock_;

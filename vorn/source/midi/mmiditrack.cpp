@@ -168,7 +168,29 @@ void MMidiTrack::listChannel(bool listed)
 
 bool MMidiTrack::setMidiChannelNumber(int32_t channel)
 {
-    midiChannel_ = channelOrAny(channel);
+    const int32_t number = channelOrAny(channel);
+    if (number == kAnyChannel || number == midiChannel_.load()) {
+        midiChannel_ = number;
+    } else {
+        // The channels the track no longer plays on keep nothing it held down or bent there: a
+        // pedal left down would hold on every note ended there until the stop. The task's
+        // sending, which only tries the lock, goes on with the new channel.
+        {
+            std::lock_guard<MMidiChannelState> guard(channelState_);
+            midiChannel_ = number;
+            PEventQueue rests;
+            const uint32_t rested = channelState_.writeRestsBut(number, rests);
+            for (int32_t other = 0; other < MMidiChannelState::kChannels; ++other)
+                if (rested & (1u << other))
+                    sentState_.forget(other);
+            while (PEvent* event = rests.removeFirst()) {
+                if (midiOutput_)
+                    midiOutput_->deliver(event);
+                event->release();
+            }
+        }
+        sendSkippedPass();
+    }
     // At once, also where no change hub is installed; the other dependents hear of it.
     if (ownsChannel())
         channel_->followTrack();

@@ -153,6 +153,12 @@ bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const
            noteEnd_[channel][pitch] == endOf(event);
 }
 
+bool MMidiChannelState::isHeldAway(int32_t channel, int32_t place) const
+{
+    return channel >= 0 && channel < kChannels && place >= 0 && place < kHeld &&
+           restFrom_[channel][place] == kForGood;
+}
+
 int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
 {
     int32_t count = 0;

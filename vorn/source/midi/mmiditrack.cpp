@@ -747,6 +747,25 @@ void MMidiTrack::endLocate(double time)
         addPlaybackEvent(event);
         event->release();
     };
+    // What the output holds away from rest that the chase no longer gives (its part muted or
+    // removed, its message removed) goes back to rest, as a locate to the time would leave it:
+    // a pedal left down would hold on every later note. A refresh runs on the GUI thread, which
+    // the task's sending only tries the channel state's lock against.
+    if (refresh) {
+        std::lock_guard<MMidiChannelState> guard(channelState_);
+        for (int32_t channel = 0; channel < MMidiChannelState::kChannels; ++channel)
+            for (int32_t place = 0; place < MMidiChannelState::kHeld; ++place) {
+                if (!channelState_.isHeldAway(channel, place))
+                    continue;
+                uint8_t message[3];
+                MMidiChannelState::restMessage(place, channel, message);
+                auto* rest = new PMidiEvent(message[0], message[1], message[2], stamp);
+                if (chaseState_.holdsValue(*rest, channel))
+                    rest->release();
+                else
+                    queue(rest);
+            }
+    }
     chaseState_.emit(stamp, MPlayer::kChase, queue, refresh ? &sentState_ : nullptr);
     chaseState_.reset();
     while (PEvent* note = chasedNotes_.removeFirst()) {

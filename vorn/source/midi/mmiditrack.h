@@ -105,8 +105,10 @@ public:
     // the time, or at the earliest start of those notes when it lies before: an output sends
     // in time order, and the state must reach it before the notes it colours. The end of a
     // refresh (the player collecting the track again) queues only the chased values the output
-    // does not hold from what the track last sent it (MMidiChaseState::emit). The player's
-    // lock is held (the transport's task or the GUI thread).
+    // does not hold from what the track last sent it (MMidiChaseState::emit), after the returns
+    // to rest of what the track holds away from rest there (pressure, pitch bend, the pedals)
+    // that the chase no longer gives. The player's lock is held (the transport's task or, for a
+    // refresh, the GUI thread).
     void beginLocate() override;
     void endLocate(double time) override;
     // What the player's chase hands the track, under the player's lock: a note is held for the

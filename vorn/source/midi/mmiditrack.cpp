@@ -722,20 +722,30 @@ void MMidiTrack::beginLocate()
 void MMidiTrack::endLocate(double time)
 {
     MTrack::endLocate(time);
-    double stamp = time;
-    for (PEvent* e = chasedNotes_.first(); e;) {
-        auto* following = static_cast<PEvent*>(e->getNext());
-        if (e->getTime() < time && e->getEnd() <= time)
-            chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
-        else
-            stamp = std::min(stamp, e->getTime());
-        e = following;
-    }
     // A refresh of the track while it plays sends of the chased state only what differs from
     // what the output was sent last (a program change sent again can glitch a synth); a value
     // another track sent or passed thru on a channel since leaves the channel's unknown. A locate
-    // sends the whole state.
+    // sends the whole state. A refresh runs on the GUI thread, which the task's sending only
+    // tries the channel state's lock against: it tells what the output still holds.
     const bool refresh = player_ && player_->isRefreshing();
+    std::unique_lock<MMidiChannelState> guard(channelState_, std::defer_lock);
+    if (refresh)
+        guard.lock();
+    const int32_t fixed = midiChannel_.load();
+    // The state goes ahead of the notes to be struck; a note a refresh finds sounding is not
+    // struck again and needs nothing more.
+    double stamp = time;
+    for (PEvent* e = chasedNotes_.first(); e;) {
+        auto* following = static_cast<PEvent*>(e->getNext());
+        auto* note = static_cast<PMidiEvent*>(e);
+        if (refresh && uint32_t(fixed) < 16)
+            note->setMessage(uint8_t((note->getStatus() & 0xF0) | fixed), note->getData1(), note->getData2());
+        if (e->getTime() < time && e->getEnd() <= time)
+            chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
+        else if (!refresh || !channelState_.isSoundingNote(*note))
+            stamp = std::min(stamp, e->getTime());
+        e = following;
+    }
     if (refresh) {
         if (midiOutput_ && midiOutput_->countConnectionChanges() != sentOverChanges_.load())
             sentState_.reset();
@@ -749,10 +759,8 @@ void MMidiTrack::endLocate(double time)
     };
     // What the output holds away from rest that the chase no longer gives (its part muted or
     // removed, its message removed) goes back to rest, as a locate to the time would leave it:
-    // a pedal left down would hold on every later note. A refresh runs on the GUI thread, which
-    // the task's sending only tries the channel state's lock against.
+    // a pedal left down would hold on every later note.
     if (refresh) {
-        std::lock_guard<MMidiChannelState> guard(channelState_);
         for (int32_t channel = 0; channel < MMidiChannelState::kChannels; ++channel)
             for (int32_t place = 0; place < MMidiChannelState::kHeld; ++place) {
                 if (!channelState_.isHeldAway(channel, place))

@@ -97,9 +97,9 @@ TEST_P(HeldValues, AValueMovedByWhatLeftThePlayGoesBackToRestAtOnce)
     const std::vector<Message> after = messages();
     EXPECT_EQ(holds(after, kPedalUp), GetParam().pedalUp);
     EXPECT_EQ(holds(after, kBendCentre), GetParam().bendCentred);
-    // Nothing moves a value brought back away again.
-    EXPECT_FALSE(GetParam().pedalUp && holds(after, kPedalDown));
-    EXPECT_FALSE(GetParam().bendCentred && holds(after, kBent));
+    // Nothing moves it away again, nor sends again what still holds.
+    EXPECT_FALSE(holds(after, kPedalDown));
+    EXPECT_FALSE(holds(after, kBent));
     transport->stop();
     playUntil(clock + 0.1);
 }

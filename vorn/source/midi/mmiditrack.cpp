@@ -735,18 +735,38 @@ void MMidiTrack::endLocate(double time)
     // The state goes ahead of the notes to be struck; a note a refresh finds sounding is not
     // struck again and needs nothing more.
     double stamp = time;
+    // The sounding notes the refresh finds again, a bit per channel and key.
+    uint64_t foundAgain[MMidiChannelState::kChannels * MMidiChannelState::kNotes / 64] = {};
     for (PEvent* e = chasedNotes_.first(); e;) {
         auto* following = static_cast<PEvent*>(e->getNext());
         auto* note = static_cast<PMidiEvent*>(e);
         if (refresh && uint32_t(fixed) < 16)
             note->setMessage(uint8_t((note->getStatus() & 0xF0) | fixed), note->getData1(), note->getData2());
+        const int32_t key = ((note->getStatus() & 0x0F) << 7) | (note->getData1() & 0x7F);
         if (e->getTime() < time && e->getEnd() <= time)
             chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
-        else if (!refresh || !channelState_.isSoundingNote(*note))
+        else if (refresh && channelState_.isSoundingNote(*note))
+            foundAgain[key / 64] |= uint64_t(1) << (key % 64);
+        else
             stamp = std::min(stamp, e->getTime());
         e = following;
     }
     if (refresh) {
+        // A note sounding that the refresh no longer finds (its part muted or removed, the note
+        // removed, moved or changed) ends now, as a locate to the time would end it, at once and
+        // by no sender, as a closing: it would sound on to its old end. One found changed is
+        // struck anew.
+        for (int32_t channel = 0; channel < MMidiChannelState::kChannels; ++channel)
+            for (int32_t pitch = 0; pitch < MMidiChannelState::kNotes; ++pitch) {
+                const int32_t key = (channel << 7) | pitch;
+                if (!channelState_.isSounding(channel, pitch, time) || (foundAgain[key / 64] >> (key % 64)) & 1)
+                    continue;
+                auto* off = new PMidiEvent(uint8_t(0x80 | channel), uint8_t(pitch), 0);
+                channelState_.noteSent(*off);
+                if (midiOutput_)
+                    midiOutput_->deliver(off);
+                off->release();
+            }
         if (midiOutput_ && midiOutput_->countConnectionChanges() != sentOverChanges_.load())
             sentState_.reset();
         for (int32_t channel = 0; channel < 16; ++channel)

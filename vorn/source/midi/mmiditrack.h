@@ -104,8 +104,9 @@ public:
     // output to the chased state (each continuous message's last value, MMidiChaseState), at
     // the time, or at the earliest start of those notes when it lies before: an output sends
     // in time order, and the state must reach it before the notes it colours. The end of a
-    // refresh (the player collecting the track again) stamps it by the notes it strikes, not by
-    // those the channel state holds as sounding, and queues only the chased values the output
+    // refresh (the player collecting the track again) ends at once, by no sender, the notes
+    // sounding that it no longer finds, stamps the state by the notes it strikes, not by those
+    // the channel state holds as sounding, and queues only the chased values the output
     // does not hold from what the track last sent it (MMidiChaseState::emit), after the returns
     // to rest of what the track holds away from rest there (pressure, pitch bend, the pedals)
     // that the chase no longer gives. The player's lock is held (the transport's task or, for a

@@ -12,6 +12,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/values/uvalue.h"
 #include "devices/pportregistry.h"
+#include "midi/mmidievents.h"
 #include "midi/mmidiplayer.h"
 #include "midi/mmiditrackconstructor.h"
 #include "midi/pmidichannel.h"
@@ -751,11 +752,11 @@ void MMidiTrack::endLocate(double time)
             stamp = std::min(stamp, e->getTime());
         e = following;
     }
-    if (refresh) {
-        // A note sounding that the refresh no longer finds (its part muted or removed, the note
-        // removed, moved or changed) ends now, as a locate to the time would end it, at once and
-        // by no sender, as a closing: it would sound on to its old end. One found changed is
-        // struck anew.
+    // A note sounding that the refresh no longer finds (its part muted or removed, the note
+    // removed, moved or changed) ends now, as a locate to the time would end it, at once and by
+    // no sender, as a closing: it would sound on to its old end. One found changed is struck
+    // anew. Where the chase filter leaves notes out the refresh finds none, and they sound on.
+    if (refresh && MMidiEvent::passesChaseFilter(PMidiEvent::kNoteOn, MMidiEvent::kChaseInPart)) {
         for (int32_t channel = 0; channel < MMidiChannelState::kChannels; ++channel)
             for (int32_t pitch = 0; pitch < MMidiChannelState::kNotes; ++pitch) {
                 const int32_t key = (channel << 7) | pitch;
@@ -779,7 +780,8 @@ void MMidiTrack::endLocate(double time)
     };
     // What the output holds away from rest that the chase no longer gives (its part muted or
     // removed, its message removed) goes back to rest, as a locate to the time would leave it:
-    // a pedal left down would hold on every later note.
+    // a pedal left down would hold on every later note. A kind the chase filter leaves out the
+    // chase never gives: it stays.
     if (refresh) {
         for (int32_t channel = 0; channel < MMidiChannelState::kChannels; ++channel)
             for (int32_t place = 0; place < MMidiChannelState::kHeld; ++place) {
@@ -788,7 +790,8 @@ void MMidiTrack::endLocate(double time)
                 uint8_t message[3];
                 MMidiChannelState::restMessage(place, channel, message);
                 auto* rest = new PMidiEvent(message[0], message[1], message[2], stamp);
-                if (chaseState_.holdsValue(*rest, channel))
+                if (chaseState_.holdsValue(*rest, channel) ||
+                    !MMidiEvent::passesChaseFilter(message[0], MMidiEvent::kChaseInPart))
                     rest->release();
                 else
                     queue(rest);

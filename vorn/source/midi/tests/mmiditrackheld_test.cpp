@@ -2,7 +2,7 @@
 // bent) when what moved it leaves the play while it is held: the part muted or removed, or the
 // messages themselves removed, and the track collected again. The output comes back to rest there
 // at once, as a locate to the position would leave it, and not only at the stop; a value the
-// part still holds stays.
+// part still holds stays, and so does one of a kind the chase filter leaves out.
 #include "midi/mmiditrack.h"
 
 #include "engine/mdatanode.h"
@@ -43,6 +43,11 @@ struct HeldValues : testing::PlayingTrackOn<::testing::TestWithParam<HeldCase>>
         bend->setStart(2.1);
         part()->getListNode()->addEvent(bend);
     }
+    void TearDown() override
+    {
+        MMidiEvent::setChaseFilter(filterBefore);
+        PlayingTrackOn::TearDown();
+    }
     MEvent* part() const { return piano->getListNode()->eventAt(0); }
     // What reached the destination since the last look, status and data bytes.
     std::vector<Message> messages()
@@ -67,6 +72,7 @@ struct HeldValues : testing::PlayingTrackOn<::testing::TestWithParam<HeldCase>>
 
     MMidiController* pedal = nullptr;
     MMidiPitchBend* bend = nullptr;
+    uint32_t filterBefore = MMidiEvent::getChaseFilter();
 };
 
 // What leaves the play at 2.6 s, with what the output is to be brought back to at once.
@@ -113,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
                                [](HeldValues& t) { t.remove(t.part()->getListNode(), t.pedal); }, true, false},
                       HeldCase{"TheBendRemoved",
                                [](HeldValues& t) { t.remove(t.part()->getListNode(), t.bend); }, false, true},
+                      // The chase never gives the bend: the refresh cannot tell it is gone.
+                      HeldCase{"ThePartMutedWithPitchBendsLeftOutOfTheChase",
+                               [](HeldValues& t) {
+                                   MMidiEvent::setChaseFilter(MMidiEvent::getChaseFilter() |
+                                                              MMidiEvent::kChaseNoPitchBend);
+                                   t.part()->setMuted(true);
+                               },
+                               true, false},
                       HeldCase{"ANoteRemoved",
                                [](HeldValues& t) {
                                    MDataNode* notes = t.part()->getListNode();

@@ -2,7 +2,7 @@
 // output port while the transport plays: muted by the track, its channel or another track's
 // solo it plays nothing from the mute on and leaves no note hanging, unmuted it plays on; a
 // sounding note the track's refresh no longer finds (its part muted, the note removed) ends at
-// once; and of the channel state that closes what the track left sounding.
+// once, unless the chase filter leaves notes out; and of the channel state that closes what the track left sounding.
 #include "midi/mmiditrack.h"
 
 #include "devices/psolohandler.h"
@@ -247,7 +247,15 @@ void PrintTo(const EditWhileSounding& edit, std::ostream* out)
     *out << edit.name;
 }
 
-using RefreshInPlayback = testing::PlayingTrackOn<::testing::TestWithParam<EditWhileSounding>>;
+struct RefreshInPlayback : testing::PlayingTrackOn<::testing::TestWithParam<EditWhileSounding>>
+{
+    void TearDown() override
+    {
+        MMidiEvent::setChaseFilter(filterBefore);
+        PlayingTrackOn::TearDown();
+    }
+    uint32_t filterBefore = MMidiEvent::getChaseFilter();
+};
 
 // A note the refresh no longer finds ends at once, as a locate to the position would end it: it
 // would sound on to its old end, seconds after its part was muted. One it finds sounds on.
@@ -282,6 +290,14 @@ INSTANTIATE_TEST_SUITE_P(
                                         true},
                       EditWhileSounding{"AnotherNoteAdded",
                                         [](MEvent& part) {
+                                            part.getListNode()->addEvent(new MMidiNote(8.0, 0.5, 70));
+                                        },
+                                        false},
+                      // The refresh finds no note at all: it cannot tell which are gone.
+                      EditWhileSounding{"AnotherNoteAddedWithNotesLeftOutOfTheChase",
+                                        [](MEvent& part) {
+                                            MMidiEvent::setChaseFilter(MMidiEvent::getChaseFilter() |
+                                                                       MMidiEvent::kChaseNoNotes);
                                             part.getListNode()->addEvent(new MMidiNote(8.0, 0.5, 70));
                                         },
                                         false}),

@@ -153,6 +153,12 @@ bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const
            noteEnd_[channel][pitch] == endOf(event);
 }
 
+bool MMidiChannelState::isHeldAway(int32_t channel, int32_t place) const
+{
+    return channel >= 0 && channel < kChannels && place >= 0 && place < kHeld &&
+           restFrom_[channel][place] == kForGood;
+}
+
 int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
 {
     int32_t count = 0;
@@ -175,6 +181,27 @@ int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
     }
     reset();
     return count;
+}
+
+uint32_t MMidiChannelState::writeRestsBut(int32_t keptChannel, PEventQueue& into)
+{
+    uint32_t rested = 0;
+    int32_t count = 0;
+    for (int32_t channel = 0; channel < kChannels; ++channel) {
+        if (channel == keptChannel)
+            continue;
+        for (int32_t place = 0; place < kHeld; ++place) {
+            double& rest = restFrom_[channel][place];
+            if (rest != kForGood)
+                continue;
+            uint8_t message[3];
+            restMessage(place, channel, message);
+            queueNow(into, message[0], message[1], message[2], count);
+            rest = kSilent;
+            rested |= 1u << channel;
+        }
+    }
+    return rested;
 }
 
 } // namespace vorn

@@ -52,6 +52,9 @@ public:
     // Whether the note-on is the one already sounding: the same note with the same start and
     // end (a playback collected again hands it over once more).
     bool isSoundingNote(const PMidiEvent& event) const;
+    // Whether the channel holds the value at the place away from rest with no return to rest
+    // handed over.
+    bool isHeldAway(int32_t channel, int32_t place) const;
     // Queues the messages that bring the channels back to rest, at once (time -1): channel
     // pressure 0 and pitch bend to the centre where they were moved, a held pedal up (0), so
     // that the notes ended next are not held on by it, each unless its return to rest lies at
@@ -60,6 +63,11 @@ public:
     // time takes everything handed over as gone out. Then the state is at rest. How many were
     // queued.
     int32_t writeClosing(double time, PEventQueue& into);
+    // Queues, at once, the messages that bring back to rest what every channel but the kept one
+    // holds away from rest with no return handed over (a return handed over still goes out),
+    // and notes those channels at rest; the sounding notes stay, as the output ends them. A bit
+    // per channel that had a value brought back.
+    uint32_t writeRestsBut(int32_t keptChannel, PEventQueue& into);
 
 private:
     std::mutex lock_;

@@ -53,6 +53,27 @@ void MMidiChaseState::forget(int32_t channel)
     std::fill(std::begin(polyPressure_[channel]), std::end(polyPressure_[channel]), kNone);
 }
 
+bool MMidiChaseState::holdsValue(const PMidiEvent& event, int32_t channel) const
+{
+    if (channel < 0 || channel >= kChannels || !(usedChannels_ & (1u << channel)))
+        return false;
+    const int32_t data1 = event.getData1() & 0x7F;
+    switch (event.getStatus() & 0xF0) {
+    case 0xA0:
+        return polyPressure_[channel][data1] != kNone;
+    case 0xB0:
+        return controllers_[channel][data1] != kNone;
+    case 0xC0:
+        return program_[channel] != kNone;
+    case 0xD0:
+        return pressure_[channel] != kNone;
+    case 0xE0:
+        return bendLow_[channel] != kNone;
+    default:
+        return false;
+    }
+}
+
 bool MMidiChaseState::gather(const PMidiEvent& event, int32_t channel, bool latest)
 {
     if (channel < 0 || channel >= kChannels || event.isTypeOf("PSysexEvent", true))

@@ -37,6 +37,9 @@ public:
     // Nothing gathered on the channel (0 to 15).
     void forget(int32_t channel);
     bool isEmpty() const { return usedChannels_ == 0; }
+    // Whether a value of the message's kind (of the controller numbered by the first data byte)
+    // was gathered on the channel (0 to 15).
+    bool holdsValue(const PMidiEvent& event, int32_t channel) const;
     // Hands the messages that bring an output to the gathered state, in order, each a new
     // event (pool storage) at the time with the mode, to the sink, which takes the reference:
     // per channel in order, channel pressure, pitch bend, then per number the controller and

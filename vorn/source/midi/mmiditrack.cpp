@@ -12,6 +12,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/values/uvalue.h"
 #include "devices/pportregistry.h"
+#include "midi/mmidievents.h"
 #include "midi/mmidiplayer.h"
 #include "midi/mmiditrackconstructor.h"
 #include "midi/pmidichannel.h"
@@ -168,7 +169,29 @@ void MMidiTrack::listChannel(bool listed)
 
 bool MMidiTrack::setMidiChannelNumber(int32_t channel)
 {
-    midiChannel_ = channelOrAny(channel);
+    const int32_t number = channelOrAny(channel);
+    if (number == kAnyChannel || number == midiChannel_.load()) {
+        midiChannel_ = number;
+    } else {
+        // The channels the track no longer plays on keep nothing it held down or bent there: a
+        // pedal left down would hold on every note ended there until the stop. The task's
+        // sending, which only tries the lock, goes on with the new channel.
+        {
+            std::lock_guard<MMidiChannelState> guard(channelState_);
+            midiChannel_ = number;
+            PEventQueue rests;
+            const uint32_t rested = channelState_.writeRestsBut(number, rests);
+            for (int32_t other = 0; other < MMidiChannelState::kChannels; ++other)
+                if (rested & (1u << other))
+                    sentState_.forget(other);
+            while (PEvent* event = rests.removeFirst()) {
+                if (midiOutput_)
+                    midiOutput_->deliver(event);
+                event->release();
+            }
+        }
+        sendSkippedPass();
+    }
     // At once, also where no change hub is installed; the other dependents hear of it.
     if (ownsChannel())
         channel_->followTrack();
@@ -707,21 +730,51 @@ void MMidiTrack::beginLocate()
 void MMidiTrack::endLocate(double time)
 {
     MTrack::endLocate(time);
+    // A refresh of the track while it plays sends of the chased state only what differs from
+    // what the output was sent last (a program change sent again can glitch a synth); a value
+    // another track sent or passed thru on a channel since leaves the channel's unknown. A locate
+    // sends the whole state. A refresh runs on the GUI thread, which the task's sending only
+    // tries the channel state's lock against: it tells what the output still holds.
+    const bool refresh = player_ && player_->isRefreshing();
+    std::unique_lock<MMidiChannelState> guard(channelState_, std::defer_lock);
+    if (refresh)
+        guard.lock();
+    const int32_t fixed = midiChannel_.load();
+    // The state goes ahead of the notes to be struck; a note a refresh finds sounding is not
+    // struck again and needs nothing more.
     double stamp = time;
+    // The sounding notes the refresh finds again, a bit per channel and key.
+    uint64_t foundAgain[MMidiChannelState::kChannels * MMidiChannelState::kNotes / 64] = {};
     for (PEvent* e = chasedNotes_.first(); e;) {
         auto* following = static_cast<PEvent*>(e->getNext());
+        auto* note = static_cast<PMidiEvent*>(e);
+        if (refresh && uint32_t(fixed) < 16)
+            note->setMessage(uint8_t((note->getStatus() & 0xF0) | fixed), note->getData1(), note->getData2());
+        const int32_t key = ((note->getStatus() & 0x0F) << 7) | (note->getData1() & 0x7F);
         if (e->getTime() < time && e->getEnd() <= time)
             chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
+        else if (refresh && channelState_.isSoundingNote(*note))
+            foundAgain[key / 64] |= uint64_t(1) << (key % 64);
         else
             stamp = std::min(stamp, e->getTime());
         e = following;
     }
-    // A refresh of the track while it plays sends of the chased state only what differs from
-    // what the output was sent last (a program change sent again can glitch a synth); a value
-    // another track sent or passed thru on a channel since leaves the channel's unknown. A locate
-    // sends the whole state.
-    const bool refresh = player_ && player_->isRefreshing();
-    if (refresh) {
+    // A note sounding that the refresh no longer finds (its part muted or removed, the note
+    // removed, moved or changed) ends now, as a locate to the time would end it, at once and by
+    // no sender, as a closing: it would sound on to its old end. One found changed is struck
+    // anew. Where the chase filter leaves notes out the refresh finds none, and they sound on.
+    if (refresh && MMidiEvent::passesChaseFilter(PMidiEvent::kNoteOn, MMidiEvent::kChaseInPart)) {
+        for (int32_t channel = 0; channel < MMidiChannelState::kChannels; ++channel)
+            for (int32_t pitch = 0; pitch < MMidiChannelState::kNotes; ++pitch) {
+                const int32_t key = (channel << 7) | pitch;
+                if (!channelState_.isSounding(channel, pitch, time) || (foundAgain[key / 64] >> (key % 64)) & 1)
+                    continue;
+                auto* off = new PMidiEvent(uint8_t(0x80 | channel), uint8_t(pitch), 0);
+                channelState_.noteSent(*off);
+                if (midiOutput_)
+                    midiOutput_->deliver(off);
+                off->release();
+            }
         if (midiOutput_ && midiOutput_->countConnectionChanges() != sentOverChanges_.load())
             sentState_.reset();
         for (int32_t channel = 0; channel < 16; ++channel)
@@ -732,6 +785,25 @@ void MMidiTrack::endLocate(double time)
         addPlaybackEvent(event);
         event->release();
     };
+    // What the output holds away from rest that the chase no longer gives (its part muted or
+    // removed, its message removed) goes back to rest, as a locate to the time would leave it:
+    // a pedal left down would hold on every later note. A kind the chase filter leaves out the
+    // chase never gives: it stays.
+    if (refresh) {
+        for (int32_t channel = 0; channel < MMidiChannelState::kChannels; ++channel)
+            for (int32_t place = 0; place < MMidiChannelState::kHeld; ++place) {
+                if (!channelState_.isHeldAway(channel, place))
+                    continue;
+                uint8_t message[3];
+                MMidiChannelState::restMessage(place, channel, message);
+                auto* rest = new PMidiEvent(message[0], message[1], message[2], stamp);
+                if (chaseState_.holdsValue(*rest, channel) ||
+                    !MMidiEvent::passesChaseFilter(message[0], MMidiEvent::kChaseInPart))
+                    rest->release();
+                else
+                    queue(rest);
+            }
+    }
     chaseState_.emit(stamp, MPlayer::kChase, queue, refresh ? &sentState_ : nullptr);
     chaseState_.reset();
     while (PEvent* note = chasedNotes_.removeFirst()) {

@@ -106,9 +106,13 @@ public:
     // output to the chased state (each continuous message's last value, MMidiChaseState), at
     // the time, or at the earliest start of those notes when it lies before: an output sends
     // in time order, and the state must reach it before the notes it colours. The end of a
-    // refresh (the player collecting the track again) queues only the chased values the output
-    // does not hold from what the track last sent it (MMidiChaseState::emit). The player's
-    // lock is held (the transport's task or the GUI thread).
+    // refresh (the player collecting the track again) ends at once, by no sender, the notes
+    // sounding that it no longer finds, stamps the state by the notes it strikes, not by those
+    // the channel state holds as sounding, and queues only the chased values the output
+    // does not hold from what the track last sent it (MMidiChaseState::emit), after the returns
+    // to rest of what the track holds away from rest there (pressure, pitch bend, the pedals)
+    // that the chase no longer gives. The player's lock is held (the transport's task or, for a
+    // refresh, the GUI thread).
     void beginLocate() override;
     void endLocate(double time) override;
     // The engine time before which the track's sending has handed its output everything that
@@ -196,8 +200,11 @@ public:
     PMidiChannel* getChannel() const { return channel_.get(); }
     // 0 to 15, or kAnyChannel.
     int32_t getMidiChannelNumber() const { return midiChannel_; }
-    // A number beyond 0 to 15 sets kAnyChannel, as a stored one is read. The channel object
-    // shows the number; the change is announced. True.
+    // A number beyond 0 to 15 sets kAnyChannel, as a stored one is read. A change to another
+    // fixed channel first brings back to rest, at once, what the track holds away from rest on
+    // the others (pressure, pitch bend, the pedals), where its later messages no longer go; the
+    // notes sounding there end as the output ends them. The channel object shows the number;
+    // the change is announced. True.
     bool setMidiChannelNumber(int32_t channel);
     // The channel after the one of the track whose channel object the MIDI mixer device lists
     // before this track's (from its third place on), else the count of listed channels, both

@@ -472,6 +472,31 @@ TEST_F(PlayingChase, ARefreshAfterTheOutputWasConnectedStraightToAnotherPortSend
     track->getMidiOutput()->disconnectAll();
 }
 
+// The piano's 60 sounds from 2 s and its program and volume change just after it started: a
+// refresh while 60 sounds, which does not strike it again, sends neither again. Only a note the
+// refresh strikes needs the state ahead of it.
+TEST_F(PlayingChase, ARefreshWhileANoteStartedBeforeAValueSoundsSendsNoValueTheOutputHolds)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    add(part, 2.05, new MMidiProgramChange(5));
+    add(part, 2.05, new MMidiController(7, 90));
+    start();
+    playUntil(10.5);
+    std::vector<std::vector<int32_t>> sent;
+    for (const Message& m : received())
+        if ((m.status & 0xF0) != PMidiEvent::kNoteOn)
+            sent.push_back({m.status, m.data1, m.data2});
+    ASSERT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xC0, 5, 0}, {0xB0, 7, 90}}));
+    add(part, 2.6, new MMidiController(10, 20));
+    player->markClientDirty(midiTrack(), true);
+    playUntil(clock + 0.3);
+    sent.clear();
+    for (const Message& m : received())
+        if ((m.status & 0xF0) != PMidiEvent::kNoteOn)
+            sent.push_back({m.status, m.data1, m.data2});
+    EXPECT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB0, 10, 20}}));
+}
+
 // A receiver takes the fine half of a 14-bit controller as 0 when the coarse half comes: a
 // refresh that sends a coarse half sends the fine half after it, a bank select's included.
 TEST_F(PlayingChase, ARefreshSendsTheFineHalfAfterTheCoarseHalfItSends)

@@ -1,16 +1,40 @@
 // Tests of the MIDI channel a track plays on: with a fixed channel every note the player hands
-// the track sounds and ends on it, with any channel each keeps its own.
+// the track sounds and ends on it, with any channel each keeps its own; a channel changed while
+// the track holds a pedal down and the pitch bent leaves the old channel at rest.
 #include "midi/mmiditrack.h"
 
+#include "engine/mdatanode.h"
+#include "midi/mmidichannelevents.h"
+#include "midi/mmidievents.h"
 #include "midi/pmidievent.h"
 #include "midi/tests/playingtrackfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace vorn {
 namespace {
+
+using Message = std::tuple<int32_t, int32_t, int32_t>;
+
+// What reached the destination since the last look, status and data bytes.
+std::vector<Message> messagesOf(PMidiLoopback& loopback)
+{
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    std::vector<Message> result;
+    for (const IPtr<PMidiEvent>& event : events)
+        result.emplace_back(event->getStatus(), event->getData1(), event->getData2());
+    return result;
+}
+
+bool holds(const std::vector<Message>& messages, const Message& message)
+{
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
 
 struct ChannelCase
 {
@@ -51,6 +75,43 @@ INSTANTIATE_TEST_SUITE_P(MidiTrack, ChannelInPlayback,
                                            ChannelCase{15, 15},
                                            // A number beyond 15, as a damaged file may give.
                                            ChannelCase{0x40, 0}));
+
+using PlayingTrack = testing::PlayingTrackOn<::testing::Test>;
+
+// The piano's part holds the sustain pedal down and the pitch bent from 2.1 s; at 2.6 s the track
+// goes to channel 3. Its later messages go there, and channel 0, which it no longer plays, keeps
+// neither the pedal, which would hold on every note ended there until the stop, nor the bend;
+// the stop's closing sends nothing more there but the note-off of the note still sounding.
+TEST_F(PlayingTrack, AChannelChangedWhileThePedalIsDownAndThePitchBentLeavesTheOldChannelAtRest)
+{
+    auto* part = piano->getListNode()->eventAt(0);
+    auto* pedal = new MMidiController(64, 127);
+    pedal->setStart(2.1);
+    part->getListNode()->addEvent(pedal);
+    auto* bend = new MMidiPitchBend(12000);
+    bend->setStart(2.1);
+    part->getListNode()->addEvent(bend);
+    start();
+    playUntil(10.6);
+    const std::vector<Message> before = messagesOf(loopback);
+    ASSERT_TRUE(holds(before, {0xB0, 64, 127}));
+    ASSERT_TRUE(holds(before, {0xE0, 12000 & 0x7F, 12000 >> 7}));
+
+    ASSERT_TRUE(midiTrack()->setMidiChannelNumber(3));
+    const std::vector<Message> atChange = messagesOf(loopback);
+    EXPECT_TRUE(holds(atChange, {0xB0, 64, 0}));
+    EXPECT_TRUE(holds(atChange, {0xE0, 0, 0x40}));
+
+    playUntil(11.5);
+    transport->stop();
+    playUntil(clock + 0.1);
+    // Of channel 0 only the note-off of 60, which still sounded there at the stop.
+    for (const Message& later : messagesOf(loopback)) {
+        if ((std::get<0>(later) & 0x0F) == 0) {
+            EXPECT_EQ(later, (Message{testing::kNoteOff, 60, 0}));
+        }
+    }
+}
 
 } // namespace
 } // namespace vorn

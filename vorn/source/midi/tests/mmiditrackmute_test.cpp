@@ -1,7 +1,8 @@
 // Tests of a MIDI track's mute in playback, heard at a destination connected to the track's
 // output port while the transport plays: muted by the track, its channel or another track's
-// solo it plays nothing from the mute on and leaves no note hanging, unmuted it plays on; and of
-// the channel state that closes what the track left sounding.
+// solo it plays nothing from the mute on and leaves no note hanging, unmuted it plays on; a
+// sounding note the track's refresh no longer finds (its part muted, the note removed) ends at
+// once, unless the chase filter leaves notes out; and of the channel state that closes what the track left sounding.
 #include "midi/mmiditrack.h"
 
 #include "devices/psolohandler.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -229,6 +232,76 @@ TEST_F(PlayingTrack, ALocateWhilePlayingEndsTheOldNotesAndPlaysFromTheNewPositio
     EXPECT_TRUE(after.heardOff(60));
     EXPECT_EQ(after.on, (std::vector<int32_t>{60, 65}));
 }
+
+// What an edit while 60 sounds (from 2 s to 5 s) does to it, the track then collected again.
+struct EditWhileSounding
+{
+    const char* name;
+    void (*edit)(MEvent& part);
+    // Whether 60 ends at once: the refresh no longer finds it.
+    bool ends;
+};
+
+void PrintTo(const EditWhileSounding& edit, std::ostream* out)
+{
+    *out << edit.name;
+}
+
+struct RefreshInPlayback : testing::PlayingTrackOn<::testing::TestWithParam<EditWhileSounding>>
+{
+    void TearDown() override
+    {
+        MMidiEvent::setChaseFilter(filterBefore);
+        PlayingTrackOn::TearDown();
+    }
+    uint32_t filterBefore = MMidiEvent::getChaseFilter();
+};
+
+// A note the refresh no longer finds ends at once, as a locate to the position would end it: it
+// would sound on to its old end, seconds after its part was muted. One it finds sounds on.
+TEST_P(RefreshInPlayback, ASoundingNoteTheRefreshNoLongerFindsEndsAtOnce)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    GetParam().edit(*piano->getListNode()->eventAt(0));
+    player->markClientDirty(midiTrack(), true);
+    const Heard atRefresh = heard();
+    EXPECT_TRUE(atRefresh.on.empty());
+    EXPECT_EQ(atRefresh.off, GetParam().ends ? std::vector<int32_t>{60} : std::vector<int32_t>{});
+    // Nothing more of 60 until the stop, which ends it once where it still sounds.
+    playUntil(11.0);
+    transport->stop();
+    playUntil(clock + 0.1);
+    const Heard later = heard();
+    EXPECT_EQ(std::count(later.on.begin(), later.on.end(), 60), 0);
+    EXPECT_EQ(std::count(later.off.begin(), later.off.end(), 60), GetParam().ends ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MidiTrack, RefreshInPlayback,
+    ::testing::Values(EditWhileSounding{"ThePartMuted", [](MEvent& part) { part.setMuted(true); }, true},
+                      EditWhileSounding{"TheNoteRemoved",
+                                        [](MEvent& part) {
+                                            MEvent* note = part.getListNode()->eventAt(0);
+                                            ASSERT_TRUE(part.getListNode()->removeEvent(note));
+                                            note->release();
+                                        },
+                                        true},
+                      EditWhileSounding{"AnotherNoteAdded",
+                                        [](MEvent& part) {
+                                            part.getListNode()->addEvent(new MMidiNote(8.0, 0.5, 70));
+                                        },
+                                        false},
+                      // The refresh finds no note at all: it cannot tell which are gone.
+                      EditWhileSounding{"AnotherNoteAddedWithNotesLeftOutOfTheChase",
+                                        [](MEvent& part) {
+                                            MMidiEvent::setChaseFilter(MMidiEvent::getChaseFilter() |
+                                                                       MMidiEvent::kChaseNoNotes);
+                                            part.getListNode()->addEvent(new MMidiNote(8.0, 0.5, 70));
+                                        },
+                                        false}),
+    [](const ::testing::TestParamInfo<EditWhileSounding>& info) { return std::string(info.param.name); });
 
 IPtr<PMidiEvent> message(uint8_t status, uint8_t data1, uint8_t data2, double time, double length,
                          uint16_t flags = 0)

@@ -26,6 +26,36 @@ constexpr int32_t kMenuHeight = 20;
 constexpr int32_t kMenuWidth = 300;
 constexpr int32_t kMenuGap = 3;
 
+// A side's port value that remembers whether the user chose an entry since it was last asked.
+class ChoicePortValue : public PPortValue
+{
+public:
+    using PPortValue::PPortValue;
+    using PPortValue::setInt;
+
+    // Noted before the change is announced, which may apply the panel at once.
+    void setInt(int32_t value, bool asEdit) override
+    {
+        chosen_ = chosen_ || asEdit;
+        PPortValue::setInt(value, asEdit);
+    }
+    void editInt(int32_t value) override
+    {
+        chosen_ = true;
+        PPortValue::editInt(value);
+    }
+    // Whether an entry was chosen since the last call.
+    bool takeChoice()
+    {
+        const bool chosen = chosen_;
+        chosen_ = false;
+        return chosen;
+    }
+
+private:
+    bool chosen_ = false;
+};
+
 } // namespace
 
 PMidiSetupView::PMidiSetupView(PMidiDevice* device) : UView(URect(0, 0, 400, 350), ConstString()), device_(device)
@@ -45,8 +75,6 @@ PMidiSetupView::PMidiSetupView(PMidiDevice* device) : UView(URect(0, 0, 400, 350
                                       ConstString(UTranslator::translateText(u"MIDI Output")), -1);
         addView(outputMenu_);
     }
-    inputShownAtOpening_ = inputValue_ && inputValue_->getPort();
-    outputShownAtOpening_ = outputValue_ && outputValue_->getPort();
 }
 
 PMidiSetupView::~PMidiSetupView()
@@ -72,7 +100,7 @@ PPort* PMidiSetupView::shownPeer(PPort* own, const char* deviceKey, const char* 
 
 PPortValue* PMidiSetupView::makeValue(PPort* own, int16_t direction, const char* deviceKey, const char* portKey)
 {
-    auto* value = new PPortValue(nullptr, direction, "midi", nullptr);
+    auto* value = new ChoicePortValue(nullptr, direction, "midi", nullptr);
     value->setExcludedClasses(kHiddenClasses);
     value->selectPort(shownPeer(own, deviceKey, portKey));
     value->setTag(direction == PPortQuery::kInputs ? kInputTag : kOutputTag);
@@ -98,17 +126,18 @@ int64_t PMidiSetupView::notify(FMessage* message)
     return UView::notify(message);
 }
 
-void PMidiSetupView::store(PPortValue* value, const PPort* own, bool shownAtOpening, const char* deviceKey,
-                           const char* portKey) const
+void PMidiSetupView::store(PPortValue* value, const PPort* own, const char* deviceKey, const char* portKey) const
 {
     FDefaults* settings = PStudio::getDeviceSettings(device_->getName(), true);
     if (!value || !own || !settings)
         return;
     PPort* port = value->getPort();
-    // A stored port that is not there was never offered: a side left without a choice keeps it.
+    // The menu shows no port for a stored port that is not there (never offered, or unplugged
+    // since): a side the user made no choice on since the last apply keeps it.
+    const bool chosen = static_cast<ChoicePortValue*>(value)->takeChoice();
     std::string storedDevice;
     std::string storedPort;
-    if (!port && !shownAtOpening && settings->getStringUtf8(deviceKey, storedDevice) &&
+    if (!port && !chosen && settings->getStringUtf8(deviceKey, storedDevice) &&
         settings->getStringUtf8(portKey, storedPort) && !PPortValue::namesNoPort(storedDevice.c_str()) &&
         !PPortValue::namesNoPort(storedPort.c_str()) &&
         !PPortRegistry::instance().findPeer(*own, storedDevice.c_str(), storedPort.c_str()))
@@ -124,8 +153,8 @@ void PMidiSetupView::apply()
 {
     if (!device_)
         return;
-    store(inputValue_, device_->getInput(0), inputShownAtOpening_, "InputDevice", "InputPort");
-    store(outputValue_, device_->getOutput(0), outputShownAtOpening_, "OutputDevice", "OutputPort");
+    store(inputValue_, device_->getInput(0), "InputDevice", "InputPort");
+    store(outputValue_, device_->getOutput(0), "OutputDevice", "OutputPort");
     device_->reconnect();
 }
 

@@ -38,9 +38,9 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
     // Stores "InputDevice", "InputPort", "OutputDevice" and "OutputPort" ("Not Connected" for
     // what is not chosen) in the device's settings and lets it connect to them. A side whose
-    // menu showed no port, as its stored port is not there (its device unplugged), and still
-    // shows none keeps that port: the menu could not offer it, and the device connects to it
-    // once it is back.
+    // menu shows no port as its stored port is not there (its device unplugged, before or since
+    // the panel was made), and that the user made no choice on since the last apply, keeps that
+    // port: the menu could not offer it, and the device connects to it once it is back.
     void apply();
 
     // Null for a side the device has no port on. Owned by the panel.
@@ -59,18 +59,14 @@ private:
     // The port's first connection, else the port its settings name.
     PPort* shownPeer(PPort* own, const char* deviceKey, const char* portKey) const;
     PPortValue* makeValue(PPort* own, int16_t direction, const char* deviceKey, const char* portKey);
-    // own: the device's port of the side; shownAtOpening: its menu showed a port when the panel
-    // was made.
-    void store(PPortValue* value, const PPort* own, bool shownAtOpening, const char* deviceKey,
-               const char* portKey) const;
+    // own: the device's port of the side. The value is one made by makeValue.
+    void store(PPortValue* value, const PPort* own, const char* deviceKey, const char* portKey) const;
 
     IPtr<PMidiDevice> device_;
     PPortValue* inputValue_ = nullptr;
     PPortValue* outputValue_ = nullptr;
     UOptionMenu* inputMenu_ = nullptr;
     UOptionMenu* outputMenu_ = nullptr;
-    bool inputShownAtOpening_ = false;
-    bool outputShownAtOpening_ = false;
 };
 
 class PMidiCustomSetupView : public PMidiSetupView

@@ -240,6 +240,56 @@ TEST_F(MidiSetup, ApplyingKeepsTheStoredPortOfAnUntouchedSideWhoseDeviceIsUnplug
     EXPECT_EQ(stored("OutputPort"), "Not Connected");
 }
 
+// The stored output's port is unplugged: choosing a present port there and then "Not Connected"
+// again is the user's choice of no port, which is stored, and the device no longer waits for
+// the unplugged one.
+TEST_F(MidiSetup, NotConnectedChosenOnASideWhoseStoredPortIsUnpluggedIsStored)
+{
+    FDefaults* settings = PStudio::getDeviceSettings(kDeviceName, true);
+    settings->setString8("OutputDevice", "Setup Unplugged");
+    settings->setString8("OutputPort", "Unplugged Synth");
+    PPort* output = device->getOutput(0);
+    ASSERT_TRUE(device->activate());
+    ASSERT_TRUE(PPortRegistry::instance().isWaitingForPeer(output));
+    IPtr<PMidiSetupView> panel = panelOf(*device, 100);
+    ASSERT_EQ(panel->getOutputValue()->getPort(), nullptr);
+    panel->getOutputValue()->editInt(entryOf(*panel->getOutputValue(), synth));
+    panel->getOutputValue()->editInt(0);
+    panel->apply();
+    EXPECT_EQ(stored("OutputDevice"), "Not Connected");
+    EXPECT_EQ(stored("OutputPort"), "Not Connected");
+    EXPECT_FALSE(PPortRegistry::instance().isWaitingForPeer(output));
+}
+
+// The stored output's port is shown, then its device is unplugged while the panel is open: the
+// menu shows no port without the user choosing so, and applying a choice on the other side
+// keeps the stored output, which the device connects to again once it is plugged back in.
+TEST_F(MidiSetup, APortUnpluggedWhileThePanelShowsItStaysStoredWhenTheOtherSideIsApplied)
+{
+    IPtr<PMidiDevice> box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Setup Box"));
+    auto* boxIn = new PMidiInput(box.get(), "Box In", nullptr);
+    ASSERT_TRUE(box->addInput(boxIn, true));
+    FDefaults* settings = PStudio::getDeviceSettings(kDeviceName, true);
+    settings->setString8("OutputDevice", "Setup Box");
+    settings->setString8("OutputPort", "Box In");
+    PPort* output = device->getOutput(0);
+    ASSERT_TRUE(device->activate());
+    ASSERT_TRUE(output->isConnectedTo(boxIn));
+    IPtr<PMidiSetupView> panel = panelOf(*device, 100);
+    ASSERT_EQ(panel->getOutputValue()->getPort(), boxIn);
+    ASSERT_TRUE(box->removeInput(boxIn));
+    ASSERT_EQ(panel->getOutputValue()->getPort(), nullptr);
+    panel->getInputValue()->editInt(entryOf(*panel->getInputValue(), keyboard));
+    panel->apply();
+    EXPECT_EQ(stored("InputPort"), "Setup Keyboard");
+    EXPECT_EQ(stored("OutputDevice"), "Setup Box");
+    EXPECT_EQ(stored("OutputPort"), "Box In");
+    auto* back = new PMidiInput(box.get(), "Box In", nullptr);
+    ASSERT_TRUE(box->addInput(back, true));
+    EXPECT_TRUE(output->isConnectedTo(back));
+    box->removeInput(back);
+}
+
 TEST_F(MidiSetup, TheTimecodeReadersSynchronisationPageCarriesItsOwnCaption)
 {
     IPtr<TMtcReader> reader = IPtr<TMtcReader>::adopt(new TMtcReader(nullptr));

@@ -180,7 +180,12 @@ void TMCLGenerator::runClock(int32_t id)
     if (id == 0) {
         resync_ = true;
         const bool fromStart = clockPosition_ == 0.0 || TMidiClockFlags::useStartAlways.load();
-        send(fromStart ? 0xFA : 0xFB, 0, 0, transport_->playbackToEventTime(clockPosition_));
+        // From a pre-roll the clock's first beat, at 0, lies the pre-roll ahead. The Start, which
+        // is not withdrawn, goes out now: stamped at 0 it would follow a stop in the pre-roll and
+        // start the slave after it. The slave starts on the first clock after a Start.
+        const double at = transport_->getPositionSeconds() < 0.0 ? transport_->getCurrentPosition()
+                                                                 : transport_->playbackToEventTime(clockPosition_);
+        send(fromStart ? 0xFA : 0xFB, 0, 0, at);
     }
     const double lookAhead = transport_->ticksToSeconds(resync_ ? kResyncTicks : kSixteenthTicks);
     resync_ = false;

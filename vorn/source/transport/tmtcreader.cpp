@@ -235,8 +235,9 @@ bool TMtcReader::buildTime(double& frames) const
 
 double TMtcReader::toProjectSeconds(double frames) const
 {
-    const double seconds = TTime(TTimeDomain(timecodeKind_, transport_->getSampleRate()), frames).getSeconds();
-    return TransportDevice::timecodeToProjectSeconds(seconds);
+    const TTimeDomain domain(timecodeKind_, transport_->getSampleRate());
+    const double seconds = TTime(domain, frames).getSeconds();
+    return TransportDevice::timecodeToProjectSeconds(seconds, TTime(domain, domain.unitsPerDay()).getSeconds());
 }
 
 void TMtcReader::moveTransport(double frames)

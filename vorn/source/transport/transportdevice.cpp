@@ -1227,14 +1227,13 @@ void TransportDevice::refreshTimeValues()
             value->changed(kMsgChanged);
 }
 
-double TransportDevice::timecodeToProjectSeconds(double timecodeSeconds)
+double TransportDevice::timecodeToProjectSeconds(double timecodeSeconds, double daySeconds)
 {
-    constexpr double kDay = 86400.0;
     double project = timecodeSeconds - getPublishedTimecodeStartSeconds();
-    if (project < -kDay / 2.0)
-        project += kDay;
-    else if (project >= kDay / 2.0)
-        project -= kDay;
+    if (project < -daySeconds / 2.0)
+        project += daySeconds;
+    else if (project >= daySeconds / 2.0)
+        project -= daySeconds;
     return project;
 }
 

@@ -367,10 +367,11 @@ public:
     // while there is no device. Any thread, real-time ones included.
     static double getPublishedTimecodeStartSeconds();
     // Incoming timecode in seconds to project seconds: the published timecode start subtracted,
-    // and the result taken within half a day of it (timecode wraps at 24 h): one more than half a
-    // day before it is the next day's, one half a day or more after it the day before's, as a
-    // pre-roll from 23:59 before a start at 00:00. Any thread.
-    static double timecodeToProjectSeconds(double timecodeSeconds);
+    // and the result taken within half a day of it (timecode wraps after 24 h of its labels,
+    // daySeconds, which at 29.97 frames a second is not 86400): one more than half a day before
+    // it is the next day's, one half a day or more after it the day before's, as a pre-roll from
+    // 23:59 before a start at 00:00. Any thread.
+    static double timecodeToProjectSeconds(double timecodeSeconds, double daySeconds);
     // The receiver of start, stop and locate; null gives the global transport again.
     void setLocateTarget(ITransport* target);
     ITransport* getLocateTarget() const { return locateTarget_; }

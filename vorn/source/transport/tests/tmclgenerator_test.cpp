@@ -267,6 +267,26 @@ TEST_F(Clock, AStopWithdrawsQueuedClocksAndSendsStop)
     EXPECT_EQ(withStatus(events, 0xFA).size(), 1u);
 }
 
+// A Start is not withdrawn: sent for a clock at 0 that a pre-roll reaches only later, it goes
+// out before any Stop of the pre-roll, so that the slave, which starts on the first clock after
+// it, is left stopped.
+TEST_F(Clock, AStopInAPrerollIsTheLastTransportMessage)
+{
+    makeGenerator();
+    runFrom(-2.0, 2.0);
+    std::vector<IPtr<PMidiEvent>> all = received();
+    tickAt(2.5);
+    transport->stop();
+    tickAt(2.6);
+    const auto more = received();
+    all.insert(all.end(), more.begin(), more.end());
+    ASSERT_EQ(withStatus(all, 0xFA).size(), 1u);
+    const auto stops = withStatus(all, 0xFC);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_LT(withStatus(all, 0xFA)[0]->getTime(), stops[0]->getTime());
+    EXPECT_TRUE(withStatus(all, 0xFB).empty());
+}
+
 TEST_F(Clock, StartAlwaysStartsOnABarWithoutSongPosition)
 {
     TMidiClockFlags::useStartAlways.store(true);

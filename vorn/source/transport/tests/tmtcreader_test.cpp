@@ -577,7 +577,7 @@ TEST_F(Reader, TimecodeJustBeforeMidnightLiesBeforeAProjectStartingAtMidnight)
     };
     for (const Case& c : cases) {
         device->setProjectStart(seconds(c.start));
-        EXPECT_DOUBLE_EQ(TransportDevice::timecodeToProjectSeconds(c.timecode), c.project)
+        EXPECT_DOUBLE_EQ(TransportDevice::timecodeToProjectSeconds(c.timecode, 86400.0), c.project)
             << c.start << " " << c.timecode;
     }
     device->setProjectStart(seconds(0.0));
@@ -593,6 +593,51 @@ TEST_F(Reader, TimecodeJustBeforeMidnightLiesBeforeAProjectStartingAtMidnight)
     EXPECT_FALSE(reader->isLocked());
     tickAt(clock + 0.01);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
+    TransportDevice::shutDown();
+}
+
+
+// A day of timecode is 24 hours of its labels: at 29.97 frames a second, drop frame or not, that
+// is not 86400 seconds. A project starting at 23:59:50 locks to a master at 00:00:05 on the
+// label fifteen seconds of timecode later.
+TEST_F(Reader, AcrossMidnightALockLandsOnTheLabelAfterADayOfTheTimecodesFrames)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    const struct
+    {
+        int32_t kind;
+        int rateCode;
+    } cases[] = {{kTime2997, 3}, {kTime2997Drop, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // A reader of its own for each rate, reading from the project's.
+        sender->disconnectAll();
+        reader->deactivate();
+        ASSERT_TRUE(transport->setFrameRateKind(c.kind));
+        reader = IPtr<TMtcReader>::adopt(new TMtcReader(transport.get()));
+        ASSERT_TRUE(sender->connect(reader->getInput(0)));
+        ASSERT_TRUE(reader->activate());
+        reader->syncActivate();
+        TMtcTolerances tolerances;
+        tolerances.lockValue = 2;
+        reader->setTolerances(tolerances);
+        const TTimeDomain domain(c.kind, transport->getSampleRate());
+        const TTime anyTime(domain, 0.0);
+        const int64_t startLabel[TTimeFields::kMaxFields] = {0, 23, 59, 50, 0, 0, 0};
+        const int64_t lockLabel[TTimeFields::kMaxFields] = {0, 0, 0, 5, 4, 0, 0};
+        const double startFrames = anyTime.fieldsToValue(startLabel);
+        device->setProjectStart(TTime(domain, startFrames));
+        for (int k = 0; k < 3; k++)
+            sendFrame(0, 0, 5, 2 * k, c.rateCode, clock + k * 2.0 / 29.97, 29.97);
+        ASSERT_TRUE(reader->isLocked());
+        tickAt(clock + 0.5);
+        const double frames = anyTime.fieldsToValue(lockLabel) + domain.unitsPerDay() - startFrames;
+        EXPECT_NEAR(transport->getLocateTarget().getSeconds(), TTime(domain, frames).getSeconds(), 1e-6);
+        transport->stop();
+        clock += 1.0;
+        tickAt(clock);
+    }
     TransportDevice::shutDown();
 }
 

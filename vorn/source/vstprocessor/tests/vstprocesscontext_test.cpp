@@ -429,7 +429,7 @@ TEST_F(ProcessContextTest, TheTimecodeOffsetIsTheOneDevicesTimecodeStartSetOnThe
         EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
         EXPECT_EQ(context.get().smpteOffsetSubframes, static_cast<int32_t>((c.start - c.displayOffset) * 25.0 * 80.0))
             << c.start;
-        EXPECT_DOUBLE_EQ(TransportDevice::timecodeToProjectSeconds(c.start - c.displayOffset + 1.0), 1.0);
+        EXPECT_DOUBLE_EQ(TransportDevice::timecodeToProjectSeconds(c.start - c.displayOffset + 1.0, 86400.0), 1.0);
     }
     one->setProjectStart(seconds(5.0));
     TransportDevice::shutDown();

@@ -3,6 +3,8 @@
 #include "audio/streams/audiomemorystream.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmbuffer.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "addressspacelimit.h"
@@ -143,6 +145,66 @@ TEST(AudioMemoryStream, TheBytesTheBlockGainsHoldSilenceAndAreStoredAsSuch)
         counted->setPosition(0);
         ASSERT_EQ(counted->read(5000, out.data()), 5000);
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](uint8_t b) { return b == kind.silence; }));
+    }
+}
+
+// An older file's block holds what that program's memory held beyond its frames, and a leading
+// word that need not be 0: read back, the frames are kept, and the rest reads and is stored again
+// as silence, in the attribute form and the binary one alike, once counted or written past.
+TEST(AudioMemoryStream, AnOlderBlocksBytesBeyondItsFramesReadAndStoreAsSilence)
+{
+    const struct
+    {
+        int16_t size;
+        int32_t format;
+        uint8_t silence;
+    } kinds[] = {{16, kSampleSigned, 0}, {8, kSampleUnsigned8, 0x80}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.size);
+        const int64_t frameSize = kind.size / 8;
+        std::vector<uint8_t> block(4096, 0x5A);
+        block[0] = 0x11;
+        for (int64_t i = 0; i < 10 * frameSize; ++i)
+            block[size_t(4 + i)] = uint8_t(i + 1);
+        auto older = IPtr<FAttributes>::adopt(new FAttributes);
+        older->setBinary("Data", block.data(), int32_t(block.size()), true);
+        older->setInt("FrameCount", 10);
+        older->setInt("Sample Size", kind.size);
+        older->setInt("Format", kind.format);
+        auto fromAttributes = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+        ASSERT_TRUE(fromAttributes->restore(*older));
+        auto archived = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        {
+            // The same block and format in the binary form.
+            CmObjectArchive writer(*archived, true);
+            auto raw = IPtr<CmBuffer>::adopt(new CmBuffer);
+            ASSERT_TRUE(raw->setSize(uint32_t(block.size())));
+            std::memcpy(raw->getData(), block.data(), block.size());
+            ASSERT_TRUE(raw->writeBinary(writer));
+            FStreamer& s = writer.getStreamer();
+            ASSERT_TRUE(s.writeInt64(10) && s.writeFloat(44100.0f) && s.writeInt16(kind.size) && s.writeInt16(1) &&
+                        s.writeInt32(kind.format) && s.writeInt32(0));
+        }
+        archived->rewind();
+        auto fromBinary = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+        CmObjectArchive reader(*archived, false);
+        ASSERT_TRUE(fromBinary->readBinary(reader));
+
+        std::vector<uint8_t> expected(4096, kind.silence);
+        std::fill_n(expected.begin(), 4, 0);
+        std::copy_n(block.begin() + 4, 10 * frameSize, expected.begin() + 4);
+        for (AudioMemoryStream* stream : {fromAttributes.get(), fromBinary.get()}) {
+            ASSERT_TRUE(stream->setFrameCount(40));
+            std::vector<uint8_t> out(size_t(40 * frameSize), 9);
+            stream->setPosition(0);
+            ASSERT_EQ(stream->read(40, out.data()), 40);
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), expected.begin() + 4));
+            auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+            ASSERT_TRUE(stream->store(*stored));
+            const auto* data = static_cast<const uint8_t*>(stored->getBinaryData("Data"));
+            ASSERT_EQ(stored->getBinarySize("Data"), 4096u);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), data));
+        }
     }
 }
 

@@ -511,6 +511,57 @@ TEST(MSignatureTrackEvent, DeleteBarsKeepsTheSignatureThatFollowed)
                    {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}});
 }
 
+// Musical content after deleted bars moves by their ticks, as the tempo points do, whatever the
+// tempo after them: bar 3 of 4/4 (ticks 3840 to 5760) deleted from maps that change tempo at,
+// after or inside it brings an event on bar 5 to bar 4, and one of bar 7 beat 2 to bar 6 beat 2.
+TEST(MSignatureTrackEvent, DeletedBarsBringTheMusicalContentAfterThemToTheBarsBefore)
+{
+    struct TempoPoint
+    {
+        double position;
+        float bpm;
+        int32_t type;
+    };
+    const std::vector<std::vector<TempoPoint>> maps = {
+        {},
+        {{5760.0, 60.0f, MTempoEvent::kJump}},
+        {{9600.0, 75.0f, MTempoEvent::kJump}},
+        {{4800.0, 150.0f, MTempoEvent::kJump}},
+        {{3840.0, 100.0f, MTempoEvent::kJump}, {15000.0, 170.0f, MTempoEvent::kRamp}},
+        {{7000.0, 83.0f, MTempoEvent::kRamp}},
+    };
+    const std::vector<double> after = {7680.0, 12480.0, 13001.5};
+    for (size_t m = 0; m < maps.size(); ++m) {
+        SCOPED_TRACE(m);
+        SignatureProject p;
+        MRoot* root = p.root();
+        MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+        for (const TempoPoint& point : maps[m])
+            ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(point.position, point.bpm, point.type)));
+        tempo->updateSecondsCache();
+        p.project.trackNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+        for (double ticks : after)
+            p.project.trackNode()->addEvent(test::makeLeaf(ticks));
+        std::vector<double> pointsAfterCut;
+        for (const MTempoEvent* point : tempo->points())
+            if (point->getStart() > 5760.0)
+                pointsAfterCut.push_back(point->getStart() - 1920.0);
+        ASSERT_TRUE(p.signature()->processBars(3, 1, MSignatureTrackEvent::kDeleteBars, 4, 4));
+        std::vector<double> expected;
+        for (double ticks : after)
+            expected.push_back(ticks - 1920.0);
+        const std::vector<double> starts = test::startsOf(p.project.trackNode());
+        ASSERT_EQ(starts.size(), expected.size());
+        for (size_t i = 0; i < starts.size(); ++i)
+            EXPECT_NEAR(starts[i], expected[i], 0.0015) << i;
+        std::vector<double> moved;
+        for (const MTempoEvent* point : tempo->points())
+            if (point->getStart() > 3840.0 + MTempoTrackEvent::kPointTolerance)
+                moved.push_back(point->getStart());
+        EXPECT_EQ(moved, pointsAfterCut);
+    }
+}
+
 TEST(MSignatureTrackEvent, ReplaceBarsTakesTheDifferenceFromTheOtherTracks)
 {
     // Bars 4 and 5 end at 12 s; as 3/4 they end at 11 s.

@@ -562,6 +562,75 @@ TEST(MSignatureTrackEvent, DeletedBarsBringTheMusicalContentAfterThemToTheBarsBe
     }
 }
 
+// Content counting in seconds keeps its place against the bars when bars go in before it, also
+// where the tempo changes within the length of the new bars after their start: it moves by the
+// time the new bars last (at the tempo they start with), as the musical content and the tempo
+// points after them do. An event at 12 s, on tick 8640 of a map that changes from 120 to 60 BPM
+// on bar 4 (tick 5760), lies on tick 8640 plus the new bars' ticks afterwards.
+TEST(MSignatureTrackEvent, InsertedBarsKeepContentInSecondsOnItsBars)
+{
+    struct Case
+    {
+        int64_t userBar;
+        int32_t count;
+        int32_t mode;
+        int32_t numerator;
+    };
+    const Case cases[] = {
+        {3, 2, MSignatureTrackEvent::kInsertBars, 4},
+        {3, 1, MSignatureTrackEvent::kInsertBars, 3},
+        {2, 3, MSignatureTrackEvent::kInsertBars, 4},
+        {4, 2, MSignatureTrackEvent::kInsertBars, 4},
+        {3, 1, MSignatureTrackEvent::kReplaceBars, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userBar * 100 + c.count * 10 + c.mode);
+        SignatureProject p({}, {12.0});
+        MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
+        ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(5760.0, 60.0f, MTempoEvent::kJump)));
+        tempo->updateSecondsCache();
+        const double ticksBefore = tempo->secondsToTicks(12.0);
+        ASSERT_NEAR(ticksBefore, 8640.0, 0.001);
+        const int64_t a = c.userBar - 1;
+        const double oldBars = p.signature()->barToTicks(a + c.count, 0, 0.0) - p.signature()->barToTicks(a, 0, 0.0);
+        const double newBars = double(c.count) * c.numerator * 480.0;
+        ASSERT_TRUE(p.signature()->processBars(c.userBar, c.count, c.mode, c.numerator, 4));
+        const double added = c.mode == MSignatureTrackEvent::kInsertBars ? newBars : newBars - oldBars;
+        EXPECT_NEAR(tempo->secondsToTicks(p.project.eventAt(0)->getStart()), ticksBefore + added, 0.002);
+    }
+}
+
+// Bars deleted again where they were inserted give every event of a track back its place, in
+// seconds and in musical time, over a map whose tempo changes after the bars' start.
+TEST(MSignatureTrackEvent, BarsInsertedAndDeletedAgainGiveBackThePlacesOfTheContent)
+{
+    const std::vector<double> seconds = {0.5, 3.0, 7.0, 12.0, 20.0};
+    for (const bool musical : {false, true}) {
+        for (int64_t userBar : {1, 2, 3, 4}) {
+            for (int32_t count : {1, 2, 3}) {
+                SCOPED_TRACE(userBar * 100 + count * 10 + int(musical));
+                SignatureProject p;
+                MRoot* root = p.root();
+                MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+                ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(5760.0, 60.0f, MTempoEvent::kJump)));
+                ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(9000.0, 140.0f, MTempoEvent::kJump)));
+                tempo->updateSecondsCache();
+                if (musical)
+                    p.project.trackNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+                for (double s : seconds)
+                    p.project.trackNode()->addEvent(test::makeLeaf(musical ? tempo->secondsToTicks(s) : s));
+                const std::vector<double> before = test::startsOf(p.project.trackNode());
+                ASSERT_TRUE(p.signature()->processBars(userBar, count, MSignatureTrackEvent::kInsertBars, 4, 4));
+                ASSERT_TRUE(p.signature()->processBars(userBar, count, MSignatureTrackEvent::kDeleteBars, 4, 4));
+                const std::vector<double> after = test::startsOf(p.project.trackNode());
+                ASSERT_EQ(after.size(), before.size());
+                for (size_t i = 0; i < before.size(); ++i)
+                    EXPECT_NEAR(after[i], before[i], musical ? 0.002 : 1e-6) << i;
+            }
+        }
+    }
+}
+
 TEST(MSignatureTrackEvent, ReplaceBarsTakesTheDifferenceFromTheOtherTracks)
 {
     // Bars 4 and 5 end at 12 s; as 3/4 they end at 11 s.

@@ -538,6 +538,9 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
         return false;
     const double f = x + length;
     const double localRemoved = ctx.absoluteToLocal(f) - ctx.absoluteToLocal(x);
+    // Musical children after the cut move by its ticks, as the tempo points do: their seconds
+    // less the length would count with the tempo inside the cut, not the one they play at.
+    const bool musical = ctx.getDomain().getKind() == kTimeTicks;
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
         if (!event->canDelete())
@@ -547,7 +550,8 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
         if (f <= a) {
             if (checkOnly)
                 return true;
-            const double start = localLength ? event->getStart() - localRemoved : ctx.absoluteToLocal(a - length);
+            const double start = localLength || musical ? event->getStart() - localRemoved
+                                                        : ctx.absoluteToLocal(a - length);
             preparer.addCommand(new MMoveInsideCommand(event, node, start, event->getPriority()));
         } else if (a < x && x < z) {
             if (checkOnly)

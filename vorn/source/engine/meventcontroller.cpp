@@ -471,15 +471,27 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
         if (event->hasFlag(MEvent::kPositionLocked))
             return nullptr;
         double target = static_cast<TTimeValue*>(value)->getSeconds();
-        if (relative)
+        // In musical time the move is one of bars and beats: the same for every event of a
+        // selection whatever the tempo where it lies.
+        const bool musical = context.getDomain().getKind() == kTimeTicks;
+        double ticks = 0.0;
+        if (musical) {
+            ticks = context.secondsToTicks(target);
+            if (relative)
+                ticks += context.localToTicks(event->getStart()) -
+                         referenceContext->localToTicks(reference->getStart());
+            target = context.ticksToSeconds(ticks);
+        } else if (relative) {
             target += context.getAbsoluteStart(event) - referenceContext->getAbsoluteStart(reference);
+        }
         if (target < 0.0 || target > MEvent::kMaxProjectSeconds) {
             invalid = true;
             return nullptr;
         }
         if (samePosition(target, context.getAbsoluteStart(event)))
             return nullptr;
-        return new MMoveInsideCommand(event, node, context.absoluteToLocal(target), event->getPriority(), -1);
+        const double start = musical ? context.ticksToLocal(ticks) : context.absoluteToLocal(target);
+        return new MMoveInsideCommand(event, node, start, event->getPriority(), -1);
     }
     case kEnd: {
         if (event->hasFlag(MEvent::kSizeLocked) || event->isPointEvent())

@@ -184,11 +184,10 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
         if (!c)
             continue;
         double start = secondCtx.getAbsoluteStart(e);
-        double end = secondCtx.getAbsoluteEnd(e);
         if (!c->isPointEvent() && start < s2) {
+            // Trimmed in the content's own units: its length and offset do not count seconds.
+            secondCtx.moveEventStartKeepingEnd(c, s2);
             start = s2;
-            c->setOffset(c->getOffset() + (s2 - secondCtx.getAbsoluteStart(e)));
-            c->setLength(end - s2);
         }
         place(c, mergedCtx, start, node);
     }

@@ -216,6 +216,11 @@ bool MTempoTrackEditMethods::insertTime(MCommandPreparer& preparer, const MConte
     return true;
 }
 
+double MTempoTrackEditMethods::insertedSeconds(const MTempoTrackEvent& track, double position, double ticks)
+{
+    return ticks * double(track.getSecondsPerBeatByRule(position)) / kTicksPerQuarter;
+}
+
 bool MTempoTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start, double length,
                                         bool checkOnly, bool, MAccessor*) const
 {

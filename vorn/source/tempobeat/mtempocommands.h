@@ -101,6 +101,10 @@ public:
     // whether a point would move.
     bool insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range, bool checkOnly,
                     bool localLength, MAccessor* iterator) const override;
+    // The seconds that the ticks insertTime puts in at the position last once they are in: the
+    // stretch keeps the tempo in force there, which the map before the insertion may change
+    // within the ticks after the position.
+    static double insertedSeconds(const MTempoTrackEvent& track, double position, double ticks);
     // Removes the points in the range and moves the later ones back; the tempo after the range
     // starts at its start. False for an empty range or another track.
     bool deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,

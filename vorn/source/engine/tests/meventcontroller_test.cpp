@@ -27,6 +27,8 @@
 #include "gui/values/ustringvalue.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/mtransposeplayer.h"
 #include "transport/tgtransport.h"
 #include "transport/ttimevalue.h"
@@ -291,6 +293,66 @@ TEST_F(EventControllerTest, SelectionMovesByTheFirstEventsChangeUnlessTheModifie
         ASSERT_TRUE(history()->undo());
         EXPECT_EQ(first->getStart(), 1.0);
         EXPECT_EQ(second->getStart(), 3.0);
+    }
+}
+
+// On a track in musical time the selection moves by the first event's change in ticks, so that
+// every event moves by the same bars and beats whatever the tempo where it lies, and moving the
+// first back brings every event back. The first lies on bar 2 at 120 BPM.
+TEST_F(EventControllerTest, OnAMusicalTrackASelectionMovesByTheFirstEventsBarsAndBeats)
+{
+    struct TempoPoint
+    {
+        double position;
+        float bpm;
+        int32_t type;
+    };
+    struct Case
+    {
+        std::vector<TempoPoint> tempo;
+        double firstTo;
+    };
+    const Case cases[] = {
+        {{{7680.0, 60.0f, MTempoEvent::kJump}}, 3840.0},
+        {{{7680.0, 60.0f, MTempoEvent::kJump}}, 2400.5},
+        {{{4000.0, 90.0f, MTempoEvent::kJump}, {16000.0, 170.0f, MTempoEvent::kRamp}}, 5760.0},
+        {{{3840.0, 120.0f, MTempoEvent::kJump}, {12000.0, 45.0f, MTempoEvent::kRamp}}, 1000.0},
+    };
+    const std::vector<double> others = {9600.0, 12345.0, 20000.0};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        SmallProject musical;
+        MRoot* root = musical.root.get();
+        MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+        for (const TempoPoint& point : c.tempo)
+            ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(point.position, point.bpm, point.type)));
+        tempo->updateSecondsCache();
+        musical.trackNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+        const MContext context(MContext(root), musical.track);
+        auto* first = new MMidiPartEvent(1920.0, 480.0);
+        musical.trackNode()->addEvent(first);
+        std::vector<MEvent*> selected = {first};
+        std::vector<MEventInfoController::Selected> selection = {{first, context}};
+        for (double ticks : others) {
+            auto* part = new MMidiPartEvent(ticks, 480.0);
+            musical.trackNode()->addEvent(part);
+            selected.push_back(part);
+            selection.push_back({part, context});
+        }
+        IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
+        info->setSelection(selection);
+        auto* start = static_cast<TTimeValue*>(info->getValue("start"));
+        ASSERT_TRUE(start);
+        start->setSeconds(tempo->ticksToSeconds(c.firstTo), true);
+        const double moved = c.firstTo - 1920.0;
+        EXPECT_NEAR(first->getStart(), c.firstTo, 0.0015);
+        for (size_t j = 0; j < others.size(); ++j)
+            EXPECT_NEAR(selected[j + 1]->getStart(), others[j] + moved, 0.0015) << j;
+        start->setSeconds(tempo->ticksToSeconds(1920.0), true);
+        EXPECT_NEAR(first->getStart(), 1920.0, 0.0015);
+        for (size_t j = 0; j < others.size(); ++j)
+            EXPECT_NEAR(selected[j + 1]->getStart(), others[j], 0.0015) << j;
     }
 }
 

@@ -171,6 +171,32 @@ TEST(MPartEvent, GlueGivesTheSamePartInEitherOrder)
     EXPECT_EQ(b->countChildren(), 2);
 }
 
+// A note of the second part that starts before the part and sounds into it is taken over from
+// the part's start to the note's end, counted in the content's own units, as the trim of a
+// start counts: here samples at 100 a second.
+TEST(MPartEvent, AGluedNoteReachingIntoTheSecondPartKeepsItsEndInTheContentsUnits)
+{
+    IPtr<MMidiPartEvent> a = partWithNotes(0.0, 400.0, {{100.0, 100.0}});
+    IPtr<MMidiPartEvent> b = partWithNotes(4.0, 400.0, {{-50.0, 150.0}, {100.0, 50.0}});
+    TTimeDomain samples;
+    ASSERT_TRUE(samples.setKind(kTimeSamples, 100.0));
+    a->getListNode()->setDomain(samples);
+    b->getListNode()->setDomain(samples);
+    MContext root;
+    ASSERT_EQ(spansOf(root, b.get()), (Spans{{3.5, 5.0}, {5.0, 5.5}}));
+    IPtr<MEvent> merged = IPtr<MEvent>::adopt(a->merge(root, b.get()));
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->getStart(), 0.0);
+    EXPECT_DOUBLE_EQ(MContext(root, merged.get()).getAbsoluteEnd(merged.get()), 8.0);
+    const Spans spans = spansOf(root, merged.get());
+    const Spans expected = {{1.0, 2.0}, {4.0, 5.0}, {5.0, 5.5}};
+    ASSERT_EQ(spans.size(), expected.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_NEAR(spans[i].first, expected[i].first, 1e-9) << i;
+        EXPECT_NEAR(spans[i].second, expected[i].second, 1e-9) << i;
+    }
+}
+
 TEST(MPartEvent, GlueRefusesPartsOfAnotherClass)
 {
     class OtherPart : public MPartEvent

@@ -511,6 +511,126 @@ TEST(MSignatureTrackEvent, DeleteBarsKeepsTheSignatureThatFollowed)
                    {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}});
 }
 
+// Musical content after deleted bars moves by their ticks, as the tempo points do, whatever the
+// tempo after them: bar 3 of 4/4 (ticks 3840 to 5760) deleted from maps that change tempo at,
+// after or inside it brings an event on bar 5 to bar 4, and one of bar 7 beat 2 to bar 6 beat 2.
+TEST(MSignatureTrackEvent, DeletedBarsBringTheMusicalContentAfterThemToTheBarsBefore)
+{
+    struct TempoPoint
+    {
+        double position;
+        float bpm;
+        int32_t type;
+    };
+    const std::vector<std::vector<TempoPoint>> maps = {
+        {},
+        {{5760.0, 60.0f, MTempoEvent::kJump}},
+        {{9600.0, 75.0f, MTempoEvent::kJump}},
+        {{4800.0, 150.0f, MTempoEvent::kJump}},
+        {{3840.0, 100.0f, MTempoEvent::kJump}, {15000.0, 170.0f, MTempoEvent::kRamp}},
+        {{7000.0, 83.0f, MTempoEvent::kRamp}},
+    };
+    const std::vector<double> after = {7680.0, 12480.0, 13001.5};
+    for (size_t m = 0; m < maps.size(); ++m) {
+        SCOPED_TRACE(m);
+        SignatureProject p;
+        MRoot* root = p.root();
+        MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+        for (const TempoPoint& point : maps[m])
+            ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(point.position, point.bpm, point.type)));
+        tempo->updateSecondsCache();
+        p.project.trackNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+        for (double ticks : after)
+            p.project.trackNode()->addEvent(test::makeLeaf(ticks));
+        std::vector<double> pointsAfterCut;
+        for (const MTempoEvent* point : tempo->points())
+            if (point->getStart() > 5760.0)
+                pointsAfterCut.push_back(point->getStart() - 1920.0);
+        ASSERT_TRUE(p.signature()->processBars(3, 1, MSignatureTrackEvent::kDeleteBars, 4, 4));
+        std::vector<double> expected;
+        for (double ticks : after)
+            expected.push_back(ticks - 1920.0);
+        const std::vector<double> starts = test::startsOf(p.project.trackNode());
+        ASSERT_EQ(starts.size(), expected.size());
+        for (size_t i = 0; i < starts.size(); ++i)
+            EXPECT_NEAR(starts[i], expected[i], 0.0015) << i;
+        std::vector<double> moved;
+        for (const MTempoEvent* point : tempo->points())
+            if (point->getStart() > 3840.0 + MTempoTrackEvent::kPointTolerance)
+                moved.push_back(point->getStart());
+        EXPECT_EQ(moved, pointsAfterCut);
+    }
+}
+
+// Content counting in seconds keeps its place against the bars when bars go in before it, also
+// where the tempo changes within the length of the new bars after their start: it moves by the
+// time the new bars last (at the tempo they start with), as the musical content and the tempo
+// points after them do. An event at 12 s, on tick 8640 of a map that changes from 120 to 60 BPM
+// on bar 4 (tick 5760), lies on tick 8640 plus the new bars' ticks afterwards.
+TEST(MSignatureTrackEvent, InsertedBarsKeepContentInSecondsOnItsBars)
+{
+    struct Case
+    {
+        int64_t userBar;
+        int32_t count;
+        int32_t mode;
+        int32_t numerator;
+    };
+    const Case cases[] = {
+        {3, 2, MSignatureTrackEvent::kInsertBars, 4},
+        {3, 1, MSignatureTrackEvent::kInsertBars, 3},
+        {2, 3, MSignatureTrackEvent::kInsertBars, 4},
+        {4, 2, MSignatureTrackEvent::kInsertBars, 4},
+        {3, 1, MSignatureTrackEvent::kReplaceBars, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userBar * 100 + c.count * 10 + c.mode);
+        SignatureProject p({}, {12.0});
+        MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
+        ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(5760.0, 60.0f, MTempoEvent::kJump)));
+        tempo->updateSecondsCache();
+        const double ticksBefore = tempo->secondsToTicks(12.0);
+        ASSERT_NEAR(ticksBefore, 8640.0, 0.001);
+        const int64_t a = c.userBar - 1;
+        const double oldBars = p.signature()->barToTicks(a + c.count, 0, 0.0) - p.signature()->barToTicks(a, 0, 0.0);
+        const double newBars = double(c.count) * c.numerator * 480.0;
+        ASSERT_TRUE(p.signature()->processBars(c.userBar, c.count, c.mode, c.numerator, 4));
+        const double added = c.mode == MSignatureTrackEvent::kInsertBars ? newBars : newBars - oldBars;
+        EXPECT_NEAR(tempo->secondsToTicks(p.project.eventAt(0)->getStart()), ticksBefore + added, 0.002);
+    }
+}
+
+// Bars deleted again where they were inserted give every event of a track back its place, in
+// seconds and in musical time, over a map whose tempo changes after the bars' start.
+TEST(MSignatureTrackEvent, BarsInsertedAndDeletedAgainGiveBackThePlacesOfTheContent)
+{
+    const std::vector<double> seconds = {0.5, 3.0, 7.0, 12.0, 20.0};
+    for (const bool musical : {false, true}) {
+        for (int64_t userBar : {1, 2, 3, 4}) {
+            for (int32_t count : {1, 2, 3}) {
+                SCOPED_TRACE(userBar * 100 + count * 10 + int(musical));
+                SignatureProject p;
+                MRoot* root = p.root();
+                MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+                ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(5760.0, 60.0f, MTempoEvent::kJump)));
+                ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(9000.0, 140.0f, MTempoEvent::kJump)));
+                tempo->updateSecondsCache();
+                if (musical)
+                    p.project.trackNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+                for (double s : seconds)
+                    p.project.trackNode()->addEvent(test::makeLeaf(musical ? tempo->secondsToTicks(s) : s));
+                const std::vector<double> before = test::startsOf(p.project.trackNode());
+                ASSERT_TRUE(p.signature()->processBars(userBar, count, MSignatureTrackEvent::kInsertBars, 4, 4));
+                ASSERT_TRUE(p.signature()->processBars(userBar, count, MSignatureTrackEvent::kDeleteBars, 4, 4));
+                const std::vector<double> after = test::startsOf(p.project.trackNode());
+                ASSERT_EQ(after.size(), before.size());
+                for (size_t i = 0; i < before.size(); ++i)
+                    EXPECT_NEAR(after[i], before[i], musical ? 0.002 : 1e-6) << i;
+            }
+        }
+    }
+}
+
 TEST(MSignatureTrackEvent, ReplaceBarsTakesTheDifferenceFromTheOtherTracks)
 {
     // Bars 4 and 5 end at 12 s; as 3/4 they end at 11 s.

@@ -207,7 +207,10 @@ bool AudioMemoryStream::take(IPtr<CmBuffer>& data, int64_t frameCount, float rat
     frameCount_ = std::max<int64_t>(0, std::min(frameCount, framesHeldInBlock()));
     // An older program left its memory in the block beyond the frames, and the word before them
     // need not be 0: held as the block's grown bytes are, that reads and stores as silence.
+    // An empty block has no memory to set.
     const int64_t size = data_->getSize();
+    if (size == 0)
+        return true;
     const int64_t used = std::min(size, kHeader + frameCount_ * frameSize());
     std::memset(data_->getData(), 0, size_t(std::min(size, kHeader)));
     if (used < size)

@@ -205,8 +205,10 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
     if (range.mode != kChase) {
         // A refresh collects from the engine position, while the track's sending, a refill step
         // ahead, has handed its output what falls due before that: handed over again, a note
-        // would be struck twice and a message sent twice.
-        if (isRefreshing() && event->getTime() < static_cast<MMidiTrack*>(target)->getSentBefore()) {
+        // would be struck twice and a message sent twice. What the edit entered there is not
+        // among it.
+        auto* midiTrack = static_cast<MMidiTrack*>(target);
+        if (isRefreshing() && event->getTime() < midiTrack->getSentBefore() && midiTrack->wasHanded(*midi)) {
             event->release();
             return;
         }

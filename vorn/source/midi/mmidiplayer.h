@@ -60,7 +60,8 @@ protected:
     // controllers, unless the chase is kept to the part or the kind is left out. Outside a chase
     // as the base, but that a program change, a controller, the channel's pressure, the wheel or
     // a system-exclusive message is queued ahead of the note-ons of its time, and that a refresh
-    // drops what falls before the time the track has sent up to (MMidiTrack::getSentBefore).
+    // drops what the track has handed its output already, before the time it has sent up to
+    // (MMidiTrack::getSentBefore, MMidiTrack::wasHanded).
     void deliver(const Range& range, MTrackEvent* track, PEvent* event) override;
 
 private:

@@ -607,6 +607,7 @@ void MMidiTrack::closeNotes(double time)
     channelState_.writeClosing(time, closing);
     // What was handed over is withdrawn, or went to ports no longer connected.
     sentBefore_.store(-std::numeric_limits<double>::infinity());
+    handedRound_.fetch_add(1);
     // The output's values are brought back to rest, and what the track handed it that has not
     // gone out is withdrawn: what it was sent last is unknown again.
     sentState_.reset();
@@ -675,6 +676,10 @@ void MMidiTrack::sendDueEvents(double before)
             continue;
         }
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
+        // The message as the player collected it, before the channel is fixed.
+        const Handed handed = midi ? Handed{event->getTime(), handedRound_.load(), midi->getStatus(), midi->getData1(),
+                                            midi->getData2(), true}
+                                   : Handed{};
         // A fixed channel replaces the one of every channel message, before the channel state
         // compares and records it; system-exclusive bytes keep theirs.
         if (midi && uint32_t(channel) < 16 && !midi->isTypeOf("PSysexEvent", true) && midi->getStatus() >= 0x80 &&
@@ -685,12 +690,26 @@ void MMidiTrack::sendDueEvents(double before)
             midi->setSender(this);
             midi->setFlags(uint16_t(midi->getFlags() | PEvent::kInputClockTime));
             output->deliver(midi);
+            handed_[handedNext_] = handed;
+            handedNext_ = (handedNext_ + 1) % kHandedRoom;
             channelState_.noteSent(*midi);
             sentState_.noteSent(*midi, midi->getStatus() & 0x0F);
             noteValueMove(*midi);
         }
         event->release();
     }
+}
+
+bool MMidiTrack::wasHanded(const PMidiEvent& event)
+{
+    std::lock_guard<MMidiChannelState> guard(channelState_);
+    const uint32_t round = handedRound_.load();
+    // The record stays: the output holds the event through any number of refreshes.
+    return std::any_of(handed_.begin(), handed_.end(), [&](const Handed& handed) {
+        return handed.named && handed.round == round && handed.time == event.getTime() &&
+               handed.status == event.getStatus() && handed.data1 == event.getData1() &&
+               handed.data2 == event.getData2();
+    });
 }
 
 void MMidiTrack::noteValueMove(const PMidiEvent& sent)
@@ -721,8 +740,10 @@ void MMidiTrack::beginLocate()
 {
     MTrack::beginLocate();
     // A refresh plays on where the sending is; a locate starts it anew.
-    if (!player_ || !player_->isRefreshing())
+    if (!player_ || !player_->isRefreshing()) {
         sentBefore_.store(-std::numeric_limits<double>::infinity());
+        handedRound_.fetch_add(1);
+    }
     chasedNotes_.removeAll();
     chaseState_.reset();
 }

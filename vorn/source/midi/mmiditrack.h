@@ -10,7 +10,9 @@
 #include "midi/mmidichasestate.h"
 #include "midi/pmidiport.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <limits>
 
 namespace vorn {
@@ -70,9 +72,8 @@ public:
     bool connect() override;
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit
-    // to a playing project is heard from where the track's sending has reached on (what it
-    // handed its output before goes out as it was). Nothing while the track is no player's
-    // client.
+    // to a playing project is heard (what the track's sending handed its output before goes out
+    // as it was, and once). Nothing while the track is no player's client.
     void invalidateRange(double start, double end) override;
     // The player whose client the track is; null while it is none.
     MPlayer* getPlayer() const { return player_.get(); }
@@ -120,6 +121,10 @@ public:
     // again; minus infinity after a locate's start, a closing (a stop, a reset, a mute, leaving
     // the project, an output change) or while nothing hears the track. Any thread.
     double getSentBefore() const { return sentBefore_.load(); }
+    // Whether the sending handed the output this event, collected again by a refresh before the
+    // sent-up-to time: the output holds it then. An event the edit entered there answers false
+    // and is still heard. The refresh's thread, under the player's lock.
+    bool wasHanded(const PMidiEvent& event);
     // What the player's chase hands the track, under the player's lock: a note is held for the
     // locate's end; the value of another message becomes the last of its kind in the chase
     // state, on the track's MIDI channel unless it keeps its own. The queue takes a reference to
@@ -358,6 +363,21 @@ private:
     static constexpr double kNoSkippedPass = -std::numeric_limits<double>::infinity();
     std::atomic<double> skippedPassBefore_{kNoSkippedPass};
     std::atomic<double> sentBefore_{-std::numeric_limits<double>::infinity()};
+    // What the sending handed the output, by time and message as collected: a fixed ring whose
+    // oldest entry gives way (an event it no longer names is handed over again by a refresh).
+    // Entries of an earlier round (before a locate's start or a closing) name nothing. Guarded by
+    // the channel state's lock.
+    struct Handed
+    {
+        double time = 0.0;
+        uint32_t round = 0;
+        uint8_t status = 0, data1 = 0, data2 = 0;
+        bool named = false;
+    };
+    static constexpr size_t kHandedRoom = 512;
+    std::array<Handed, kHandedRoom> handed_{};
+    size_t handedNext_ = 0;
+    std::atomic<uint32_t> handedRound_{0};
     // Guarded by the channel state's lock: whether sendQueuedEvents sends.
     bool silenced_ = false;
 };

@@ -472,13 +472,17 @@ size_t PAlsaMidiDestination::hold(const Held& held, size_t from)
 {
     const auto first = held_.begin() + std::ptrdiff_t(from);
     auto place = heldAfter(held.time, from);
-    // What a note sounds with goes before the notes of its time, whoever sent them first (two
-    // tracks on one channel); passed thru at once it keeps the order it was played in.
-    if (held.noteOff || (held.time >= 0.0 && held.event->setsUpNotes())) {
+    // Of one time the note-offs go first, then what a note sounds with, then the notes, whoever
+    // sent them first (two tracks on one channel): a pedal pressed where a note ends must not
+    // hold it. Passed thru at once a message keeps the order it was played in.
+    const auto setsUp = [](const Held& queued) { return queued.time >= 0.0 && queued.event->setsUpNotes(); };
+    if (held.noteOff || setsUp(held)) {
         const auto sameTime = std::lower_bound(first, place, held.time,
                                                [](const Held& queued, double time) { return queued.time < time; });
-        place = std::find_if(sameTime, place,
-                             [](const Held& queued) { return !queued.noteOff && isStruck(*queued.event); });
+        const bool noteOff = held.noteOff;
+        place = std::find_if(sameTime, place, [noteOff, &setsUp](const Held& queued) {
+            return !queued.noteOff && (isStruck(*queued.event) || (noteOff && setsUp(queued)));
+        });
     }
     return size_t(held_.insert(place, held) - held_.begin());
 }

@@ -155,9 +155,9 @@ private:
     void makeRoomForNote(const PMidiEvent& event, double time, double& end);
     // The first entry held later than the time, from index from on.
     std::vector<Held>::iterator heldAfter(double time, size_t from = 0);
-    // Queues the entry behind those of its time, a note-off, and a timed message a note sounds
-    // with (PMidiEvent::setsUpNotes), before the note-ons of its time held from index from on;
-    // answers the entry's index.
+    // Queues the entry behind those of its time, a timed message a note sounds with
+    // (PMidiEvent::setsUpNotes) before the note-ons of its time held from index from on, and a
+    // note-off before both; answers the entry's index.
     size_t hold(const Held& held, size_t from = 0);
     // Notes a note-on or a note-off about to go out in the count of its key; false for a
     // note-off of a key struck here whose every note has had its note-off, which then does not

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -15,6 +16,7 @@ namespace {
 enum class CollectedBy
 {
     RefreshAtOnce,
+    RefreshTwice,
     RefreshAtIdle,
     Unmute,
 };
@@ -25,6 +27,10 @@ struct CollectedAgain : testing::PlayingTrackOn<::testing::TestWithParam<Collect
     {
         switch (GetParam()) {
         case CollectedBy::RefreshAtOnce:
+            player->markClientDirty(midiTrack(), true);
+            break;
+        case CollectedBy::RefreshTwice:
+            player->markClientDirty(midiTrack(), true);
             player->markClientDirty(midiTrack(), true);
             break;
         case CollectedBy::RefreshAtIdle: {
@@ -80,8 +86,42 @@ TEST_P(CollectedAgain, WhatTheTrackHandedItsOutputBeforeGoesOutOnce)
     EXPECT_EQ(volumes, 1);
 }
 
+// Entered where the track's sending has reached (2.98 s, handed over up to past 3.1 s), a note
+// and a controller the output was never handed are heard, and the note handed over before
+// goes out once.
+TEST_P(CollectedAgain, WhatAnEditEntersWhereTheTrackHasSentIsHeard)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    part->getListNode()->addEvent(new MMidiNote(3.1, 0.1, 70));
+    start();
+    playUntil(10.0 + 1.08);
+    ASSERT_NEAR(transport->getEngineSeconds(), 2.98, 1e-9);
+    ASSERT_EQ(loopback.countQueued(), 4);
+    part->getListNode()->addEvent(new MMidiNote(3.02, 0.1, 72));
+    auto* volume = new MMidiController(7, 90);
+    volume->setStart(3.05);
+    part->getListNode()->addEvent(volume);
+    collectAgain();
+    playUntil(10.0 + 1.7);
+
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    std::vector<std::pair<int32_t, double>> struck;
+    std::vector<double> volumes;
+    for (const IPtr<PMidiEvent>& event : events) {
+        const bool struckHere = event->getStatus() == PMidiEvent::kNoteOn && event->getData2() != 0;
+        if (struckHere && (event->getData1() == 70 || event->getData1() == 72))
+            struck.emplace_back(event->getData1(), event->getTime());
+        if (event->getStatus() == 0xB0 && event->getData1() == 7)
+            volumes.push_back(event->getTime());
+    }
+    EXPECT_EQ(struck, (std::vector<std::pair<int32_t, double>>{{72, 3.02}, {70, 3.1}}));
+    EXPECT_EQ(volumes, (std::vector<double>{3.05}));
+}
+
 INSTANTIATE_TEST_SUITE_P(MidiTrack, CollectedAgain,
-                         ::testing::Values(CollectedBy::RefreshAtOnce, CollectedBy::RefreshAtIdle, CollectedBy::Unmute));
+                         ::testing::Values(CollectedBy::RefreshAtOnce, CollectedBy::RefreshTwice,
+                                           CollectedBy::RefreshAtIdle, CollectedBy::Unmute));
 
 } // namespace
 } // namespace vorn

@@ -486,7 +486,7 @@ TEST_F(AlsaMidiDestination, ARepeatedNoteAtTheEndOfTheFirstIsNotCutByItsNoteOff)
 
 // Two tracks on one port and channel: a note of one track that starts where the other's note of
 // the same key ends sounds, whichever of the two was handed over first. The pedal's release of
-// that time goes before the note struck then.
+// that time goes between the note-off and the note struck then.
 TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
 {
     int firstTrack = 0;
@@ -503,7 +503,28 @@ TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
     destination.drain();
     const Seen on{SND_SEQ_EVENT_NOTEON, 0, 60, 100};
     const Seen off{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0};
-    EXPECT_EQ(sink.sent, (std::vector<Seen>{on, {SND_SEQ_EVENT_CONTROLLER, 0, 64, 0}, off, on, off}));
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{on, off, {SND_SEQ_EVENT_CONTROLLER, 0, 64, 0}, on, off}));
+    EXPECT_EQ(destination.countHeld(), 0);
+}
+
+// Two tracks on one port and channel: the pedal pressed where the other track's note ends, handed
+// over before that note (a short note, handed in the same pass after the pedal's track), goes
+// after the note's note-off, which the pressed pedal would otherwise hold.
+TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeWhatANoteSoundsWithOfItsTime)
+{
+    int pedalTrack = 0;
+    int noteTrack = 0;
+    IPtr<PMidiEvent> pedal = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 64, 127, 1.0));
+    pedal->setSender(&pedalTrack);
+    IPtr<PMidiEvent> ending = note(60, 0.9, &noteTrack);
+    ending->setLength(0.1);
+    destination.receiveEvent(pedal.get());
+    destination.receiveEvent(ending.get());
+    testNow = 1.5;
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100},
+                                            {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0},
+                                            {SND_SEQ_EVENT_CONTROLLER, 0, 64, 127}}));
     EXPECT_EQ(destination.countHeld(), 0);
 }
 

@@ -13,8 +13,11 @@
 #include "gui/view/uview.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -36,6 +39,69 @@ const UOverlayWindow* overlayOf(UDrawDevice* device, const UView* view)
     if (!target || target == view->getWindow() || !target->isTypeOf("UOverlayWindow", true))
         return nullptr;
     return static_cast<const UOverlayWindow*>(target);
+}
+
+struct WidePoint
+{
+    int64_t x = 0;
+    int64_t y = 0;
+};
+
+bool inRange(const WidePoint& p)
+{
+    return p.x >= INT32_MIN && p.x <= INT32_MAX && p.y >= INT32_MIN && p.y <= INT32_MAX;
+}
+
+// Cuts the mapped points of a line or an outline to the coordinate range, one side of it at a
+// time: where the points run beyond a side they are replaced by a run along it. Held at the
+// range's ends instead, a point beyond it would turn its edges, and what shows of them would lie
+// at another slope. A line that leaves the range and comes back keeps a run along the side.
+std::vector<Point> cutToRange(std::vector<WidePoint> points, bool closed)
+{
+    struct Side
+    {
+        bool vertical;  // a side of constant x
+        int64_t at;
+        bool keepsBelow; // the range lies at coordinates up to at
+    };
+    const Side sides[] = {{true, INT32_MIN, false}, {true, INT32_MAX, true}, {false, INT32_MIN, false},
+                          {false, INT32_MAX, true}};
+    std::vector<WidePoint> kept;
+    for (const Side& side : sides) {
+        const auto inside = [&side](const WidePoint& p) {
+            const int64_t v = side.vertical ? p.x : p.y;
+            return side.keepsBelow ? v <= side.at : v >= side.at;
+        };
+        // Where the edge from a to b crosses the side, a and b lying on either side of it. The
+        // differences are taken in doubles: scaled coordinates lie up to 2^62 from 0.
+        const auto crossing = [&side](const WidePoint& a, const WidePoint& b) {
+            const double dx = double(b.x) - double(a.x);
+            const double dy = double(b.y) - double(a.y);
+            const double t = double(side.at - (side.vertical ? a.x : a.y)) / (side.vertical ? dx : dy);
+            if (side.vertical)
+                return WidePoint{side.at, a.y + std::llround(t * dy)};
+            return WidePoint{a.x + std::llround(t * dx), side.at};
+        };
+        kept.clear();
+        if (points.empty())
+            break;
+        if (!closed && inside(points[0]))
+            kept.push_back(points[0]);
+        for (size_t i = closed ? 0 : 1; i < points.size(); ++i) {
+            const WidePoint& from = i == 0 ? points.back() : points[i - 1];
+            const WidePoint& to = points[i];
+            if (inside(to) != inside(from))
+                kept.push_back(crossing(from, to));
+            if (inside(to))
+                kept.push_back(to);
+        }
+        points.swap(kept);
+    }
+    std::vector<Point> cut;
+    cut.reserve(points.size());
+    for (const WidePoint& p : points)
+        cut.emplace_back(saturatedCoordinate(p.x), saturatedCoordinate(p.y));
+    return cut;
 }
 
 } // namespace
@@ -167,7 +233,7 @@ UDrawPort::UDrawPort(UView* view, UDrawDevice* device, const URect& area)
 UDrawPort::UDrawPort(const UDrawPort& other)
     : UDrawDevice(other), view_(other.view_), flags_(other.flags_), savedClip_(other.savedClip_),
       clip_(other.clip_), transform_(other.transform_), device_(other.device_), sourceRect_(other.sourceRect_),
-      copyMode_(other.copyMode_)
+      copyMode_(other.copyMode_), penX_(other.penX_), penY_(other.penY_), penKnown_(other.penKnown_)
 {
     if (device_)
         device_->addRef();
@@ -216,14 +282,23 @@ void UDrawPort::transform(URect& r) const
     transform_.transformRect(r);
 }
 
-UPolygon UDrawPort::mapped(const UPolygon& polygon) const
+UPolygon UDrawPort::mapped(const UPolygon& polygon, bool closed) const
 {
     UPolygon copy = polygon;
+    std::vector<WidePoint> wide(size_t(copy.countPoints()));
+    bool within = true;
     for (int32_t i = 0; i < copy.countPoints(); ++i) {
-        Point p = copy.pointAt(i);
-        transform_.transform(p);
-        copy.setPointAt(i, p);
+        WidePoint& p = wide[size_t(i)];
+        transform_.transformWide(copy.pointAt(i), p.x, p.y);
+        within = within && inRange(p);
+        copy.setPointAt(i, Point(saturatedCoordinate(p.x), saturatedCoordinate(p.y)));
     }
+    if (within)
+        return copy;
+    copy.clear();
+    for (const Point& p : cutToRange(std::move(wide), closed))
+        copy.addPoint(p);
+    copy.setBounds(polygon.getBounds());
     return copy;
 }
 
@@ -241,18 +316,32 @@ void UDrawPort::lineTo(const UPoint& point)
 {
     if (!device_)
         return;
-    UPoint p(point);
-    transform_.transform(p);
-    device_->lineTo(p);
+    WidePoint to;
+    transform_.transformWide(point, to.x, to.y);
+    const UPoint held(saturatedCoordinate(to.x), saturatedCoordinate(to.y));
+    const WidePoint from{penX_, penY_};
+    if (!penKnown_ || (inRange(from) && inRange(to))) {
+        device_->lineTo(held);
+    } else {
+        const std::vector<Point> cut = cutToRange({from, to}, false);
+        if (cut.size() == 2) {
+            device_->moveTo(UPoint(cut[0].x, cut[0].y));
+            device_->lineTo(UPoint(cut[1].x, cut[1].y));
+        }
+        device_->moveTo(held);
+    }
+    penX_ = to.x;
+    penY_ = to.y;
+    penKnown_ = true;
 }
 
 void UDrawPort::moveTo(const UPoint& point)
 {
     if (!device_)
         return;
-    UPoint p(point);
-    transform_.transform(p);
-    device_->moveTo(p);
+    transform_.transformWide(point, penX_, penY_);
+    penKnown_ = true;
+    device_->moveTo(UPoint(saturatedCoordinate(penX_), saturatedCoordinate(penY_)));
 }
 
 void UDrawPort::moveBy(const UPoint& distance)
@@ -263,13 +352,39 @@ void UDrawPort::moveBy(const UPoint& distance)
     UPoint d(int32_t(uint32_t(distance.x) * uint32_t(transform_.scaleX)),
              int32_t(uint32_t(distance.y) * uint32_t(transform_.scaleY)));
     device_->moveBy(d);
+    // A pen moved beyond what 64 bits hold is unknown: a line from it starts where the device
+    // holds its pen.
+    penKnown_ = penKnown_ && !__builtin_add_overflow(penX_, int64_t(distance.x) * transform_.scaleX, &penX_) &&
+                !__builtin_add_overflow(penY_, int64_t(distance.y) * transform_.scaleY, &penY_);
 }
 
 void UDrawPort::drawLines(int32_t* values, int32_t count)
 {
     if (!device_ || !values)
         return;
-    for (int32_t i = 0; i + 1 < count; i += 2) {
+    int32_t i = 0;
+    for (; i + 3 < count; i += 4) {
+        WidePoint from;
+        WidePoint to;
+        transform_.transformWide(Point(values[i], values[i + 1]), from.x, from.y);
+        transform_.transformWide(Point(values[i + 2], values[i + 3]), to.x, to.y);
+        values[i] = saturatedCoordinate(from.x);
+        values[i + 1] = saturatedCoordinate(from.y);
+        values[i + 2] = saturatedCoordinate(to.x);
+        values[i + 3] = saturatedCoordinate(to.y);
+        if (inRange(from) && inRange(to))
+            continue;
+        // Of a segment that reaches beyond the range, the part within it.
+        const std::vector<Point> cut = cutToRange({from, to}, false);
+        if (cut.size() == 2) {
+            values[i] = cut[0].x;
+            values[i + 1] = cut[0].y;
+            values[i + 2] = cut[1].x;
+            values[i + 3] = cut[1].y;
+        }
+    }
+    // A point after the last whole segment, which the device does not draw.
+    for (; i + 1 < count; i += 2) {
         Point p(values[i], values[i + 1]);
         transform_.transform(p);
         values[i] = p.x;
@@ -361,19 +476,19 @@ void UDrawPort::fillPie(const URect& box, float startAngle, float sweepAngle)
 void UDrawPort::framePolygon(const UPolygon& polygon)
 {
     if (device_)
-        device_->framePolygon(mapped(polygon));
+        device_->framePolygon(mapped(polygon, true));
 }
 
 void UDrawPort::fillPolygon(const UPolygon& polygon)
 {
     if (device_)
-        device_->fillPolygon(mapped(polygon));
+        device_->fillPolygon(mapped(polygon, true));
 }
 
 void UDrawPort::drawPolyline(const UPolygon& polygon)
 {
     if (device_)
-        device_->drawPolyline(mapped(polygon));
+        device_->drawPolyline(mapped(polygon, false));
 }
 
 void UDrawPort::setPenColor(int32_t standardIndex)

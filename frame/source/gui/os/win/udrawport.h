@@ -161,7 +161,9 @@ public:
 
 private:
     void transform(URect& r) const;
-    UPolygon mapped(const UPolygon& polygon) const;
+    // A copy of the polygon in device coordinates, an outline (closed) or a line through its
+    // points, cut where it reaches beyond the coordinate range.
+    UPolygon mapped(const UPolygon& polygon, bool closed) const;
     void preparePath(UPath* path) const;
     // Clips the port to visible (port coordinates) within deviceClip (device coordinates).
     void startClip(const URect& visible, const URect& deviceClip);
@@ -181,6 +183,11 @@ private:
     UDrawDevice* device_ = nullptr;
     const URect* sourceRect_ = nullptr;
     int16_t copyMode_ = 0;
+    // Where moveTo and lineTo left the pen on the device, in 64 bits: the device holds it at the
+    // range's ends, from where a line would run at another slope.
+    int64_t penX_ = 0;
+    int64_t penY_ = 0;
+    bool penKnown_ = false;
     // What the getters answer without a device.
     UPen fallbackPen_;
     UBrush fallbackBrush_;

@@ -2,8 +2,8 @@
 #include "gui/os/win/utransform2d.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace vorn {
@@ -19,14 +19,6 @@ FUnknown* createTransform()
 int32_t wrap(int64_t value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
-// A mapped coordinate beyond the range is held at its end: a wrapped one would lie at the other
-// end, so that a shape reaching past the range (a rectangle or line drawn to the end of a far
-// scrolled view) lost its visible part or was drawn backwards across the view.
-int32_t held(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -58,11 +50,20 @@ CmObject* UTransform2D::clone() const
 
 void UTransform2D::transform(Point& p) const
 {
-    // The product of two int32 values and an int32 offset fit in 64 bits.
-    const int64_t x = scaleX != 1 ? int64_t(p.x) * scaleX : p.x;
-    const int64_t y = scaleY != 1 ? int64_t(p.y) * scaleY : p.y;
-    p.x = held(x + offsetX);
-    p.y = held(y + offsetY);
+    // A mapped coordinate beyond the range is held at its end: a wrapped one would lie at the
+    // other end, so that a rectangle reaching past the range (drawn to the end of a far scrolled
+    // view) lost its visible part or was drawn backwards across the view.
+    int64_t x = 0;
+    int64_t y = 0;
+    transformWide(p, x, y);
+    p.x = saturatedCoordinate(x);
+    p.y = saturatedCoordinate(y);
+}
+
+void UTransform2D::transformWide(const Point& p, int64_t& x, int64_t& y) const
+{
+    x = (scaleX != 1 ? int64_t(p.x) * scaleX : p.x) + offsetX;
+    y = (scaleY != 1 ? int64_t(p.y) * scaleY : p.y) + offsetY;
 }
 
 void UTransform2D::transformRect(Rect& r) const

@@ -4,6 +4,8 @@
 #include "base/fobject.h"
 #include "base/rect.h"
 
+#include <cstdint>
+
 namespace vorn {
 
 class UTransform2D : public CmObject
@@ -21,6 +23,9 @@ public:
     // Multiplies by the scale where it is not 1, then adds the offset; a result beyond the 32-bit
     // range is held at its end.
     void transform(Point& p) const;
+    // The mapped coordinates in 64 bits, where the product of two int32 values and an int32
+    // offset always fit, before they are held at the range's ends.
+    void transformWide(const Point& p, int64_t& x, int64_t& y) const;
     // Corner by corner.
     void transformRect(Rect& r) const;
     // Divides by the scale (integer division) where it is not 1, then subtracts the offset; with a

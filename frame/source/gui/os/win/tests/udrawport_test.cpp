@@ -402,6 +402,53 @@ TEST_F(DrawPortTest, ContentAsWideAsTheRangeScrolledToItsEndDrawsItsLastPixels)
     EXPECT_EQ(pixel(139, 5), 0u);
 }
 
+TEST_F(DrawPortTest, SlantedShapesReachingBeyondTheRangeKeepTheirSlopeWhereTheyShow)
+{
+    // Scaled by 2, the far end of each shape maps beyond the range: (3,000,000,010, 1,500,000,020)
+    // on the device, from the child's corner at (10, 20), so its edges rise by one in two pixels.
+    const Point far(1500000000, 750000000);
+    enum Shape
+    {
+        kLine,
+        kLines,
+        kPolyline,
+        kFilledTriangle,
+    };
+    for (const Shape shape : {kLine, kLines, kPolyline, kFilledTriangle}) {
+        SCOPED_TRACE(int(shape));
+        bitmap->fill(UColor(uint32_t(0)));
+        {
+            UDrawPort port(child);
+            port.scaleBy(UPoint(2, 2));
+            port.setPen(UPen(UColor(uint32_t(0x00FF00))));
+            port.setBrush(UBrush(UColor(uint32_t(0x00FF00))));
+            UPolygon polygon;
+            polygon.addPoint(0, 0);
+            polygon.addPoint(far);
+            if (shape == kLine) {
+                port.moveTo(UPoint(0, 0));
+                port.lineTo(UPoint(far.x, far.y));
+            } else if (shape == kLines) {
+                int32_t values[] = {0, 0, far.x, far.y};
+                port.drawLines(values, 4);
+            } else if (shape == kPolyline) {
+                port.drawPolyline(polygon);
+            } else {
+                polygon.addPoint(0, far.y);
+                port.fillPolygon(polygon);
+            }
+        }
+        if (shape == kFilledTriangle) {
+            EXPECT_EQ(pixel(50, 45), 0x00FF00u) << "below the slanted edge";
+            EXPECT_EQ(pixel(50, 35), 0u) << "above the slanted edge";
+        } else {
+            EXPECT_EQ(pixel(50, 40), 0x00FF00u);
+            EXPECT_EQ(pixel(90, 60), 0x00FF00u);
+            EXPECT_EQ(pixel(90, 70), 0u);
+        }
+    }
+}
+
 TEST_F(DrawPortTest, ClonedPortHoldsItsOwnReference)
 {
     UDrawPort* port = new UDrawPort(child);

@@ -329,6 +329,17 @@ void answerAsALimitedUser(int, siginfo_t* info, void* context)
     errno = savedErrno;
 }
 
+// Whether a thread of this process may run at the real-time priority.
+bool kernelTakesRealTime(int priority)
+{
+    bool taken = false;
+    std::thread([&] {
+        const sched_param realTime{priority};
+        taken = pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) == 0;
+    }).join();
+    return taken;
+}
+
 bool limitRealTimeAsAnUnprivilegedUser()
 {
     struct sigaction action{};
@@ -360,9 +371,10 @@ TEST(FThread, RealTimeLevelsAboveTheProcessLimitRunAtTheLimit)
     // Real-time levels sit above such a limit (often 20 or so): asked for whole they were refused,
     // and the thread ran with no real time at all.
     runInFreshProcess([] {
-        // The probe starts a real-time thread, which the trap would end.
-        if (!FThread::isProAudioAvailable())
-            GTEST_SKIP() << "no real-time scheduling on this machine";
+        // The probe starts a real-time thread, which the trap would end; and the trap's handler
+        // sets the priorities it lets pass through the kernel, whose own limit may lie lower.
+        if (!FThread::isProAudioAvailable() || !kernelTakesRealTime(kRealTimeLimit))
+            GTEST_SKIP() << "no real-time scheduling at priority " << kRealTimeLimit << " on this machine";
         ASSERT_TRUE(limitRealTimeAsAnUnprivilegedUser());
         rlimit limit{};
         ASSERT_EQ(getrlimit(RLIMIT_RTPRIO, &limit), 0);

@@ -726,13 +726,21 @@ bool FNMonitor::Watching::isIgnored(const char16_t* text) const
 
 void FNMonitor::makeMonitorPattern(const FNPath& folder, bool subtree, String& pattern)
 {
-    folder.getFullPath(pattern);
-    if (subtree) {
-        if (pattern.isEmpty() || pattern.getChar16(pattern.length() - 1) != kPathSeparator)
-            pattern.appendChar16(kPathSeparator);
-        pattern.appendChar16(u'*');
+    String text;
+    folder.getFullPath(text);
+    if (subtree && (text.isEmpty() || text.getChar16(text.length() - 1) != kPathSeparator))
+        text.appendChar16(kPathSeparator);
+    // Every character the pattern syntax reads is escaped, not only the separator: here a
+    // folder's name may hold a star or a question mark.
+    pattern = String();
+    for (int32_t i = 0; i < text.length(); ++i) {
+        const char16_t c = text.getChar16(i);
+        if (c == u'\\' || c == u'*' || c == u'?')
+            pattern.appendChar16(u'\\');
+        pattern.appendChar16(c);
     }
-    pattern.replaceText16(u"\\", u"\\\\");
+    if (subtree)
+        pattern.appendChar16(u'*');
 }
 
 } // namespace vorn

@@ -166,7 +166,7 @@ public:
     int64_t notify(FMessage* message) override;
 
     // The ignore pattern of a folder: its full text, with "\*" appended for the sub-tree, every
-    // backslash doubled.
+    // backslash, star and question mark of the text escaped with a backslash.
     static void makeMonitorPattern(const FNPath& folder, bool subtree, String& pattern);
 
     // True while the thread runs.

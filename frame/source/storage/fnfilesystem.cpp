@@ -80,6 +80,20 @@ void nativeFolderOf(const char* text, std::string& folder, std::string& name)
     }
 }
 
+// The listing pattern of a name with wildcards, for fnmatch without escapes: only "*" and "?"
+// are wildcards, so an opening bracket, which would start a set, stands for itself.
+std::string namePattern(const std::string& name)
+{
+    std::string pattern;
+    for (const char c : name) {
+        if (c == '[')
+            pattern += "[[]";
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+
 // Whether the system would follow the link of the native text, whose own entry is the info:
 // in a folder that anyone may write to and only owners may clear (sticky, as /tmp), only a link
 // of this process's user or of the folder's owner is followed, so that a link another user
@@ -1531,10 +1545,12 @@ void FNFileIterator::reset()
     if (!FNFileSystem::getNativeText(*nativeFolder_, text))
         return;
     std::string folder = text;
-    if (wildcard) {
+    // Here a name may hold a star: a text that names a folder is that folder, not a pattern.
+    struct stat info;
+    if (wildcard && !(::stat(text, &info) == 0 && S_ISDIR(info.st_mode))) {
         std::string name;
         nativeFolderOf(text, folder, name);
-        pattern_ = name == "*.*" ? std::string("*") : name;
+        pattern_ = name == "*.*" ? std::string("*") : namePattern(name);
     }
     listing_ = ::opendir(folder.c_str());
     if (!listing_)
@@ -1555,7 +1571,7 @@ void FNFileIterator::advance()
         const char* name = found->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        if (!pattern_.empty() && ::fnmatch(pattern_.c_str(), name, FNM_CASEFOLD) != 0)
+        if (!pattern_.empty() && ::fnmatch(pattern_.c_str(), name, FNM_CASEFOLD | FNM_NOESCAPE) != 0)
             continue;
         entryName_ = name;
         struct stat info;

@@ -283,7 +283,7 @@ private:
     bool noFileTypes_;
     IPtr<FNPath> nativeFolder_;
     DIR* listing_ = nullptr;
-    std::string pattern_; // a wildcard for the names, empty for all
+    std::string pattern_; // an fnmatch pattern for the names (no escapes), empty for all
     std::string entryName_;
     bool entryIsFolder_ = false;
     bool entryIsLink_ = false;

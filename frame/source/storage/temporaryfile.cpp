@@ -143,8 +143,13 @@ int createTemporaryBeside(const std::string& target, std::string& temporary, mod
     std::string folder;
     std::string name;
     splitTarget(target, folder, name);
-    if (name.size() > kTemporaryNameLimit)
-        name.resize(kTemporaryNameLimit);
+    if (name.size() > kTemporaryNameLimit) {
+        // Cut before a character: a temporary left behind shows its target's name whole.
+        size_t cut = kTemporaryNameLimit;
+        while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[64];
         timespec now{};

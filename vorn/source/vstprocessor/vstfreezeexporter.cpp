@@ -17,6 +17,7 @@
 #include "storage/fnfilesystem.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,18 @@ bool enoughSpace(const std::string& folder, uint64_t needed)
 // (the files of this freeze, and the frozen streams others play), letters of either case and
 // either form of an accented letter counting as the same, so that no two frozen outputs share a
 // file.
+// The name of a mixer object (UTF-8) as a legal file name, in UTF-8. It is made legal as text, not
+// as its bytes read in the system code page, so that the trim and the cut take whole characters:
+// the last byte of "Voil\xC3\xA0", read so, is a no-break space.
+std::string legalFileName(const std::string& name)
+{
+    String text;
+    text.assignUtf8(name.c_str());
+    FNFileSystem::instance().makeValidName(text, 0, true);
+    text.toMultiByte(kCodePageUtf8);
+    return text.text8();
+}
+
 std::string distinctPath(const std::string& folder, const std::string& name, const std::vector<std::string>& taken)
 {
     std::vector<std::u16string> folded;
@@ -297,11 +310,9 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
     std::vector<std::string> taken = frozenStreamsBeside({}, slot_);
     for (size_t k = 0; k < busses_.size() && result; ++k) {
         VstOpExportBus* bus = busses_[k];
-        String fileName(slot_->getInstrumentName());
-        fileName.append8(" - ");
-        fileName.append(bus->getName());
-        FNFileSystem::instance().makeValidName(fileName, 0, true);
-        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), taken));
+        const std::string fileName =
+            legalFileName(std::string(slot_->getInstrumentName().text8()) + " - " + bus->getName().text8());
+        paths_.push_back(distinctPath(freezeFolder, fileName, taken));
         taken.push_back(paths_.back());
         result = openFile(bus, paths_.back(), bus->getOutputChannels(), rate, startSample);
     }
@@ -426,9 +437,7 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
     paths_.clear();
     std::vector<std::string> taken = frozenStreamsBeside(channels_, nullptr);
     for (size_t k = 0; k < busses_.size() && result; ++k) {
-        String fileName(busses_[k]->getName());
-        FNFileSystem::instance().makeValidName(fileName, 0, true);
-        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), taken));
+        paths_.push_back(distinctPath(freezeFolder, legalFileName(busses_[k]->getName().text8()), taken));
         taken.push_back(paths_.back());
         result = openFile(busses_[k], paths_.back(), busses_[k]->getOutputChannels(), rate, startSample);
     }

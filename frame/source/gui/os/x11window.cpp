@@ -80,6 +80,21 @@ char32_t firstCodePoint(const char* s, int length)
     return cp;
 }
 
+// The characters of a UTF-8 text in order; a byte of no character is left out.
+std::u32string codePointsOf(const char* text, int length)
+{
+    std::u32string characters;
+    for (int at = 0; at < length;) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const int size = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        const char32_t character = firstCodePoint(text + at, std::min(size, length - at));
+        if (character != 0)
+            characters += character;
+        at += character != 0 ? size : 1;
+    }
+    return characters;
+}
+
 // The UTF-8 text in Latin-1, the character set of the STRING type: each character beyond it,
 // and each byte of no character, becomes a question mark.
 std::string latin1Of(const std::string& utf8)
@@ -1245,14 +1260,27 @@ void X11Window::handle(XEvent& event)
         // Without an input method the dead keys compose here; the accent of a dead key that
         // does not combine is typed before the key's own character.
         char32_t accent = 0;
+        // An input method may hand over a text of several characters for the key (a converted
+        // phrase, a compose result): the key types the first, the others follow it.
+        std::u32string following;
         if (event.type == KeyPress) {
             char text[32] = {};
             if (inputContext_) {
                 Status status;
                 KeySym ignored;
                 int length = Xutf8LookupString(inputContext_, &k, text, int(sizeof(text)) - 1, &ignored, &status);
-                if (status == XLookupChars || status == XLookupBoth)
-                    character = firstCodePoint(text, length);
+                std::string longer;
+                if (status == XBufferOverflow && length > 0) {
+                    longer.assign(size_t(length) + 1, '\0');
+                    length = Xutf8LookupString(inputContext_, &k, longer.data(), length, &ignored, &status);
+                }
+                if (status == XLookupChars || status == XLookupBoth) {
+                    following = codePointsOf(longer.empty() ? text : longer.data(), length);
+                    if (!following.empty()) {
+                        character = following.front();
+                        following.erase(0, 1);
+                    }
+                }
             } else {
                 KeySym typed = 0;
                 XLookupString(&k, text, int(sizeof(text)) - 1, &typed, nullptr);
@@ -1288,6 +1316,17 @@ void X11Window::handle(XEvent& event)
         key.modifiers = modifiersOf(k.state);
         if (key.virtualKey || key.character)
             l->onKey(*this, key);
+        for (const char32_t next : following) {
+            // A committed text types characters, not keys: control characters in it go nowhere.
+            if (next < 0x20 || next == 0x7F)
+                continue;
+            OsKeyEvent typedNext;
+            typedNext.character = next;
+            typedNext.modifiers = key.modifiers;
+            l->onKey(*this, typedNext);
+            typedNext.down = false;
+            l->onKey(*this, typedNext);
+        }
         break;
     }
     default:

@@ -392,6 +392,38 @@ TEST_F(FNMonitorTest, TheMonitorPatternOfAFolderIgnoresEverythingBelowIt)
     EXPECT_TRUE(expression->match(folderText.text16()));
 }
 
+// A folder's name may hold a star or a question mark: its pattern stands for that folder and
+// what lies below it, not for the folders whose names the characters would match as wildcards.
+TEST_F(FNMonitorTest, TheMonitorPatternOfAFolderTakesItsNameLiterally)
+{
+    const struct
+    {
+        const char* name;
+        const char* other;
+    } cases[] = {{"Mix*", "Mix 2"}, {"Take?", "Take"}, {"Take?", "Take1"}, {"a**b", "ab"}, {"a\\*", "a\\x"}};
+    for (const auto& c : cases) {
+        temp.makeFolder(c.name);
+        temp.makeFolder(c.other);
+        String own;
+        temp.folder(c.name)->getFullPath(own);
+        String other;
+        temp.folder(c.other)->getFullPath(other);
+        for (const bool subtree : {false, true}) {
+            String pattern;
+            FNMonitor::makeMonitorPattern(*temp.folder(c.name), subtree, pattern);
+            auto expression = IPtr<CmRegularExpression>::adopt(new CmRegularExpression(pattern.text16(), false));
+            String ownEntry(own);
+            String otherEntry(other);
+            if (subtree) {
+                ownEntry.append16(u"\\take.wav");
+                otherEntry.append16(u"\\take.wav");
+            }
+            EXPECT_TRUE(expression->match(ownEntry.text16())) << c.name << " " << subtree;
+            EXPECT_FALSE(expression->match(otherEntry.text16())) << c.name << " " << c.other << " " << subtree;
+        }
+    }
+}
+
 TEST_F(FNMonitorTest, AListenerMayRemoveItselfWhileItIsTold)
 {
     Listener first, second;

@@ -877,6 +877,40 @@ TEST(FNFileSystem, ListsEntriesWithKindsAndFlags)
     EXPECT_EQ(wild->next(), nullptr);
 }
 
+// A star in a listed path is a wildcard only where the path names no folder: a folder whose own
+// name holds one is listed as that folder; and of a pattern only "*" and "?" are wildcards, so
+// that brackets in it stand for themselves.
+TEST(FNFileSystem, ListingTakesOnlyStarsAndQuestionMarksAsWildcards)
+{
+    TempFolder temp;
+    temp.makeFolder("Mix *final*");
+    temp.write("Mix *final*/take.wav", "");
+    temp.makeFolder("Mix 2 final");
+    temp.write("Mix 2 final/other.wav", "");
+    temp.makeFolder("Audio");
+    for (const char* name : {"[a]b.wav", "ab.wav", "x.wav", "Take [1].wav", "Take 1.wav"})
+        temp.write(std::string("Audio/") + name, "");
+    struct Case
+    {
+        const char* folder;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {"Mix *final*", {"take.wav"}},
+        {"Audio/[a]*", {"[a]b.wav"}},
+        {"Audio/Take [1]*", {"Take [1].wav"}},
+        {"Audio/?b.wav*", {"ab.wav"}},
+        {"Audio/*.WAV", {"[a]b.wav", "ab.wav", "x.wav", "Take [1].wav", "Take 1.wav"}},
+    };
+    for (const Case& one : cases) {
+        IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(files().newIterator(temp.path(one.folder, kFolder), 1));
+        std::set<std::string> listed;
+        while (FPath* entry = it->next())
+            listed.insert(entry->getName().text8());
+        EXPECT_EQ(listed, one.names) << one.folder;
+    }
+}
+
 // A native name may hold any byte but "/" and the zero byte: every entry a listing hands out
 // has the native text of its file, opens it and saves over it, and so does a link's target.
 TEST(FNFileSystem, EveryListedNameNamesItsOwnFile)

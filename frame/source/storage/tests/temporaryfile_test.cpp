@@ -49,6 +49,36 @@ TEST(TemporaryFile, ATemporaryIsMadeWithItsModeLessTheMask)
     }
 }
 
+// The temporary of a long name holds the name's start, cut before a character, never inside one:
+// a temporary a crash leaves behind shows its target's name in the folder.
+TEST(TemporaryFile, ALongNameIsCutBeforeACharacter)
+{
+    TempFolder temp;
+    std::string accents;
+    for (int i = 0; i < 150; ++i)
+        accents += "\xc3\xa9";
+    const struct
+    {
+        std::string name;
+        std::string kept;
+    } cases[] = {
+        {"a" + accents, "a" + accents.substr(0, 198)},
+        {accents, accents.substr(0, 200)},
+        {"ab" + accents, "ab" + accents.substr(0, 198)},
+        {"ab\xe2\x82\xac" + std::string(250, 'x'), "ab\xe2\x82\xac" + std::string(195, 'x')},
+        {std::string(199, 'x') + "\xe2\x82\xac", std::string(199, 'x')},
+    };
+    for (const auto& c : cases) {
+        std::string temporary;
+        const int fd = createTemporaryBeside(temp.native(c.name), temporary);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        const std::string made = temporary.substr(temp.native().size() + 1);
+        EXPECT_EQ(made.substr(0, c.kept.size() + 2), "." + c.kept + ".") << made;
+    }
+}
+
 // A process that always has the same number (a container's first process) finds the temporaries
 // a crashed process of that number left before it started; those its own writers hold stay.
 TEST(TemporaryFile, TheTemporariesAnEarlierProcessOfThisNumberLeftGoAndThoseThisOneWritesStay)

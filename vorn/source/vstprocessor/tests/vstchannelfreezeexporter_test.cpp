@@ -514,6 +514,8 @@ TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeInto
         {{"Audio 1", "Audio 1"}, {"Audio 1.wav", "Audio 1 2.wav"}},
         // Letters beyond ASCII in either case, an accent precomposed or as a combining mark.
         {{"\u00dcber", "\u00fcber", "U\u0308ber"}, {"\u00dcber.wav", "\u00fcber 2.wav", "U\u0308ber 3.wav"}},
+        // Names whose last byte, read as a byte of the system code page, is a no-break space.
+        {{"Voil\u00e0", "\u30c9\u30e9\u30e0"}, {"Voil\u00e0.wav", "\u30c9\u30e9\u30e0.wav"}},
     };
     const float levels[] = {0.5f, 0.125f, 0.0625f};
     std::vector<std::vector<VSTChannel*>> channelsOfCases;

@@ -5,6 +5,7 @@
 #include "gui/os/osgraphics.h"
 #include "gui/os/tests/privatexserver.h"
 #include "gui/os/tests/x11windowpixels.h"
+#include "storage/tests/filetesting.h"
 
 #include "cuttingxdisplay.h"
 #include "environmentsetting.h"
@@ -1014,6 +1015,89 @@ TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
         };
         ASSERT_TRUE(pumpUntil(*display, [&] { return typed() != painter.keys.end(); })) << "nothing was typed";
         EXPECT_EQ(uint32_t(typed()->character), uint32_t(c.typed));
+    }
+}
+
+// An input method may hand over a whole text for one key (a phrase converted, a compose result
+// of several characters, one longer than a short buffer holds): each of its characters is
+// typed, in order, not only the first, and a long one not dropped.
+TEST_F(X11DisplayOnItsOwnServer, EveryCharacterAnInputMethodCommitsForAKeyIsTyped)
+{
+    testing::GeneratedLocale english("en_US");
+    if (!english.isMade())
+        GTEST_SKIP() << "no locale can be generated on this machine";
+    Display* other = server.connection();
+    int lowest = 0;
+    int highest = 0;
+    XDisplayKeycodes(other, &lowest, &highest);
+    std::vector<KeyCode> free;
+    for (int code = highest; code >= lowest && free.size() < 4; --code) {
+        int perCode = 0;
+        KeySym* symbols = XGetKeyboardMapping(other, KeyCode(code), 1, &perCode);
+        bool none = true;
+        for (int i = 0; i < perCode; ++i)
+            none = none && symbols[i] == NoSymbol;
+        XFree(symbols);
+        if (none)
+            free.push_back(KeyCode(code));
+    }
+    ASSERT_EQ(free.size(), 4u) << "the server's key map has no four free keys";
+    const KeySym symbols[] = {XK_dead_acute, XK_F20, XK_F21, XK_F22};
+    for (size_t i = 0; i < 4; ++i)
+        XChangeKeyboardMapping(other, free[i], 1, const_cast<KeySym*>(&symbols[i]), 1);
+    XSync(other, False);
+
+    const struct
+    {
+        const char* keyName;
+        std::u32string typed;
+    } cases[] = {
+        {"F20", U"\u30C9\u30E9\u30E0"},
+        {"F21", U"\u30C9\u30E9\u30E0\u3068\u30D9\u30FC\u30B9\u3068\u30AE\u30BF\u30FC"},
+        {"F22", U"e\U0001F3B8"},
+    };
+    std::string table;
+    const char* texts[] = {"\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xA0",
+                           "\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xA0\xE3\x81\xA8\xE3\x83\x99\xE3\x83\xBC"
+                           "\xE3\x82\xB9\xE3\x81\xA8\xE3\x82\xAE\xE3\x82\xBF\xE3\x83\xBC",
+                           "e\xF0\x9F\x8E\xB8"};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        table += std::string("<dead_acute> <") + cases[i].keyName + "> : \"" + texts[i] + "\"\n";
+    TempFolder folder;
+    folder.write("Compose", table);
+    display.reset();
+    testing::EnvironmentSetting all("LC_ALL", english.name());
+    testing::EnvironmentSetting modifiers("XMODIFIERS", nullptr);
+    testing::EnvironmentSetting compose("XCOMPOSEFILE", folder.native("Compose").c_str());
+    display = X11Display::open(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    Painter painter;
+    auto window = captionWindow(*display, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        painter.keys.clear();
+        for (KeyCode code : {free[0], free[i + 1]}) {
+            XEvent key{};
+            key.xkey.type = KeyPress;
+            key.xkey.display = other;
+            key.xkey.window = Window(window->nativeHandle());
+            key.xkey.root = DefaultRootWindow(other);
+            key.xkey.keycode = code;
+            key.xkey.same_screen = True;
+            XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
+        }
+        XSync(other, False);
+        const auto typed = [&] {
+            std::u32string text;
+            for (const OsKeyEvent& e : painter.keys)
+                if (e.down && e.character != 0)
+                    text += e.character;
+            return text;
+        };
+        pumpUntil(*display, [&] { return typed().size() >= cases[i].typed.size(); });
+        EXPECT_TRUE(typed() == cases[i].typed) << cases[i].keyName << ": " << typed().size() << " characters typed";
     }
 }
 

@@ -327,6 +327,16 @@ int32_t MsControl::characterAfter(const std::u16string& text, int32_t at)
     return splitsCharacter(text, after) ? after + 1 : after;
 }
 
+std::u16string MsControl::typedUnits(char32_t character)
+{
+    if (character < 0x20 || character == 0x7F || (character >= 0xD800 && character <= 0xDFFF) || character > 0x10FFFF)
+        return std::u16string();
+    if (character < 0x10000)
+        return std::u16string(1, char16_t(character));
+    const char32_t above = character - 0x10000;
+    return {char16_t(0xD800 + (above >> 10)), char16_t(0xDC00 + (above & 0x3FF))};
+}
+
 std::string MsControl::toUtf8(const std::u16string& text)
 {
     if (text.empty())

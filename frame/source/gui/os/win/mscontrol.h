@@ -80,6 +80,9 @@ public:
     static bool splitsCharacter(const std::u16string& text, int32_t at);
     static int32_t characterBefore(const std::u16string& text, int32_t at);
     static int32_t characterAfter(const std::u16string& text, int32_t at);
+    // The units a typed character puts into a text: its two surrogates beyond 16 bits, and none
+    // for a control character, delete, a lone half of a pair or a value that is no character.
+    static std::u16string typedUnits(char32_t character);
     // The native focus moved to (gained) or from a native control of the view: on a gain the view
     // takes the framework focus unless it is the desktop's focus view already; on a loss the
     // desktop drops the focus when the view holds it.

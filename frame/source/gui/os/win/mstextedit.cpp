@@ -213,7 +213,7 @@ void MsTextEdit::onKeyDown(const OsKeyEvent& event)
     const bool editable = client_->isEditable();
     if (key.type >= kPad0 && key.type <= kPad9 && key.character == 0) {
         // NumLock off: the keypad still types its digit.
-        onCharacter(char16_t(u'0' + (key.type - kPad0)));
+        onCharacter(std::u16string(1, char16_t(u'0' + (key.type - kPad0))));
         return;
     }
     // The keypad's Delete (Num Lock off) deletes as the other one does, only while editable.
@@ -233,9 +233,9 @@ void MsTextEdit::onKeyDown(const OsKeyEvent& event)
         return;
     }
     nativeKeyDown(event);
-    if (event.character >= 0x20 && event.character != 0x7F && event.character < 0x10000 &&
-        !isControlOnly(key.modifiers))
-        onCharacter(char16_t(event.character));
+    const std::u16string typed = MsControl::typedUnits(event.character);
+    if (!typed.empty() && !isControlOnly(key.modifiers))
+        onCharacter(typed);
 }
 
 void MsTextEdit::onKeyUp(const OsKeyEvent& event)
@@ -247,11 +247,11 @@ void MsTextEdit::onKeyUp(const OsKeyEvent& event)
     }
 }
 
-void MsTextEdit::onCharacter(char16_t character)
+void MsTextEdit::onCharacter(const std::u16string& units)
 {
     if (!client_->isEditable() || isKeyCodeEdit())
         return;
-    nativeCharacter(character);
+    nativeCharacter(units);
     client_->textChanged();
 }
 
@@ -319,10 +319,7 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
     }
 }
 
-void MsTextEdit::nativeCharacter(char16_t character)
-{
-    replaceSelection(std::u16string(1, character));
-}
+void MsTextEdit::nativeCharacter(const std::u16string& units) { replaceSelection(units); }
 
 void MsTextEdit::nativeCopy()
 {

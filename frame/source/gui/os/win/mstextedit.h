@@ -113,12 +113,12 @@ private:
     // The key filter in front of the native field.
     void onKeyDown(const OsKeyEvent& event);
     void onKeyUp(const OsKeyEvent& event);
-    void onCharacter(char16_t character);
+    void onCharacter(const std::u16string& units);
     void onPaste();
 
     // The native field's own handling.
     void nativeKeyDown(const OsKeyEvent& event);
-    void nativeCharacter(char16_t character);
+    void nativeCharacter(const std::u16string& units);
     void nativeCopy();
     void nativePaste();
     void replaceSelection(const std::u16string& text);

@@ -482,8 +482,8 @@ void MsTextEditorView::nativeKeyDown(const OsKeyEvent& event)
         }
         return;
     }
-    if (event.character >= 0x20 && event.character != 0x7F && event.character < 0x10000)
-        replaceSelection(std::u16string(1, char16_t(event.character)));
+    if (const std::u16string typed = typedUnits(event.character); !typed.empty())
+        replaceSelection(typed);
 }
 
 int32_t MsTextEditorView::lineHeight()

@@ -203,6 +203,30 @@ TEST_F(TextEditTest, ShiftArrowsSelectAndTypingReplacesTheSelection)
     EXPECT_EQ(field->getTextValue(), u"9345");
 }
 
+// What a key or an input method types goes in whole: a character beyond the 16-bit range as its
+// two units; control characters, halves of a pair and what is no character put nothing in.
+TEST_F(TextEditTest, TypedCharactersBeyondSixteenBitsGoInWhole)
+{
+    struct Case
+    {
+        char32_t typed;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {U'\U0001F3B8', u"a\U0001F3B8"}, {U'\U00010000', u"a\U00010000"}, {U'\U0010FFFD', u"a\U0010FFFD"},
+        {U'\u00E9', u"a\u00E9"},         {char32_t(0x1B), u"a"},          {char32_t(0xD83C), u"a"},
+        {char32_t(0x110000), u"a"},      {char32_t(0x7F), u"a"},
+    };
+    for (const Case& one : cases) {
+        TestTextEdit* edit = addEdit("a");
+        ASSERT_TRUE(edit->beginEdit());
+        typeKey(kEnd);
+        typeKey(0xE7, one.typed);
+        typeKey(kReturn, U'\r');
+        EXPECT_EQ(valueText(), one.text) << uint32_t(one.typed);
+    }
+}
+
 // A character beyond the 16-bit range is two units of the text: the caret keys, deleting and a
 // click take both, so that no half of it is left behind in the text.
 TEST_F(TextEditTest, CaretAndDeletingTakeACharacterBeyondSixteenBitsWhole)

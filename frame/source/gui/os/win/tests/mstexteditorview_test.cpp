@@ -174,6 +174,29 @@ TEST_F(TextEditorTest, TypingEditsTheTextWithLinesAndCaretKeys)
     EXPECT_EQ(editor->getContent(), u"abX\nc") << "down keeps the column as far as the line goes";
 }
 
+// What a key or an input method types goes in whole: a character beyond the 16-bit range as its
+// two units; control characters, halves of a pair and what is no character put nothing in.
+TEST_F(TextEditorTest, TypedCharactersBeyondSixteenBitsGoInWhole)
+{
+    struct Case
+    {
+        char32_t typed;
+        std::u16string content;
+    };
+    const Case cases[] = {
+        {U'\U0001F3B8', u"a\U0001F3B8"}, {U'\U00010000', u"a\U00010000"}, {U'\U0010FFFD', u"a\U0010FFFD"},
+        {U'\u00E9', u"a\u00E9"},         {char32_t(0x1B), u"a"},          {char32_t(0xD83C), u"a"},
+        {char32_t(0x110000), u"a"},      {char32_t(0x7F), u"a"},
+    };
+    editor->setFocus();
+    for (const Case& one : cases) {
+        face->setText(u"a", true);
+        face->setCaret(1);
+        typeKey(0xE7, one.typed);
+        EXPECT_EQ(editor->getContent(), one.content) << uint32_t(one.typed);
+    }
+}
+
 // A character beyond the 16-bit range is two units of the text: the caret keys, deleting and a
 // click take both, so that no half of it is left behind in the text.
 TEST_F(TextEditorTest, CaretAndDeletingTakeACharacterBeyondSixteenBitsWhole)

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace vorn {
@@ -868,6 +869,8 @@ namespace {
 // The library's own error print, silenced while opening: a failed open is reported once by us.
 void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// How often an input thread without its wake-up descriptor looks for a stop.
+constexpr int kStopLookMs = 50;
 constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
 
@@ -1047,6 +1050,10 @@ PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaM
       receiving_(std::make_unique<Slots<Source>>()), announcer_(IPtr<Announcer>::adopt(new Announcer(*this))),
       wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
+    if (wake_ < 0)
+        std::fprintf(stderr, "Vorn: no descriptor for the MIDI input's wake-up (%s); the input looks for a stop "
+                             "every %d ms.\n",
+                     std::strerror(errno), kStopLookMs);
     std::vector<IAlsaSequencer::PortInfo> ports;
     sequencer_->listPorts(ports);
     for (const IAlsaSequencer::PortInfo& port : ports)
@@ -1346,8 +1353,11 @@ void PAlsaMidiPorts::runInput()
     pollfd descriptors[kMaxDescriptors + 1];
     descriptors[0] = {wake_, POLLIN, 0};
     const int32_t count = 1 + std::max(0, sequencer_->fillDescriptors(descriptors + 1, kMaxDescriptors));
+    // Without the wake-up descriptor (none could be made, the open-file limit reached) nothing
+    // would end a wait for input at the stop: the wait then ends every little while to look.
+    const int timeout = wake_ >= 0 ? -1 : kStopLookMs;
     while (!stopping_) {
-        if (poll(descriptors, static_cast<nfds_t>(count), -1) < 0 && errno != EINTR)
+        if (poll(descriptors, static_cast<nfds_t>(count), timeout) < 0 && errno != EINTR)
             break;
         if (stopping_)
             break;

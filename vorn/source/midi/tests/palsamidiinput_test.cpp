@@ -3,7 +3,7 @@
 // register, go and come back to the ports connected to them, ports whose announcements a burst
 // or an overflow lost, a port changed while notes sound on it, keys held on a source that goes
 // or as the ports close, input lost to an overflow, hold pedals left down, closing while input
-// arrives, and ports whose threads cannot be made.
+// arrives, ports whose threads cannot be made and ports started at the open-file limit.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
@@ -19,11 +19,15 @@
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include "addressspacelimit.h"
+#include "openfilelimit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -1006,6 +1010,54 @@ TEST(PAlsaMidiPorts, PortsWhoseThreadsCannotBeMadeRegisterNothingAndSaySo)
         PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
         EXPECT_EQ(ports.countSources(), 2);
         EXPECT_EQ(PPortRegistry::instance().countPorts(), before + 3);
+    });
+}
+
+// Ports started at the open-file limit get no descriptor to wake their input thread with: they
+// register and deliver input all the same, and their close still ends the input thread, which
+// would otherwise wait for input for ever. Twice without the limit first, the second time with
+// the port settings the first close stored, for the checked build's type checks.
+TEST(PAlsaMidiPorts, PortsStartedAtTheOpenFileLimitDeliverInputAndClose)
+{
+    runInFreshProcess([] {
+        for (int32_t pass = 0; pass < 3; ++pass) {
+            const bool limited = pass == 2;
+            SCOPED_TRACE(limited ? "at the limit" : "without a limit");
+            FakeSequencer sequencer;
+            sequencer.addPort(20, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+            const int32_t before = PPortRegistry::instance().countPorts();
+            ThreadRecorder recorder;
+            IPtr<PMidiInput> track = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Track In", &recorder));
+            std::unique_ptr<PAlsaMidiPorts> ports;
+            {
+                std::optional<vorn::testing::OpenFileLimit> limit;
+                if (limited) {
+                    limit.emplace(0);
+                    ASSERT_TRUE(limit->isSet());
+                }
+                ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+            }
+            EXPECT_EQ(ports->countSources(), 1);
+            EXPECT_EQ(PPortRegistry::instance().countPorts(), before + 2);
+            ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Keys", "Keys MIDI 1"));
+            ASSERT_TRUE(sequencer.post(test::noteFrom(20, 0, 0x90, 64, 90)));
+            EXPECT_TRUE(test::eventually([&] { return recorder.count.load() == 1; }));
+            std::atomic<bool> closed{false};
+            PAlsaMidiPorts* closing = ports.release();
+            std::thread closer([closing, &closed] {
+                delete closing;
+                closed.store(true);
+            });
+            const bool ended = test::eventually([&] { return closed.load(); });
+            EXPECT_TRUE(ended) << "the close still waits for the input thread";
+            if (!ended) {
+                closer.detach();
+                return;
+            }
+            closer.join();
+            EXPECT_EQ(PPortRegistry::instance().countPorts(), before);
+            PPortRegistry::instance().forgetWishesOf(track.get());
+        }
     });
 }
 

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace vorn {
@@ -845,7 +846,34 @@ struct PAlsaMidiPorts::Source
     snd_seq_addr_t address;
     PAlsaMidiSource source;
     PMidiDevice* device = nullptr;
+    // Whether the sequencer granted the subscription: another program may hold the device and
+    // refuse it, and then the port stays, without input, until a connection tries again.
+    bool subscribed = false;
 };
+
+namespace {
+
+// The port of a source: a connection made to it calls the hook, which subscribes a source whose
+// subscription was refused. GUI thread.
+class AlsaSourcePort : public PMidiOutput
+{
+public:
+    using PMidiOutput::PMidiOutput;
+
+    void setConnectionHook(std::function<void()> hook) { hook_ = std::move(hook); }
+    bool addConnection(PPort* other) override
+    {
+        const bool added = PMidiOutput::addConnection(other);
+        if (added && hook_)
+            hook_();
+        return added;
+    }
+
+private:
+    std::function<void()> hook_;
+};
+
+} // namespace
 
 // Takes the posted notice of new announcements on the GUI thread.
 class PAlsaMidiPorts::Announcer final : public CmObject
@@ -1143,17 +1171,24 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
         destinations_.push_back(std::move(destination));
     }
     if ((info.capabilities & kReadable) == kReadable && !portAt(sources_, info.address) &&
-        countSources() < kMaxPorts && (replacedSource || sequencer_->subscribe(info.address))) {
+        countSources() < kMaxPorts) {
         PMidiDevice* device = deviceFor(info.client.c_str());
         // The device takes over the port; the source holds a reference of its own.
-        auto* port = new PMidiOutput(device, info.port.c_str());
+        auto* port = new AlsaSourcePort(device, info.port.c_str());
         auto source = std::make_unique<Source>(info.address, port);
+        // A source replacing one is subscribed already (removePorts).
+        source->subscribed = replacedSource || sequencer_->subscribe(info.address);
         if (replacedSource)
             source->source.takeHeldKeys(replacedSource->source);
         source->device = device;
         device->addOutput(port, true);
         if (captureInput_)
             port->connect(captureInput_);
+        Source* made = source.get();
+        port->setConnectionHook([this, made] {
+            if (!made->subscribed)
+                made->subscribed = sequencer_->subscribe(made->address);
+        });
         receiving_->add(source.get());
         sources_.push_back(std::move(source));
     }
@@ -1188,7 +1223,9 @@ void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destinati
         }
         Source& source = **it;
         receiving_->remove(&source);
-        sequencer_->unsubscribe(source.address);
+        static_cast<AlsaSourcePort*>(source.source.getPort())->setConnectionHook(nullptr);
+        if (source.subscribed)
+            sequencer_->unsubscribe(source.address);
         // A source registered anew for the port takes the keys over only once the port is
         // subscribed again; else, before its connections go, those it left sounding or recording
         // get the releases.

@@ -873,8 +873,9 @@ TEST(PAlsaMidiSource, APedalHeldDownWhenItsReleaseIsLostGoesUpAfterTheKeys)
 
 // A source announced as changed registers anew. Still readable, its keys stay held: the note is
 // not cut while the key is down and its release, through the port registered anew, is the one
-// note-off. No longer readable, or its subscription refused, the source goes and releases them at
-// once, to the track listening thru it and to the capture alike.
+// note-off. No longer readable the source goes; its subscription refused, it stays registered
+// without input. Both release the keys at once, to the track listening thru it and to the
+// capture alike.
 TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
 {
     const struct
@@ -888,7 +889,7 @@ TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
     } cases[] = {
         {"still readable", test::kReadOnly, false, 1, {}, {{0x83, 60, 0}}},
         {"no longer readable", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, false, 0, {{0x83, 60, 0}}, {}},
-        {"subscription refused", test::kReadOnly, true, 0, {{0x83, 60, 0}}, {}},
+        {"subscription refused", test::kReadOnly, true, 1, {{0x83, 60, 0}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -913,8 +914,11 @@ TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
         EXPECT_EQ(ports->countSources(), c.sources);
         EXPECT_EQ(takeBytes(loopback), c.atChange);
         EXPECT_EQ(takeBytes(captured), c.atChange);
+        EXPECT_EQ(sequencer.isSubscribed(28, 0), c.sources == 1 && !c.refused);
         if (c.sources == 1) {
             ASSERT_EQ(listener->countConnections(), 1) << "the listener went back to the port registered anew";
+        }
+        if (c.sources == 1 && !c.refused) {
             ASSERT_TRUE(sequencer.post(test::noteFrom(28, 0, 0x83, 60, 0)));
             ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1 && captured.countQueued() == 1; }));
         }
@@ -926,6 +930,37 @@ TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
         PPortRegistry::instance().forgetWishesOf(listener.get());
         PPortRegistry::instance().forgetWishesOf(capture.get());
     }
+}
+
+// A source whose subscription another program refuses (the device held there) keeps its port
+// registered, and each connection made to the port tries the subscription again: once it is
+// granted, the input arrives.
+TEST(PAlsaMidiPorts, ASourceWhoseSubscriptionIsRefusedStaysAndIsSubscribedAtALaterConnection)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(27, 0, "Held", "Held Out", test::kReadOnly);
+    sequencer.refuseSubscriptions(true);
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &loopback));
+    {
+        PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+        EXPECT_EQ(ports.countSources(), 1);
+        EXPECT_FALSE(sequencer.isSubscribed(27, 0));
+        PPort* port = PPortRegistry::instance().findPeer(*listener, "Held", "Held Out");
+        ASSERT_NE(port, nullptr);
+        ASSERT_TRUE(listener->connect(port));
+        EXPECT_FALSE(sequencer.isSubscribed(27, 0)) << "still refused";
+        ASSERT_TRUE(listener->disconnect(port));
+
+        sequencer.refuseSubscriptions(false);
+        ASSERT_TRUE(listener->connect(port));
+        EXPECT_TRUE(sequencer.isSubscribed(27, 0));
+        ASSERT_TRUE(sequencer.post(test::noteFrom(27, 0, 0x91, 62, 80)));
+        ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1; }));
+        EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x91, 62, 80}}));
+    }
+    EXPECT_FALSE(sequencer.isSubscribed(27, 0)) << "closing unsubscribed";
+    PPortRegistry::instance().forgetWishesOf(listener.get());
 }
 
 // The program closes while a key held on a source sounds thru a track on a destination: the key

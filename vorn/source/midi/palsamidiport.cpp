@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 namespace vorn {
@@ -848,7 +850,34 @@ struct PAlsaMidiPorts::Source
     snd_seq_addr_t address;
     PAlsaMidiSource source;
     PMidiDevice* device = nullptr;
+    // Whether the sequencer granted the subscription: another program may hold the device and
+    // refuse it, and then the port stays, without input, until a connection tries again.
+    bool subscribed = false;
 };
+
+namespace {
+
+// The port of a source: a connection made to it calls the hook, which subscribes a source whose
+// subscription was refused. GUI thread.
+class AlsaSourcePort : public PMidiOutput
+{
+public:
+    using PMidiOutput::PMidiOutput;
+
+    void setConnectionHook(std::function<void()> hook) { hook_ = std::move(hook); }
+    bool addConnection(PPort* other) override
+    {
+        const bool added = PMidiOutput::addConnection(other);
+        if (added && hook_)
+            hook_();
+        return added;
+    }
+
+private:
+    std::function<void()> hook_;
+};
+
+} // namespace
 
 // Takes the posted notice of new announcements on the GUI thread.
 class PAlsaMidiPorts::Announcer final : public CmObject
@@ -872,6 +901,8 @@ namespace {
 // The library's own error print, silenced while opening: a failed open is reported once by us.
 void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// How often an input thread without its wake-up descriptor looks for a stop.
+constexpr int kStopLookMs = 50;
 constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
 
@@ -1051,6 +1082,10 @@ PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaM
       receiving_(std::make_unique<Slots<Source>>()), announcer_(IPtr<Announcer>::adopt(new Announcer(*this))),
       wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
+    if (wake_ < 0)
+        std::fprintf(stderr, "Vorn: no descriptor for the MIDI input's wake-up (%s); the input looks for a stop "
+                             "every %d ms.\n",
+                     std::strerror(errno), kStopLookMs);
     std::vector<IAlsaSequencer::PortInfo> ports;
     sequencer_->listPorts(ports);
     for (const IAlsaSequencer::PortInfo& port : ports)
@@ -1140,17 +1175,24 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
         destinations_.push_back(std::move(destination));
     }
     if ((info.capabilities & kReadable) == kReadable && !portAt(sources_, info.address) &&
-        countSources() < kMaxPorts && (replacedSource || sequencer_->subscribe(info.address))) {
+        countSources() < kMaxPorts) {
         PMidiDevice* device = deviceFor(info.client.c_str());
         // The device takes over the port; the source holds a reference of its own.
-        auto* port = new PMidiOutput(device, info.port.c_str());
+        auto* port = new AlsaSourcePort(device, info.port.c_str());
         auto source = std::make_unique<Source>(info.address, port);
+        // A source replacing one is subscribed already (removePorts).
+        source->subscribed = replacedSource || sequencer_->subscribe(info.address);
         if (replacedSource)
             source->source.takeHeldKeys(replacedSource->source);
         source->device = device;
         device->addOutput(port, true);
         if (captureInput_)
             port->connect(captureInput_);
+        Source* made = source.get();
+        port->setConnectionHook([this, made] {
+            if (!made->subscribed)
+                made->subscribed = sequencer_->subscribe(made->address);
+        });
         receiving_->add(source.get());
         sources_.push_back(std::move(source));
     }
@@ -1185,7 +1227,9 @@ void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destinati
         }
         Source& source = **it;
         receiving_->remove(&source);
-        sequencer_->unsubscribe(source.address);
+        static_cast<AlsaSourcePort*>(source.source.getPort())->setConnectionHook(nullptr);
+        if (source.subscribed)
+            sequencer_->unsubscribe(source.address);
         // A source registered anew for the port takes the keys over only once the port is
         // subscribed again; else, before its connections go, those it left sounding or recording
         // get the releases.
@@ -1350,8 +1394,11 @@ void PAlsaMidiPorts::runInput()
     pollfd descriptors[kMaxDescriptors + 1];
     descriptors[0] = {wake_, POLLIN, 0};
     const int32_t count = 1 + std::max(0, sequencer_->fillDescriptors(descriptors + 1, kMaxDescriptors));
+    // Without the wake-up descriptor (none could be made, the open-file limit reached) nothing
+    // would end a wait for input at the stop: the wait then ends every little while to look.
+    const int timeout = wake_ >= 0 ? -1 : kStopLookMs;
     while (!stopping_) {
-        if (poll(descriptors, static_cast<nfds_t>(count), -1) < 0 && errno != EINTR)
+        if (poll(descriptors, static_cast<nfds_t>(count), timeout) < 0 && errno != EINTR)
             break;
         if (stopping_)
             break;

@@ -125,7 +125,7 @@ PAudioSystemController::PAudioSystemController()
         compensation->setInt(deck->hasEngineFlag(VstDeck::kRecordLatencyCompensation) ? 1 : 0);
         shift->setInt(deck->getRecordShiftSamples());
         VstProcessRoot* root = deck->getProcessRoot();
-        multi->setInt(root && root->isMultiprocessing() ? 1 : 0);
+        multi->setInt(root && root->isMultiprocessingChosen() ? 1 : 0);
     }
     multi->enable(canMultiProcess());
     if (PVelkorManager* manager = PVelkorManager::instance())
@@ -290,14 +290,14 @@ void PAudioSystemController::apply()
     VstProcessRoot* root = deck->getProcessRoot();
     if (canMultiProcess() && root) {
         const bool on = multi->getInt() != 0;
-        if (on != root->isMultiprocessing()) {
+        if (on != root->isMultiprocessingChosen()) {
             const bool switched = root->setMultiprocessing(on);
             root->processPendingRestarts();
             // A switch that gave up on a thread inside the graph is said, and the page shows
             // the state the engine runs in.
             if (!switched) {
                 showAlert(UTranslator::translateText(u"Multi-processing could not be switched."), kAlertWarning);
-                multi->setInt(root->isMultiprocessing() ? 1 : 0);
+                multi->setInt(root->isMultiprocessingChosen() ? 1 : 0);
             }
         }
     } else {

@@ -1342,7 +1342,7 @@ void VstDeck::storeSettings()
     if (!root_)
         return;
     if (root_->canUseMultiprocessing())
-        section->setInt("MultiProcessing", root_->isMultiprocessing() ? 1 : 0);
+        section->setInt("MultiProcessing", root_->isMultiprocessingChosen() ? 1 : 0);
     if (VstProcessRoot::hasSeveralProcessors())
         section->setInt("ReserveCPU", root_->isReserveProcessor() ? 1 : 0);
     section->setInt("DisableCpuEnergySaving", root_->isPowerScheme() ? 1 : 0);
@@ -1380,8 +1380,8 @@ void VstDeck::loadSettings()
         section->setInt("ReserveCPU", root_->isReserveProcessor() ? 1 : 0);
     if (root_->canUseMultiprocessing()) {
         const bool multi = !section->getIntChecked("MultiProcessing", value) || value != 0;
-        if (multi != root_->isMultiprocessing() && !root_->setMultiprocessing(multi))
-            section->setInt("MultiProcessing", root_->isMultiprocessing() ? 1 : 0);
+        if (multi != root_->isMultiprocessingChosen() && !root_->setMultiprocessing(multi))
+            section->setInt("MultiProcessing", root_->isMultiprocessingChosen() ? 1 : 0);
     }
     root_->setPowerScheme(section->getIntChecked("DisableCpuEnergySaving", value) && value != 0);
 }

@@ -290,7 +290,8 @@ VstRealtimeThread* VstProcessRoot::getWorker(int32_t index) const
 
 bool VstProcessRoot::setMultiprocessing(bool on)
 {
-    if (on == multiprocessing_)
+    // The workers chosen, not those whose threads the last restart could have.
+    if (on == isMultiprocessingChosen())
         return true;
     // The workers and the driver thread's processor go: no block may still be running on them.
     // A thread that stays inside keeps them, and the stop stays owed as a restart, which runs
@@ -357,6 +358,15 @@ void VstProcessRoot::setPowerScheme(bool on)
 }
 
 void VstProcessRoot::createWorkers(const std::vector<int32_t>& processorIndices)
+{
+    if (!releaseWorkers())
+        return;
+    const size_t count = std::min(processorIndices.size(), static_cast<size_t>(kMaxWorkers));
+    chosenWorkers_.assign(processorIndices.begin(), processorIndices.begin() + static_cast<std::ptrdiff_t>(count));
+    makeWorkers(chosenWorkers_);
+}
+
+void VstProcessRoot::makeWorkers(const std::vector<int32_t>& processorIndices)
 {
     if (!releaseWorkers())
         return;
@@ -1067,6 +1077,48 @@ void VstProcessRoot::restart(int32_t waitMs)
     }
     if (graphChanged_)
         runLatencyPass(topUnits);
+    // Workers whose threads the system refused at an earlier restart are tried again.
+    if (countWorkers() != static_cast<int32_t>(chosenWorkers_.size()))
+        makeWorkers(chosenWorkers_);
+    buildOrder(topUnits);
+    // A worker whose thread the system refused would leave its share of every slot undone and
+    // hold the driver thread at the barriers: the order is built again for the workers that
+    // started, down to the driver thread alone.
+    std::vector<int32_t> started;
+    while (!startWorkers(started)) {
+        if (!endWorkers(getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000)) {
+            std::fprintf(stderr,
+                         "Vorn: a real-time worker has not ended %d ms after its order was given up; processing "
+                         "stays stopped.\n",
+                         leaveLimitMs_);
+            orderLeft_.store(false);
+            restartOwed_ = true;
+            requestRestart();
+            return;
+        }
+        releaseOrder();
+        makeWorkers(started);
+        buildOrder(topUnits);
+    }
+    stopped_.store(false);
+    ++restarts_;
+    start();
+    choosePrefetching();
+    position_.store(0);
+    ringSlot_.store(0, std::memory_order_relaxed);
+    // The first blocks map through slices of the position they start at, whether or not the
+    // disk preloader has come round yet. Without a sample rate no position can be told in
+    // seconds: the slices of the project's start stand in, rather than a wait for slices that
+    // nothing would bring.
+    context_.refreshAndWait(sampleRate_ > 0.0 ? double(getProjectSamplePosition(true)) / sampleRate_ : 0.0, kSliceWaitMs);
+    --stopNesting_;
+    stopRequested_.store(false);
+    stopAcknowledged_.store(false);
+    stalled_.store(false);
+}
+
+void VstProcessRoot::buildOrder(const std::vector<VstProcessUnit*>& topUnits)
+{
     std::vector<VstProcessUnit*> main;
     std::vector<VstProcessUnit*> secondary;
     for (VstProcessUnit* unit : topUnits)
@@ -1102,32 +1154,25 @@ void VstProcessRoot::restart(int32_t waitMs)
         singleOrder_ = secondary;
         singleOrder_.insert(singleOrder_.end(), main.begin(), main.end());
     }
+}
 
-    stopped_.store(false);
-    ++restarts_;
-    start();
-    choosePrefetching();
-    position_.store(0);
-    ringSlot_.store(0, std::memory_order_relaxed);
-    // The first blocks map through slices of the position they start at, whether or not the
-    // disk preloader has come round yet. Without a sample rate no position can be told in
-    // seconds: the slices of the project's start stand in, rather than a wait for slices that
-    // nothing would bring.
-    context_.refreshAndWait(sampleRate_ > 0.0 ? double(getProjectSamplePosition(true)) / sampleRate_ : 0.0, kSliceWaitMs);
+bool VstProcessRoot::startWorkers(std::vector<int32_t>& started)
+{
+    started.clear();
+    std::vector<bool> running;
     for (const auto& worker : workers_) {
         worker->reset();
-        worker->start();
+        running.push_back(worker->start());
+        if (running.back())
+            started.push_back(worker->getProcessorIndex());
     }
     constexpr int64_t kWorkerStartLimitNs = 2000LL * 1000 * 1000;
     int64_t begin = getNanosecondClock();
-    for (const auto& worker : workers_) {
-        while (!worker->isRunning() && getNanosecondClock() - begin < kWorkerStartLimitNs)
+    for (size_t w = 0; w < workers_.size(); ++w) {
+        while (running[w] && !workers_[w]->isRunning() && getNanosecondClock() - begin < kWorkerStartLimitNs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    --stopNesting_;
-    stopRequested_.store(false);
-    stopAcknowledged_.store(false);
-    stalled_.store(false);
+    return started.size() == workers_.size();
 }
 
 void VstProcessRoot::runLatencyPass(const std::vector<VstProcessUnit*>& topUnits)

@@ -331,7 +331,10 @@ public:
     bool isStopped() const { return stopped_.load(); }
     // Not inside a block's processing.
     bool isBetweenBlocks() const { return !inProcess_.load(); }
+    // Whether workers are in use: not while the system refuses their threads.
     bool isMultiprocessing() const { return multiprocessing_; }
+    // Whether workers are chosen, in use or not: the setting kept and shown.
+    bool isMultiprocessingChosen() const { return !chosenWorkers_.empty(); }
     // Workers for the processors from 1 up that the process may use (at most 31), when there
     // are at least two; stops processing, and once no thread runs the order makes them and asks
     // for a restart; true. False, said on the error output, when a thread is still inside the
@@ -431,8 +434,17 @@ protected:
     // Only while no block runs.
     void setBlockSpread(BlockSpread spread) { blockSpread_ = spread; }
     // One worker per processor index (at most 31), pinned to it where the process may run on
-    // it; none ends multiprocessing.
+    // it; none ends multiprocessing. A restart that finds workers missing, refused by the system
+    // at an earlier one, makes these again.
     void createWorkers(const std::vector<int32_t>& processorIndices);
+    // The workers of createWorkers, or of the part of them whose threads started; the chosen
+    // ones stay as they were.
+    void makeWorkers(const std::vector<int32_t>& processorIndices);
+    // The processing order for the workers there are, from the top units.
+    void buildOrder(const std::vector<VstProcessUnit*>& topUnits);
+    // Starts every worker and waits until each started one runs; false when the system refused
+    // one its thread. The processor indices of those that started go to started.
+    bool startWorkers(std::vector<int32_t>& started);
     // False, with every worker kept, when one did not end in time.
     bool releaseWorkers();
     // Asks every worker to end and waits until they have, at most until the clock reads end (in
@@ -488,6 +500,8 @@ protected:
 
     std::vector<VstMpBarrierProcess*> barriers_;
     std::vector<std::unique_ptr<VstRealtimeThread>> workers_;
+    // The processor indices of the workers chosen, whether or not their threads could be had.
+    std::vector<int32_t> chosenWorkers_;
     VstProcessor* mainProcessor_ = nullptr;
     std::unique_ptr<ArrivalGate> slotGates_[8];
     ArrivalGate* gatePointers_[8] = {};

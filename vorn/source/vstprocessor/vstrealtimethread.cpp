@@ -34,11 +34,12 @@ void VstRealtimeThread::reset()
     slot_.store(0);
 }
 
-void VstRealtimeThread::start()
+bool VstRealtimeThread::start()
 {
     endRequested_.store(false);
     runner_ = std::make_unique<Runner>(name_.text8(), *this);
     runner_->start();
+    return runner_->getHandle() != 0;
 }
 
 void VstRealtimeThread::requestPriority(bool timeCritical)

@@ -42,8 +42,9 @@ public:
     // Slot back to 0.
     void reset();
     // Starts a new thread that sets the running flag and loops over the slots until an end is
-    // requested. Only once the last thread has ended.
-    void start();
+    // requested. Only once the last thread has ended. False when the system refused the thread
+    // (the thread limit reached, no room for its stack): then no loop runs.
+    bool start();
     // Asks the loop to end, also one that has not begun yet; the root then opens the gates so
     // that a loop asleep at one sees it.
     void requestEnd() { endRequested_.store(true); }

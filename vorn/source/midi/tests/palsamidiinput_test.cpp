@@ -3,7 +3,7 @@
 // register, go and come back to the ports connected to them, ports whose announcements a burst
 // or an overflow lost, a port changed while notes sound on it, keys held on a source that goes
 // or as the ports close, input lost to an overflow, hold pedals left down, closing while input
-// arrives, and ports whose threads cannot be made.
+// arrives, ports whose threads cannot be made and ports started at the open-file limit.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
@@ -19,11 +19,15 @@
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include "addressspacelimit.h"
+#include "openfilelimit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -869,8 +873,9 @@ TEST(PAlsaMidiSource, APedalHeldDownWhenItsReleaseIsLostGoesUpAfterTheKeys)
 
 // A source announced as changed registers anew. Still readable, its keys stay held: the note is
 // not cut while the key is down and its release, through the port registered anew, is the one
-// note-off. No longer readable, or its subscription refused, the source goes and releases them at
-// once, to the track listening thru it and to the capture alike.
+// note-off. No longer readable the source goes; its subscription refused, it stays registered
+// without input. Both release the keys at once, to the track listening thru it and to the
+// capture alike.
 TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
 {
     const struct
@@ -884,7 +889,7 @@ TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
     } cases[] = {
         {"still readable", test::kReadOnly, false, 1, {}, {{0x83, 60, 0}}},
         {"no longer readable", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, false, 0, {{0x83, 60, 0}}, {}},
-        {"subscription refused", test::kReadOnly, true, 0, {{0x83, 60, 0}}, {}},
+        {"subscription refused", test::kReadOnly, true, 1, {{0x83, 60, 0}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -909,8 +914,11 @@ TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
         EXPECT_EQ(ports->countSources(), c.sources);
         EXPECT_EQ(takeBytes(loopback), c.atChange);
         EXPECT_EQ(takeBytes(captured), c.atChange);
+        EXPECT_EQ(sequencer.isSubscribed(28, 0), c.sources == 1 && !c.refused);
         if (c.sources == 1) {
             ASSERT_EQ(listener->countConnections(), 1) << "the listener went back to the port registered anew";
+        }
+        if (c.sources == 1 && !c.refused) {
             ASSERT_TRUE(sequencer.post(test::noteFrom(28, 0, 0x83, 60, 0)));
             ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1 && captured.countQueued() == 1; }));
         }
@@ -922,6 +930,37 @@ TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
         PPortRegistry::instance().forgetWishesOf(listener.get());
         PPortRegistry::instance().forgetWishesOf(capture.get());
     }
+}
+
+// A source whose subscription another program refuses (the device held there) keeps its port
+// registered, and each connection made to the port tries the subscription again: once it is
+// granted, the input arrives.
+TEST(PAlsaMidiPorts, ASourceWhoseSubscriptionIsRefusedStaysAndIsSubscribedAtALaterConnection)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(27, 0, "Held", "Held Out", test::kReadOnly);
+    sequencer.refuseSubscriptions(true);
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &loopback));
+    {
+        PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+        EXPECT_EQ(ports.countSources(), 1);
+        EXPECT_FALSE(sequencer.isSubscribed(27, 0));
+        PPort* port = PPortRegistry::instance().findPeer(*listener, "Held", "Held Out");
+        ASSERT_NE(port, nullptr);
+        ASSERT_TRUE(listener->connect(port));
+        EXPECT_FALSE(sequencer.isSubscribed(27, 0)) << "still refused";
+        ASSERT_TRUE(listener->disconnect(port));
+
+        sequencer.refuseSubscriptions(false);
+        ASSERT_TRUE(listener->connect(port));
+        EXPECT_TRUE(sequencer.isSubscribed(27, 0));
+        ASSERT_TRUE(sequencer.post(test::noteFrom(27, 0, 0x91, 62, 80)));
+        ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1; }));
+        EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x91, 62, 80}}));
+    }
+    EXPECT_FALSE(sequencer.isSubscribed(27, 0)) << "closing unsubscribed";
+    PPortRegistry::instance().forgetWishesOf(listener.get());
 }
 
 // The program closes while a key held on a source sounds thru a track on a destination: the key
@@ -1006,6 +1045,54 @@ TEST(PAlsaMidiPorts, PortsWhoseThreadsCannotBeMadeRegisterNothingAndSaySo)
         PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
         EXPECT_EQ(ports.countSources(), 2);
         EXPECT_EQ(PPortRegistry::instance().countPorts(), before + 3);
+    });
+}
+
+// Ports started at the open-file limit get no descriptor to wake their input thread with: they
+// register and deliver input all the same, and their close still ends the input thread, which
+// would otherwise wait for input for ever. Twice without the limit first, the second time with
+// the port settings the first close stored, for the checked build's type checks.
+TEST(PAlsaMidiPorts, PortsStartedAtTheOpenFileLimitDeliverInputAndClose)
+{
+    runInFreshProcess([] {
+        for (int32_t pass = 0; pass < 3; ++pass) {
+            const bool limited = pass == 2;
+            SCOPED_TRACE(limited ? "at the limit" : "without a limit");
+            FakeSequencer sequencer;
+            sequencer.addPort(20, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+            const int32_t before = PPortRegistry::instance().countPorts();
+            ThreadRecorder recorder;
+            IPtr<PMidiInput> track = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Track In", &recorder));
+            std::unique_ptr<PAlsaMidiPorts> ports;
+            {
+                std::optional<vorn::testing::OpenFileLimit> limit;
+                if (limited) {
+                    limit.emplace(0);
+                    ASSERT_TRUE(limit->isSet());
+                }
+                ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+            }
+            EXPECT_EQ(ports->countSources(), 1);
+            EXPECT_EQ(PPortRegistry::instance().countPorts(), before + 2);
+            ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Keys", "Keys MIDI 1"));
+            ASSERT_TRUE(sequencer.post(test::noteFrom(20, 0, 0x90, 64, 90)));
+            EXPECT_TRUE(test::eventually([&] { return recorder.count.load() == 1; }));
+            std::atomic<bool> closed{false};
+            PAlsaMidiPorts* closing = ports.release();
+            std::thread closer([closing, &closed] {
+                delete closing;
+                closed.store(true);
+            });
+            const bool ended = test::eventually([&] { return closed.load(); });
+            EXPECT_TRUE(ended) << "the close still waits for the input thread";
+            if (!ended) {
+                closer.detach();
+                return;
+            }
+            closer.join();
+            EXPECT_EQ(PPortRegistry::instance().countPorts(), before);
+            PPortRegistry::instance().forgetWishesOf(track.get());
+        }
     });
 }
 

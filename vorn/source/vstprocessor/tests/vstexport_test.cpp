@@ -1208,24 +1208,31 @@ protected:
     // nothing delivers while the run holds this thread. Here it is delivered after the run, and
     // a run that the driver's stop cut short is taken again. So is a real-time run that failed
     // while the busy machine held the null device back past a buffer: the driver reports that as
-    // an overload, which fails the run as it should, though the test overloaded nothing.
-    std::vector<float> exportTo(const char* suffix, double start, double end, bool realTime, bool& done)
+    // an overload, which fails the run as it should, though the test overloaded nothing. A run the
+    // test overloads on purpose (overloaded) fails once its overload is reported, whatever the
+    // busy machine did besides: it is taken again only when its overload never came (the driver
+    // stopped, or reported an overload of its own, first) or the run timed out.
+    std::vector<float> exportTo(const char* suffix, double start, double end, bool realTime, bool& done,
+                                bool overloaded = false)
     {
         constexpr int kAttempts = 4;
         for (int attempt = 1;; ++attempt) {
             const int64_t stalls = root_->countStalls();
             const int64_t reports = counting_.countOverloadReports();
             overload_.reported.store(0);
-            std::vector<float> frames = exportOnce(suffix, start, end, realTime, done);
+            bool cancelled = false;
+            std::vector<float> frames = exportOnce(suffix, start, end, realTime, done, &cancelled);
             FMessenger::instance()->deliverPostedMessages();
             const bool stalled = root_->countStalls() != stalls;
-            if (!stalled && (done || !realTime || counting_.countOverloadReports() == reports))
-                return frames;
-            EXPECT_LT(attempt, kAttempts) << "the driver stopped or reported an overload in every run";
             if (stalled) {
                 EXPECT_TRUE(testing::deliverUntil([&] { return component_.get()->isRunning(); }))
                     << "the stopped device is restarted";
             }
+            const bool spoilt = overloaded ? overload_.reported.load() == 0 || cancelled
+                                           : stalled || (realTime && !done && counting_.countOverloadReports() != reports);
+            if (!spoilt)
+                return frames;
+            EXPECT_LT(attempt, kAttempts) << "the driver stopped or reported an overload in every run";
             if (attempt == kAttempts)
                 return frames;
         }
@@ -1316,7 +1323,7 @@ TEST_F(VstExportRealTimeTest, OverloadAfterThePreRollFailsTheRunAndLeavesNoFile)
     overload_.mixer = mixer_;
     ASSERT_GE(VstProcessTimer::getInstance()->addClient(&overload_), 0);
     bool done = true;
-    const std::vector<float> frames = exportTo("realtime.wav", kStart, 3.0, true, done);
+    const std::vector<float> frames = exportTo("realtime.wav", kStart, 3.0, true, done, true);
     ASSERT_GT(overload_.reported.load(), 0);
     EXPECT_FALSE(done);
     EXPECT_TRUE(frames.empty());

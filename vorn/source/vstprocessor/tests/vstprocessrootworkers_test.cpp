@@ -12,6 +12,8 @@
 
 #include "base/fthread.h"
 
+#include "addressspacelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -897,6 +899,51 @@ TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)
     EXPECT_EQ(root->countBarriers(), 0);
     EXPECT_FALSE(root->isStalled());
     root->stopProcessing();
+}
+
+// Workers whose threads the system refuses (the thread limit reached, no room for their stacks)
+// would leave their shares of the order undone: the restart builds the order for the threads it
+// has, the driver thread alone here, and the blocks still render. A later restart, with threads
+// to be had again, makes the workers again and spreads the blocks over them.
+TEST(VstProcessRootWorkers, WorkersTheSystemRefusesAreLeftOutOfTheOrderAndTriedAgainAtTheNextRestart)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([] {
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setSampleRate(48000.0);
+        root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 48000.0));
+        auto source = IPtr<MixUnit>::adopt(new MixUnit(3, 1.0f));
+        auto out = IPtr<MixUnit>::adopt(new MixUnit(0, 0.5f));
+        root->addChild(source);
+        root->addChild(out);
+        out->feedFrom(source.get());
+        root->createWorkers({1, 2});
+        {
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(2) << 20);
+            ASSERT_TRUE(limit.isSet());
+            root->requestRestart();
+            root->processPendingRestarts();
+        }
+        EXPECT_EQ(root->countWorkers(), 0);
+        EXPECT_FALSE(root->isMultiprocessing());
+        EXPECT_TRUE(root->isMultiprocessingChosen()) << "the choice stays, to be stored and shown";
+        RootDriver driver(root);
+        for (int32_t b = 0; b < 10; ++b)
+            ASSERT_TRUE(driver.runBlock(int64_t(b) * kFrames)) << "block " << b;
+        EXPECT_EQ(out->processCount.load(), 10);
+        EXPECT_NE(out->samples[5], 0.0f);
+
+        root->stopProcessing();
+        root->requestRestart();
+        root->processPendingRestarts();
+        ASSERT_EQ(root->countWorkers(), 2);
+        EXPECT_TRUE(root->isMultiprocessing());
+        for (int32_t w = 0; w < root->countWorkers(); ++w)
+            EXPECT_TRUE(root->getWorker(w)->isRunning()) << w;
+        for (int32_t b = 10; b < 20; ++b)
+            ASSERT_TRUE(driver.runBlock(int64_t(b) * kFrames)) << "block " << b;
+        EXPECT_EQ(out->processCount.load(), 20);
+        root->stopProcessing();
+    });
 }
 
 } // namespace

@@ -1247,8 +1247,10 @@ bool VstDeck::TransportListener::stop()
     VstProcessTimer* timer = VstProcessTimer::getInstance();
     timer->reset();
     timer->setSamplePosition(0);
-    owner_.setEngineFlag(kRefreshFileSystem, owner_.hasEngineFlag(kRecordingEnded));
-    owner_.setEngineFlag(kRecordingEnded, false);
+    // Taken in one step: a recording's end noted meanwhile on the GUI thread is not cleared
+    // unseen.
+    const bool recordingEnded = (owner_.engineFlags_.fetch_and(~kRecordingEnded) & kRecordingEnded) != 0;
+    owner_.setEngineFlag(kRefreshFileSystem, recordingEnded);
     owner_.updateAutoMonitoringAfterTransport();
     return true;
 }

@@ -309,9 +309,17 @@ public:
     IVstEngineMixer* getMixer() const { return mixer_; }
     VstProcessRoot* getProcessRoot() const { return root_; }
 
-    uint32_t getEngineFlags() const { return engineFlags_; }
-    bool hasEngineFlag(uint32_t flag) const { return (engineFlags_ & flag) != 0; }
-    void setEngineFlag(uint32_t flag, bool on) { engineFlags_ = on ? (engineFlags_ | flag) : (engineFlags_ & ~flag); }
+    // The flags change on the GUI thread and, at the transport's stop, on its "Timer" thread: each
+    // change touches only its own flags. Any thread; never waits.
+    uint32_t getEngineFlags() const { return engineFlags_.load(); }
+    bool hasEngineFlag(uint32_t flag) const { return (engineFlags_.load() & flag) != 0; }
+    void setEngineFlag(uint32_t flag, bool on)
+    {
+        if (on)
+            engineFlags_.fetch_or(flag);
+        else
+            engineFlags_.fetch_and(~flag);
+    }
     // Seconds of audio kept before the record start, 0 to 60. A time that changes the length of
     // the input channels' recorder rings sizes them anew under a stop of the processing root
     // (resizePreRecordRings); while takes run, or while a thread stays inside the order (of a
@@ -509,7 +517,7 @@ private:
     int32_t autoMonitoringMode_ = 0;
     int32_t recordMinutesLeft_ = 0;
     int64_t lastRecordSpaceCheckMs_ = 0;
-    uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
+    std::atomic<uint32_t> engineFlags_{kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive};
     bool restartPending_ = false;
     // A latency change held while takes record. Without a controller the end of the last take,
     // on the thread that ended it, takes it over.

@@ -1604,6 +1604,35 @@ TEST(VstDeck, OneObserverAtATime)
     EXPECT_EQ(deck->setObserver(second.get()), kResultOk);
 }
 
+// The transport's stop reaches the engine device on the transport's "Timer" thread (a thread of
+// the test's here) and turns an ended recording into a file-system refresh, while the GUI thread
+// changes the device's settings flags: neither thread's change of its own flags is lost to the
+// other's.
+TEST(VstDeck, AStopOnTheTimerThreadKeepsTheSettingsTheGuiThreadChangesMeanwhile)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ITransport& listener = deck->getTransportListener();
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> stops{0};
+    std::thread timer([&] {
+        while (!done.load()) {
+            listener.stop();
+            stops.fetch_add(1);
+        }
+    });
+    int32_t lost = 0;
+    for (int32_t i = 0; i < 200000 || stops.load() < 1000; ++i) {
+        const bool on = (i & 1) == 0;
+        deck->setEngineFlag(VstDeck::kAudioBoost, on);
+        if (deck->hasEngineFlag(VstDeck::kAudioBoost) != on)
+            ++lost;
+    }
+    done.store(true);
+    timer.join();
+    ASSERT_GE(stops.load(), 1000);
+    EXPECT_EQ(lost, 0) << "a setting the GUI thread changed was undone by the stop";
+}
+
 TEST(VstDeck, FollowsTheTransportWhileActive)
 {
     testing::SteppedTimerSource source;

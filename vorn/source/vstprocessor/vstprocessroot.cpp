@@ -1110,7 +1110,8 @@ void VstProcessRoot::restart(int32_t waitMs)
     // disk preloader has come round yet. Without a sample rate no position can be told in
     // seconds: the slices of the project's start stand in, rather than a wait for slices that
     // nothing would bring.
-    context_.refreshAndWait(sampleRate_ > 0.0 ? double(getProjectSamplePosition(true)) / sampleRate_ : 0.0, kSliceWaitMs);
+    const double firstSeconds = sampleRate_ > 0.0 ? double(getProjectSamplePosition(true)) / sampleRate_ : 0.0;
+    context_.refreshAndWait(firstSeconds, kSliceWaitMs);
     --stopNesting_;
     stopRequested_.store(false);
     stopAcknowledged_.store(false);

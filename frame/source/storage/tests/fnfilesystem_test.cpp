@@ -570,7 +570,8 @@ TEST(FNFileSystem, AMoveAcrossFileSystemsStoppedPartWayLeavesNoFileAtTheDestinat
     struct stat there;
     if (::mkdtemp(other.data()) == nullptr)
         GTEST_SKIP() << "no folder in /dev/shm";
-    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
+    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0
+        || here.st_dev == there.st_dev) {
         std::filesystem::remove_all(other);
         GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
     }
@@ -612,7 +613,8 @@ TEST(FNFileSystem, AMoveAcrossFileSystemsKeepsTheModeAndTheExtendedAttributes)
     struct stat there;
     if (::mkdtemp(other.data()) == nullptr)
         GTEST_SKIP() << "no folder in /dev/shm";
-    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
+    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0
+        || here.st_dev == there.st_dev) {
         std::filesystem::remove_all(other);
         GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
     }

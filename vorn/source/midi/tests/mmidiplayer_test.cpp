@@ -467,7 +467,8 @@ TEST_F(PlayerTest, AMessageAtANotesStartPlaysAheadOfTheNote)
         {"controller", [] { return new MMidiController(7, 100); }},
         {"pitch bend", [] { return new MMidiPitchBend(9000); }},
         {"channel pressure", [] { return new MMidiAfterTouch(90); }},
-        {"system exclusive", [&reset] { return new MMidiSysex(reset.data(), int32_t(reset.size()), int32_t(reset.size())); }},
+        {"system exclusive",
+         [&reset] { return new MMidiSysex(reset.data(), int32_t(reset.size()), int32_t(reset.size())); }},
     };
     // 0.5 is where the locate's look-ahead ends and the first refill begins.
     for (const double at : {0.5, 0.6}) {

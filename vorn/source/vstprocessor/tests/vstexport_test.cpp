@@ -1228,8 +1228,9 @@ protected:
                 EXPECT_TRUE(testing::deliverUntil([&] { return component_.get()->isRunning(); }))
                     << "the stopped device is restarted";
             }
+            const bool reported = counting_.countOverloadReports() != reports;
             const bool spoilt = overloaded ? overload_.reported.load() == 0 || cancelled
-                                           : stalled || (realTime && !done && counting_.countOverloadReports() != reports);
+                                           : stalled || (realTime && !done && reported);
             if (!spoilt)
                 return frames;
             EXPECT_LT(attempt, kAttempts) << "the driver stopped or reported an overload in every run";

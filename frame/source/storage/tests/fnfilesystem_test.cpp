@@ -559,22 +559,32 @@ TEST(FNFileSystem, MoveRefusesAnExistingDestination)
     EXPECT_EQ(a->compare(temp.path("c")), 0);
 }
 
+// A new folder in /dev/shm where that lies on another file system than the temporary folder,
+// else an empty path.
+std::string folderOnAnotherFileSystem(const TempFolder& temp)
+{
+    std::string other = "/dev/shm/vorn-move-XXXXXX";
+    if (::mkdtemp(other.data()) == nullptr)
+        return {};
+    struct stat here;
+    struct stat there;
+    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0
+        || here.st_dev == there.st_dev) {
+        std::filesystem::remove_all(other);
+        return {};
+    }
+    return other;
+}
+
 // A move to another file system copies the file: a writer stopped part way through the copy (a
 // crash, here the signal of a file-size limit) leaves no cut file under the destination's name,
 // which would pass for the moved file and refuse the move's next try.
 TEST(FNFileSystem, AMoveAcrossFileSystemsStoppedPartWayLeavesNoFileAtTheDestination)
 {
     TempFolder temp;
-    std::string other = "/dev/shm/vorn-move-XXXXXX";
-    struct stat here;
-    struct stat there;
-    if (::mkdtemp(other.data()) == nullptr)
-        GTEST_SKIP() << "no folder in /dev/shm";
-    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0
-        || here.st_dev == there.st_dev) {
-        std::filesystem::remove_all(other);
-        GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
-    }
+    const std::string other = folderOnAnotherFileSystem(temp);
+    if (other.empty())
+        GTEST_SKIP() << "no folder in /dev/shm on another file system than the temporary folder's";
     const std::string source = other + "/take.wav";
     const std::string content(256 * 1024, 'w');
     {
@@ -608,16 +618,9 @@ TEST(FNFileSystem, AMoveAcrossFileSystemsStoppedPartWayLeavesNoFileAtTheDestinat
 TEST(FNFileSystem, AMoveAcrossFileSystemsKeepsTheModeAndTheExtendedAttributes)
 {
     TempFolder temp;
-    std::string other = "/dev/shm/vorn-move-XXXXXX";
-    struct stat here;
-    struct stat there;
-    if (::mkdtemp(other.data()) == nullptr)
-        GTEST_SKIP() << "no folder in /dev/shm";
-    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0
-        || here.st_dev == there.st_dev) {
-        std::filesystem::remove_all(other);
-        GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
-    }
+    const std::string other = folderOnAnotherFileSystem(temp);
+    if (other.empty())
+        GTEST_SKIP() << "no folder in /dev/shm on another file system than the temporary folder's";
     const std::string source = other + "/take.wav";
     std::ofstream(source) << "take";
     ASSERT_EQ(::chmod(source.c_str(), 0664), 0);

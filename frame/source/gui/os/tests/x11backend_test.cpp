@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <clocale>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -951,6 +952,50 @@ TEST_F(X11DisplayOnItsOwnServer, KeypadKeysAreToldFromTheKeysWhoseVirtualKeysThe
     }
 }
 
+namespace {
+
+// Maps each symbol onto a key of the server's map that holds none, before the display opens;
+// the keys, fewer where the map has too few free.
+std::vector<KeyCode> mapOntoFreeKeys(Display* other, std::initializer_list<KeySym> symbols)
+{
+    int lowest = 0;
+    int highest = 0;
+    XDisplayKeycodes(other, &lowest, &highest);
+    std::vector<KeyCode> free;
+    for (int code = highest; code >= lowest && free.size() < symbols.size(); --code) {
+        int perCode = 0;
+        KeySym* held = XGetKeyboardMapping(other, KeyCode(code), 1, &perCode);
+        bool none = true;
+        for (int i = 0; i < perCode; ++i)
+            none = none && held[i] == NoSymbol;
+        XFree(held);
+        if (none)
+            free.push_back(KeyCode(code));
+    }
+    for (size_t i = 0; i < free.size(); ++i)
+        XChangeKeyboardMapping(other, free[i], 1, const_cast<KeySym*>(symbols.begin() + i), 1);
+    XSync(other, False);
+    return free;
+}
+
+// Presses the keys in turn on the window, sent from the other connection.
+void pressKeys(Display* other, Window window, std::initializer_list<KeyCode> codes)
+{
+    for (KeyCode code : codes) {
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.display = other;
+        key.xkey.window = window;
+        key.xkey.root = DefaultRootWindow(other);
+        key.xkey.keycode = code;
+        key.xkey.same_screen = True;
+        XSendEvent(other, window, False, KeyPressMask, &key);
+    }
+    XSync(other, False);
+}
+
+} // namespace
+
 // The compose table of the C locale holds only Latin-1: a dead caron and c gave no character
 // there, and a dead acute and c gave the cedilla.
 TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
@@ -960,25 +1005,8 @@ TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
         GTEST_SKIP() << "no locale can be generated on this machine";
     // Two keys that hold no symbol become the dead keys and the letter, before the display opens.
     Display* other = server.connection();
-    int lowest = 0;
-    int highest = 0;
-    XDisplayKeycodes(other, &lowest, &highest);
-    std::vector<KeyCode> free;
-    for (int code = highest; code >= lowest && free.size() < 3; --code) {
-        int perCode = 0;
-        KeySym* symbols = XGetKeyboardMapping(other, KeyCode(code), 1, &perCode);
-        bool none = true;
-        for (int i = 0; i < perCode; ++i)
-            none = none && symbols[i] == NoSymbol;
-        XFree(symbols);
-        if (none)
-            free.push_back(KeyCode(code));
-    }
+    const std::vector<KeyCode> free = mapOntoFreeKeys(other, {XK_dead_caron, XK_dead_acute, XK_c});
     ASSERT_EQ(free.size(), 3u) << "the server's key map has no three free keys";
-    const KeySym symbols[] = {XK_dead_caron, XK_dead_acute, XK_c};
-    for (size_t i = 0; i < 3; ++i)
-        XChangeKeyboardMapping(other, free[i], 1, const_cast<KeySym*>(&symbols[i]), 1);
-    XSync(other, False);
 
     display.reset();
     testing::EnvironmentSetting all("LC_ALL", czech.name());
@@ -998,17 +1026,7 @@ TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
     } cases[] = {{free[0], U'\u010D'}, {free[1], U'\u0107'}};
     for (const auto& c : cases) {
         painter.keys.clear();
-        for (KeyCode code : {c.dead, free[2]}) {
-            XEvent key{};
-            key.xkey.type = KeyPress;
-            key.xkey.display = other;
-            key.xkey.window = Window(window->nativeHandle());
-            key.xkey.root = DefaultRootWindow(other);
-            key.xkey.keycode = code;
-            key.xkey.same_screen = True;
-            XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
-        }
-        XSync(other, False);
+        pressKeys(other, Window(window->nativeHandle()), {c.dead, free[2]});
         const auto typed = [&] {
             return std::find_if(painter.keys.begin(), painter.keys.end(),
                                 [](const OsKeyEvent& e) { return e.down && e.character != 0; });
@@ -1027,25 +1045,8 @@ TEST_F(X11DisplayOnItsOwnServer, EveryCharacterAnInputMethodCommitsForAKeyIsType
     if (!english.isMade())
         GTEST_SKIP() << "no locale can be generated on this machine";
     Display* other = server.connection();
-    int lowest = 0;
-    int highest = 0;
-    XDisplayKeycodes(other, &lowest, &highest);
-    std::vector<KeyCode> free;
-    for (int code = highest; code >= lowest && free.size() < 4; --code) {
-        int perCode = 0;
-        KeySym* symbols = XGetKeyboardMapping(other, KeyCode(code), 1, &perCode);
-        bool none = true;
-        for (int i = 0; i < perCode; ++i)
-            none = none && symbols[i] == NoSymbol;
-        XFree(symbols);
-        if (none)
-            free.push_back(KeyCode(code));
-    }
+    const std::vector<KeyCode> free = mapOntoFreeKeys(other, {XK_dead_acute, XK_F20, XK_F21, XK_F22});
     ASSERT_EQ(free.size(), 4u) << "the server's key map has no four free keys";
-    const KeySym symbols[] = {XK_dead_acute, XK_F20, XK_F21, XK_F22};
-    for (size_t i = 0; i < 4; ++i)
-        XChangeKeyboardMapping(other, free[i], 1, const_cast<KeySym*>(&symbols[i]), 1);
-    XSync(other, False);
 
     const struct
     {
@@ -1078,17 +1079,7 @@ TEST_F(X11DisplayOnItsOwnServer, EveryCharacterAnInputMethodCommitsForAKeyIsType
     ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     for (size_t i = 0; i < std::size(cases); ++i) {
         painter.keys.clear();
-        for (KeyCode code : {free[0], free[i + 1]}) {
-            XEvent key{};
-            key.xkey.type = KeyPress;
-            key.xkey.display = other;
-            key.xkey.window = Window(window->nativeHandle());
-            key.xkey.root = DefaultRootWindow(other);
-            key.xkey.keycode = code;
-            key.xkey.same_screen = True;
-            XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
-        }
-        XSync(other, False);
+        pressKeys(other, Window(window->nativeHandle()), {free[0], free[i + 1]});
         const auto typed = [&] {
             std::u32string text;
             for (const OsKeyEvent& e : painter.keys)

@@ -52,6 +52,26 @@
 namespace vorn {
 namespace {
 
+// A MIDI input of the owner, as the system's ports are.
+PMidiInput* addSystemInput(PMidiDevice& owner, const char* name)
+{
+    auto* port = new PMidiInput(&owner, name, nullptr);
+    port->setSubType("system");
+    EXPECT_TRUE(owner.addInput(port, true));
+    return port;
+}
+
+// Ticks the port's row in one of the dialog's port selectors.
+void choosePort(UView* selector, PPort* port)
+{
+    auto* def = static_cast<PMidiPortSelectionDef*>(static_cast<PMidiPortSelector*>(selector)->getDefinition());
+    for (int32_t row = 0; row < def->getPortCount(); row++) {
+        if (def->getPort(row) == port) {
+            EXPECT_TRUE(def->editCell(URect(0, 0, 25, 16), 0, row, false));
+        }
+    }
+}
+
 struct SyncSetup : testing::TransportFixtureOn<shelltest::ShellTest>
 {
     TransportDevice* device = nullptr;
@@ -414,16 +434,10 @@ TEST_F(SyncSetup, AChoiceAmongThePresentPortsKeepsAStoredPortThatIsUnplugged)
 {
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
     IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Kept Synth"));
-    const auto addPort = [](PMidiDevice& owner, const char* name) {
-        auto* port = new PMidiInput(&owner, name, nullptr);
-        port->setSubType("system");
-        EXPECT_TRUE(owner.addInput(port, true));
-        return port;
-    };
-    PMidiInput* present = addPort(*synth, "Kept Present");
-    PMidiInput* chosen = addPort(*synth, "Kept Chosen");
+    PMidiInput* present = addSystemInput(*synth, "Kept Present");
+    PMidiInput* chosen = addSystemInput(*synth, "Kept Chosen");
     IPtr<PMidiDevice> box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Kept Box"));
-    PMidiInput* unplugged = addPort(*box, "Kept Box In");
+    PMidiInput* unplugged = addSystemInput(*box, "Kept Box In");
     writePortList({present, unplugged}, "Transport", "MTCSendPorts");
     writePortList({unplugged}, "Transport", "MCLSendPorts");
     box->removeInput(unplugged);
@@ -445,12 +459,7 @@ TEST_F(SyncSetup, AChoiceAmongThePresentPortsKeepsAStoredPortThatIsUnplugged)
             views.push_back(dialog->createView(&node, nullptr));
             ASSERT_NE(views.back(), nullptr) << name;
         }
-        auto* def = static_cast<PMidiPortSelectionDef*>(static_cast<PMidiPortSelector*>(views[0])->getDefinition());
-        for (int32_t row = 0; row < def->getPortCount(); row++) {
-            if (def->getPort(row) == chosen) {
-                EXPECT_TRUE(def->editCell(URect(0, 0, 25, 16), 0, row, false));
-            }
-        }
+        choosePort(views[0], chosen);
         dialog->getValue("machmidi")->editInt(1);
         FMessage ok("modal apply");
         dialog->notify(&ok);
@@ -458,7 +467,7 @@ TEST_F(SyncSetup, AChoiceAmongThePresentPortsKeepsAStoredPortThatIsUnplugged)
             view->release();
     }
     box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Kept Box"));
-    PMidiInput* back = addPort(*box, "Kept Box In");
+    PMidiInput* back = addSystemInput(*box, "Kept Box In");
     for (const auto& [key, expected] : {std::pair{"MTCSendPorts", std::vector<PPort*>{present, chosen, back}},
                                         std::pair{"MCLSendPorts", std::vector<PPort*>{back}}}) {
         std::vector<PPort*> ports;
@@ -480,15 +489,9 @@ TEST_F(SyncSetup, APortUnpluggedWhileShownAsChosenStaysInTheStoredList)
 {
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
     IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Synth"));
-    const auto addPort = [](PMidiDevice& owner, const char* name) {
-        auto* port = new PMidiInput(&owner, name, nullptr);
-        port->setSubType("system");
-        EXPECT_TRUE(owner.addInput(port, true));
-        return port;
-    };
-    PMidiInput* chosen = addPort(*synth, "Shown Chosen");
+    PMidiInput* chosen = addSystemInput(*synth, "Shown Chosen");
     IPtr<PMidiDevice> box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Box"));
-    PMidiInput* unplugged = addPort(*box, "Shown Box In");
+    PMidiInput* unplugged = addSystemInput(*box, "Shown Box In");
     writePortList({unplugged}, "Transport", "MTCSendPorts");
     auto* mtc = new TMTCGenerator(transport.get());
     ASSERT_TRUE(studio->addDevice(mtc, 0));
@@ -504,18 +507,13 @@ TEST_F(SyncSetup, APortUnpluggedWhileShownAsChosenStaysInTheStoredList)
         ASSERT_NE(view, nullptr);
         box->removeInput(unplugged);
         box = nullptr;
-        auto* def = static_cast<PMidiPortSelectionDef*>(static_cast<PMidiPortSelector*>(view)->getDefinition());
-        for (int32_t row = 0; row < def->getPortCount(); row++) {
-            if (def->getPort(row) == chosen) {
-                EXPECT_TRUE(def->editCell(URect(0, 0, 25, 16), 0, row, false));
-            }
-        }
+        choosePort(view, chosen);
         FMessage ok("modal apply");
         dialog->notify(&ok);
         view->release();
     }
     box = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Shown Box"));
-    PMidiInput* back = addPort(*box, "Shown Box In");
+    PMidiInput* back = addSystemInput(*box, "Shown Box In");
     std::vector<PPort*> ports;
     readPortList(ports, "Transport", "MTCSendPorts");
     std::sort(ports.begin(), ports.end());

@@ -711,13 +711,21 @@ FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
         // A FIFO or a socket is refused, which would hold the open until a writer (or a reader)
         // came, and so is a device to be read, which may read without end; a device may be
         // written in place. Opened without waiting, the entry is told by the descriptor, and one
-        // that cannot be opened so by its name.
+        // that cannot be opened so by its name. A plain file another holds a lease on (a file
+        // server sharing it) is opened again, waiting for the lease to be given up.
         fd = ::open(text, flags | O_NONBLOCK);
         if (fd < 0) {
-            const int failure = errno;
+            int failure = errno;
             struct stat named;
-            errno = ::stat(text, &named) == 0 && refusesStreams(named.st_mode, mode) ? EPERM : failure;
-            return false;
+            const bool found = ::stat(text, &named) == 0;
+            if (failure == EWOULDBLOCK && found && S_ISREG(named.st_mode)) {
+                fd = ::open(text, flags);
+                failure = errno;
+            }
+            if (fd < 0) {
+                errno = found && refusesStreams(named.st_mode, mode) ? EPERM : failure;
+                return false;
+            }
         }
         struct stat info;
         int kind = 0;

@@ -85,7 +85,8 @@ public:
     // a device or a socket at the name is not replaced: EPERM.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
     // A URL of another scheme asked for reading only is opened by openUrlStream. A FIFO or a
-    // socket, and a device with read access, is refused at once: EPERM.
+    // socket, and a device with read access, is refused at once: EPERM. A plain file another
+    // holds a lease on is opened once the lease is given up, as the system opens it.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     // A stream of openUrlStream is closed by its URL's handler, which drops its own reference.
     // False when a replacing stream could not put its file in place or a handler's close failed.

@@ -40,6 +40,8 @@ bool followLinksToEntry(std::string& path);
 // extended attributes (an access list among them) where the file system keeps them and the user
 // may set them, and its mode. Failures leave the new file as it was made. Any thread.
 void keepAttributesOf(int fd, const char* original, const struct stat& old);
+// As above, of the file open at the descriptor original, which need have no name.
+void keepAttributesOf(int fd, int original, const struct stat& old);
 
 // Gives the entry at the native path "from" the native path "to" where no entry has that
 // name; false with errno, an existing entry left as it was. Where the file system has no move

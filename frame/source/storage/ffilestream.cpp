@@ -209,10 +209,8 @@ bool FFileStream::moveToNewTemporary()
     const int fd = createTemporaryBeside(targetPath_, fresh, held.st_mode & 0666);
     if (fd < 0)
         return false;
-    ::fchmod(fd, held.st_mode & 07777);
-    if (::fchown(fd, held.st_uid, held.st_gid) != 0) {
-        // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
-    }
+    // The lost temporary was given what the file it replaces has; the new one takes it over.
+    keepAttributesOf(fd, fd_, held);
     char piece[65536];
     bool copied = true;
     for (off_t at = 0; copied;) {

@@ -431,32 +431,51 @@ bool followLinksToEntry(std::string& target)
     }
 }
 
-void keepAttributesOf(int fd, const char* original, const struct stat& old)
+namespace {
+
+// keepAttributesOf, the original's extended attributes listed and read by the functions given.
+template <class List, class Get> void keepAttributes(int fd, const struct stat& old, List list, Get get)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         // Another owner cannot be kept by an ordinary user; the file becomes the writer's.
     }
     std::vector<char> names(4096);
-    ssize_t length = ::listxattr(original, names.data(), names.size());
+    ssize_t length = list(names.data(), names.size());
     if (length < 0 && errno == ERANGE) {
-        const ssize_t needed = ::listxattr(original, nullptr, 0);
+        const ssize_t needed = list(nullptr, 0);
         names.resize(size_t(std::max<ssize_t>(needed, 0)));
-        length = needed > 0 ? ::listxattr(original, names.data(), names.size()) : needed;
+        length = needed > 0 ? list(names.data(), names.size()) : needed;
     }
     std::vector<char> value;
     for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
         const char* name = names.data() + at;
-        const ssize_t size = ::getxattr(original, name, nullptr, 0);
+        const ssize_t size = get(name, nullptr, 0);
         if (size < 0)
             continue;
         value.resize(size_t(size));
-        const ssize_t got = ::getxattr(original, name, value.data(), value.size());
+        const ssize_t got = get(name, value.data(), value.size());
         if (got >= 0 && ::fsetxattr(fd, name, value.data(), size_t(got), 0) != 0) {
             // One the user may not set (a security label) is left as the system made it.
         }
     }
     // Last, so that neither a change of owner nor an access list changes the mode after it.
     ::fchmod(fd, old.st_mode & 07777);
+}
+
+} // namespace
+
+void keepAttributesOf(int fd, const char* original, const struct stat& old)
+{
+    keepAttributes(
+        fd, old, [original](char* names, size_t size) { return ::listxattr(original, names, size); },
+        [original](const char* name, void* value, size_t size) { return ::getxattr(original, name, value, size); });
+}
+
+void keepAttributesOf(int fd, int original, const struct stat& old)
+{
+    keepAttributes(
+        fd, old, [original](char* names, size_t size) { return ::flistxattr(original, names, size); },
+        [original](const char* name, void* value, size_t size) { return ::fgetxattr(original, name, value, size); });
 }
 
 bool syncFolderOf(const char* path)
@@ -725,13 +744,21 @@ FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
         // A FIFO or a socket is refused, which would hold the open until a writer (or a reader)
         // came, and so is a device to be read, which may read without end; a device may be
         // written in place. Opened without waiting, the entry is told by the descriptor, and one
-        // that cannot be opened so by its name.
+        // that cannot be opened so by its name. A plain file another holds a lease on (a file
+        // server sharing it) is opened again, waiting for the lease to be given up.
         fd = ::open(text, flags | O_NONBLOCK);
         if (fd < 0) {
-            const int failure = errno;
+            int failure = errno;
             struct stat named;
-            errno = ::stat(text, &named) == 0 && refusesStreams(named.st_mode, mode) ? EPERM : failure;
-            return false;
+            const bool found = ::stat(text, &named) == 0;
+            if (failure == EWOULDBLOCK && found && S_ISREG(named.st_mode)) {
+                fd = ::open(text, flags);
+                failure = errno;
+            }
+            if (fd < 0) {
+                errno = found && refusesStreams(named.st_mode, mode) ? EPERM : failure;
+                return false;
+            }
         }
         struct stat info;
         int kind = 0;

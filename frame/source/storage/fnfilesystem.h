@@ -40,6 +40,8 @@ bool followLinksToEntry(std::string& path);
 // extended attributes (an access list among them) where the file system keeps them and the user
 // may set them, and its mode. Failures leave the new file as it was made. Any thread.
 void keepAttributesOf(int fd, const char* original, const struct stat& old);
+// As above, of the file open at the descriptor original, which need have no name.
+void keepAttributesOf(int fd, int original, const struct stat& old);
 
 // Gives the entry at the native path "from" the native path "to" where no entry has that
 // name; false with errno, an existing entry left as it was. Where the file system has no move
@@ -85,7 +87,8 @@ public:
     // a device or a socket at the name is not replaced: EPERM.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
     // A URL of another scheme asked for reading only is opened by openUrlStream. A FIFO or a
-    // socket, and a device with read access, is refused at once: EPERM.
+    // socket, and a device with read access, is refused at once: EPERM. A plain file another
+    // holds a lease on is opened once the lease is given up, as the system opens it.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     // A stream of openUrlStream is closed by its URL's handler, which drops its own reference.
     // False when a replacing stream could not put its file in place or a handler's close failed.

@@ -42,6 +42,13 @@ double endOf(const PMidiEvent& event)
     return event.endsAtItsLength() ? event.getEnd() : kForGood;
 }
 
+// Whether a note of the start and end sounds at the time (a negative time: at all). A note ended
+// at its own time never sounds; one that starts after the time does not yet.
+bool soundsAt(double start, double end, double time)
+{
+    return end != kSilent && end > start && (time < 0.0 || (start <= time && end > time));
+}
+
 void queueNow(PEventQueue& into, uint8_t status, uint8_t data1, uint8_t data2, int32_t& count)
 {
     auto* event = new PMidiEvent(status, data1, data2);
@@ -89,6 +96,8 @@ void MMidiChannelState::reset()
         for (int32_t pitch = 0; pitch < kNotes; ++pitch) {
             noteStart_[channel][pitch] = kSilent;
             noteEnd_[channel][pitch] = kSilent;
+            earlierStart_[channel][pitch] = kSilent;
+            earlierEnd_[channel][pitch] = kSilent;
         }
         for (double& rest : restFrom_[channel])
             rest = kSilent;
@@ -114,15 +123,22 @@ void MMidiChannelState::noteSent(const PMidiEvent& event)
         if (event.getData2() != 0) {
             const double end = endOf(event);
             if (end > noteEnd_[channel][data1]) {
+                // A repeat handed over ahead leaves the note before it sounding until its end.
+                if (noteEnd_[channel][data1] != kSilent && noteStart_[channel][data1] < event.getTime()) {
+                    earlierStart_[channel][data1] = noteStart_[channel][data1];
+                    earlierEnd_[channel][data1] = noteEnd_[channel][data1];
+                }
                 noteStart_[channel][data1] = event.getTime();
                 noteEnd_[channel][data1] = end;
             }
             break;
         }
         noteEnd_[channel][data1] = kSilent;
+        earlierEnd_[channel][data1] = kSilent;
         break;
     case kNoteOff:
         noteEnd_[channel][data1] = kSilent;
+        earlierEnd_[channel][data1] = kSilent;
         break;
     default: {
         bool away = false;
@@ -137,10 +153,8 @@ bool MMidiChannelState::isSounding(int32_t channel, int32_t pitch, double time) 
 {
     if (channel < 0 || channel >= kChannels || pitch < 0 || pitch >= kNotes)
         return false;
-    // A note ended at its own time never sounds; one that starts after the time does not yet.
-    const double start = noteStart_[channel][pitch];
-    const double end = noteEnd_[channel][pitch];
-    return end != kSilent && end > start && (time < 0.0 || (start <= time && end > time));
+    return soundsAt(noteStart_[channel][pitch], noteEnd_[channel][pitch], time) ||
+           soundsAt(earlierStart_[channel][pitch], earlierEnd_[channel][pitch], time);
 }
 
 bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const
@@ -149,8 +163,12 @@ bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const
         return false;
     const int32_t channel = event.getStatus() & 0x0F;
     const int32_t pitch = event.getData1() & 0x7F;
-    return noteEnd_[channel][pitch] != kSilent && noteStart_[channel][pitch] == event.getTime() &&
-           noteEnd_[channel][pitch] == endOf(event);
+    const double end = endOf(event);
+    const auto matches = [&](double start, double sounding) {
+        return sounding != kSilent && start == event.getTime() && sounding == end;
+    };
+    return matches(noteStart_[channel][pitch], noteEnd_[channel][pitch]) ||
+           matches(earlierStart_[channel][pitch], earlierEnd_[channel][pitch]);
 }
 
 bool MMidiChannelState::isHeldAway(int32_t channel, int32_t place) const

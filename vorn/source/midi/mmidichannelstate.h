@@ -41,7 +41,8 @@ public:
     void reset();
     // Notes what the event leaves behind: a note-on with a velocity sounds until its end, as the
     // output ends it (one without length at its time, but for good when it is marked
-    // PMidiEvent::kImmediate), a note-off or a note-on of velocity 0 ends the note, pitch bend
+    // PMidiEvent::kImmediate), and a note of the key still sounding before its start sounds on
+    // to its own end; a note-off or a note-on of velocity 0 ends the key's notes, pitch bend
     // and channel pressure away from rest are remembered, and so is the sustain, sostenuto or
     // hold 2 pedal held down (64 or more), each until the time of the message that brings it
     // back to rest. Other messages change nothing.
@@ -49,8 +50,8 @@ public:
     // Whether the note sounds at the time (seconds; a negative time asks whether it sounds at
     // all): it has started by then and not yet ended. A note ended at its own time does not.
     bool isSounding(int32_t channel, int32_t pitch, double time) const;
-    // Whether the note-on is the one already sounding: the same note with the same start and
-    // end (a playback collected again hands it over once more).
+    // Whether the note-on is one already sounding: the same note with the same start and end
+    // (a playback collected again hands it over once more).
     bool isSoundingNote(const PMidiEvent& event) const;
     // Whether the channel holds the value at the place away from rest with no return to rest
     // handed over.
@@ -74,6 +75,10 @@ private:
     // The start and end of each sounding note; the end kSilent when it does not sound.
     double noteStart_[kChannels][kNotes];
     double noteEnd_[kChannels][kNotes];
+    // The note of the key that a later one, handed over ahead while it still sounds (a repeated
+    // note), took the place of: it sounds until its own end.
+    double earlierStart_[kChannels][kNotes];
+    double earlierEnd_[kChannels][kNotes];
     // What a channel holds away from rest, by place: the time of its return to rest after it
     // last moved away, kForGood while none was handed over, kSilent when at rest.
     double restFrom_[kChannels][kHeld];

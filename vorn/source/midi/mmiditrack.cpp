@@ -170,12 +170,13 @@ void MMidiTrack::listChannel(bool listed)
 bool MMidiTrack::setMidiChannelNumber(int32_t channel)
 {
     const int32_t number = channelOrAny(channel);
-    if (number == kAnyChannel || number == midiChannel_.load()) {
+    if (number == midiChannel_.load()) {
         midiChannel_ = number;
     } else {
         // The channels the track no longer plays on keep nothing it held down or bent there: a
-        // pedal left down would hold on every note ended there until the stop. The task's
-        // sending, which only tries the lock, goes on with the new channel.
+        // pedal left down would hold on every note ended there until the stop. Going to any
+        // channel, the track keeps none it sent to. The task's sending, which only tries the
+        // lock, goes on with the new channel.
         {
             std::lock_guard<MMidiChannelState> guard(channelState_);
             midiChannel_ = number;

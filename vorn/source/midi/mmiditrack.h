@@ -205,11 +205,11 @@ public:
     PMidiChannel* getChannel() const { return channel_.get(); }
     // 0 to 15, or kAnyChannel.
     int32_t getMidiChannelNumber() const { return midiChannel_; }
-    // A number beyond 0 to 15 sets kAnyChannel, as a stored one is read. A change to another
-    // fixed channel first brings back to rest, at once, what the track holds away from rest on
-    // the others (pressure, pitch bend, the pedals), where its later messages no longer go; the
-    // notes sounding there end as the output ends them. The channel object shows the number;
-    // the change is announced. True.
+    // A number beyond 0 to 15 sets kAnyChannel, as a stored one is read. A change of channel
+    // first brings back to rest, at once, what the track holds away from rest on the channels
+    // but the new one, on every channel for kAnyChannel (pressure, pitch bend, the pedals), where
+    // its later messages need not go; the notes sounding there end as the output ends them. The
+    // channel object shows the number; the change is announced. True.
     bool setMidiChannelNumber(int32_t channel);
     // The channel after the one of the track whose channel object the MIDI mixer device lists
     // before this track's (from its third place on), else the count of listed channels, both

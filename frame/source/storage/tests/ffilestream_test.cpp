@@ -18,13 +18,16 @@
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -351,6 +354,37 @@ TEST(FFileStream, AFileWhoseFolderWasRemovedWhileItWasWrittenIsStillPutInPlace)
         const auto entries = std::filesystem::directory_iterator(temp.native("Audio"));
         EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), 1);
     }
+}
+
+// A save whose temporary lost its name while it was written (a cleaner removed it) goes to a new
+// temporary: the file it replaces keeps its mode and its extended attributes all the same.
+TEST(FFileStream, AFileWhoseTemporaryLostItsNameKeepsTheReplacedFilesAttributes)
+{
+    TempFolder temp;
+    temp.makeFolder("Audio");
+    temp.write("Audio/take.wav", "old");
+    const std::string target = temp.native("Audio/take.wav");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    if (::setxattr(target.c_str(), "user.vorn.tag", "blue", 4, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no extended attributes: " << std::strerror(errno);
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.createStream(temp.path("Audio/take.wav"), kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    std::string temporary;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.native("Audio")))
+        if (entry.path().string() != target)
+            temporary = entry.path().string();
+    ASSERT_FALSE(temporary.empty());
+    ASSERT_TRUE(std::filesystem::remove(temporary));
+    ASSERT_EQ(stream->writeRaw("new", 3), 3);
+    ASSERT_TRUE(files.closeStream(stream));
+    EXPECT_EQ(temp.read("Audio/take.wav"), "new");
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(target.c_str(), "user.vorn.tag", value, sizeof(value)), 4);
+    EXPECT_EQ(std::string(value), "blue");
 }
 
 // Whether closing could still put the temporary in place, after what another program did to

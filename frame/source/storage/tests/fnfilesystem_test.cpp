@@ -454,6 +454,48 @@ TEST(FNFileSystem, FifosAndDevicesToBeReadAreRefused)
     EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"pipe", "zero"}));
 }
 
+// The descriptor holding a read lease on the file of the lease test, which a break gives up.
+int leaseHeld = -1;
+
+void giveUpLease(int)
+{
+    ::fcntl(leaseHeld, F_SETLEASE, F_UNLCK);
+}
+
+// In a child process, as the lease's break signal is the process's: an open for writing of a file
+// another holder has a read lease on (a file server sharing it) waits for the holder to give the
+// lease up, as a system open does, rather than failing at once. 0 when the stream opened, 1 when
+// it failed, 2 when no lease could be taken.
+int openLeasedFile(const std::string& file, FPath* path)
+{
+    struct sigaction breaking = {};
+    breaking.sa_handler = giveUpLease;
+    if (::sigaction(SIGIO, &breaking, nullptr) != 0)
+        return 2;
+    leaseHeld = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (leaseHeld < 0 || ::fcntl(leaseHeld, F_SETLEASE, F_RDLCK) != 0)
+        return 2;
+    FStream* stream = files().openStream(path, kStreamWrite, nullptr);
+    if (!stream)
+        return 1;
+    return files().closeStream(stream) ? 0 : 1;
+}
+
+TEST(FNFileSystem, AnOpenWaitsForALeaseOnTheFileToBeGivenUp)
+{
+    TempFolder temp;
+    temp.write("leased.txt", "a");
+    const std::string file = temp.native("leased.txt");
+    const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+    ::close(probe);
+    if (!leases)
+        GTEST_SKIP() << "the file system grants no leases: " << std::strerror(errno);
+    IPtr<FNPath> path = temp.path("leased.txt");
+    EXPECT_EXIT(std::exit(openLeasedFile(file, path.get())), ::testing::ExitedWithCode(0), "");
+}
+
 class CancelHook : public FProgressHook
 {
 public:

@@ -119,6 +119,38 @@ TEST_P(CollectedAgain, WhatAnEditEntersWhereTheTrackHasSentIsHeard)
     EXPECT_EQ(volumes, (std::vector<double>{3.05}));
 }
 
+// At engine time 2.98 s 70 sounds from 2.9 s, and the track has handed its output 70 again at
+// 3 s. Collected again then, the track finds the sounding note and strikes it no second time,
+// though the note handed over after it is the one its key holds now; a mute, which withdraws
+// what was handed over, ends the sounding note once.
+TEST_P(CollectedAgain, ASoundingNoteWhoseRepeatWasHandedOverIsNotStruckAgain)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    part->getListNode()->addEvent(new MMidiNote(2.9, 0.1, 70));
+    part->getListNode()->addEvent(new MMidiNote(3.0, 0.1, 70));
+    start();
+    playUntil(10.0 + 1.08);
+    ASSERT_NEAR(transport->getEngineSeconds(), 2.98, 1e-9);
+    collectAgain();
+    playUntil(10.0 + 1.7);
+
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    std::vector<double> struck;
+    int32_t ended = 0;
+    for (const IPtr<PMidiEvent>& event : events) {
+        const uint8_t kind = event->getStatus() & 0xF0;
+        if (event->getData1() != 70)
+            continue;
+        if (kind == PMidiEvent::kNoteOn && event->getData2() != 0)
+            struck.push_back(event->getTime());
+        else if (kind == PMidiEvent::kNoteOn || kind == testing::kNoteOff)
+            ++ended;
+    }
+    EXPECT_EQ(struck, (std::vector<double>{2.9, 3.0}));
+    EXPECT_EQ(ended, GetParam() == CollectedBy::Unmute ? 1 : 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(MidiTrack, CollectedAgain,
                          ::testing::Values(CollectedBy::RefreshAtOnce, CollectedBy::RefreshTwice,
                                            CollectedBy::RefreshAtIdle, CollectedBy::Unmute));

@@ -78,19 +78,24 @@ INSTANTIATE_TEST_SUITE_P(MidiTrack, ChannelInPlayback,
 
 using PlayingTrack = testing::PlayingTrackOn<::testing::Test>;
 
-// The piano's part holds the sustain pedal down and the pitch bent from 2.1 s; at 2.6 s the track
-// goes to channel 3. Its later messages go there, and channel 0, which it no longer plays, keeps
-// neither the pedal, which would hold on every note ended there until the stop, nor the bend;
-// the stop's closing sends nothing more there but the note-off of the note still sounding.
-TEST_F(PlayingTrack, AChannelChangedWhileThePedalIsDownAndThePitchBentLeavesTheOldChannelAtRest)
+// The piano's part holds the sustain pedal down and the pitch bent from 2.1 s.
+void holdPedalAndBend(MEvent* part)
 {
-    auto* part = piano->getListNode()->eventAt(0);
     auto* pedal = new MMidiController(64, 127);
     pedal->setStart(2.1);
     part->getListNode()->addEvent(pedal);
     auto* bend = new MMidiPitchBend(12000);
     bend->setStart(2.1);
     part->getListNode()->addEvent(bend);
+}
+
+// The piano's part holds the sustain pedal down and the pitch bent from 2.1 s; at 2.6 s the track
+// goes to channel 3. Its later messages go there, and channel 0, which it no longer plays, keeps
+// neither the pedal, which would hold on every note ended there until the stop, nor the bend;
+// the stop's closing sends nothing more there but the note-off of the note still sounding.
+TEST_F(PlayingTrack, AChannelChangedWhileThePedalIsDownAndThePitchBentLeavesTheOldChannelAtRest)
+{
+    holdPedalAndBend(piano->getListNode()->eventAt(0));
     start();
     playUntil(10.6);
     const std::vector<Message> before = messagesOf(loopback);
@@ -109,6 +114,34 @@ TEST_F(PlayingTrack, AChannelChangedWhileThePedalIsDownAndThePitchBentLeavesTheO
     for (const Message& later : messagesOf(loopback)) {
         if ((std::get<0>(later) & 0x0F) == 0) {
             EXPECT_EQ(later, (Message{testing::kNoteOff, 60, 0}));
+        }
+    }
+}
+
+// As above, the track going from channel 3 to any channel: its messages go on the channels they
+// were recorded on (0), and channel 3, where the pedal and the bend were sent, comes back to rest.
+TEST_F(PlayingTrack, AFixedChannelChangedToAnyChannelWhileThePedalIsDownLeavesTheOldChannelAtRest)
+{
+    holdPedalAndBend(piano->getListNode()->eventAt(0));
+    ASSERT_TRUE(midiTrack()->setMidiChannelNumber(3));
+    start();
+    playUntil(10.6);
+    const std::vector<Message> before = messagesOf(loopback);
+    ASSERT_TRUE(holds(before, {0xB3, 64, 127}));
+    ASSERT_TRUE(holds(before, {0xE3, 12000 & 0x7F, 12000 >> 7}));
+
+    ASSERT_TRUE(midiTrack()->setMidiChannelNumber(MMidiTrack::kAnyChannel));
+    const std::vector<Message> atChange = messagesOf(loopback);
+    EXPECT_TRUE(holds(atChange, {0xB3, 64, 0}));
+    EXPECT_TRUE(holds(atChange, {0xE3, 0, 0x40}));
+
+    playUntil(11.5);
+    transport->stop();
+    playUntil(clock + 0.1);
+    // Of channel 3 only the note-off of 60, which still sounded there at the stop.
+    for (const Message& later : messagesOf(loopback)) {
+        if ((std::get<0>(later) & 0x0F) == 3) {
+            EXPECT_EQ(later, (Message{testing::kNoteOff | 3, 60, 0}));
         }
     }
 }

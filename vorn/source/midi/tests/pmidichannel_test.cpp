@@ -535,6 +535,23 @@ TEST_F(MidiChannelActivation, AnActiveTracksSoloAndMuteMoveWithItsChannel)
     EXPECT_FALSE(midiTrackOf(first)->isLinked(one));
 }
 
+TEST_F(MidiChannelActivation, ATrackDeletedWhileAnotherSoloMutedItComesBackUnmutedAfterTheSolo)
+{
+    ASSERT_NO_FATAL_FAILURE(activateTwoTracks());
+    one->getValueByTag(PMidiChannel::kTagSolo)->editInt(1);
+    ASSERT_EQ(valueOf(*two, PMidiChannel::kTagMute), 1);
+    ASSERT_TRUE(second->deactivate());
+    one->getValueByTag(PMidiChannel::kTagSolo)->editInt(0);
+    ASSERT_FALSE(PSoloManager::instance().isSoloActive());
+
+    ASSERT_TRUE(second->activate());
+    EXPECT_FALSE(midiTrackOf(second)->isUserMuted());
+    EXPECT_FALSE(midiTrackOf(second)->PSoloHandler::isMuted());
+    EXPECT_FALSE(two->isMuted());
+    EXPECT_EQ(valueOf(*two, PMidiChannel::kTagMute), 0);
+    EXPECT_FALSE(PSoloManager::instance().isAnyMuted());
+}
+
 TEST_F(MidiChannelActivation, ASavedSoloComesBackWithTheProjectInItsChannel)
 {
     ASSERT_NO_FATAL_FAILURE(activateTwoTracks());

@@ -208,7 +208,12 @@ bool PSoloManager::unregisterHandler(PSoloHandler* handler)
     forget(handler);
     if (soloed)
         handler->setFlag(PSoloHandler::kSoloed, true);
-    if (handler->isMuted())
+    // A mute that only a solo set ends as the handler leaves that solo: kept, it would come
+    // back as the user's own mute at the next registration, though the solo had ended.
+    const bool muted = handler->isMuted();
+    if (muted && !handler->isUserMuted())
+        handler->setFlag(PSoloHandler::kMuted, handler->applyMute(false));
+    if (muted)
         updateIndicators();
     return true;
 }

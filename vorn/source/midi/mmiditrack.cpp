@@ -249,6 +249,9 @@ bool MMidiTrack::connect()
         }
     if (isConnected() && ownsChannel()) {
         channel_->activate();
+        // The channel takes part in mute and solo again with its own stored flags.
+        if (!PSoloManager::instance().isRegistered(channel_.get()))
+            PSoloManager::instance().registerHandler(channel_.get());
         setInputSwitches(channel_->getValueByTag(PMidiChannel::kTagRecordEnable)->getInt() != 0,
                          channel_->getValueByTag(PMidiChannel::kTagMonitor)->getInt() != 0);
         if (getRoot()) {
@@ -274,6 +277,10 @@ bool MMidiTrack::disconnect()
         listChannel(false);
         PSoloManager::instance().unregisterHandler(this);
         unlink(channel_.get());
+        // The channel of a track that left (deleted, its project closed) is out of every mute
+        // and solo with it: its mute lit the mute indicator with nothing muted in the project.
+        // It keeps its flags for the track's return.
+        PSoloManager::instance().unregisterHandler(channel_.get());
     }
     return MTrack::disconnect();
 }

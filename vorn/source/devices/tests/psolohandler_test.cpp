@@ -308,6 +308,40 @@ TEST_F(SoloManagerTest, RegistrationAppliesStoredFlagsAndUnregisteringKeepsTheSo
     manager.unregisterHandler(&userMuted);
 }
 
+// A handler muted only by a solo that leaves (its track deleted) is out of that solo's mute:
+// back after the solo ended it is not muted, back while a solo holds it is muted by it, and
+// its owner's own mute stays with it either way.
+TEST_F(SoloManagerTest, AHandlerMutedByASoloThatLeavesComesBackWithItsOwnMute)
+{
+    const struct
+    {
+        bool userMuted;
+        bool soloEndsMeanwhile;
+    } cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    for (const auto& step : cases) {
+        Owner away;
+        manager.registerHandler(&away);
+        if (step.userMuted)
+            manager.setMute(&away, true);
+        ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeNormal));
+        ASSERT_TRUE(away.isMuted() && away.muted);
+        ASSERT_TRUE(manager.unregisterHandler(&away));
+        EXPECT_EQ(away.isMuted(), step.userMuted) << step.userMuted << step.soloEndsMeanwhile;
+        EXPECT_EQ(away.muted, step.userMuted) << step.userMuted << step.soloEndsMeanwhile;
+        if (step.soloEndsMeanwhile) {
+            ASSERT_TRUE(manager.solo(&c, false, PSoloManager::kModeNormal));
+        }
+        manager.registerHandler(&away);
+        const bool mutedBack = step.userMuted || !step.soloEndsMeanwhile;
+        EXPECT_EQ(away.isMuted(), mutedBack) << step.userMuted << step.soloEndsMeanwhile;
+        EXPECT_EQ(away.muted, mutedBack) << step.userMuted << step.soloEndsMeanwhile;
+        EXPECT_EQ(away.isUserMuted(), step.userMuted) << step.userMuted << step.soloEndsMeanwhile;
+        manager.deactivateAllSolo();
+        manager.setMute(&away, false);
+        manager.unregisterHandler(&away);
+    }
+}
+
 // A handler destroyed while registered and soloed takes its solo, and what the solo pulled in,
 // with it: the others are no longer muted, without a "Deactivate All Solo".
 TEST_F(SoloManagerTest, ASoloedHandlerDestroyedWhileRegisteredEndsItsSolo)

@@ -535,6 +535,44 @@ TEST_F(MidiChannelActivation, AnActiveTracksSoloAndMuteMoveWithItsChannel)
     EXPECT_FALSE(midiTrackOf(first)->isLinked(one));
 }
 
+TEST_F(MidiChannelActivation, ATrackDeletedWhileAnotherSoloMutedItComesBackUnmutedAfterTheSolo)
+{
+    ASSERT_NO_FATAL_FAILURE(activateTwoTracks());
+    one->getValueByTag(PMidiChannel::kTagSolo)->editInt(1);
+    ASSERT_EQ(valueOf(*two, PMidiChannel::kTagMute), 1);
+    ASSERT_TRUE(second->deactivate());
+    one->getValueByTag(PMidiChannel::kTagSolo)->editInt(0);
+    ASSERT_FALSE(PSoloManager::instance().isSoloActive());
+
+    ASSERT_TRUE(second->activate());
+    EXPECT_FALSE(midiTrackOf(second)->isUserMuted());
+    EXPECT_FALSE(midiTrackOf(second)->PSoloHandler::isMuted());
+    EXPECT_FALSE(two->isMuted());
+    EXPECT_EQ(valueOf(*two, PMidiChannel::kTagMute), 0);
+    EXPECT_FALSE(PSoloManager::instance().isAnyMuted());
+}
+
+TEST_F(MidiChannelActivation, TheMuteOfADeletedTrackLeavesTheMuteIndicatorAndComesBackWithTheTrack)
+{
+    ASSERT_NO_FATAL_FAILURE(activateTwoTracks());
+    ASSERT_FALSE(PSoloManager::instance().isAnyMuted());
+    one->getValueByTag(PMidiChannel::kTagMute)->editInt(1);
+    ASSERT_TRUE(PSoloManager::instance().isAnyMuted());
+
+    // Deleting the track takes it out of the project as its removal does.
+    ASSERT_TRUE(first->deactivate());
+    EXPECT_FALSE(PSoloManager::instance().isAnyMuted());
+    EXPECT_EQ(PSoloManager::instance().getMuteIndicator()->getInt(), 0);
+
+    // Brought back, it is muted again and lights the indicator.
+    ASSERT_TRUE(first->activate());
+    EXPECT_TRUE(midiTrackOf(first)->isUserMuted());
+    EXPECT_EQ(valueOf(*one, PMidiChannel::kTagMute), 1);
+    EXPECT_TRUE(PSoloManager::instance().isAnyMuted());
+    one->getValueByTag(PMidiChannel::kTagMute)->editInt(0);
+    EXPECT_FALSE(PSoloManager::instance().isAnyMuted());
+}
+
 TEST_F(MidiChannelActivation, ASavedSoloComesBackWithTheProjectInItsChannel)
 {
     ASSERT_NO_FATAL_FAILURE(activateTwoTracks());

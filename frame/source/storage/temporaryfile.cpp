@@ -144,9 +144,11 @@ int createTemporaryBeside(const std::string& target, std::string& temporary, mod
     std::string name;
     splitTarget(target, folder, name);
     if (name.size() > kTemporaryNameLimit) {
-        // Cut before a character: a temporary left behind shows its target's name whole.
+        // Cut before a character: a temporary left behind shows its target's name whole. A
+        // character has at most three bytes after its first; a name that is not UTF-8 is cut
+        // no further back, so that it keeps its start.
         size_t cut = kTemporaryNameLimit;
-        while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80)
+        while (cut > kTemporaryNameLimit - 3 && (uint8_t(name[cut]) & 0xC0) == 0x80)
             --cut;
         name.resize(cut);
     }

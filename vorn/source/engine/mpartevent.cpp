@@ -184,10 +184,18 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
         if (!c)
             continue;
         double start = secondCtx.getAbsoluteStart(e);
-        if (!c->isPointEvent() && start < s2) {
-            // Trimmed in the content's own units: its length and offset do not count seconds.
-            secondCtx.moveEventStartKeepingEnd(c, s2);
-            start = s2;
+        if (!c->isPointEvent()) {
+            // Length and offset are counted again in the merged part's units, which need not be
+            // the second part's; a start before the part's is then trimmed in those units.
+            const double aux = c->getAuxPosition();
+            mergedCtx.setEventStartFromAbsolute(c, start);
+            mergedCtx.setEventEndFromAbsolute(c, secondCtx.getAbsoluteEnd(e));
+            c->setOffset(-mergedCtx.absoluteLengthToLocal(c, secondCtx.getAbsoluteContentStart(e) - start));
+            c->setAuxPosition(aux);
+            if (start < s2) {
+                mergedCtx.moveEventStartKeepingEnd(c, s2);
+                start = s2;
+            }
         }
         place(c, mergedCtx, start, node);
     }

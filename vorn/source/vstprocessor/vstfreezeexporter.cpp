@@ -173,10 +173,6 @@ bool enoughSpace(const std::string& folder, uint64_t needed)
     return false;
 }
 
-// The file of name in folder; numbered (" 2", " 3", ...) when taken holds that path already
-// (the files of this freeze, and the frozen streams others play), letters of either case and
-// either form of an accented letter counting as the same, so that no two frozen outputs share a
-// file.
 // The name of a mixer object (UTF-8) as a legal file name, in UTF-8. It is made legal as text, not
 // as its bytes read in the system code page, so that the trim and the cut take whole characters:
 // the last byte of "Voil\xC3\xA0", read so, is a no-break space.
@@ -189,6 +185,10 @@ std::string legalFileName(const std::string& name)
     return text.text8();
 }
 
+// The file of name in folder; numbered (" 2", " 3", ...) when taken holds that path already
+// (the files of this freeze, and the frozen streams others play), letters of either case and
+// either form of an accented letter counting as the same, so that no two frozen outputs share a
+// file.
 std::string distinctPath(const std::string& folder, const std::string& name, const std::vector<std::string>& taken)
 {
     std::vector<std::u16string> folded;

@@ -67,6 +67,8 @@ TEST(TemporaryFile, ALongNameIsCutBeforeACharacter)
         {"ab" + accents, "ab" + accents.substr(0, 198)},
         {"ab\xe2\x82\xac" + std::string(250, 'x'), "ab\xe2\x82\xac" + std::string(195, 'x')},
         {std::string(199, 'x') + "\xe2\x82\xac", std::string(199, 'x')},
+        // Not UTF-8: no character starts near the limit, and the cut keeps the name's start.
+        {std::string(250, '\x80'), std::string(197, '\x80')},
     };
     for (const auto& c : cases) {
         std::string temporary;

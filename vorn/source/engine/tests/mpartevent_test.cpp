@@ -197,6 +197,33 @@ TEST(MPartEvent, AGluedNoteReachingIntoTheSecondPartKeepsItsEndInTheContentsUnit
     }
 }
 
+// Glued parts that count their content in different units keep every note of the second part
+// where it sounded: its start and its length are counted again in the first part's units, here
+// samples at 100 a second from samples at 200 a second.
+TEST(MPartEvent, GluedPartsOfDifferentUnitsKeepTheNotesOfTheSecondWhereTheySounded)
+{
+    IPtr<MMidiPartEvent> a = partWithNotes(0.0, 400.0, {{100.0, 100.0}});
+    IPtr<MMidiPartEvent> b = partWithNotes(4.0, 800.0, {{-100.0, 300.0}, {200.0, 100.0}});
+    TTimeDomain hundred;
+    ASSERT_TRUE(hundred.setKind(kTimeSamples, 100.0));
+    TTimeDomain twoHundred;
+    ASSERT_TRUE(twoHundred.setKind(kTimeSamples, 200.0));
+    a->getListNode()->setDomain(hundred);
+    b->getListNode()->setDomain(twoHundred);
+    MContext root;
+    ASSERT_EQ(spansOf(root, b.get()), (Spans{{3.5, 5.0}, {5.0, 5.5}}));
+    IPtr<MEvent> merged = IPtr<MEvent>::adopt(a->merge(root, b.get()));
+    ASSERT_TRUE(merged);
+    EXPECT_DOUBLE_EQ(MContext(root, merged.get()).getAbsoluteEnd(merged.get()), 8.0);
+    const Spans spans = spansOf(root, merged.get());
+    const Spans expected = {{1.0, 2.0}, {4.0, 5.0}, {5.0, 5.5}};
+    ASSERT_EQ(spans.size(), expected.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_NEAR(spans[i].first, expected[i].first, 1e-9) << i;
+        EXPECT_NEAR(spans[i].second, expected[i].second, 1e-9) << i;
+    }
+}
+
 TEST(MPartEvent, GlueRefusesPartsOfAnotherClass)
 {
     class OtherPart : public MPartEvent

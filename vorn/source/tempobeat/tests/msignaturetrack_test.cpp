@@ -600,6 +600,31 @@ TEST(MSignatureTrackEvent, InsertedBarsKeepContentInSecondsOnItsBars)
     }
 }
 
+// Inserted bars move the content of the project's own marker track, which lives in no list, by
+// its own domain as they move a listed track's: in seconds by the time the new bars last, in
+// musical time by their ticks. Two bars at bar 3 before a change from 120 to 60 BPM on bar 4
+// put an event of tick 8640 on tick 12480.
+TEST(MSignatureTrackEvent, InsertedBarsMoveTheOwnMarkerTrackByItsDomain)
+{
+    for (const bool markers : {false, true}) {
+        for (const bool inTicks : {false, true}) {
+            SCOPED_TRACE(int(markers) * 10 + int(inTicks));
+            SignatureProject p;
+            MRoot* root = p.root();
+            MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+            ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(5760.0, 60.0f, MTempoEvent::kJump)));
+            tempo->updateSecondsCache();
+            MListNode* node = markers ? root->getMarkerTrackEvent()->getListNode() : p.project.trackNode();
+            if (inTicks)
+                node->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+            ASSERT_TRUE(node->addEvent(test::makeLeaf(inTicks ? 8640.0 : tempo->ticksToSeconds(8640.0))));
+            ASSERT_TRUE(p.signature()->processBars(3, 2, MSignatureTrackEvent::kInsertBars, 4, 4));
+            const double start = node->eventAt(0)->getStart();
+            EXPECT_NEAR(inTicks ? start : tempo->secondsToTicks(start), 12480.0, 0.002);
+        }
+    }
+}
+
 // Bars deleted again where they were inserted give every event of a track back its place, in
 // seconds and in musical time, over a map whose tempo changes after the bars' start.
 TEST(MSignatureTrackEvent, BarsInsertedAndDeletedAgainGiveBackThePlacesOfTheContent)

@@ -109,11 +109,7 @@ void setSystemName(pthread_t thread, const String& name)
     text.toWideString(kCodePageSystem);
     text.toMultiByte(kCodePageUtf8);
     const char* utf8 = text.text8();
-    const size_t length = std::strlen(utf8);
-    size_t n = length < 15 ? length : 15;
-    if (n < length)
-        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-            --n;
+    const size_t n = utf8CutBefore(utf8, std::strlen(utf8), 15);
     char shortName[16];
     std::memcpy(shortName, utf8, n);
     shortName[n] = 0;

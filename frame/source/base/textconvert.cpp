@@ -462,6 +462,16 @@ int32_t foldPrecomposed(const char16_t* text, int32_t length, char16_t* out, int
     return sink.result();
 }
 
+size_t utf8CutBefore(const char* text, size_t length, size_t limit)
+{
+    if (length <= limit)
+        return length;
+    size_t cut = limit;
+    while (cut > 0 && limit - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
 int32_t validUtf8Length(const unsigned char* bytes, size_t available)
 {
     if (available == 0)

@@ -54,6 +54,10 @@ inline bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 // The length (1 to 4) of the valid UTF-8 sequence at the start of the bytes, of which available
 // may be read; 0 when they do not start with one.
 int32_t validUtf8Length(const unsigned char* bytes, size_t available);
+// Where to cut a UTF-8 text of length bytes so that it keeps at most limit of them and ends before
+// a character: at the limit, stepped back over at most the three bytes a character has after its
+// first, so that a text that is not UTF-8 keeps its start. The length when it is within the limit.
+size_t utf8CutBefore(const char* text, size_t length, size_t limit);
 // The first half of a surrogate pair: a cut of 16-bit text right behind it splits a character.
 inline bool isLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 // The second half of a surrogate pair.

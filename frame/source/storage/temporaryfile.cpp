@@ -2,6 +2,8 @@
 // told from the name alone.
 #include "storage/temporaryfile.h"
 
+#include "base/textconvert.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -143,15 +145,8 @@ int createTemporaryBeside(const std::string& target, std::string& temporary, mod
     std::string folder;
     std::string name;
     splitTarget(target, folder, name);
-    if (name.size() > kTemporaryNameLimit) {
-        // Cut before a character: a temporary left behind shows its target's name whole. A
-        // character has at most three bytes after its first; a name that is not UTF-8 is cut
-        // no further back, so that it keeps its start.
-        size_t cut = kTemporaryNameLimit;
-        while (cut > kTemporaryNameLimit - 3 && (uint8_t(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
-    }
+    // Cut before a character: a temporary left behind shows its target's name whole.
+    name.resize(utf8CutBefore(name.data(), name.size(), kTemporaryNameLimit));
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[64];
         timespec now{};

@@ -171,6 +171,16 @@ TEST(MPartEvent, GlueGivesTheSamePartInEitherOrder)
     EXPECT_EQ(b->countChildren(), 2);
 }
 
+// The spans, each end within a nanosecond of the expected one.
+void expectSpansNear(const Spans& spans, const Spans& expected)
+{
+    ASSERT_EQ(spans.size(), expected.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_NEAR(spans[i].first, expected[i].first, 1e-9) << i;
+        EXPECT_NEAR(spans[i].second, expected[i].second, 1e-9) << i;
+    }
+}
+
 // A note of the second part that starts before the part and sounds into it is taken over from
 // the part's start to the note's end, counted in the content's own units, as the trim of a
 // start counts: here samples at 100 a second.
@@ -188,13 +198,7 @@ TEST(MPartEvent, AGluedNoteReachingIntoTheSecondPartKeepsItsEndInTheContentsUnit
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->getStart(), 0.0);
     EXPECT_DOUBLE_EQ(MContext(root, merged.get()).getAbsoluteEnd(merged.get()), 8.0);
-    const Spans spans = spansOf(root, merged.get());
-    const Spans expected = {{1.0, 2.0}, {4.0, 5.0}, {5.0, 5.5}};
-    ASSERT_EQ(spans.size(), expected.size());
-    for (size_t i = 0; i < spans.size(); ++i) {
-        EXPECT_NEAR(spans[i].first, expected[i].first, 1e-9) << i;
-        EXPECT_NEAR(spans[i].second, expected[i].second, 1e-9) << i;
-    }
+    expectSpansNear(spansOf(root, merged.get()), {{1.0, 2.0}, {4.0, 5.0}, {5.0, 5.5}});
 }
 
 // Glued parts that count their content in different units keep every note of the second part
@@ -215,13 +219,7 @@ TEST(MPartEvent, GluedPartsOfDifferentUnitsKeepTheNotesOfTheSecondWhereTheySound
     IPtr<MEvent> merged = IPtr<MEvent>::adopt(a->merge(root, b.get()));
     ASSERT_TRUE(merged);
     EXPECT_DOUBLE_EQ(MContext(root, merged.get()).getAbsoluteEnd(merged.get()), 8.0);
-    const Spans spans = spansOf(root, merged.get());
-    const Spans expected = {{1.0, 2.0}, {4.0, 5.0}, {5.0, 5.5}};
-    ASSERT_EQ(spans.size(), expected.size());
-    for (size_t i = 0; i < spans.size(); ++i) {
-        EXPECT_NEAR(spans[i].first, expected[i].first, 1e-9) << i;
-        EXPECT_NEAR(spans[i].second, expected[i].second, 1e-9) << i;
-    }
+    expectSpansNear(spansOf(root, merged.get()), {{1.0, 2.0}, {4.0, 5.0}, {5.0, 5.5}});
 }
 
 TEST(MPartEvent, GlueRefusesPartsOfAnotherClass)

@@ -11,30 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <tuple>
 #include <vector>
 
 namespace vorn {
 namespace {
 
-using Message = std::tuple<int32_t, int32_t, int32_t>;
-
-// What reached the destination since the last look, status and data bytes.
-std::vector<Message> messagesOf(PMidiLoopback& loopback)
-{
-    std::vector<IPtr<PMidiEvent>> events;
-    loopback.takeAll(events);
-    std::vector<Message> result;
-    for (const IPtr<PMidiEvent>& event : events)
-        result.emplace_back(event->getStatus(), event->getData1(), event->getData2());
-    return result;
-}
-
-bool holds(const std::vector<Message>& messages, const Message& message)
-{
-    return std::find(messages.begin(), messages.end(), message) != messages.end();
-}
+using Message = testing::SentBytes;
+using testing::holds;
 
 struct ChannelCase
 {
@@ -98,12 +82,12 @@ TEST_F(PlayingTrack, AChannelChangedWhileThePedalIsDownAndThePitchBentLeavesTheO
     holdPedalAndBend(piano->getListNode()->eventAt(0));
     start();
     playUntil(10.6);
-    const std::vector<Message> before = messagesOf(loopback);
+    const std::vector<Message> before = messages();
     ASSERT_TRUE(holds(before, {0xB0, 64, 127}));
     ASSERT_TRUE(holds(before, {0xE0, 12000 & 0x7F, 12000 >> 7}));
 
     ASSERT_TRUE(midiTrack()->setMidiChannelNumber(3));
-    const std::vector<Message> atChange = messagesOf(loopback);
+    const std::vector<Message> atChange = messages();
     EXPECT_TRUE(holds(atChange, {0xB0, 64, 0}));
     EXPECT_TRUE(holds(atChange, {0xE0, 0, 0x40}));
 
@@ -111,7 +95,7 @@ TEST_F(PlayingTrack, AChannelChangedWhileThePedalIsDownAndThePitchBentLeavesTheO
     transport->stop();
     playUntil(clock + 0.1);
     // Of channel 0 only the note-off of 60, which still sounded there at the stop.
-    for (const Message& later : messagesOf(loopback)) {
+    for (const Message& later : messages()) {
         if ((std::get<0>(later) & 0x0F) == 0) {
             EXPECT_EQ(later, (Message{testing::kNoteOff, 60, 0}));
         }
@@ -126,12 +110,12 @@ TEST_F(PlayingTrack, AFixedChannelChangedToAnyChannelWhileThePedalIsDownLeavesTh
     ASSERT_TRUE(midiTrack()->setMidiChannelNumber(3));
     start();
     playUntil(10.6);
-    const std::vector<Message> before = messagesOf(loopback);
+    const std::vector<Message> before = messages();
     ASSERT_TRUE(holds(before, {0xB3, 64, 127}));
     ASSERT_TRUE(holds(before, {0xE3, 12000 & 0x7F, 12000 >> 7}));
 
     ASSERT_TRUE(midiTrack()->setMidiChannelNumber(MMidiTrack::kAnyChannel));
-    const std::vector<Message> atChange = messagesOf(loopback);
+    const std::vector<Message> atChange = messages();
     EXPECT_TRUE(holds(atChange, {0xB3, 64, 0}));
     EXPECT_TRUE(holds(atChange, {0xE3, 0, 0x40}));
 
@@ -139,7 +123,7 @@ TEST_F(PlayingTrack, AFixedChannelChangedToAnyChannelWhileThePedalIsDownLeavesTh
     transport->stop();
     playUntil(clock + 0.1);
     // Of channel 3 only the note-off of 60, which still sounded there at the stop.
-    for (const Message& later : messagesOf(loopback)) {
+    for (const Message& later : messages()) {
         if ((std::get<0>(later) & 0x0F) == 3) {
             EXPECT_EQ(later, (Message{testing::kNoteOff | 3, 60, 0}));
         }

@@ -13,16 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace vorn {
 namespace {
 
-using Message = std::tuple<int32_t, int32_t, int32_t>;
+using Message = testing::SentBytes;
+using testing::holds;
 
 const Message kPedalDown{0xB0, 64, 127};
 const Message kPedalUp{0xB0, 64, 0};
@@ -49,27 +48,12 @@ struct HeldValues : testing::PlayingTrackOn<::testing::TestWithParam<HeldCase>>
         PlayingTrackOn::TearDown();
     }
     MEvent* part() const { return piano->getListNode()->eventAt(0); }
-    // What reached the destination since the last look, status and data bytes.
-    std::vector<Message> messages()
-    {
-        std::vector<IPtr<PMidiEvent>> events;
-        loopback.takeAll(events);
-        std::vector<Message> result;
-        for (const IPtr<PMidiEvent>& event : events)
-            result.emplace_back(event->getStatus(), event->getData1(), event->getData2());
-        return result;
-    }
     // Takes the event out of the node and lets it go.
     static void remove(MDataNode* node, MEvent* event)
     {
         ASSERT_TRUE(node->removeEvent(event));
         event->release();
     }
-    static bool holds(const std::vector<Message>& messages, const Message& message)
-    {
-        return std::find(messages.begin(), messages.end(), message) != messages.end();
-    }
-
     MMidiController* pedal = nullptr;
     MMidiPitchBend* bend = nullptr;
     uint32_t filterBefore = MMidiEvent::getChaseFilter();

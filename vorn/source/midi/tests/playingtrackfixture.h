@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace vorn::testing {
@@ -33,6 +34,14 @@ struct Heard
     bool isEmpty() const { return on.empty() && off.empty() && other == 0; }
     bool heardOff(int32_t pitch) const { return std::find(off.begin(), off.end(), pitch) != off.end(); }
 };
+
+// A message that reached the destination: its status and data bytes.
+using SentBytes = std::tuple<int32_t, int32_t, int32_t>;
+
+inline bool holds(const std::vector<SentBytes>& sent, const SentBytes& message)
+{
+    return std::find(sent.begin(), sent.end(), message) != sent.end();
+}
 
 // "Piano" with a part of four notes (60 from 2 s to 5 s, 62 at 2.2 s, 64 at 3 s, 65 at 4 s) and
 // "Keys" without notes, both in the active project with the process-wide MIDI player; the
@@ -102,6 +111,16 @@ struct PlayingTrackOn : TransportFixtureOn<Base>
             EXPECT_EQ(event->getSender(), nullptr);
             EXPECT_DOUBLE_EQ(event->getTime(), -1.0);
         }
+        return result;
+    }
+    // What reached the destination since the last look, status and data bytes.
+    std::vector<SentBytes> messages()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        std::vector<SentBytes> result;
+        for (const IPtr<PMidiEvent>& event : events)
+            result.emplace_back(event->getStatus(), event->getData1(), event->getData2());
         return result;
     }
     static void sortAll(Heard& heard)

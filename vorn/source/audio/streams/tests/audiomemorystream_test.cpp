@@ -95,6 +95,15 @@ TEST(AudioMemoryStream, WritingBeyondTheEndGrowsAndLeavesTheGapAsItWas)
     EXPECT_TRUE(stream->close());
 }
 
+// The sample formats by the byte their silence is stored as.
+struct SilenceKind
+{
+    int16_t size;
+    int32_t format;
+    uint8_t silence;
+};
+constexpr SilenceKind kSilenceKinds[] = {{16, kSampleSigned, 0}, {8, kSampleUnsigned8, 0x80}};
+
 // The block grows in whole steps, and its stored form holds the whole block: the bytes it gains
 // hold silence (the leading word 0), so that frames never written read as silence and the
 // stored block carries no stray memory of the process, the same bytes on every save.
@@ -126,13 +135,7 @@ TEST(AudioMemoryStream, TheBytesTheBlockGainsHoldSilenceAndAreStoredAsSuch)
     EXPECT_TRUE(storedData(*gapped) == expected);
 
     // Frames counted but never written, in each format's silence.
-    const struct
-    {
-        int16_t size;
-        int32_t format;
-        uint8_t silence;
-    } kinds[] = {{16, kSampleSigned, 0}, {8, kSampleUnsigned8, 0x80}};
-    for (const auto& kind : kinds) {
+    for (const SilenceKind& kind : kSilenceKinds) {
         SCOPED_TRACE(kind.size);
         auto counted = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
         counted->setSampleSize(kind.size);
@@ -153,13 +156,7 @@ TEST(AudioMemoryStream, TheBytesTheBlockGainsHoldSilenceAndAreStoredAsSuch)
 // as silence, in the attribute form and the binary one alike, once counted or written past.
 TEST(AudioMemoryStream, AnOlderBlocksBytesBeyondItsFramesReadAndStoreAsSilence)
 {
-    const struct
-    {
-        int16_t size;
-        int32_t format;
-        uint8_t silence;
-    } kinds[] = {{16, kSampleSigned, 0}, {8, kSampleUnsigned8, 0x80}};
-    for (const auto& kind : kinds) {
+    for (const SilenceKind& kind : kSilenceKinds) {
         SCOPED_TRACE(kind.size);
         const int64_t frameSize = kind.size / 8;
         std::vector<uint8_t> block(4096, 0x5A);

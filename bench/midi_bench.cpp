@@ -1,12 +1,19 @@
 // Benchmarks of the MIDI translation between bytes and sequencer events, beside ALSA's own MIDI
 // event coder (snd_midi_event) on the same material: a stream of a played performance (notes
 // under running status, controllers, pitch bends, program changes, pressure and clock bytes
-// among them) turned into events, and the same events turned back into messages.
+// among them) turned into events, and the same events turned back into messages; and a track's
+// playback queue taking a refill's events of chords whose controllers were entered after their
+// notes, set-up messages ahead of the note-ons of their time, beside a stable sort of the same
+// events by time and kind.
+#include "engine/pevent.h"
 #include "midi/palsamidiport.h"
+#include "midi/pmidievent.h"
 
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstring>
@@ -199,6 +206,73 @@ void BM_EventsToBytesVsAlsa(benchmark::State& state)
     state.counters["events"] = count;
 }
 BENCHMARK(BM_EventsToBytesVsAlsa)->Unit(benchmark::kMicrosecond);
+
+bool isStruckNote(const PEvent& queued)
+{
+    const auto& event = static_cast<const PMidiEvent&>(queued);
+    return (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() != 0;
+}
+
+// A refill's events as a part hands them over, in list order: at each of 256 times a chord of
+// eight notes and then the volume it is to sound with.
+std::vector<IPtr<PMidiEvent>> chordsWithLateControllers()
+{
+    std::vector<IPtr<PMidiEvent>> events;
+    for (int32_t step = 0; step < 256; ++step) {
+        const double time = step * 0.001;
+        for (uint8_t pitch = 60; pitch < 68; ++pitch)
+            events.push_back(IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, pitch, 100, time)));
+        events.push_back(IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 7, uint8_t(step & 0x7F), time)));
+    }
+    return events;
+}
+
+void BM_PlaybackQueueTiesAgainstStableSort(benchmark::State& state)
+{
+    const std::vector<IPtr<PMidiEvent>> events = chordsWithLateControllers();
+    PEventQueue queue;
+    std::vector<PMidiEvent*> own;
+    std::vector<PMidiEvent*> sorted;
+    const auto takeOwn = [&] {
+        own.clear();
+        for (const IPtr<PMidiEvent>& event : events) {
+            if (event->setsUpNotes())
+                queue.insertSortedAhead(event.get(), &isStruckNote);
+            else
+                queue.insertSorted(event.get());
+        }
+        while (PEvent* first = queue.removeFirst())
+            own.push_back(static_cast<PMidiEvent*>(first));
+    };
+    const auto takeSorted = [&] {
+        sorted.clear();
+        for (const IPtr<PMidiEvent>& event : events)
+            sorted.push_back(event.get());
+        std::stable_sort(sorted.begin(), sorted.end(), [](const PMidiEvent* a, const PMidiEvent* b) {
+            if (a->getTime() != b->getTime())
+                return a->getTime() < b->getTime();
+            return !isStruckNote(*a) && isStruckNote(*b);
+        });
+    };
+    takeOwn();
+    takeSorted();
+    if (own != sorted) {
+        state.SkipWithError("the queue and the sort gave other orders");
+        return;
+    }
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            takeOwn();
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            takeSorted();
+            benchmark::ClobberMemory();
+        });
+    state.counters["events"] = double(events.size());
+}
+BENCHMARK(BM_PlaybackQueueTiesAgainstStableSort)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vorn

@@ -83,6 +83,11 @@ public:
     virtual void cancelEventsOf(const void* sender);
     // Drops this port's queued events of the sender; nothing here.
     virtual void dropEventsOf(const void* sender) {}
+    // Asks every connection to drop the one event it still holds queued that is like the given
+    // one: its sender taking back a single event it handed over ahead. Nothing here.
+    virtual void cancelEvent(PEvent* like) {}
+    // Drops this port's one queued event like the given one; nothing here.
+    virtual void dropEvent(PEvent* like) {}
 
     // The user's settings of the port: "UserName" when it is set and differs from the port's
     // name, "Hidden" 1 when the port is hidden. True.

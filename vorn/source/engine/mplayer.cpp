@@ -237,6 +237,9 @@ void MPlayer::refresh(double position)
         if (client->getClientFlags() & MTrack::kCollectAgain)
             client->endLocate(position);
     collectRange(position, std::max(end, position), kNormal);
+    for (MTrack* client : clients_)
+        if (client->getClientFlags() & MTrack::kCollectAgain)
+            client->endRefresh(position);
     stateFlags_ &= ~kRefreshing;
     setCollectedEnd(std::max(end, position));
     for (MTrack* client : clients_)

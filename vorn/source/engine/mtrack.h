@@ -163,6 +163,9 @@ public:
     virtual void clearPlayback();
     virtual void beginLocate();
     virtual void endLocate(double time);
+    // A refresh (the player collecting the track again while it plays) has queued what it
+    // collected from the time on; nothing here. Under the player's lock.
+    virtual void endRefresh(double time) {}
     virtual void resetPlayback();
 
     // "Connection Type", "Device Name" and "Channel ID" when set, the output's state as

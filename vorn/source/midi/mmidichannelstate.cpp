@@ -149,6 +149,24 @@ void MMidiChannelState::noteSent(const PMidiEvent& event)
     }
 }
 
+void MMidiChannelState::noteWithdrawn(const PMidiEvent& event)
+{
+    if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
+        return;
+    const int32_t channel = event.getStatus() & 0x0F;
+    const int32_t pitch = event.getData1() & 0x7F;
+    const double end = endOf(event);
+    if (earlierEnd_[channel][pitch] != kSilent && earlierStart_[channel][pitch] == event.getTime() &&
+        earlierEnd_[channel][pitch] == end) {
+        earlierEnd_[channel][pitch] = kSilent;
+    } else if (noteEnd_[channel][pitch] != kSilent && noteStart_[channel][pitch] == event.getTime() &&
+               noteEnd_[channel][pitch] == end) {
+        noteStart_[channel][pitch] = earlierStart_[channel][pitch];
+        noteEnd_[channel][pitch] = earlierEnd_[channel][pitch];
+        earlierEnd_[channel][pitch] = kSilent;
+    }
+}
+
 bool MMidiChannelState::isSounding(int32_t channel, int32_t pitch, double time) const
 {
     if (channel < 0 || channel >= kChannels || pitch < 0 || pitch >= kNotes)

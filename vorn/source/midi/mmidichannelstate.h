@@ -47,6 +47,10 @@ public:
     // hold 2 pedal held down (64 or more), each until the time of the message that brings it
     // back to rest. Other messages change nothing.
     void noteSent(const PMidiEvent& event);
+    // Forgets the note-on with a velocity that the output was sent and has withdrawn before it
+    // sounded (the same start and end): a note of the key it took the place of sounds on. Other
+    // messages change nothing.
+    void noteWithdrawn(const PMidiEvent& event);
     // Whether the note sounds at the time (seconds; a negative time asks whether it sounds at
     // all): it has started by then and not yet ended. A note ended at its own time does not.
     bool isSounding(int32_t channel, int32_t pitch, double time) const;

@@ -685,9 +685,9 @@ void MMidiTrack::sendDueEvents(double before)
         }
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
         // The message as the player collected it, before the channel is fixed.
-        const Handed handed = midi ? Handed{event->getTime(), handedRound_.load(), midi->getStatus(), midi->getData1(),
-                                            midi->getData2(), true}
-                                   : Handed{};
+        Handed handed = midi ? Handed{event->getTime(), event->getLength(), handedRound_.load(), midi->getStatus(),
+                                      midi->getData1(), midi->getData2(), 0, true, false}
+                             : Handed{};
         // A fixed channel replaces the one of every channel message, before the channel state
         // compares and records it; system-exclusive bytes keep theirs.
         if (midi && uint32_t(channel) < 16 && !midi->isTypeOf("PSysexEvent", true) && midi->getStatus() >= 0x80 &&
@@ -698,6 +698,7 @@ void MMidiTrack::sendDueEvents(double before)
             midi->setSender(this);
             midi->setFlags(uint16_t(midi->getFlags() | PEvent::kInputClockTime));
             output->deliver(midi);
+            handed.sentStatus = midi->getStatus();
             handed_[handedNext_] = handed;
             handedNext_ = (handedNext_ + 1) % kHandedRoom;
             channelState_.noteSent(*midi);
@@ -712,12 +713,45 @@ bool MMidiTrack::wasHanded(const PMidiEvent& event)
 {
     std::lock_guard<MMidiChannelState> guard(channelState_);
     const uint32_t round = handedRound_.load();
-    // The record stays: the output holds the event through any number of refreshes.
-    return std::any_of(handed_.begin(), handed_.end(), [&](const Handed& handed) {
-        return handed.named && handed.round == round && handed.time == event.getTime() &&
-               handed.status == event.getStatus() && handed.data1 == event.getData1() &&
-               handed.data2 == event.getData2();
+    // The record stays: the output holds the event through any number of refreshes. Each entry
+    // stands for one event collected again: a second like it was not handed over.
+    const auto found = std::find_if(handed_.begin(), handed_.end(), [&](const Handed& handed) {
+        return handed.named && !handed.wanted && handed.round == round && handed.time == event.getTime() &&
+               handed.length == event.getLength() && handed.status == event.getStatus() &&
+               handed.data1 == event.getData1() && handed.data2 == event.getData2();
     });
+    if (found == handed_.end())
+        return false;
+    found->wanted = true;
+    return true;
+}
+
+void MMidiTrack::endRefresh(double time)
+{
+    std::lock_guard<MMidiChannelState> guard(channelState_);
+    const uint32_t round = handedRound_.load();
+    for (Handed& handed : handed_) {
+        const bool wanted = handed.wanted;
+        handed.wanted = false;
+        // What fell due before the time has gone out, or goes now: the refresh collected from
+        // the time on. A system-exclusive message is not told apart from another of its time
+        // by its first bytes: it stays.
+        if (!handed.named || handed.round != round || wanted || handed.time < time || handed.sentStatus < 0x80 ||
+            handed.sentStatus >= 0xF0)
+            continue;
+        handed.named = false;
+        auto* like = new PMidiEvent(handed.sentStatus, handed.data1, handed.data2, handed.time);
+        like->setLength(handed.length);
+        like->setSender(this);
+        if (midiOutput_)
+            midiOutput_->cancelEvent(like);
+        channelState_.noteWithdrawn(*like);
+        like->release();
+    }
+    // The refresh queued these after the sending had passed their time: the next pass would
+    // hand them over late.
+    if (midiOutput_)
+        sendDueEvents(sentBefore_.load());
 }
 
 void MMidiTrack::noteValueMove(const PMidiEvent& sent)

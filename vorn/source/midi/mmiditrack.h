@@ -73,7 +73,8 @@ public:
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit
     // to a playing project is heard (what the track's sending handed its output before goes out
-    // as it was, and once). Nothing while the track is no player's client.
+    // as it was, and once, unless the edit took it away: then the output is rid of it). Nothing
+    // while the track is no player's client.
     void invalidateRange(double start, double end) override;
     // The player whose client the track is; null while it is none.
     MPlayer* getPlayer() const { return player_.get(); }
@@ -121,10 +122,19 @@ public:
     // again; minus infinity after a locate's start, a closing (a stop, a reset, a mute, leaving
     // the project, an output change) or while nothing hears the track. Any thread.
     double getSentBefore() const { return sentBefore_.load(); }
-    // Whether the sending handed the output this event, collected again by a refresh before the
-    // sent-up-to time: the output holds it then. An event the edit entered there answers false
-    // and is still heard. The refresh's thread, under the player's lock.
+    // Whether the sending handed the output this event (the same message at the same time, of
+    // the same length), collected again by a refresh before the sent-up-to time: the output
+    // holds it then, and the refresh leaves it there. An event the edit entered or changed there
+    // answers false and is still heard. The refresh's thread, under the player's lock.
     bool wasHanded(const PMidiEvent& event);
+    // The end of a refresh: what the sending handed the output for the time or later and the
+    // refresh no longer collected (a note removed, moved or changed, its part muted or removed)
+    // is withdrawn from the output, one event at a time, so that the track's other events and
+    // those of other senders stay; the channel state forgets the notes withdrawn. Then what the
+    // refresh queued before the time the sending had reached goes to the output at once, the
+    // chased state first, as the sending would have handed it. The player's lock is held (the GUI
+    // thread).
+    void endRefresh(double time) override;
     // What the player's chase hands the track, under the player's lock: a note is held for the
     // locate's end; the value of another message becomes the last of its kind in the chase
     // state, on the track's MIDI channel unless it keeps its own. The queue takes a reference to
@@ -367,12 +377,17 @@ private:
     // oldest entry gives way (an event it no longer names is handed over again by a refresh).
     // Entries of an earlier round (before a locate's start or a closing) name nothing. Guarded by
     // the channel state's lock.
+    // The message as collected and the status it went out with (on the track's channel); a
+    // refresh marks the entries it collected again as wanted.
     struct Handed
     {
         double time = 0.0;
+        double length = 0.0;
         uint32_t round = 0;
         uint8_t status = 0, data1 = 0, data2 = 0;
+        uint8_t sentStatus = 0;
         bool named = false;
+        bool wanted = false;
     };
     static constexpr size_t kHandedRoom = 512;
     std::array<Handed, kHandedRoom> handed_{};

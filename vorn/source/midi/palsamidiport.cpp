@@ -88,6 +88,9 @@ void fillMessageEvent(snd_seq_event_t& event, uint8_t status, uint8_t data1, uin
 // A withdrawal travels through the ring as the sender's address with its lowest bit set; events
 // are objects and never have it.
 constexpr uintptr_t kDropTag = 1;
+// A withdrawal of one event travels as the address of the event that is like it with its second
+// bit set: events, from the pool's blocks, have neither bit.
+constexpr uintptr_t kDropOneTag = 2;
 // The time of held entries the sink refused: they go out first at the next drain, in their
 // order, ahead of every entry held for a time, one sent at once too.
 constexpr double kRefused = -std::numeric_limits<double>::infinity();
@@ -279,8 +282,9 @@ PAlsaMidiDestination::~PAlsaMidiDestination()
 
 void PAlsaMidiDestination::releaseItem(void* item)
 {
-    if (!(reinterpret_cast<uintptr_t>(item) & kDropTag))
-        static_cast<PMidiEvent*>(item)->release();
+    const auto tagged = reinterpret_cast<uintptr_t>(item);
+    if (!(tagged & kDropTag))
+        reinterpret_cast<PMidiEvent*>(tagged & ~kDropOneTag)->release();
 }
 
 void PAlsaMidiDestination::takeOver(PAlsaMidiDestination& before)
@@ -323,12 +327,34 @@ void PAlsaMidiDestination::dropEventsOf(const void* sender)
     push(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(sender) | kDropTag));
 }
 
+void PAlsaMidiDestination::dropEvent(PMidiEvent* like)
+{
+    if (!like)
+        return;
+    like->addRef();
+    if (!push(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(like) | kDropOneTag)))
+        like->release();
+}
+
 void PAlsaMidiDestination::take(void* item, double now)
 {
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
         withdraw([sender](const PMidiEvent& event) { return event.getSender() == sender; });
+        return;
+    }
+    if (tagged & kDropOneTag) {
+        auto* like = reinterpret_cast<PMidiEvent*>(tagged & ~kDropOneTag);
+        // The first held entry of such an event names it; a note's note-off, held after it,
+        // is the same event.
+        const PMidiEvent* named = nullptr;
+        withdraw([like, &named](const PMidiEvent& event) {
+            if (!named && event.isLike(*like))
+                named = &event;
+            return &event == named;
+        });
+        like->release();
         return;
     }
     auto* event = static_cast<PMidiEvent*>(item);

@@ -108,6 +108,10 @@ public:
     int32_t receiveEvent(PMidiEvent* event) override;
     // Queues the withdrawal, so that it acts after the sender's events handed over before it.
     void dropEventsOf(const void* sender) override;
+    // Queues the withdrawal of the one event like the given one (a reference is taken), so that
+    // it acts after the events handed over before it: the first such event held goes as a
+    // withdrawal of its sender would take it, a note that already sounds ending now.
+    void dropEvent(PMidiEvent* like) override;
 
     // Sender thread: takes what the ring holds, then sends every held event due by now, the ones
     // the sink refused before first; from one it refuses on, they wait for the next drain.
@@ -139,7 +143,8 @@ private:
     };
 
     bool push(void* item);
-    // Lets go of an item of the ring: an event's reference; a withdrawal holds none.
+    // Lets go of an item of the ring: an event's reference, or that of the event a withdrawal of
+    // one event names; a withdrawal of a sender's events holds none.
     static void releaseItem(void* item);
     void take(void* item, double now);
     // Takes out what the sender thread holds of the events withdrawn answers true for: the notes

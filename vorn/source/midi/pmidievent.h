@@ -79,6 +79,13 @@ public:
     // Who made the event, not counted: outputs withdraw a sender's queued events by it.
     const void* getSender() const { return sender_; }
     void setSender(const void* sender) { sender_ = sender; }
+    // Whether the other is the same message from the same sender at the same time and of the
+    // same length: the event a sender's withdrawal of a single event names. Any thread.
+    bool isLike(const PMidiEvent& other) const
+    {
+        return sender_ == other.sender_ && getTime() == other.getTime() && getStatus() == other.getStatus() &&
+               getData1() == other.getData1() && getData2() == other.getData2() && getLength() == other.getLength();
+    }
 
 protected:
     ~PMidiEvent() override = default;

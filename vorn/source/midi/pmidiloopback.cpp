@@ -49,6 +49,19 @@ void PMidiLoopback::dropEventsOf(const void* sender)
     queue_.erase(kept, queue_.end());
 }
 
+void PMidiLoopback::dropEvent(PMidiEvent* like)
+{
+    if (!like)
+        return;
+    FScopedLock guard(lock_);
+    const auto named = std::find_if(queue_.begin(), queue_.end(),
+                                    [like](const PMidiEvent* queued) { return queued->isLike(*like); });
+    if (named == queue_.end() || (*named)->isNoteOff())
+        return;
+    (*named)->release();
+    queue_.erase(named);
+}
+
 void PMidiLoopback::takeAll(std::vector<IPtr<PMidiEvent>>& events)
 {
     std::vector<PMidiEvent*> taken;

@@ -32,6 +32,8 @@ public:
     int32_t receiveEvent(PMidiEvent* event) override;
     // Drops the sender's queued events but its note-offs, which stay in their place.
     void dropEventsOf(const void* sender) override;
+    // Drops the first queued event like the given one, unless it is a note-off.
+    void dropEvent(PMidiEvent* like) override;
 
     // Moves every queued event into the list, one reference each. The room is made again for the
     // queue before its lock is taken, and the list filled after.

@@ -144,6 +144,16 @@ void PMidiOutput::cancelEventsOf(const void* sender)
     leaveTargets(index);
 }
 
+void PMidiOutput::cancelEvent(PEvent* like)
+{
+    if (!like || !like->isTypeOf("PMidiEvent", true))
+        return;
+    const int32_t index = enterTargets();
+    for (const Target& target : targets_[index])
+        target.port->dropEvent(like);
+    leaveTargets(index);
+}
+
 bool PMidiOutput::addConnection(PPort* other)
 {
     const bool added = PMultiOutput::addConnection(other);
@@ -218,6 +228,12 @@ void PMidiInput::dropEventsOf(const void* sender)
 {
     if (receiver_)
         receiver_->dropEventsOf(sender);
+}
+
+void PMidiInput::dropEvent(PEvent* like)
+{
+    if (receiver_ && like && like->isTypeOf("PMidiEvent", true))
+        receiver_->dropEvent(static_cast<PMidiEvent*>(like));
 }
 
 } // namespace vorn

@@ -22,6 +22,10 @@ public:
     virtual int32_t receiveEvent(PMidiEvent* event) = 0;
     // Drops the still-queued events of the sender.
     virtual void dropEventsOf(const void* sender) = 0;
+    // Drops the one still-queued event of the same sender, time, message and length as the
+    // given one, which stays the caller's (a receiver that keeps it takes a reference): a sender
+    // taking back an event it handed over ahead. One that keeps nothing queued ignores it.
+    virtual void dropEvent(PMidiEvent* like) {}
 
 protected:
     ~IMidiReceiver() = default;
@@ -71,6 +75,8 @@ public:
     // it replaced. A receiver must not change this port's connections.
     int32_t deliver(PEvent* event) override;
     void cancelEventsOf(const void* sender) override;
+    // A MIDI event is passed to every connection; any other event is ignored.
+    void cancelEvent(PEvent* like) override;
     bool addConnection(PPort* other) override;
     bool removeConnection(PPort* other) override;
     bool disconnectAll() override;
@@ -141,6 +147,8 @@ public:
     // a receiver.
     int32_t receive(PEvent* event) override;
     void dropEventsOf(const void* sender) override;
+    // A MIDI event goes to the receiver; any other is ignored.
+    void dropEvent(PEvent* like) override;
     // Each tells the MIDI outputs connected to this input once its connections changed.
     bool addConnection(PPort* other) override;
     bool removeConnection(PPort* other) override;

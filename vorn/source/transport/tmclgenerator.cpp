@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -142,19 +143,22 @@ bool TMCLGenerator::locate(const TTime& position)
     double ticks = transport_->secondsToTicks(position.getSeconds());
     ISignatureTrack* signature = transport_->getSignatureTrack();
     BarInfo bar;
+    // A follower knows no position before the project start (the pointer names none, a Start
+    // means 0): from a pre-roll the clock starts at 0, not at the sixteenth or bar before it.
+    const bool preroll = ticks < 0.0;
     if (TMidiClockFlags::useStartAlways.load()) {
         if (signature && signature->barInfo(ticks, bar)) {
             ticks = static_cast<double>(bar.barStart);
             if (bar.ticksInBeat != 0.0)
                 ticks += bar.numerator * (bar.denominator ? 1920.0 / bar.denominator : 1920.0);
         }
+        ticks = std::max(0.0, ticks);
     } else {
-        // The pointer names no position before the project start: from a pre-roll the clock
-        // starts at 0, which the pointer tells, not at a sixteenth before it.
         ticks = std::max(0.0, std::ceil(ticks / kSixteenthTicks) * kSixteenthTicks);
         sendSongPosition(static_cast<int32_t>(ticks / kSixteenthTicks), lastSendTime_);
     }
     clockPosition_ = transport_->ticksToSeconds(ticks);
+    prerollEnd_ = preroll ? clockPosition_ : -std::numeric_limits<double>::infinity();
     lastSliceEnd_ = clockPosition_;
     lastSendTime_ = transport_->getCurrentPosition();
     tickCarry_ = 0.0;
@@ -173,7 +177,8 @@ void TMCLGenerator::wakeup(int32_t id, double time)
 
 void TMCLGenerator::runClock(int32_t id)
 {
-    if (transport_->getEnginePosition().getValue() > clockPosition_)
+    const double engine = transport_->getEnginePosition().getValue();
+    if (engine > clockPosition_)
         resync_ = true;
     if (!getOutput(0))
         return;
@@ -189,9 +194,15 @@ void TMCLGenerator::runClock(int32_t id)
     }
     const double lookAhead = transport_->ticksToSeconds(resync_ ? kResyncTicks : kSixteenthTicks);
     resync_ = false;
+    // In a pre-roll the clock's start lies the pre-roll ahead of the engine: past the start's
+    // batch the wake-ups add nothing until the engine comes within a look-ahead of the clock, or
+    // every later batch would reach the pre-roll further ahead, and a change of tempo or cycle
+    // would reach a follower that much later.
+    const bool waits = id != 0 && engine < prerollEnd_ && engine + lookAhead < clockPosition_;
     TProjectSlices& slices = slices_;
     slices.removeAll();
-    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+    TEternalToProjectTransformer* mapping = waits ? nullptr : TEternalToProjectTransformer::instance();
+    if (mapping)
         mapping->getProjectSlices(clockPosition_, clockPosition_ + lookAhead, TTimeDomain::secondsDomain(), slices);
     bool first = true;
     for (int32_t i = 0; i < slices.total(); i++) {
@@ -220,7 +231,8 @@ void TMCLGenerator::runClock(int32_t id)
         }
         tickCarry_ = step - endTicks;
     }
-    clockPosition_ += lookAhead;
+    if (!waits)
+        clockPosition_ += lookAhead;
     if (lastSendTime_ < transport_->getCurrentPosition() + 0.8)
         resync_ = true;
 }

@@ -8,6 +8,7 @@
 #include "transport/tgtransport.h"
 
 #include <atomic>
+#include <limits>
 
 namespace vorn {
 
@@ -74,6 +75,9 @@ private:
     double tickCarry_ = 0.0;
     double lastSliceEnd_ = 0.0;
     double lastSendTime_ = 0.0;
+    // The clock's start where a locate before the project start raised it to 0 (a pre-roll),
+    // in playback seconds; minus infinity otherwise.
+    double prerollEnd_ = -std::numeric_limits<double>::infinity();
     // The slices of a batch's look-ahead, kept from batch to batch so that the tick's thread
     // cuts them into storage it has.
     TProjectSlices slices_{32, -1};

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -154,6 +157,88 @@ TEST_P(CollectedAgain, ASoundingNoteWhoseRepeatWasHandedOverIsNotStruckAgain)
 INSTANTIATE_TEST_SUITE_P(MidiTrack, CollectedAgain,
                          ::testing::Values(CollectedBy::RefreshAtOnce, CollectedBy::RefreshTwice,
                                            CollectedBy::RefreshAtIdle, CollectedBy::Unmute));
+
+// A note struck at the destination: pitch, start, velocity and length.
+using Struck = std::tuple<int32_t, double, int32_t, double>;
+
+// What an edit does to a note the track has handed its output ahead, and the notes struck then.
+struct HandedEdit
+{
+    const char* name;
+    void (*edit)(MMidiTrackEvent& piano, MMidiPartEvent& part, MMidiNote& note);
+    std::vector<Struck> struck;
+};
+
+void PrintTo(const HandedEdit& edit, std::ostream* out)
+{
+    *out << edit.name;
+}
+
+// At engine time 2.98 s the piano's sending has handed its output 64 at 3 s and, from a part of
+// its own, 70 at 3.1 s, and the keys on the same output 66 at 3.05 s; none has sounded yet. An
+// edit of 70 or its part, or a mute, then leaves the output with what the piano plays after the
+// edit, each note once, and the keys' note as it was.
+struct HandedAhead : testing::PlayingTrackOn<::testing::TestWithParam<HandedEdit>>
+{
+};
+
+TEST_P(HandedAhead, AnEditOrAMuteTakesBackWhatTheTrackNoLongerPlays)
+{
+    auto* part = new MMidiPartEvent(0.0, 60.0);
+    piano->getListNode()->addEvent(part);
+    auto* note = new MMidiNote(3.1, 0.1, 70);
+    part->getListNode()->addEvent(note);
+    auto* keysPart = new MMidiPartEvent(0.0, 60.0);
+    keys->getListNode()->addEvent(keysPart);
+    keysPart->getListNode()->addEvent(new MMidiNote(3.05, 0.1, 66));
+    auto* keysTrack = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(keysTrack->getMidiOutput()->connect(destination.get()));
+    start();
+    playUntil(10.0 + 1.08);
+    ASSERT_NEAR(transport->getEngineSeconds(), 2.98, 1e-9);
+    ASSERT_GT(midiTrack()->getSentBefore(), 3.1);
+    GetParam().edit(*piano, *part, *note);
+    player->markClientDirty(midiTrack(), true);
+    playUntil(10.0 + 1.7);
+    keysTrack->getMidiOutput()->disconnectAll();
+
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    std::vector<Struck> struck;
+    for (const IPtr<PMidiEvent>& event : events)
+        if ((event->getStatus() & 0xF0) == PMidiEvent::kNoteOn && event->getData2() != 0 &&
+            event->getTime() >= 3.0)
+            struck.emplace_back(event->getData1(), event->getTime(), event->getData2(), event->getLength());
+    EXPECT_EQ(struck, GetParam().struck);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MidiTrack, HandedAhead,
+    ::testing::Values(
+        HandedEdit{"NothingChanged", [](MMidiTrackEvent&, MMidiPartEvent&, MMidiNote&) {},
+                   {{64, 3.0, 100, 0.2}, {66, 3.05, 100, 0.1}, {70, 3.1, 100, 0.1}}},
+        HandedEdit{"TheNoteRemoved",
+                   [](MMidiTrackEvent&, MMidiPartEvent& part, MMidiNote& note) {
+                       ASSERT_TRUE(part.getListNode()->removeEvent(&note));
+                       note.release();
+                   },
+                   {{64, 3.0, 100, 0.2}, {66, 3.05, 100, 0.1}}},
+        HandedEdit{"TheNoteMoved", [](MMidiTrackEvent&, MMidiPartEvent&, MMidiNote& note) { note.setStart(3.3); },
+                   {{64, 3.0, 100, 0.2}, {66, 3.05, 100, 0.1}, {70, 3.3, 100, 0.1}}},
+        HandedEdit{"TheNotesPitchChanged",
+                   [](MMidiTrackEvent&, MMidiPartEvent&, MMidiNote& note) { note.setVertical(71); },
+                   {{64, 3.0, 100, 0.2}, {66, 3.05, 100, 0.1}, {71, 3.1, 100, 0.1}}},
+        HandedEdit{"TheNotesVelocityChanged",
+                   [](MMidiTrackEvent&, MMidiPartEvent&, MMidiNote& note) { note.setData2(50); },
+                   {{64, 3.0, 100, 0.2}, {66, 3.05, 100, 0.1}, {70, 3.1, 50, 0.1}}},
+        HandedEdit{"TheNoteLengthened",
+                   [](MMidiTrackEvent&, MMidiPartEvent&, MMidiNote& note) { note.setLength(0.4); },
+                   {{64, 3.0, 100, 0.2}, {66, 3.05, 100, 0.1}, {70, 3.1, 100, 0.4}}},
+        HandedEdit{"ItsPartMuted", [](MMidiTrackEvent&, MMidiPartEvent& part, MMidiNote&) { part.setMuted(true); },
+                   {{64, 3.0, 100, 0.2}, {66, 3.05, 100, 0.1}}},
+        HandedEdit{"TheTrackMuted", [](MMidiTrackEvent& piano, MMidiPartEvent&, MMidiNote&) { piano.setMuted(true); },
+                   {{66, 3.05, 100, 0.1}}}),
+    [](const ::testing::TestParamInfo<HandedEdit>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vorn

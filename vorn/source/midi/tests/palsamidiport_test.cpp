@@ -704,6 +704,48 @@ TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRes
     EXPECT_EQ(sink.sent.size(), 2u) << "neither the withdrawn note nor a second note-off goes out";
 }
 
+// A sender takes back single events it handed over ahead: of the events held, the first like
+// the one named goes, a note still to come with its note-off and one that sounds ended now; the
+// sender's other events and another sender's event like it stay.
+TEST_F(AlsaMidiDestination, AWithdrawalOfOneEventTakesOnlyTheFirstEventLikeIt)
+{
+    int track = 0;
+    int keys = 0;
+    const auto make = [this](uint8_t pitch, double time, const void* sender, double length) {
+        IPtr<PMidiEvent> event = note(pitch, time, sender);
+        event->setLength(length);
+        return event;
+    };
+    IPtr<PMidiEvent> sounding = make(61, 1.0, &track, 4.0);
+    destination.receiveEvent(sounding.get());
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 61, 100}}));
+    sink.sent.clear();
+    const IPtr<PMidiEvent> held[] = {make(60, 2.0, &track, 1.0), make(60, 2.0, &keys, 1.0),
+                                     make(62, 2.0, &track, 1.0), make(60, 2.5, &track, 1.0)};
+    for (const IPtr<PMidiEvent>& event : held)
+        destination.receiveEvent(event.get());
+    destination.dropEvent(make(60, 2.0, &track, 1.0).get());
+    destination.dropEvent(make(61, 1.0, &track, 4.0).get());
+    // Nothing is like it: of another length.
+    destination.dropEvent(make(62, 2.0, &track, 2.0).get());
+    testNow = 1.5;
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEOFF, 0, 61, 0}}));
+    sink.sent.clear();
+    testNow = 2.6;
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100},
+                                            {SND_SEQ_EVENT_NOTEON, 0, 62, 100},
+                                            {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0},
+                                            {SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    testNow = 9.0;
+    destination.drain();
+    EXPECT_EQ(destination.countHeld(), 0);
+    EXPECT_EQ(sink.sent.size(), 6u) << "the notes ended: 62, then the second 60";
+}
+
 // A note-off the sender handed over ends a note that may sound: a withdrawal sends it at once
 // (a note-on of velocity 0 as well), wherever it stood in time, and drops the sender's other
 // events.

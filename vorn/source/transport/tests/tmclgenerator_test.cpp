@@ -287,6 +287,46 @@ TEST_F(Clock, AStopInAPrerollIsTheLastTransportMessage)
     EXPECT_TRUE(withStatus(all, 0xFB).empty());
 }
 
+// The batches from a pre-roll reach no further ahead of the project than those from 0: a clock
+// handed over the pre-roll ahead would keep a follower on the tempo and cycle it was generated
+// for that long after they change.
+TEST_F(Clock, FromAPrerollTheClockRunsNoFurtherAheadThanFromZero)
+{
+    makeGenerator();
+    // The furthest the last clock handed over lies beyond the clock time, or beyond the first
+    // clock while that is still to come, during the run; and the clocks themselves.
+    const auto run = [&](double position, double clock, double seconds, std::vector<IPtr<PMidiEvent>>& clocks) {
+        transport->stop();
+        tickAt(clock - 0.5);
+        received();
+        runFrom(position, clock);
+        std::vector<IPtr<PMidiEvent>> all = received();
+        double lead = 0.0;
+        for (double at = clock; at <= clock + seconds; at += 0.05) {
+            tickAt(at);
+            const auto more = received();
+            all.insert(all.end(), more.begin(), more.end());
+            const auto sent = withStatus(all, 0xF8);
+            if (!sent.empty())
+                lead = std::max(lead, sent.back()->getTime() -
+                                          std::max(sent.front()->getTime(), transport->getCurrentPosition()));
+        }
+        clocks = withStatus(all, 0xF8);
+        return lead;
+    };
+    std::vector<IPtr<PMidiEvent>> fromZero;
+    std::vector<IPtr<PMidiEvent>> fromPreroll;
+    const double leadFromZero = run(0.0, 2.0, 2.0, fromZero);
+    const double leadFromPreroll = run(-2.0, 10.0, 4.0, fromPreroll);
+    ASSERT_GT(leadFromZero, 0.0);
+    EXPECT_LE(leadFromPreroll, leadFromZero + 1e-9);
+    // In time all the same: the first clock where the project reaches 0, then every 20 ticks.
+    ASSERT_GT(fromPreroll.size(), 24u * 4);
+    EXPECT_NEAR(fromPreroll[0]->getTime(), 12.0, 1e-9);
+    for (size_t i = 1; i < fromPreroll.size(); i++)
+        EXPECT_NEAR(fromPreroll[i]->getTime() - fromPreroll[i - 1]->getTime(), 20.0 * kSecondsPerTick, 0.0011) << i;
+}
+
 TEST_F(Clock, StartAlwaysStartsOnABarWithoutSongPosition)
 {
     TMidiClockFlags::useStartAlways.store(true);
@@ -295,7 +335,12 @@ TEST_F(Clock, StartAlwaysStartsOnABarWithoutSongPosition)
     {
         double ticks;
         double firstClock;
-    } cases[] = {{2.0 * 1920.0 + 480.0, 2.0 * 1920.0}, {2.0 * 1920.0 + 500.0, 3.0 * 1920.0}};
+    } cases[] = {{2.0 * 1920.0 + 480.0, 2.0 * 1920.0},
+                 {2.0 * 1920.0 + 500.0, 3.0 * 1920.0},
+                 // A follower starts at 0 on the first clock after a Start: from a pre-roll the
+                 // clock starts at 0, not on the bar before it.
+                 {-1920.0, 0.0},
+                 {-480.0, 0.0}};
     for (const auto& c : cases) {
         transport->stop();
         tickAt(0.9);

@@ -513,8 +513,10 @@ bool GTreeEntry::insertSorted(GTree* tree, GTreeEntry* entry)
         return list->append(entry);
     if (tree->compareEntries(last, entry) <= 0)
         return list->append(entry);
+    // In front only of a first child it sorts before: behind its equals, as everywhere else, so
+    // that entries of one title keep their order as a sort of a large folder keeps it.
     GTreeEntry* first = getFirstSubEntry();
-    if (tree->compareEntries(entry, first) <= 0)
+    if (tree->compareEntries(entry, first) < 0)
         return list->prepend(entry);
     for (GTreeEntry* e = last; e; e = static_cast<GTreeEntry*>(e->getPrevious()))
         if (tree->compareEntries(e, entry) <= 0)

@@ -149,6 +149,45 @@ TEST(GTree, ExpansionSortsNaturallyAndClearsTheExpanderOfLeaves)
     EXPECT_EQ(tree->count(GTreeIterator::kRecursive), 5);
 }
 
+// Titles equal but for case compare equal: they stand in the order collected, whether the
+// folder is small enough to be sorted by insertion or is sorted whole.
+TEST(GTree, EqualTitlesKeepTheOrderCollectedInSmallAndLargeFolders)
+{
+    for (const int32_t fillers : {0, 40}) {
+        SCOPED_TRACE(fillers);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        top->add("Take");
+        top->add("Zed");
+        top->add("take");
+        for (int32_t i = 0; i < fillers; ++i)
+            top->add(("Fill " + std::to_string(i)).c_str());
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kSortsChildren));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        ASSERT_TRUE(tree->expand(tree->getRoot()));
+        std::vector<std::string> shown = titles(tree.get(), GTreeIterator::kRecursive);
+        shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                   [](const std::string& title) { return title.rfind("Fill ", 0) == 0; }),
+                    shown.end());
+        EXPECT_EQ(shown, (std::vector<std::string>{"Top", "Take", "take", "Zed"}));
+    }
+}
+
+// An entry put back at its sorted place goes behind the entries equal to it, the first one
+// among them too.
+TEST(GTree, AResortedEntryGoesBehindItsEqualsAtTheFront)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, GTree::kSortsChildren));
+    GTreeEntry* root = tree->getRoot();
+    GTreeEntry* first = tree->addFolder(root, ConstString("Same"));
+    tree->addFolder(root, ConstString("Zed"));
+    GTreeEntry* second = tree->addFolder(root, ConstString("Same"));
+    EXPECT_EQ(root->getSubEntry(0), first);
+    EXPECT_EQ(root->getSubEntry(1), second);
+    root->resortSubEntry(tree.get(), first);
+    EXPECT_EQ(root->getSubEntry(0), second);
+    EXPECT_EQ(root->getSubEntry(1), first);
+}
+
 TEST(GTree, WithoutInformerUnnamedObjectEntriesAreAppended)
 {
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, GTree::kSortsChildren));

@@ -544,10 +544,11 @@ void UFileDialog::refresh()
         else if (!isFolderMode() && matchesFileFilter(entry.name, pattern))
             files.push_back(entry);
     }
-    // Ignoring case, and names equal but for case by their characters, so that the folder's
-    // listing order does not decide between them.
+    // Ignoring case and with numbers by their value ("Take 2" before "Take 10"), as the system's
+    // file dialogs list names; names equal so by their characters, so that the folder's listing
+    // order does not decide between them.
     auto byName = [](const Entry& a, const Entry& b) {
-        const int32_t order = a.name.compare(b.name, true);
+        const int32_t order = a.name.compareNatural(b.name, true);
         return (order != 0 ? order : a.name.compare(b.name)) < 0;
     };
     std::sort(folders.begin(), folders.end(), byName);

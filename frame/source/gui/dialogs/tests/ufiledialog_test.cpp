@@ -246,6 +246,19 @@ TEST_F(FileDialog, NamesThatDifferOnlyInCaseListInOneOrderWhateverTheFolderGives
     EXPECT_EQ(entryNames(*dialog), expected);
 }
 
+TEST_F(FileDialog, NumbersInNamesListByTheirValue)
+{
+    for (const char* name : {"Take 10.tst", "Take 2.tst", "take 1.tst", "Take 02.tst", "Take 9b.tst"})
+        temp_.write(name, "x");
+    for (const char* name : {"Mix 12", "mix 3"})
+        temp_.makeFolder(name);
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    IPtr<UFileDialog> dialog = IPtr<UFileDialog>::adopt(new UFileDialog(*selector));
+    EXPECT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", "mix 3", "Mix 12", "take 1.tst", "Take 2.tst",
+                                                             "Take 02.tst", "Take 9b.tst", "Take 10.tst"}));
+}
+
 TEST_F(FileDialog, TypingANameAndReturnSavesItWithTheTypeExtension)
 {
     IPtr<FNPath> start = temp_.folder();

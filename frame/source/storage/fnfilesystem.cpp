@@ -1255,10 +1255,11 @@ bool FNFileSystem::copyFolderStructure(FNPath* source, FNPath* destination)
     return true;
 }
 
-void FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32_t depth)
+bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32_t depth)
 {
     if (!source || !destination)
-        return;
+        return false;
+    bool whole = true;
     IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(source, 1, false));
     while (FPath* entry = it->next()) {
         if (entry->isShortcut())
@@ -1267,14 +1268,15 @@ void FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
             if (depth > 0 || depth == -1) {
                 FNPath from(*static_cast<FNPath*>(entry));
                 FNPath to(entry->getName(), *destination, kFolder);
-                createFolder(&to);
-                copyFolderContents(&from, &to, depth == -1 ? -1 : depth - 1);
+                whole = createFolder(&to) && whole;
+                whole = copyFolderContents(&from, &to, depth == -1 ? -1 : depth - 1) && whole;
             }
         } else if (entry->isFile()) {
             FNPath to(entry->getName(), *destination, kFile);
-            copy(entry, &to, nullptr, nullptr);
+            whole = copy(entry, &to, nullptr, nullptr) && whole;
         }
     }
+    return whole;
 }
 
 bool FNFileSystem::removeEmptyFolders(FNPath* folder)

@@ -122,8 +122,9 @@ public:
     // Recreates under destination the folders found under source (no files); false when a
     // folder outside the source is met.
     virtual bool copyFolderStructure(FNPath* source, FNPath* destination);
-    // Copies the files, and folders down to depth (-1: all), from source into destination.
-    virtual void copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
+    // Copies the files, and folders down to depth (-1: all), from source into destination; false
+    // when a folder or a file could not be made there (the rest is copied all the same).
+    virtual bool copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);
     virtual bool isFolderEmpty(FNPath* folder);

@@ -17,9 +17,15 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace vorn {
 
@@ -662,6 +668,43 @@ void FPresetPool::addLoadedCallback(Callback callback)
     gLoadedCallbacks->push_back(callback);
 }
 
+bool FPresetPool::copyPresetsFolder(const FNPath& source, const FNPath& target)
+{
+    char native[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(target, native))
+        return false;
+    std::string targetText(native);
+    while (targetText.size() > 1 && targetText.back() == '/')
+        targetText.pop_back();
+    FNFileSystem& files = FNFileSystem::instance();
+    IPtr<FNPath> parent = IPtr<FNPath>::adopt(new FNPath(target));
+    if (!parent->ascend() || !files.createFolder(parent.get()))
+        return false;
+    // A copy cut short (a full disk, a file that cannot be read) must not stand at the target:
+    // every later start would take it for the user's presets and never copy the rest.
+    std::string staging;
+    for (int32_t attempt = 0; staging.empty() && attempt < 100; ++attempt) {
+        std::string candidate = targetText + ".copying-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::mkdir(candidate.c_str(), 0777) == 0)
+            staging = std::move(candidate);
+        else if (errno != EEXIST)
+            return false;
+    }
+    if (staging.empty())
+        return false;
+    String stagingText;
+    FNFileSystem::nativeToText(staging.c_str(), stagingText);
+    FNPath from(source);
+    FNPath copy(stagingText, kFolder);
+    // A rename over a folder replaces it only when it is empty: one that came meanwhile keeps
+    // what it holds.
+    if (files.copyFolderContents(&from, &copy, -1) && ::rename(staging.c_str(), targetText.c_str()) == 0)
+        return true;
+    std::error_code error;
+    std::filesystem::remove_all(staging, error);
+    return false;
+}
+
 IPtr<FNPath> FPresetPool::userPresetsFolder()
 {
     return IPtr<FNPath>::adopt(new FNPath(ConstString("Presets"), kUserSettingsFolder, kFolder, nullptr, false));
@@ -700,8 +743,8 @@ void FPresetPool::loadUserPresets()
     FNFileSystem& files = FNFileSystem::instance();
     IPtr<FNPath> user = userPresetsFolder();
     IPtr<FNPath> program = programPresetsFolder();
-    if (!files.folderExists(user.get()) && files.folderExists(program.get()) && files.createFolder(user.get()))
-        files.copyFolderContents(program.get(), user.get(), -1);
+    if (!files.folderExists(user.get()) && files.folderExists(program.get()))
+        copyPresetsFolder(*program, *user);
     if (!pool->load(*user) && !pool->load(*program))
         pool->importLegacyStore(FNPath(ConstString("Presets2.bin"), kProgramFolder, kFile, nullptr, false));
     if (gLoadedCallbacks) {

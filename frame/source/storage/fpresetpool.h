@@ -136,6 +136,11 @@ public:
     // before the first and without a pool. Read by the callers of the defaults' save, which run
     // it through their before-save callbacks and would otherwise not learn of the failure.
     static bool didUserSaveFail();
+    // Copies the source folder with all its sub-folders to the target folder, which does not
+    // exist yet, as a whole: the copy is made beside the target and takes its name only once
+    // every folder and file is in it. False, with nothing left at the target nor beside it, when
+    // a part cannot be copied or the name was taken meanwhile.
+    static bool copyPresetsFolder(const FNPath& source, const FNPath& target);
     // "Presets" in the user settings folder and in the program folder.
     static IPtr<FNPath> userPresetsFolder();
     static IPtr<FNPath> programPresetsFolder();

@@ -1240,14 +1240,29 @@ TEST(FNFileSystem, CopiesFolderStructuresAndContents)
     EXPECT_FALSE(temp.exists("dst/a/file"));
 
     temp.makeFolder("full");
-    files().copyFolderContents(temp.folder("src"), temp.folder("full"), -1);
+    EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("full"), -1));
     EXPECT_EQ(temp.read("full/a/file"), "f");
     EXPECT_EQ(temp.read("full/top"), "t");
     EXPECT_TRUE(temp.exists("full/a/b"));
     temp.makeFolder("shallow");
-    files().copyFolderContents(temp.folder("src"), temp.folder("shallow"), 0);
+    EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("shallow"), 0));
     EXPECT_TRUE(temp.exists("shallow/top"));
     EXPECT_FALSE(temp.exists("shallow/a"));
+}
+
+TEST(FNFileSystem, AFolderContentsCopyThatCannotMakeAPartSaysSoAndCopiesTheRest)
+{
+    TempFolder temp;
+    temp.makeFolder("src");
+    temp.makeFolder("src/a");
+    temp.write("src/a/file", "f");
+    temp.write("src/top", "t");
+    // A file stands where the folder "a" goes: neither it nor what it holds can be made.
+    temp.makeFolder("dst");
+    temp.write("dst/a", "in the way");
+    EXPECT_FALSE(files().copyFolderContents(temp.folder("src"), temp.folder("dst"), -1));
+    EXPECT_EQ(temp.read("dst/a"), "in the way");
+    EXPECT_EQ(temp.read("dst/top"), "t");
 }
 
 TEST(FNFileSystem, RemovesEmptyFolderTrees)

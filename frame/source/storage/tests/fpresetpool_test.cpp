@@ -3,6 +3,8 @@
 #include "storage/fpresetpool.h"
 
 #include "base/classfactory.h"
+#include "filesizelimit.h"
+#include "freshprocess.h"
 #include "base/fstreamer.h"
 #include "collect/ffiletype.h"
 #include "collect/cmstring.h"
@@ -465,6 +467,40 @@ TEST(FPresetPool, ALegacyStoreThatDoesNotReadWholeIsSetAsideNotDeleted)
             EXPECT_EQ(temp.read("Presets2 (unreadable).bin"), c.bytes) << "the store is kept aside";
         }
     }
+}
+
+// The first start copies the program's presets for the user. A copy cut short (a full disk)
+// leaves no user folder, so that a later start copies them again; once it can, all are there.
+TEST(FPresetPool, AProgramPresetsCopyCutShortLeavesNoUserFolderAndALaterCopyIsWhole)
+{
+    runInFreshProcess([] {
+        TempFolder temp;
+        temp.makeFolder("Program");
+        temp.makeFolder("Program/Drum Loops");
+        temp.write("Program/RAMPresets.xml", "<Presets/>");
+        temp.write("Program/Drum Loops/Break.xml", std::string(64 * 1024, 'b'));
+        temp.write("Program/Drum Loops/Fill.xml", "<Drum_LoopsPreset/>");
+        temp.makeFolder("Settings");
+        const IPtr<FNPath> program = temp.folder("Program");
+        const IPtr<FNPath> user = temp.folder("Settings/Presets");
+        bool copied = true;
+        {
+            testing::FileSizeLimit full(16 * 1024);
+            ASSERT_TRUE(full.isSet());
+            copied = FPresetPool::copyPresetsFolder(*program, *user);
+        }
+        EXPECT_FALSE(copied);
+        EXPECT_FALSE(temp.exists("Settings/Presets"));
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.native("Settings")))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+
+        EXPECT_TRUE(FPresetPool::copyPresetsFolder(*program, *user));
+        EXPECT_EQ(temp.read("Settings/Presets/RAMPresets.xml"), "<Presets/>");
+        EXPECT_EQ(temp.read("Settings/Presets/Drum Loops/Break.xml"), std::string(64 * 1024, 'b'));
+        EXPECT_EQ(temp.read("Settings/Presets/Drum Loops/Fill.xml"), "<Drum_LoopsPreset/>");
+    });
 }
 
 class FolderListTest : public ::testing::Test

@@ -295,9 +295,13 @@ void HeadlessWindow::setFocus()
     if (!isShowing())
         return;
     HeadlessWindow* top = topLevel();
-    if (display_.active_ != top)
-        display_.activate(top);
-    display_.setFocus(this);
+    // The windows told of the activation may destroy this one: nothing of it is read after.
+    HeadlessDisplay& display = display_;
+    const uintptr_t handle = nativeHandle();
+    if (display.active_ != top)
+        display.activate(top);
+    if (display.stillThere(this, handle))
+        display.setFocus(this);
 }
 
 void HeadlessWindow::setSizeState(OsSizeState state)
@@ -532,9 +536,12 @@ void HeadlessDisplay::setFocus(HeadlessWindow* window)
         return;
     HeadlessWindow* old = focus_;
     focus_ = window;
+    // The window losing the focus may destroy the one gaining it, or give the focus elsewhere:
+    // that one is told only while it still holds the focus.
+    const uintptr_t handle = window ? window->nativeHandle() : 0;
     if (old && old->listener())
         old->listener()->onFocus(*old, false);
-    if (window && window->listener())
+    if (stillThere(window, handle) && focus_ == window && window->listener())
         window->listener()->onFocus(*window, true);
 }
 

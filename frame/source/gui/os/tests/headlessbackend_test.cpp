@@ -456,6 +456,62 @@ TEST(HeadlessDisplay, AWindowDestroyedByTheCallbacksBeforeItsMouseEventHearsNoth
     }
 }
 
+TEST(HeadlessDisplay, AWindowDestroyedByTheCallbacksBeforeItGainsTheFocusHearsNothingAndNothingBreaks)
+{
+    // The first window holds the focus and the activation; the focus is given to a second
+    // window, which the first destroys as it loses the focus or the activation.
+    struct Destroyer : Recorder
+    {
+        void onFocus(OsWindow& window, bool gained) override
+        {
+            Recorder::onFocus(window, gained);
+            if (!gained && !onActivation)
+                victim->reset();
+        }
+        void onActivate(OsWindow& window, bool active) override
+        {
+            Recorder::onActivate(window, active);
+            if (!active && onActivation)
+                victim->reset();
+        }
+        std::unique_ptr<OsWindow>* victim = nullptr;
+        bool onActivation = false;
+    };
+    struct Case
+    {
+        const char* name;
+        bool onActivation; // the second in another top-level window, else a child of the first
+    };
+    const Case cases[] = {
+        {"a child of the first, destroyed as the first loses the focus", false},
+        {"another top-level window, destroyed as the first loses the activation", true},
+    };
+    for (const Case& c : cases) {
+        HeadlessDisplay display;
+        Destroyer first;
+        Recorder second;
+        auto a = display.createWindow(topLevel(Rect(0, 0, 100, 100)), &first);
+        auto b = c.onActivation ? display.createWindow(topLevel(Rect(200, 0, 300, 100)), &second)
+                                : display.createWindow(childOf(a.get(), Rect(50, 10, 90, 40)), &second);
+        a->show(OsShowCommand::show);
+        b->show(OsShowCommand::showNoActivate);
+        a->setFocus();
+        ASSERT_EQ(display.focusWindow(), a.get()) << c.name;
+        ASSERT_EQ(display.activeWindow(), a.get()) << c.name;
+        first.victim = &b;
+        first.onActivation = c.onActivation;
+        const OsWindow* gone = b.get();
+        b->setFocus();
+        EXPECT_EQ(b, nullptr) << c.name;
+        EXPECT_TRUE(second.focus.empty()) << c.name;
+        EXPECT_NE(display.focusWindow(), gone) << c.name;
+        EXPECT_NE(display.activeWindow(), gone) << c.name;
+        // The keys go on to a window that is left.
+        display.injectKey(0x41, true, U'a');
+        EXPECT_TRUE(second.keys.empty()) << c.name;
+    }
+}
+
 TEST(HeadlessDisplay, RefusesAChildWithoutParent)
 {
     HeadlessDisplay display;

@@ -464,6 +464,29 @@ template <class List, class Get> void keepAttributes(int fd, const struct stat& 
 
 } // namespace
 
+bool refusesSaving(const struct stat& info, uid_t user, const std::vector<gid_t>& groups)
+{
+    if (isReadOnlyMode(info.st_mode))
+        return true;
+    if (user == 0 || info.st_uid == user)
+        return false;
+    if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
+        return (info.st_mode & S_IWGRP) == 0;
+    return (info.st_mode & S_IWOTH) == 0;
+}
+
+bool refusesSaving(const struct stat& info)
+{
+    std::vector<gid_t> groups(1, ::getegid());
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        groups.resize(size_t(count) + 1);
+        const int read = ::getgroups(count, groups.data() + 1);
+        groups.resize(size_t(read > 0 ? read : 0) + 1);
+    }
+    return refusesSaving(info, ::geteuid(), groups);
+}
+
 void keepAttributesOf(int fd, const char* original, const struct stat& old)
 {
     keepAttributes(
@@ -656,13 +679,16 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
         storeError(error, EPERM);
         return nullptr;
     }
-    if (existed && isReadOnlyMode(info.st_mode)) {
-        const bool madeWritable = (mode & kStreamWrite) && (mode & kStreamMakeWritable) && setWritable(native, true);
+    // Another user's file that this user may not write is refused as a read-only one is: the
+    // folder's mode alone would let the new file be renamed over it. Making it writable is for
+    // the user's own file only.
+    if (existed && refusesSaving(info)) {
+        const bool madeWritable = (mode & kStreamWrite) && (mode & kStreamMakeWritable) && setWritable(native, true) &&
+                                  ::stat(target.c_str(), &info) == 0 && !refusesSaving(info);
         if (!madeWritable) {
             storeError(error, EROFS);
             return nullptr;
         }
-        ::stat(target.c_str(), &info);
     }
     std::string temporary;
     // Made with the replaced file's permissions, so that its new content is never open to more

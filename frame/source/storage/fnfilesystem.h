@@ -34,6 +34,14 @@ bool syncFolderOf(const char* path);
 // to all (as /tmp), which the system does not follow. A save replaces that entry, not the link.
 bool followLinksToEntry(std::string& path);
 
+// Whether a save may not replace the file whose status is info for the user of the groups: a
+// file made read-only (its owner's write bit off) refuses every user, root too; another user's
+// file refuses whom neither its group's nor the others' write bit lets write it, as the system
+// would refuse an open for writing. The second form asks for the process's effective user and
+// groups. Any thread.
+bool refusesSaving(const struct stat& info, uid_t user, const std::vector<gid_t>& groups);
+bool refusesSaving(const struct stat& info);
+
 // Gives the new file open at the descriptor what the file at the native path that it is to
 // replace (or that it is the moved copy of) has, whose status is old: its owner and group where
 // the user may (an ordinary user keeps no other owner; the file then stays the writer's), its

@@ -18,6 +18,8 @@
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtransfermatrix.h"
+#include "tempobeat/mtempocommands.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <cstring>
 
@@ -52,6 +54,24 @@ const FUID& PProjectEdit::edit2ClassId() { return IProjectEdit2::iid(); }
 const FUID& PProjectEdit::infoClassId() { return IProjectEditInfo::iid(); }
 
 namespace {
+
+// Accepts the tempo track and the tracks whose content counts in ticks, or the others: inserted
+// time goes into the first by its ticks, into the others by its seconds.
+class CountingInTicks : public MEventFilter
+{
+public:
+    CountingInTicks(bool inTicks, const MEvent* tempo) : inTicks_(inTicks), tempo_(tempo) {}
+    bool accept(MEvent* event) const override
+    {
+        const MListNode* node = event->getListNode();
+        const bool ticks = event == tempo_ || !node || node->getDomain().getKind() == kTimeTicks;
+        return ticks == inTicks_;
+    }
+
+private:
+    bool inTicks_;
+    const MEvent* tempo_;
+};
 
 FUnknown* createEdit() { return static_cast<IProjectEdit2*>(new PProjectEdit); }
 FUnknown* createEditInfo() { return static_cast<IProjectEditInfo*>(new PProjectEditInfo); }
@@ -312,7 +332,25 @@ tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
         return kEditInvalidArgument;
     performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
         MInsertTimeAction action(preparer, position, length, false, false);
+        MTempoTrackEvent* tempo = project->getTempoTrackEvent();
+        auto* tempoEvent = static_cast<MTrackEvent*>(tempo);
+        if (!tempo || !tempoEvent->getParentNode() || tempoEvent->isLocked()) {
+            action.runOver(project);
+            return;
+        }
+        // The tempo track is one of the tracks walked: it takes the range's ticks at the tempo in
+        // force at its start, as the musical content does, so content counting in seconds moves
+        // by the time those ticks last once in; the map before may change tempo within the range.
+        const double start = tempo->secondsToTicks(position);
+        const double ticks = tempo->secondsToTicks(position + length) - start;
+        MInsertTimeAction linear(preparer, position, MTempoTrackEditMethods::insertedSeconds(*tempo, start, ticks),
+                                 false, false);
+        const CountingInTicks inTicks(true, tempoEvent);
+        const CountingInTicks inSeconds(false, tempoEvent);
+        action.setFilter(&inTicks);
+        linear.setFilter(&inSeconds);
         action.runOver(project);
+        linear.runOver(project);
     }));
     return kEditOk;
 }

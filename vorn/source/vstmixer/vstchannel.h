@@ -548,6 +548,13 @@ public:
     // (VstCtrlPanner::isRestorable); false for anything else
     // under these keys.
     static bool isRestorable(const FAttributes& attributes, int32_t kind);
+    // Whether a stored state's "Type", when there is one, is an integer of the kind (any for -1).
+    static bool isOfKind(const FAttributes& attributes, int32_t kind);
+    // The keys of a stored state whose values isRestorable refuses, in the order they are
+    // checked; removeDamagedKeys takes them out of the state, so that it restores the rest and
+    // the parts of those keys stay as they are, and answers them.
+    static std::vector<std::string> damagedKeys(const FAttributes& attributes);
+    static std::vector<std::string> removeDamagedKeys(FAttributes& attributes);
     // The most insert slots a restore makes: a damaged record cannot make a channel remake its
     // graph for thousands of slots. Building makes at most as many slots in each rack (a count
     // of 2147483647 makes this many).

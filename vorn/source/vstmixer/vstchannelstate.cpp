@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -445,36 +446,96 @@ void VSTChannel::restoreSolo(const FAttributes& attributes)
     solo_->setInt(isSoloed() && !isSoloDefeated() ? 1 : 0);
 }
 
-bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
+namespace {
+
+// A text under the key, when there is one.
+bool isTextIn(const FAttributes& attributes, const char* key)
+{
+    String text;
+    return !attributes.hasAttribute(key) || attributes.getString(key, text);
+}
+
+// A "Name" tree, when there is one, whose "String" is a text.
+bool isNameTree(const FAttributes& attributes, const char* key)
+{
+    if (!attributes.hasAttribute(key))
+        return true;
+    const FAttributes* tree = attributes.getAttributes(key);
+    String name;
+    return tree && (!tree->hasAttribute("String") || tree->getString("String", name));
+}
+
+struct KeyCheck
+{
+    const char* key;
+    bool (*restorable)(const FAttributes& attributes, const char* key);
+};
+
+// Each key of a stored state that the channel reads, with what it may hold; a key restores on
+// its own, so a bad one can be left out while the others are read.
+const KeyCheck kKeyChecks[] = {
+    {"BusName", isTextIn},
+    {"SendFolder", areSendsRestorable},
+    {"foldbackSendFolder", areSendsRestorable},
+    {"EQ", [](const FAttributes& a, const char*) { return isEqualiserRestorable(a); }},
+    {"Panner", [](const FAttributes& a, const char*) { return isPannerRestorable(a); }},
+    {"InsertFolder", [](const FAttributes& a, const char*) { return areInsertsRestorable(a); }},
+    {"Monitor", [](const FAttributes& a, const char*) { return isMonitorRestorable(a); }},
+    {"IDString", isTextIn},
+    {"Tag", isTextIn},
+    {"ChannelFreezePlayer",
+     [](const FAttributes& a, const char* k) { return !a.hasAttribute(k) || a.getAttributes(k) != nullptr; }},
+    {"Name", isNameTree},
+    {"InputPhase", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, 1); }},
+    {"Mute", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, 1); }},
+    {"Solo", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, 1); }},
+    {"SoloFlag",
+     [](const FAttributes& a, const char* k) {
+         return isMaskedIn(a, k, VSTChannel::kStoredUserMute | VSTChannel::kStoredSoloDefeat);
+     }},
+    {"clickEnable", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, 1); }},
+    {"VUSelect", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, 3); }},
+    {"VURange", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, INT32_MAX); }},
+    {"hasAudioInserts", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, 1); }},
+    {"hasEQ", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, 1); }},
+    {"EQPosition", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, INT32_MAX); }},
+    {"Listen Mode", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, 0, 1); }},
+    {"SpeakerArr", [](const FAttributes& a, const char* k) { return isIntegerIn(a, k, INT32_MIN, INT32_MAX); }},
+    {"InputGain", isPositionTree},
+    {"Volume", isPositionTree},
+    {"clickVolume", isPositionTree},
+    {"clickPan", isPositionTree},
+};
+
+} // namespace
+
+bool VSTChannel::isOfKind(const FAttributes& attributes, int32_t kind)
 {
     if (kind >= 0 && attributes.hasAttribute("Type") && !isIntegerIn(attributes, "Type", kind, kind))
         return false;
-    String name;
-    if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
-        return false;
-    if (!areSendsRestorable(attributes, "SendFolder") || !areSendsRestorable(attributes, "foldbackSendFolder") ||
-        !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes) ||
-        !areInsertsRestorable(attributes) || !isMonitorRestorable(attributes))
-        return false;
-    if ((attributes.hasAttribute("IDString") && !attributes.getString("IDString", name)) ||
-        (attributes.hasAttribute("Tag") && !attributes.getString("Tag", name)) ||
-        (attributes.hasAttribute("ChannelFreezePlayer") && !attributes.getAttributes("ChannelFreezePlayer")))
-        return false;
-    if (attributes.hasAttribute("Name")) {
-        const FAttributes* tree = attributes.getAttributes("Name");
-        if (!tree || (tree->hasAttribute("String") && !tree->getString("String", name)))
-            return false;
-    }
-    return isIntegerIn(attributes, "Type", INT32_MIN, INT32_MAX) && isIntegerIn(attributes, "InputPhase", 0, 1) &&
-           isIntegerIn(attributes, "Mute", 0, 1) && isIntegerIn(attributes, "Solo", 0, 1) &&
-           isMaskedIn(attributes, "SoloFlag", kStoredUserMute | kStoredSoloDefeat) &&
-           isIntegerIn(attributes, "clickEnable", 0, 1) && isIntegerIn(attributes, "VUSelect", 0, 3) &&
-           isIntegerIn(attributes, "VURange", 0, INT32_MAX) && isIntegerIn(attributes, "hasAudioInserts", 0, 1) &&
-           isIntegerIn(attributes, "hasEQ", 0, 1) && isIntegerIn(attributes, "EQPosition", 0, INT32_MAX) &&
-           isIntegerIn(attributes, "Listen Mode", 0, 1) &&
-           isIntegerIn(attributes, "SpeakerArr", INT32_MIN, INT32_MAX) && isPositionTree(attributes, "InputGain") &&
-           isPositionTree(attributes, "Volume") && isPositionTree(attributes, "clickVolume") &&
-           isPositionTree(attributes, "clickPan");
+    return isIntegerIn(attributes, "Type", INT32_MIN, INT32_MAX);
+}
+
+std::vector<std::string> VSTChannel::damagedKeys(const FAttributes& attributes)
+{
+    std::vector<std::string> keys;
+    for (const KeyCheck& check : kKeyChecks)
+        if (!check.restorable(attributes, check.key))
+            keys.emplace_back(check.key);
+    return keys;
+}
+
+std::vector<std::string> VSTChannel::removeDamagedKeys(FAttributes& attributes)
+{
+    std::vector<std::string> keys = damagedKeys(attributes);
+    for (const std::string& key : keys)
+        attributes.removeAttribute(key.c_str());
+    return keys;
+}
+
+bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
+{
+    return isOfKind(attributes, kind) && damagedKeys(attributes).empty();
 }
 
 } // namespace vorn

@@ -217,9 +217,10 @@ public:
     // ("Default Output") inside the list makes that channel's recorder (bus) the default; the
     // emptied rack takes the stored "Synth Rack". An absent "MutePreSendInMute" keeps the
     // setting. A progress window shows "Loading Mixer" meanwhile where there is a user interface.
-    // False, with the mixer unchanged, when a channel's record is damaged
-    // (VSTChannel::isRestorable); false when a channel cannot be made or restored, what was
-    // made staying then.
+    // A value of a channel's record that the channel cannot take (VSTChannel::damagedKeys) is
+    // left out, its part at the new channel's default, with a line in the load report; the rest
+    // reads as stored. False, with the mixer unchanged, when a record is of another kind of
+    // channel; false when a channel cannot be made or restored, what was made staying then.
     bool restore(const FAttributes& attributes) override;
     // The binary mixer archive of older projects, read as the project's device states hand it
     // over (read only; never written). A first int32 from 0x60000000 (the newer family) is
@@ -563,8 +564,9 @@ protected:
     PDeviceNode* createChannelNode() override;
 
 private:
-    // Every entry of "Input Channels" and "Output Channels" can be restored into a bus channel
-    // of its list; the lists' read positions go back to their starts.
+    // Every entry of "Input Channels" and "Output Channels" is a record of the kind of bus
+    // channel of its list (VSTChannel::isOfKind); the lists' read positions go back to their
+    // starts.
     static bool areChannelsRestorable(FAttributes& attributes);
     // The identifiers of an input bus's speaker children lie this far above the counter's.
     static constexpr int32_t kInputChildUidOffset = 1000000;

@@ -192,7 +192,7 @@ bool VSTMixerDevice::areChannelsRestorable(FAttributes& attributes)
     for (int32_t kind : {kChannelInput, kChannelOutput}) {
         const char* list = kind == kChannelInput ? "Input Channels" : "Output Channels";
         while (FAttributes* entry = attributes.getNextSubAttributes(list)) {
-            restorable = restorable && VSTChannel::isRestorable(*entry, kind);
+            restorable = restorable && VSTChannel::isOfKind(*entry, kind);
             entry->release();
         }
     }
@@ -355,7 +355,8 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
 {
     // Read through a copy: the caller's list positions stay where they are.
     auto* attributes = static_cast<FAttributes*>(stored.clone());
-    // A damaged channel record refuses the whole mixer before anything of the current one goes.
+    // A record of another kind of channel refuses the whole mixer before anything of the current
+    // one goes; a bad value in a record loses only itself (below).
     if (!areChannelsRestorable(*attributes)) {
         attributes->release();
         return false;
@@ -380,10 +381,19 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
             if (!entry)
                 break;
             VSTChannel* channel = makeBusChannel(kind, "");
+            // A value the channel cannot take is left out and keeps the new channel's default:
+            // the rest of the record and the other channels are read as stored.
+            const std::vector<std::string> damaged = VSTChannel::removeDamagedKeys(*entry);
             restored = adoptChannel(channel) && channel->restore(*entry);
             entry->release();
             if (!restored)
                 break;
+            for (const std::string& key : damaged) {
+                String line;
+                line.printf16(UTranslator::translateText(u"The value \"%s\" of the channel \"%s\" could not be read and was reset."),
+                              String(key.c_str()).text16(), String(channel->getName()).text16());
+                ULoadReport::instance().addLine(line);
+            }
             if (kind == kChannelInput) {
                 busses_->addBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
                 busses_->addBus(static_cast<VSTInputChannel*>(channel)->getRecorder());

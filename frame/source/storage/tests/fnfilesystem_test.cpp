@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -375,6 +376,81 @@ TEST(FNFileSystem, ReadOnlyFilesNeedTheMakeWritableBit)
     EXPECT_FALSE(info.st_mode & S_IWUSR);
     EXPECT_TRUE(files().deleteFile(path));
     EXPECT_FALSE(temp.exists("locked.txt"));
+}
+
+// A save replaces a file only where this user may write it: a file made read-only refuses even
+// root, another user's file refuses whom its mode does not let write it.
+TEST(FNFileSystem, ASaveIsRefusedWhereTheUserMayNotWriteTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        uid_t user;
+        bool refused;
+    };
+    const uid_t me = 1000;
+    const gid_t mine = 1000;
+    const gid_t shared = 2000;
+    const Case cases[] = {
+        {"own file", me, mine, 0644, me, false},
+        {"own read-only file", me, mine, 0444, me, true},
+        {"own file closed to the group", me, shared, 0604, me, false},
+        {"another user's file", me + 1, me + 1, 0644, me, true},
+        {"another user's file open to a group of the user", me + 1, shared, 0664, me, false},
+        {"another user's file open to the user's group", me + 1, mine, 0660, me, false},
+        {"another user's file open to all", me + 1, me + 1, 0646, me, false},
+        {"another user's file open to the others, not the user's group", me + 1, shared, 0646, me, true},
+        {"another user's file for root", me, mine, 0644, 0, false},
+        {"a read-only file for root", me, mine, 0444, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat info = {};
+        info.st_mode = S_IFREG | c.mode;
+        info.st_uid = c.owner;
+        info.st_gid = c.group;
+        EXPECT_EQ(refusesSaving(info, c.user, {mine, shared}), c.refused);
+    }
+}
+
+// Run as another user than the file's owner: a save over the owner's 0644 file in a folder open
+// to all fails with the read-only error.
+int saveOverAnotherUsersFile(const std::string& file)
+{
+    const uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        return 2;
+    String text;
+    text.assignUtf8(file.c_str());
+    int32_t error = 0;
+    FStream* stream = files().createStream(IPtr<FNPath>::adopt(new FNPath(text, kFile)), kStreamWrite, &error);
+    if (stream) {
+        stream->writeRaw("new", 3);
+        files().closeStream(stream);
+        return 1;
+    }
+    return error == EROFS ? 0 : 3;
+}
+
+TEST(FNFileSystem, ASaveOverAnotherUsersFileIsRefusedAsReadOnly)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user, which only root can make here";
+    // The other user must reach the folder, which the tests' own temporary folder does not let.
+    std::string pattern = "/tmp/vorn-other-user-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string file = pattern + "/theirs.txt";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(pattern.c_str(), 0777), 0);
+    EXPECT_EXIT(std::exit(saveOverAnotherUsersFile(file)), ::testing::ExitedWithCode(0), "");
+    std::ifstream kept(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
 }
 
 TEST(FNFileSystem, OpensExistingFilesForReading)

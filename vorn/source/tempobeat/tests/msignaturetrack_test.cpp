@@ -656,6 +656,89 @@ TEST(MSignatureTrackEvent, BarsInsertedAndDeletedAgainGiveBackThePlacesOfTheCont
     }
 }
 
+// Time inserted over a project whose tempo track is one of its listed tracks goes into the tempo
+// map by the range's ticks at the tempo in force at its start: musical content moves by those
+// ticks, content counting in seconds by the time they last once in, so that what played
+// together after the insertion still does, whatever the map did within the range. Undo and
+// redo take the project through both states.
+TEST(PProjectEdit, InsertedTimeKeepsTheContentInSecondsWithTheBarsAfterIt)
+{
+    struct TempoPoint
+    {
+        double position;
+        float bpm;
+        int32_t type;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<TempoPoint> map;
+        double position;
+        double length;
+    };
+    const Case cases[] = {
+        {"across a change", {{3840.0, 60.0f, MTempoEvent::kJump}}, 2.0, 4.0},
+        {"before a change", {{9600.0, 75.0f, MTempoEvent::kJump}}, 1.0, 2.0},
+        {"inside a ramp", {{7000.0, 83.0f, MTempoEvent::kRamp}}, 2.5, 3.0},
+        {"across a ramp's end", {{3840.0, 100.0f, MTempoEvent::kJump}, {6000.0, 170.0f, MTempoEvent::kRamp}}, 5.0, 2.5},
+        {"a steady tempo", {}, 2.0, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignatureProject p;
+        MRoot* root = p.root();
+        MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+        for (const TempoPoint& point : c.map)
+            ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(point.position, point.bpm, point.type)));
+        tempo->updateSecondsCache();
+        static_cast<MTrackEvent*>(tempo)->addRef();
+        ASSERT_TRUE(root->getListNode()->addEvent(tempo));
+        // The musical track's events start where the linear track's do.
+        IPtr<MListNode> content = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        ASSERT_TRUE(root->getListNode()->addEvent(new MTrackEvent(content.get(), implementation.get())));
+        content->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+        const std::vector<double> seconds = {c.position + 0.5 * c.length, c.position + c.length + 1.0, 14.0};
+        std::vector<double> ticks;
+        for (double at : seconds) {
+            ticks.push_back(tempo->secondsToTicks(at));
+            ASSERT_TRUE(p.project.trackNode()->addEvent(test::makeLeaf(at)));
+            ASSERT_TRUE(content->addEvent(test::makeLeaf(ticks.back())));
+        }
+        const double inserted = tempo->secondsToTicks(c.position + c.length) - tempo->secondsToTicks(c.position);
+        // What undo and redo bring back: the events of both tracks and the tempo points.
+        const auto state = [&] {
+            std::vector<double> all = test::startsOf(content.get());
+            for (double at : test::startsOf(p.project.trackNode()))
+                all.push_back(at);
+            for (const MTempoEvent* point : tempo->points()) {
+                all.push_back(point->getStart());
+                all.push_back(point->getTempo());
+            }
+            return all;
+        };
+        const std::vector<double> before = state();
+        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+        FUnknown* unknown = static_cast<CmObject*>(root);
+        ASSERT_EQ(edit->insertTime(unknown, c.position, c.length), kEditOk);
+        ASSERT_EQ(edit->commit(unknown, u"Insert Time"), kEditOk);
+        const std::vector<double> musical = test::startsOf(content.get());
+        const std::vector<double> linear = test::startsOf(p.project.trackNode());
+        ASSERT_EQ(musical.size(), ticks.size());
+        ASSERT_EQ(linear.size(), ticks.size());
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(musical[i], ticks[i] + inserted, 0.001);
+            EXPECT_NEAR(linear[i], tempo->ticksToSeconds(musical[i]), 1e-6);
+        }
+        const std::vector<double> after = state();
+        ASSERT_TRUE(p.history()->undo());
+        EXPECT_EQ(state(), before);
+        ASSERT_TRUE(p.history()->redo());
+        EXPECT_EQ(state(), after);
+    }
+}
+
 TEST(MSignatureTrackEvent, ReplaceBarsTakesTheDifferenceFromTheOtherTracks)
 {
     // Bars 4 and 5 end at 12 s; as 3/4 they end at 11 s.

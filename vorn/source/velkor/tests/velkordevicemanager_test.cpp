@@ -47,7 +47,9 @@ using testing::waitFor;
 // input).
 struct ScriptedManager
 {
-    explicit ScriptedManager(testing::ScriptedBackEnd* backEnd = new testing::ScriptedBackEnd(false)) : api(backEnd)
+    explicit ScriptedManager(testing::ScriptedBackEnd* backEnd = new testing::ScriptedBackEnd(false),
+                             velkormodule::DeviceManager::BackEndProbe probe = {})
+        : manager(new velkormodule::DeviceManager(std::move(probe))), api(backEnd)
     {
         std::string error;
         device = velkormodule::RtDevice::open(*manager, "Scripted", testing::BackEndAccess::over(api), error);
@@ -95,7 +97,7 @@ struct ScriptedManager
         return waitFor([&] { return api->closes > before; });
     }
 
-    velkormodule::DeviceManager* manager = new velkormodule::DeviceManager();
+    velkormodule::DeviceManager* manager;
     // Owned by the device: null once a test freed it.
     testing::ScriptedBackEnd* api;
     velkormodule::RtDevice* device = nullptr;
@@ -452,6 +454,72 @@ TEST(VelkorDeviceManager, ADeviceReportedRemovedIsToldOfAsItComesBack)
         setup.api = nullptr;
         EXPECT_EQ(setup.log.count("registeredDeviceArrived"), 1) << "told once";
     }
+}
+
+// A back end the driver list is asked for as it answers: whether ALSA has a device, and how
+// often it was asked; the others have none.
+struct ScriptedProbe
+{
+    velkormodule::DeviceManager::BackEndProbe probe() const
+    {
+        return [state = state](int api) {
+            if (api != RtAudio::LINUX_ALSA)
+                return false;
+            ++state->asked;
+            return state->present.load();
+        };
+    }
+    struct State
+    {
+        std::atomic<bool> present{false};
+        std::atomic<int> asked{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
+// An interface plugged in after the start on a back end that listed none appears in the driver
+// list once the list is asked for, after the drivers there were, which keep their places.
+TEST(VelkorDeviceManager, ABackEndWithoutADeviceAtTheStartIsListedOnceItHasOne)
+{
+    ScriptedProbe alsa;
+    auto* manager = new velkormodule::DeviceManager(alsa.probe());
+    ASSERT_EQ(manager->initialize(nullptr), kResultOk);
+    ASSERT_EQ(manager->countDrivers(), 1);
+    EXPECT_STREQ(manager->getDriverName(0), kVelkorNullDriverName);
+    EXPECT_EQ(manager->getDriverName(1), nullptr);
+    const char* null = manager->getDriverName(0);
+    alsa.state->present = true;
+    EXPECT_EQ(manager->countDrivers(), 2);
+    EXPECT_EQ(manager->getDriverName(0), null);
+    ASSERT_STREQ(manager->getDriverName(1), "ALSA");
+    ASSERT_NE(manager->getDriverTitle(1), nullptr);
+    EXPECT_EQ(std::u16string(manager->getDriverTitle(1)), u"ALSA");
+    const int asked = alsa.state->asked;
+    EXPECT_EQ(manager->countDrivers(), 2) << "listed once";
+    EXPECT_EQ(alsa.state->asked, asked) << "a listed back end is not asked again";
+    manager->terminate();
+    manager->release();
+}
+
+// While a removed device waits, the watch for its return asks the back ends that had no device
+// as well: an interface plugged in there is listed with no ask of the driver list.
+TEST(VelkorDeviceManager, TheWatchForARemovedDeviceListsABackEndThatHasADeviceNow)
+{
+    ScriptedProbe alsa;
+    ScriptedManager setup(new testing::ScriptedBackEnd(false), alsa.probe());
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_EQ(setup.manager->initialize(nullptr), kResultOk);
+    ASSERT_EQ(setup.manager->getDriverName(1), nullptr);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    for (int i = 0; i < 4; ++i)
+        setup.api->callBack();
+    setup.api->present = false;
+    ASSERT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));
+    EXPECT_EQ(setup.manager->start(), kResultFalse);
+    ASSERT_EQ(setup.log.count("deviceWasRemoved"), 1);
+    alsa.state->present = true;
+    ASSERT_TRUE(waitFor([&] { return setup.manager->getDriverName(1) != nullptr; }));
+    EXPECT_STREQ(setup.manager->getDriverName(1), "ALSA");
 }
 
 // The stream's transfers fail while the back end goes on calling back at once, as RtAudio's ALSA

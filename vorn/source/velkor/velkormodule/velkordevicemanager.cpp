@@ -70,22 +70,74 @@ tresult DeviceManager::queryInterface(const uint8_t* iid, void** obj)
     return kNoInterface;
 }
 
+DeviceManager::DeviceManager(BackEndProbe probe)
+    : probe_(probe ? std::move(probe) : [](int api) { return backEndHasDevice(static_cast<RtAudio::Api>(api)); })
+{
+}
+
 tresult DeviceManager::initialize(FUnknown*)
 {
     snd_lib_error_set_handler(&ignoreAlsaMessage);
-    drivers_.clear();
     const std::pair<RtAudio::Api, const char*> backEnds[] = {
         {RtAudio::LINUX_ALSA, "ALSA"}, {RtAudio::LINUX_PULSE, "PulseAudio"}, {RtAudio::UNIX_JACK, "JACK"}};
     std::vector<RtAudio::Api> compiled;
     RtAudio::getCompiledApi(compiled);
+    std::deque<Driver> drivers;
+    std::vector<Driver> unlisted;
     for (const auto& [api, name] : backEnds) {
-        const bool built = std::find(compiled.begin(), compiled.end(), api) != compiled.end();
-        if (built && backEndHasDevice(api))
-            drivers_.push_back({name, std::u16string(name, name + std::strlen(name)), api});
+        if (std::find(compiled.begin(), compiled.end(), api) == compiled.end())
+            continue;
+        Driver driver{name, std::u16string(name, name + std::strlen(name)), api};
+        if (probe_(api))
+            drivers.push_back(std::move(driver));
+        else
+            unlisted.push_back(std::move(driver));
     }
     const std::string null = kVelkorNullDriverName;
-    drivers_.push_back({null, std::u16string(null.begin(), null.end()), -1});
+    drivers.push_back({null, std::u16string(null.begin(), null.end()), -1});
+    std::lock_guard<std::mutex> lock(driversLock_);
+    drivers_.swap(drivers);
+    unlisted_.swap(unlisted);
     return kResultOk;
+}
+
+bool DeviceManager::listArrivedBackEnds()
+{
+    std::vector<Driver> asked;
+    {
+        std::lock_guard<std::mutex> lock(driversLock_);
+        asked = unlisted_;
+    }
+    // Asked without the lock: a back end may take a while to list its devices.
+    std::vector<int> arrived;
+    for (const Driver& driver : asked)
+        if (probe_(driver.api))
+            arrived.push_back(driver.api);
+    if (arrived.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(driversLock_);
+    for (int api : arrived) {
+        const auto found = std::find_if(unlisted_.begin(), unlisted_.end(),
+                                        [api](const Driver& driver) { return driver.api == api; });
+        if (found == unlisted_.end())
+            continue;
+        drivers_.push_back(*found);
+        unlisted_.erase(found);
+    }
+    return true;
+}
+
+int32_t DeviceManager::countDrivers()
+{
+    listArrivedBackEnds();
+    std::lock_guard<std::mutex> lock(driversLock_);
+    return static_cast<int32_t>(drivers_.size());
+}
+
+const DeviceManager::Driver* DeviceManager::driverAt(int32_t index)
+{
+    std::lock_guard<std::mutex> lock(driversLock_);
+    return index >= 0 && size_t(index) < drivers_.size() ? &drivers_[size_t(index)] : nullptr;
 }
 
 tresult DeviceManager::terminate()
@@ -338,17 +390,21 @@ tresult DeviceManager::releaseHardware(bool release)
 
 const char16_t* DeviceManager::getDriverTitle(int32_t index)
 {
-    return index >= 0 && index < countDrivers() ? drivers_[size_t(index)].title.c_str() : nullptr;
+    const Driver* driver = driverAt(index);
+    return driver ? driver->title.c_str() : nullptr;
 }
 
 const char* DeviceManager::getDriverName(int32_t index)
 {
-    return index >= 0 && index < countDrivers() ? drivers_[size_t(index)].name.c_str() : nullptr;
+    const Driver* driver = driverAt(index);
+    return driver ? driver->name.c_str() : nullptr;
 }
 
 IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, int32_t errorSize)
 {
     const Driver* driver = findDriver(driverName);
+    if (!driver && listArrivedBackEnds())
+        driver = findDriver(driverName);
     if (!driver) {
         copyError(error, errorSize, std::string("No driver is named \"") + (driverName ? driverName : "") + "\".");
         return nullptr;
@@ -575,6 +631,7 @@ void DeviceManager::watchArrivals()
             }
         if (arrived)
             send("registeredDeviceArrived");
+        listArrivedBackEnds();
         lock.lock();
         // Ends once every removed device was told of; a device removed after this look starts
         // the watch again (it is added before the start, which waits for this lock).
@@ -586,10 +643,11 @@ void DeviceManager::watchArrivals()
     }
 }
 
-const DeviceManager::Driver* DeviceManager::findDriver(const char* name) const
+const DeviceManager::Driver* DeviceManager::findDriver(const char* name)
 {
     if (!name)
         return nullptr;
+    std::lock_guard<std::mutex> lock(driversLock_);
     for (const Driver& driver : drivers_)
         if (driver.name == name)
             return &driver;

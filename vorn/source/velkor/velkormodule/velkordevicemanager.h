@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +23,11 @@ namespace vorn::velkormodule {
 class DeviceManager final : public Counted<IVelkorDeviceManager>, public DeviceHost
 {
 public:
+    // Whether the back end (an RtAudio::Api) has a device now. Called on the control thread and
+    // on the arrivals' thread; the default asks RtAudio.
+    using BackEndProbe = std::function<bool(int api)>;
+    explicit DeviceManager(BackEndProbe probe = {});
+
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     tresult initialize(FUnknown*) override;
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
@@ -45,9 +52,15 @@ public:
     // up); taking it back starts the device again when it streamed then, or a start was refused
     // in between (the start's answer is answered).
     tresult releaseHardware(bool release) override;
-    int32_t countDrivers() override { return static_cast<int32_t>(drivers_.size()); }
+    // Asks the back ends that had no device when they were last asked first (see
+    // listArrivedBackEnds), so that an interface plugged in since is counted: the studio set-up
+    // asks when it shows the driver list.
+    int32_t countDrivers() override;
+    // The titles and names stay where they are while the component lives; a back end listed
+    // later comes after the others, so that no driver changes its index.
     const char16_t* getDriverTitle(int32_t index) override;
     const char* getDriverName(int32_t index) override;
+    // A name no listed driver has makes the back ends without a device be asked again first.
     // First frees the held devices (see holdDevice) whose stop now succeeds, and closes the
     // streams removed devices still owe: they keep the hardware, which an exclusive back end
     // lends to one stream only.
@@ -105,7 +118,12 @@ private:
         int api; // an RtAudio::Api, or -1 for the null device
     };
 
-    const Driver* findDriver(const char* name) const;
+    const Driver* findDriver(const char* name);
+    const Driver* driverAt(int32_t index);
+    // Lists each back end that had no device when initialize asked and has one now, after the
+    // drivers listed; answers whether one came. Any thread but a callback; not under the control
+    // lock.
+    bool listArrivedBackEnds();
     Device* findOpen(IVelkorDevice* device);
     template <class Unchanged, class Accepted, class Change>
     tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change);
@@ -160,10 +178,16 @@ private:
     void stopArrivalWatch();
     // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
     // yet is asked whether its hardware is back; "registeredDeviceArrived" tells of those that
-    // are, once for each, so that the front end opens its driver again.
+    // are, once for each, so that the front end opens its driver again. The back ends that had no
+    // device are asked again as well (listArrivedBackEnds).
     void watchArrivals();
 
-    std::vector<Driver> drivers_;
+    BackEndProbe probe_;
+    // A deque: the texts of a driver stay where they are as later ones are listed. Under
+    // driversLock_, as unlisted_, the back ends built in that had no device when last asked.
+    std::deque<Driver> drivers_;
+    std::vector<Driver> unlisted_;
+    std::mutex driversLock_;
     std::vector<Device*> devices_;
     std::vector<Device*> removed_;
     // The devices kept by holdDevice.

@@ -449,7 +449,10 @@ TEST_F(VSTChannelStateTest, TheSettingsFileCarriesTheFaderAndMuteOfEveryChannel)
     EXPECT_TRUE(graphMuted(audio));
 }
 
-TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
+// A bad value in one channel's record loses that value alone: the mixer restores, the channel
+// takes the rest of its record, the others take theirs, and the load report names the value.
+// A record of another kind of channel is still refused with the mixer unchanged.
+TEST_F(VSTChannelStateTest, ABadValueInAChannelRecordLosesOnlyItself)
 {
     ASSERT_NO_FATAL_FAILURE(setUpChannels());
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -555,12 +558,35 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
          }},
     };
     for (const auto& damage : damages) {
-        IPtr<FAttributes> tree =
-            storedWithOutputsChanged([&damage](FAttributes&, FAttributes& second) { damage.second(second); });
-        ASSERT_TRUE(tree) << damage.first;
-        EXPECT_FALSE(mixer->restore(*tree)) << damage.first;
-        ASSERT_NO_FATAL_FAILURE(expectChannelsAsSetUp()) << damage.first;
-        EXPECT_STREQ(output(1)->getDeviceNodeName(), "Cue") << damage.first;
+        SCOPED_TRACE(damage.first);
+        IPtr<FAttributes> tree = storedWithOutputsChanged([&damage](FAttributes&, FAttributes& second) {
+            second.setInt("VUSelect", 2);
+            damage.second(second);
+        });
+        ASSERT_TRUE(tree);
+        if (std::string(damage.first) == "another kind") {
+            EXPECT_FALSE(mixer->restore(*tree));
+            ASSERT_NO_FATAL_FAILURE(expectChannelsAsSetUp());
+            EXPECT_STREQ(output(1)->getDeviceNodeName(), "Cue");
+            continue;
+        }
+        ULoadCollecting collecting;
+        ASSERT_TRUE(mixer->restore(*tree));
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 1);
+        EXPECT_NEAR(output(0)->getVolumeValue()->getGain(), 0.5f, 1e-4f);
+        EXPECT_TRUE(output(0)->isMuted());
+        EXPECT_NEAR(input(0)->getInputGainValue()->getGain(), 2.0f, 1e-3f);
+        EXPECT_EQ(input(0)->getInputPhaseValue()->getInt(), 1);
+        // The damaged channel keeps its other stored values.
+        if (std::string(damage.first).rfind("meter select", 0) != 0) {
+            EXPECT_EQ(output(1)->getMeterSelectValue()->getInt(), 2);
+        }
+        ASSERT_EQ(ULoadReport::instance().getLines().size(), 1u);
+        EXPECT_NE(std::string(ULoadReport::instance().getLines()[0].text8()).find("could not be read"), std::string::npos);
+        // The channels are set up again for the next case.
+        mixer->removeAllChannels();
+        ASSERT_NO_FATAL_FAILURE(setUpChannels());
     }
     // An undamaged tree still restores.
     auto good = IPtr<FAttributes>::adopt(new FAttributes());
@@ -770,7 +796,9 @@ TEST_F(VSTChannelStateTest, AnOlderRecordWithoutPannerKeepsTheDefaultPanning)
     expectChannelsAsSetUp();
 }
 
-TEST_F(VSTChannelStateTest, ADamagedPannerRecordIsRefusedWithTheMixerUnchanged)
+// A damaged stored panner loses the panner alone: its channel pans as a new one does, the rest of
+// the mixer restores as stored, and the load report names the panner.
+TEST_F(VSTChannelStateTest, ADamagedPannerRecordLosesOnlyThePanner)
 {
     ASSERT_NO_FATAL_FAILURE(setUpChannels());
     pan(output(1), kCuePanning);
@@ -808,10 +836,17 @@ TEST_F(VSTChannelStateTest, ADamagedPannerRecordIsRefusedWithTheMixerUnchanged)
             damage.second(second);
         });
         ASSERT_TRUE(tree) << damage.first;
-        EXPECT_FALSE(mixer->restore(*tree)) << damage.first;
-        expectPanning(output(0), kDefaultPanning, damage.first);
-        expectPanning(output(1), kCuePanning, damage.first);
+        ULoadCollecting collecting;
+        ASSERT_TRUE(mixer->restore(*tree)) << damage.first;
+        EXPECT_FLOAT_EQ(output(0)->getPanner()->getPanX(), 0.0f) << damage.first;
+        expectPanning(output(1), kDefaultPanning, damage.first);
         ASSERT_NO_FATAL_FAILURE(expectChannelsAsSetUp()) << damage.first;
+        ASSERT_EQ(ULoadReport::instance().getLines().size(), 1u) << damage.first;
+        EXPECT_NE(std::string(ULoadReport::instance().getLines()[0].text8()).find("\"Panner\""), std::string::npos)
+            << damage.first;
+        mixer->removeAllChannels();
+        ASSERT_NO_FATAL_FAILURE(setUpChannels());
+        pan(output(1), kCuePanning);
     }
 }
 

@@ -197,7 +197,8 @@ bool PVelkorManager::isKnownDriver(const char* name) const
 {
     if (!name)
         return false;
-    for (int32_t i = 0; i < countDrivers(); ++i) {
+    const int32_t drivers = countDrivers();
+    for (int32_t i = 0; i < drivers; ++i) {
         const char* driver = getDriverName(i);
         if (driver && std::strcmp(driver, name) == 0)
             return true;
@@ -240,7 +241,8 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
             return nullptr;
         }
         std::string title;
-        for (int32_t i = 0; i < countDrivers(); ++i)
+        const int32_t drivers = countDrivers();
+        for (int32_t i = 0; i < drivers; ++i)
             if (std::strcmp(getDriverName(i), name) == 0) {
                 title = PVelkorDevice::asciiTitle(getDriverTitle(i));
                 break;

@@ -1055,7 +1055,8 @@ int32_t VstDeck::selectDriverByName(const char16_t* name, bool showErrors)
         return 1;
     if (getCurrentDriverName() == name)
         return 0;
-    for (int32_t i = 0; i < countDrivers(); ++i) {
+    const int32_t drivers = countDrivers();
+    for (int32_t i = 0; i < drivers; ++i) {
         if (getDriverName(i) != name)
             continue;
         PVelkorManager* driver = PVelkorManager::instance();

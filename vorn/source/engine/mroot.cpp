@@ -454,6 +454,22 @@ void MRoot::giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClas
     }
 }
 
+namespace {
+// What the editor shows; the text it left in its value once it has no native editor (it was
+// removed, committing).
+String shownText(UTextEditorView& view)
+{
+    String text;
+    if (view.hasPlatformEditor())
+        view.getText(text);
+    else if (UValue* value = view.getValue())
+        value->toString(text);
+    if (!text.isWide())
+        text.toWideString();
+    return text;
+}
+} // namespace
+
 bool MRoot::isModified() const
 {
     const GActionNode* current = processor_->getCurrent();
@@ -463,7 +479,10 @@ bool MRoot::isModified() const
     // An edit recorded at the saved position that put no step after it is in the project all
     // the same: it merged into the saved step, or no history is kept.
     const bool editedInPlace = recordedAtSaved_ && atSaved && current->countChildren() == 0;
-    return (rootFlags_ & kModified) || !atSaved || editedInPlace || pool_->isModified();
+    // A key the notepad editor was told of last and has handled since is asked about here too:
+    // a close or a save check in the key's batch of events comes before the idle pass settles it.
+    const bool typed = typingView_ && shownText(*typingView_).compare(typedText_) != 0;
+    return (rootFlags_ & kModified) || !atSaved || editedInPlace || typed || pool_->isModified();
 }
 
 void MRoot::markSaved()
@@ -691,22 +710,6 @@ void MRoot::onChanged(CmObject* changedObject, int32_t message)
         updater_->processUpdates(this);
     MGroupEvent::onChanged(changedObject, message);
 }
-
-namespace {
-// What the editor shows; the text it left in its value once it has no native editor (it was
-// removed, committing).
-String shownText(UTextEditorView& view)
-{
-    String text;
-    if (view.hasPlatformEditor())
-        view.getText(text);
-    else if (UValue* value = view.getValue())
-        value->toString(text);
-    if (!text.isWide())
-        text.toWideString();
-    return text;
-}
-} // namespace
 
 void MRoot::settleTyping()
 {

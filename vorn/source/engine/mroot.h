@@ -262,7 +262,7 @@ public:
     uint32_t getRootFlags() const { return rootFlags_; }
     // Modified while the flag is set, the history stands elsewhere than at the last save, an
     // edit recorded there left it standing there (merged into the saved step, or no history
-    // kept) or the pool is modified.
+    // kept), the last key the notepad editor told of changed its text, or the pool is modified.
     bool isModified() const override;
     void setModified() override { rootFlags_ |= kModified; }
     // Remembers the history's position, clears the flag and tells the pool.

@@ -750,6 +750,10 @@ UApplication::~UApplication()
 {
     endSkinLoadThread();
     teardown();
+    // A hand-over, a quit or a menu update posted to the application, before or during its end,
+    // must not reach it once it is gone.
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     guiThread_.reset();
     if (gApplication == this)
         gApplication = nullptr;

@@ -626,7 +626,7 @@ TEST_F(EventControllerTest, TheNotepadElementBecomesAnEditorOnTheEventsNotepad)
 // The notepad keeps no undo steps: a key that changes its text is the project's unsaved change,
 // so that closing the project asks to save the notes; a key that only moves the caret, selects or
 // copies changes nothing. The editor tells the root of every key before it handles it, so the
-// root learns the key's effect at the next key or idle pass.
+// root learns the key's effect at the next key or idle pass, or when it is asked before them.
 TEST_F(EventControllerTest, OnlyKeysThatChangeTheNotepadsTextModifyTheProject)
 {
     constexpr uint8_t kShift = 0x10;
@@ -688,6 +688,8 @@ TEST_F(EventControllerTest, OnlyKeysThatChangeTheNotepadsTextModifyTheProject)
         String shown;
         editor->getText(shown);
         ASSERT_EQ(shown.compare(ConstString(u"notes")) != 0, c.modifies) << "the keys reached the editor";
+        // A close that comes in the keys' batch of events, before any idle pass, asks the same.
+        EXPECT_EQ(project.root->isModified(), c.modifies) << "before the idle pass";
         project.root->notify(&idle);
         EXPECT_EQ(project.root->isModified(), c.modifies);
     }

@@ -533,6 +533,24 @@ TEST_F(ApplicationConstruction, MakesItsControllerWithItsFrameAndStandsForTheGui
     EXPECT_EQ(UApplication::getApplication(), nullptr);
 }
 
+// A hand-over or a quit posted to the application while it ends (the second start's document, the
+// end signal's quit) would reach it after it was freed at the next delivery pass.
+TEST_F(ApplicationConstruction, ItsEndCancelsTheMessagesPostedToIt)
+{
+    FMessenger* messenger = FMessenger::instance();
+    ASSERT_NE(messenger, nullptr);
+    auto* application = new UApplication(0);
+    CmObject* target = application;
+    for (const char* id : {"ServiceAction", "Quit"})
+        messenger->postMessage(target, new FMessage(id));
+    ASSERT_TRUE(messenger->hasMessages(target));
+    application->release();
+    const bool left = messenger->hasMessages(target);
+    // Not delivered to the freed application by later tests when this one fails.
+    messenger->cancelMessages(target);
+    EXPECT_FALSE(left);
+}
+
 TEST_F(ApplicationConstruction, ItsEndRunsTheStopProceduresBeforeTheControllerGoesAndDropsTheRest)
 {
     endLog().clear();

@@ -314,7 +314,9 @@ bool FSystemProcess::start(const std::vector<String>* arguments)
             return false;
         }
         // Nothing of the caller's files, consoles or pipes: the null device as standard input
-        // and output, every other descriptor closed. Signals as a new program expects them.
+        // and output, every other descriptor closed. Signals as a new program expects them, in a
+        // session of its own: the terminal's interrupt, stop and hang-up, sent to this program's
+        // process group and its shell's jobs, neither end nor stop it with this one.
         sigset_t none, all;
         sigemptyset(&none);
         sigfillset(&all);
@@ -325,7 +327,8 @@ bool FSystemProcess::start(const std::vector<String>* arguments)
             posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
             posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
             posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+            posix_spawnattr_setflags(&attributes,
+                                     POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID) == 0;
         if (prepared)
             spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
         posix_spawnattr_destroy(&attributes);

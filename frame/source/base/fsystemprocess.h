@@ -30,7 +30,8 @@ protected:
 // after the program has ended (where the system refuses that thread, the next watched start makes
 // it again, and poll tells meanwhile). The program's arguments reach it exactly as given (no shell reads
 // them); it inherits the environment and the current folder, but no open files: its standard
-// input and output are the null device. start, stop, poll, bringToFront and the destructor
+// input and output are the null device, and it runs in a session of its own, out of reach of the
+// terminal this program was started from. start, stop, poll, bringToFront and the destructor
 // belong to the GUI thread.
 class FSystemProcess : public CmObject
 {

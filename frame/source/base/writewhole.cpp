@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -14,6 +15,17 @@ bool writeWhole(int fd, const void* data, size_t length)
         const ssize_t written = ::write(fd, bytes, length);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor left non-blocking by whoever shares it (a terminal, a pipe) is full
+            // while its reader lags: the write waits for room, as on a blocking one.
+            pollfd room{fd, POLLOUT, 0};
+            int ready;
+            while ((ready = ::poll(&room, 1, -1)) < 0 && errno == EINTR) {
+            }
+            if (ready < 0)
+                return false;
+            continue;
+        }
         if (written <= 0)
             return false;
         bytes += written;

@@ -194,6 +194,30 @@ TEST_F(FSystemProcessTest, ProgramInheritsTheEnvironmentButNoOpenFiles)
     EXPECT_EQ(readFile(out), "/dev/null\n/dev/null\n/dev/null\nnone\nvalue 42\n");
 }
 
+// The terminal's Control+C, Control+Z and hang-up go to this program's process group, and to the
+// jobs of the shell that started it: a started program (a browser the help opened, a program of
+// the device menu) is of a session of its own, so that none of them ends or stops it with this one.
+TEST_F(FSystemProcessTest, ProgramRunsInASessionOfItsOwn)
+{
+    auto process = newProcess("/bin/sh");
+    const pid_t pid = startSleeper(*process);
+    ASSERT_GT(pid, 0);
+    // The fields after the name in parentheses: state, parent, process group, session.
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t nameEnd = stat.rfind(')');
+    ASSERT_NE(nameEnd, std::string::npos);
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string state;
+    pid_t parent = 0, group = 0, session = 0;
+    ASSERT_TRUE(fields >> state >> parent >> group >> session);
+    EXPECT_EQ(parent, getpid());
+    EXPECT_EQ(group, pid);
+    EXPECT_EQ(session, pid);
+    EXPECT_NE(session, getsid(0));
+    process->stop();
+    EXPECT_FALSE(processExists(pid));
+}
+
 TEST_F(FSystemProcessTest, MissingProgramIsNotStarted)
 {
     auto process = newProcess("/no/such/program");

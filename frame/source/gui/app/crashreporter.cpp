@@ -49,7 +49,6 @@ struct CrashState
 {
     bool installed = false;
     volatile sig_atomic_t crashed = 0;
-    volatile sig_atomic_t inHandler = 0;
     char modulePath[kPathSize] = {0};
     char logPath[kPathSize] = {0};
     char reportPath[kPathSize] = {0};
@@ -67,6 +66,13 @@ struct CrashState
 };
 
 CrashState gCrash;
+// The thread that handles a fatal signal, 0 while none does: the first one to fault. Lock-free,
+// as the handler reads and writes it.
+std::atomic<long> gHandlingThread{0};
+static_assert(std::atomic<long>::is_always_lock_free);
+// How long a thread that faults while another one's fault is handled waits for that handling to
+// end the process, in steps of 10 ms, before it takes the default action itself.
+constexpr int kOtherFaultWaitSteps = 1000;
 // Set when the user asked for no further messages of failed dispatches; kept until the end.
 bool gDispatchSuppressed = false;
 CrashReporter::DispatchAlert gDispatchAlert = nullptr;
@@ -434,9 +440,16 @@ void writeCrashReport(int fd, uint32_t code, const char* name, uintptr_t address
 
 void crashFilter(int signal, siginfo_t* info, void* context)
 {
-    // A crash while reporting goes straight to the default action.
-    if (!gCrash.inHandler) {
-        gCrash.inHandler = 1;
+    // A crash while reporting goes straight to the default action. A fault of another thread
+    // meanwhile (several threads reading one damaged structure) waits for the report, which then
+    // ends the process, rather than end it at once with the report cut off.
+    const long self = ::syscall(SYS_gettid);
+    long handling = 0;
+    if (!gHandlingThread.compare_exchange_strong(handling, self) && handling != self) {
+        const timespec step{0, 10 * 1000 * 1000};
+        for (int i = 0; i < kOtherFaultWaitSteps; ++i)
+            ::nanosleep(&step, nullptr);
+    } else if (handling == 0) {
         const uint32_t code = CrashReporter::exceptionCodeForSignal(signal, info ? info->si_code : 0);
         if (ICrashHook* hook = gCrashHook.load()) {
             CrashInfo crash;

@@ -11,8 +11,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -346,6 +349,84 @@ std::string fileText(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A hook that, told of the first fault, has a second thread fault as well and goes on only once
+// that thread sleeps (in its own handler) or after 5 s; then it notes that it finished its work.
+class SlowHook final : public ICrashHook
+{
+public:
+    explicit SlowHook(const std::string& path) : path_(path) {}
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void handleCrash(const CrashInfo& info) override
+    {
+        secondMayFault.store(true);
+        const std::string stat = "/proc/self/task/" + std::to_string(second.load()) + "/stat";
+        for (int i = 0; i < 5000 && !sleeps(stat.c_str()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0)
+            return;
+        for (const char* piece : {"hook ", info.name, " finished\n"}) {
+            ssize_t written = ::write(fd, piece, std::strlen(piece));
+            (void)written;
+        }
+        ::close(fd);
+    }
+    std::atomic<bool> secondMayFault{false};
+    std::atomic<pid_t> second{0};
+
+private:
+    // Whether the thread's state is sleeping ("S" after the name in parentheses).
+    static bool sleeps(const char* statPath)
+    {
+        char text[512] = {0};
+        const int fd = ::open(statPath, O_RDONLY);
+        if (fd < 0)
+            return false;
+        const ssize_t n = ::read(fd, text, sizeof(text) - 1);
+        ::close(fd);
+        const char* nameEnd = n > 0 ? std::strrchr(text, ')') : nullptr;
+        return nameEnd && nameEnd[1] == ' ' && nameEnd[2] == 'S';
+    }
+    std::string path_;
+};
+
+// Two threads fault at once: the first is told, the second faults while the first handles it.
+void faultInTwoThreads(const std::string& hookFile)
+{
+    CrashReportScope scope;
+    static SlowHook hook(hookFile);
+    ICrashHookHolder* holder = holderFromRegistry();
+    if (!holder || !holder->setCrashHook(&hook))
+        ::_exit(kNoHolder);
+    std::thread secondThread([] {
+        hook.second.store(pid_t(::syscall(SYS_gettid)));
+        while (!hook.secondMayFault.load()) {
+        }
+        writeToUnmappedAddress();
+    });
+    while (hook.second.load() == 0) {
+    }
+    writeToUnmappedAddress();
+    secondThread.join();
+}
+
+// A second thread's fault while the first one's is handled (a damaged structure that several
+// threads read) waits for that handling, which then ends the process: the report is not cut off
+// by the second fault's default action.
+TEST_F(CrashReporterTest, AFaultOfAnotherThreadWhileOneIsReportedWaitsForTheReport)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string hookFile = folder_ + "/hook.txt";
+    EXPECT_EXIT(faultInTwoThreads(hookFile), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EQ(fileText(hookFile), "hook ACCESS_VIOLATION finished\n");
 }
 
 TEST_F(CrashReporterTest, ARegisteredHookTakesAFaultOverAndNoReportIsWritten)

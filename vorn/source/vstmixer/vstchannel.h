@@ -514,10 +514,10 @@ public:
     // slots) and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
     // "clickPan"; a bus channel adds its bus (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
-    // What a restore takes: a project load everything; settings (the mixer settings file and
-    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag", "IDString" and
-    // "Tag", the mute as an edit; the partial restore as settings without the foldbacks and a bus
-    // channel's bus (its routing). Settings and the partial restore empty the insert rack
+    // What a restore takes: a project load everything; a preset all but "Name", "Solo",
+    // "SoloFlag", "IDString" and "Tag", the mute as an edit; settings (the mixer settings file and
+    // the channel clipboard) as a preset without a bus channel's bus (its name, ports and child
+    // busses); the partial restore as settings without the foldbacks. Settings and the partial restore empty the insert rack
     // first, so that it holds the stored inserts alone. (Every restore here is a whole one:
     // the restore of a device's state for undo, which leaves out more, does not exist.)
     enum RestoreMode : int32_t

@@ -1586,9 +1586,20 @@ PDevice* VSTMixerDevice::activeAudioDevice()
 
 VSTChannel* VSTMixerDevice::makeChannel(CmObject* parameter, int32_t kind)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "%d", countChannelsOfKind(kind) + 1);
-    const std::string number(name);
+    int32_t next = countChannelsOfKind(kind) + 1;
+    // A group or effect channel's name is its bus's in every routing menu: a number another
+    // channel of the kind still shows is passed over. An audio channel takes its track's name.
+    if (const char* prefix = kind == kChannelGroup ? "Group " : kind == kChannelFx ? "FX " : nullptr) {
+        const std::vector<VSTChannel*>& others = *listOfKind(kind);
+        const auto taken = [&others, prefix](int32_t candidate) {
+            const std::string text = prefix + std::to_string(candidate);
+            return std::any_of(others.begin(), others.end(),
+                               [&text](const VSTChannel* other) { return text == other->getDeviceNodeName(); });
+        };
+        while (taken(next))
+            ++next;
+    }
+    const std::string number = std::to_string(next);
     switch (kind) {
     case kChannelAudio:
         return new VSTAudioChannel(("Audio " + number).c_str(), this, parameter);

@@ -274,7 +274,8 @@ public:
     int64_t notify(FMessage* message) override;
     // The entries of the value table the channel's strip, the mixer and remote controls bind:
     // "name" (tag 1024) shows the channel's name, and an edit renames the channel (an empty name
-    // is refused: the value shows the name again); "selected" (4000) shows the selection flag,
+    // is refused: the value shows the name again; an input or output bus channel takes the name
+    // made unique among the busses of its direction); "selected" (4000) shows the selection flag,
     // an edit to 1 makes the mixer select the channel alone, one to 0 takes it out of the
     // selection; "remoted" (4047) is 1 while a remote control's strip has the channel, shown by
     // the strip's remote indicator; "ioChanged" (4106) announces a change whenever the output

@@ -202,14 +202,21 @@ PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char*
 {
     if (!device || !port)
         return nullptr;
+    // A stand-in goes behind the port it stands for, which may be back before the stand-in's
+    // check drops it.
+    PPort* standIn = nullptr;
     for (PPort* candidate : ports_) {
         std::string owner;
         if (candidate == &own || !candidate->isType(own.getType()) || candidate->isInput() == own.isInput())
             continue;
-        if (candidate->getDeviceName(owner) && owner == device && std::string(candidate->getName()) == port)
+        if (!candidate->getDeviceName(owner) || owner != device || std::string(candidate->getName()) != port)
+            continue;
+        if (!candidate->isTypeOf("PAliasPort"))
             return candidate;
+        if (!standIn)
+            standIn = candidate;
     }
-    return nullptr;
+    return standIn;
 }
 
 bool PPortRegistry::connectToPeer(PPort& own, const char* device, const char* port)

@@ -61,7 +61,8 @@ public:
     // alias port before an alias port.
     PPort* findPortByID(const char* identifier) const;
     // The registered port of the own port's type and the other direction that belongs to the
-    // device of that name and has that name; null when none does (or for null names).
+    // device of that name and has that name, a port that is not an alias port before an alias
+    // port; null when none does (or for null names).
     PPort* findPeer(const PPort& own, const char* device, const char* port) const;
     // Connects the own port to that peer unless they are connected already; false when there
     // is no such peer or the connection is refused. A MIDI port finding no peer waits for one:

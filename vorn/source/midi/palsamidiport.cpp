@@ -1165,13 +1165,30 @@ void PAlsaMidiPorts::removeAllPorts()
         removePorts(destinations_.back()->address.client, destinations_.back()->address.port);
 }
 
-PMidiDevice* PAlsaMidiPorts::deviceFor(const char* client)
+PMidiDevice* PAlsaMidiPorts::deviceFor(const IAlsaSequencer::PortInfo& info)
 {
-    for (const IPtr<PMidiDevice>& device : devices_)
-        if (std::string(device->getDeviceNodeName()) == client)
-            return device.get();
-    devices_.push_back(IPtr<PMidiDevice>::adopt(new PMidiDevice(client)));
-    return devices_.back().get();
+    for (const ClientDevice& held : devices_)
+        if (held.client == info.address.client && held.name == info.client)
+            return held.device.get();
+    const auto taken = [this](const std::string& name) {
+        return std::any_of(devices_.begin(), devices_.end(), [&name](const ClientDevice& held) {
+            return name == held.device->getDeviceNodeName();
+        });
+    };
+    std::string name = info.client;
+    for (int number = 2; taken(name); ++number)
+        name = info.client + " " + std::to_string(number);
+    devices_.push_back({info.address.client, info.client, IPtr<PMidiDevice>::adopt(new PMidiDevice(name.c_str()))});
+    return devices_.back().device.get();
+}
+
+const std::string& PAlsaMidiPorts::clientNameOf(const PMidiDevice& device) const
+{
+    static const std::string none;
+    for (const ClientDevice& held : devices_)
+        if (held.device.get() == &device)
+            return held.name;
+    return none;
 }
 
 void PAlsaMidiPorts::dropDeviceIfEmpty(PMidiDevice* device)
@@ -1179,7 +1196,7 @@ void PAlsaMidiPorts::dropDeviceIfEmpty(PMidiDevice* device)
     if (device->countInputs() > 0 || device->countOutputs() > 0)
         return;
     devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
-                                  [device](const IPtr<PMidiDevice>& held) { return held.get() == device; }),
+                                  [device](const ClientDevice& held) { return held.device.get() == device; }),
                    devices_.end());
 }
 
@@ -1192,7 +1209,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
         auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_, fromPlayback_);
         if (replaced)
             destination->receiver.takeOver(replaced->receiver);
-        destination->device = deviceFor(info.client.c_str());
+        destination->device = deviceFor(info);
         // The device takes over the port.
         destination->port = new PMidiInput(destination->device, info.port.c_str(), &destination->receiver);
         destination->port->setSubType("system");
@@ -1202,7 +1219,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
     }
     if ((info.capabilities & kReadable) == kReadable && !portAt(sources_, info.address) &&
         countSources() < kMaxPorts) {
-        PMidiDevice* device = deviceFor(info.client.c_str());
+        PMidiDevice* device = deviceFor(info);
         // The device takes over the port; the source holds a reference of its own.
         auto* port = new AlsaSourcePort(device, info.port.c_str());
         auto source = std::make_unique<Source>(info.address, port);
@@ -1385,8 +1402,8 @@ void PAlsaMidiPorts::rescanPorts()
         const bool exported = !(info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT);
         // A port or its client renamed meanwhile registers under the names listed, as the
         // announced change would have it.
-        const auto namedOtherwise = [&info](const PPort& port, const PMidiDevice& device) {
-            return info.port != port.getSystemName() || info.client != device.getDeviceNodeName();
+        const auto namedOtherwise = [this, &info](const PPort& port, const PMidiDevice& device) {
+            return info.port != port.getSystemName() || info.client != clientNameOf(device);
         };
         const Destination* destination = portAt(destinations_, info.address);
         const Source* source = portAt(sources_, info.address);

@@ -407,7 +407,11 @@ private:
     // GUI thread: registers the listed ports not registered, takes out those no longer listed and
     // registers anew those whose directions or names (their own or their client's) changed.
     void rescanPorts();
-    PMidiDevice* deviceFor(const char* client);
+    // The device of the port's client, made when the client has none yet: named as the client,
+    // or, where another client's device has that name (two devices of one model), with a blank
+    // and the first number from 2 on that no device has, so that the ports' identifiers tell the
+    // clients apart.
+    PMidiDevice* deviceFor(const IAlsaSequencer::PortInfo& info);
     void dropDeviceIfEmpty(PMidiDevice* device);
     void runSender();
     void runInput();
@@ -415,7 +419,18 @@ private:
     std::unique_ptr<IAlsaSequencer> sequencer_;
     PAlsaMidiDestination::Clock clock_;
     PAlsaMidiDestination::FromPlayback fromPlayback_;
-    std::vector<IPtr<PMidiDevice>> devices_;
+    // A client's device: the client's number and name as the sequencer lists them.
+    struct ClientDevice
+    {
+        int client;
+        std::string name;
+        IPtr<PMidiDevice> device;
+    };
+    // The client's name as the sequencer listed it when its device was made; empty for a device
+    // not held.
+    const std::string& clientNameOf(const PMidiDevice& device) const;
+
+    std::vector<ClientDevice> devices_;
     std::vector<std::unique_ptr<Destination>> destinations_;
     std::vector<std::unique_ptr<Source>> sources_;
     std::unique_ptr<Slots<Destination>> sending_;

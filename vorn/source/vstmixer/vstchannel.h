@@ -274,7 +274,8 @@ public:
     int64_t notify(FMessage* message) override;
     // The entries of the value table the channel's strip, the mixer and remote controls bind:
     // "name" (tag 1024) shows the channel's name, and an edit renames the channel (an empty name
-    // is refused: the value shows the name again); "selected" (4000) shows the selection flag,
+    // is refused: the value shows the name again; an input or output bus channel takes the name
+    // made unique among the busses of its direction); "selected" (4000) shows the selection flag,
     // an edit to 1 makes the mixer select the channel alone, one to 0 takes it out of the
     // selection; "remoted" (4047) is 1 while a remote control's strip has the channel, shown by
     // the strip's remote indicator; "ioChanged" (4106) announces a change whenever the output
@@ -514,10 +515,10 @@ public:
     // slots) and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
     // "clickPan"; a bus channel adds its bus (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
-    // What a restore takes: a project load everything; settings (the mixer settings file and
-    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag", "IDString" and
-    // "Tag", the mute as an edit; the partial restore as settings without the foldbacks and a bus
-    // channel's bus (its routing). Settings and the partial restore empty the insert rack
+    // What a restore takes: a project load everything; a preset all but "Name", "Solo",
+    // "SoloFlag", "IDString" and "Tag", the mute as an edit; settings (the mixer settings file and
+    // the channel clipboard) as a preset without a bus channel's bus (its name, ports and child
+    // busses); the partial restore as settings without the foldbacks. Settings and the partial restore empty the insert rack
     // first, so that it holds the stored inserts alone. (Every restore here is a whole one:
     // the restore of a device's state for undo, which leaves out more, does not exist.)
     enum RestoreMode : int32_t

@@ -202,7 +202,9 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         resetInserts();
     if (mode == kRestoreProject)
         restoreName(attributes);
-    if (mode != kRestorePartial)
+    // A project and a preset bring the bus; settings (a paste, a settings file) are another
+    // channel's, whose name and ports the bus would take with it.
+    if (mode == kRestoreProject || mode == kRestorePreset)
         restoreBus(attributes);
     if (mixer_) {
         String name;

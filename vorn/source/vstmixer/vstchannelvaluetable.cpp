@@ -263,7 +263,10 @@ bool VSTChannel::applyEntryEdit(CmObject* changedObject)
             nameValue_->setString(String(getDeviceNodeName()));
             return true;
         }
-        const std::string utf8(text.text8());
+        String name(text);
+        if (mixer_)
+            mixer_->makeUniqueBusName(name, *this);
+        const std::string utf8(name.text8());
         setChannelName(utf8.c_str());
         return true;
     }

@@ -129,7 +129,9 @@ int32_t validPanLaw(int32_t mode)
     return mode >= 0 && mode <= 4 ? mode : 0;
 }
 
-bool nameIsTaken(const ConstString& candidate, int32_t busKind, const VstOpBus* bus, const VSTBusCollection* busses)
+// The except bus (a bus being renamed) does not take its own name.
+bool nameIsTaken(const ConstString& candidate, int32_t busKind, const VstOpBus* bus, const VSTBusCollection* busses,
+                 const VstOpBus* except = nullptr)
 {
     if (bus) {
         for (int32_t i = 0; i < bus->countChildBusses(); ++i) {
@@ -145,7 +147,7 @@ bool nameIsTaken(const ConstString& candidate, int32_t busKind, const VstOpBus* 
     const int32_t count = busses->countBusses(mask);
     for (int32_t i = 0; i < count; ++i) {
         const VstOpBus* other = busses->getBus(mask, i);
-        if (other && other->getName() == candidate)
+        if (other && other != except && other->getName() == candidate)
             return true;
     }
     return false;
@@ -460,7 +462,13 @@ void VSTMixerDevice::removeAllChannels()
 
 void VSTMixerDevice::makeUniqueName(String& name, int32_t busKind, const VstOpBus* bus) const
 {
-    if (!nameIsTaken(name, busKind, bus, busses_))
+    makeUniqueNameExcept(name, busKind, bus, nullptr);
+}
+
+void VSTMixerDevice::makeUniqueNameExcept(String& name, int32_t busKind, const VstOpBus* bus,
+                                          const VstOpBus* except) const
+{
+    if (!nameIsTaken(name, busKind, bus, busses_, except))
         return;
     const String base(name);
     for (int32_t number = 2; number < std::numeric_limits<int32_t>::max(); ++number) {
@@ -468,11 +476,20 @@ void VSTMixerDevice::makeUniqueName(String& name, int32_t busKind, const VstOpBu
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, " %d", number);
         candidate.append8(suffix);
-        if (!nameIsTaken(candidate, busKind, bus, busses_)) {
+        if (!nameIsTaken(candidate, busKind, bus, busses_, except)) {
             name = candidate;
             return;
         }
     }
+}
+
+void VSTMixerDevice::makeUniqueBusName(String& name, const VSTChannel& channel) const
+{
+    if (channel.getKind() == kChannelInput && channel.isTypeOf("VSTInputChannel"))
+        makeUniqueNameExcept(name, kVstBusDeviceInput, nullptr, static_cast<const VSTInputChannel&>(channel).getInputBus());
+    else if (channel.getKind() == kChannelOutput && channel.isTypeOf("VSTOutputChannel"))
+        makeUniqueNameExcept(name, kVstBusOutputChannel, nullptr,
+                             static_cast<const VSTOutputChannel&>(channel).getMainBus());
 }
 
 VSTChannel* VSTMixerDevice::makeBusChannel(int32_t kind, const char* name)
@@ -1586,9 +1603,20 @@ PDevice* VSTMixerDevice::activeAudioDevice()
 
 VSTChannel* VSTMixerDevice::makeChannel(CmObject* parameter, int32_t kind)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "%d", countChannelsOfKind(kind) + 1);
-    const std::string number(name);
+    int32_t next = countChannelsOfKind(kind) + 1;
+    // A group or effect channel's name is its bus's in every routing menu: a number another
+    // channel of the kind still shows is passed over. An audio channel takes its track's name.
+    if (const char* prefix = kind == kChannelGroup ? "Group " : kind == kChannelFx ? "FX " : nullptr) {
+        const std::vector<VSTChannel*>& others = *listOfKind(kind);
+        const auto taken = [&others, prefix](int32_t candidate) {
+            const std::string text = prefix + std::to_string(candidate);
+            return std::any_of(others.begin(), others.end(),
+                               [&text](const VSTChannel* other) { return text == other->getDeviceNodeName(); });
+        };
+        while (taken(next))
+            ++next;
+    }
+    const std::string number = std::to_string(next);
     switch (kind) {
     case kChannelAudio:
         return new VSTAudioChannel(("Audio " + number).c_str(), this, parameter);

@@ -109,6 +109,10 @@ public:
     // The name when no bus of the kind (or, with a bus, no child of it) has it exactly, else
     // the first free "%s %d" from 2.
     void makeUniqueName(String& name, int32_t busKind, const VstOpBus* bus) const;
+    // For a rename of an input or output bus channel: the name made unique as makeUniqueName
+    // does among the busses of its direction, its own bus not counted; any other channel's name
+    // stays as it is.
+    void makeUniqueBusName(String& name, const VSTChannel& channel) const;
 
     // Adds a bus channel with the name made unique among the busses of its direction and the
     // arrangement given to its busses; with connect, its pins take ports of the driver front
@@ -573,6 +577,8 @@ private:
 
     // A new input or output bus channel (by kind) with the next bus channel identifier.
     VSTChannel* makeBusChannel(int32_t kind, const char* name);
+    // makeUniqueName with the except bus (null: none) not taking its own name.
+    void makeUniqueNameExcept(String& name, int32_t busKind, const VstOpBus* bus, const VstOpBus* except) const;
     // One child bus per speaker of the arrangement, in its order, named after the speaker, on
     // the channel's routing bus, for each speaker that has no child of its own yet; each new
     // child's identifier is raised by the offset.

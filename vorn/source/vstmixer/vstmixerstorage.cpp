@@ -388,6 +388,13 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
             entry->release();
             if (!restored)
                 break;
+            // The children of single speakers are not stored: the channel gets them as a new bus
+            // of its arrangement has them (a mono input none).
+            if (const ASpeakerArrangement* arrangement = channel->getBusArrangement();
+                arrangement && (kind == kChannelOutput || arrangement->countSpeakers() > 1)) {
+                const ASpeakerArrangement speakers(*arrangement);
+                addSpeakerChildBusses(channel, speakers, kind == kChannelInput ? kInputChildUidOffset : 0);
+            }
             for (const std::string& key : damaged) {
                 String line;
                 line.printf16(UTranslator::translateText(u"The value \"%s\" of the channel \"%s\" could not be read and was reset."),

@@ -1,5 +1,6 @@
 // Tests of alias ports: what they take from their descriptor, descriptor matching and storing,
 // the registry moving their connections to present ports and dropping them once unconnected,
+// ports found by their names past stand-ins,
 // stored references to missing ports resolved through the set-up's descriptors, and tracks'
 // port references connected to present ports or stand-ins.
 #include "devices/paliasport.h"
@@ -274,6 +275,35 @@ TEST(PPortRegistry, PortComingBackReplacesAnAliasPortWithoutConnections)
         deliverMessages();
         EXPECT_EQ(registry.countAliases(), aliases);
         EXPECT_FALSE(alias->hasFlag(PPort::kRegistered));
+    }
+    deliverMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+}
+
+// A stand-in for a port a project names, made while a device's MIDI port waited for a port of
+// those names, does not keep the port that comes back from the one waiting: the names find the
+// present port before a stand-in, as the identifiers do.
+TEST(PPortRegistry, APortComingBackReachesThePortWaitingForItPastTheStandInOfItsNames)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    IPtr<PPort> own = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "remote", "midi", nullptr));
+    EXPECT_FALSE(registry.connectToPeer(*own, "Wish Box", "Out 2"));
+    ASSERT_TRUE(registry.isWaitingForPeer(own.get()));
+    IPtr<PAliasPort> alias = registry.createAlias(describe("O|Wish Box|Out 2", "midi"));
+    ASSERT_TRUE(alias);
+    {
+        auto owner = IPtr<FNode>::adopt(new FNode("Wish Box", nullptr));
+        auto back = IPtr<PPort>::adopt(new RolePort<PMultiInput>(owner.get(), "Out 2", "midi", "system"));
+        ASSERT_TRUE(registry.registerPort(back));
+        EXPECT_TRUE(own->isConnectedTo(back.get())) << "the waiting port took the port that came";
+        EXPECT_FALSE(own->isConnectedTo(alias.get()));
+        EXPECT_FALSE(registry.isWaitingForPeer(own.get()));
+        EXPECT_EQ(registry.findPeer(*own, "Wish Box", "Out 2"), back.get());
+        own->disconnectAll();
+        registry.forgetWishesOf(own.get());
+        registry.unregisterPort(back);
     }
     deliverMessages();
     EXPECT_EQ(registry.countAliases(), aliases);

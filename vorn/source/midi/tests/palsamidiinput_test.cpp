@@ -1,12 +1,13 @@
 // Tests of the sequencer's MIDI input without a sequencer: sequencer events turned back into
 // MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
-// register, go and come back to the ports connected to them, ports whose announcements a burst
-// or an overflow lost, a port changed while notes sound on it, keys held on a source that goes
-// or as the ports close, input lost to an overflow, hold pedals left down, closing while input
+// register, go and come back to the ports connected to them, clients of one name told apart,
+// ports whose announcements a burst or an overflow lost, a port changed while notes sound on it,
+// keys held on a source that goes or as the ports close, input lost to an overflow, hold pedals left down, closing while input
 // arrives, ports whose threads cannot be made and ports started at the open-file limit.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
+#include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "gui/values/uvalue.h"
 #include "midi/mmiditrack.h"
@@ -696,6 +697,63 @@ TEST(PAlsaMidiPorts, PortsRenamedWhereTheirAnnouncementsWereLostTakeTheNamesTheS
         EXPECT_TRUE(sequencer.isSubscribed(30, 0)) << "the renamed source reads on";
         EXPECT_TRUE(sequencer.isSubscribed(32, 0)) << "the source of the renamed client reads on";
     }
+}
+
+// Two devices of one model are two clients of the same name, each with ports of the same names.
+// Each client is a device of its own, the second named after the first with a blank and 2, so
+// that a track keeps to the instrument it was given: its input comes from that one alone, the
+// port it names is found again by its names, and when the other client goes, or comes back, the
+// track's port stays where it was.
+TEST(PAlsaMidiPorts, ClientsOfOneNameAreDevicesOfTheirOwnThatTracksTellApart)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(40, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+    sequencer.addPort(41, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+    PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_EQ(ports.countSources(), 2);
+    ASSERT_EQ(ports.countDestinations(), 2);
+    PPortRegistry& registry = PPortRegistry::instance();
+    ThreadRecorder recorder;
+    IPtr<PMidiInput> trackIn = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Track In", &recorder));
+    IPtr<PMidiOutput> trackOut = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
+
+    PPort* first = registry.findPeer(*trackIn, "Keys", "Keys MIDI 1");
+    PPort* second = registry.findPeer(*trackIn, "Keys 2", "Keys MIDI 1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr) << "the second client's device is named apart";
+    EXPECT_NE(first, second);
+    PPortID firstId;
+    PPortID secondId;
+    ASSERT_TRUE(first->getPortID(firstId));
+    ASSERT_TRUE(second->getPortID(secondId));
+    EXPECT_NE(firstId.text(), secondId.text()) << "one identifier would name both";
+    EXPECT_EQ(registry.findPortByID(secondId.text().c_str()), second);
+    PPort* secondOut = registry.findPeer(*trackOut, "Keys 2", "Keys MIDI 1");
+    ASSERT_NE(secondOut, nullptr);
+    EXPECT_NE(secondOut, registry.findPeer(*trackOut, "Keys", "Keys MIDI 1"));
+
+    ASSERT_TRUE(registry.connectToPeer(*trackIn, "Keys 2", "Keys MIDI 1"));
+    ASSERT_TRUE(sequencer.post(test::noteFrom(40, 0, 0x90, 60, 100)));
+    ASSERT_TRUE(sequencer.post(test::noteFrom(41, 0, 0x91, 62, 100)));
+    ASSERT_TRUE(test::eventually([&] { return recorder.count.load() >= 1 && sequencer.countTaken() == 2; }));
+    ASSERT_TRUE(test::eventually([&] { return recorder.lastStatus.load() == 0x91; }));
+    EXPECT_EQ(recorder.count.load(), 1) << "only the chosen instrument's keys reach the track";
+
+    // The first client goes and comes back: the track stays with the second.
+    sequencer.removeClient(40);
+    announceAndTake(sequencer, ports, SND_SEQ_EVENT_CLIENT_EXIT, 40, 0);
+    EXPECT_TRUE(trackIn->isConnectedTo(second));
+    EXPECT_EQ(registry.findPeer(*trackIn, "Keys", "Keys MIDI 1"), nullptr);
+    sequencer.addPort(42, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+    announceAndTake(sequencer, ports, SND_SEQ_EVENT_PORT_START, 42, 0);
+    PPort* back = registry.findPeer(*trackIn, "Keys", "Keys MIDI 1");
+    ASSERT_NE(back, nullptr) << "the client that came back takes the free name";
+    EXPECT_NE(back, second);
+    EXPECT_EQ(registry.findPeer(*trackIn, "Keys 2", "Keys MIDI 1"), second);
+    EXPECT_TRUE(trackIn->isConnectedTo(second));
+    EXPECT_FALSE(trackIn->isConnectedTo(back));
+    trackIn->disconnectAll();
+    PPortRegistry::instance().forgetWishesOf(trackIn.get());
 }
 
 // The program's MIDI ports close while a note plays on a destination: it ends there, or the synth

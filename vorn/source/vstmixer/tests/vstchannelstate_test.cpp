@@ -1214,9 +1214,15 @@ TEST_F(VSTChannelInsertStateTest, ThePartialRestoreTakesTheRackFaderAndPannerAnd
     EXPECT_NEAR(target->getVolumeValue()->getGain(), 0.5f, 1e-4f);
     EXPECT_FLOAT_EQ(target->getPanner()->getPanX(), 0.2f);
     EXPECT_STREQ(target->getDeviceNodeName(), "Cue");
-    // The settings restore takes the bus as well.
+    // The settings restore, another channel's settings, leaves the bus alone too; a preset
+    // brings it.
+    target->getVolumeValue()->editGain(2.0f);
     stored->resetReadPositions();
     ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestoreSettings));
+    EXPECT_NEAR(target->getVolumeValue()->getGain(), 0.5f, 1e-4f);
+    EXPECT_STREQ(target->getDeviceNodeName(), "Cue");
+    stored->resetReadPositions();
+    ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestorePreset));
     EXPECT_STREQ(target->getDeviceNodeName(), "Elsewhere");
 }
 

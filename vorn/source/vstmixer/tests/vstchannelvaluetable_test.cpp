@@ -16,6 +16,7 @@
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/gaincurve.h"
+#include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstmixerdevice.h"
@@ -23,6 +24,7 @@
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
@@ -416,6 +418,37 @@ TEST_F(ChannelEntriesTest, EditingTheNameRenamesTheChannelAndItsBus)
     group->setChannelName("Bass");
     EXPECT_STREQ(group->getNameValue()->getString().text8(), "Bass");
     EXPECT_STREQ(group->getOwnBus()->getName().text8(), "Bass");
+}
+
+// Bus names are unique in each direction: a bus renamed to the name of another of its
+// direction takes the next free "%s %d", so that the routing menus and the stored set-ups tell
+// the two apart; its own name, and a name of the other direction, it keeps.
+TEST_F(ChannelEntriesTest, ABusRenamedToTheNameOfAnotherOfItsDirectionIsNumbered)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    mixer->addInputBusOfType("Line", ASpeakerArrangement::kStereo, false);
+    auto* main = static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+    auto* cue = static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 1));
+    auto* line = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_TRUE(main && cue && line);
+    cue->getNameValue()->setStringAndEdit(String("Main"));
+    EXPECT_STREQ(cue->getDeviceNodeName(), "Main 2");
+    EXPECT_STREQ(cue->getNameValue()->getString().text8(), "Main 2");
+    EXPECT_STREQ(cue->getMainBus()->getName().text8(), "Main 2");
+    EXPECT_STREQ(cue->getDriverBus()->getName().text8(), "Main 2");
+    EXPECT_EQ(mixer->getBusCollection()->findBusByName(busKindMask(kVstBusOutputChannel), "Main"), main->getMainBus());
+    main->getNameValue()->setStringAndEdit(String("Main"));
+    EXPECT_STREQ(main->getDeviceNodeName(), "Main");
+    line->getNameValue()->setStringAndEdit(String("Main"));
+    EXPECT_STREQ(line->getDeviceNodeName(), "Main") << "an input may share an output's name";
+    EXPECT_STREQ(line->getInputBus()->getName().text8(), "Main");
+    mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+    auto* mic = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 1));
+    ASSERT_NE(mic, nullptr);
+    mic->getNameValue()->setStringAndEdit(String("Main"));
+    EXPECT_STREQ(mic->getDeviceNodeName(), "Main 2");
+    EXPECT_STREQ(mic->getRecorder()->getName().text8(), "Main 2");
 }
 
 TEST_F(ChannelEntriesTest, EditingSelectedSelectsTheChannelAloneInTheMixer)

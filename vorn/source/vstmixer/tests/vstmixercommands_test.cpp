@@ -94,6 +94,8 @@ protected:
 TEST_F(VSTMixerCommandsTest, SaveAllWritesEveryChannelAndLoadAllPutsTheSettingsBack)
 {
     const std::string file = temp_.native("mix.vmx");
+    output(0)->setVolume(0.25f);
+    output(1)->setVolume(0.5f);
     answer(file);
     EXPECT_EQ(interpret("File: Save All Mixer Settings"), 1);
     EXPECT_FALSE(display().exhausted);
@@ -103,13 +105,15 @@ TEST_F(VSTMixerCommandsTest, SaveAllWritesEveryChannelAndLoadAllPutsTheSettingsB
     EXPECT_EQ(written.substr(8, 4), "VSMX");
     EXPECT_EQ(written.substr(12, 4), "CHA2");
 
+    output(0)->setVolume(1.0f);
+    output(1)->setVolume(1.0f);
     output(0)->setChannelName("Renamed");
-    output(1)->setChannelName("Other");
     answer(file);
     EXPECT_EQ(interpret("File: Load All Mixer Settings"), 1);
     EXPECT_FALSE(display().exhausted);
-    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main");
-    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Side");
+    EXPECT_NEAR(output(0)->getVolume(), 0.25f, 1e-4f);
+    EXPECT_NEAR(output(1)->getVolume(), 0.5f, 1e-4f);
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Renamed") << "settings bring no bus";
 }
 
 TEST_F(VSTMixerCommandsTest, ACancelledDialogChangesNothing)

@@ -411,6 +411,33 @@ TEST_F(VSTMixerDeviceTest, NumbersCountTheChannelsOfTheKindSoTheyRepeatAfterRemo
     EXPECT_EQ(mixer->countChannelsOfKind(kChannelAudio), 3);
 }
 
+// A group or effect channel's name is its bus's in every routing menu: its number passes over
+// the names channels of its kind still have, where an audio channel's takes its track's name.
+TEST_F(VSTMixerDeviceTest, GroupAndEffectNumbersPassOverNamesInUse)
+{
+    struct Case { int32_t kind; const char* prefix; };
+    for (const Case c : {Case{kChannelGroup, "Group "}, Case{kChannelFx, "FX "}}) {
+        VSTChannel* first = mixer->createChannel(nullptr, c.kind);
+        mixer->createChannel(nullptr, c.kind);
+        mixer->createChannel(nullptr, c.kind);
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(mixer->removeChannel(first));
+        VSTChannel* another = mixer->createChannel(nullptr, c.kind);
+        ASSERT_NE(another, nullptr);
+        EXPECT_EQ(nameOf(another), std::string(c.prefix) + "4");
+        EXPECT_TRUE(another->getOwnBus()->getName() == ConstString((std::string(c.prefix) + "4").c_str()));
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < mixer->countChannelsOfKind(c.kind); ++i)
+            names.push_back(nameOf(mixer->getChannelOfKind(c.kind, i)));
+        const std::vector<std::string> expected = {std::string(c.prefix) + "2", std::string(c.prefix) + "3",
+                                                   std::string(c.prefix) + "4"};
+        EXPECT_EQ(names, expected);
+        // A channel renamed away frees its name.
+        another->setChannelName("Strings");
+        EXPECT_EQ(nameOf(mixer->createChannel(nullptr, c.kind)), std::string(c.prefix) + "4");
+    }
+}
+
 TEST_F(VSTMixerDeviceTest, UnknownKindsAndReWireMakeNoChannel)
 {
     for (int32_t kind : {0, -1, int32_t(kChannelRewire), int32_t(kChannelInput), int32_t(kChannelOutput), 9})

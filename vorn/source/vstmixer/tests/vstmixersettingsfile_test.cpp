@@ -27,6 +27,11 @@
 namespace vorn {
 namespace {
 
+// Fader gains that tell which stored channel's settings a channel took.
+constexpr float kOneVolume = 0.25f;
+constexpr float kTwoVolume = 0.5f;
+constexpr float kVolumeTolerance = 1e-4f;
+
 std::vector<uint8_t> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -92,11 +97,14 @@ protected:
         String message;
         ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     }
-    // Saves busses "One" and "Two" and gives the file's bytes; the mixer then holds "A" and "B".
+    // Saves busses "One" and "Two" at the volumes kOneVolume and kTwoVolume and gives the file's
+    // bytes; the mixer then holds "A" and "B" at unity.
     void saveTwoBussesAndStartAgainWithOthers(std::vector<uint8_t>& saved)
     {
         for (const char* name : {"One", "Two"})
             mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+        output(0)->setVolume(kOneVolume);
+        output(1)->setVolume(kTwoVolume);
         String message;
         ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
         saved = readFile(path);
@@ -106,7 +114,7 @@ protected:
         mixer->addOutputBusOfType("A", ASpeakerArrangement::kStereo, false);
         mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
     }
-    // Each file is refused with the invalid-data text, and "A" and "B" keep their names.
+    // Each file is refused with the invalid-data text, and "A" and "B" keep their names and volumes.
     void expectRefusedAndTheMixerStays(const std::vector<std::vector<uint8_t>>& files)
     {
         for (size_t k = 0; k < files.size(); ++k) {
@@ -116,6 +124,8 @@ protected:
             EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data.")) << k;
             EXPECT_STREQ(output(0)->getDeviceNodeName(), "A") << k;
             EXPECT_STREQ(output(1)->getDeviceNodeName(), "B") << k;
+            EXPECT_NEAR(output(0)->getVolume(), 1.0f, kVolumeTolerance) << k;
+            EXPECT_NEAR(output(1)->getVolume(), 1.0f, kVolumeTolerance) << k;
         }
     }
     static std::u16string text(const String& message) { return message.text16(); }
@@ -153,17 +163,23 @@ TEST_F(VSTMixerSettingsFileTest, SettingsGoBackIntoTheChannels)
     VstOpVelkorOutputBus* main = mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
     main->getPin(1)->connect(interface->getOutput(1));
     mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    output(0)->setVolume(kOneVolume);
+    output(1)->setVolume(kTwoVolume);
     String message;
     ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     mixer->release();
     mixer = new VSTMixerDevice();
     mixer->addOutputBusOfType("A", ASpeakerArrangement::kStereo, false);
     mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
+    output(1)->getDriverBus()->getPin(0)->connect(interface->getOutput(0));
     ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
-    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main");
-    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Cue");
-    EXPECT_TRUE(output(0)->getDriverBus()->getPin(1)->isConnectedTo(interface->getOutput(1)));
-    EXPECT_EQ(output(0)->getDriverBus()->getPin(0)->countConnections(), 0);
+    EXPECT_NEAR(output(0)->getVolume(), kOneVolume, kVolumeTolerance);
+    EXPECT_NEAR(output(1)->getVolume(), kTwoVolume, kVolumeTolerance);
+    // Settings bring no bus: the channels keep their names and their ports.
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "A");
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "B");
+    EXPECT_EQ(output(0)->getDriverBus()->getPin(1)->countConnections(), 0);
+    EXPECT_TRUE(output(1)->getDriverBus()->getPin(0)->isConnectedTo(interface->getOutput(0)));
 }
 
 TEST_F(VSTMixerSettingsFileTest, TheFileIsReadInBlocksNotValueByValue)
@@ -235,6 +251,7 @@ TEST_F(VSTMixerSettingsFileTest, WarningsBeforeAMismatchGoWithItsText)
 TEST_F(VSTMixerSettingsFileTest, AChunkOfAnyKindLoadsIntoEveryKind)
 {
     mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    output(0)->setVolume(kOneVolume);
     String message;
     ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     std::vector<uint8_t> bytes = readFile(path);
@@ -247,13 +264,15 @@ TEST_F(VSTMixerSettingsFileTest, AChunkOfAnyKindLoadsIntoEveryKind)
     mixer = new VSTMixerDevice();
     mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
     ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
-    EXPECT_STREQ(mixer->getChannelAt(0)->getDeviceNodeName(), "Main");
+    EXPECT_NEAR(mixer->getChannelAt(0)->getVolume(), kOneVolume, kVolumeTolerance);
 }
 
 TEST_F(VSTMixerSettingsFileTest, SelectedChannelsTakeTheChunksInTurnAndTheRestIsIgnored)
 {
     for (const char* name : {"One", "Two", "Three"})
         mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+    output(0)->setVolume(kOneVolume);
+    output(1)->setVolume(kTwoVolume);
     String message;
     ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     mixer->release();
@@ -263,10 +282,9 @@ TEST_F(VSTMixerSettingsFileTest, SelectedChannelsTakeTheChunksInTurnAndTheRestIs
     for (int32_t i = 0; i < 4; ++i)
         output(i)->setSelected(i == 1 || i == 3);
     ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), true, message));
-    EXPECT_STREQ(output(0)->getDeviceNodeName(), "A");
-    EXPECT_STREQ(output(1)->getDeviceNodeName(), "One");
-    EXPECT_STREQ(output(2)->getDeviceNodeName(), "C");
-    EXPECT_STREQ(output(3)->getDeviceNodeName(), "Two");
+    const float volumes[] = {1.0f, kOneVolume, 1.0f, kTwoVolume};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(output(i)->getVolume(), volumes[i], kVolumeTolerance) << i;
 }
 
 TEST_F(VSTMixerSettingsFileTest, SavingWithoutASelectedChannelLeavesNoFile)
@@ -355,14 +373,14 @@ TEST_F(VSTMixerSettingsFileTest, AnOlderChunkBeyondTheChannelsIsIgnoredAndOneOfA
     String message;
     EXPECT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), true, message));
     EXPECT_EQ(text(message), u"");
-    EXPECT_STREQ(output(0)->getDeviceNodeName(), "One");
-    EXPECT_STREQ(output(1)->getDeviceNodeName(), "B");
+    EXPECT_NEAR(output(0)->getVolume(), kOneVolume, kVolumeTolerance);
+    EXPECT_NEAR(output(1)->getVolume(), 1.0f, kVolumeTolerance);
 
     const int32_t audio = kChannelAudio;
     writeFile(path, withOlderChunk(good, chunks[0].offset, &audio));
     EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
-    EXPECT_EQ(text(message), u"Cannot load settings of a channel \"Audio\" into a channel \"One\": Channel Type Mismatch.");
-    EXPECT_STREQ(output(1)->getDeviceNodeName(), "B");
+    EXPECT_EQ(text(message), u"Cannot load settings of a channel \"Audio\" into a channel \"A\": Channel Type Mismatch.");
+    EXPECT_NEAR(output(1)->getVolume(), 1.0f, kVolumeTolerance);
 }
 
 TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)
@@ -415,8 +433,10 @@ TEST_F(VSTMixerSettingsFileTest, TheClipboardCarriesOneChannelsSettingsToTheSele
     main->getPin(0)->connect(interface->getOutput(0));
     mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
     mixer->addOutputBusOfType("C", ASpeakerArrangement::kStereo, false);
+    output(2)->getDriverBus()->getPin(1)->connect(interface->getOutput(1));
     EXPECT_FALSE(mixer->pasteChannelSettings());
     output(0)->setSelected(true);
+    output(0)->setVolume(0.5f);
     ASSERT_TRUE(mixer->copyChannelSettings());
     ASSERT_TRUE(mixer->copyChannelSettings());
     EXPECT_TRUE(mixer->hasChannelClipboard());
@@ -424,11 +444,17 @@ TEST_F(VSTMixerSettingsFileTest, TheClipboardCarriesOneChannelsSettingsToTheSele
     output(1)->setSelected(true);
     output(2)->setSelected(true);
     ASSERT_TRUE(mixer->pasteChannelSettings());
-    EXPECT_STREQ(output(1)->getDeviceNodeName(), "Main");
-    EXPECT_STREQ(output(2)->getDeviceNodeName(), "Main");
-    // The port takes one connection: the channel pasted last holds it.
+    EXPECT_FLOAT_EQ(output(1)->getVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(output(2)->getVolume(), 0.5f);
+    // The settings, not the bus: each channel keeps its name, its bus's name and its ports, and
+    // the copied channel its own.
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "B");
+    EXPECT_STREQ(output(2)->getDeviceNodeName(), "C");
+    EXPECT_TRUE(output(2)->getMainBus()->getName() == ConstString("C"));
+    EXPECT_TRUE(main->getPin(0)->isConnectedTo(interface->getOutput(0)));
     EXPECT_FALSE(output(1)->getDriverBus()->getPin(0)->isConnectedTo(interface->getOutput(0)));
-    EXPECT_TRUE(output(2)->getDriverBus()->getPin(0)->isConnectedTo(interface->getOutput(0)));
+    EXPECT_FALSE(output(2)->getDriverBus()->getPin(0)->isConnectedTo(interface->getOutput(0)));
+    EXPECT_TRUE(output(2)->getDriverBus()->getPin(1)->isConnectedTo(interface->getOutput(1)));
     output(1)->setSelected(false);
     output(2)->setSelected(false);
     EXPECT_FALSE(mixer->copyChannelSettings());

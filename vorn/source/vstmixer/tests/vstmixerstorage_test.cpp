@@ -1,5 +1,5 @@
-// Tests of the mixer's part of a project: its bus channels, the default output and the
-// mute-pre-send setting stored as a tree and restored from it.
+// Tests of the mixer's part of a project: its bus channels with the child busses of their
+// speakers, the default output and the mute-pre-send setting stored as a tree and restored from it.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -11,6 +11,9 @@
 #include "vstprocessor/vstopvelkorbus.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -142,5 +145,44 @@ TEST_F(VSTMixerStorageTest, TheMutePreSendSettingReachesEveryChannel)
     EXPECT_FALSE(mixer->createChannel(nullptr, kChannelFx)->isMutePreSend());
 }
 
+// The child busses of single speakers, which a mono channel routes to or records from, are not
+// stored: a project's bus channels get them back as new ones of their arrangements have them.
+TEST_F(VSTMixerStorageTest, RestoredBusChannelsHaveTheChildBussesOfTheirSpeakers)
+{
+    mixer->addInputBusOfType("Line", ASpeakerArrangement::kStereo, false);
+    mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Booth", ASpeakerArrangement::kMono, false);
+    const auto childNames = [](const VSTChannel* channel) {
+        std::vector<std::string> names;
+        const VstOpBus* routing = channel->getRoutingBus();
+        for (int32_t i = 0; routing && i < routing->countChildBusses(); ++i)
+            names.emplace_back(routing->getChildBus(i)->getName().text8());
+        return names;
+    };
+    const std::vector<VSTChannel*> channels = {input(0), input(1), output(0), output(1)};
+    std::vector<std::vector<std::string>> made;
+    for (const VSTChannel* channel : channels)
+        made.push_back(childNames(channel));
+    ASSERT_EQ(made[0].size(), 2u);
+    ASSERT_EQ(made[1].size(), 0u);
+    ASSERT_EQ(made[2].size(), 2u);
+    ASSERT_EQ(made[3].size(), 1u);
+    ASSERT_TRUE(mixer->store(*tree));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    ASSERT_TRUE(mixer->restore(*tree));
+    const std::vector<VSTChannel*> restored = {input(0), input(1), output(0), output(1)};
+    for (size_t i = 0; i < restored.size(); ++i) {
+        ASSERT_NE(restored[i], nullptr);
+        SCOPED_TRACE(restored[i]->getDeviceNodeName());
+        EXPECT_EQ(childNames(restored[i]), made[i]);
+        const VstOpBus* routing = restored[i]->getRoutingBus();
+        for (int32_t c = 0; c < routing->countChildBusses(); ++c)
+            EXPECT_EQ(mixer->getBusCollection()->findBus(routing->getChildBus(c)->getBusUid()), routing->getChildBus(c));
+    }
+}
+
 } // namespace
 } // namespace vorn
+

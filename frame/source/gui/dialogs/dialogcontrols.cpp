@@ -96,6 +96,15 @@ bool UDialogButton::mouseUp(const UPoint& point)
     return true;
 }
 
+bool UDialogButton::mouseExited(const UPoint&)
+{
+    if (pressed_) {
+        pressed_ = false;
+        invalidate();
+    }
+    return true;
+}
+
 UDialogTextField::UDialogTextField(const URect& frame)
     : UControl(frame, ConstString("name"), IPtr<UStringValue>::adopt(new UStringValue(u"")), 0x1)
 {

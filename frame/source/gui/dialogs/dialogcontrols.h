@@ -55,6 +55,9 @@ public:
     bool drawContent(const URect& rect) override;
     bool mouseDown(const UPoint& point) override;
     bool mouseUp(const UPoint& point) override;
+    // The mouse leaves only once the press is over (a captured press keeps it): a press whose
+    // release went elsewhere (the window hid, a modal window took the mouse) ends unclicked.
+    bool mouseExited(const UPoint& point) override;
 
 protected:
     ~UDialogButton() override = default;

@@ -97,6 +97,16 @@ public:
             value_->setInt(value_->getMax(), true);
         return true;
     }
+    // The mouse leaves only once the press is over (a captured press keeps it): a press whose
+    // release went elsewhere (the window hid, a modal window took the mouse) ends unclicked.
+    bool mouseExited(const UPoint&) override
+    {
+        if (pressed_) {
+            pressed_ = false;
+            invalidate();
+        }
+        return true;
+    }
 
 private:
     UKeyCode shortcut_;

@@ -6,7 +6,9 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
+#include "gui/controls/utextbutton.h"
 #include "gui/os/win/mswindow.h"
+#include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,38 @@ TEST_F(WindowInputTest, AModalDialogOpenedDuringADragEndsTheDragsCapture)
     EXPECT_EQ(log_, (std::vector<std::string>{"exit dragged", "enter other"})) << "the hover moves on";
     click(screen(150, 30));
     EXPECT_EQ(other->downs.size(), 1u);
+}
+
+// A native button of the window holds the mouse capture while it is held; a modal dialog that
+// opens meanwhile takes the mouse from it, as the run releases any capture.
+TEST_F(WindowInputTest, AModalDialogOpenedWhileANativeButtonIsHeldTakesTheMouseFromIt)
+{
+    // A dialog that notes who holds the mouse when its run closes it.
+    struct Dialog : UWindow
+    {
+        Dialog() : UWindow(URect(600, 200, 800, 400), 0, ConstString("dialog")) {}
+        int32_t getWindowKind() const override { return 2; }
+        int64_t notify(FMessage* message) override
+        {
+            if (message->isId("closeWindow"))
+                captureWhileRunning = OsDisplay::instance().captureWindow();
+            return UWindow::notify(message);
+        }
+        OsWindow* captureWhileRunning = nullptr;
+    };
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    value->setImmediate(true);
+    window_->addView(new UTextButton(URect(10, 10, 110, 35), value.get(), ConstString("Go"), 0));
+    display().injectMouseMove(screen(50, 20));
+    display().injectMouseButton(screen(50, 20), OsButton::kLeft, true);
+    ASSERT_NE(display().captureWindow(), nullptr) << "the held button holds the mouse";
+
+    IPtr<Dialog> dialog(new Dialog());
+    dialog->postClose();
+    dialog->runModal();
+    EXPECT_EQ(dialog->captureWhileRunning, nullptr) << "the dialog's run took the mouse";
+    display().injectMouseButton(screen(50, 20), OsButton::kLeft, false);
+    EXPECT_EQ(value->getInt(), 0) << "a press the run ended is no click";
 }
 
 TEST_F(WindowInputTest, AnEscapeReleasedInAnotherComponentsWindowIsNoLongerHeld)

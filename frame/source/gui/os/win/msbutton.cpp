@@ -5,6 +5,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/controls/uplatformcontrol.h"
 #include "gui/graphics/ufont.h"
+#include "gui/os/osdisplay.h"
 #include "gui/os/osgraphics.h"
 #include "gui/values/uvalue.h"
 
@@ -73,6 +74,12 @@ void MsButton::onMouse(OsWindow& window, const OsMouseEvent& event)
 {
     if (!enabled_)
         return;
+    // A press whose capture the window system ended (the window hid, another window took the
+    // mouse) had its release go elsewhere: it ends unclicked.
+    if (tracking_ && event.type != OsMouseEventType::down && OsDisplay::instance().captureWindow() != &window) {
+        tracking_ = false;
+        setPressed(false);
+    }
     const bool inside = clientArea().pointInside(event.point);
     switch (event.type) {
     case OsMouseEventType::down:

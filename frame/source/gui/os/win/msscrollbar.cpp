@@ -6,6 +6,7 @@
 #include "gui/app/utimer.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/uscrollbar.h"
+#include "gui/os/osdisplay.h"
 #include "gui/os/osgraphics.h"
 #include "gui/values/uvalue.h"
 
@@ -93,11 +94,26 @@ void MsScrollBar::stopRepeat()
     }
 }
 
+bool MsScrollBar::endLostPress()
+{
+    if (pressedPart_ == kNoPart || (native_ && OsDisplay::instance().captureWindow() == native_))
+        return false;
+    stopRepeat();
+    if (pressedPart_ == kThumb)
+        handleScroll(kThumbPosition);
+    pressedPart_ = kNoPart;
+    handleScroll(kEndScroll);
+    redraw();
+    return true;
+}
+
 int64_t MsScrollBar::notify(FMessage* message)
 {
     if (!message || !message->isId("Timer") || !repeat_ || message->getObject("Timer") != repeat_.get())
         return 0;
     IPtr<MsScrollBar> keep(this);
+    if (endLostPress())
+        return 1;
     if (repeat_->getInterval() != kRepeatInterval)
         repeat_->start(kRepeatInterval);
     // The step repeats only while the mouse is over the part that was pressed; a page area
@@ -249,6 +265,7 @@ void MsScrollBar::onMouse(OsWindow& window, const OsMouseEvent& event)
 {
     const int32_t along = isVertical() ? event.point.y : event.point.x;
     IPtr<MsScrollBar> keep(this);
+    endLostPress();
     mouse_ = event.point;
     switch (event.type) {
     case OsMouseEventType::down: {

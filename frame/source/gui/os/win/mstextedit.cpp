@@ -459,6 +459,10 @@ void MsTextEdit::onPaint(OsWindow& window, OsGraphics& g, const Rect& area)
 
 void MsTextEdit::onMouse(OsWindow& window, const OsMouseEvent& event)
 {
+    // A selection whose capture the window system ended (the window hid, a modal window took
+    // the mouse) had its release go elsewhere: it follows the mouse no more.
+    if (selecting_ && OsDisplay::instance().captureWindow() != &window)
+        selecting_ = false;
     switch (event.type) {
     case OsMouseEventType::down:
         if (event.button != OsButton::kLeft)

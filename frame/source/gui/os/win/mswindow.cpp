@@ -909,7 +909,10 @@ void MsWindow::setModalState(int32_t state)
     bool wasModal = modalState_ != kNotModal;
     modalState_ = state;
     if (!wasModal) {
-        native_->setMouseCapture(false);
+        // Any capture ends, whichever window holds it (a native button of another window held
+        // down among them), so that the mouse reaches the modal window.
+        if (OsWindow* captured = OsDisplay::instance().captureWindow())
+            captured->setMouseCapture(false);
         UDesktop::instance()->countNativeModal(true);
         if (!modal.empty()) {
             modal.front()->window_->setEnabled(false);

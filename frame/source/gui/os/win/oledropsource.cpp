@@ -59,6 +59,8 @@ private:
     OleDropSource* source_;
     uint32_t allowed_;
     std::unique_ptr<OsWindow> capture_;
+    // Whether capture_ took the mouse capture.
+    bool captured_ = false;
     IPtr<OleDropTarget> target_;
     std::unique_ptr<OsForeignDrag> foreign_;
     bool foreignTried_ = false;
@@ -87,6 +89,7 @@ tresult DragLoop::run(uint32_t& effect)
     capture_->setOpacity(0);
     capture_->show(OsShowCommand::showNoActivate);
     capture_->setMouseCapture(true);
+    captured_ = display.captureWindow() == capture_.get();
     buttons_ = display.mouseButtons();
     position_ = display.mousePosition();
     if (check())
@@ -133,6 +136,12 @@ bool DragLoop::check()
     if (finished_)
         return false;
     OsDisplay& display = OsDisplay::instance();
+    // The capture taken away (a modal window opened, the window system ended the grab): the
+    // release would go elsewhere, and the drag is cancelled.
+    if (captured_ && display.captureWindow() != capture_.get()) {
+        finish(kDragDropCancel);
+        return false;
+    }
     uint32_t keyState = dragKeyStateOf(buttons_, display.modifiers());
     tresult answer = source_->queryContinueDrag(display.isKeyHeld(OsVirtualKey::kEscape), keyState);
     if (answer == kDragDropCancel || answer == kDragDropDrop) {

@@ -13,6 +13,8 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/shell/udocwindow.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/values/uvalue.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +250,51 @@ UControl* addButton(UModalDialog* dialog, const char16_t* title, const URect& fr
     button->setFrame(frame, false);
     dialog->addView(button);
     return button;
+}
+
+TEST_F(ModalDialogTest, ItsOwnButtonEndsAPressWhoseDialogHidBeforeTheReleaseUnclicked)
+{
+    // A scheme that makes no text button, so that the dialog makes its own.
+    class ButtonlessScheme : public UScheme
+    {
+    public:
+        UControl* createControl(int32_t kind, const URect& frame, int32_t style, UValue* value,
+                                const char16_t* title) override
+        {
+            return kind == kTextButtonControl ? nullptr : UScheme::createControl(kind, frame, style, value, title);
+        }
+    };
+    auto* dialog = new UModalDialog(URect(0, 0, 300, 100), 0, ConstString("Press"));
+    IPtr<UModalDialog> held(dialog);
+    IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new ButtonlessScheme());
+    dialog->setScheme(scheme.get());
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    UControl* button = dialog->createButton(value.get(), u"Go");
+    ASSERT_STRNE(button->className(), "UTextButton");
+    button->setFrame(URect(100, 40, 180, 60), false);
+    dialog->addView(button);
+    ASSERT_TRUE(dialog->show());
+    auto screenOf = [&](int32_t x, int32_t y) {
+        UPoint p(x, y);
+        button->localToWindow(p);
+        return dialog->clientToScreen(Point(p.x, p.y));
+    };
+    // The dialog hides while the button is held, so that the release goes elsewhere.
+    display().injectMouseMove(screenOf(10, 10));
+    display().injectMouseButton(screenOf(10, 10), OsButton::kLeft, true);
+    ASSERT_TRUE(dialog->hide());
+    display().injectMouseButton(screenOf(10, 10), OsButton::kLeft, false);
+    ASSERT_TRUE(dialog->show());
+    // Shown again: a press beside the button released over it is no click of the button.
+    display().injectMouseMove(screenOf(-40, 10));
+    display().injectMouseButton(screenOf(-40, 10), OsButton::kLeft, true);
+    display().injectMouseMove(screenOf(10, 10));
+    display().injectMouseButton(screenOf(10, 10), OsButton::kLeft, false);
+    EXPECT_EQ(value->getInt(), 0);
+    display().injectMouseButton(screenOf(10, 10), OsButton::kLeft, true);
+    display().injectMouseButton(screenOf(10, 10), OsButton::kLeft, false);
+    EXPECT_EQ(value->getInt(), 1) << "the next click clicks";
+    dialog->cancel();
 }
 
 TEST_F(ModalDialogTest, ShowGivesShortcutsAndTheLowestLeftmostFocusControl)

@@ -257,6 +257,44 @@ TEST_F(DragDropTest, EscapeCancelsTheDragAndTheTargetOnlyHearsItLeave)
     EXPECT_EQ(UDragPack::getCurrent(), nullptr);
 }
 
+// A modal window that opens during a drag (an alert from a timer, say) takes the mouse: the drag
+// ends cancelled with it, rather than go on unable to hear its release.
+TEST_F(DragDropTest, AModalWindowOpenedDuringADragCancelsIt)
+{
+    struct Dialog : UWindow
+    {
+        Dialog() : UWindow(URect(600, 100, 800, 300), 0, ConstString("dialog")) {}
+        int32_t getWindowKind() const override { return 2; }
+    };
+    UWindow* w = openWindow(URect(100, 100, 400, 300));
+    auto* source = new SourceView(URect(10, 10, 60, 60));
+    auto* target = new TargetView(URect(100, 100, 200, 180));
+    w->addView(source);
+    w->addView(target);
+    bool escapeNeeded = false;
+    script({[&] { display().injectMouseMove(Point(250, 250)); },
+            [&] {
+                IPtr<UWindow> dialog(new Dialog());
+                dialog->postClose();
+                dialog->runModal();
+            },
+            [&] { display().injectMouseMove(Point(260, 260)); },
+            [&] { display().injectMouseButton(Point(260, 260), OsButton::kLeft, false); },
+            // Only a drag still running after the release gets here.
+            [&] {
+                escapeNeeded = true;
+                display().injectKey(OsVirtualKey::kEscape, true);
+            }});
+    display().injectMouseButton(Point(120, 120), OsButton::kLeft, true);
+    display().injectKey(OsVirtualKey::kEscape, false);
+    EXPECT_FALSE(escapeNeeded) << "the drag ended without Escape";
+    EXPECT_EQ(source->result, 0);
+    EXPECT_EQ(target->drops, 0);
+    EXPECT_EQ(target->leaves, 1);
+    EXPECT_EQ(UDragPack::getCurrent(), nullptr);
+    EXPECT_EQ(display().captureWindow(), nullptr);
+}
+
 TEST_F(DragDropTest, ReleasingWhereNoViewAcceptsDropsNothing)
 {
     UWindow* w = openWindow(URect(100, 100, 400, 300));

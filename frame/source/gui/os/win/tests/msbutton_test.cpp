@@ -133,6 +133,29 @@ TEST_F(NativeControlTest, PushButtonShowsThePressWhileHeld)
     EXPECT_EQ(pixelOf(button->getNativeWindow(), 5, 5), released);
 }
 
+TEST_F(NativeControlTest, APressWhoseWindowHidBeforeTheReleaseEndsUnclicked)
+{
+    auto* value = new UIntValue(0, 1);
+    NamedControl* control = add("UTextButton", URect(10, 20, 110, 45), value);
+    auto* button = control->wrapper<MsButton>();
+    pressAt(Point(50, 30));
+    ASSERT_TRUE(button->isPressed());
+    // The window hides while the button is held: the window system ends its capture and the
+    // release goes elsewhere.
+    ASSERT_TRUE(window->hide());
+    releaseAt(Point(50, 30));
+    ASSERT_TRUE(window->show());
+    moveTo(Point(60, 30));
+    EXPECT_FALSE(button->isPressed()) << "the mouse over it, no button held";
+    // A press beside the button released over it is no click of the button.
+    pressAt(Point(200, 200));
+    moveTo(Point(50, 30));
+    releaseAt(Point(50, 30));
+    EXPECT_EQ(value->getInt(), 0);
+    clickAt(Point(50, 30));
+    EXPECT_EQ(value->getInt(), 1) << "the next click clicks";
+}
+
 TEST_F(NativeControlTest, ClickedButtonTakesTheKeyboardFocus)
 {
     NamedControl* control = add("UTextButton", URect(10, 20, 110, 45), new UIntValue(0, 1));

@@ -67,6 +67,35 @@ TEST_F(ScrollBarTest, ArrowsStepByOneLine)
     EXPECT_FALSE(bar->isTracking());
 }
 
+TEST_F(ScrollBarTest, APressWhoseWindowHidBeforeTheReleaseEndsTheGesture)
+{
+    const struct
+    {
+        const char* part;
+        Point press;
+        int32_t afterPress;
+    } cases[] = {{"arrow", at(8, 5), 49}, {"thumb", at(8, 17 + 79 + 3), 50}};
+    for (const auto& c : cases) {
+        auto* value = new UIntValue(0, 100);
+        value->setInt(50);
+        MsScrollBar* bar = addBar(value);
+        pressAt(c.press);
+        ASSERT_EQ(value->getInt(), c.afterPress) << c.part;
+        // The window hides while the bar is held: its capture ends and the release goes elsewhere.
+        ASSERT_TRUE(window->hide());
+        releaseAt(c.press);
+        ASSERT_TRUE(window->show());
+        moveTo(at(8, 100));
+        EXPECT_FALSE(bar->isTracking()) << c.part;
+        value->setInt(20);
+        EXPECT_EQ(bar->getScrollInfo().position, 20) << c.part << ": the bar follows its value again";
+        clickAt(at(8, 5));
+        EXPECT_EQ(value->getInt(), 19) << c.part << ": the next click steps";
+        window->removeView(control_);
+        control_->release();
+    }
+}
+
 TEST_F(ScrollBarTest, PageAreasStepByFiveBesideTheThumb)
 {
     auto* value = new UIntValue(0, 100);

@@ -393,6 +393,24 @@ TEST_F(TextEditTest, ClickPlacesTheCaretAndDragSelects)
     EXPECT_EQ(end, 10);
 }
 
+TEST_F(TextEditTest, APressWhoseWindowHidBeforeTheReleaseSelectsNoMore)
+{
+    TestTextEdit* edit = addEdit("mmmmmmmmmm");
+    ASSERT_TRUE(edit->beginEdit());
+    MsTextEdit* field = edit->edit();
+    pressAt(Point(21, 40));
+    // The window hides while the button is held: the capture ends and the release goes elsewhere.
+    ASSERT_TRUE(window->hide());
+    releaseAt(Point(21, 40));
+    ASSERT_TRUE(window->show());
+    ASSERT_TRUE(edit->edit());
+    moveTo(Point(219, 40));
+    int32_t start = -1;
+    int32_t end = -1;
+    field->getSelection(start, end);
+    EXPECT_EQ(start, end) << "a move with no button held selects nothing";
+}
+
 TEST_F(TextEditTest, MarginStyleWidensTheFieldByTwoOnEachSide)
 {
     TestTextEdit* plain = addEdit("a");

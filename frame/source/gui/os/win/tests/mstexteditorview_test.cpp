@@ -256,6 +256,21 @@ TEST_F(TextEditorTest, ClickPlacesTheCaretOnTheLineUnderTheMouse)
     EXPECT_EQ(end, 18) << "dragged below the last line: to its end";
 }
 
+TEST_F(TextEditorTest, APressWhoseWindowHidBeforeTheReleaseSelectsNoMore)
+{
+    face->setText(u"first\nsecond\nthird", true);
+    pressAt(Point(13, 12));
+    // The window hides while the button is held: the capture ends and the release goes elsewhere.
+    ASSERT_TRUE(window->hide());
+    releaseAt(Point(13, 12));
+    ASSERT_TRUE(window->show());
+    moveTo(Point(300, 205));
+    int32_t start = -1;
+    int32_t end = -1;
+    face->getSelection(start, end);
+    EXPECT_EQ(start, end) << "a move with no button held selects nothing";
+}
+
 TEST_F(TextEditorTest, TheWheelScrollsThreeLinesANotchAlsoInAFineWheelsSmallTurns)
 {
     std::u16string lines;

@@ -191,7 +191,9 @@ bool UMultiPane::sizeChanged(const URect& previousSize)
                 placeByAttachment(getPane(i), d, e);
         }
     }
-    return UTabView::sizeChanged(previousSize);
+    // The strip was laid out above, at its own edge and inset: the tab view's layout would put
+    // it back across the top.
+    return UView::sizeChanged(previousSize);
 }
 
 void UMultiPane::sizeToSubViews(int32_t extraWidth, int32_t extraHeight)

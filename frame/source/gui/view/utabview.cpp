@@ -236,6 +236,18 @@ void UTabView::onChanged(CmObject* changedObject, int32_t message)
     }
 }
 
+bool UTabView::sizeChanged(const URect& previousSize)
+{
+    // The width shared among the tabs follows the view's: one laid out while the view was
+    // squeezed to nothing would otherwise keep tabs of no width once it is wide again.
+    const int32_t oldTabWidth = tabWidth_;
+    const URect oldStrip = tabBarRect_;
+    layoutTabs();
+    if (tabWidth_ != oldTabWidth || !tabBarRect_.equals(oldStrip))
+        invalidate();
+    return UView::sizeChanged(previousSize);
+}
+
 bool UTabView::attached(UView* parent)
 {
     if (isRespectValue() && value_)

@@ -51,6 +51,8 @@ public:
     // Takes the value's index with "respectValue", lays the tabs out and tells the first child
     // "SetActivePane" ("Index", "onAttach" 1).
     bool attached(UView* parent) override;
+    // Lays the tabs out again for the new width and redraws the strip when it changed.
+    bool sizeChanged(const URect& previousSize) override;
 
     // Stores the index (unchecked) and sets the bound value to it as a user edit; no redraw.
     virtual void setActivePane(int32_t index);

@@ -141,6 +141,16 @@ TEST_F(MultiPaneTest, RemovingAPaneBeforeTheShownOneKeepsItsIndexOnTheShownPane)
     EXPECT_EQ(view->getFirstSubView(), probes_[1]);
 }
 
+TEST_F(MultiPaneTest, AResizedStripStaysAtItsEdgeInsideTheFrame)
+{
+    UMultiPane* view = make(UTabView::kTabsBottom, 3);
+    const int32_t tabHeight = view->getScheme()->getMetric(UScheme::kTabHeight);
+    view->setFrame(URect(0, 0, 300, 150), true);
+    EXPECT_EQ(view->getTabBarRect(), URect(6, 150 - tabHeight, 294, 150));
+    window_->removeView(view);
+    view->release();
+}
+
 TEST_F(MultiPaneTest, TabStripSitsAtTheChosenEdgeAndClicksOnTabsShowTheirPane)
 {
     struct Case

@@ -75,6 +75,38 @@ TEST_F(TabViewTest, TabsShareTheWidthOnlyWhenTheyWouldOverflow)
     EXPECT_EQ(fixed->getFirstSubView(), nullptr) << "panes never become children";
 }
 
+TEST_F(TabViewTest, TheTabsAreLaidOutAgainWhenTheViewIsResized)
+{
+    // A tab view laid out while squeezed to nothing (a window made as small as it goes) kept
+    // tabs of no width, which nothing showed or hit once the view was wide again.
+    const int32_t natural = boldWidth(u"Wide label") + UTabView::kTabPadding;
+    ASSERT_GT(natural, 0);
+    const int32_t height = UDelegatingScheme::getDefaultScheme()->getMetric(UScheme::kTabHeight);
+    UTabView* tabs = make(0);
+    addPanes(tabs, {"A", "Wide label", "B"});
+    ASSERT_EQ(tabs->getTabWidth(), 0);
+    struct SizeCase
+    {
+        int32_t width;
+        int32_t tabWidth;
+    };
+    const SizeCase cases[] = {
+        {natural * 3 + 40, natural},
+        {1, 0},
+        {natural * 3 - 30, (natural * 3 - 30) / 3},
+        {0, 0},
+        {natural * 4, natural},
+    };
+    for (const SizeCase& c : cases) {
+        tabs->setFrame(URect(0, 0, c.width, 100), true);
+        EXPECT_EQ(tabs->getTabWidth(), c.tabWidth) << c.width;
+        EXPECT_EQ(tabs->getTabBarRect(), URect(0, 0, c.width, height)) << c.width;
+    }
+    const URect second = tabs->getTabRect(1);
+    EXPECT_TRUE(tabs->mouseDown(UPoint((second.left + second.right) / 2, height / 2)));
+    EXPECT_EQ(tabs->getActivePane(), 1);
+}
+
 TEST_F(TabViewTest, HugeFixedTabWidthHoldsTheTabsAtTheCoordinateLimit)
 {
     UTabView* tabs = make(300);

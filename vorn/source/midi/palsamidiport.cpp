@@ -1374,10 +1374,22 @@ void PAlsaMidiPorts::applyPortAnnouncement(int type, int client, int port)
                                (info.capabilities & kReadable) == kReadable;
     std::unique_ptr<Destination> replaced;
     std::unique_ptr<Source> replacedSource;
+    // A port registered anew stays on its client's device while the client keeps its name, so
+    // that a device numbered apart keeps its number after the device whose name it shared went.
+    ClientDevice kept{};
+    if (type != SND_SEQ_EVENT_PORT_START && described)
+        for (const ClientDevice& held : devices_)
+            if (held.client == client && held.name == info.client)
+                kept = held;
     if (type != SND_SEQ_EVENT_PORT_START)
         removePorts(client, port, &replaced, staysReadable ? &replacedSource : nullptr);
+    if (kept.device && std::none_of(devices_.begin(), devices_.end(),
+                                    [&kept](const ClientDevice& held) { return held.device == kept.device; }))
+        devices_.push_back(kept);
     if (described)
         addPort(info, replaced.get(), replacedSource.get());
+    if (kept.device)
+        dropDeviceIfEmpty(kept.device.get());
 }
 
 void PAlsaMidiPorts::rescanPorts()

@@ -384,17 +384,23 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
             // A value the channel cannot take is left out and keeps the new channel's default:
             // the rest of the record and the other channels are read as stored.
             const std::vector<std::string> damaged = VSTChannel::removeDamagedKeys(*entry);
-            restored = adoptChannel(channel) && channel->restore(*entry);
+            restored = adoptChannel(channel);
+            // The children of single speakers are not stored: the channel gets them as a new bus
+            // of its arrangement has them (a mono input none), before the restore adds the stored
+            // children of more speakers after them, where a new bus's would be.
+            int32_t code = ASpeakerArrangement::kEmpty;
+            if (restored && entry->getInt32("SpeakerArr", code)) {
+                const ASpeakerArrangement speakers(code);
+                if (speakers.countSpeakers() > 0) {
+                    channel->setBusArrangement(speakers);
+                    if (kind == kChannelOutput || speakers.countSpeakers() > 1)
+                        addSpeakerChildBusses(channel, speakers, kind == kChannelInput ? kInputChildUidOffset : 0);
+                }
+            }
+            restored = restored && channel->restore(*entry);
             entry->release();
             if (!restored)
                 break;
-            // The children of single speakers are not stored: the channel gets them as a new bus
-            // of its arrangement has them (a mono input none).
-            if (const ASpeakerArrangement* arrangement = channel->getBusArrangement();
-                arrangement && (kind == kChannelOutput || arrangement->countSpeakers() > 1)) {
-                const ASpeakerArrangement speakers(*arrangement);
-                addSpeakerChildBusses(channel, speakers, kind == kChannelInput ? kInputChildUidOffset : 0);
-            }
             for (const std::string& key : damaged) {
                 String line;
                 line.printf16(UTranslator::translateText(u"The value \"%s\" of the channel \"%s\" could not be read and was reset."),

@@ -756,6 +756,30 @@ TEST(PAlsaMidiPorts, ClientsOfOneNameAreDevicesOfTheirOwnThatTracksTellApart)
     PPortRegistry::instance().forgetWishesOf(trackIn.get());
 }
 
+// A port changed on the client whose device was numbered registers anew under the same device
+// name, also once the client whose name it shared has gone: a track's port stays connected to it
+// and a project naming it finds it.
+TEST(PAlsaMidiPorts, APortChangedOnANumberedClientKeepsItsDeviceName)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(40, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+    sequencer.addPort(41, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+    PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+    PPortRegistry& registry = PPortRegistry::instance();
+    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
+    ASSERT_TRUE(registry.connectToPeer(*track, "Keys 2", "Keys MIDI 1"));
+
+    sequencer.removeClient(40);
+    announceAndTake(sequencer, ports, SND_SEQ_EVENT_CLIENT_EXIT, 40, 0);
+    announceAndTake(sequencer, ports, SND_SEQ_EVENT_PORT_CHANGE, 41, 0);
+    PPort* changed = registry.findPeer(*track, "Keys 2", "Keys MIDI 1");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_FALSE(changed->isTypeOf("PAliasPort")) << "the changed port is under the name it had";
+    EXPECT_TRUE(track->isConnectedTo(changed));
+    track->disconnectAll();
+    registry.forgetWishesOf(track.get());
+}
+
 // The program's MIDI ports close while a note plays on a destination: it ends there, or the synth
 // would hold it on once the program is gone.
 TEST(PAlsaMidiPorts, ClosingEndsTheNoteSoundingOnADestination)

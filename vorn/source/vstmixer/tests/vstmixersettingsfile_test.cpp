@@ -30,6 +30,7 @@ namespace {
 // Fader gains that tell which stored channel's settings a channel took.
 constexpr float kOneVolume = 0.25f;
 constexpr float kTwoVolume = 0.5f;
+constexpr float kThreeVolume = 0.125f;
 constexpr float kVolumeTolerance = 1e-4f;
 
 std::vector<uint8_t> readFile(const std::string& path)
@@ -273,6 +274,8 @@ TEST_F(VSTMixerSettingsFileTest, SelectedChannelsTakeTheChunksInTurnAndTheRestIs
         mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
     output(0)->setVolume(kOneVolume);
     output(1)->setVolume(kTwoVolume);
+    // The third chunk's volume is its own, so that a channel taking it shows.
+    output(2)->setVolume(kThreeVolume);
     String message;
     ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     mixer->release();

@@ -183,6 +183,43 @@ TEST_F(VSTMixerStorageTest, RestoredBusChannelsHaveTheChildBussesOfTheirSpeakers
     }
 }
 
+// A bus that had a child over more than one speaker besides those of its single speakers comes
+// back with them in the order it had: the single speakers' first, as a new bus has them, so that
+// the first child, which a mono channel takes by default, is still a single speaker's.
+TEST_F(VSTMixerStorageTest, RestoredBusChannelsKeepTheirSpeakersChildrenBeforeTheOthers)
+{
+    mixer->addInputBusOfType("Room", ASpeakerArrangement::kQuadro, false);
+    mixer->addOutputBusOfType("Surround", ASpeakerArrangement::k51, false);
+    const auto childNames = [](const VSTChannel* channel) {
+        std::vector<std::string> names;
+        const VstOpBus* routing = channel->getRoutingBus();
+        for (int32_t i = 0; routing && i < routing->countChildBusses(); ++i)
+            names.emplace_back(routing->getChildBus(i)->getName().text8());
+        return names;
+    };
+    const std::vector<VSTChannel*> channels = {input(0), output(0)};
+    std::vector<std::vector<std::string>> made;
+    for (VSTChannel* channel : channels) {
+        ASSERT_NE(mixer->addChildBus(channel, "Front", ASpeakerArrangement(ASpeakerArrangement::kStereo)), nullptr);
+        made.push_back(childNames(channel));
+        ASSERT_GT(made.back().size(), 2u);
+        ASSERT_EQ(made.back().back(), "Front");
+    }
+    ASSERT_TRUE(mixer->store(*tree));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    ASSERT_TRUE(mixer->restore(*tree));
+    const std::vector<VSTChannel*> restored = {input(0), output(0)};
+    for (size_t i = 0; i < restored.size(); ++i) {
+        ASSERT_NE(restored[i], nullptr);
+        SCOPED_TRACE(restored[i]->getDeviceNodeName());
+        EXPECT_EQ(childNames(restored[i]), made[i]);
+        const ASpeakerArrangement* first = restored[i]->getRoutingBus()->getChildBus(0)->getOutputArrangement(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->countSpeakers(), 1);
+    }
+}
+
 } // namespace
 } // namespace vorn
 

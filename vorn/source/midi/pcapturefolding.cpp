@@ -15,6 +15,8 @@ int32_t PCaptureFolding::Record::lapAt(double engine, double& position) const
         const double length = folding.right - folding.left;
         laps = std::floor((position - folding.left) / length);
         position = folding.left + std::fmod(position - folding.left, length);
+    } else if (folding.skipping && position >= folding.right) {
+        position += folding.left - folding.right;
     }
     return static_cast<int32_t>(
         std::clamp(double(lapBase) + laps, 0.0, double(std::numeric_limits<int32_t>::max())));
@@ -49,6 +51,7 @@ PCaptureFolding::Record PCaptureFolding::readAt(const Ticket& ticket) const
     record.folding.left = slot.left.load(std::memory_order_relaxed);
     record.folding.right = slot.right.load(std::memory_order_relaxed);
     record.folding.offset = slot.offset.load(std::memory_order_relaxed);
+    record.folding.skipping = slot.skipping.load(std::memory_order_relaxed);
     record.lapBase = slot.lapBase.load(std::memory_order_relaxed);
     record.rightLocator = slot.rightLocator.load(std::memory_order_relaxed);
     return record;
@@ -71,6 +74,7 @@ void PCaptureFolding::publish(const Record& record)
     slot.left.store(record.folding.left, std::memory_order_relaxed);
     slot.right.store(record.folding.right, std::memory_order_relaxed);
     slot.offset.store(record.folding.offset, std::memory_order_relaxed);
+    slot.skipping.store(record.folding.skipping, std::memory_order_relaxed);
     slot.lapBase.store(record.lapBase, std::memory_order_relaxed);
     slot.rightLocator.store(record.rightLocator, std::memory_order_relaxed);
     slot.version.store(version + 2, std::memory_order_release);

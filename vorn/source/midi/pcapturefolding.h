@@ -25,7 +25,7 @@ public:
         double rightLocator = 0.0;
 
         // The lap of the engine time, from the lap count on, and its project position, the laps
-        // of a cycle folded into it.
+        // of a cycle folded into it and a skip it has come to taken.
         int32_t lapAt(double engine, double& position) const;
     };
     // Where a read began: the slot and the version it found there.
@@ -55,6 +55,7 @@ private:
         std::atomic<double> left{0.0};
         std::atomic<double> right{0.0};
         std::atomic<double> offset{0.0};
+        std::atomic<bool> skipping{false};
         std::atomic<int32_t> lapBase{0};
         std::atomic<double> rightLocator{0.0};
     };

@@ -133,7 +133,8 @@ bool TCycleTransformer::getProjectSlices(double a, double b, const TTimeDomain& 
 
 TCycleFolding TCycleTransformer::getFolding() const
 {
-    return {mode_ == kCycle, left_.getSeconds(), right_.getSeconds(), offset_.getValue()};
+    return {mode_ == kCycle, left_.getSeconds(), right_.getSeconds(), offset_.getValue(),
+            mode_ == kSkip && position_.getValue() < right_.getSeconds()};
 }
 
 double TCycleTransformer::eternalToProject(double e, const TTimeDomain& d)

@@ -14,13 +14,16 @@
 namespace vorn {
 
 // How a mapping turns engine into project seconds: project = engine - offset, folded back by whole
-// cycles from the left locator when it cycles and the result lies at or past the right one.
+// cycles from the left locator when it cycles and the result lies at or past the right one; when
+// it skips (the left locator after the right one, not yet passed), moved on from the right
+// locator to the left one once the result lies at or past the right one.
 struct TCycleFolding
 {
     bool cycling = false;
     double left = 0.0;
     double right = 0.0;
     double offset = 0.0;
+    bool skipping = false;
 };
 
 struct TProjectSlice

@@ -209,11 +209,14 @@ void TMCLGenerator::runClock(int32_t id)
         const TProjectSlice slice = slices[i];
         if (TMidiClockFlags::followsSong.load() && slice.startsAtLoopStart() && slice.start != lastSliceEnd_) {
             send(0xFC, 0, 0, lastSendTime_ + 0.001, 0, true);
+            // The follower plays the pointer's sixteenth at the first clock after the Continue:
+            // the clocks start again on the sixteenth at or after the jump's target and the
+            // pointer names that one. What the pass before left between its last clock and its
+            // end belongs to that pass. A target a rounding past a sixteenth is on it.
             const double startTicks = transport_->secondsToTicks(slice.start);
-            const double remainder = std::fmod(startTicks, kSixteenthTicks);
-            if (remainder != 0.0)
-                tickCarry_ += kSixteenthTicks - remainder;
-            sendSongPosition(static_cast<int32_t>(startTicks / kSixteenthTicks), lastSendTime_ + 0.002);
+            const double sixteenth = std::max(0.0, std::ceil(startTicks / kSixteenthTicks - 1e-6));
+            tickCarry_ = sixteenth * kSixteenthTicks - startTicks;
+            sendSongPosition(static_cast<int32_t>(sixteenth), lastSendTime_ + 0.002);
             send(0xFB, 0, 0, lastSendTime_ + 0.003);
         }
         lastSliceEnd_ = slice.end;

@@ -245,7 +245,9 @@ void TMTCGenerator::followJumps(double from, double to)
             dropFrame_ = kind_ == kTime2997Drop || kind_ == kTime30Drop;
             setFieldsFrom(std::floor(TTime(timecodeDomain(), TTime(TTimeDomain::secondsDomain(), slice.start)).getValue() +
                                      0.0001));
-            sendFullFrame();
+            // The quarter frames go out ahead: the full frame waits for the first of the new
+            // labels, after those of the pass's end, as the follower is to move at the jump.
+            sendFullFrame(transport_->playbackToEventTime(from));
             lastSliceEnd_ = slice.end;
             return;
         }
@@ -253,7 +255,7 @@ void TMTCGenerator::followJumps(double from, double to)
     }
 }
 
-void TMTCGenerator::sendFullFrame()
+void TMTCGenerator::sendFullFrame(double time)
 {
     const uint8_t bytes[] = {0xF0,
                              0x7F,
@@ -266,6 +268,13 @@ void TMTCGenerator::sendFullFrame()
                              static_cast<uint8_t>(fields_.frames),
                              0xF7};
     auto* event = new PSysexEvent(bytes, static_cast<int32_t>(sizeof bytes));
+    if (time != kAtOnce) {
+        // Timed as the quarter frames are, and withdrawn with them.
+        event->setTime(time);
+        event->setFlags(event->getFlags() & ~PEvent::kInputClockTime);
+        event->setSender(this);
+        quartersQueued_ = true;
+    }
     getOutput(0)->deliver(event);
     event->release();
 }

@@ -85,7 +85,10 @@ private:
     TTimeDomain timecodeDomain() const;
     void readOffset();
     void setFieldsFrom(double frames);
-    void sendFullFrame();
+    // The time a MIDI event without a stamp has: it goes out at once.
+    static constexpr double kAtOnce = -1.0;
+    // A full frame of the fields, at once or at the event time given.
+    void sendFullFrame(double time = kAtOnce);
     void sendQuarterFrame(double time);
     void advanceQuarterFrame();
     // At a jump between the playback times: a full frame of the jump's target, and the labels
@@ -109,7 +112,8 @@ private:
     // Quarter frames are held back while the transport device winds. Atomic, as the shown
     // position reads it on the GUI thread before it takes the task lock.
     std::atomic<bool> suppressed_{false};
-    // Quarter frames were handed out since the last withdrawal: some may still be queued.
+    // Quarter frames (or a jump's full frame timed with them) were handed out since the last
+    // withdrawal: some may still be queued.
     bool quartersQueued_ = false;
     Fields fields_;
     int32_t framesPerSecond_ = 25;

@@ -40,6 +40,13 @@ int64_t sliceSample(double position)
     return static_cast<int64_t>(position < 0.0 ? position - 0.001 : position + 0.001);
 }
 
+// The whole samples a span of this many samples from a whole sample holds: a length a rounding
+// error above a whole count holds that count.
+int64_t coveredSamples(double length)
+{
+    return static_cast<int64_t>(std::ceil(length - 0.001));
+}
+
 AudioFile* audioFileOf(AudioStream* stream)
 {
     return stream && stream->isTypeOf("AudioFile") ? static_cast<AudioFile*>(stream) : nullptr;
@@ -189,11 +196,15 @@ int32_t VstOpFreezePlayer::load(int64_t start, int32_t frames, int32_t channels,
     float* at[VSTTimeBuffer::kMaxChannels];
     const int32_t count = std::min(channels, VSTTimeBuffer::kMaxChannels);
     int32_t written = 0;
+    // Each slice fills the engine samples that fall inside it, counted from the summed lengths:
+    // with locators between samples both borders of a slice truncated down would leave a
+    // silent sample at a cycle's wrap.
+    double covered = 0.0;
     for (int32_t i = 0; i < slices.total() && written < frames; ++i) {
+        covered += slices[i].end - slices[i].start;
         const int64_t fileStart = sliceSample(slices[i].start);
-        int64_t fileEnd = sliceSample(slices[i].end);
-        if (fileEnd - fileStart > frames - written)
-            fileEnd = fileStart + frames - written;
+        const int64_t upTo = std::min<int64_t>(coveredSamples(covered), frames);
+        const int64_t fileEnd = fileStart + std::max<int64_t>(upTo - written, 0);
         if (fileEnd <= fileStart)
             continue;
         for (int32_t k = 0; k < count; ++k)

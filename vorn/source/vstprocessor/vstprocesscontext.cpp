@@ -179,7 +179,10 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
     double x = offsetSeconds;
     const double quartersPerSecond = context_.tempo / 60.0;
     double music = x * quartersPerSecond + context_.projectTimeMusic;
-    if ((context_.state & Context::kCycleActive) != 0 && music > context_.cycleEndMusic
+    // The right locator's sample plays the loop start: a shift onto it, within half a sample as
+    // the seconds and quarters round, lands there.
+    const double halfSample = 0.5 * sampleRateInverse_ * quartersPerSecond;
+    if ((context_.state & Context::kCycleActive) != 0 && music > context_.cycleEndMusic - halfSample
         && context_.projectTimeMusic >= context_.cycleStartMusic && context_.projectTimeMusic < context_.cycleEndMusic) {
         // Only a cycle whose end the clock has not started beyond loops the shifted position.
         const double startMusic =

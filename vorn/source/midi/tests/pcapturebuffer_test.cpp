@@ -454,6 +454,24 @@ TEST_F(CaptureBufferInACycle, InputAfterALocatorChangeFoldsAsThePlaybackGoesOn)
     }
 }
 
+// With the left locator after the right one playback skips once from the right to the left
+// locator: input played after the skip lies where it was heard, past the left locator.
+TEST_F(CaptureBufferInACycle, InputAfterASkipLiesPastTheLeftLocator)
+{
+    transport->setLocators(seconds(6.0), seconds(4.0));
+    ASSERT_TRUE(transport->isSkipActive());
+    // The engine runs a second ahead of the project here.
+    play(4.0, 0x90, 60, 100, 4.0);
+    play(6.0, 0x90, 62, 90, 6.0);
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_NEAR(held[0].position, 3.0, 1e-9);
+    EXPECT_NEAR(held[1].position, 7.0, 1e-9);
+    EXPECT_EQ(held[0].lap, 0);
+    EXPECT_EQ(held[1].lap, 0);
+}
+
 // The second lap's part is refused: the first one's does not stay behind, and the retry makes
 // every part once, undone as one.
 TEST_F(CaptureBufferInACycle, APartRefusedMidwayLeavesNoPartAndTheRetryMakesThemAll)

@@ -475,6 +475,62 @@ TEST_F(Clock, ACycleWrapStopsRepositionsAndContinuesOnlyWhenFollowingTheSong)
     }
 }
 
+// After the wrap's Song Position Pointer and Continue the follower plays the pointer's sixteenth
+// at the first clock: that clock goes out when the cycle plays that sixteenth, whatever falls
+// between the last clock of the pass and the right locator.
+TEST_F(Clock, AfterACycleWrapTheFirstClockPlaysTheSixteenthThePointerNames)
+{
+    struct Case
+    {
+        double leftTicks;
+        double rightTicks;
+        int32_t pointer;
+        double lastClockTicks; // the last clock of the first pass
+        double firstClockTicks; // the first after the wrap, counted on from the first pass
+    };
+    const Case cases[] = {
+        {0.0, 960.0, 0, 940.0, 960.0},
+        {60.0, 960.0, 1, 940.0, 960.0 + 60.0},
+        {0.0, 970.0, 0, 960.0, 970.0},
+        {200.0, 1090.0, 2, 1080.0, 1090.0 + 40.0},
+    };
+    double clock = 2.0;
+    TMidiClockFlags::followsSong.store(true);
+    for (const Case& c : cases) {
+        transport->setLocators(seconds(c.leftTicks * kSecondsPerTick), seconds(c.rightTicks * kSecondsPerTick));
+        transport->setCycleOn(true);
+        makeGenerator();
+        runFrom(0.0, clock);
+        std::vector<IPtr<PMidiEvent>> all = received();
+        for (int i = 1; i <= 30; i++) {
+            tickAt(clock + i * 0.05);
+            const auto more = received();
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        generator->deactivate();
+        generator = nullptr;
+        transport->stop();
+        clock += 10.0;
+        tickAt(clock - 1.0);
+        transport->setCycleOn(false);
+        received();
+        size_t wrap = 0;
+        while (wrap < all.size() && all[wrap]->getStatus() != 0xFC)
+            wrap++;
+        ASSERT_LT(wrap + 3, all.size()) << c.leftTicks;
+        ASSERT_GT(wrap, 0u) << c.leftTicks;
+        ASSERT_EQ(all[wrap + 1]->getStatus(), 0xF2) << c.leftTicks;
+        EXPECT_EQ(all[wrap + 1]->getData1() | (all[wrap + 1]->getData2() << 7), c.pointer) << c.leftTicks;
+        ASSERT_EQ(all[wrap + 2]->getStatus(), 0xFB) << c.leftTicks;
+        ASSERT_EQ(all[wrap - 1]->getStatus(), 0xF8) << c.leftTicks;
+        ASSERT_EQ(all[wrap + 3]->getStatus(), 0xF8) << c.leftTicks;
+        // A clock stamped later in its batch goes out a millisecond early.
+        EXPECT_NEAR(all[wrap + 3]->getTime() - all[wrap - 1]->getTime(),
+                    (c.firstClockTicks - c.lastClockTicks) * kSecondsPerTick, 0.0011)
+            << c.leftTicks;
+    }
+}
+
 // The clock is made on the "Timer" thread's ticks: from the start, through the wraps of a cycle
 // it follows, over a locate while playing and on while stopped, nothing allocates, waits for a
 // lock another thread holds or touches a file.

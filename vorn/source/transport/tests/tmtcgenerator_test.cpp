@@ -234,6 +234,46 @@ TEST_F(Timecode, FollowingTheSongACycleWrapSendsAFullFrameAndQuarterFramesKeepTh
     }
 }
 
+// The quarter frames go out ahead of playback: the wrap's full frame is timed with the first
+// quarter frame of the new labels, so that a follower does not move to the left locator while
+// the end of the pass still plays, nor back again with that end's quarter frames.
+TEST_F(Timecode, FollowingTheSongTheWrapsFullFrameGoesOutAtTheWrapAfterThePassesQuarterFrames)
+{
+    TMtcFlags::followsSong.store(true);
+    transport->setLocators(seconds(0.0), seconds(1.0));
+    transport->setCycleOn(true);
+    runFrom(0.0, now + 1.0);
+    now += 1.0;
+    std::vector<IPtr<PMidiEvent>> events = received();
+    for (int i = 0; i < 150; i++) {
+        now += 0.01;
+        tickAt(now);
+        const auto more = received();
+        events.insert(events.end(), more.begin(), more.end());
+    }
+    TMtcFlags::followsSong.store(false);
+    std::vector<size_t> fullFrames;
+    std::vector<size_t> quarters;
+    for (size_t i = 0; i < events.size(); i++) {
+        if (events[i]->getStatus() == 0xF0)
+            fullFrames.push_back(i);
+        else if (events[i]->getStatus() == 0xF1)
+            quarters.push_back(i);
+    }
+    // The locate's, at once, and the wrap's.
+    ASSERT_EQ(fullFrames.size(), 2u);
+    ASSERT_GT(quarters.size(), 110u);
+    EXPECT_EQ(fullFrames[0], 0u);
+    const PMidiEvent& full = *events[fullFrames[1]];
+    EXPECT_EQ(bytesOf(full), (std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0, 0, 0, 0xF7}));
+    // Quarter 100, at one second of playback, is the first of 00:00:00:00.
+    const PMidiEvent& first = *events[quarters[100]];
+    EXPECT_EQ(first.getData1(), 0x00);
+    EXPECT_NEAR(full.getTime(), first.getTime(), 1e-9);
+    EXPECT_LT(fullFrames[1], quarters[100]);
+    EXPECT_GT(fullFrames[1], quarters[99]);
+}
+
 // The timecode is made on the "Timer" thread's ticks: from the start, through the wraps of a
 // cycle it follows and over a locate while playing, nothing allocates, waits for a lock another
 // thread holds or touches a file.

@@ -165,6 +165,22 @@ TEST_F(VstOpFreezePlayerTest, ACycleWrappingInsideOneLoadReadsTheEndAndThenTheSt
     }
 }
 
+TEST_F(VstOpFreezePlayerTest, ACycleWhoseLocatorsFallBetweenSamplesLeavesNoSilentSampleAtTheWrap)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 4000);
+    // Locators at 1000.2 and 2000.6 samples: playback 1900..2100 plays 1900..2000.6, then
+    // 1000.2 onwards. The engine samples 1900..2000 lie in the first slice, 2001..2099 in the
+    // second.
+    useSlices({TProjectSlice(1900.0, 2000.6, 0.0), TProjectSlice(1000.2, 1099.6, 1000.4)});
+    std::vector<float> mono(200, -1.0f);
+    float* buffers[] = {mono.data()};
+    ASSERT_EQ(player->load(1900, 200, 1, buffers), 0);
+    for (int32_t i = 0; i < 200; ++i) {
+        const int64_t frame = i <= 100 ? 1900 + i : 1000 + (i - 101);
+        ASSERT_EQ(mono[size_t(i)], sampleOf(0, frame)) << i;
+    }
+}
+
 TEST_F(VstOpFreezePlayerTest, MonoAndWideFilesAreReadIntoTheirChannels)
 {
     for (int32_t channels : {1, 6}) {

@@ -373,6 +373,20 @@ TEST_F(ProcessContextTest, ShiftPastTheCycleEndWrapsIntoTheLoop)
     EXPECT_EQ(out.projectTimeSamples, samples(1.25));
 }
 
+// A piece of a block whose first sample is the right locator's plays the loop start: the
+// shift lands it there whatever way the seconds and quarters of the shift round.
+TEST_F(ProcessContextTest, AShiftOntoTheCycleEndLandsOnTheCycleStart)
+{
+    setCycle(1.0, 2.0);
+    for (const int64_t before : {1, 32, 64, 256, 1000, 777}) {
+        ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(2.0) - before)) << before;
+        Context out;
+        ASSERT_TRUE(context.copyShifted(out, double(before) * kInverse)) << before;
+        EXPECT_EQ(out.projectTimeSamples, samples(1.0)) << before;
+        EXPECT_NEAR(out.projectTimeMusic, 2.0, 1e-9) << before;
+    }
+}
+
 TEST_F(ProcessContextTest, ShiftWhileStoppedOrByNothingIsAPlainCopy)
 {
     ASSERT_TRUE(context.update(kRate, kInverse, false, 0, samples(1.0)));

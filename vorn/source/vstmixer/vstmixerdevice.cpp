@@ -513,9 +513,7 @@ VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeake
         return nullptr;
     busses_->addBus(bus);
     busses_->addBus(channel->getRecorder());
-    // One child per speaker, so that a mono track can record any one side.
-    if (arrangement.countSpeakers() > 1)
-        addSpeakerChildBusses(channel, arrangement, kInputChildUidOffset);
+    addSpeakerChildBusses(channel, arrangement);
     if (!defaultInput_)
         setDefaultInput(channel->getRecorder());
     if (PDevice* device = connect ? activeAudioDevice() : nullptr)
@@ -536,8 +534,7 @@ VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpea
         return nullptr;
     busses_->addBus(channel->getMainBus());
     busses_->addBus(channel->getDriverBus());
-    // One child per speaker, also for a single speaker, so that a channel can feed one side.
-    addSpeakerChildBusses(channel, arrangement, 0);
+    addSpeakerChildBusses(channel, arrangement);
     if (!defaultOutput_)
         setDefaultOutputBus(channel->getMainBus());
     if (PDevice* device = connect ? activeAudioDevice() : nullptr)
@@ -1464,9 +1461,17 @@ bool hasSpeakerOfType(const ASpeakerArrangement& arrangement, int32_t speakerTyp
 
 } // namespace
 
-void VSTMixerDevice::addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement, int32_t uidOffset)
+bool VSTMixerDevice::hasSpeakerChildBusses(int32_t kind, const ASpeakerArrangement& arrangement)
 {
-    VstOpBus* routing = channel ? channel->getRoutingBus() : nullptr;
+    return kind != kChannelInput || arrangement.countSpeakers() > 1;
+}
+
+void VSTMixerDevice::addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement)
+{
+    if (!channel || !hasSpeakerChildBusses(channel->getKind(), arrangement))
+        return;
+    VstOpBus* routing = channel->getRoutingBus();
+    const int32_t uidOffset = channel->getKind() == kChannelInput ? kInputChildUidOffset : 0;
     for (int32_t i = 0; routing && i < arrangement.countSpeakers(); ++i) {
         if (speakerChildOf(*routing, arrangement.getSpeakerType(i)))
             continue;
@@ -1488,9 +1493,7 @@ bool VSTMixerDevice::setBusArrangement(VSTChannel* channel, const ASpeakerArrang
     EngineLock lock;
     channel->setBusArrangement(arrangement);
     channel->getDriverSideBus()->refitPins(arrangement);
-    const bool input = channel->getKind() == kChannelInput;
-    // A mono input bus has no children of its own speaker; every output bus has one.
-    const bool perSpeaker = !input || arrangement.countSpeakers() > 1;
+    const bool perSpeaker = hasSpeakerChildBusses(channel->getKind(), arrangement);
     std::vector<VstOpBus*> misfits;
     for (int32_t i = 0; i < routing->countChildBusses(); ++i) {
         VstOpBus* child = routing->getChildBus(i);
@@ -1503,8 +1506,7 @@ bool VSTMixerDevice::setBusArrangement(VSTChannel* channel, const ASpeakerArrang
     }
     for (VstOpBus* child : misfits)
         removeChildBus(child);
-    if (perSpeaker)
-        addSpeakerChildBusses(channel, arrangement, input ? kInputChildUidOffset : 0);
+    addSpeakerChildBusses(channel, arrangement);
     announceBusChange(routing);
     deferUpdate(kMsgKindChanged + channel->getKind());
     return true;

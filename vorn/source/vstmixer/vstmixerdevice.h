@@ -579,10 +579,14 @@ private:
     VSTChannel* makeBusChannel(int32_t kind, const char* name);
     // makeUniqueName with the except bus (null: none) not taking its own name.
     void makeUniqueNameExcept(String& name, int32_t busKind, const VstOpBus* bus, const VstOpBus* except) const;
-    // One child bus per speaker of the arrangement, in its order, named after the speaker, on
-    // the channel's routing bus, for each speaker that has no child of its own yet; each new
-    // child's identifier is raised by the offset.
-    void addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement, int32_t uidOffset);
+    // Whether a bus channel of the kind and arrangement has a child of each speaker: every output
+    // bus, also of one speaker, so that a channel can feed one side; an input bus of more than one
+    // speaker, so that a mono track can record any one side.
+    static bool hasSpeakerChildBusses(int32_t kind, const ASpeakerArrangement& arrangement);
+    // Where the bus channel has them (hasSpeakerChildBusses), one child bus per speaker of the
+    // arrangement, in its order, named after the speaker, on the channel's routing bus, for each
+    // speaker that has no child of its own yet; an input's children take identifiers of their own.
+    void addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement);
     // The overload countdown starts at 20 unless it is still running down (10 or more).
     void raiseOverload();
     // Restarts the processing root when it stalled.

@@ -393,8 +393,7 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
                 const ASpeakerArrangement speakers(code);
                 if (speakers.countSpeakers() > 0) {
                     channel->setBusArrangement(speakers);
-                    if (kind == kChannelOutput || speakers.countSpeakers() > 1)
-                        addSpeakerChildBusses(channel, speakers, kind == kChannelInput ? kInputChildUidOffset : 0);
+                    addSpeakerChildBusses(channel, speakers);
                 }
             }
             restored = restored && channel->restore(*entry);

@@ -450,6 +450,42 @@ TEST_F(X11DisplayOnAServer, AWindowItsListenerDestroysOnGainingTheActivationOrTh
     }
 }
 
+TEST_F(X11DisplayOnAServer, TheFocusLeavesAWindowWhoseActivationWentToAWindowTheCallbacksDestroyed)
+{
+    // The headless display copies this: the window losing the activation loses the focus with
+    // it, and nothing holds the focus once the window activated is gone.
+    struct Closer : FocusRecorder
+    {
+        void onActivate(OsWindow&, bool active) override
+        {
+            if (active == onGain && victim)
+                victim->reset();
+        }
+        std::unique_ptr<OsWindow>* victim = nullptr;
+        bool onGain = false;
+    };
+    for (const bool byItself : {false, true}) {
+        SCOPED_TRACE(byItself ? "closed by itself as it is activated" : "closed by the window deactivated");
+        Closer first, second;
+        auto a = shownWindow(*display, first, nullptr, Rect(20, 20, 220, 120));
+        ASSERT_NE(a, nullptr);
+        auto b = shownWindow(*display, second, nullptr, Rect(300, 20, 500, 120));
+        ASSERT_NE(b, nullptr);
+        a->setFocus();
+        ASSERT_TRUE(pumpUntil(*display, [&] { return first.gains > 0; }));
+        ASSERT_EQ(display->activeWindow(), a.get());
+        Closer& closer = byItself ? second : first;
+        closer.victim = &b;
+        closer.onGain = byItself;
+        b->setFocus();
+        ASSERT_TRUE(pumpUntil(*display, [&] { return !b; }));
+        pumpUntil(*display, [] { return false; });
+        EXPECT_EQ(display->activeWindow(), nullptr);
+        EXPECT_EQ(display->focusWindow(), nullptr);
+        EXPECT_EQ(first.losses, 1);
+    }
+}
+
 TEST_F(X11DisplayOnAServer, OnlyAnEnabledWindowClosesOnTheWindowManagersDeleteMessage)
 {
     struct CloseRecorder : Painter

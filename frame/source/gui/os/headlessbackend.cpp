@@ -555,14 +555,21 @@ void HeadlessDisplay::activate(HeadlessWindow* window)
     active_ = top;
     // The listeners may destroy windows: the window is looked up again after each of them.
     const uintptr_t handle = top->nativeHandle();
+    const uintptr_t oldHandle = old ? old->nativeHandle() : 0;
     if (old && old->listener())
         old->listener()->onActivate(*old, false);
-    if (!stillThere(top, handle))
-        return;
-    if (top->listener())
+    if (stillThere(top, handle) && top->listener())
         top->listener()->onActivate(*top, true);
-    if (stillThere(top, handle) && active_ == top)
-        setFocus(top);
+    if (stillThere(top, handle)) {
+        if (active_ == top)
+            setFocus(top);
+        return;
+    }
+    // The window activated went: as in X11, the focus goes with the activation of the window
+    // that lost it, rather than stay in a window that is no longer active.
+    HeadlessWindow* left = stillThere(old, oldHandle);
+    if (left && !active_ && focus_ && focus_->topLevel() == left)
+        setFocus(nullptr);
 }
 
 void HeadlessDisplay::hidden(HeadlessWindow* window)

@@ -1120,21 +1120,32 @@ void X11Window::handle(XEvent& event)
         const unsigned long waitingXid = waiting ? waiting->xid_ : 0;
         if (inputContext_)
             XSetICFocus(inputContext_);
-        if (!(style_ & OsWindowStyle::kChild) && display_.active_ != this) {
-            X11Window* old = display_.active_;
-            display_.active_ = this;
+        // The listeners told may let this window go (its activation closing it): nothing of it
+        // is read after that.
+        X11Display& display = display_;
+        const unsigned long xid = xid_;
+        const auto gone = [&display, xid, this] { return display.findWindow(xid) != this; };
+        if (!(style_ & OsWindowStyle::kChild) && display.active_ != this) {
+            X11Window* old = display.active_;
+            display.active_ = this;
             if (old && old->listener())
                 old->listener()->onActivate(*old, false);
+            if (gone())
+                break;
             if (l)
                 l->onActivate(*this, true);
+            if (gone())
+                break;
         }
-        if (!superseded && display_.focus_ != this) {
-            display_.focus_ = this;
+        if (!superseded && display.focus_ != this) {
+            display.focus_ = this;
             if (l)
                 l->onFocus(*this, true);
+            if (gone())
+                break;
         }
-        if (waiting && display_.findWindow(waitingXid) == waiting && waiting->visible_ && display_.focus_ == this &&
-            !display_.requestedFocus_)
+        if (waiting && display.findWindow(waitingXid) == waiting && waiting->visible_ && display.focus_ == this &&
+            !display.requestedFocus_)
             waiting->setFocus();
         break;
     }

@@ -506,9 +506,50 @@ TEST(HeadlessDisplay, AWindowDestroyedByTheCallbacksBeforeItGainsTheFocusHearsNo
         EXPECT_TRUE(second.focus.empty()) << c.name;
         EXPECT_NE(display.focusWindow(), gone) << c.name;
         EXPECT_NE(display.activeWindow(), gone) << c.name;
-        // The keys go on to a window that is left.
+        // The keys reach no window that is gone.
         display.injectKey(0x41, true, U'a');
         EXPECT_TRUE(second.keys.empty()) << c.name;
+    }
+}
+
+TEST(HeadlessDisplay, TheFocusLeavesAWindowWhoseActivationWentToAWindowTheCallbacksDestroyed)
+{
+    // As X11 has it: the window that loses the activation loses the focus with it, and nothing
+    // holds the focus once the window activated is gone (its owner's deactivation closing the
+    // floating window the user went to, or that window closing itself as it comes up).
+    struct Closer : Recorder
+    {
+        void onActivate(OsWindow& window, bool active) override
+        {
+            Recorder::onActivate(window, active);
+            if (active == onGain && victim)
+                victim->reset();
+        }
+        std::unique_ptr<OsWindow>* victim = nullptr;
+        bool onGain = false;
+    };
+    for (const bool byItself : {false, true}) {
+        SCOPED_TRACE(byItself ? "closed by itself as it is activated" : "closed by the window deactivated");
+        HeadlessDisplay display;
+        Closer first, second;
+        auto a = display.createWindow(topLevel(Rect(0, 0, 100, 100)), &first);
+        auto b = display.createWindow(topLevel(Rect(200, 0, 300, 100)), &second);
+        a->show(OsShowCommand::show);
+        b->show(OsShowCommand::showNoActivate);
+        a->setFocus();
+        ASSERT_EQ(display.focusWindow(), a.get());
+        ASSERT_EQ(display.activeWindow(), a.get());
+        first.focus.clear();
+        Closer& closer = byItself ? second : first;
+        closer.victim = &b;
+        closer.onGain = byItself;
+        b->setFocus();
+        ASSERT_EQ(b, nullptr);
+        EXPECT_EQ(display.activeWindow(), nullptr);
+        EXPECT_EQ(display.focusWindow(), nullptr);
+        EXPECT_EQ(first.focus, (std::vector<bool>{false}));
+        display.injectKey(0x41, true, U'a');
+        EXPECT_TRUE(first.keys.empty());
     }
 }
 

@@ -410,6 +410,82 @@ TEST_F(X11DisplayOnAServer, AWindowItsListenerDestroysOnLosingTheFocusIsLeftAlon
     EXPECT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == button.get(); }));
 }
 
+TEST_F(X11DisplayOnAServer, AWindowItsListenerDestroysOnGainingTheActivationOrTheFocusIsLeftAlone)
+{
+    // A window that closes as it comes up (the program's activation hides its floating windows,
+    // the one the user went to among them): nothing of it is read once its listener let it go.
+    struct ClosingOnGain : Painter
+    {
+        void onActivate(OsWindow&, bool active) override
+        {
+            if (active && onActivation)
+                window.reset();
+        }
+        void onFocus(OsWindow&, bool gained) override
+        {
+            if (gained && !onActivation)
+                window.reset();
+        }
+        std::unique_ptr<OsWindow> window;
+        bool onActivation = false;
+    };
+    for (const bool onActivation : {true, false}) {
+        SCOPED_TRACE(onActivation ? "destroyed on gaining the activation" : "destroyed on gaining the focus");
+        ClosingOnGain closing;
+        closing.onActivation = onActivation;
+        closing.window = shownWindow(*display, closing, nullptr, Rect(20, 20, 220, 120));
+        ASSERT_NE(closing.window, nullptr);
+        const OsWindow* gone = closing.window.get();
+        closing.window->setFocus();
+        ASSERT_TRUE(pumpUntil(*display, [&] { return !closing.window; }));
+        EXPECT_NE(display->focusWindow(), gone);
+        EXPECT_NE(display->activeWindow(), gone);
+        // Another window takes the focus as before.
+        FocusRecorder otherRecorder;
+        auto other = shownWindow(*display, otherRecorder, nullptr, Rect(300, 20, 500, 120));
+        ASSERT_NE(other, nullptr);
+        other->setFocus();
+        EXPECT_TRUE(pumpUntil(*display, [&] { return otherRecorder.gains > 0; }));
+        EXPECT_EQ(display->focusWindow(), other.get());
+    }
+}
+
+TEST_F(X11DisplayOnAServer, TheFocusLeavesAWindowWhoseActivationWentToAWindowTheCallbacksDestroyed)
+{
+    // The headless display copies this: the window losing the activation loses the focus with
+    // it, and nothing holds the focus once the window activated is gone.
+    struct Closer : FocusRecorder
+    {
+        void onActivate(OsWindow&, bool active) override
+        {
+            if (active == onGain && victim)
+                victim->reset();
+        }
+        std::unique_ptr<OsWindow>* victim = nullptr;
+        bool onGain = false;
+    };
+    for (const bool byItself : {false, true}) {
+        SCOPED_TRACE(byItself ? "closed by itself as it is activated" : "closed by the window deactivated");
+        Closer first, second;
+        auto a = shownWindow(*display, first, nullptr, Rect(20, 20, 220, 120));
+        ASSERT_NE(a, nullptr);
+        auto b = shownWindow(*display, second, nullptr, Rect(300, 20, 500, 120));
+        ASSERT_NE(b, nullptr);
+        a->setFocus();
+        ASSERT_TRUE(pumpUntil(*display, [&] { return first.gains > 0; }));
+        ASSERT_EQ(display->activeWindow(), a.get());
+        Closer& closer = byItself ? second : first;
+        closer.victim = &b;
+        closer.onGain = byItself;
+        b->setFocus();
+        ASSERT_TRUE(pumpUntil(*display, [&] { return !b; }));
+        pumpUntil(*display, [] { return false; });
+        EXPECT_EQ(display->activeWindow(), nullptr);
+        EXPECT_EQ(display->focusWindow(), nullptr);
+        EXPECT_EQ(first.losses, 1);
+    }
+}
+
 TEST_F(X11DisplayOnAServer, OnlyAnEnabledWindowClosesOnTheWindowManagersDeleteMessage)
 {
     struct CloseRecorder : Painter

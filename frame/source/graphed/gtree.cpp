@@ -514,9 +514,11 @@ bool GTreeEntry::insertSorted(GTree* tree, GTreeEntry* entry)
     if (tree->compareEntries(last, entry) <= 0)
         return list->append(entry);
     // In front only of a first child it sorts before: behind its equals, as everywhere else, so
-    // that entries of one title keep their order as a sort of a large folder keeps it.
+    // that entries of one title keep their order as a sort of a large folder keeps it. The child
+    // is compared first, as in the other comparisons here: the order is that of the parent of the
+    // first one compared, and an entry moved in still has none.
     GTreeEntry* first = getFirstSubEntry();
-    if (tree->compareEntries(entry, first) < 0)
+    if (tree->compareEntries(first, entry) > 0)
         return list->prepend(entry);
     for (GTreeEntry* e = last; e; e = static_cast<GTreeEntry*>(e->getPrevious()))
         if (tree->compareEntries(e, entry) <= 0)

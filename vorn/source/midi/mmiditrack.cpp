@@ -686,7 +686,7 @@ void MMidiTrack::sendDueEvents(double before)
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
         // The message as the player collected it, before the channel is fixed.
         Handed handed = midi ? Handed{event->getTime(), event->getLength(), handedRound_.load(), midi->getStatus(),
-                                      midi->getData1(), midi->getData2(), 0, true, false}
+                                      midi->getData1(), midi->getData2(), 0, true, refreshing_.load()}
                              : Handed{};
         // A fixed channel replaces the one of every channel message, before the channel state
         // compares and records it; system-exclusive bytes keep theirs.
@@ -729,6 +729,7 @@ bool MMidiTrack::wasHanded(const PMidiEvent& event)
 void MMidiTrack::endRefresh(double time)
 {
     std::lock_guard<MMidiChannelState> guard(channelState_);
+    refreshing_.store(false);
     const uint32_t round = handedRound_.load();
     for (Handed& handed : handed_) {
         const bool wanted = handed.wanted;
@@ -782,7 +783,9 @@ void MMidiTrack::beginLocate()
 {
     MTrack::beginLocate();
     // A refresh plays on where the sending is; a locate starts it anew.
-    if (!player_ || !player_->isRefreshing()) {
+    if (player_ && player_->isRefreshing()) {
+        refreshing_.store(true);
+    } else {
         sentBefore_.store(-std::numeric_limits<double>::infinity());
         handedRound_.fetch_add(1);
     }

@@ -378,7 +378,8 @@ private:
     // Entries of an earlier round (before a locate's start or a closing) name nothing. Guarded by
     // the channel state's lock.
     // The message as collected and the status it went out with (on the track's channel); a
-    // refresh marks the entries it collected again as wanted.
+    // refresh marks the entries it collected again as wanted, and those the sending hands over
+    // while it runs.
     struct Handed
     {
         double time = 0.0;
@@ -393,6 +394,9 @@ private:
     std::array<Handed, kHandedRoom> handed_{};
     size_t handedNext_ = 0;
     std::atomic<uint32_t> handedRound_{0};
+    // From a refresh's start to its end: what the sending hands over meanwhile comes from the
+    // queue the refresh fills, so its entries are wanted.
+    std::atomic<bool> refreshing_{false};
     // Guarded by the channel state's lock: whether sendQueuedEvents sends.
     bool silenced_ = false;
 };

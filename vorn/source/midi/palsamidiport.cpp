@@ -348,12 +348,17 @@ void PAlsaMidiDestination::take(void* item, double now)
         auto* like = reinterpret_cast<PMidiEvent*>(tagged & ~kDropOneTag);
         // The first held entry of such an event names it; a note's note-off, held after it,
         // is the same event.
-        const PMidiEvent* named = nullptr;
-        withdraw([like, &named](const PMidiEvent& event) {
-            if (!named && event.isLike(*like))
-                named = &event;
-            return &event == named;
-        });
+        const auto named = std::find_if(held_.begin(), held_.end(),
+                                        [like](const Held& held) { return held.event->isLike(*like); });
+        if (named != held_.end()) {
+            const PMidiEvent* event = named->event;
+            const bool toCome = !named->noteOff && isStruck(*event) && named->time >= 0.0;
+            const double time = named->time;
+            withdraw([event](const PMidiEvent& held) { return &held == event; });
+            // A note still to come had ended the notes of its key where it goes out.
+            if (toCome)
+                giveBackRoom(*like, time);
+        }
         like->release();
         return;
     }
@@ -365,8 +370,7 @@ void PAlsaMidiDestination::take(void* item, double now)
         event->release();
         return;
     }
-    const bool playback = (event->getFlags() & PEvent::kInputClockTime) != 0 && event->getTime() >= 0.0;
-    const double time = playback && fromPlayback_ ? fromPlayback_(event->getTime()) : event->getTime();
+    const double time = placedTime(*event);
     // A note sent at once ends its length after now.
     double end = (time < 0.0 ? now : time) + event->getLength();
     if (isStruck(*event))
@@ -478,6 +482,46 @@ void PAlsaMidiDestination::makeRoomForNote(const PMidiEvent& event, double time,
         held_.erase(earlier);
         moved.time = time;
         hold(moved, behindItsNote);
+    }
+}
+
+double PAlsaMidiDestination::placedTime(const PMidiEvent& event) const
+{
+    const bool playback = (event.getFlags() & PEvent::kInputClockTime) != 0 && event.getTime() >= 0.0;
+    return playback && fromPlayback_ ? fromPlayback_(event.getTime()) : event.getTime();
+}
+
+void PAlsaMidiDestination::giveBackRoom(const PMidiEvent& withdrawn, double time)
+{
+    const size_t key = keyOf(withdrawn);
+    for (size_t i = 0; i < held_.size();) {
+        const Held& off = held_[i];
+        if (!off.noteOff || off.time != time || keyOf(*off.event) != key) {
+            ++i;
+            continue;
+        }
+        // Its note-on, where it is still held, and otherwise the time it was placed at: a note
+        // sent at once has none to go by and keeps its end.
+        const auto struck = std::find_if(held_.begin(), held_.begin() + std::ptrdiff_t(i), [&off](const Held& held) {
+            return !held.noteOff && held.event == off.event;
+        });
+        const bool stillHeld = struck != held_.begin() + std::ptrdiff_t(i);
+        const double start = stillHeld ? struck->time : placedTime(*off.event);
+        double end = start + off.event->getLength();
+        // A note of the key that goes out later still ends it there.
+        for (size_t j = i + 1; j < held_.size() && held_[j].time <= end; ++j)
+            if (!held_[j].noteOff && isStruck(*held_[j].event) && keyOf(*held_[j].event) == key) {
+                end = held_[j].time;
+                break;
+            }
+        if (start < 0.0 || end <= time) {
+            ++i;
+            continue;
+        }
+        Held moved = off;
+        held_.erase(held_.begin() + std::ptrdiff_t(i));
+        moved.time = end;
+        hold(moved, stillHeld ? size_t(struck - held_.begin()) + 1 : 0);
     }
 }
 

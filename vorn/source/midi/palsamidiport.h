@@ -158,6 +158,12 @@ private:
     // held ahead of it that ends after the time moves to the time, and the note-on's end is
     // brought to the time of a note-on of the key held after it that comes by that end.
     void makeRoomForNote(const PMidiEvent& event, double time, double& end);
+    // After a note-on held at the time was withdrawn: the note-offs of its key and channel that
+    // its room brought to the time go back to their notes' ends, or to a note-on of the key held
+    // by then.
+    void giveBackRoom(const PMidiEvent& withdrawn, double time);
+    // The time the event is held for: one stamped on the playback clock converted.
+    double placedTime(const PMidiEvent& event) const;
     // The first entry held later than the time, from index from on.
     std::vector<Held>::iterator heldAfter(double time, size_t from = 0);
     // Queues the entry behind those of its time, a timed message a note sounds with

@@ -188,6 +188,25 @@ TEST(GTree, AResortedEntryGoesBehindItsEqualsAtTheFront)
     EXPECT_EQ(root->getSubEntry(1), first);
 }
 
+// An entry moved in from another folder takes its place in the order of the folder it joins:
+// in one sorted from Z to A it goes after the titles above it, not in front of them.
+TEST(GTree, AnEntryMovedIntoAReversedFolderTakesItsPlaceInThatOrder)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, GTree::kSortsChildren));
+    GTreeEntry* into = tree->addFolder(tree->getRoot(), ConstString("Into"));
+    GTreeEntry* from = tree->addFolder(tree->getRoot(), ConstString("From"));
+    for (const char* title : {"A", "B", "C"})
+        tree->addFolder(into, ConstString(title));
+    GTreeEntry* moved = tree->addFolder(from, ConstString("Bx"));
+    into->setSortKey(1);
+    into->reverseOrder();
+    ASSERT_TRUE(tree->moveEntry(moved, into));
+    std::vector<std::string> order;
+    for (int32_t i = 0; i < into->countSubEntries(); ++i)
+        order.push_back(tree->getTitle(into->getSubEntry(i)).text8());
+    EXPECT_EQ(order, (std::vector<std::string>{"C", "Bx", "B", "A"}));
+}
+
 TEST(GTree, WithoutInformerUnnamedObjectEntriesAreAppended)
 {
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, GTree::kSortsChildren));

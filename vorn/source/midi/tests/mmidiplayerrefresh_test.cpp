@@ -158,6 +158,47 @@ INSTANTIATE_TEST_SUITE_P(MidiTrack, CollectedAgain,
                          ::testing::Values(CollectedBy::RefreshAtOnce, CollectedBy::RefreshTwice,
                                            CollectedBy::RefreshAtIdle, CollectedBy::Unmute));
 
+// The track's sending runs on the transport's thread while a refresh collects on the GUI
+// thread: a client collected again ahead of the piano lets the piano's sending make its pass
+// after the collection and before the refresh ends. What that pass hands over the refresh
+// collected: it stays with the output and is heard once.
+struct SendingInARefresh : testing::PlayingTrackOn<::testing::Test>
+{
+    struct PassBeforeTheEnd : MTrack
+    {
+        MMidiTrack* track = nullptr;
+        double before = 0.0;
+        void endRefresh(double) override { track->sendQueuedEvents(before); }
+    };
+};
+
+TEST_F(SendingInARefresh, WhatAPassHandsOverBeforeTheRefreshEndsIsHeard)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    start();
+    playUntil(10.0 + 1.08);
+    ASSERT_NEAR(transport->getEngineSeconds(), 2.98, 1e-9);
+    IPtr<PassBeforeTheEnd> pass = IPtr<PassBeforeTheEnd>::adopt(new PassBeforeTheEnd);
+    pass->track = midiTrack();
+    pass->before = midiTrack()->getSentBefore();
+    player->removeClient(midiTrack());
+    player->addClient(pass.get());
+    player->addClient(midiTrack());
+    part->getListNode()->addEvent(new MMidiNote(3.02, 0.1, 72));
+    player->markClientDirty(pass.get(), false);
+    player->markClientDirty(midiTrack(), true);
+    player->removeClient(pass.get());
+    playUntil(10.0 + 1.7);
+
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    std::vector<std::pair<int32_t, double>> struck;
+    for (const IPtr<PMidiEvent>& event : events)
+        if (event->getStatus() == PMidiEvent::kNoteOn && event->getData2() != 0 && event->getTime() >= 3.0)
+            struck.emplace_back(event->getData1(), event->getTime());
+    EXPECT_EQ(struck, (std::vector<std::pair<int32_t, double>>{{64, 3.0}, {72, 3.02}}));
+}
+
 // A note struck at the destination: pitch, start, velocity and length.
 using Struck = std::tuple<int32_t, double, int32_t, double>;
 

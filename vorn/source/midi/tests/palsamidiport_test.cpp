@@ -746,6 +746,63 @@ TEST_F(AlsaMidiDestination, AWithdrawalOfOneEventTakesOnlyTheFirstEventLikeIt)
     EXPECT_EQ(sink.sent.size(), 6u) << "the notes ended: 62, then the second 60";
 }
 
+// A note of a key ends where a later note of the key goes out. Withdrawn before it goes out, the
+// later note gives that room back: the note it cut short sounds to its own end, or to the next
+// note of the key that still comes.
+TEST_F(AlsaMidiDestination, AWithdrawnNoteGivesBackTheRoomItTookFromNotesOfItsKey)
+{
+    struct Note
+    {
+        double time;
+        double length;
+        int sender;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Note> notes;
+        // Of the notes, the one withdrawn at 1.5 s.
+        size_t withdrawn;
+        // The clock times, in quarters of a second, at which a note-off of the key goes out.
+        std::vector<double> offs;
+    };
+    const Case cases[] = {
+        {"a note that sounds", {{1.0, 4.0, 0}, {2.0, 0.5, 0}}, 1, {5.0}},
+        {"a note still to come", {{1.75, 4.0, 0}, {2.0, 0.5, 0}}, 1, {5.75}},
+        {"a note that a later note ends", {{2.0, 1.0, 0}, {2.5, 1.0, 0}}, 1, {3.0}},
+        {"a third note of the key", {{1.0, 4.0, 0}, {2.0, 0.5, 0}, {3.0, 0.5, 0}}, 1, {3.0, 3.5}},
+        {"another sender's note at its time", {{1.0, 4.0, 0}, {2.0, 0.5, 0}, {2.0, 0.5, 1}}, 1, {2.0, 2.5}},
+    };
+    int senders[2] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        testNow = 1.0;
+        const auto make = [&senders](const Note& n) {
+            auto event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, n.time));
+            event->setLength(n.length);
+            event->setSender(&senders[n.sender]);
+            return event;
+        };
+        for (const Note& n : c.notes) {
+            output.receiveEvent(make(n).get());
+            output.drain();
+        }
+        output.dropEvent(make(c.notes[c.withdrawn]).get());
+        std::vector<double> offs;
+        for (int32_t quarter = 6; quarter < 36; ++quarter) {
+            testNow = quarter * 0.25;
+            recorded.sent.clear();
+            output.drain();
+            for (const Seen& seen : recorded.sent)
+                if (seen.type == SND_SEQ_EVENT_NOTEOFF)
+                    offs.push_back(testNow);
+        }
+        EXPECT_EQ(offs, c.offs);
+    }
+}
+
 // A note-off the sender handed over ends a note that may sound: a withdrawal sends it at once
 // (a note-on of velocity 0 as well), wherever it stood in time, and drops the sender's other
 // events.

@@ -753,10 +753,18 @@ void FPresetPool::loadUserPresets()
     }
 }
 
+bool FPresetPool::saveIntoUserFolder(FNPath* program, FNPath* user)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    if (!files.folderExists(user) && files.folderExists(program) && !copyPresetsFolder(*program, *user))
+        return false;
+    return save(*user);
+}
+
 void FPresetPool::saveUserPresets()
 {
     if (FPresetPool* pool = instance())
-        pool->userSaveFailed_ = !pool->save(*userPresetsFolder());
+        pool->userSaveFailed_ = !pool->saveIntoUserFolder(programPresetsFolder(), userPresetsFolder());
 }
 
 bool FPresetPool::didUserSaveFail()

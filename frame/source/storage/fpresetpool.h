@@ -125,6 +125,11 @@ public:
     // version, and the others are still written. True when every file was written; an own-file
     // list whose name is not a plain name is not written (false).
     bool save(const FNPath& folder);
+    // The save into the user's presets folder (saveUserPresets): a folder not made yet is first
+    // made as a whole copy of the program's presets (copyPresetsFolder), since a later start
+    // takes any user folder for the user's own and would miss what this save does not write (the
+    // folder lists' presets); where that copy fails nothing is written (false).
+    bool saveIntoUserFolder(FNPath* program, FNPath* user);
 
     // Called in order of registration after the presets were loaded at start.
     static void addLoadedCallback(Callback callback);

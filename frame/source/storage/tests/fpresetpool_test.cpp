@@ -503,6 +503,40 @@ TEST(FPresetPool, AProgramPresetsCopyCutShortLeavesNoUserFolderAndALaterCopyIsWh
     });
 }
 
+// A start whose copy of the program's presets failed reads the program's; the save at its end
+// makes the user folder by a whole copy first, or writes nothing, so that no later start takes a
+// folder without the folder lists' presets for the user's own.
+TEST(FPresetPool, TheSaveIntoAUserFolderNotMadeYetCopiesTheProgramsPresetsFirstOrWritesNothing)
+{
+    runInFreshProcess([] {
+        TempFolder temp;
+        temp.makeFolder("Program");
+        temp.makeFolder("Program/Drum Loops");
+        temp.write("Program/Drum Loops/Break.xml", std::string(64 * 1024, 'b'));
+        temp.write("Program/Drum Loops/Fill.xml", "<Drum_LoopsPreset/>");
+        temp.makeFolder("Settings");
+        const IPtr<FNPath> program = temp.folder("Program");
+        const IPtr<FNPath> user = temp.folder("Settings/Presets");
+        auto pool = newPool();
+        bool saved = true;
+        {
+            testing::FileSizeLimit full(16 * 1024);
+            ASSERT_TRUE(full.isSet());
+            saved = pool->saveIntoUserFolder(program.get(), user.get());
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(temp.exists("Settings/Presets"));
+
+        EXPECT_TRUE(pool->saveIntoUserFolder(program.get(), user.get()));
+        EXPECT_TRUE(temp.read("Settings/Presets/Drum Loops/Break.xml") == std::string(64 * 1024, 'b'));
+        EXPECT_EQ(temp.read("Settings/Presets/Drum Loops/Fill.xml"), "<Drum_LoopsPreset/>");
+
+        ASSERT_EQ(::unlink(temp.native("Settings/Presets/Drum Loops/Fill.xml").c_str()), 0);
+        EXPECT_TRUE(pool->saveIntoUserFolder(program.get(), user.get()));
+        EXPECT_FALSE(temp.exists("Settings/Presets/Drum Loops/Fill.xml")) << "a user folder is not copied into again";
+    });
+}
+
 class FolderListTest : public ::testing::Test
 {
 protected:

@@ -470,12 +470,7 @@ int32_t UWindow::runModal()
         sendToController(&message);
     }
     IPtr<UWindow> previous = std::move(focusReturn_);
-    UDesktop* desktop = UDesktop::instance();
-    if (UWindow* captured = desktop->getCaptureWindow()) {
-        IPtr<UWindow> holder(captured);
-        captured->loseMouse();
-    }
-    desktop->setCaptureWindow(nullptr);
+    takeMouseForModalRun();
     modalRunning_ = true;
     modalResult_ = kModalRefused;
     bool wasPressing = controller ? controller->setMousePressInProgress(false) : false;
@@ -1406,6 +1401,16 @@ bool UWindow::becomeHoverWindow()
     }
     desktop->setHoverWindow(this);
     return true;
+}
+
+void UWindow::takeMouseForModalRun()
+{
+    UDesktop* desktop = UDesktop::instance();
+    if (UWindow* captured = desktop->getCaptureWindow()) {
+        IPtr<UWindow> holder(captured);
+        captured->loseMouse();
+    }
+    desktop->setCaptureWindow(nullptr);
 }
 
 void UWindow::endPressCapture()

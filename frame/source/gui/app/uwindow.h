@@ -535,6 +535,9 @@ protected:
     bool closeWindow();
 
     void setStateBits(uint32_t bits, bool on) { state_ = on ? (state_ | bits) : (state_ & ~bits); }
+    // A modal run starts: the window that holds the mouse (a drag of its background or of one of
+    // its views) loses it, so that the mouse reaches the modal window.
+    static void takeMouseForModalRun();
 
 private:
     // On the first opening: "Size" (kStoreSize), "Location" (kStoreLocation; a stored location

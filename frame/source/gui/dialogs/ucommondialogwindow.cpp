@@ -11,6 +11,7 @@ bool UCommonDialogWindow::runModal()
     if (!openDialog())
         return false;
     if (!finished_) {
+        takeMouseForModalRun();
         running_ = true;
         // The nested loop of the modal state ends when finish leaves it.
         if (IPlatformWindow* platform = getPlatformWindow())

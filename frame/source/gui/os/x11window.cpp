@@ -902,6 +902,19 @@ void X11Window::setMouseCapture(bool capture)
     if (capture && !captured_) {
         captured_ = XGrabPointer(dpy_, xid_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        // The program holds one pointer grab: the window that held it holds it no more, nor
+        // the keyboard it held with it.
+        if (captured_) {
+            for (const auto& entry : display_.windows_) {
+                X11Window* window = entry.second;
+                if (window == this || !window->captured_)
+                    continue;
+                if (window->keyboardGrabbed_)
+                    XUngrabKeyboard(dpy_, CurrentTime);
+                window->keyboardGrabbed_ = false;
+                window->captured_ = false;
+            }
+        }
         if (captured_ && popup && visible_)
             keyboardGrabbed_ = XGrabKeyboard(dpy_, xid_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     } else if (!capture && captured_) {

@@ -7,6 +7,7 @@
 #include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
 #include "gui/controls/utextbutton.h"
+#include "gui/dialogs/ucommondialogwindow.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/values/unumericvalue.h"
 
@@ -297,6 +298,55 @@ TEST_F(WindowInputTest, AModalDialogOpenedDuringADragEndsTheDragsCapture)
     EXPECT_EQ(log_, (std::vector<std::string>{"exit dragged", "enter other"})) << "the hover moves on";
     click(screen(150, 30));
     EXPECT_EQ(other->downs.size(), 1u);
+}
+
+// The common dialogs (file, colour, print, login) run their own modal loop: one that opens
+// during a drag takes the mouse as any modal window does, and the window that dragged does not
+// take it back when the mouse moves over the dialog.
+TEST_F(WindowInputTest, ACommonDialogOpenedDuringADragKeepsTheMouseAsItMovesOverTheDialog)
+{
+    // A dialog that notes, at the key that ends it, who holds the mouse and which moves it heard.
+    struct Dialog : UCommonDialogWindow
+    {
+        Dialog() : UCommonDialogWindow(URect(600, 200, 800, 400), 0, ConstString("dialog")) {}
+        int32_t getWindowKind() const override { return 2; }
+        bool openDialog() override { return open(); }
+        void onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t modifiers) override
+        {
+            if (kind == kMouseMoved)
+                ++moves;
+            UCommonDialogWindow::onMouseEvent(kind, point, buttons, modifiers);
+        }
+        bool keyDown(const UKeyCode&) override
+        {
+            captureWhileRunning = OsDisplay::instance().captureWindow();
+            desktopCaptureWhileRunning = UDesktop::instance()->getCaptureWindow();
+            finish(false);
+            return true;
+        }
+        int32_t moves = 0;
+        OsWindow* captureWhileRunning = nullptr;
+        UWindow* desktopCaptureWhileRunning = nullptr;
+    };
+    InputView* dragged = add(URect(10, 10, 60, 60), "dragged");
+    dragged->captures = true;
+    display().injectMouseMove(screen(20, 20));
+    display().injectMouseButton(screen(20, 20), OsButton::kLeft, true);
+    ASSERT_EQ(UDesktop::instance()->getCaptureWindow(), window_);
+
+    IPtr<Dialog> dialog(new Dialog());
+    display().postMouseMove(Point(700, 300));
+    display().postMouseMove(Point(710, 300));
+    display().postKey(OsVirtualKey::kEscape, true);
+    display().postKey(OsVirtualKey::kEscape, false);
+    dialog->runModal();
+    EXPECT_EQ(dialog->desktopCaptureWhileRunning, nullptr) << "the drag ended with the dialog's start";
+    EXPECT_NE(dialog->captureWhileRunning, window_->getNativeWindow()) << "the window that dragged took the mouse back";
+    EXPECT_EQ(dialog->moves, 2) << "the moves over the dialog reach it";
+    display().injectMouseButton(Point(710, 300), OsButton::kLeft, false);
+    const size_t movesBefore = dragged->moves.size();
+    display().injectMouseMove(screen(150, 30));
+    EXPECT_EQ(dragged->moves.size(), movesBefore) << "the drag is over";
 }
 
 // A native button of the window holds the mouse capture while it is held; a modal dialog that

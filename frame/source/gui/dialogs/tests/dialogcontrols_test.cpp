@@ -35,6 +35,12 @@ TEST_F(DialogButtonTest, AClickRunsTheActionOnce)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(DialogButtonTest, APressDraggedOffTheButtonAndBackClicksOnTheRelease)
+{
+    press(ok, UPoint(10, 10), {moveTo(ok, UPoint(-40, 10)), moveTo(ok, UPoint(10, 10))});
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(DialogButtonTest, APressWhoseWindowHidBeforeTheReleaseIsNoClickLater)
 {
     // The window hides while the button is held (the release goes elsewhere); shown again, a

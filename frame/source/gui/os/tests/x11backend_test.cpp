@@ -1558,3 +1558,33 @@ TEST_F(X11DisplayOnItsOwnServer, AWindowUnmappedWhileItHoldsThePointerGrabsItAga
 }
 
 } // namespace vorn
+
+namespace vorn {
+
+// The program holds one pointer grab: a window that captures the mouse takes it from the one
+// that held it. The capture is told of the window that holds it; its release ends the grab, and
+// the window that held it before grabs anew when it asks again (as a popup menu gives it back).
+TEST_F(X11DisplayOnItsOwnServer, AWindowThatCapturesTheMouseTakesItFromTheOneThatHeldIt)
+{
+    Display* other = server.connection();
+    Painter firstPainter;
+    Painter secondPainter;
+    auto first = shownWindow(*display, firstPainter, nullptr, Rect(20, 20, 120, 80));
+    auto second = shownWindow(*display, secondPainter, nullptr, Rect(140, 20, 240, 80));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->setMouseCapture(true);
+    ASSERT_EQ(display->captureWindow(), first.get());
+    second->setMouseCapture(true);
+    EXPECT_EQ(display->captureWindow(), second.get());
+    second->setMouseCapture(false);
+    EXPECT_EQ(display->captureWindow(), nullptr);
+    EXPECT_FALSE(pointerHeldElsewhere(display->display(), other)) << "the release ended the grab";
+    first->setMouseCapture(true);
+    EXPECT_EQ(display->captureWindow(), first.get());
+    EXPECT_TRUE(pointerHeldElsewhere(display->display(), other)) << "asked again, it grabs anew";
+    first->setMouseCapture(false);
+    EXPECT_FALSE(pointerHeldElsewhere(display->display(), other));
+}
+
+} // namespace vorn

@@ -133,6 +133,16 @@ bool MsButton::onKey(OsWindow& window, const OsKeyEvent& event)
     return true;
 }
 
+void MsButton::onFocus(OsWindow& window, bool gained)
+{
+    if (!gained && spaceDown_) {
+        spaceDown_ = false;
+        if (!tracking_)
+            setPressed(false);
+    }
+    MsControl::onFocus(window, gained);
+}
+
 void MsButton::paint(OsGraphics& g)
 {
     const Rect area = clientArea();

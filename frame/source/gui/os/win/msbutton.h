@@ -38,6 +38,8 @@ protected:
     void paint(OsGraphics& g) override;
     void onMouse(OsWindow& window, const OsMouseEvent& event) override;
     bool onKey(OsWindow& window, const OsKeyEvent& event) override;
+    // A space bar press whose focus went elsewhere had its release go there: it ends unclicked.
+    void onFocus(OsWindow& window, bool gained) override;
 
     bool defaultStyle_ = false;
 

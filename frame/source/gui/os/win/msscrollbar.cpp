@@ -94,16 +94,21 @@ void MsScrollBar::stopRepeat()
     }
 }
 
-bool MsScrollBar::endLostPress()
+void MsScrollBar::endPress()
 {
-    if (pressedPart_ == kNoPart || (native_ && OsDisplay::instance().captureWindow() == native_))
-        return false;
     stopRepeat();
     if (pressedPart_ == kThumb)
         handleScroll(kThumbPosition);
     pressedPart_ = kNoPart;
     handleScroll(kEndScroll);
     redraw();
+}
+
+bool MsScrollBar::endLostPress()
+{
+    if (pressedPart_ == kNoPart || (native_ && OsDisplay::instance().captureWindow() == native_))
+        return false;
+    endPress();
     return true;
 }
 
@@ -308,12 +313,7 @@ void MsScrollBar::onMouse(OsWindow& window, const OsMouseEvent& event)
         if (event.button != OsButton::kLeft || pressedPart_ == kNoPart)
             return;
         window.setMouseCapture(false);
-        stopRepeat();
-        if (pressedPart_ == kThumb)
-            handleScroll(kThumbPosition);
-        pressedPart_ = kNoPart;
-        handleScroll(kEndScroll);
-        redraw();
+        endPress();
         break;
     default:
         break;

@@ -98,6 +98,9 @@ private:
     // The scroll code of the pressed arrow or page area; -1 for other parts.
     int32_t codeForPart(Part part) const;
     void stopRepeat();
+    // Ends the press as its release does: no repeat, the thumb at its tracked place, the end of
+    // the scroll told.
+    void endPress();
     // Ends a press whose capture the window system ended (the window hid, a modal window took
     // the mouse), its release gone elsewhere, as a release would; true when there was one.
     bool endLostPress();

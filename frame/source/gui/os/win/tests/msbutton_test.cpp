@@ -177,6 +177,28 @@ TEST_F(NativeControlTest, SpaceBarClicksTheFocusedButtonOnRelease)
     EXPECT_EQ(value->getInt(), 1);
 }
 
+TEST_F(NativeControlTest, ASpaceBarPressWhoseFocusWentElsewhereEndsUnclicked)
+{
+    // The focus moves on while the space bar holds the button down (a modal window opening, a
+    // click in another control): its release reaches another window, and the button is up.
+    auto* value = new UIntValue(0, 1);
+    NamedControl* held = add("UTextButton", URect(10, 20, 110, 45), value);
+    NamedControl* other = add("UTextButton", URect(10, 60, 110, 85), new UIntValue(0, 1));
+    auto* button = held->wrapper<MsButton>();
+    button->setFocus();
+    display().injectKey(kSpace, true, U' ');
+    ASSERT_TRUE(button->isPressed());
+    other->wrapper<MsControl>()->setFocus();
+    EXPECT_FALSE(button->isPressed()) << "the button shows no press it will not end";
+    display().injectKey(kSpace, false);
+    button->setFocus();
+    display().injectKey(kSpace, false);
+    EXPECT_EQ(value->getInt(), 0) << "a release without its press is no click";
+    display().injectKey(kSpace, true, U' ');
+    display().injectKey(kSpace, false);
+    EXPECT_EQ(value->getInt(), 1) << "the next press clicks";
+}
+
 TEST_F(NativeControlTest, DisabledButtonIgnoresClicks)
 {
     auto* value = new UIntValue(0, 1);

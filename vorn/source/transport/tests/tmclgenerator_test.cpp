@@ -66,6 +66,29 @@ struct Clock : testing::TransportFixture
         loopback.takeAll(events);
         return events;
     }
+    // The cycle played by a new generator from 0 at the clock for 1.5 s of ticks, then the
+    // generator ended, the transport stopped and the cycle switched off: everything it sent. The
+    // clock moves on 10 s, past what the run queued.
+    std::vector<IPtr<PMidiEvent>> playCycle(double& clock)
+    {
+        transport->setCycleOn(true);
+        makeGenerator();
+        runFrom(0.0, clock);
+        std::vector<IPtr<PMidiEvent>> all = received();
+        for (int i = 1; i <= 30; i++) {
+            tickAt(clock + i * 0.05);
+            const auto more = received();
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        generator->deactivate();
+        generator = nullptr;
+        transport->stop();
+        clock += 10.0;
+        tickAt(clock - 1.0);
+        transport->setCycleOn(false);
+        received();
+        return all;
+    }
     static std::vector<IPtr<PMidiEvent>> withStatus(const std::vector<IPtr<PMidiEvent>>& events, uint8_t status)
     {
         std::vector<IPtr<PMidiEvent>> picked;
@@ -433,22 +456,7 @@ TEST_F(Clock, ACycleWrapStopsRepositionsAndContinuesOnlyWhenFollowingTheSong)
     for (const bool follows : {true, false}) {
         TMidiClockFlags::followsSong.store(follows);
         transport->setLocators(seconds(0.0), seconds(1.0));
-        transport->setCycleOn(true);
-        makeGenerator();
-        runFrom(0.0, clock);
-        std::vector<IPtr<PMidiEvent>> all = received();
-        for (int i = 1; i <= 30; i++) {
-            tickAt(clock + i * 0.05);
-            const auto more = received();
-            all.insert(all.end(), more.begin(), more.end());
-        }
-        generator->deactivate();
-        generator = nullptr;
-        transport->stop();
-        clock += 10.0;
-        tickAt(clock - 1.0);
-        transport->setCycleOn(false);
-        received();
+        const std::vector<IPtr<PMidiEvent>> all = playCycle(clock);
         EXPECT_EQ(withStatus(all, 0xFA).size(), 1u);
         if (!follows) {
             EXPECT_TRUE(withStatus(all, 0xFC).empty());
@@ -498,22 +506,7 @@ TEST_F(Clock, AfterACycleWrapTheFirstClockPlaysTheSixteenthThePointerNames)
     TMidiClockFlags::followsSong.store(true);
     for (const Case& c : cases) {
         transport->setLocators(seconds(c.leftTicks * kSecondsPerTick), seconds(c.rightTicks * kSecondsPerTick));
-        transport->setCycleOn(true);
-        makeGenerator();
-        runFrom(0.0, clock);
-        std::vector<IPtr<PMidiEvent>> all = received();
-        for (int i = 1; i <= 30; i++) {
-            tickAt(clock + i * 0.05);
-            const auto more = received();
-            all.insert(all.end(), more.begin(), more.end());
-        }
-        generator->deactivate();
-        generator = nullptr;
-        transport->stop();
-        clock += 10.0;
-        tickAt(clock - 1.0);
-        transport->setCycleOn(false);
-        received();
+        const std::vector<IPtr<PMidiEvent>> all = playCycle(clock);
         size_t wrap = 0;
         while (wrap < all.size() && all[wrap]->getStatus() != 0xFC)
             wrap++;

@@ -145,6 +145,16 @@ TEST_F(VSTMixerStorageTest, TheMutePreSendSettingReachesEveryChannel)
     EXPECT_FALSE(mixer->createChannel(nullptr, kChannelFx)->isMutePreSend());
 }
 
+// The names of the channel's child busses, in their order.
+std::vector<std::string> childNames(const VSTChannel* channel)
+{
+    std::vector<std::string> names;
+    const VstOpBus* routing = channel->getRoutingBus();
+    for (int32_t i = 0; routing && i < routing->countChildBusses(); ++i)
+        names.emplace_back(routing->getChildBus(i)->getName().text8());
+    return names;
+}
+
 // The child busses of single speakers, which a mono channel routes to or records from, are not
 // stored: a project's bus channels get them back as new ones of their arrangements have them.
 TEST_F(VSTMixerStorageTest, RestoredBusChannelsHaveTheChildBussesOfTheirSpeakers)
@@ -153,13 +163,6 @@ TEST_F(VSTMixerStorageTest, RestoredBusChannelsHaveTheChildBussesOfTheirSpeakers
     mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
     mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
     mixer->addOutputBusOfType("Booth", ASpeakerArrangement::kMono, false);
-    const auto childNames = [](const VSTChannel* channel) {
-        std::vector<std::string> names;
-        const VstOpBus* routing = channel->getRoutingBus();
-        for (int32_t i = 0; routing && i < routing->countChildBusses(); ++i)
-            names.emplace_back(routing->getChildBus(i)->getName().text8());
-        return names;
-    };
     const std::vector<VSTChannel*> channels = {input(0), input(1), output(0), output(1)};
     std::vector<std::vector<std::string>> made;
     for (const VSTChannel* channel : channels)
@@ -190,13 +193,6 @@ TEST_F(VSTMixerStorageTest, RestoredBusChannelsKeepTheirSpeakersChildrenBeforeTh
 {
     mixer->addInputBusOfType("Room", ASpeakerArrangement::kQuadro, false);
     mixer->addOutputBusOfType("Surround", ASpeakerArrangement::k51, false);
-    const auto childNames = [](const VSTChannel* channel) {
-        std::vector<std::string> names;
-        const VstOpBus* routing = channel->getRoutingBus();
-        for (int32_t i = 0; routing && i < routing->countChildBusses(); ++i)
-            names.emplace_back(routing->getChildBus(i)->getName().text8());
-        return names;
-    };
     const std::vector<VSTChannel*> channels = {input(0), output(0)};
     std::vector<std::vector<std::string>> made;
     for (VSTChannel* channel : channels) {

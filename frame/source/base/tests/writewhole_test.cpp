@@ -14,9 +14,15 @@
 namespace vorn {
 namespace {
 
+// A pipe whose writing end has the status flags; its reading end blocks, so that a reader that
+// empties the pipe before the writer refills it waits rather than take that for the end.
 struct Pipe
 {
-    explicit Pipe(int flags) { EXPECT_EQ(::pipe2(ends, O_CLOEXEC | flags), 0); }
+    explicit Pipe(int writerFlags)
+    {
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        EXPECT_EQ(::fcntl(ends[1], F_SETFL, writerFlags), 0);
+    }
     ~Pipe()
     {
         if (ends[0] >= 0)

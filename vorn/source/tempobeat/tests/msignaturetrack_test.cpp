@@ -739,6 +739,33 @@ TEST(PProjectEdit, InsertedTimeKeepsTheContentInSecondsWithTheBarsAfterIt)
     }
 }
 
+// With the tempo and signature tracks among the listed tracks, time inserted where the tempo
+// changes within the range moves the later signatures by the bars of the ticks the musical
+// content moves by: 8 s at 0 s before a change from 120 to 60 BPM at 4 s are 5760 ticks, three
+// bars of 4/4, though the same ticks last only 6 s once in.
+TEST(PProjectEdit, InsertedTimeMovesTheSignaturesWithTheMusicalContent)
+{
+    SignatureProject p({{4, 3, 4}});
+    MRoot* root = p.root();
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(3840.0, 60.0f, MTempoEvent::kJump)));
+    tempo->updateSecondsCache();
+    for (MTrackEvent* global : {static_cast<MTrackEvent*>(tempo), static_cast<MTrackEvent*>(p.signature())}) {
+        global->addRef();
+        ASSERT_TRUE(root->getListNode()->addEvent(global));
+    }
+    ASSERT_NEAR(tempo->secondsToTicks(8.0), 5760.0, 0.001);
+    IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    FUnknown* unknown = static_cast<CmObject*>(root);
+    ASSERT_EQ(edit->insertTime(unknown, 0.0, 8.0), kEditOk);
+    ASSERT_EQ(edit->commit(unknown, u"Insert Time"), kEditOk);
+    EXPECT_EQ(sigsOf(*p.signature()), (std::vector<Sig>{{0, 4, 4}, {7, 3, 4}}));
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(sigsOf(*p.signature()), (std::vector<Sig>{{0, 4, 4}, {4, 3, 4}}));
+    ASSERT_TRUE(p.history()->redo());
+    EXPECT_EQ(sigsOf(*p.signature()), (std::vector<Sig>{{0, 4, 4}, {7, 3, 4}}));
+}
+
 TEST(MSignatureTrackEvent, ReplaceBarsTakesTheDifferenceFromTheOtherTracks)
 {
     // Bars 4 and 5 end at 12 s; as 3/4 they end at 11 s.

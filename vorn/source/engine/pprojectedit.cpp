@@ -56,31 +56,6 @@ const FUID& PProjectEdit::infoClassId() { return IProjectEditInfo::iid(); }
 
 namespace {
 
-// Accepts the tempo and signature tracks and the tracks whose content counts in ticks, or the
-// others: inserted time goes into the first by its ticks, into the others by its seconds. The
-// tempo and signature tracks keep their events in a node counting in seconds, yet turn the
-// range into ticks and bars themselves.
-class CountingInTicks : public MEventFilter
-{
-public:
-    CountingInTicks(bool inTicks, const MEvent* tempo, const MEvent* signature)
-        : inTicks_(inTicks), tempo_(tempo), signature_(signature)
-    {
-    }
-    bool accept(MEvent* event) const override
-    {
-        const MListNode* node = event->getListNode();
-        const bool ticks =
-            event == tempo_ || event == signature_ || !node || node->getDomain().getKind() == kTimeTicks;
-        return ticks == inTicks_;
-    }
-
-private:
-    bool inTicks_;
-    const MEvent* tempo_;
-    const MEvent* signature_;
-};
-
 FUnknown* createEdit() { return static_cast<IProjectEdit2*>(new PProjectEdit); }
 FUnknown* createEditInfo() { return static_cast<IProjectEditInfo*>(new PProjectEditInfo); }
 
@@ -354,8 +329,8 @@ tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
         MInsertTimeAction linear(preparer, position, MTempoTrackEditMethods::insertedSeconds(*tempo, start, ticks),
                                  false, false);
         const MEvent* signature = project->getSignatureTrackEvent();
-        const CountingInTicks inTicks(true, tempoEvent, signature);
-        const CountingInTicks inSeconds(false, tempoEvent, signature);
+        const MCountingInTicksFilter inTicks(true, tempoEvent, signature);
+        const MCountingInTicksFilter inSeconds(false, tempoEvent, signature);
         action.setFilter(&inTicks);
         linear.setFilter(&inSeconds);
         action.runOver(project);

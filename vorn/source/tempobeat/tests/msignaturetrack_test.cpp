@@ -625,6 +625,26 @@ TEST(MSignatureTrackEvent, InsertedBarsMoveTheOwnMarkerTrackByItsDomain)
     }
 }
 
+// Inserted bars move a listed tempo track's points by their ticks, as the musical content, though
+// its points lie in a node counting in seconds: two bars at bar 3 before a change from 120 to 60
+// BPM on bar 4 put the change from tick 5760 on tick 9600.
+TEST(MSignatureTrackEvent, InsertedBarsMoveAListedTempoTrackByTheirTicks)
+{
+    SignatureProject p;
+    MRoot* root = p.root();
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(5760.0, 60.0f, MTempoEvent::kJump)));
+    tempo->updateSecondsCache();
+    static_cast<MTrackEvent*>(tempo)->addRef();
+    ASSERT_TRUE(root->getListNode()->addEvent(tempo));
+    ASSERT_TRUE(p.signature()->processBars(3, 2, MSignatureTrackEvent::kInsertBars, 4, 4));
+    std::vector<double> starts;
+    for (const MTempoEvent* point : tempo->points())
+        starts.push_back(point->getStart());
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NEAR(starts[1], 9600.0, 0.002);
+}
+
 // Bars deleted again where they were inserted give every event of a track back its place, in
 // seconds and in musical time, over a map whose tempo changes after the bars' start.
 TEST(MSignatureTrackEvent, BarsInsertedAndDeletedAgainGiveBackThePlacesOfTheContent)

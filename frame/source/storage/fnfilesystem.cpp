@@ -475,8 +475,17 @@ bool refusesSaving(const struct stat& info, uid_t user, const std::vector<gid_t>
     return (info.st_mode & S_IWOTH) == 0;
 }
 
-bool refusesSaving(const struct stat& info)
+bool refusesSaving(const char* path, const struct stat& info)
 {
+    if (isReadOnlyMode(info.st_mode))
+        return true;
+    // The system answers for the effective user as an open for writing would, with the file's
+    // access list, of which the mode's group bits show only the mask; the mode decides where it
+    // cannot answer (a sandbox may refuse the call itself with EPERM).
+    if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0)
+        return false;
+    if (errno == EACCES || errno == EROFS)
+        return true;
     std::vector<gid_t> groups(1, ::getegid());
     const int count = ::getgroups(0, nullptr);
     if (count > 0) {
@@ -682,9 +691,9 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
     // Another user's file that this user may not write is refused as a read-only one is: the
     // folder's mode alone would let the new file be renamed over it. Making it writable is for
     // the user's own file only.
-    if (existed && refusesSaving(info)) {
+    if (existed && refusesSaving(target.c_str(), info)) {
         const bool madeWritable = (mode & kStreamWrite) && (mode & kStreamMakeWritable) && setWritable(native, true) &&
-                                  ::stat(target.c_str(), &info) == 0 && !refusesSaving(info);
+                                  ::stat(target.c_str(), &info) == 0 && !refusesSaving(target.c_str(), info);
         if (!madeWritable) {
             storeError(error, EROFS);
             return nullptr;

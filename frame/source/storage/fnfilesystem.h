@@ -37,10 +37,12 @@ bool followLinksToEntry(std::string& path);
 // Whether a save may not replace the file whose status is info for the user of the groups: a
 // file made read-only (its owner's write bit off) refuses every user, root too; another user's
 // file refuses whom neither its group's nor the others' write bit lets write it, as the system
-// would refuse an open for writing. The second form asks for the process's effective user and
-// groups. Any thread.
+// would refuse an open for writing. The second form asks the system for the process's
+// effective user whether it may write the file at the path, which counts the file's access
+// list and a read-only mount too, and falls back on the first with the effective user and
+// groups where the system cannot answer. Any thread.
 bool refusesSaving(const struct stat& info, uid_t user, const std::vector<gid_t>& groups);
-bool refusesSaving(const struct stat& info);
+bool refusesSaving(const char* path, const struct stat& info);
 
 // Gives the new file open at the descriptor what the file at the native path that it is to
 // replace (or that it is the moved copy of) has, whose status is old: its owner and group where

@@ -48,6 +48,13 @@ bool MTrackAction::runOver(MDataNode* node, const MContext& context)
     return result_;
 }
 
+bool MCountingInTicksFilter::accept(MEvent* event) const
+{
+    const MListNode* node = event->getListNode();
+    const bool ticks = event == tempo_ || event == signature_ || !node || node->getDomain().getKind() == kTimeTicks;
+    return ticks == inTicks_;
+}
+
 bool MInsertTimeAction::run(const MContext& trackContext)
 {
     const MRangeTriple range = MRangeTriple::fromSeconds(&trackContext, start_, start_ + length_);

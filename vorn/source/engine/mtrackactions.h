@@ -1,6 +1,7 @@
 // MTrackAction, the traversal task that runs one range edit of the edit methods on every track
 // of a project or folder, its insert-time, delete-time, delete-range, split and domain-switch
-// actions, and MNegateFilter, the filter that turns another one round.
+// actions, MCountingInTicksFilter, which parts the tracks by how they take inserted time, and
+// MNegateFilter, the filter that turns another one round.
 #pragma once
 
 #include "audio/edit/meventfilter.h"
@@ -93,6 +94,25 @@ public:
 
 private:
     TTimeDomain domain_;
+};
+
+// Accepts the tracks that take inserted time by its ticks, or the others, which take it by its
+// seconds: a track whose content counts in ticks, one without content, and the tempo and
+// signature tracks (not owned), whose events lie in a node counting in seconds while they turn
+// a range into ticks and bars themselves.
+class MCountingInTicksFilter : public MEventFilter
+{
+public:
+    MCountingInTicksFilter(bool inTicks, const MEvent* tempo, const MEvent* signature)
+        : inTicks_(inTicks), tempo_(tempo), signature_(signature)
+    {
+    }
+    bool accept(MEvent* event) const override;
+
+private:
+    bool inTicks_;
+    const MEvent* tempo_;
+    const MEvent* signature_;
 };
 
 // Accepts an event exactly when the inner filter (not owned) exists and rejects it.

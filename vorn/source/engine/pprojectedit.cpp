@@ -18,6 +18,7 @@
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtransfermatrix.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtempotrackevent.h"
 
@@ -54,24 +55,6 @@ const FUID& PProjectEdit::edit2ClassId() { return IProjectEdit2::iid(); }
 const FUID& PProjectEdit::infoClassId() { return IProjectEditInfo::iid(); }
 
 namespace {
-
-// Accepts the tempo track and the tracks whose content counts in ticks, or the others: inserted
-// time goes into the first by its ticks, into the others by its seconds.
-class CountingInTicks : public MEventFilter
-{
-public:
-    CountingInTicks(bool inTicks, const MEvent* tempo) : inTicks_(inTicks), tempo_(tempo) {}
-    bool accept(MEvent* event) const override
-    {
-        const MListNode* node = event->getListNode();
-        const bool ticks = event == tempo_ || !node || node->getDomain().getKind() == kTimeTicks;
-        return ticks == inTicks_;
-    }
-
-private:
-    bool inTicks_;
-    const MEvent* tempo_;
-};
 
 FUnknown* createEdit() { return static_cast<IProjectEdit2*>(new PProjectEdit); }
 FUnknown* createEditInfo() { return static_cast<IProjectEditInfo*>(new PProjectEditInfo); }
@@ -345,8 +328,9 @@ tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
         const double ticks = tempo->secondsToTicks(position + length) - start;
         MInsertTimeAction linear(preparer, position, MTempoTrackEditMethods::insertedSeconds(*tempo, start, ticks),
                                  false, false);
-        const CountingInTicks inTicks(true, tempoEvent);
-        const CountingInTicks inSeconds(false, tempoEvent);
+        const MEvent* signature = project->getSignatureTrackEvent();
+        const MCountingInTicksFilter inTicks(true, tempoEvent, signature);
+        const MCountingInTicksFilter inSeconds(false, tempoEvent, signature);
         action.setFilter(&inTicks);
         linear.setFilter(&inSeconds);
         action.runOver(project);

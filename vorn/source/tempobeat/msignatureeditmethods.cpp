@@ -247,22 +247,6 @@ private:
     mutable std::vector<std::pair<MEvent*, TTimeDomain>> found_;
 };
 
-// Accepts the tracks whose content counts in ticks, or the others: time goes into them by its
-// ticks, into the others by its seconds.
-class CountingInTicks : public MEventFilter
-{
-public:
-    explicit CountingInTicks(bool inTicks) : inTicks_(inTicks) {}
-    bool accept(MEvent* event) const override
-    {
-        MListNode* node = event->getListNode();
-        return (!node || node->getDomain().getKind() == kTimeTicks) == inTicks_;
-    }
-
-private:
-    bool inTicks_;
-};
-
 } // namespace
 
 MSignatureTrackEditMethods& MSignatureTrackEditMethods::instance()
@@ -639,15 +623,15 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
         MInsertTimeAction action(preparer, at, sl - at, false, false);
         MInsertTimeAction linear(preparer, at, MTempoTrackEditMethods::insertedSeconds(*tempo, atTicks, l - atTicks),
                                  false, false);
-        const CountingInTicks inTicks(true);
-        const CountingInTicks inSeconds(false);
+        const MCountingInTicksFilter inTicks(true, tempo, this);
+        const MCountingInTicksFilter inSeconds(false, tempo, this);
         action.setFilter(&inTicks);
         linear.setFilter(&inSeconds);
         action.runOver(root);
         linear.runOver(root);
         for (MTrackEvent* global : root->getGlobalTracks())
             if (global != this && !global->getParentNode())
-                (global == tempo || inTicks.accept(global) ? action : linear).run(MContext(rootContext, global));
+                (inTicks.accept(global) ? action : linear).run(MContext(rootContext, global));
         MSignatureTrackEditMethods::instance().insertBars(preparer, ownContext, at, sl, false, &record);
         title = mode == kInsertBars ? u"Insert Bars" : u"Replace Bars";
     } else if (mode == kDeleteBars || mode == kReplaceBars) {

@@ -45,8 +45,6 @@ void PVelkorDeviceValue::rebuild()
         setInt(kNoDriverTag);
         return;
     }
-    FNode* child = deviceIndex_ >= 0 ? manager->childAt(deviceIndex_) : nullptr;
-    PDevice* device = child && child->isTypeOf("PDevice") ? static_cast<PDevice*>(child) : nullptr;
     const int32_t drivers = manager->countDrivers();
     UMenu* menu = getMenu();
     if (menu->countItems() != drivers + 2) {
@@ -57,6 +55,20 @@ void PVelkorDeviceValue::rebuild()
             menu->appendItem(manager->getDriverTitle(i), i, nullptr);
         updateRange();
     }
+    showDriverInUse();
+}
+
+void PVelkorDeviceValue::showDriverInUse()
+{
+    PVelkorManager* manager = PVelkorManager::instance();
+    if (!manager) {
+        setInt(kNoDriverTag);
+        return;
+    }
+    FNode* child = deviceIndex_ >= 0 ? manager->childAt(deviceIndex_) : nullptr;
+    PDevice* device = child && child->isTypeOf("PDevice") ? static_cast<PDevice*>(child) : nullptr;
+    // The drivers the entries list, which keep their indexes while the component lives.
+    const int32_t drivers = getMenu()->countItems() - 2;
     if (device) {
         for (int32_t i = 0; i < drivers; ++i)
             if (sameTitle(manager->getDriverTitle(i), device->getDeviceNodeName())) {

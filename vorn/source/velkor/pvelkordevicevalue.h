@@ -28,6 +28,9 @@ public:
     // Rebuilds the entries when the number of drivers changed and selects the device's driver
     // (by its title); -1 without a device, or without the front end.
     void rebuild();
+    // Selects the device's driver among the entries as rebuild does, without counting the
+    // drivers: a count asks the back ends that had no device again, too slow for every idle.
+    void showDriverInUse();
 
 protected:
     PVelkorDeviceValue(const PVelkorDeviceValue& other) = default;

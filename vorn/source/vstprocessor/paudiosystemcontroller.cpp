@@ -177,7 +177,7 @@ void PAudioSystemController::updateDisplay()
         showBufferSize(manager->getBlockSize());
     if (UValue* driver = findValue(kAsioDriver)) {
         driver->setNotify(false);
-        static_cast<PVelkorDeviceValue*>(driver)->rebuild();
+        static_cast<PVelkorDeviceValue*>(driver)->showDriverInUse();
         driver->setNotify(true);
     }
 }

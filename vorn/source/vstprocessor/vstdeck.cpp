@@ -162,10 +162,10 @@ const char16_t* VstDeck::DriversPart::getCurrentDriverName()
 
 const char16_t* VstDeck::DriversPart::getDriverName(int32_t index)
 {
-    if (index < 0 || index >= owner_.countDrivers())
-        return nullptr;
-    text_ = owner_.getDriverName(index);
-    return text_.c_str();
+    // No count of its own: a count asks the back ends without a device again, and a walk by
+    // index has counted already. A driver past the last has no name.
+    text_ = index < 0 ? std::u16string() : owner_.getDriverName(index);
+    return text_.empty() ? nullptr : text_.c_str();
 }
 
 tresult VstDeck::Processor::queryInterface(const uint8_t* iid, void** obj)

@@ -251,6 +251,7 @@ public:
     // Empty without a current device.
     std::u16string getCurrentDriverName() const;
     int32_t countDrivers() const;
+    // Empty out of range.
     std::u16string getDriverName(int32_t index) const;
 
     // The recorder's callback: the record space is checked at the next idle; a record state

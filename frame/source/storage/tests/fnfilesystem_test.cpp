@@ -453,6 +453,81 @@ TEST(FNFileSystem, ASaveOverAnotherUsersFileIsRefusedAsReadOnly)
     std::filesystem::remove_all(pattern, ignored);
 }
 
+// An access list that gives the user "nobody" its own permissions on the file: the owner may
+// read and write, the group read, the others what is asked, and the mask lets the user's entry
+// through as it is.
+bool giveNobodyAccessList(const std::string& file, uint16_t nobody, uint16_t others)
+{
+    const auto entry = [](std::string& list, uint16_t tag, uint16_t permissions, uint32_t id) {
+        const unsigned char bytes[] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(permissions), uint8_t(permissions >> 8),
+                                       uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24)};
+        list.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    };
+    std::string list("\x02\0\0\0", 4);
+    entry(list, 0x01, 6, UINT32_MAX);
+    entry(list, 0x02, nobody, 65534);
+    entry(list, 0x04, 4, UINT32_MAX);
+    entry(list, 0x10, 6, UINT32_MAX);
+    entry(list, 0x20, others, UINT32_MAX);
+    return ::setxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
+}
+
+// Run as another user than the file's owner: 0 when the save was refused with the read-only
+// error, 1 when it replaced the file, 2 when the user could not be taken, 3 for another error.
+int saveAsNobody(const std::string& file)
+{
+    const uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        return 2;
+    String text;
+    text.assignUtf8(file.c_str());
+    int32_t error = 0;
+    FStream* stream = files().createStream(IPtr<FNPath>::adopt(new FNPath(text, kFile)), kStreamWrite, &error);
+    if (!stream)
+        return error == EROFS ? 0 : 3;
+    stream->writeRaw("new", 3);
+    files().closeStream(stream);
+    return 1;
+}
+
+// The file's access list decides as the system does, whatever its mode shows: an entry of the
+// user that withholds writing refuses the save though the others may write, one that grants it
+// lets the save replace the file though the others may not.
+TEST(FNFileSystem, ASaveOverAnotherUsersFileFollowsItsAccessList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user, which only root can make here";
+    struct Case
+    {
+        const char* name;
+        uint16_t nobody;
+        uint16_t others;
+        int answer;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"withheld from the user, open to the others", 4, 6, 0, "old"},
+        {"granted to the user, closed to the others", 6, 4, 1, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pattern = "/tmp/vorn-access-list-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        const std::string file = pattern + "/theirs.txt";
+        std::ofstream(file) << "old";
+        ASSERT_EQ(::chmod(pattern.c_str(), 0777), 0);
+        std::error_code ignored;
+        if (!giveNobodyAccessList(file, c.nobody, c.others)) {
+            std::filesystem::remove_all(pattern, ignored);
+            GTEST_SKIP() << "the file system keeps no access lists";
+        }
+        EXPECT_EXIT(std::exit(saveAsNobody(file)), ::testing::ExitedWithCode(c.answer), "");
+        std::ifstream kept(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.content);
+        std::filesystem::remove_all(pattern, ignored);
+    }
+}
+
 TEST(FNFileSystem, OpensExistingFilesForReading)
 {
     TempFolder temp;

@@ -625,6 +625,26 @@ TEST(MSignatureTrackEvent, InsertedBarsMoveTheOwnMarkerTrackByItsDomain)
     }
 }
 
+// Inserted bars move a listed tempo track's points by their ticks, as the musical content, though
+// its points lie in a node counting in seconds: two bars at bar 3 before a change from 120 to 60
+// BPM on bar 4 put the change from tick 5760 on tick 9600.
+TEST(MSignatureTrackEvent, InsertedBarsMoveAListedTempoTrackByTheirTicks)
+{
+    SignatureProject p;
+    MRoot* root = p.root();
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(5760.0, 60.0f, MTempoEvent::kJump)));
+    tempo->updateSecondsCache();
+    static_cast<MTrackEvent*>(tempo)->addRef();
+    ASSERT_TRUE(root->getListNode()->addEvent(tempo));
+    ASSERT_TRUE(p.signature()->processBars(3, 2, MSignatureTrackEvent::kInsertBars, 4, 4));
+    std::vector<double> starts;
+    for (const MTempoEvent* point : tempo->points())
+        starts.push_back(point->getStart());
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NEAR(starts[1], 9600.0, 0.002);
+}
+
 // Bars deleted again where they were inserted give every event of a track back its place, in
 // seconds and in musical time, over a map whose tempo changes after the bars' start.
 TEST(MSignatureTrackEvent, BarsInsertedAndDeletedAgainGiveBackThePlacesOfTheContent)
@@ -737,6 +757,33 @@ TEST(PProjectEdit, InsertedTimeKeepsTheContentInSecondsWithTheBarsAfterIt)
         ASSERT_TRUE(p.history()->redo());
         EXPECT_EQ(state(), after);
     }
+}
+
+// With the tempo and signature tracks among the listed tracks, time inserted where the tempo
+// changes within the range moves the later signatures by the bars of the ticks the musical
+// content moves by: 8 s at 0 s before a change from 120 to 60 BPM at 4 s are 5760 ticks, three
+// bars of 4/4, though the same ticks last only 6 s once in.
+TEST(PProjectEdit, InsertedTimeMovesTheSignaturesWithTheMusicalContent)
+{
+    SignatureProject p({{4, 3, 4}});
+    MRoot* root = p.root();
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(3840.0, 60.0f, MTempoEvent::kJump)));
+    tempo->updateSecondsCache();
+    for (MTrackEvent* global : {static_cast<MTrackEvent*>(tempo), static_cast<MTrackEvent*>(p.signature())}) {
+        global->addRef();
+        ASSERT_TRUE(root->getListNode()->addEvent(global));
+    }
+    ASSERT_NEAR(tempo->secondsToTicks(8.0), 5760.0, 0.001);
+    IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    FUnknown* unknown = static_cast<CmObject*>(root);
+    ASSERT_EQ(edit->insertTime(unknown, 0.0, 8.0), kEditOk);
+    ASSERT_EQ(edit->commit(unknown, u"Insert Time"), kEditOk);
+    EXPECT_EQ(sigsOf(*p.signature()), (std::vector<Sig>{{0, 4, 4}, {7, 3, 4}}));
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(sigsOf(*p.signature()), (std::vector<Sig>{{0, 4, 4}, {4, 3, 4}}));
+    ASSERT_TRUE(p.history()->redo());
+    EXPECT_EQ(sigsOf(*p.signature()), (std::vector<Sig>{{0, 4, 4}, {7, 3, 4}}));
 }
 
 TEST(MSignatureTrackEvent, ReplaceBarsTakesTheDifferenceFromTheOtherTracks)

@@ -56,10 +56,16 @@ public:
 
 // Passes the block size on to the component as the test scripts it: unchanged, rounded up to a
 // multiple of 96 with the asked size reported as not taken (as a back end with a coarser
-// granularity does), or refused.
+// granularity does), or refused. Counts the asks for the number of drivers, each of which asks
+// the back ends that had no device again.
 class SizingComponent final : public testing::ForwardingComponent
 {
 public:
+    int32_t countDrivers() override
+    {
+        ++counts;
+        return inner_->countDrivers();
+    }
     enum Mode
     {
         kPassesOn,
@@ -78,6 +84,7 @@ public:
     }
 
     Mode mode = kPassesOn;
+    int32_t counts = 0;
 };
 
 class LimitedRoot : public VstProcessRoot
@@ -159,6 +166,19 @@ TEST_F(AudioSystemPageTest, ShowsTheDriverItsLatenciesAndRate)
     FMessage idle("Idle");
     EXPECT_EQ(page_->notify(&idle), 1);
     EXPECT_EQ(text("sampleRate"), "48.000 kHz ");
+}
+
+// The page brings its display up to date at every idle pass: the driver in use is shown
+// without the driver list counted, as a count asks the back ends without a device again on the
+// user interface's thread.
+TEST_F(AudioSystemPageTest, TheIdleDisplayDoesNotCountTheDrivers)
+{
+    const int32_t shown = sizing_.counts;
+    FMessage idle("Idle");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(page_->notify(&idle), 1);
+    EXPECT_EQ(sizing_.counts, shown);
+    EXPECT_EQ(page_->getValue("asioDriver")->getInt(), nullDriverIndex());
 }
 
 TEST_F(AudioSystemPageTest, DriverSwitchIsConfirmedOrKept)

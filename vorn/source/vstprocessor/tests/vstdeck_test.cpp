@@ -1790,6 +1790,46 @@ TEST(VstDeck, DriverSwitchStopsTheTransportAndStartsItAgainOnlyWhenItSucceeded)
     manager->stopStreaming();
 }
 
+// Counts the asks for the number of drivers, each of which asks the back ends that had no
+// device again.
+class CountingComponent final : public testing::ForwardingComponent
+{
+public:
+    using ForwardingComponent::ForwardingComponent;
+    int32_t countDrivers() override
+    {
+        ++counts;
+        return inner_->countDrivers();
+    }
+    int32_t counts = 0;
+};
+
+// A component walking the deck's driver list by index counts the drivers once: the names are
+// answered without a count of their own, and none past the last.
+TEST(VstDeck, TheDriverListOfferedOutsideIsWalkedWithOneCount)
+{
+    VelkorComponent component;
+    CountingComponent counting(component.get());
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(&counting));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    void* face = nullptr;
+    ASSERT_EQ(deck->queryInterface(IAudioDeviceManager::iid().data(), &face), kResultOk);
+    auto* drivers = static_cast<IAudioDeviceManager*>(face);
+    const int32_t before = counting.counts;
+    const int32_t count = drivers->countDrivers();
+    ASSERT_GT(count, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const char16_t* name = drivers->getDriverName(i);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(std::u16string(name), deck->getDriverName(i));
+    }
+    EXPECT_EQ(drivers->getDriverName(count), nullptr);
+    EXPECT_EQ(drivers->getDriverName(-1), nullptr);
+    EXPECT_EQ(counting.counts, before + 1);
+    drivers->release();
+}
+
 // Keeps the ids of the messages the application object receives.
 class ListeningApplication : public UApplication
 {

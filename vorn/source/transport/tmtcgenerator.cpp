@@ -153,8 +153,15 @@ bool TMTCGenerator::start()
 
 bool TMTCGenerator::stop()
 {
-    if (state != kTransportOffline)
-        running_ = false;
+    if (state == kTransportOffline)
+        return true;
+    running_ = false;
+    // What was handed out ahead of the stop (quarter frames, a wrap's full frame) would tell a
+    // follower a position after the stop's, and move it there past a locate's full frame.
+    if (quartersQueued_ && getOutput(0)) {
+        getOutput(0)->cancelEventsOf(this);
+        quartersQueued_ = false;
+    }
     return true;
 }
 

@@ -198,11 +198,14 @@ int32_t VstOpFreezePlayer::load(int64_t start, int32_t frames, int32_t channels,
     int32_t written = 0;
     // Each slice fills the engine samples that fall inside it, counted from the summed lengths:
     // with locators between samples both borders of a slice truncated down would leave a
-    // silent sample at a cycle's wrap.
+    // silent sample at a cycle's wrap. Its first one lies past the slice start by the part of a
+    // sample the slices before left, and reads the frame there, as a load from that sample on
+    // would.
     double covered = 0.0;
     for (int32_t i = 0; i < slices.total() && written < frames; ++i) {
+        const double into = static_cast<double>(written) - covered;
         covered += slices[i].end - slices[i].start;
-        const int64_t fileStart = sliceSample(slices[i].start);
+        const int64_t fileStart = sliceSample(slices[i].start + into);
         const int64_t upTo = std::min<int64_t>(coveredSamples(covered), frames);
         const int64_t fileEnd = fileStart + std::max<int64_t>(upTo - written, 0);
         if (fileEnd <= fileStart)

@@ -274,6 +274,39 @@ TEST_F(Timecode, FollowingTheSongTheWrapsFullFrameGoesOutAtTheWrapAfterThePasses
     EXPECT_GT(fullFrames[1], quarters[99]);
 }
 
+// A stop after the wrap's full frame was handed out, before the wrap plays, withdraws it with
+// the quarter frames ahead: a follower told the position of a locate after the stop is not
+// moved to the left locator, nor run on, by what the stopped playback had queued.
+TEST_F(Timecode, AStopBeforeTheWrapWithdrawsItsFullFrameAndTheQuarterFramesAhead)
+{
+    TMtcFlags::followsSong.store(true);
+    transport->setLocators(seconds(0.0), seconds(1.0));
+    transport->setCycleOn(true);
+    runFrom(0.0, now + 1.0);
+    now += 1.0;
+    // At 0.8 s of playback the quarter frames and the wrap's full frame are out to 1.1 s.
+    for (int i = 0; i < 80; i++) {
+        now += 0.01;
+        tickAt(now);
+    }
+    transport->stop();
+    const double stopped = transport->getCurrentPosition();
+    transport->setCycleOn(false);
+    locateTo(5.0);
+    TMtcFlags::followsSong.store(false);
+    const auto events = received();
+    std::vector<std::vector<uint8_t>> fullFrames;
+    for (const auto& e : events) {
+        if (e->getStatus() == 0xF0)
+            fullFrames.push_back(bytesOf(*e));
+        else
+            EXPECT_LE(e->getTime(), stopped + 1e-9) << int(e->getData1());
+    }
+    // The first locate's and the last one's.
+    ASSERT_EQ(fullFrames.size(), 2u);
+    EXPECT_EQ(fullFrames[1], (std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0, 5, 0, 0xF7}));
+}
+
 // The timecode is made on the "Timer" thread's ticks: from the start, through the wraps of a
 // cycle it follows and over a locate while playing, nothing allocates, waits for a lock another
 // thread holds or touches a file.

@@ -181,6 +181,24 @@ TEST_F(VstOpFreezePlayerTest, ACycleWhoseLocatorsFallBetweenSamplesLeavesNoSilen
     }
 }
 
+TEST_F(VstOpFreezePlayerTest, AfterAWrapBetweenSamplesTheLoadsGoOnWithoutASampleTwiceOrSkipped)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 4000);
+    // Locators at 1000.8 and 2000.6 samples: engine sample 2001 plays project 1001.2, so that
+    // its file frame is 1001, as the next load's, from engine 2100 (project 1100.2), reads 1100.
+    useSlices({TProjectSlice(1900.0, 2000.6, 0.0), TProjectSlice(1000.8, 1100.2, 999.8)});
+    std::vector<float> mono(300, -1.0f);
+    float* first[] = {mono.data()};
+    ASSERT_EQ(player->load(1900, 200, 1, first), 0);
+    useSlices({TProjectSlice(1100.2, 1200.2, 999.8)});
+    float* second[] = {mono.data() + 200};
+    ASSERT_EQ(player->load(2100, 100, 1, second), 0);
+    for (int32_t i = 0; i < 300; ++i) {
+        const int64_t frame = i <= 100 ? 1900 + i : 1001 + (i - 101);
+        ASSERT_EQ(mono[size_t(i)], sampleOf(0, frame)) << i;
+    }
+}
+
 TEST_F(VstOpFreezePlayerTest, MonoAndWideFilesAreReadIntoTheirChannels)
 {
     for (int32_t channels : {1, 6}) {

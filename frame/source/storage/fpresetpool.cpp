@@ -17,6 +17,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -745,6 +746,8 @@ void FPresetPool::loadUserPresets()
     IPtr<FNPath> program = programPresetsFolder();
     if (!files.folderExists(user.get()) && files.folderExists(program.get()))
         copyPresetsFolder(*program, *user);
+    else if (files.folderExists(program.get()))
+        completeUserFolder(*program, *user);
     if (!pool->load(*user) && !pool->load(*program))
         pool->importLegacyStore(FNPath(ConstString("Presets2.bin"), kProgramFolder, kFile, nullptr, false));
     if (gLoadedCallbacks) {
@@ -756,9 +759,35 @@ void FPresetPool::loadUserPresets()
 bool FPresetPool::saveIntoUserFolder(FNPath* program, FNPath* user)
 {
     FNFileSystem& files = FNFileSystem::instance();
-    if (!files.folderExists(user) && files.folderExists(program) && !copyPresetsFolder(*program, *user))
-        return false;
+    if (!files.folderExists(user) && files.folderExists(program) && !copyPresetsFolder(*program, *user)) {
+        char native[FNFileSystem::kNativeTextSize];
+        if (!FNFileSystem::getNativeText(*user, native))
+            return false;
+        const std::filesystem::path folder(native);
+        std::error_code error;
+        std::filesystem::create_directory(folder, error);
+        const int mark = ::open((folder / kIncompleteMark).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (mark < 0 || ::close(mark) != 0) {
+            std::filesystem::remove(folder, error);
+            return false;
+        }
+    }
     return save(*user);
+}
+
+bool FPresetPool::completeUserFolder(const FNPath& program, const FNPath& user)
+{
+    char from[FNFileSystem::kNativeTextSize];
+    char to[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(program, from) || !FNFileSystem::getNativeText(user, to))
+        return false;
+    const std::filesystem::path mark = std::filesystem::path(to) / kIncompleteMark;
+    std::error_code error;
+    if (!std::filesystem::exists(mark, error))
+        return true;
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing,
+                          error);
+    return !error && std::filesystem::remove(mark, error);
 }
 
 void FPresetPool::saveUserPresets()

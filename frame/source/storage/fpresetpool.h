@@ -128,8 +128,17 @@ public:
     // The save into the user's presets folder (saveUserPresets): a folder not made yet is first
     // made as a whole copy of the program's presets (copyPresetsFolder), since a later start
     // takes any user folder for the user's own and would miss what this save does not write (the
-    // folder lists' presets); where that copy fails nothing is written (false).
+    // folder lists' presets). Where that copy fails the folder is made with the incomplete mark
+    // (kIncompleteMark) before the save writes into it, so that the next start brings what is
+    // missing (completeUserFolder); false, with nothing written, where the mark cannot be.
     bool saveIntoUserFolder(FNPath* program, FNPath* user);
+    // The file that stands in a user presets folder while program presets a copy failed to bring
+    // are missing from it.
+    static constexpr const char* kIncompleteMark = ".incomplete";
+    // For a user folder with the incomplete mark, copies into it each of the program's presets it
+    // lacks, keeping the user's own, and takes the mark away once nothing failed; false when
+    // something could not be copied (the mark stays for the next start). True without the mark.
+    static bool completeUserFolder(const FNPath& program, const FNPath& user);
 
     // Called in order of registration after the presets were loaded at start.
     static void addLoadedCallback(Callback callback);

@@ -504,9 +504,10 @@ TEST(FPresetPool, AProgramPresetsCopyCutShortLeavesNoUserFolderAndALaterCopyIsWh
 }
 
 // A start whose copy of the program's presets failed reads the program's; the save at its end
-// makes the user folder by a whole copy first, or writes nothing, so that no later start takes a
-// folder without the folder lists' presets for the user's own.
-TEST(FPresetPool, TheSaveIntoAUserFolderNotMadeYetCopiesTheProgramsPresetsFirstOrWritesNothing)
+// makes the user folder by a whole copy first, or, where that fails, writes the user's presets
+// into a folder marked incomplete, which the next start completes without touching what the user
+// has: no later start takes a folder without the folder lists' presets for the user's own.
+TEST(FPresetPool, ASaveWhoseCopyOfTheProgramsPresetsFailsKeepsTheUsersAndTheNextStartCompletesThem)
 {
     runInFreshProcess([] {
         TempFolder temp;
@@ -518,23 +519,46 @@ TEST(FPresetPool, TheSaveIntoAUserFolderNotMadeYetCopiesTheProgramsPresetsFirstO
         const IPtr<FNPath> program = temp.folder("Program");
         const IPtr<FNPath> user = temp.folder("Settings/Presets");
         auto pool = newPool();
-        bool saved = true;
+        pool->getMemoryList(u"Fades", false)->addPreset(new CmString("soft"), u"Soft", true, -1);
+        bool saved = false;
         {
             testing::FileSizeLimit full(16 * 1024);
             ASSERT_TRUE(full.isSet());
             saved = pool->saveIntoUserFolder(program.get(), user.get());
         }
-        EXPECT_FALSE(saved);
-        EXPECT_FALSE(temp.exists("Settings/Presets"));
+        EXPECT_TRUE(saved);
+        EXPECT_NE(temp.read("Settings/Presets/RAMPresets.xml").find("Soft"), std::string::npos);
+        EXPECT_TRUE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+        EXPECT_FALSE(temp.exists("Settings/Presets/Drum Loops/Break.xml"));
+        temp.makeFolder("Settings/Presets/Drum Loops");
+        temp.write("Settings/Presets/Drum Loops/Fill.xml", "<Drum_LoopsPreset>mine</Drum_LoopsPreset>");
 
-        EXPECT_TRUE(pool->saveIntoUserFolder(program.get(), user.get()));
+        EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
         EXPECT_TRUE(temp.read("Settings/Presets/Drum Loops/Break.xml") == std::string(64 * 1024, 'b'));
-        EXPECT_EQ(temp.read("Settings/Presets/Drum Loops/Fill.xml"), "<Drum_LoopsPreset/>");
+        EXPECT_EQ(temp.read("Settings/Presets/Drum Loops/Fill.xml"), "<Drum_LoopsPreset>mine</Drum_LoopsPreset>");
+        EXPECT_FALSE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
 
-        ASSERT_EQ(::unlink(temp.native("Settings/Presets/Drum Loops/Fill.xml").c_str()), 0);
+        ASSERT_EQ(::unlink(temp.native("Settings/Presets/Drum Loops/Break.xml").c_str()), 0);
+        EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
         EXPECT_TRUE(pool->saveIntoUserFolder(program.get(), user.get()));
-        EXPECT_FALSE(temp.exists("Settings/Presets/Drum Loops/Fill.xml")) << "a user folder is not copied into again";
+        EXPECT_FALSE(temp.exists("Settings/Presets/Drum Loops/Break.xml")) << "a whole user folder is not copied into";
     });
+}
+
+// Where the save can make neither the whole copy nor the marked folder (the settings folder's name
+// taken by a file), it writes nothing.
+TEST(FPresetPool, ASaveThatCanMarkNoIncompleteUserFolderWritesNothing)
+{
+    TempFolder temp;
+    temp.makeFolder("Program");
+    temp.write("Program/Break.xml", "<Presets/>");
+    temp.write("Settings", "not a folder");
+    const IPtr<FNPath> program = temp.folder("Program");
+    const IPtr<FNPath> user = temp.folder("Settings/Presets");
+    auto pool = newPool();
+    pool->getMemoryList(u"Fades", false)->addPreset(new CmString("soft"), u"Soft", true, -1);
+    EXPECT_FALSE(pool->saveIntoUserFolder(program.get(), user.get()));
+    EXPECT_EQ(temp.read("Settings"), "not a folder");
 }
 
 class FolderListTest : public ::testing::Test

@@ -785,8 +785,8 @@ bool FPresetPool::completeUserFolder(const FNPath& program, const FNPath& user)
     std::error_code error;
     if (!std::filesystem::exists(mark, error))
         return true;
-    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing,
-                          error);
+    const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing;
+    std::filesystem::copy(from, to, options, error);
     return !error && std::filesystem::remove(mark, error);
 }
 

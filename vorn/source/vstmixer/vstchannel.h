@@ -518,9 +518,10 @@ public:
     // What a restore takes: a project load everything; a preset all but "Name", "Solo",
     // "SoloFlag", "IDString" and "Tag", the mute as an edit; settings (the mixer settings file and
     // the channel clipboard) as a preset without a bus channel's bus (its name, ports and child
-    // busses); the partial restore as settings without the foldbacks. Settings and the partial restore empty the insert rack
-    // first, so that it holds the stored inserts alone. (Every restore here is a whole one:
-    // the restore of a device's state for undo, which leaves out more, does not exist.)
+    // busses); the partial restore as settings without the foldbacks. Settings and the partial
+    // restore empty the insert rack first, so that it holds the stored inserts alone. (Every
+    // restore here is a whole one: the restore of a device's state for undo, which leaves out
+    // more, does not exist.)
     enum RestoreMode : int32_t
     {
         kRestoreProject = 0,

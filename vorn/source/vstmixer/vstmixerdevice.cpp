@@ -486,7 +486,8 @@ void VSTMixerDevice::makeUniqueNameExcept(String& name, int32_t busKind, const V
 void VSTMixerDevice::makeUniqueBusName(String& name, const VSTChannel& channel) const
 {
     if (channel.getKind() == kChannelInput && channel.isTypeOf("VSTInputChannel"))
-        makeUniqueNameExcept(name, kVstBusDeviceInput, nullptr, static_cast<const VSTInputChannel&>(channel).getInputBus());
+        makeUniqueNameExcept(name, kVstBusDeviceInput, nullptr,
+                             static_cast<const VSTInputChannel&>(channel).getInputBus());
     else if (channel.getKind() == kChannelOutput && channel.isTypeOf("VSTOutputChannel"))
         makeUniqueNameExcept(name, kVstBusOutputChannel, nullptr,
                              static_cast<const VSTOutputChannel&>(channel).getMainBus());

@@ -402,8 +402,9 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
                 break;
             for (const std::string& key : damaged) {
                 String line;
-                line.printf16(UTranslator::translateText(u"The value \"%s\" of the channel \"%s\" could not be read and was reset."),
-                              String(key.c_str()).text16(), String(channel->getName()).text16());
+                line.printf16(
+                    UTranslator::translateText(u"The value \"%s\" of the channel \"%s\" could not be read and was reset."),
+                    String(key.c_str()).text16(), String(channel->getName()).text16());
                 ULoadReport::instance().addLine(line);
             }
             if (kind == kChannelInput) {

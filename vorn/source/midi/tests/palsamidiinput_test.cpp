@@ -2,8 +2,8 @@
 // MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
 // register, go and come back to the ports connected to them, clients of one name told apart,
 // ports whose announcements a burst or an overflow lost, a port changed while notes sound on it,
-// keys held on a source that goes or as the ports close, input lost to an overflow, hold pedals left down, closing while input
-// arrives, ports whose threads cannot be made and ports started at the open-file limit.
+// keys held on a source that goes or as the ports close, input lost to an overflow, hold pedals
+// left down, closing while input arrives, ports whose threads cannot be made and ports started at the open-file limit.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"

@@ -583,7 +583,8 @@ TEST_F(VSTChannelStateTest, ABadValueInAChannelRecordLosesOnlyItself)
             EXPECT_EQ(output(1)->getMeterSelectValue()->getInt(), 2);
         }
         ASSERT_EQ(ULoadReport::instance().getLines().size(), 1u);
-        EXPECT_NE(std::string(ULoadReport::instance().getLines()[0].text8()).find("could not be read"), std::string::npos);
+        const std::string line(ULoadReport::instance().getLines()[0].text8());
+        EXPECT_NE(line.find("could not be read"), std::string::npos);
         // The channels are set up again for the next case.
         mixer->removeAllChannels();
         ASSERT_NO_FATAL_FAILURE(setUpChannels());

@@ -382,7 +382,8 @@ TEST_F(VSTMixerSettingsFileTest, AnOlderChunkBeyondTheChannelsIsIgnoredAndOneOfA
     const int32_t audio = kChannelAudio;
     writeFile(path, withOlderChunk(good, chunks[0].offset, &audio));
     EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
-    EXPECT_EQ(text(message), u"Cannot load settings of a channel \"Audio\" into a channel \"A\": Channel Type Mismatch.");
+    EXPECT_EQ(text(message),
+              u"Cannot load settings of a channel \"Audio\" into a channel \"A\": Channel Type Mismatch.");
     EXPECT_NEAR(output(1)->getVolume(), 1.0f, kVolumeTolerance);
 }
 

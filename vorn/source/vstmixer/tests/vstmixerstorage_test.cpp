@@ -181,8 +181,10 @@ TEST_F(VSTMixerStorageTest, RestoredBusChannelsHaveTheChildBussesOfTheirSpeakers
         SCOPED_TRACE(restored[i]->getDeviceNodeName());
         EXPECT_EQ(childNames(restored[i]), made[i]);
         const VstOpBus* routing = restored[i]->getRoutingBus();
-        for (int32_t c = 0; c < routing->countChildBusses(); ++c)
-            EXPECT_EQ(mixer->getBusCollection()->findBus(routing->getChildBus(c)->getBusUid()), routing->getChildBus(c));
+        for (int32_t c = 0; c < routing->countChildBusses(); ++c) {
+            const VstOpBus* child = routing->getChildBus(c);
+            EXPECT_EQ(mixer->getBusCollection()->findBus(child->getBusUid()), child);
+        }
     }
 }
 

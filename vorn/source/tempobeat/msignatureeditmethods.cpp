@@ -247,6 +247,17 @@ private:
     mutable std::vector<std::pair<MEvent*, TTimeDomain>> found_;
 };
 
+// Accepts every event but one (not owned).
+class OtherThan : public MEventFilter
+{
+public:
+    explicit OtherThan(const MEvent* excluded) : excluded_(excluded) {}
+    bool accept(MEvent* event) const override { return event != excluded_; }
+
+private:
+    const MEvent* excluded_;
+};
+
 } // namespace
 
 MSignatureTrackEditMethods& MSignatureTrackEditMethods::instance()
@@ -606,8 +617,11 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
     const MContext rootContext(root);
     const MContext ownContext(rootContext, this);
     const MusicalTracks musical(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
-    // Every track but this one: the track list, then the global tracks outside it.
+    // Every track but this one, which takes the bars by its own operation below, listed or not:
+    // the track list, then the global tracks outside it.
+    const OtherThan others(this);
     const auto overOtherTracks = [&](MTrackAction& action) {
+        action.setFilter(&others);
         action.runOver(root);
         for (MTrackEvent* global : root->getGlobalTracks())
             if (global != this && !global->getParentNode())
@@ -625,8 +639,14 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
                                  false, false);
         const MCountingInTicksFilter inTicks(true, tempo, this);
         const MCountingInTicksFilter inSeconds(false, tempo, this);
-        action.setFilter(&inTicks);
-        linear.setFilter(&inSeconds);
+        MEventMacroFilter otherInTicks;
+        otherInTicks.add(&inTicks);
+        otherInTicks.add(&others);
+        MEventMacroFilter otherInSeconds;
+        otherInSeconds.add(&inSeconds);
+        otherInSeconds.add(&others);
+        action.setFilter(&otherInTicks);
+        linear.setFilter(&otherInSeconds);
         action.runOver(root);
         linear.runOver(root);
         for (MTrackEvent* global : root->getGlobalTracks())

@@ -511,6 +511,30 @@ TEST(MSignatureTrackEvent, DeleteBarsKeepsTheSignatureThatFollowed)
                    {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}});
 }
 
+// A signature track among the listed tracks takes inserted and deleted bars once, as one outside
+// the list does: the walk over the other tracks leaves it to its own bar operation.
+TEST(MSignatureTrackEvent, BarsGoIntoAListedSignatureTrackOnce)
+{
+    struct Case
+    {
+        int32_t mode;
+        std::vector<Sig> after;
+    };
+    const std::vector<Case> cases = {
+        {MSignatureTrackEvent::kInsertBars, {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}, {7, 3, 4}, {10, 4, 4}}},
+        {MSignatureTrackEvent::kDeleteBars, {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SignatureProject p({{5, 3, 4}, {8, 4, 4}});
+        MTrackEvent* signature = p.signature();
+        signature->addRef();
+        ASSERT_TRUE(p.root()->getListNode()->addEvent(signature));
+        ASSERT_TRUE(p.signature()->processBars(5, 2, c.mode, 3, 4));
+        EXPECT_EQ(sigsOf(*p.signature()), c.after);
+    }
+}
+
 // Musical content after deleted bars moves by their ticks, as the tempo points do, whatever the
 // tempo after them: bar 3 of 4/4 (ticks 3840 to 5760) deleted from maps that change tempo at,
 // after or inside it brings an event on bar 5 to bar 4, and one of bar 7 beat 2 to bar 6 beat 2.

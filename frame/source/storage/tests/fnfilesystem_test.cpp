@@ -416,9 +416,9 @@ TEST(FNFileSystem, ASaveIsRefusedWhereTheUserMayNotWriteTheFile)
     }
 }
 
-// Run as another user than the file's owner: a save over the owner's 0644 file in a folder open
-// to all fails with the read-only error.
-int saveOverAnotherUsersFile(const std::string& file)
+// Run as another user than the file's owner: 0 when the save was refused with the read-only
+// error, 1 when it replaced the file, 2 when the user could not be taken, 3 for another error.
+int saveAsNobody(const std::string& file)
 {
     const uid_t nobody = 65534;
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
@@ -427,12 +427,11 @@ int saveOverAnotherUsersFile(const std::string& file)
     text.assignUtf8(file.c_str());
     int32_t error = 0;
     FStream* stream = files().createStream(IPtr<FNPath>::adopt(new FNPath(text, kFile)), kStreamWrite, &error);
-    if (stream) {
-        stream->writeRaw("new", 3);
-        files().closeStream(stream);
-        return 1;
-    }
-    return error == EROFS ? 0 : 3;
+    if (!stream)
+        return error == EROFS ? 0 : 3;
+    stream->writeRaw("new", 3);
+    files().closeStream(stream);
+    return 1;
 }
 
 TEST(FNFileSystem, ASaveOverAnotherUsersFileIsRefusedAsReadOnly)
@@ -446,7 +445,7 @@ TEST(FNFileSystem, ASaveOverAnotherUsersFileIsRefusedAsReadOnly)
     std::ofstream(file) << "old";
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(pattern.c_str(), 0777), 0);
-    EXPECT_EXIT(std::exit(saveOverAnotherUsersFile(file)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(saveAsNobody(file)), ::testing::ExitedWithCode(0), "");
     std::ifstream kept(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
     std::error_code ignored;
@@ -470,24 +469,6 @@ bool giveNobodyAccessList(const std::string& file, uint16_t nobody, uint16_t oth
     entry(list, 0x10, 6, UINT32_MAX);
     entry(list, 0x20, others, UINT32_MAX);
     return ::setxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
-}
-
-// Run as another user than the file's owner: 0 when the save was refused with the read-only
-// error, 1 when it replaced the file, 2 when the user could not be taken, 3 for another error.
-int saveAsNobody(const std::string& file)
-{
-    const uid_t nobody = 65534;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-        return 2;
-    String text;
-    text.assignUtf8(file.c_str());
-    int32_t error = 0;
-    FStream* stream = files().createStream(IPtr<FNPath>::adopt(new FNPath(text, kFile)), kStreamWrite, &error);
-    if (!stream)
-        return error == EROFS ? 0 : 3;
-    stream->writeRaw("new", 3);
-    files().closeStream(stream);
-    return 1;
 }
 
 // The file's access list decides as the system does, whatever its mode shows: an entry of the

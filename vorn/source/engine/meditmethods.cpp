@@ -497,8 +497,12 @@ bool MEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, c
     const double length = range.seconds.end - s;
     if (length <= 0.0)
         return false;
-    const bool linear = ctx.getDomain().getKind() != kTimeTicks;
-    const double ticks = linear ? 0.0 : range.ticks.end - range.ticks.start;
+    // Musical children move by the range's own units: ticks, or whole bars in a list counting in
+    // bars, whose seconds would count with the tempo the range lies in, not the one they play at.
+    const bool linear = !ctx.getDomain().isMusical();
+    const double units = linear                                     ? 0.0
+                         : ctx.getDomain().getKind() == kTimeBars ? range.bars.end - range.bars.start
+                                                                  : range.ticks.end - range.ticks.start;
     const double localInserted = localLength ? ctx.absoluteToLocal(s + length) - ctx.absoluteToLocal(s) : 0.0;
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
@@ -524,7 +528,7 @@ bool MEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, c
                 return true;
             double start = event->getStart() + localInserted;
             if (!localLength)
-                start = linear ? ctx.absoluteToLocal(a + length) : event->getStart() + ticks;
+                start = linear ? ctx.absoluteToLocal(a + length) : event->getStart() + units;
             preparer.addCommand(new MMoveInsideCommand(event, node, start, event->getPriority()));
         }
     }
@@ -538,9 +542,9 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
         return false;
     const double f = x + length;
     const double localRemoved = ctx.absoluteToLocal(f) - ctx.absoluteToLocal(x);
-    // Musical children after the cut move by its ticks, as the tempo points do: their seconds
-    // less the length would count with the tempo inside the cut, not the one they play at.
-    const bool musical = ctx.getDomain().getKind() == kTimeTicks;
+    // Musical children after the cut move by its ticks or bars, as the tempo points do: their
+    // seconds less the length would count with the tempo inside the cut, not the one they play at.
+    const bool musical = ctx.getDomain().isMusical();
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
         if (!event->canDelete())

@@ -51,7 +51,7 @@ bool MTrackAction::runOver(MDataNode* node, const MContext& context)
 bool MCountingInTicksFilter::accept(MEvent* event) const
 {
     const MListNode* node = event->getListNode();
-    const bool ticks = event == tempo_ || event == signature_ || !node || node->getDomain().getKind() == kTimeTicks;
+    const bool ticks = event == tempo_ || event == signature_ || !node || node->getDomain().isMusical();
     return ticks == inTicks_;
 }
 

@@ -97,7 +97,7 @@ private:
 };
 
 // Accepts the tracks that take inserted time by its ticks, or the others, which take it by its
-// seconds: a track whose content counts in ticks, one without content, and the tempo and
+// seconds: a track whose content counts in ticks or bars, one without content, and the tempo and
 // signature tracks (not owned), whose events lie in a node counting in seconds while they turn
 // a range into ticks and bars themselves.
 class MCountingInTicksFilter : public MEventFilter

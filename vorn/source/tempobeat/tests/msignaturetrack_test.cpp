@@ -649,6 +649,43 @@ TEST(MSignatureTrackEvent, InsertedBarsMoveTheOwnMarkerTrackByItsDomain)
     }
 }
 
+// Inserted and deleted bars move a track counting in bars by their bars, whatever the tempo:
+// two bars at bar 3 before a change from 120 to 60 BPM on bar 4 put an event from bar 4.5 on
+// bar 6.5, and deleting them brings it back; undo and redo take the event between its places.
+TEST(MSignatureTrackEvent, InsertedBarsMoveATrackCountingInBarsByTheirBars)
+{
+    struct Case
+    {
+        int32_t mode;
+        double from;
+        double to;
+    };
+    const Case cases[] = {
+        {MSignatureTrackEvent::kInsertBars, 4.5, 6.5},
+        {MSignatureTrackEvent::kInsertBars, 4.0, 6.0},
+        {MSignatureTrackEvent::kInsertBars, 7.0, 9.0},
+        {MSignatureTrackEvent::kDeleteBars, 6.5, 4.5},
+        {MSignatureTrackEvent::kDeleteBars, 9.0, 7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.from * 10);
+        SignatureProject p;
+        MRoot* root = p.root();
+        MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+        ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(5760.0, 60.0f, MTempoEvent::kJump)));
+        tempo->updateSecondsCache();
+        MListNode* node = p.project.trackNode();
+        node->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars));
+        ASSERT_TRUE(node->addEvent(test::makeLeaf(c.from)));
+        ASSERT_TRUE(p.signature()->processBars(3, 2, c.mode, 4, 4));
+        EXPECT_NEAR(node->eventAt(0)->getStart(), c.to, 1e-9);
+        ASSERT_TRUE(p.history()->undo());
+        EXPECT_NEAR(node->eventAt(0)->getStart(), c.from, 1e-9);
+        ASSERT_TRUE(p.history()->redo());
+        EXPECT_NEAR(node->eventAt(0)->getStart(), c.to, 1e-9);
+    }
+}
+
 // Inserted bars move a listed tempo track's points by their ticks, as the musical content, though
 // its points lie in a node counting in seconds: two bars at bar 3 before a change from 120 to 60
 // BPM on bar 4 put the change from tick 5760 on tick 9600.

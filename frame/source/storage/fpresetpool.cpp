@@ -781,13 +781,41 @@ bool FPresetPool::completeUserFolder(const FNPath& program, const FNPath& user)
     char to[FNFileSystem::kNativeTextSize];
     if (!FNFileSystem::getNativeText(program, from) || !FNFileSystem::getNativeText(user, to))
         return false;
-    const std::filesystem::path mark = std::filesystem::path(to) / kIncompleteMark;
+    const std::filesystem::path source(from);
+    const std::filesystem::path target(to);
+    const std::filesystem::path mark = target / kIncompleteMark;
     std::error_code error;
     if (!std::filesystem::exists(mark, error))
         return true;
-    const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing;
-    std::filesystem::copy(from, to, options, error);
-    return !error && std::filesystem::remove(mark, error);
+    // Entry by entry, on past one that fails, each file copied beside its place and renamed into
+    // it whole, so that a copy cut short leaves no part of a preset for a later start to keep.
+    bool whole = true;
+    std::filesystem::recursive_directory_iterator entry(source, error);
+    if (error)
+        return false;
+    for (const std::filesystem::recursive_directory_iterator end; entry != end; entry.increment(error)) {
+        const std::filesystem::path place = target / std::filesystem::relative(entry->path(), source, error);
+        if (error) {
+            whole = false;
+            continue;
+        }
+        if (entry->is_directory(error)) {
+            std::filesystem::create_directory(place, error);
+            whole = whole && !error;
+            continue;
+        }
+        if (std::filesystem::exists(place, error))
+            continue;
+        std::filesystem::path staged = place;
+        staged += ".copying-" + std::to_string(::getpid());
+        const auto replace = std::filesystem::copy_options::overwrite_existing;
+        if (!std::filesystem::copy_file(entry->path(), staged, replace, error) ||
+            ::rename(staged.c_str(), place.c_str()) != 0) {
+            std::filesystem::remove(staged, error);
+            whole = false;
+        }
+    }
+    return whole && !error && std::filesystem::remove(mark, error);
 }
 
 void FPresetPool::saveUserPresets()

@@ -545,6 +545,44 @@ TEST(FPresetPool, ASaveWhoseCopyOfTheProgramsPresetsFailsKeepsTheUsersAndTheNext
     });
 }
 
+// A completion that cannot copy one preset copies the others and leaves no part of that one; the
+// mark stays for the next start, which brings it.
+TEST(FPresetPool, ACompletionGoesOnPastAPresetItCannotCopy)
+{
+    runInFreshProcess([] {
+        TempFolder temp;
+        temp.makeFolder("Program");
+        temp.makeFolder("Program/Drum Loops");
+        temp.write("Program/Drum Loops/Break.xml", std::string(64 * 1024, 'b'));
+        for (const char* name : {"A.xml", "C.xml", "E.xml", "G.xml"})
+            temp.write(std::string("Program/Drum Loops/") + name, name);
+        temp.makeFolder("Settings");
+        temp.makeFolder("Settings/Presets");
+        temp.write(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark, "");
+        const IPtr<FNPath> program = temp.folder("Program");
+        const IPtr<FNPath> user = temp.folder("Settings/Presets");
+        bool completed = true;
+        {
+            testing::FileSizeLimit full(16 * 1024);
+            ASSERT_TRUE(full.isSet());
+            completed = FPresetPool::completeUserFolder(*program, *user);
+        }
+        EXPECT_FALSE(completed);
+        for (const char* name : {"A.xml", "C.xml", "E.xml", "G.xml"})
+            EXPECT_EQ(temp.read(std::string("Settings/Presets/Drum Loops/") + name), name);
+        EXPECT_FALSE(temp.exists("Settings/Presets/Drum Loops/Break.xml"));
+        std::vector<std::string> names;
+        for (const auto& file : std::filesystem::directory_iterator(temp.native("Settings/Presets/Drum Loops")))
+            names.push_back(file.path().filename().string());
+        EXPECT_EQ(names.size(), 4u) << "no staged copy is left";
+        EXPECT_TRUE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+
+        EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
+        EXPECT_TRUE(temp.read("Settings/Presets/Drum Loops/Break.xml") == std::string(64 * 1024, 'b'));
+        EXPECT_FALSE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+    });
+}
+
 // Where the save can make neither the whole copy nor the marked folder (the settings folder's name
 // taken by a file), it writes nothing.
 TEST(FPresetPool, ASaveThatCanMarkNoIncompleteUserFolderWritesNothing)

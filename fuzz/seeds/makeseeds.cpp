@@ -1418,6 +1418,29 @@ void mixerLegacySeeds()
     save("mixersettings", "legacy-archive", out);
 }
 
+// A project's mixer state as binary attributes: an input, the stereo output and two audio
+// channels, one of them changed.
+void mixerStateSeeds()
+{
+    auto* mixer = new VSTMixerDevice();
+    mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->createChannel(nullptr, kChannelAudio)->setVolume(0.5f);
+    mixer->createChannel(nullptr, kChannelAudio)->setMute(true);
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    const bool stored = mixer->store(*set);
+    mixer->release();
+    if (!stored) {
+        std::fprintf(stderr, "the sample mixer state does not store\n");
+        ++gFailures;
+        return;
+    }
+    IPtr<FMemoryStream> stream = newStream();
+    FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+    archive.writeAttributes(*set);
+    save("mixersettings", "project-state", bytesOf(*stream));
+}
+
 // HTTP answers as servers send them; the program has no server, so they are written here.
 void httpSeeds()
 {
@@ -1981,6 +2004,7 @@ int main(int argc, char** argv)
     tipFileSeeds();
     mixerSettingsSeeds();
     mixerLegacySeeds();
+    mixerStateSeeds();
     httpSeeds();
     audioFileSeeds();
     audioFileVariantSeeds();

@@ -658,6 +658,10 @@ bool PSequencerApplication::canCloseDocument(GDocument& document)
         reportProjectFailure(String(UTranslator::translateText(u"The project could not be closed.")));
         return false;
     }
+    // Nothing plays on while a project closes: the project active next would take over the
+    // playback, and a recording would go on into the closed project's files.
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isPlaying() && transport->stop())
+        transport->waitForCommands();
     return GApplication::canCloseDocument(document);
 }
 

@@ -409,6 +409,9 @@ bool PArrangement::activate()
 
 bool PArrangement::deactivate()
 {
+    // The display format, frame rate and record size the user chose while the project was
+    // active are its own: the next project's setup replaces them on the transport and device.
+    takeTransportState();
     // The device changes are process-wide: the project they were made in keeps them as its own.
     if (PStudio* studio = PStudio::instance(); studio && studio->isModified())
         setModified();
@@ -439,8 +442,15 @@ UWindow* PArrangement::openMainWindow(int32_t mode)
 
 bool PArrangement::captureTransportState() const
 {
-    if (!setup_ || !isActiveProject(root_))
-        return true;
+    if (isActiveProject(root_))
+        takeTransportState();
+    return true;
+}
+
+void PArrangement::takeTransportState() const
+{
+    if (!setup_ || !root_)
+        return;
     if (TGTransport* transport = TGTransport::instance()) {
         setup_->setFrameType(transport->getFrameRateKind());
         setup_->setTimeType(transport->getDisplayDomain().getKind());
@@ -448,7 +458,6 @@ bool PArrangement::captureTransportState() const
     takeRootLength(*setup_, *root_);
     if (PAudioDevice* device = findStudioAudioDevice())
         setup_->setSampleSize(device->getRecordBitDepth());
-    return true;
 }
 
 double PArrangement::getSampleRate() const

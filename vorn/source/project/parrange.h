@@ -175,8 +175,10 @@ public:
     // them), its context becomes the root and its layout change is cleared; then the setup is
     // applied to the engine and transport (applyAudioSetup). True.
     bool activate() override;
-    // The project stops being the active one: a layout change of the window manager marks the
-    // document modified, the workspaces are collected and the context is cleared. True.
+    // The project stops being the active one: its setup takes the transport's and the audio
+    // device's state as captureTransportState does, a layout change of the window manager marks
+    // the document modified, the workspaces are collected and the context is cleared. Called
+    // once the project list no longer names it the active one. True.
     bool deactivate() override;
     bool hasContent() override { return root_ != nullptr; }
     // The first "ProjectWindow" view component registered for the class; null with a nonzero
@@ -211,6 +213,9 @@ protected:
 private:
     // The root's back-references, the project list and an unmodified state after reading.
     void attachReadRoot();
+    // captureTransportState without asking whether the project is the active one, for its
+    // deactivation, which runs once the list has let go of it.
+    void takeTransportState() const;
     // The messages "CreateAutomation" and "GetFreezeParams".
     int64_t createAutomation(FMessage& message);
     int64_t answerFreezeParams(FMessage& message);

@@ -66,6 +66,7 @@
 #include "storage/fnpath.h"
 #include "storage/fpresetpool.h"
 #include "storage/friffarchive.h"
+#include "transport/irecord.h"
 #include "transport/tgtransport.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocesstimer.h"
@@ -257,6 +258,42 @@ TEST_F(ProgramProjects, ClosingTheActiveProjectMakesTheOneActiveBeforeItTheActiv
     EXPECT_EQ(application->getActiveDocument(), nullptr);
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
     EXPECT_TRUE(start->isOpen());
+}
+
+// A recorder of the transport that counts the takes it was told to end.
+struct TakeCounter : IRecord
+{
+    void startRecord() override {}
+    void stopRecord() override { ++stopped; }
+    int32_t stopped = 0;
+};
+
+// A project closed while the transport plays or records stops it first: the project active next
+// does not go on playing in its place, nor does the take go on.
+TEST_F(ProgramProjects, ClosingTheActiveProjectWhileItRecordsStopsTheTransport)
+{
+    IPtr<desktoptest::TestWindow> start =
+        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
+    ASSERT_TRUE(start->open());
+    IPtr<PArrangement> first(newProject());
+    IPtr<PArrangement> second(newProject());
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->isPlaying());
+    TakeCounter takes;
+    ASSERT_TRUE(transport->addRecord(&takes));
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), first.get());
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_FALSE(transport->isPlaying()) << "the project left open does not play";
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 1) << "the take ended with its project";
+    EXPECT_TRUE(transport->removeRecord(&takes));
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
 }
 
 TEST_F(ProgramProjects, OpeningTheFileOfAnOpenProjectMakesThatProjectTheActiveOne)

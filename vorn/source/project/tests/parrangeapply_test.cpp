@@ -254,6 +254,28 @@ TEST_F(ApplySetup, ActivatingAProjectAppliesItsSetup)
     EXPECT_EQ(audio->engineRate, 44100.0);
 }
 
+// The display format the user picks on the transport belongs to the project active then: it is
+// in that project's setup once another project is the active one, and comes back with it.
+TEST_F(ApplySetup, TheDisplayFormatPickedInAProjectStaysWithItWhileAnotherIsActive)
+{
+    setup().setTimeType(kTimeSamples);
+    ASSERT_TRUE(project->applySetup(false, false));
+    ASSERT_EQ(transport->getDisplayDomain().getKind(), kTimeSamples);
+    device->findValue(TransportDevice::kTimeFormat)->editInt(kTimeSeconds);
+    ASSERT_EQ(transport->getDisplayDomain().getKind(), kTimeSeconds);
+
+    IPtr<PArrangement> other = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    other->getSetup()->setTimeType(kTimeSamples);
+    ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSamples) << "the other project's format";
+    EXPECT_EQ(setup().getTimeType(), kTimeSeconds) << "what a save of the inactive project writes";
+    EXPECT_EQ(other->getSetup()->getTimeType(), kTimeSamples);
+
+    ASSERT_TRUE(projects.get()->setActiveRoot(root));
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSeconds) << "the format picked in this project";
+    EXPECT_EQ(other->getSetup()->getTimeType(), kTimeSamples);
+}
+
 TEST_F(ApplySetup, AFullApplyAsksAboutChangedOffsetsAndTakesTheRootsLength)
 {
     MMidiNote* note = addNote(1920.0);

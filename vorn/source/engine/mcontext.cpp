@@ -360,6 +360,17 @@ int64_t MContext::ticksToBar(double t) const
     return signature->barInfo(double(std::llround(t)), info) ? info.barIndex : 0;
 }
 
+double MContext::ticksToBarPosition(double t) const
+{
+    MRoot* project = projectOf(root_);
+    ISignatureTrack* signature = project ? project->getSignatureTrack() : nullptr;
+    BarInfo info;
+    if (!signature || !std::isfinite(t) || !signature->barInfo(t, info))
+        return 0.0;
+    const double length = double(info.barEnd - info.barStart);
+    return double(info.barIndex) + (length > 0.0 ? (t - double(info.barStart)) / length : 0.0);
+}
+
 namespace {
 
 // The musical domain of the project the root belongs to; false without its two tracks.

@@ -119,6 +119,8 @@ public:
     double secondsToTicks(double seconds) const;
     double ticksToSeconds(double ticks) const;
     int64_t ticksToBar(double ticks) const;
+    // The bar index with the part of its bar the tick lies in: 2.5 halfway through bar index 2.
+    double ticksToBarPosition(double ticks) const;
     double localToTicks(double x) const;
     double ticksToLocal(double ticks) const;
 

@@ -497,12 +497,16 @@ bool MEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, c
     const double length = range.seconds.end - s;
     if (length <= 0.0)
         return false;
-    // Musical children move by the range's own units: ticks, or whole bars in a list counting in
-    // bars, whose seconds would count with the tempo the range lies in, not the one they play at.
+    // Musical children move by the range's own units: ticks, or its length in bars in a list
+    // counting in bars, whose seconds would count with the tempo the range lies in, not the one
+    // they play at. The triple's bars are the whole bars the range touches, so the length takes
+    // the parts of bars from the map in force, where the caller does not know it better.
     const bool linear = !ctx.getDomain().isMusical();
-    const double units = linear                                     ? 0.0
-                         : ctx.getDomain().getKind() == kTimeBars ? range.bars.end - range.bars.start
-                                                                  : range.ticks.end - range.ticks.start;
+    const double units = linear ? 0.0
+                         : ctx.getDomain().getKind() == kTimeBars
+                             ? range.barLength.value_or(ctx.ticksToBarPosition(range.ticks.end) -
+                                                        ctx.ticksToBarPosition(range.ticks.start))
+                             : range.ticks.end - range.ticks.start;
     const double localInserted = localLength ? ctx.absoluteToLocal(s + length) - ctx.absoluteToLocal(s) : 0.0;
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
@@ -541,10 +545,15 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
     if (length <= 0.0)
         return false;
     const double f = x + length;
-    const double localRemoved = ctx.absoluteToLocal(f) - ctx.absoluteToLocal(x);
     // Musical children after the cut move by its ticks or bars, as the tempo points do: their
     // seconds less the length would count with the tempo inside the cut, not the one they play at.
+    // A list counting in bars takes the cut's length in bars with the parts of bars: its local
+    // positions of the borders are the whole bars they lie in.
     const bool musical = ctx.getDomain().isMusical();
+    const double localRemoved =
+        musical && !localLength && ctx.getDomain().getKind() == kTimeBars
+            ? ctx.ticksToBarPosition(ctx.secondsToTicks(f)) - ctx.ticksToBarPosition(ctx.secondsToTicks(x))
+            : ctx.absoluteToLocal(f) - ctx.absoluteToLocal(x);
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
         if (!event->canDelete())

@@ -7,6 +7,7 @@
 #include "transport/ttime.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -37,6 +38,9 @@ struct MRangeTriple
     MRange ticks;
     MRange seconds;
     MRange bars;
+    // The range's own length in bars where the map in force does not measure it, as bars of
+    // another signature than the one they go into; unset, insertTime measures it by the map.
+    std::optional<double> barLength;
 };
 
 // Asked for the project actions that no track list or editor handles itself.

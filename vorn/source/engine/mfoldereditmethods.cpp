@@ -261,6 +261,8 @@ bool MFolderEditMethods::insertTime(MCommandPreparer& preparer, const MContext& 
         return false;
     MInsertTimeAction action(preparer, range.seconds.start, range.seconds.end - range.seconds.start, checkOnly,
                              localLength);
+    if (range.barLength)
+        action.setBars(*range.barLength);
     return action.runOver(folderContext->getContainer()->getListNode(), *folderContext);
 }
 

@@ -55,9 +55,16 @@ bool MCountingInTicksFilter::accept(MEvent* event) const
     return ticks == inTicks_;
 }
 
+bool MCountingInBarsFilter::accept(MEvent* event) const
+{
+    const MListNode* node = event->getListNode();
+    return node && node->getDomain().getKind() == kTimeBars;
+}
+
 bool MInsertTimeAction::run(const MContext& trackContext)
 {
-    const MRangeTriple range = MRangeTriple::fromSeconds(&trackContext, start_, start_ + length_);
+    MRangeTriple range = MRangeTriple::fromSeconds(&trackContext, start_, start_ + length_);
+    range.barLength = bars_;
     return trackContext.getContainer()->getEditMethods().insertTime(preparer_, trackContext, range, checkOnly_, mode_,
                                                                     nullptr);
 }

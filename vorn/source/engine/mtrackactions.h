@@ -1,12 +1,15 @@
 // MTrackAction, the traversal task that runs one range edit of the edit methods on every track
 // of a project or folder, its insert-time, delete-time, delete-range, split and domain-switch
-// actions, MCountingInTicksFilter, which parts the tracks by how they take inserted time, and
-// MNegateFilter, the filter that turns another one round.
+// actions, MCountingInTicksFilter, which parts the tracks by how they take inserted time,
+// MCountingInBarsFilter, which finds the tracks counting in bars, and MNegateFilter, the filter
+// that turns another one round.
 #pragma once
 
 #include "audio/edit/meventfilter.h"
 #include "engine/mtraversaltask.h"
 #include "transport/ttime.h"
+
+#include <optional>
 
 namespace vorn {
 
@@ -57,7 +60,13 @@ class MInsertTimeAction : public MTrackAction
 {
 public:
     using MTrackAction::MTrackAction;
+    // The inserted length in bars where the map in force does not measure it: bars of another
+    // signature than the one they go into. Unset, each track measures the range by the map.
+    void setBars(double bars) { bars_ = bars; }
     bool run(const MContext& trackContext) override;
+
+private:
+    std::optional<double> bars_;
 };
 
 // Deletes the range's time and closes the gap; the mode measures it locally per track.
@@ -113,6 +122,13 @@ private:
     bool inTicks_;
     const MEvent* tempo_;
     const MEvent* signature_;
+};
+
+// Accepts the tracks whose content counts in bars.
+class MCountingInBarsFilter : public MEventFilter
+{
+public:
+    bool accept(MEvent* event) const override;
 };
 
 // Accepts an event exactly when the inner filter (not owned) exists and rejects it.

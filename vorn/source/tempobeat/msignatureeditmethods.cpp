@@ -620,11 +620,14 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
     // Every track but this one, which takes the bars by its own operation below, listed or not:
     // the track list, then the global tracks outside it.
     const OtherThan others(this);
-    const auto overOtherTracks = [&](MTrackAction& action) {
-        action.setFilter(&others);
+    const auto overOtherTracks = [&](MTrackAction& action, const MEventFilter* also) {
+        MEventMacroFilter filter;
+        filter.add(&others);
+        filter.add(also);
+        action.setFilter(&filter);
         action.runOver(root);
         for (MTrackEvent* global : root->getGlobalTracks())
-            if (global != this && !global->getParentNode())
+            if (!global->getParentNode() && filter.accept(global))
                 action.run(MContext(rootContext, global));
     };
     const char16_t* title = u"Insert Bars";
@@ -635,6 +638,8 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
         // as the musical content after them does; the map before the insertion may change
         // tempo within their length.
         MInsertTimeAction action(preparer, at, sl - at, false, false);
+        // The new bars are whole bars of their own signature; replaced bars keep their count.
+        action.setBars(mode == kInsertBars ? double(count) : 0.0);
         MInsertTimeAction linear(preparer, at, MTempoTrackEditMethods::insertedSeconds(*tempo, atTicks, l - atTicks),
                                  false, false);
         const MCountingInTicksFilter inTicks(true, tempo, this);
@@ -657,7 +662,10 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
     } else if (mode == kDeleteBars || mode == kReplaceBars) {
         const double at = mode == kDeleteBars ? sf : sl;
         MDeleteTimeAction action(preparer, at, so - at, false, false);
-        overOtherTracks(action);
+        // Bars replaced by as many shorter ones leave a track counting in bars as it is.
+        const MCountingInBarsFilter inBars;
+        const MNegateFilter notInBars(&inBars);
+        overOtherTracks(action, mode == kReplaceBars ? &notInBars : nullptr);
         MSignatureTrackEditMethods::instance().deleteBars(preparer, ownContext, at, so - at, false, &record);
         title = mode == kDeleteBars ? u"Delete Bars" : u"Replace Bars";
     } else {

@@ -253,9 +253,11 @@ public:
     // Loads such a file into the selected channels in order, or into all channels from the first
     // on. The whole file is read first: one that is no settings file, is damaged anywhere or is
     // cut short (even between two chunks, or before the writer filled its length in) changes no
-    // channel and answers false with the invalid-data text. A chunk of another kind than its
-    // channel ends the loading with the mismatch text; the channels filled before stay filled.
-    // More chunks than channels are ignored.
+    // channel and answers false with the invalid-data text. A value of a chunk's settings that
+    // the channel cannot take (VSTChannel::damagedKeys) is left out, its part as the channel had
+    // it, and named in the message; the rest reads. A chunk of another kind than its channel
+    // ends the loading with the mismatch text; the channels filled before stay filled. More
+    // chunks than channels are ignored.
     bool loadMixerSettings(const ConstString& path, bool selectedOnly, String& message);
 
     // The mixer settings operations of the "File" commands: kSaveSelectedChannels and

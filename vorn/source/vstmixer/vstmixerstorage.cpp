@@ -81,6 +81,19 @@ struct SettingsChunk
     IPtr<FAttributes> settings;
 };
 
+// Names each value left out of the channel's stored state (VSTChannel::removeDamagedKeys) in the
+// load report, with the channel: a project's mixer and a settings file read a record alike.
+void reportDamagedKeys(const std::vector<std::string>& keys, const VSTChannel& channel)
+{
+    for (const std::string& key : keys) {
+        String line;
+        line.printf16(
+            UTranslator::translateText(u"The value \"%s\" of the channel \"%s\" could not be read and was reset."),
+            String(key.c_str()).text16(), String(channel.getName()).text16());
+        ULoadReport::instance().addLine(line);
+    }
+}
+
 void setTranslated(String& message, const char16_t* key)
 {
     message = UTranslator::translateText(key);
@@ -400,13 +413,7 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
             entry->release();
             if (!restored)
                 break;
-            for (const std::string& key : damaged) {
-                String line;
-                line.printf16(
-                    UTranslator::translateText(u"The value \"%s\" of the channel \"%s\" could not be read and was reset."),
-                    String(key.c_str()).text16(), String(channel->getName()).text16());
-                ULoadReport::instance().addLine(line);
-            }
+            reportDamagedKeys(damaged, *channel);
             if (kind == kChannelInput) {
                 busses_->addBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
                 busses_->addBus(static_cast<VSTInputChannel*>(channel)->getRecorder());
@@ -497,9 +504,10 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         valid = readSettingsChunks(*stream, chunks);
         files.closeStream(stream);
     }
-    // A damaged channel record refuses the file before any channel takes anything from it.
+    // A record of no channel's kind refuses the file before any channel takes anything from it;
+    // a bad value in a record loses only itself (below).
     for (const SettingsChunk& chunk : chunks)
-        valid = valid && (!chunk.settings || VSTChannel::isRestorable(*chunk.settings, kAnyKind));
+        valid = valid && (!chunk.settings || VSTChannel::isOfKind(*chunk.settings, kAnyKind));
     // The channel of each chunk, in turn, up to the first chunk without one or of another kind
     // than its channel: found before any is filled, so that a file that cannot be applied
     // changes nothing.
@@ -541,8 +549,13 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
     }
     EngineLock lock;
     ULoadCollecting collecting;
-    for (size_t i = 0; i < targets.size(); ++i)
+    for (size_t i = 0; i < targets.size(); ++i) {
+        // A value the channel cannot take is left out and keeps what the channel has, as in a
+        // project's mixer: the rest of the settings and the other channels are read.
+        const std::vector<std::string> damaged = VSTChannel::removeDamagedKeys(*chunks[i].settings);
         targets[i]->restoreState(*chunks[i].settings, VSTChannel::kRestoreSettings);
+        reportDamagedKeys(damaged, *targets[i]);
+    }
     // The channels' warnings become the message the command shows, also behind the mismatch
     // text: the report starts empty for the next load.
     String warnings;

@@ -1413,6 +1413,22 @@ void UWindow::takeMouseForModalRun()
     desktop->setCaptureWindow(nullptr);
 }
 
+void UWindow::endDragReleasedInPopup()
+{
+    UDesktop* desktop = UDesktop::peek();
+    UWindow* captured = desktop ? desktop->getCaptureWindow() : nullptr;
+    if (!captured || captured->getMouseButtons() != 0)
+        return;
+    IPtr<UWindow> holder(captured);
+    const Point client = captured->screenToClient(OsDisplay::instance().mousePosition());
+    UController* controller = UController::instance();
+    captured->onMouseEvent(kMouseUp, UPoint(client.x, client.y), 0, controller ? controller->getModifiers() : 0);
+    // What the release left (a press still being handled answers it later) ends with it.
+    captured->loseMouse();
+    if (desktop->getCaptureWindow() == captured)
+        desktop->setCaptureWindow(nullptr);
+}
+
 void UWindow::endPressCapture()
 {
     if (!pressCapture_)

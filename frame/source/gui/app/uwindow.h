@@ -431,6 +431,11 @@ public:
     // drops the tracking view. While a press is being handled, further presses are not routed, moves are
     // dropped and releases reach the tracking view only.
     virtual void onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t modifiers);
+    // A popup's run ends: where the buttons came up during it, the window that held the mouse
+    // for a drag hears the release the popup took, so that the drag ends there rather than
+    // going on without a button held. Nothing while a button is held or nobody holds the mouse.
+    // GUI thread.
+    static void endDragReleasedInPopup();
     // Finds and keeps the hover view for the client point; true when a view has the mouse.
     bool trackHover(const UPoint& point);
     // A right click (the controller's recorded buttons 4) goes down the views as a view routes

@@ -169,7 +169,11 @@ int64_t UControl::onWheel(FMessage* message)
         return 0;
     // The value may be rebound by the reports the edit causes.
     IPtr<UValue> value(value_);
-    value->beginEdit();
+    // Edits do not nest: during a drag the step joins the drag's edit, which a begin and end of
+    // its own would close midway (ending an automation write's touch).
+    const bool ownEdit = !value->isEditing();
+    if (ownEdit)
+        value->beginEdit();
     double distance = message->getFloat("Distance");
     if (hints == 4)
         distance = -distance;
@@ -187,7 +191,8 @@ int64_t UControl::onWheel(FMessage* message)
         value->setNormalized(float(x));
         value->performEdit();
     }
-    value->endEdit(false);
+    if (ownEdit)
+        value->endEdit(false);
     return 1;
 }
 

@@ -181,10 +181,14 @@ int64_t UJoyPad::notify(FMessage* message)
         return 1;
     const double step = message->getFloat("Distance") * ((modifiers() & kShift) ? kFineWheelStep : kWheelStep);
     IPtr<UValue> keep(value);
-    value->beginEdit();
+    // During a drag the step joins the drag's edit, which edits of their own would close midway.
+    const bool ownEdit = !value->isEditing();
+    if (ownEdit)
+        value->beginEdit();
     const double position = value->getNormalized() + (vertical ? -step : step);
     value->setNormalized(float(std::clamp(position, 0.0, 1.0)));
-    value->endEdit(false);
+    if (ownEdit)
+        value->endEdit(false);
     return 1;
 }
 

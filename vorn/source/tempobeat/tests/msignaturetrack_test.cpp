@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -678,6 +679,70 @@ TEST(MSignatureTrackEvent, InsertedBarsMoveATrackCountingInBarsByTheirBars)
         node->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars));
         ASSERT_TRUE(node->addEvent(test::makeLeaf(c.from)));
         ASSERT_TRUE(p.signature()->processBars(3, 2, c.mode, 4, 4));
+        EXPECT_NEAR(node->eventAt(0)->getStart(), c.to, 1e-9);
+        ASSERT_TRUE(p.history()->undo());
+        EXPECT_NEAR(node->eventAt(0)->getStart(), c.from, 1e-9);
+        ASSERT_TRUE(p.history()->redo());
+        EXPECT_NEAR(node->eventAt(0)->getStart(), c.to, 1e-9);
+    }
+}
+
+// A track counting in bars takes inserted and deleted time by the range's own length in bars, as
+// a track counting in ticks takes its ticks: at 120 BPM in 4/4 a bar lasts 2 s, so the second to
+// the fourth beat of bar index 2 (4.5 s to 5.5 s) is half a bar, and so is a range from the third
+// beat of one bar to the second of the next; one bar of 3/4 inserted into 4/4 is one bar, though
+// its ticks make three quarters of a bar of the map before, and bars replaced by as many of
+// another length leave the later bars where they were. Undo and redo take the event back and
+// forth.
+TEST(MSignatureTrackEvent, RangeEditsMoveATrackCountingInBarsByTheRangesOwnBars)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(SignatureProject&)> edit;
+        double from;
+        double to;
+    };
+    const auto insertTime = [](double position, double length) {
+        return [=](SignatureProject& p) {
+            IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+            FUnknown* unknown = static_cast<CmObject*>(p.root());
+            return edit->insertTime(unknown, position, length) == kEditOk &&
+                   edit->commit(unknown, u"Insert Time") == kEditOk;
+        };
+    };
+    const auto deleteTime = [](double start, double end) {
+        return [=](SignatureProject& p) {
+            IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+            FUnknown* unknown = static_cast<CmObject*>(p.root());
+            return edit->deleteTime(unknown, start, end, true) == kEditOk &&
+                   edit->commit(unknown, u"Delete Time") == kEditOk;
+        };
+    };
+    const auto processBars = [](int32_t mode, int32_t count, int32_t numerator, int32_t denominator) {
+        return [=](SignatureProject& p) {
+            return p.signature()->processBars(3, count, mode, numerator, denominator);
+        };
+    };
+    const Case cases[] = {
+        {"time inside one bar", insertTime(4.5, 1.0), 4.0, 4.5},
+        {"time across a bar line", insertTime(5.5, 1.0), 4.0, 4.5},
+        {"time of two whole bars", insertTime(4.0, 4.0), 4.0, 6.0},
+        {"deleted time inside one bar", deleteTime(4.5, 5.5), 4.5, 4.0},
+        {"deleted time across a bar line", deleteTime(5.5, 6.5), 4.5, 4.0},
+        {"a bar of 3/4 into 4/4", processBars(MSignatureTrackEvent::kInsertBars, 1, 3, 4), 4.0, 5.0},
+        {"a bar of 6/4 into 4/4", processBars(MSignatureTrackEvent::kInsertBars, 1, 6, 4), 4.0, 5.0},
+        {"two bars replaced by longer ones", processBars(MSignatureTrackEvent::kReplaceBars, 2, 6, 4), 5.0, 5.0},
+        {"two bars replaced by shorter ones", processBars(MSignatureTrackEvent::kReplaceBars, 2, 3, 4), 5.0, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignatureProject p;
+        MRoot* root = p.root();
+        MListNode* node = p.project.trackNode();
+        node->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars));
+        ASSERT_TRUE(node->addEvent(test::makeLeaf(c.from)));
+        ASSERT_TRUE(c.edit(p));
         EXPECT_NEAR(node->eventAt(0)->getStart(), c.to, 1e-9);
         ASSERT_TRUE(p.history()->undo());
         EXPECT_NEAR(node->eventAt(0)->getStart(), c.from, 1e-9);

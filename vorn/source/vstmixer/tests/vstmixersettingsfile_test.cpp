@@ -4,9 +4,13 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "collect/utranslator.h"
 #include "devices/pport.h"
 #include "gui/app/uloadreport.h"
+#include "gui/values/unumericvalue.h"
+#include "storage/cmobjectarchive.h"
 #include "storage/fnfilesystem.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstmixer/tests/insertslottesting.h"
@@ -19,6 +23,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -68,6 +73,34 @@ std::vector<Chunk> chunksOf(const std::vector<uint8_t>& bytes)
         at += 8 + length;
     }
     return chunks;
+}
+
+// A settings file of one chunk per tree, of the channel kind given with it, laid out as the
+// mixer writes its channels' settings.
+std::vector<uint8_t> settingsFileOf(const std::vector<std::pair<int32_t, FAttributes*>>& trees)
+{
+    auto memory = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    FMemoryStream& stream = *memory;
+    stream.setByteOrder(FStreamer::kBigEndian);
+    stream.writeRaw("RIFF", 4);
+    stream.writeInt32u(0);
+    stream.writeRaw("VSMX", 4);
+    for (const auto& [kind, tree] : trees) {
+        const int64_t start = stream.tell();
+        stream.writeRaw("CHA2", 4);
+        stream.writeInt32u(0);
+        stream.writeInt32(kind);
+        CmObjectArchive archive(stream, true);
+        EXPECT_TRUE(archive.writeObject(tree));
+        const int64_t end = stream.tell();
+        stream.seek(start + 4, FStreamer::kSeekSet);
+        stream.writeInt32u(static_cast<uint32_t>(end - start - 8));
+        stream.seek(end, FStreamer::kSeekSet);
+    }
+    const int64_t length = stream.tell();
+    stream.seek(4, FStreamer::kSeekSet);
+    stream.writeInt32u(static_cast<uint32_t>(length - 12));
+    return std::vector<uint8_t>(stream.getData(), stream.getData() + stream.getSize());
 }
 
 class VSTMixerSettingsFileTest : public ::testing::Test
@@ -330,6 +363,58 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     String message;
     EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
     EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
+}
+
+// A bad value in one channel's settings loses that value alone, as in a project's mixer: the
+// channel takes the rest of its settings, the others take theirs, and the message names the
+// value. A file of settings of another kind of channel is refused as before.
+TEST_F(VSTMixerSettingsFileTest, ABadValueInAChannelsSettingsLosesOnlyItself)
+{
+    const std::pair<const char*, std::function<void(FAttributes&)>> damages[] = {
+        {"Mute", [](FAttributes& tree) { tree.setInt("Mute", 2); }},
+        {"VUSelect", [](FAttributes& tree) { tree.setInt("VUSelect", 4); }},
+        {"Listen Mode", [](FAttributes& tree) { tree.setInt("Listen Mode", -1); }},
+    };
+    for (const auto& [key, damage] : damages) {
+        SCOPED_TRACE(key);
+        mixer->release();
+        mixer = new VSTMixerDevice();
+        for (const char* name : {"One", "Two"})
+            mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+        output(0)->setVolume(kOneVolume);
+        output(1)->setVolume(kTwoVolume);
+        output(1)->getMeterSelectValue()->editInt(2);
+        auto first = IPtr<FAttributes>::adopt(new FAttributes());
+        auto second = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(output(0)->store(*first));
+        ASSERT_TRUE(output(1)->store(*second));
+        damage(*second);
+        writeFile(path, settingsFileOf({{kChannelOutput, first.get()}, {kChannelOutput, second.get()}}));
+        mixer->release();
+        mixer = new VSTMixerDevice();
+        for (const char* name : {"A", "B"})
+            mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+        String message;
+        ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+        EXPECT_NEAR(output(0)->getVolume(), kOneVolume, kVolumeTolerance);
+        EXPECT_NEAR(output(1)->getVolume(), kTwoVolume, kVolumeTolerance);
+        EXPECT_FALSE(output(1)->isMuted());
+        if (std::string(key) != "VUSelect") {
+            EXPECT_EQ(output(1)->getMeterSelectValue()->getInt(), 2);
+        }
+        const std::string text8 = message.text8();
+        EXPECT_NE(text8.find("\"" + std::string(key) + "\""), std::string::npos) << text8;
+        EXPECT_NE(text8.find("could not be read"), std::string::npos) << text8;
+        EXPECT_TRUE(ULoadReport::instance().getLines().empty());
+    }
+    auto other = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(output(0)->store(*other));
+    other->setString8("Type", "Output", true);
+    writeFile(path, settingsFileOf({{kChannelOutput, other.get()}}));
+    String message;
+    EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "A");
 }
 
 // The file's chunk at the offset made an older "CHAN" chunk, of the kind when one is given.

@@ -8,7 +8,9 @@
 #include "gui/app/udesktop.h"
 #include "gui/controls/utextbutton.h"
 #include "gui/dialogs/ucommondialogwindow.h"
+#include "gui/menus/umenu.h"
 #include "gui/os/win/mswindow.h"
+#include "gui/os/win/osmenu.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,50 @@ TEST_F(WindowInputTest, TheCaptureHoldsDuringADragOutsideTheViewAndTheWindow)
 
     display().injectMouseMove(screen(150, 30));
     EXPECT_EQ(log_.back(), "enter other") << "after the release the view under the mouse takes the hover";
+}
+
+// A popup menu opened during a drag, in whose run the button comes up, ends the drag: the dragged
+// view hears the release and nobody holds the mouse afterwards, so that a later move reaches the
+// view under the mouse. While the button is still held when the menu closes, the drag goes on.
+TEST_F(WindowInputTest, AButtonReleasedInAPopupMenuOpenedDuringADragEndsTheDrag)
+{
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released in the menu" : "held through the menu");
+        InputView* dragged = add(URect(10, 10, 60, 60), released ? "dragged" : "held");
+        dragged->captures = true;
+        display().injectMouseMove(screen(20, 20));
+        display().injectMouseButton(screen(20, 20), OsButton::kLeft, true);
+        ASSERT_EQ(UDesktop::instance()->getCaptureWindow(), window_);
+        IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu());
+        menu->appendItem(u"One", 1, nullptr);
+        bool releaseSent = !released;
+        osSetMenuIdleHandler([&] {
+            if (!releaseSent) {
+                releaseSent = true;
+                display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false);
+                return;
+            }
+            display().injectKey(kVkEscape, true);
+            display().injectKey(kVkEscape, false);
+        });
+        menu->popup(UPoint(250, 300));
+        osSetMenuIdleHandler({});
+        const size_t movesBefore = dragged->moves.size();
+        display().injectMouseMove(Point(900, 900)); // outside the window
+        if (released) {
+            EXPECT_EQ(dragged->ups.size(), 1u) << "the dragged view hears the release the menu took";
+            EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), nullptr);
+            EXPECT_EQ(display().captureWindow(), nullptr);
+            EXPECT_EQ(dragged->moves.size(), movesBefore) << "the drag does not go on without a button held";
+        } else {
+            EXPECT_TRUE(dragged->ups.empty());
+            EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), window_);
+            EXPECT_EQ(display().captureWindow(), window_->getNativeWindow());
+            EXPECT_EQ(dragged->moves.size(), movesBefore + 1) << "the drag goes on with the button held";
+            display().injectMouseButton(Point(900, 900), OsButton::kLeft, false);
+            EXPECT_EQ(dragged->ups.size(), 1u);
+        }
+    }
 }
 
 TEST_F(WindowInputTest, ASecondButtonPressedAndReleasedDuringADragLeavesTheCaptureWithTheDraggedView)

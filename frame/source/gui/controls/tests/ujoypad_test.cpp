@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -118,6 +119,28 @@ TEST_F(JoyPadTest, AFullIntegerRangeDragsToBothEnds)
     EXPECT_EQ(x_->getInt(), kLowest);
     press(pad, UPoint(71, 20));
     EXPECT_EQ(x_->getInt(), 1073741823) << "(71 - 8) pixels of 84: three quarters of the range";
+}
+
+// A wheel turn during a drag leaves the drag's edit open: the value's edit begins at the press
+// and ends at the release, once each.
+TEST_F(JoyPadTest, AWheelTurnDuringADragLeavesTheDragsEditOpen)
+{
+    x_->setFlagBits(UValue::kWantsEditMessages, true);
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);
+    show(pad);
+    bool editingAfterTheTurn = false;
+    press(pad, UPoint(50, 50),
+          {moveTo(pad, UPoint(60, 50)), [&] {
+               FMessage wheel("Wheel");
+               wheel.setInt("Axis", 1);
+               wheel.setFloat("Distance", 1.0);
+               EXPECT_EQ(pad->notify(&wheel), 1);
+               editingAfterTheTurn = x_->isEditing();
+           },
+           moveTo(pad, UPoint(70, 50))});
+    EXPECT_TRUE(editingAfterTheTurn);
+    EXPECT_EQ(recorder_->messages, (std::vector<std::string>{"BeginEdit", "EndEdit"}));
+    EXPECT_FALSE(x_->isEditing());
 }
 
 // Every edit a drag opens is closed at its end, also for a value disabled while it ran.

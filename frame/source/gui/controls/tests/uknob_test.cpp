@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -116,6 +118,31 @@ TEST_F(KnobTest, AValueReplacedDuringTheDragEndsTheDragsEditOfTheOldOne)
     EXPECT_FALSE(value_->isEditing()) << "the old value's edit ended";
     EXPECT_EQ(other->getInt(), 100) << "the new value is not turned by a drag it did not start";
     EXPECT_FALSE(other->isEditing());
+    EXPECT_FALSE(knob->isDragging());
+}
+
+// A wheel turn during a drag leaves the drag's edit open: the value's edit begins at the press
+// and ends at the release, once each, and the drag goes on after the turn.
+TEST_F(KnobTest, AWheelTurnDuringADragLeavesTheDragsEditOpen)
+{
+    UKnob* knob = makeKnob();
+    value_->setValue(200);
+    value_->setFlagBits(UValue::kWantsEditMessages, true);
+    auto recorder = IPtr<controltest::EditRecorder>::adopt(new controltest::EditRecorder());
+    value_->setController(recorder, 1, false);
+    bool editingAfterTheTurn = false;
+    press(knob, UPoint(50, 50),
+          {moveTo(knob, UPoint(50, 0)), [&] {
+               FMessage wheel("Wheel");
+               wheel.setInt("Axis", 1);
+               wheel.setFloat("Distance", 1.0);
+               EXPECT_EQ(knob->notify(&wheel), 1);
+               editingAfterTheTurn = value_->isEditing();
+           },
+           moveTo(knob, UPoint(50, -50))});
+    EXPECT_TRUE(editingAfterTheTurn);
+    EXPECT_EQ(recorder->messages, (std::vector<std::string>{"BeginEdit", "EndEdit"}));
+    EXPECT_FALSE(value_->isEditing());
     EXPECT_FALSE(knob->isDragging());
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -72,6 +73,30 @@ protected:
 
     IPtr<UIntValue> value_;
 };
+
+// A wheel turn during a drag leaves the drag's edit open: the value's edit begins at the press
+// and ends at the release, once each, and the drag goes on after the turn.
+TEST_F(SliderTest, AWheelTurnDuringADragLeavesTheDragsEditOpen)
+{
+    USlider* slider = makeHorizontal(0);
+    value_->setFlagBits(UValue::kWantsEditMessages, true);
+    auto recorder = IPtr<EditRecorder>::adopt(new EditRecorder());
+    value_->setController(recorder, 1, false);
+    bool editingAfterTheTurn = false;
+    press(slider, UPoint(57, 10),
+          {moveTo(slider, UPoint(67, 10)), [&] {
+               FMessage wheel("Wheel");
+               wheel.setInt("Axis", 1);
+               wheel.setFloat("Distance", 1.0);
+               EXPECT_EQ(slider->notify(&wheel), 1);
+               editingAfterTheTurn = value_->isEditing();
+           },
+           moveTo(slider, UPoint(77, 10))});
+    EXPECT_TRUE(editingAfterTheTurn);
+    EXPECT_EQ(recorder->messages, (std::vector<std::string>{"BeginEdit", "EndEdit"}));
+    EXPECT_FALSE(value_->isEditing());
+    EXPECT_EQ(value_->getInt(), 70);
+}
 
 TEST_F(SliderTest, HandlePlaceFollowsTheValueAndTheStyle)
 {

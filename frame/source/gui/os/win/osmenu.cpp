@@ -610,7 +610,8 @@ uint32_t MenuTracker::run(const std::shared_ptr<OsMenu>& menu, Point screen)
         return 0;
     OsWindow* previousFocus = display.focusWindow();
     uintptr_t previousHandle = previousFocus ? previousFocus->nativeHandle() : 0;
-    // The window that held the mouse (a drag that opened the menu) gets it back afterwards.
+    // The window that held the mouse (a drag that opened the menu) gets it back afterwards, while
+    // a button is still held: a release the menu took ended that drag.
     OsWindow* previousCapture = display.captureWindow();
     uintptr_t captureHandle = previousCapture ? previousCapture->nativeHandle() : 0;
     if (!openLevel(*menu, screen, nullptr))
@@ -643,7 +644,7 @@ uint32_t MenuTracker::run(const std::shared_ptr<OsMenu>& menu, Point screen)
     if (previousHandle)
         if (OsWindow* window = display.findWindow(previousHandle))
             window->setFocus();
-    if (captureHandle)
+    if (captureHandle && display.mouseButtons() != 0)
         if (OsWindow* window = display.findWindow(captureHandle))
             window->setMouseCapture(true);
     return result_;

@@ -451,6 +451,7 @@ UMenuItem* UWindowsPlatformMenu::popup(UMenu* menu, const UPoint& screen, UWindo
     IPtr<UWindowsPlatformMenu> keep(this);
     std::shared_ptr<OsMenu> native = native_;
     uint32_t id = osTrackPopupMenu(native, Point(screen.x, screen.y), flags, ownerWindow);
+    UWindow::endDragReleasedInPopup();
     if (id == 0)
         return nullptr;
     return menu->findItemById(int32_t(id));

@@ -11,8 +11,54 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 namespace vorn {
+
+namespace {
+
+// The objects waiting for their release on this thread while an earlier one is released.
+thread_local std::vector<CmObject*>* tReleasing = nullptr;
+
+// Copies hold their sets, sets their references and references their copies, so a document whose
+// objects refer to one another in a long chain would go in releases nested as deep as the chain.
+// They are released one after another instead: a release met inside another waits its turn.
+void releaseInTurn(CmObject* object)
+{
+    if (!object)
+        return;
+    if (tReleasing) {
+        try {
+            tReleasing->push_back(object);
+            return;
+        } catch (const std::bad_alloc&) {
+            object->release();
+            return;
+        }
+    }
+    std::vector<CmObject*> waiting;
+    tReleasing = &waiting;
+    object->release();
+    while (!waiting.empty()) {
+        CmObject* next = waiting.back();
+        waiting.pop_back();
+        next->release();
+    }
+    tReleasing = nullptr;
+}
+
+// The copies re-creating their objects on this thread, each inside the restore of the one before.
+thread_local int32_t tRestoring = 0;
+
+struct RestoringScope
+{
+    RestoringScope() { ++tRestoring; }
+    ~RestoringScope() { --tRestoring; }
+    RestoringScope(const RestoringScope&) = delete;
+    RestoringScope& operator=(const RestoringScope&) = delete;
+};
+
+} // namespace
 
 bool FXmlObject::isEqual(const CmObject* other) const
 {
@@ -48,10 +94,8 @@ FXmlInstance::FXmlInstance(const FXmlInstance& other)
 
 FXmlInstance::~FXmlInstance()
 {
-    if (set_)
-        set_->release();
-    if (object_)
-        object_->release();
+    releaseInTurn(set_);
+    releaseInTurn(object_);
 }
 
 bool FXmlInstance::hasClassName(const char* className) const
@@ -63,13 +107,23 @@ CmObject* FXmlInstance::getObject()
 {
     if (object_ || !set_ || className_.isEmpty())
         return object_;
+    // Objects that refer to one another by ID nest without the document's elements nesting: a
+    // chain deeper than the limit (only a damaged or made-up document holds one) would run the
+    // restores out of stack. The copy at the limit keeps its set and makes nothing.
+    if (tRestoring >= kMaxNesting)
+        return nullptr;
     if (ClassFactory* factory = ClassFactory::instance(!isShuttingDown())) {
         FUnknown* made = factory->createInstanceByName(className_.text8());
         object_ = toCmObject(made);
         if (!object_ && made)
             made->release();
     }
-    if (object_ && !object_->restore(*set_)) {
+    bool restored = false;
+    if (object_) {
+        const RestoringScope scope;
+        restored = object_->restore(*set_);
+    }
+    if (object_ && !restored) {
         object_->release();
         object_ = nullptr;
     }
@@ -92,11 +146,7 @@ FXmlReference::FXmlReference(const FXmlReference& other) : FXmlObject(other)
     setTarget(other.target_);
 }
 
-FXmlReference::~FXmlReference()
-{
-    if (target_)
-        target_->release();
-}
+FXmlReference::~FXmlReference() { releaseInTurn(target_); }
 
 void FXmlReference::setTarget(FXmlObject* target)
 {

@@ -49,10 +49,14 @@ private:
 // A stored copy: the class name and the set the object stored into, until the object is
 // re-created through the class registry (getObject); from then on the live object, and the set
 // is gone. A class that is unknown, or a restore that fails, leaves no object and keeps the set.
+// Objects re-created inside the restore of another, on one thread, nest at most kMaxNesting
+// deep: a copy asked deeper answers null and keeps its set.
 class FXmlInstance : public FXmlObject
 {
 public:
     VORN_DECLARE_TYPE(FXmlInstance, FXmlObject)
+
+    static constexpr int32_t kMaxNesting = 1024;
 
     // Takes over the caller's reference to the set (null allowed).
     FXmlInstance(uint64_t id, const ConstString& className, FAttributes* set);

@@ -89,8 +89,25 @@ bool MVirtualGroup::mayHoldRead(const MEvent* event) const
 {
     if (event->isGrouped())
         return false;
-    return !event->isTypeOf("MVirtualGroupEvent", true) ||
-           static_cast<const MVirtualGroupEvent*>(event)->getGroup() != this;
+    // A group event passes its selection on to its members, so a chain of group events among the
+    // members that comes back to this group would select itself without end. Each group is
+    // looked into once, so that a ring elsewhere ends the walk too.
+    std::vector<const MVirtualGroup*> visited;
+    std::vector<const MEvent*> pending{event};
+    while (!pending.empty()) {
+        const MEvent* next = pending.back();
+        pending.pop_back();
+        if (!next->isTypeOf("MVirtualGroupEvent", true))
+            continue;
+        const MVirtualGroup* group = static_cast<const MVirtualGroupEvent*>(next)->getGroup();
+        if (group == this)
+            return false;
+        if (std::find(visited.begin(), visited.end(), group) != visited.end())
+            continue;
+        visited.push_back(group);
+        pending.insert(pending.end(), group->order_.begin(), group->order_.end());
+    }
+    return true;
 }
 
 bool MVirtualGroup::writeBinary(CmStreamContext& archive) const

@@ -41,14 +41,16 @@ public:
 
     // The data node's form, then the members as the list writes them (shared object records).
     // Reading flags every member read as grouped. A member that is no event, an event that is
-    // in a group already or listed twice, or this group's own event refuses the group, which is
-    // then left without members and clears the flags it set.
+    // in a group already or listed twice, or this group's own event (also one reached through
+    // the members of group events among the members) refuses the group, which is then left
+    // without members and clears the flags it set.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // The data node's values and "Members", the members as objects (references to the events
     // stored in the tree). Restoring replaces the members; an entry that is no event, an event
-    // that is in a group already or listed twice, or this group's own event refuses the group,
-    // which is then left without members.
+    // that is in a group already or listed twice, or this group's own event (also one reached
+    // through the members of group events among the members) refuses the group, which is then
+    // left without members.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -59,7 +61,8 @@ private:
     // Clears the in-group flag of every member and lets them all go.
     void removeAllMembers();
     // Whether a member read from a file may join: it is in no group yet and is not this group's
-    // own event (which would select itself without end).
+    // own event, nor a group event whose members lead to it through further group events (either
+    // would select itself without end).
     bool mayHoldRead(const MEvent* event) const;
 
     CmLinkedList members_;

@@ -1327,6 +1327,9 @@ void VstProcessChannel::computeLatency(int32_t& value, VstOpOutputPatcher* outpu
 void VstProcessChannel::getUnitLatency(int32_t& value, VstOpOutputPatcher* output)
 {
     if (inputLatency_ == kLatencyUnknown) {
+        // Known as 0 while the inputs are asked: a routing cycle that leads back to this unit
+        // (one the order walk breaks) ends here instead of asking round it without end.
+        inputLatency_ = 0;
         int32_t latency = source_ ? source_->getInputLatency() : 0;
         if (VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr)
             latency = std::max(latency, player->getInputLatency());

@@ -15,6 +15,7 @@
 #include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/fnode.h"
 #include "collect/fstreamcounter.h"
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
@@ -1165,6 +1166,34 @@ TEST(FAttributesXml, RefusesWrongAndHostileDocuments)
     }
     auto set = newSet();
     EXPECT_FALSE(readXml("<list><int name=\"a\" value=\"1\"/></list>", *set, "list"));
+}
+
+// A chain of nodes, each the only child of the one before, every node defined after the root
+// and named by ID: the elements nest three deep whatever the chain's length, the restores as
+// deep as the chain. Its re-created part ends at the nesting limit, the program's stack intact.
+TEST(FAttributesXml, ObjectsReferringToOneAnotherInAChainAreReCreatedToTheNestingLimit)
+{
+    constexpr int32_t kLimit = FXmlInstance::kMaxNesting;
+    for (int32_t length : {10, kLimit, kLimit + 1, 60000}) {
+        SCOPED_TRACE(length);
+        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n"
+                           "<list name=\"Children\" type=\"obj\"><item value=\"1\"/></list>\n";
+        for (int32_t id = 1; id <= length; ++id) {
+            text += "<obj class=\"FNode\" ID=\"" + std::to_string(id) + "\">";
+            if (id < length)
+                text += "<list name=\"Children\" type=\"obj\"><item value=\"" + std::to_string(id + 1) + "\"/></list>";
+            text += "</obj>\n";
+        }
+        text += "</Settings>\n";
+        auto set = newSet();
+        ASSERT_TRUE(readXml(text, *set));
+        auto root = IPtr<FNode>::adopt(new FNode);
+        ASSERT_TRUE(root->restore(*set));
+        int32_t depth = 0;
+        for (const FNode* at = root.get(); at->countChildren() == 1; at = at->childAt(0))
+            ++depth;
+        EXPECT_EQ(depth, std::min(length, kLimit));
+    }
 }
 
 TEST(FAttributesXml, TextsGoOutAsWholeCharactersThatStandardReadersRead)

@@ -240,5 +240,31 @@ TEST(MVirtualGroup, RestoringFromItsOwnStoredSetKeepsTheMembers)
     }
 }
 
+// Each group of a ring of groups is read with the next group's event as its member: the group
+// that closes the ring would select itself without end, and is refused.
+TEST(MVirtualGroup, ReadingAGroupThatReachesItsOwnEventThroughOtherGroupsIsRefused)
+{
+    for (int32_t length : {2, 3, 5}) {
+        SCOPED_TRACE(length);
+        std::vector<IPtr<MVirtualGroupEvent>> ring;
+        for (int32_t i = 0; i < length; ++i)
+            ring.push_back(newGroup("Ring"));
+        for (int32_t i = 0; i < length; ++i) {
+            MVirtualGroup* group = ring[size_t(i)]->getGroup();
+            IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+            ASSERT_TRUE(group->store(*stored));
+            stored->addObject("Members", ring[size_t((i + 1) % length)].get(), false);
+            const bool closesRing = i == length - 1;
+            EXPECT_EQ(group->restore(*stored), !closesRing) << i;
+            EXPECT_EQ(group->countEvents(), closesRing ? 0 : 1) << i;
+        }
+        EXPECT_FALSE(ring[0]->hasFlag(MEvent::kGrouped));
+        for (const IPtr<MVirtualGroupEvent>& event : ring)
+            event->setSelected(true);
+        for (const IPtr<MVirtualGroupEvent>& event : ring)
+            EXPECT_TRUE(event->isSelected());
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -762,5 +762,25 @@ TEST_F(ChannelSoloFeedsTest, SwitchedOffSendsAndFoldbacksLinkNothing)
     send()->setDestination(nullptr);
 }
 
+// Two channels routed into each other's source, the first also sending to a bus: the order walk
+// places the cycle once, and the latency pass that starts at the bus ends too, so the send is
+// heard.
+TEST_F(ChannelSendsTest, AChannelInARoutingCycleStillFeedsItsSend)
+{
+    VstProcessChannel* first = makeChannel(0, 1, 0, 0, false);
+    ASendSlot* send = slotOf(sends_, 0);
+    VstProcessChannel* second = makeChannel(1, 0, 0, 0, false);
+    VstOpBus* fx = addBus("fx");
+    first->setOutputBus(second->getSource());
+    second->setOutputBus(first->getSource());
+    send->setLevel(0.25f);
+    send->setOn(true);
+    send->setDestination(fx);
+    ASSERT_EQ(first->getSendTarget(0), fx);
+    startGraph();
+    heardOn(fx, 0, 2);
+    expectSine(heardOn(fx, 2, 6), 2, 0.25f, "send out of the cycle");
+}
+
 } // namespace
 } // namespace vorn

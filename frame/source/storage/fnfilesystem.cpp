@@ -11,6 +11,7 @@
 #include "storage/ffilestream.h"
 #include "storage/furl.h"
 #include "storage/furlhandler.h"
+#include "storage/folderidentity.h"
 #include "storage/fvolumewatcher.h"
 #include "storage/temporaryfile.h"
 #include "storage/urlpathconverter.h"
@@ -1294,6 +1295,16 @@ bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
 {
     if (!source || !destination)
         return false;
+    // A destination inside the source is met in its listing and left out: copied into itself, it
+    // would grow with every folder made there.
+    FolderIdentity target;
+    const bool known = FolderIdentity::of(*destination, target);
+    return copyFolderContentsSkipping(source, destination, depth, known ? &target : nullptr);
+}
+
+bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
+                                              const FolderIdentity* skipped)
+{
     bool whole = true;
     IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(source, 1, false));
     while (FPath* entry = it->next()) {
@@ -1302,9 +1313,12 @@ bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
         if (entry->isFolder()) {
             if (depth > 0 || depth == -1) {
                 FNPath from(*static_cast<FNPath*>(entry));
+                FolderIdentity found;
+                if (skipped && FolderIdentity::of(from, found) && found == *skipped)
+                    continue;
                 FNPath to(entry->getName(), *destination, kFolder);
                 whole = createFolder(&to) && whole;
-                whole = copyFolderContents(&from, &to, depth == -1 ? -1 : depth - 1) && whole;
+                whole = copyFolderContentsSkipping(&from, &to, depth == -1 ? -1 : depth - 1, skipped) && whole;
             }
         } else if (entry->isFile()) {
             FNPath to(entry->getName(), *destination, kFile);

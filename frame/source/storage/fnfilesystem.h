@@ -23,6 +23,7 @@ class CmObject;
 class FFileType;
 class FUrl;
 class FVolumeWatcher;
+struct FolderIdentity;
 
 // Syncs the folder that holds the entry at the native path, so that a name the entry was given
 // lasts a power loss; false with errno. Any thread.
@@ -133,7 +134,8 @@ public:
     // folder outside the source is met.
     virtual bool copyFolderStructure(FNPath* source, FNPath* destination);
     // Copies the files, and folders down to depth (-1: all), from source into destination; false
-    // when a folder or a file could not be made there (the rest is copied all the same).
+    // when a folder or a file could not be made there (the rest is copied all the same). A
+    // destination inside the source is not copied into itself.
     virtual bool copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);
@@ -252,6 +254,9 @@ private:
     static IPtr<FNPath> usablePath(FPath* path);
     bool makeFolders(FNPath& path);
     FNPath* copyTarget(FNPath* source, FNPath* destination);
+    // The work of copyFolderContents, leaving out the folder of the identity (none when null).
+    bool copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
+                                    const FolderIdentity* skipped);
     // The URL whose handler opened the stream (the reference held for it), taken out of the
     // open URL streams; null for other streams.
     FUrl* takeUrlStream(FStream* stream);

@@ -1397,6 +1397,23 @@ TEST(FNFileSystem, AFolderContentsCopyThatCannotMakeAPartSaysSoAndCopiesTheRest)
     EXPECT_EQ(temp.read("dst/top"), "t");
 }
 
+// A destination inside the source is not copied into itself: its listing would grow with every
+// folder the copy makes there, nesting copies until the paths grow too long.
+TEST(FNFileSystem, AFolderContentsCopyIntoAFolderInsideTheSourceLeavesThatFolderOut)
+{
+    TempFolder temp;
+    temp.makeFolder("src");
+    temp.makeFolder("src/a");
+    temp.write("src/a/file", "f");
+    temp.write("src/top", "t");
+    temp.makeFolder("src/a/backup");
+    EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("src/a/backup"), -1));
+    EXPECT_EQ(temp.read("src/a/backup/top"), "t");
+    EXPECT_EQ(temp.read("src/a/backup/a/file"), "f");
+    EXPECT_FALSE(temp.exists("src/a/backup/a/backup"));
+    EXPECT_EQ(listNames(temp.folder("src/a/backup/a")), (std::set<std::string>{"file"}));
+}
+
 TEST(FNFileSystem, RemovesEmptyFolderTrees)
 {
     TempFolder temp;

@@ -526,6 +526,34 @@ bool syncFolderOf(const char* path)
     return synced;
 }
 
+namespace {
+
+// Whether the two texts name one entry: the same name in the same folder, however the folder is
+// spelt. A second hard link of the file is another entry, which a rename must not take as done.
+bool namesSameEntry(const char* from, const char* to)
+{
+    struct stat a;
+    struct stat b;
+    if (::lstat(from, &a) != 0 || ::lstat(to, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+        return false;
+    const auto split = [](const char* path, std::string& folder) {
+        const std::string entry(path);
+        const size_t slash = entry.rfind('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
+        return slash == std::string::npos ? entry : entry.substr(slash + 1);
+    };
+    std::string fromFolder;
+    std::string toFolder;
+    if (split(from, fromFolder) != split(to, toFolder))
+        return false;
+    struct stat c;
+    struct stat d;
+    return ::stat(fromFolder.c_str(), &c) == 0 && ::stat(toFolder.c_str(), &d) == 0 && c.st_dev == d.st_dev &&
+           c.st_ino == d.st_ino;
+}
+
+} // namespace
+
 bool moveWithoutReplacing(const char* from, const char* to)
 {
     if (renameWithoutReplacing(from, to))
@@ -976,10 +1004,19 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
     const IPtr<FNPath> named = IPtr<FNPath>::adopt(new FNPath(newName, kFile));
     if (isAbsolutePath(*named)) {
         const NativeText to(*named);
-        if (!to.ok || !moveWithoutReplacing(from.text, to.text))
+        if (!to.ok)
+            return false;
+        // An entry that bears the name already needs no move, which would find the entry itself there.
+        const bool unchanged = namesSameEntry(from.text, to.text);
+        if (!unchanged && !moveWithoutReplacing(from.text, to.text))
             return false;
         named->setFileType(native->peekFileType());
         native->assign(*named);
+        if (unchanged) {
+            if (native != path)
+                updateUrlFrom(path, *native);
+            return true;
+        }
     } else {
         // A name that is not a single entry name would leave the folder.
         if (!named->getFolder().isEmpty() || named->getName().compare(ConstString(u".")) == 0
@@ -988,7 +1025,11 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
         const IPtr<FNPath> target = IPtr<FNPath>::adopt(new FNPath(*native));
         target->setName(named->getName());
         const NativeText to(*target);
-        if (!to.ok || !moveWithoutReplacing(from.text, to.text))
+        if (!to.ok)
+            return false;
+        if (namesSameEntry(from.text, to.text))
+            return true;
+        if (!moveWithoutReplacing(from.text, to.text))
             return false;
         native->setName(named->getName());
     }

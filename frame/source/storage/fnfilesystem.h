@@ -107,7 +107,8 @@ public:
     bool deleteFile(FPath* path) override;
     bool exists(FPath* path) override;
     // A plain new name stays in the folder; an absolute one moves the entry there. A relative
-    // name with a folder part, ".", or "..", is refused. Never replaces an existing entry.
+    // name with a folder part, ".", or "..", is refused. Never replaces an existing entry; the
+    // entry's own name, however its folder is spelt, answers true without a move or a report.
     bool rename(FPath* path, const ConstString& newName) override;
     bool move(FPath* source, FPath* destination, bool updateSource) override;
     // Into a folder (keeping the name) or to a file path; folders are not copied.

@@ -718,6 +718,34 @@ TEST(FNFileSystem, RenamesInPlaceOrToAnAbsolutePathButNeverOverAnotherFile)
     EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"b.txt", "other"}));
 }
 
+// The entry bears the name asked for already: the rename answers true and leaves it as it is,
+// also where the new name spells the same path another way; another file of the name is refused.
+TEST(FNFileSystem, ARenameToTheNameTheFileHasAnswersTrueAndKeepsIt)
+{
+    TempFolder temp;
+    temp.makeFolder("sub");
+    temp.write("sub/a.txt", "A");
+    temp.write("sub/b.txt", "B");
+    const std::string spellings[] = {"", temp.native("sub/a.txt"), temp.native("sub/./a.txt"),
+                                     temp.native("sub//a.txt"), temp.native("sub/../sub/a.txt")};
+    for (const std::string& spelling : spellings) {
+        IPtr<FNPath> path = temp.path("sub/a.txt");
+        String name(u"a.txt");
+        if (!spelling.empty())
+            name.assignUtf8(spelling.c_str());
+        EXPECT_TRUE(files().rename(path, name)) << spelling;
+        EXPECT_EQ(text(path->getName()), u"a.txt") << spelling;
+        EXPECT_EQ(temp.read("sub/a.txt"), "A") << spelling;
+    }
+    EXPECT_EQ(listNames(temp.folder("sub")), (std::set<std::string>{"a.txt", "b.txt"}));
+    IPtr<FNPath> path = temp.path("sub/a.txt");
+    String other;
+    other.assignUtf8(temp.native("sub/./b.txt").c_str());
+    EXPECT_FALSE(files().rename(path, other));
+    EXPECT_EQ(temp.read("sub/b.txt"), "B");
+    EXPECT_FALSE(files().rename(temp.path("sub/gone.txt"), ConstString(u"gone.txt")));
+}
+
 TEST(FNFileSystem, MoveRefusesAnExistingDestination)
 {
     TempFolder temp;

@@ -220,6 +220,27 @@ TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
     EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
 }
 
+// An entry of the archive's own name extracted into the archive's folder, however that folder is
+// spelt, would be put in the archive file's place: it is refused, and the archive stays whole.
+TEST_F(FResourceArchiveTest, AnEntryIsNotExtractedOverTheArchiveItself)
+{
+    temp.makeFolder("src");
+    temp.write("src/pack.trf", "an older copy");
+    temp.write("src/a", "aaa");
+    temp.makeFolder("out");
+    auto archive = pack("src", "out/pack.trf", 0);
+    ASSERT_EQ(readEntry(*archive, "\\pack.trf"), "an older copy");
+    const std::string whole = temp.read("out/pack.trf");
+    for (const char* folder : {"out", "out/.", "src/../out"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(archive->extractFile(entryPath("\\pack.trf"), temp.folder(folder), nullptr));
+        EXPECT_EQ(temp.read("out/pack.trf"), whole);
+        EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
+    }
+    EXPECT_TRUE(archive->extractFile(entryPath("\\pack.trf"), temp.folder("src"), nullptr));
+    EXPECT_EQ(temp.read("src/pack.trf"), "an older copy");
+}
+
 // A folder link is never followed: one back to the folder itself would pack the tree again at
 // every level, one elsewhere would pack files from outside. A real folder listed just before a
 // link keeps its files.

@@ -220,6 +220,20 @@ TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
     EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
 }
 
+// An archive built again where its last build lies, inside the folder it packs, takes neither
+// the file being written nor the one it replaces: the archive does not grow into itself.
+TEST_F(FResourceArchiveTest, AnArchiveBuiltAgainInsideItsFolderLeavesItsOldFileOut)
+{
+    temp.makeFolder("self");
+    temp.write("self/a", "aaa");
+    for (int32_t build = 0; build < 3; ++build) {
+        SCOPED_TRACE(build);
+        auto archive = pack("self", "self/self.trf", 0);
+        EXPECT_FALSE(archive->exists(entryPath("\\self.trf")));
+        EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
+    }
+}
+
 // An entry of the archive's own name extracted into the archive's folder, however that folder is
 // spelt, would be put in the archive file's place: it is refused, and the archive stays whole.
 TEST_F(FResourceArchiveTest, AnEntryIsNotExtractedOverTheArchiveItself)

@@ -88,6 +88,18 @@ int64_t progressScale(uint64_t total)
 
 FNPath* nativeFolder(FNPath* path) { return path && path->isTypeOf("FNPath", true) && path->isFolder() ? path : nullptr; }
 
+// Whether the native file is the archive's own file, under whatever spelling of its path.
+bool isFileOf(const FNPath& file, FPath* archive)
+{
+    char a[FNFileSystem::kNativeTextSize];
+    char b[FNFileSystem::kNativeTextSize];
+    struct stat own;
+    struct stat other;
+    return archive && archive->isTypeOf("FNPath", true) &&
+           FNFileSystem::getNativeText(*static_cast<FNPath*>(archive), a) && FNFileSystem::getNativeText(file, b) &&
+           ::stat(a, &own) == 0 && ::stat(b, &other) == 0 && own.st_dev == other.st_dev && own.st_ino == other.st_ino;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -848,6 +860,9 @@ bool FFileArchive::extractFile(FPath* entry, FNPath* destinationFolder, FProgres
     if (!isPlainName(name))
         return false;
     IPtr<FNPath> target = IPtr<FNPath>::adopt(new FNPath(name, *destination, kFile));
+    // An entry of the archive's own name extracted beside it would take the archive file's place.
+    if (isFileOf(*target, archivePath_))
+        return false;
     return bool(copyBetween(*this, entry, FNFileSystem::instance(), target, progress, true, nullptr));
 }
 

@@ -227,7 +227,8 @@ public:
     // Attaches the files of the folder beside the archive named like its base name to the
     // entries of the same relative paths; with createMissing, missing entries are made.
     virtual bool scanOverrideFolder(bool createMissing);
-    // Copies one file entry into the native destination folder under its name.
+    // Copies one file entry into the native destination folder under its name; false, writing
+    // nothing, where that file is the archive file itself.
     virtual bool extractFile(FPath* entry, FNPath* destinationFolder, FProgressHook* progress);
     // Copies the folder's tree into the native destination folder; a failure leaves what was
     // already extracted.

@@ -11,6 +11,7 @@
 #include "storage/ffilestream.h"
 #include "storage/furl.h"
 #include "storage/furlhandler.h"
+#include "storage/folderidentity.h"
 #include "storage/fvolumewatcher.h"
 #include "storage/temporaryfile.h"
 #include "storage/urlpathconverter.h"
@@ -525,6 +526,34 @@ bool syncFolderOf(const char* path)
     return synced;
 }
 
+namespace {
+
+// Whether the two texts name one entry: the same name in the same folder, however the folder is
+// spelt. A second hard link of the file is another entry, which a rename must not take as done.
+bool namesSameEntry(const char* from, const char* to)
+{
+    struct stat a;
+    struct stat b;
+    if (::lstat(from, &a) != 0 || ::lstat(to, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+        return false;
+    const auto split = [](const char* path, std::string& folder) {
+        const std::string entry(path);
+        const size_t slash = entry.rfind('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
+        return slash == std::string::npos ? entry : entry.substr(slash + 1);
+    };
+    std::string fromFolder;
+    std::string toFolder;
+    if (split(from, fromFolder) != split(to, toFolder))
+        return false;
+    struct stat c;
+    struct stat d;
+    return ::stat(fromFolder.c_str(), &c) == 0 && ::stat(toFolder.c_str(), &d) == 0 && c.st_dev == d.st_dev &&
+           c.st_ino == d.st_ino;
+}
+
+} // namespace
+
 bool moveWithoutReplacing(const char* from, const char* to)
 {
     if (renameWithoutReplacing(from, to))
@@ -975,10 +1004,19 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
     const IPtr<FNPath> named = IPtr<FNPath>::adopt(new FNPath(newName, kFile));
     if (isAbsolutePath(*named)) {
         const NativeText to(*named);
-        if (!to.ok || !moveWithoutReplacing(from.text, to.text))
+        if (!to.ok)
+            return false;
+        // An entry that bears the name already needs no move, which would find the entry itself there.
+        const bool unchanged = namesSameEntry(from.text, to.text);
+        if (!unchanged && !moveWithoutReplacing(from.text, to.text))
             return false;
         named->setFileType(native->peekFileType());
         native->assign(*named);
+        if (unchanged) {
+            if (native != path)
+                updateUrlFrom(path, *native);
+            return true;
+        }
     } else {
         // A name that is not a single entry name would leave the folder.
         if (!named->getFolder().isEmpty() || named->getName().compare(ConstString(u".")) == 0
@@ -987,7 +1025,11 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
         const IPtr<FNPath> target = IPtr<FNPath>::adopt(new FNPath(*native));
         target->setName(named->getName());
         const NativeText to(*target);
-        if (!to.ok || !moveWithoutReplacing(from.text, to.text))
+        if (!to.ok)
+            return false;
+        if (namesSameEntry(from.text, to.text))
+            return true;
+        if (!moveWithoutReplacing(from.text, to.text))
             return false;
         native->setName(named->getName());
     }
@@ -1294,6 +1336,16 @@ bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
 {
     if (!source || !destination)
         return false;
+    // A destination inside the source is met in its listing and left out: copied into itself, it
+    // would grow with every folder made there.
+    FolderIdentity target;
+    const bool known = FolderIdentity::of(*destination, target);
+    return copyFolderContentsSkipping(source, destination, depth, known ? &target : nullptr);
+}
+
+bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
+                                              const FolderIdentity* skipped)
+{
     bool whole = true;
     IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(source, 1, false));
     while (FPath* entry = it->next()) {
@@ -1302,9 +1354,12 @@ bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
         if (entry->isFolder()) {
             if (depth > 0 || depth == -1) {
                 FNPath from(*static_cast<FNPath*>(entry));
+                FolderIdentity found;
+                if (skipped && FolderIdentity::of(from, found) && found == *skipped)
+                    continue;
                 FNPath to(entry->getName(), *destination, kFolder);
                 whole = createFolder(&to) && whole;
-                whole = copyFolderContents(&from, &to, depth == -1 ? -1 : depth - 1) && whole;
+                whole = copyFolderContentsSkipping(&from, &to, depth == -1 ? -1 : depth - 1, skipped) && whole;
             }
         } else if (entry->isFile()) {
             FNPath to(entry->getName(), *destination, kFile);

@@ -23,6 +23,7 @@ class CmObject;
 class FFileType;
 class FUrl;
 class FVolumeWatcher;
+struct FolderIdentity;
 
 // Syncs the folder that holds the entry at the native path, so that a name the entry was given
 // lasts a power loss; false with errno. Any thread.
@@ -106,7 +107,8 @@ public:
     bool deleteFile(FPath* path) override;
     bool exists(FPath* path) override;
     // A plain new name stays in the folder; an absolute one moves the entry there. A relative
-    // name with a folder part, ".", or "..", is refused. Never replaces an existing entry.
+    // name with a folder part, ".", or "..", is refused. Never replaces an existing entry; the
+    // entry's own name, however its folder is spelt, answers true without a move or a report.
     bool rename(FPath* path, const ConstString& newName) override;
     bool move(FPath* source, FPath* destination, bool updateSource) override;
     // Into a folder (keeping the name) or to a file path; folders are not copied.
@@ -133,7 +135,8 @@ public:
     // folder outside the source is met.
     virtual bool copyFolderStructure(FNPath* source, FNPath* destination);
     // Copies the files, and folders down to depth (-1: all), from source into destination; false
-    // when a folder or a file could not be made there (the rest is copied all the same).
+    // when a folder or a file could not be made there (the rest is copied all the same). A
+    // destination inside the source is not copied into itself.
     virtual bool copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);
@@ -252,6 +255,9 @@ private:
     static IPtr<FNPath> usablePath(FPath* path);
     bool makeFolders(FNPath& path);
     FNPath* copyTarget(FNPath* source, FNPath* destination);
+    // The work of copyFolderContents, leaving out the folder of the identity (none when null).
+    bool copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
+                                    const FolderIdentity* skipped);
     // The URL whose handler opened the stream (the reference held for it), taken out of the
     // open URL streams; null for other streams.
     FUrl* takeUrlStream(FStream* stream);

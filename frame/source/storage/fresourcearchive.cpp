@@ -518,9 +518,16 @@ bool FResourceArchive::isArchiveFile(FNPath* path) const
     char text[FNFileSystem::kNativeTextSize];
     struct stat file;
     struct stat archive;
-    return FNFileSystem::getNativeText(*path, text) && ::stat(text, &file) == 0 &&
-           ::fstat(static_cast<FFileStream*>(writeStream_)->getHandle(), &archive) == 0 &&
-           file.st_dev == archive.st_dev && file.st_ino == archive.st_ino;
+    if (!FNFileSystem::getNativeText(*path, text) || ::stat(text, &file) != 0)
+        return false;
+    if (::fstat(static_cast<FFileStream*>(writeStream_)->getHandle(), &archive) == 0 &&
+        file.st_dev == archive.st_dev && file.st_ino == archive.st_ino)
+        return true;
+    // The file the new one replaces when it is complete: the archive's last build.
+    FPath* own = getArchivePath();
+    char ownText[FNFileSystem::kNativeTextSize];
+    return own && own->isTypeOf("FNPath", true) && FNFileSystem::getNativeText(*static_cast<FNPath*>(own), ownText) &&
+           ::stat(ownText, &archive) == 0 && file.st_dev == archive.st_dev && file.st_ino == archive.st_ino;
 }
 
 bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t depth, int32_t flags,
@@ -558,7 +565,7 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
                 entry->addChild(child.detach());
             continue;
         }
-        // The file being written (and its temporary form) is never packed into itself.
+        // Neither the file being written nor the archive file it replaces is packed into it.
         if (isArchiveFile(path) || (pathFilter_ && !pathFilter_->accepts(path)))
             continue;
         // A file in a folder too deep to be read back is not stored.

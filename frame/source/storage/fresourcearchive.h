@@ -133,6 +133,7 @@ private:
                    bool* cancelled);
     bool copyEntries(FFileArchiveNode* folder, FResourceArchive& target, FProgressHook* progress, bool* cancelled);
     bool shouldCompress(FStream& source, FResourceEntry& entry);
+    // Whether the path names the file being written or the archive file it is to replace.
     bool isArchiveFile(FNPath* path) const;
 
     IPtr<FCompressionEngine> engine_;

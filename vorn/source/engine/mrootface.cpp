@@ -81,7 +81,11 @@ void MRoot::setName(const ConstString& name)
     // A name is one entry of the project's folder: anything else would move the file elsewhere.
     if (name.isEmpty() || holdsSeparator(name))
         return;
-    if (!FNFileSystem::instance().rename(file, withExtensionOf(name, *file)))
+    // The name the file has already changes nothing, and the project stays as it was.
+    const String fileName = withExtensionOf(name, *file);
+    if (fileName.compare(file->getName()) == 0)
+        return;
+    if (!FNFileSystem::instance().rename(file, fileName))
         return;
     // The path object now names the renamed file; setting it again tells the document's followers.
     document->setPath(file);

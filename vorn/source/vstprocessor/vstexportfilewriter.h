@@ -26,7 +26,8 @@ public:
 
     // Opens the partial file of a target (UTF-8 path) for the export bus of that name (the
     // exporters name each bus after its channel), channels channels at the sample rate. False,
-    // creating nothing, for a name already added, channel counts below 1, a rate that is not
+    // creating nothing, for a name already added, a path that names the file of a target added
+    // already (under whatever spelling of its folder), channel counts below 1, a rate that is not
     // positive, or a file that cannot be created. GUI thread.
     bool addFile(const char* busName, const char* path, int32_t channels, double sampleRate);
     // The same for that very bus, whatever its name (names repeat among channels): its blocks

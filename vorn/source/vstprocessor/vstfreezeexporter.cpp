@@ -24,6 +24,9 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace vorn {
 
@@ -188,15 +191,25 @@ std::string legalFileName(const std::string& name)
 // The file of name in folder; numbered (" 2", " 3", ...) when taken holds that path already
 // (the files of this freeze, and the frozen streams others play), letters of either case and
 // either form of an accented letter counting as the same, so that no two frozen outputs share a
-// file.
+// file. A file on disk that a taken path names under another spelling (a link to the folder, a
+// project opened through one) is taken too.
 std::string distinctPath(const std::string& folder, const std::string& name, const std::vector<std::string>& taken)
 {
     std::vector<std::u16string> folded;
+    std::vector<std::pair<dev_t, ino_t>> files;
     folded.reserve(taken.size());
-    for (const std::string& path : taken)
+    for (const std::string& path : taken) {
         folded.push_back(foldedPath(path));
-    const auto isTaken = [&folded](const std::string& path) {
-        return std::find(folded.begin(), folded.end(), foldedPath(path)) != folded.end();
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0)
+            files.emplace_back(info.st_dev, info.st_ino);
+    }
+    const auto isTaken = [&folded, &files](const std::string& path) {
+        if (std::find(folded.begin(), folded.end(), foldedPath(path)) != folded.end())
+            return true;
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0 &&
+               std::find(files.begin(), files.end(), std::make_pair(info.st_dev, info.st_ino)) != files.end();
     };
     std::string path = folder + "/" + name + ".wav";
     for (int32_t n = 2; isTaken(path); ++n)

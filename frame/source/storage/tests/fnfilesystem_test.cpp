@@ -718,6 +718,34 @@ TEST(FNFileSystem, RenamesInPlaceOrToAnAbsolutePathButNeverOverAnotherFile)
     EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"b.txt", "other"}));
 }
 
+// The entry bears the name asked for already: the rename answers true and leaves it as it is,
+// also where the new name spells the same path another way; another file of the name is refused.
+TEST(FNFileSystem, ARenameToTheNameTheFileHasAnswersTrueAndKeepsIt)
+{
+    TempFolder temp;
+    temp.makeFolder("sub");
+    temp.write("sub/a.txt", "A");
+    temp.write("sub/b.txt", "B");
+    const std::string spellings[] = {"", temp.native("sub/a.txt"), temp.native("sub/./a.txt"),
+                                     temp.native("sub//a.txt"), temp.native("sub/../sub/a.txt")};
+    for (const std::string& spelling : spellings) {
+        IPtr<FNPath> path = temp.path("sub/a.txt");
+        String name(u"a.txt");
+        if (!spelling.empty())
+            name.assignUtf8(spelling.c_str());
+        EXPECT_TRUE(files().rename(path, name)) << spelling;
+        EXPECT_EQ(text(path->getName()), u"a.txt") << spelling;
+        EXPECT_EQ(temp.read("sub/a.txt"), "A") << spelling;
+    }
+    EXPECT_EQ(listNames(temp.folder("sub")), (std::set<std::string>{"a.txt", "b.txt"}));
+    IPtr<FNPath> path = temp.path("sub/a.txt");
+    String other;
+    other.assignUtf8(temp.native("sub/./b.txt").c_str());
+    EXPECT_FALSE(files().rename(path, other));
+    EXPECT_EQ(temp.read("sub/b.txt"), "B");
+    EXPECT_FALSE(files().rename(temp.path("sub/gone.txt"), ConstString(u"gone.txt")));
+}
+
 TEST(FNFileSystem, MoveRefusesAnExistingDestination)
 {
     TempFolder temp;
@@ -1395,6 +1423,23 @@ TEST(FNFileSystem, AFolderContentsCopyThatCannotMakeAPartSaysSoAndCopiesTheRest)
     EXPECT_FALSE(files().copyFolderContents(temp.folder("src"), temp.folder("dst"), -1));
     EXPECT_EQ(temp.read("dst/a"), "in the way");
     EXPECT_EQ(temp.read("dst/top"), "t");
+}
+
+// A destination inside the source is not copied into itself: its listing would grow with every
+// folder the copy makes there, nesting copies until the paths grow too long.
+TEST(FNFileSystem, AFolderContentsCopyIntoAFolderInsideTheSourceLeavesThatFolderOut)
+{
+    TempFolder temp;
+    temp.makeFolder("src");
+    temp.makeFolder("src/a");
+    temp.write("src/a/file", "f");
+    temp.write("src/top", "t");
+    temp.makeFolder("src/a/backup");
+    EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("src/a/backup"), -1));
+    EXPECT_EQ(temp.read("src/a/backup/top"), "t");
+    EXPECT_EQ(temp.read("src/a/backup/a/file"), "f");
+    EXPECT_FALSE(temp.exists("src/a/backup/a/backup"));
+    EXPECT_EQ(listNames(temp.folder("src/a/backup/a")), (std::set<std::string>{"file"}));
 }
 
 TEST(FNFileSystem, RemovesEmptyFolderTrees)

@@ -728,6 +728,20 @@ TEST_F(FolderListTest, RenameAndRemoveWorkOnTheFiles)
     EXPECT_EQ(list_->countPresets(), 1);
 }
 
+// A preset given the name it has keeps its file and counts as renamed, as any rename of it does.
+TEST_F(FolderListTest, ARenameToThePresetsOwnNameSucceedsAndKeepsTheFile)
+{
+    auto setting = IPtr<CmString>::adopt(new CmString("x"));
+    ASSERT_EQ(list_->addPreset(setting.get(), u"Soft", true, -1), 0);
+    EXPECT_TRUE(list_->renamePreset(0, u"Soft"));
+    EXPECT_EQ(nameOf(list_->getPresetName(0)), u"Soft");
+    EXPECT_TRUE(list_->isRenamed(0));
+    CmObject* read = list_->getPresetObject(0);
+    EXPECT_EQ(textOf(read), "x");
+    if (read)
+        read->release();
+}
+
 // Every file and folder below the folder, links not followed.
 std::vector<std::string> entriesBelow(const std::string& folder)
 {

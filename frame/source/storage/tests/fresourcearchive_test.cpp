@@ -220,6 +220,41 @@ TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
     EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
 }
 
+// An archive built again where its last build lies, inside the folder it packs, takes neither
+// the file being written nor the one it replaces: the archive does not grow into itself.
+TEST_F(FResourceArchiveTest, AnArchiveBuiltAgainInsideItsFolderLeavesItsOldFileOut)
+{
+    temp.makeFolder("self");
+    temp.write("self/a", "aaa");
+    for (int32_t build = 0; build < 3; ++build) {
+        SCOPED_TRACE(build);
+        auto archive = pack("self", "self/self.trf", 0);
+        EXPECT_FALSE(archive->exists(entryPath("\\self.trf")));
+        EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
+    }
+}
+
+// An entry of the archive's own name extracted into the archive's folder, however that folder is
+// spelt, would be put in the archive file's place: it is refused, and the archive stays whole.
+TEST_F(FResourceArchiveTest, AnEntryIsNotExtractedOverTheArchiveItself)
+{
+    temp.makeFolder("src");
+    temp.write("src/pack.trf", "an older copy");
+    temp.write("src/a", "aaa");
+    temp.makeFolder("out");
+    auto archive = pack("src", "out/pack.trf", 0);
+    ASSERT_EQ(readEntry(*archive, "\\pack.trf"), "an older copy");
+    const std::string whole = temp.read("out/pack.trf");
+    for (const char* folder : {"out", "out/.", "src/../out"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(archive->extractFile(entryPath("\\pack.trf"), temp.folder(folder), nullptr));
+        EXPECT_EQ(temp.read("out/pack.trf"), whole);
+        EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
+    }
+    EXPECT_TRUE(archive->extractFile(entryPath("\\pack.trf"), temp.folder("src"), nullptr));
+    EXPECT_EQ(temp.read("src/pack.trf"), "an older copy");
+}
+
 // A folder link is never followed: one back to the folder itself would pack the tree again at
 // every level, one elsewhere would pack files from outside. A real folder listed just before a
 // link keeps its files.

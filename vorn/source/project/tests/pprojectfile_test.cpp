@@ -1150,7 +1150,7 @@ TEST_F(ProjectFileTest, ARenamedProjectKeepsItsFileTypeAndOpensUnderItsNewName)
     const Case cases[] = {
         {"Chorus", "Chorus.vpr"},       {"Chorus.vpr", "Chorus.vpr"}, {"Chorus.txt", "Chorus.vpr"},
         {"", "Song.vpr"},               {"../Elsewhere", "Song.vpr"}, {"/tmp/Elsewhere", "Song.vpr"},
-        {"Taken", "Song.vpr"},
+        {"Taken", "Song.vpr"},          {"Song", "Song.vpr"},         {"Song.vpr", "Song.vpr"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -585,6 +585,43 @@ TEST_F(VstChannelFreezeTest, AChannelFrozenLaterLeavesTheFileAnotherFrozenChanne
         static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
 }
 
+// A frozen file named through another spelling of the project's folder (a link to it, a project
+// opened through that link before) is the same file: a channel of the same name frozen later
+// numbers its own file and leaves that one.
+TEST_F(VstChannelFreezeTest, AChannelFrozenLaterLeavesTheFileAnotherPlaysUnderAnotherSpellingOfTheFolder)
+{
+    using testing::SampleSource;
+    const float levels[] = {0.5f, 0.125f};
+    std::vector<VSTChannel*> channels;
+    for (const float level : levels)
+        channels.push_back(
+            addChannel("Piano", IPtr<SampleSource>::adopt(new SampleSource([level](int64_t, int32_t) { return level; }))));
+    startGraph();
+    const std::string link = folder_ + "-link";
+    std::filesystem::remove(link);
+    std::filesystem::create_directory_symlink(folder_, link);
+    const auto frozenStream = [](VSTChannel* channel) { return static_cast<VSTAudioChannel*>(channel)->getFrozenStream(); };
+    const auto levelIn = [](const std::string& path) {
+        const std::vector<float> frames = readFrames(path);
+        return frames.size() > size_t(200) ? frames[200] : -1.0f;
+    };
+    auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(link.c_str(), {channels[0]}));
+    ASSERT_TRUE(first->freeze(0.0, 0.05, 0.1, false));
+    ASSERT_EQ(frozenStream(channels[0]), link + "/Freeze/Piano.wav");
+    for (const std::string& folder : {folder_ + "/.", folder_}) {
+        SCOPED_TRACE(folder);
+        auto later = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder.c_str(), {channels[1]}));
+        ASSERT_TRUE(later->freeze(0.0, 0.05, 0.1, false));
+        EXPECT_EQ(frozenStream(channels[1]), folder + "/Freeze/Piano 2.wav");
+        EXPECT_FLOAT_EQ(levelIn(frozenStream(channels[0])), levels[0]);
+        EXPECT_FLOAT_EQ(levelIn(frozenStream(channels[1])), levels[1]);
+        static_cast<VSTAudioChannel*>(channels[1])->setFrozenStream("");
+    }
+    for (VSTChannel* channel : channels)
+        static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
+    std::filesystem::remove(link);
+}
+
 // Times that are not a number or lie beyond the sample count (a damaged part's range) are
 // refused before an insert is switched or anything is converted or written; the engine runs on,
 // and a countable range then freezes as ever.

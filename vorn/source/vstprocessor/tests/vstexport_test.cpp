@@ -1707,6 +1707,39 @@ TEST(VstExportFileWriter, SamplesThatAreNotFiniteAreWrittenAsSilence)
     std::remove(path.c_str());
 }
 
+// Two busses cannot write one file, under whatever spelling of its path: the second would take
+// the first one's place when the files are put in place, and the first bus's file would be lost
+// while the export answered that every file is in place.
+TEST(VstExportFileWriter, RefusesASecondTargetThatIsTheFirstOnesFile)
+{
+    const std::string folder = ::testing::TempDir() + "vstexportfilewriter_twice";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string path = folder + "/mix.wav";
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile("one", path.c_str(), 1, kRate));
+    for (const std::string& spelling : {path, folder + "/./mix.wav", folder + "//mix.wav", folder + "/../" +
+                                                                         std::filesystem::path(folder).filename().string() + "/mix.wav"})
+        EXPECT_FALSE(writer.addFile("two", spelling.c_str(), 1, kRate)) << spelling;
+    EXPECT_TRUE(writer.addFile("two", (folder + "/mix 2.wav").c_str(), 1, kRate));
+    RecordingSink sink;
+    ASpeakerArrangement one(ASpeakerArrangement::kMono);
+    float samples[2][4] = {{0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.6f, 0.7f, 0.8f}};
+    const char* names[] = {"one", "two"};
+    for (int32_t k = 0; k < 2; ++k) {
+        auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus(names[k], kVstBusDefault, &sink));
+        bus->setArrangements(&one, &one);
+        float* channels[1] = {samples[k]};
+        EXPECT_TRUE(writer.writeBlock(0, 4, channels, 4, bus));
+    }
+    ASSERT_TRUE(writer.finishExport(false));
+    SF_INFO info{};
+    EXPECT_EQ(readWave(path, info), std::vector<float>(std::begin(samples[0]), std::end(samples[0])));
+    EXPECT_EQ(readWave(folder + "/mix 2.wav", info), std::vector<float>(std::begin(samples[1]), std::end(samples[1])));
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)
 {
     const std::string path = ::testing::TempDir() + "vstexportfilewriter_unfinished.wav";

@@ -3,6 +3,7 @@
 #include "storage/fpresetpool.h"
 
 #include "base/classfactory.h"
+#include "filerights.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "base/fstreamer.h"
@@ -579,6 +580,45 @@ TEST(FPresetPool, ACompletionGoesOnPastAPresetItCannotCopy)
 
         EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
         EXPECT_TRUE(temp.read("Settings/Presets/Drum Loops/Break.xml") == std::string(64 * 1024, 'b'));
+        EXPECT_FALSE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+    });
+}
+
+// A program folder the user cannot list (its mode taken away) is one entry the completion cannot
+// copy: the presets of every other folder are still brought, and the mark stays for a later start,
+// which brings that folder's presets once it can be listed.
+TEST(FPresetPool, ACompletionGoesOnPastAFolderItCannotList)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(testing::heedFileModes());
+        TempFolder temp;
+        const std::vector<std::string> folders = {"Bass", "Drums", "Keys", "Pads", "Strings"};
+        temp.makeFolder("Program");
+        for (const std::string& folder : folders) {
+            temp.makeFolder("Program/" + folder);
+            temp.write("Program/" + folder + "/Plain.xml", folder);
+            temp.makeFolder("Program/" + folder + "/Locked");
+            temp.write("Program/" + folder + "/Locked/Kept.xml", folder + " kept");
+            ASSERT_EQ(::chmod(temp.native("Program/" + folder + "/Locked").c_str(), 0), 0);
+        }
+        temp.makeFolder("Settings");
+        temp.makeFolder("Settings/Presets");
+        temp.write(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark, "");
+        const IPtr<FNPath> program = temp.folder("Program");
+        const IPtr<FNPath> user = temp.folder("Settings/Presets");
+
+        EXPECT_FALSE(FPresetPool::completeUserFolder(*program, *user));
+        for (const std::string& folder : folders) {
+            EXPECT_EQ(temp.read("Settings/Presets/" + folder + "/Plain.xml"), folder);
+            EXPECT_FALSE(temp.exists("Settings/Presets/" + folder + "/Locked/Kept.xml"));
+        }
+        EXPECT_TRUE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+
+        for (const std::string& folder : folders)
+            ASSERT_EQ(::chmod(temp.native("Program/" + folder + "/Locked").c_str(), 0755), 0);
+        EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
+        for (const std::string& folder : folders)
+            EXPECT_EQ(temp.read("Settings/Presets/" + folder + "/Locked/Kept.xml"), folder + " kept");
         EXPECT_FALSE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
     });
 }

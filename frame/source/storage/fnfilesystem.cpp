@@ -1311,7 +1311,7 @@ bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
             whole = copy(entry, &to, nullptr, nullptr) && whole;
         }
     }
-    return whole;
+    return it->isListingWhole() && whole;
 }
 
 bool FNFileSystem::removeEmptyFolders(FNPath* folder)
@@ -1589,6 +1589,7 @@ void FNFileIterator::close()
 void FNFileIterator::reset()
 {
     close();
+    listingWhole_ = false;
     pattern_.clear();
     if (!nativeFolder_)
         return;
@@ -1619,6 +1620,7 @@ void FNFileIterator::reset()
     listing_ = ::opendir(folder.c_str());
     if (!listing_)
         return;
+    listingWhole_ = true;
     atEnd_ = false;
     advance();
 }
@@ -1629,6 +1631,7 @@ void FNFileIterator::advance()
         errno = 0;
         const dirent* found = ::readdir(listing_);
         if (!found) {
+            listingWhole_ = listingWhole_ && errno == 0;
             close();
             return;
         }

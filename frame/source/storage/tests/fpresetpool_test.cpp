@@ -584,6 +584,38 @@ TEST(FPresetPool, ACompletionGoesOnPastAPresetItCannotCopy)
     });
 }
 
+// A program folder the user cannot list keeps the first copy of the program's presets from being
+// whole: the save makes the user folder marked incomplete, and a later start brings that folder's
+// presets once it can be listed, where a user folder taken for whole would never get them.
+TEST(FPresetPool, AProgramFolderThatCannotBeListedLeavesTheUserFolderIncomplete)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(testing::heedFileModes());
+        TempFolder temp;
+        temp.makeFolder("Program");
+        temp.makeFolder("Program/Drums");
+        temp.write("Program/Drums/Plain.xml", "plain");
+        temp.makeFolder("Program/Drums/Locked");
+        temp.write("Program/Drums/Locked/Kept.xml", "kept");
+        ASSERT_EQ(::chmod(temp.native("Program/Drums/Locked").c_str(), 0), 0);
+        temp.makeFolder("Settings");
+        const IPtr<FNPath> program = temp.folder("Program");
+        const IPtr<FNPath> user = temp.folder("Settings/Presets");
+        auto pool = newPool();
+        pool->getMemoryList(u"Fades", false)->addPreset(new CmString("soft"), u"Soft", true, -1);
+
+        EXPECT_TRUE(pool->saveIntoUserFolder(program.get(), user.get()));
+        EXPECT_NE(temp.read("Settings/Presets/RAMPresets.xml").find("Soft"), std::string::npos);
+        EXPECT_TRUE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+
+        ASSERT_EQ(::chmod(temp.native("Program/Drums/Locked").c_str(), 0755), 0);
+        EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
+        EXPECT_EQ(temp.read("Settings/Presets/Drums/Plain.xml"), "plain");
+        EXPECT_EQ(temp.read("Settings/Presets/Drums/Locked/Kept.xml"), "kept");
+        EXPECT_FALSE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+    });
+}
+
 // A program folder the user cannot list (its mode taken away) is one entry the completion cannot
 // copy: the presets of every other folder are still brought, and the mark stays for a later start,
 // which brings that folder's presets once it can be listed.

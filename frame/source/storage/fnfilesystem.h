@@ -288,7 +288,7 @@ public:
     // Whether the folder was read without a failure so far: false when it could not be opened
     // (no right to list it, gone, no native text) or a read of its entries failed, so that the
     // entries listed are not all it holds.
-    bool isListingWhole() const { return listingWhole_; }
+    bool isListingWhole() const override { return listingWhole_; }
 
 protected:
     ~FNFileIterator() override;

@@ -51,7 +51,8 @@ constexpr const char* kAlternateFolder = "Alt_Keycommands";
 constexpr uint64_t kPickedRowStyle = UMatrixView::kRowSelection | UMatrixView::kSingleSelection;
 
 // Copies the folder's files and, recursively, its folders into the target folder, which is
-// made first; false as soon as a folder or a file could not be copied (a full disk).
+// made first; false as soon as a folder or a file could not be copied (a full disk) or a folder
+// could not be listed whole (its mode taken away).
 bool copyFolder(FNFileSystem& files, FPath* from, FNPath* to)
 {
     if (!files.createFolder(to))
@@ -72,6 +73,7 @@ bool copyFolder(FNFileSystem& files, FPath* from, FNPath* to)
             copied = copyFolder(files, source, inner);
         }
     }
+    copied = copied && iterator->isListingWhole();
     iterator->release();
     return copied;
 }

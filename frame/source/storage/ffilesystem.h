@@ -41,6 +41,9 @@ public:
     virtual FPath* next() { return nullptr; }
     // Back to the first entry.
     virtual void reset() {}
+    // Whether the entries listed are all the folder holds: false where it could not be read
+    // whole. The base lists nothing and answers true.
+    virtual bool isListingWhole() const { return true; }
 
     FPath* getFolder() const { return folder_; }
 

@@ -1366,7 +1366,7 @@ bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destinatio
             whole = copy(entry, &to, nullptr, nullptr) && whole;
         }
     }
-    return whole;
+    return it->isListingWhole() && whole;
 }
 
 bool FNFileSystem::removeEmptyFolders(FNPath* folder)
@@ -1644,6 +1644,7 @@ void FNFileIterator::close()
 void FNFileIterator::reset()
 {
     close();
+    listingWhole_ = false;
     pattern_.clear();
     if (!nativeFolder_)
         return;
@@ -1674,6 +1675,7 @@ void FNFileIterator::reset()
     listing_ = ::opendir(folder.c_str());
     if (!listing_)
         return;
+    listingWhole_ = true;
     atEnd_ = false;
     advance();
 }
@@ -1684,6 +1686,7 @@ void FNFileIterator::advance()
         errno = 0;
         const dirent* found = ::readdir(listing_);
         if (!found) {
+            listingWhole_ = listingWhole_ && errno == 0;
             close();
             return;
         }

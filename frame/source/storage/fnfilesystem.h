@@ -135,8 +135,9 @@ public:
     // folder outside the source is met.
     virtual bool copyFolderStructure(FNPath* source, FNPath* destination);
     // Copies the files, and folders down to depth (-1: all), from source into destination; false
-    // when a folder or a file could not be made there (the rest is copied all the same). A
-    // destination inside the source is not copied into itself.
+    // when a folder of the source could not be listed whole or a folder or a file could not be
+    // made there (the rest is copied all the same). A destination inside the source is not
+    // copied into itself.
     virtual bool copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);
@@ -290,6 +291,10 @@ public:
 
     // Whether the entry at the position is a symbolic link (false at the end).
     bool isLinkEntry() const { return !atEnd_ && entryIsLink_; }
+    // Whether the folder was read without a failure so far: false when it could not be opened
+    // (no right to list it, gone, no native text) or a read of its entries failed, so that the
+    // entries listed are not all it holds.
+    bool isListingWhole() const override { return listingWhole_; }
 
 protected:
     ~FNFileIterator() override;
@@ -309,6 +314,7 @@ private:
     bool entryIsLink_ = false;
     int64_t entrySize_ = 0;
     bool atEnd_ = true;
+    bool listingWhole_ = false;
 };
 
 // Walks folder trees: every folder is listed completely, by name, then the most recently found

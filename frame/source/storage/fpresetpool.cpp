@@ -802,6 +802,13 @@ bool FPresetPool::completeUserFolder(const FNPath& program, const FNPath& user)
         if (entry->is_directory(error)) {
             std::filesystem::create_directory(place, error);
             whole = whole && !error;
+            // The walk ends where it fails to enter a folder, so one that cannot be listed (its
+            // mode taken away) is passed over, as a preset that cannot be copied is.
+            const std::filesystem::directory_iterator listing(entry->path(), error);
+            if (error) {
+                whole = false;
+                entry.disable_recursion_pending();
+            }
             continue;
         }
         if (std::filesystem::exists(place, error))

@@ -2,6 +2,7 @@
 // copy the disk cuts short.
 #include "graphed/gcommded.h"
 
+#include "filerights.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "storage/applicationfolders.h"
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -66,6 +69,33 @@ TEST(FactoryKeySets, ACopyCutShortLeavesNoFolderAndTheNextStartCopiesEverySet)
         EXPECT_TRUE(copyFactoryKeySets());
         EXPECT_TRUE(std::filesystem::exists(user + "/A Small.xml"));
         EXPECT_TRUE(std::filesystem::exists(user + "/B Large.xml"));
+        std::filesystem::remove_all(factory);
+    });
+}
+
+// A factory folder the user cannot list (its mode taken away) makes the copy fail as a full disk
+// does, where it was copied as an empty folder and the sets it holds never reached the user; the
+// next start, which can list it, copies every set.
+TEST(FactoryKeySets, AFolderThatCannotBeListedLeavesNoCopyAndALaterStartCopiesItsSets)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(testing::heedFileModes());
+        SettingsSandbox sandbox;
+        const std::string factory = programFolder() + "/Alt_Keycommands";
+        ASSERT_FALSE(std::filesystem::exists(factory)) << "the test folder holds no factory key sets of its own";
+        std::filesystem::create_directories(factory + "/Studio");
+        std::ofstream(factory + "/Plain.xml") << "<KeyCommands/>";
+        std::ofstream(factory + "/Studio/Mixing.xml") << "<KeyCommands/>";
+        ASSERT_EQ(::chmod((factory + "/Studio").c_str(), 0), 0);
+        const std::string user = sandbox.settingsFile("Alt_Keycommands");
+
+        EXPECT_TRUE(copyFactoryKeySets());
+        EXPECT_FALSE(std::filesystem::exists(user));
+
+        ASSERT_EQ(::chmod((factory + "/Studio").c_str(), 0755), 0);
+        EXPECT_TRUE(copyFactoryKeySets());
+        EXPECT_TRUE(std::filesystem::exists(user + "/Plain.xml"));
+        EXPECT_TRUE(std::filesystem::exists(user + "/Studio/Mixing.xml"));
         std::filesystem::remove_all(factory);
     });
 }

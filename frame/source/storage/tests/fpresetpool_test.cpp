@@ -3,6 +3,7 @@
 #include "storage/fpresetpool.h"
 
 #include "base/classfactory.h"
+#include "filerights.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "base/fstreamer.h"
@@ -579,6 +580,77 @@ TEST(FPresetPool, ACompletionGoesOnPastAPresetItCannotCopy)
 
         EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
         EXPECT_TRUE(temp.read("Settings/Presets/Drum Loops/Break.xml") == std::string(64 * 1024, 'b'));
+        EXPECT_FALSE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+    });
+}
+
+// A program folder the user cannot list keeps the first copy of the program's presets from being
+// whole: the save makes the user folder marked incomplete, and a later start brings that folder's
+// presets once it can be listed, where a user folder taken for whole would never get them.
+TEST(FPresetPool, AProgramFolderThatCannotBeListedLeavesTheUserFolderIncomplete)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(testing::heedFileModes());
+        TempFolder temp;
+        temp.makeFolder("Program");
+        temp.makeFolder("Program/Drums");
+        temp.write("Program/Drums/Plain.xml", "plain");
+        temp.makeFolder("Program/Drums/Locked");
+        temp.write("Program/Drums/Locked/Kept.xml", "kept");
+        ASSERT_EQ(::chmod(temp.native("Program/Drums/Locked").c_str(), 0), 0);
+        temp.makeFolder("Settings");
+        const IPtr<FNPath> program = temp.folder("Program");
+        const IPtr<FNPath> user = temp.folder("Settings/Presets");
+        auto pool = newPool();
+        pool->getMemoryList(u"Fades", false)->addPreset(new CmString("soft"), u"Soft", true, -1);
+
+        EXPECT_TRUE(pool->saveIntoUserFolder(program.get(), user.get()));
+        EXPECT_NE(temp.read("Settings/Presets/RAMPresets.xml").find("Soft"), std::string::npos);
+        EXPECT_TRUE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+
+        ASSERT_EQ(::chmod(temp.native("Program/Drums/Locked").c_str(), 0755), 0);
+        EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
+        EXPECT_EQ(temp.read("Settings/Presets/Drums/Plain.xml"), "plain");
+        EXPECT_EQ(temp.read("Settings/Presets/Drums/Locked/Kept.xml"), "kept");
+        EXPECT_FALSE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+    });
+}
+
+// A program folder the user cannot list (its mode taken away) is one entry the completion cannot
+// copy: the presets of every other folder are still brought, and the mark stays for a later start,
+// which brings that folder's presets once it can be listed.
+TEST(FPresetPool, ACompletionGoesOnPastAFolderItCannotList)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(testing::heedFileModes());
+        TempFolder temp;
+        const std::vector<std::string> folders = {"Bass", "Drums", "Keys", "Pads", "Strings"};
+        temp.makeFolder("Program");
+        for (const std::string& folder : folders) {
+            temp.makeFolder("Program/" + folder);
+            temp.write("Program/" + folder + "/Plain.xml", folder);
+            temp.makeFolder("Program/" + folder + "/Locked");
+            temp.write("Program/" + folder + "/Locked/Kept.xml", folder + " kept");
+            ASSERT_EQ(::chmod(temp.native("Program/" + folder + "/Locked").c_str(), 0), 0);
+        }
+        temp.makeFolder("Settings");
+        temp.makeFolder("Settings/Presets");
+        temp.write(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark, "");
+        const IPtr<FNPath> program = temp.folder("Program");
+        const IPtr<FNPath> user = temp.folder("Settings/Presets");
+
+        EXPECT_FALSE(FPresetPool::completeUserFolder(*program, *user));
+        for (const std::string& folder : folders) {
+            EXPECT_EQ(temp.read("Settings/Presets/" + folder + "/Plain.xml"), folder);
+            EXPECT_FALSE(temp.exists("Settings/Presets/" + folder + "/Locked/Kept.xml"));
+        }
+        EXPECT_TRUE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
+
+        for (const std::string& folder : folders)
+            ASSERT_EQ(::chmod(temp.native("Program/" + folder + "/Locked").c_str(), 0755), 0);
+        EXPECT_TRUE(FPresetPool::completeUserFolder(*program, *user));
+        for (const std::string& folder : folders)
+            EXPECT_EQ(temp.read("Settings/Presets/" + folder + "/Locked/Kept.xml"), folder + " kept");
         EXPECT_FALSE(temp.exists(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark));
     });
 }

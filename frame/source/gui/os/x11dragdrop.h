@@ -32,6 +32,7 @@ public:
 
     void send(const XdndMessage& message) override;
     std::vector<unsigned long> readTypeList(unsigned long source) override;
+    std::vector<unsigned long> readActionList(unsigned long source) override;
     std::string atomName(unsigned long atom) override;
     // Within the top-level window the drag's messages come to.
     OsWindow* windowAt(Point screen) override;

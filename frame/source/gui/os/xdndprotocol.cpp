@@ -153,8 +153,17 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     if (type == atoms_.position) {
         const Point screen = pointOf(message.data[2]);
         static_cast<XdndDragData*>(data_.get())->setTime((unsigned long)(message.data[3]));
-        // Before version 2 the source names no action: a copy is meant.
-        allowed_ = version_ >= 2 ? xdndEffectOf(atoms_, (unsigned long)(message.data[4])) : OsDropEffect::kCopy;
+        // Before version 2 the source names no action: a copy is meant. Besides the action it
+        // proposes (a move while the user holds Shift) a source may list the others it offers:
+        // of those only the copy is taken, which drops from other programs make, so that no
+        // listed move or link the user did not ask for reaches the source as performed.
+        allowed_ = OsDropEffect::kCopy;
+        if (version_ >= 2) {
+            allowed_ = xdndEffectOf(atoms_, (unsigned long)(message.data[4]));
+            for (unsigned long action : host_.readActionList(source_))
+                if (action == atoms_.actionCopy)
+                    allowed_ |= OsDropEffect::kCopy;
+        }
         effect_ = OsDropEffect::kNone;
         if (receiver) {
             moved_ = true;
@@ -188,6 +197,8 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     const unsigned long source = source_;
     const long version = version_;
     const uint32_t allowed = allowed_;
+    // The source hears of no other effect than the one its last status accepted.
+    const uint32_t accepted = effect_;
     const std::shared_ptr<OsDragData> dropped = data_;
     OsDragData* const outerDrop = std::exchange(inDrop_, dropped.get());
     const auto finish = [&](uint32_t performed) {
@@ -211,8 +222,8 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     // that the next drag is taken; the exception goes on to the event loop.
     try {
         if (receiver && moved_) {
-            if (effect_)
-                performed = receiver->drop(allowed) & allowed;
+            if (accepted)
+                performed = receiver->drop(allowed) & accepted;
             else
                 receiver->dragLeave();
         }

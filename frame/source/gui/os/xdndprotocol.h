@@ -29,6 +29,7 @@ struct XdndAtoms
     unsigned long drop = 0;
     unsigned long finished = 0;
     unsigned long typeList = 0;
+    unsigned long actionList = 0;
     unsigned long actionCopy = 0;
     unsigned long actionMove = 0;
     unsigned long actionLink = 0;
@@ -54,6 +55,9 @@ public:
     virtual void send(const XdndMessage& message) = 0;
     // The XdndTypeList of the source window (when it offers more than three types).
     virtual std::vector<unsigned long> readTypeList(unsigned long source) = 0;
+    // The XdndActionList of the source window: the actions it offers besides the one it
+    // proposes (empty when it names none).
+    virtual std::vector<unsigned long> readActionList(unsigned long source) = 0;
     virtual std::string atomName(unsigned long atom) = 0;
     // The deepest of this program's windows at the screen point, or null.
     virtual OsWindow* windowAt(Point screen) = 0;

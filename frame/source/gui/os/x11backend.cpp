@@ -792,6 +792,8 @@ void X11Display::dispatch(void* raw)
     XEvent& event = *static_cast<XEvent*>(raw);
     if (foreignDrag_ && foreignDrag_->handleEvent(raw))
         return;
+    if (event.type == DestroyNotify && dropHost_ && dropHost_->handleDestroy(raw))
+        return;
     auto it = windows_.find(event.xany.window);
     if (it == windows_.end())
         return;

@@ -125,6 +125,30 @@ bool X11DropHost::handleClientMessage(const void* raw)
     return target_.handle(own_, messageOf(event.xclient));
 }
 
+bool X11DropHost::handleDestroy(const void* raw)
+{
+    const XEvent& event = *static_cast<const XEvent*>(raw);
+    if (event.type != DestroyNotify || !watched_ || event.xdestroywindow.window != watched_)
+        return false;
+    // The server forgets the selection of a destroyed window itself.
+    watched_ = 0;
+    target_.sourceGone(event.xdestroywindow.window);
+    return true;
+}
+
+void X11DropHost::watchSource(unsigned long source)
+{
+    if (source == watched_)
+        return;
+    // A window already gone answers with an error, which is passed over.
+    if (watched_)
+        XSelectInput(display_.display_, watched_, NoEventMask);
+    watched_ = source;
+    if (watched_)
+        XSelectInput(display_.display_, watched_, StructureNotifyMask);
+    XFlush(display_.display_);
+}
+
 void X11DropHost::send(const XdndMessage& message)
 {
     sendMessage(display_.display_, message);

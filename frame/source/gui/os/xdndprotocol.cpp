@@ -104,6 +104,8 @@ void XdndTarget::end()
     if (data_ && data_.get() != inDrop_)
         static_cast<XdndDragData*>(data_.get())->detach();
     data_.reset();
+    if (source_)
+        host_.watchSource(0);
     source_ = 0;
     version_ = 0;
     moved_ = false;
@@ -144,6 +146,7 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
         }
         source_ = from;
         version_ = version;
+        host_.watchSource(from);
         data_ = std::make_shared<XdndDragData>(&host_, (uint64_t(from) << 20) ^ ++drags_, std::move(formats));
         return true;
     }
@@ -233,6 +236,16 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     }
     finish(performed);
     return true;
+}
+
+void XdndTarget::sourceGone(unsigned long window)
+{
+    if (!source_ || window != source_ || dropping_)
+        return;
+    if (moved_)
+        if (OsDropReceiver* receiver = host_.receiver())
+            receiver->dragLeave();
+    end();
 }
 
 // ---- XdndSource ----

@@ -66,6 +66,9 @@ public:
     virtual bool convert(const std::string& format, unsigned long time, std::vector<uint8_t>& bytes) = 0;
     // Null when nothing in this program takes drags.
     virtual OsDropReceiver* receiver() = 0;
+    // Asks to hear of the destruction of the source window (the one of the current drag, 0 for
+    // none), which the target is told of by sourceGone.
+    virtual void watchSource(unsigned long source) = 0;
 
 protected:
     ~XdndTargetHost() = default;
@@ -84,6 +87,9 @@ public:
     // of the protocol's; messages of another source than the current one are passed over.
     // Enter from a peer of a newer version than this program's is refused.
     bool handle(unsigned long own, const XdndMessage& message);
+    // The window went away: when it was the current drag's source, which can then send neither
+    // its leave nor its drop, the drag ends as by its leave (a drop under way ends by itself).
+    void sourceGone(unsigned long window);
 
     bool isActive() const { return source_ != 0; }
     unsigned long source() const { return source_; }

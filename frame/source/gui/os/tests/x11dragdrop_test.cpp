@@ -381,6 +381,37 @@ TEST(X11DragDrop, AProposedMoveIsAnsweredWithTheCopyTheSourceListsBesideIt)
     }
 }
 
+// A file manager killed while it drags over the window sends no leave: the destruction of its
+// source window ends the drag for the window's views.
+TEST(X11DragDrop, ASourceWindowDestroyedDuringTheDragEndsIt)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+    const Window target = Window(window->nativeHandle());
+    // The source is a window of its own, destroyed here as its program's end would.
+    const Window source = XCreateWindow(other.dpy(), DefaultRootWindow(other.dpy()), 0, 0, 1, 1, 0, CopyFromParent,
+                                        InputOnly, CopyFromParent, 0, nullptr);
+    RecordingReceiver receiver;
+    display->setDropReceiver(&receiver);
+    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
+    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+               long(other.atom("XdndActionCopy")));
+    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    XDestroyWindow(other.dpy(), source);
+    XSync(other.dpy(), False);
+    const bool left = pumpUntil(*display, [&] { return receiver.leaves > 0; });
+    display->setDropReceiver(nullptr);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(receiver.leaves, 1);
+}
+
 TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
 {
     const char* name = std::getenv("DISPLAY");

@@ -139,6 +139,7 @@ struct TargetHost : XdndTargetHost
         return true;
     }
     OsDropReceiver* receiver() override { return hasReceiver ? &drops : nullptr; }
+    void watchSource(unsigned long source) override { watched.push_back(source); }
 
     std::vector<XdndMessage> sent;
     std::vector<unsigned long> typeList;
@@ -146,6 +147,8 @@ struct TargetHost : XdndTargetHost
     // The source's XdndActionList, empty where it writes none.
     std::vector<unsigned long> actionList;
     unsigned long actionListReadFrom = 0;
+    // The source windows asked to be watched, in order (0: none).
+    std::vector<unsigned long> watched;
     std::map<unsigned long, std::string> names = {
         {kUriList, "text/uri-list"}, {kUtf8, "UTF8_STRING"}, {kPng, "image/png"}, {kRtf, "text/rtf"}};
     std::map<std::string, std::string> payloads = {{"text/uri-list", "file:///tmp/a%20b.wav\r\n"}};
@@ -337,6 +340,39 @@ TEST(XdndTarget, ASourceThatProposesAMoveAndListsACopyIsAnsweredWithTheCopy)
     target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
     ASSERT_EQ(host.drops.allowedSeen.size(), 1u);
     EXPECT_EQ(host.drops.allowedSeen[0], OsDropEffect::kCopy);
+}
+
+// A file manager that is killed while it drags over the program sends neither its leave nor its
+// drop: its window's destruction ends the drag, once it is watched.
+TEST(XdndTarget, TheSourceWindowGoingEndsTheDragAsItsLeaveWouldButNotADropUnderWay)
+{
+    const XdndAtoms a = testAtoms();
+    TargetHost host;
+    XdndTarget target(a, host);
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+    EXPECT_EQ(host.watched, std::vector<unsigned long>{kSource});
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
+    target.sourceGone(kSource + 1);
+    EXPECT_TRUE(target.isActive()) << "another window";
+    target.sourceGone(kSource);
+    EXPECT_FALSE(target.isActive());
+    EXPECT_EQ(host.drops.leaves, 1);
+    EXPECT_EQ(host.watched, (std::vector<unsigned long>{kSource, 0}));
+    std::vector<uint8_t> bytes;
+    ASSERT_NE(host.drops.lastData, nullptr);
+    EXPECT_FALSE(host.drops.lastData->data("text/uri-list", bytes)) << "the drag's data is let go";
+
+    // A source going while its drop's receiver runs: the drop ends the drag once, by itself.
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
+    host.drops.duringDrop = [&] { target.sourceGone(kSource); };
+    target.handle(kOwn, msg(a.drop, kSource, 0, 9));
+    EXPECT_EQ(host.drops.drops, 1);
+    EXPECT_EQ(host.drops.leaves, 1);
+    EXPECT_FALSE(target.isActive());
+    ASSERT_FALSE(host.sent.empty());
+    EXPECT_EQ(host.sent.back().type, a.finished);
+    EXPECT_EQ(host.watched.back(), 0u);
 }
 
 TEST(XdndTarget, OlderSourcesAreAnsweredInTheirVersion)

@@ -334,6 +334,9 @@ std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& asked, 
     unsigned long mask = CWColormap | CWBorderPixel | CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect;
     int32_t width = std::max(1, params.clientRect.getWidth());
     int32_t height = std::max(1, params.clientRect.getHeight());
+    // Errors of requests sent before (a message to another program's window that went away)
+    // arrive first and are taken here, so that only the creation's own error counts.
+    XSync(display_, False);
     lastXError = 0;
     Window xid = XCreateWindow(display_, parent, params.clientRect.left, params.clientRect.top + band, unsigned(width),
                                unsigned(height), 0, depth_, InputOutput, static_cast<Visual*>(visual_), mask, &attrs);
@@ -791,6 +794,8 @@ void X11Display::dispatch(void* raw)
 {
     XEvent& event = *static_cast<XEvent*>(raw);
     if (foreignDrag_ && foreignDrag_->handleEvent(raw))
+        return;
+    if (event.type == DestroyNotify && dropHost_ && dropHost_->handleDestroy(raw))
         return;
     auto it = windows_.find(event.xany.window);
     if (it == windows_.end())

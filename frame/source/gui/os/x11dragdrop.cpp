@@ -59,6 +59,28 @@ long awareVersion(Display* dpy, Window window, Atom aware)
     return version;
 }
 
+// The atoms of a window's property of atoms, at most 1024 of them and none of them 0; none
+// when the window or the property is missing or holds no atoms.
+std::vector<unsigned long> atomList(Display* dpy, Window window, Atom property)
+{
+    std::vector<unsigned long> atoms;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, window, property, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_ATOM && format == 32) {
+        const long* values = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (values[i])
+                atoms.push_back((unsigned long)(values[i]));
+    }
+    if (data)
+        XFree(data);
+    return atoms;
+}
+
 } // namespace
 
 XdndAtoms xdndAtomsOf(X11Display& x11)
@@ -77,6 +99,7 @@ XdndAtoms xdndAtomsOf(X11Display& x11)
     atoms.drop = display.atom("XdndDrop");
     atoms.finished = display.atom("XdndFinished");
     atoms.typeList = display.atom("XdndTypeList");
+    atoms.actionList = display.atom("XdndActionList");
     atoms.actionCopy = display.atom("XdndActionCopy");
     atoms.actionMove = display.atom("XdndActionMove");
     atoms.actionLink = display.atom("XdndActionLink");
@@ -102,6 +125,30 @@ bool X11DropHost::handleClientMessage(const void* raw)
     return target_.handle(own_, messageOf(event.xclient));
 }
 
+bool X11DropHost::handleDestroy(const void* raw)
+{
+    const XEvent& event = *static_cast<const XEvent*>(raw);
+    if (event.type != DestroyNotify || !watched_ || event.xdestroywindow.window != watched_)
+        return false;
+    // The server forgets the selection of a destroyed window itself.
+    watched_ = 0;
+    target_.sourceGone(event.xdestroywindow.window);
+    return true;
+}
+
+void X11DropHost::watchSource(unsigned long source)
+{
+    if (source == watched_)
+        return;
+    // A window already gone answers with an error, which is passed over.
+    if (watched_)
+        XSelectInput(display_.display_, watched_, NoEventMask);
+    watched_ = source;
+    if (watched_)
+        XSelectInput(display_.display_, watched_, StructureNotifyMask);
+    XFlush(display_.display_);
+}
+
 void X11DropHost::send(const XdndMessage& message)
 {
     sendMessage(display_.display_, message);
@@ -109,22 +156,12 @@ void X11DropHost::send(const XdndMessage& message)
 
 std::vector<unsigned long> X11DropHost::readTypeList(unsigned long source)
 {
-    std::vector<unsigned long> types;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_.display_, source, atoms_.typeList, 0, 1024, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && format == 32) {
-        const long* atoms = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            if (atoms[i])
-                types.push_back((unsigned long)(atoms[i]));
-    }
-    if (data)
-        XFree(data);
-    return types;
+    return atomList(display_.display_, source, atoms_.typeList);
+}
+
+std::vector<unsigned long> X11DropHost::readActionList(unsigned long source)
+{
+    return atomList(display_.display_, source, atoms_.actionList);
 }
 
 std::string X11DropHost::atomName(unsigned long atom)

@@ -29,9 +29,13 @@ public:
     // A client message (an XEvent) that came to one of the display's windows; true when it was
     // one of the protocol's.
     bool handleClientMessage(const void* event);
+    // A DestroyNotify (an XEvent) of another program's window; true when it was the source of
+    // the current drag, which then ends.
+    bool handleDestroy(const void* event);
 
     void send(const XdndMessage& message) override;
     std::vector<unsigned long> readTypeList(unsigned long source) override;
+    std::vector<unsigned long> readActionList(unsigned long source) override;
     std::string atomName(unsigned long atom) override;
     // Within the top-level window the drag's messages come to.
     OsWindow* windowAt(Point screen) override;
@@ -40,12 +44,15 @@ public:
     // whole read at most the host's read time.
     bool convert(const std::string& format, unsigned long time, std::vector<uint8_t>& bytes) override;
     OsDropReceiver* receiver() override;
+    // Selects the structure events of the source window, whose DestroyNotify then comes.
+    void watchSource(unsigned long source) override;
 
 private:
     X11Display& display_;
     XdndAtoms atoms_;
     XdndTarget target_;
     unsigned long own_ = 0; // the top-level window of the current message
+    unsigned long watched_ = 0; // the source window whose structure events are selected
     X11SelectionReader reader_;
 };
 

@@ -104,6 +104,8 @@ void XdndTarget::end()
     if (data_ && data_.get() != inDrop_)
         static_cast<XdndDragData*>(data_.get())->detach();
     data_.reset();
+    if (source_)
+        host_.watchSource(0);
     source_ = 0;
     version_ = 0;
     moved_ = false;
@@ -144,6 +146,7 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
         }
         source_ = from;
         version_ = version;
+        host_.watchSource(from);
         data_ = std::make_shared<XdndDragData>(&host_, (uint64_t(from) << 20) ^ ++drags_, std::move(formats));
         return true;
     }
@@ -153,8 +156,17 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     if (type == atoms_.position) {
         const Point screen = pointOf(message.data[2]);
         static_cast<XdndDragData*>(data_.get())->setTime((unsigned long)(message.data[3]));
-        // Before version 2 the source names no action: a copy is meant.
-        allowed_ = version_ >= 2 ? xdndEffectOf(atoms_, (unsigned long)(message.data[4])) : OsDropEffect::kCopy;
+        // Before version 2 the source names no action: a copy is meant. Besides the action it
+        // proposes (a move while the user holds Shift) a source may list the others it offers:
+        // of those only the copy is taken, which drops from other programs make, so that no
+        // listed move or link the user did not ask for reaches the source as performed.
+        allowed_ = OsDropEffect::kCopy;
+        if (version_ >= 2) {
+            allowed_ = xdndEffectOf(atoms_, (unsigned long)(message.data[4]));
+            for (unsigned long action : host_.readActionList(source_))
+                if (action == atoms_.actionCopy)
+                    allowed_ |= OsDropEffect::kCopy;
+        }
         effect_ = OsDropEffect::kNone;
         if (receiver) {
             moved_ = true;
@@ -188,6 +200,8 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     const unsigned long source = source_;
     const long version = version_;
     const uint32_t allowed = allowed_;
+    // The source hears of no other effect than the one its last status accepted.
+    const uint32_t accepted = effect_;
     const std::shared_ptr<OsDragData> dropped = data_;
     OsDragData* const outerDrop = std::exchange(inDrop_, dropped.get());
     const auto finish = [&](uint32_t performed) {
@@ -211,8 +225,8 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     // that the next drag is taken; the exception goes on to the event loop.
     try {
         if (receiver && moved_) {
-            if (effect_)
-                performed = receiver->drop(allowed) & allowed;
+            if (accepted)
+                performed = receiver->drop(allowed) & accepted;
             else
                 receiver->dragLeave();
         }
@@ -222,6 +236,16 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     }
     finish(performed);
     return true;
+}
+
+void XdndTarget::sourceGone(unsigned long window)
+{
+    if (!source_ || window != source_ || dropping_)
+        return;
+    if (moved_)
+        if (OsDropReceiver* receiver = host_.receiver())
+            receiver->dragLeave();
+    end();
 }
 
 // ---- XdndSource ----

@@ -29,6 +29,7 @@ struct XdndAtoms
     unsigned long drop = 0;
     unsigned long finished = 0;
     unsigned long typeList = 0;
+    unsigned long actionList = 0;
     unsigned long actionCopy = 0;
     unsigned long actionMove = 0;
     unsigned long actionLink = 0;
@@ -54,6 +55,9 @@ public:
     virtual void send(const XdndMessage& message) = 0;
     // The XdndTypeList of the source window (when it offers more than three types).
     virtual std::vector<unsigned long> readTypeList(unsigned long source) = 0;
+    // The XdndActionList of the source window: the actions it offers besides the one it
+    // proposes (empty when it names none).
+    virtual std::vector<unsigned long> readActionList(unsigned long source) = 0;
     virtual std::string atomName(unsigned long atom) = 0;
     // The deepest of this program's windows at the screen point, or null.
     virtual OsWindow* windowAt(Point screen) = 0;
@@ -62,6 +66,9 @@ public:
     virtual bool convert(const std::string& format, unsigned long time, std::vector<uint8_t>& bytes) = 0;
     // Null when nothing in this program takes drags.
     virtual OsDropReceiver* receiver() = 0;
+    // Asks to hear of the destruction of the source window (the one of the current drag, 0 for
+    // none), which the target is told of by sourceGone.
+    virtual void watchSource(unsigned long source) = 0;
 
 protected:
     ~XdndTargetHost() = default;
@@ -80,6 +87,9 @@ public:
     // of the protocol's; messages of another source than the current one are passed over.
     // Enter from a peer of a newer version than this program's is refused.
     bool handle(unsigned long own, const XdndMessage& message);
+    // The window went away: when it was the current drag's source, which can then send neither
+    // its leave nor its drop, the drag ends as by its leave (a drop under way ends by itself).
+    void sourceGone(unsigned long window);
 
     bool isActive() const { return source_ != 0; }
     unsigned long source() const { return source_; }

@@ -844,7 +844,8 @@ MsEventHandler::HandOverText MsEventHandler::readHandOverText(const std::string&
         std::count_if(units, units + length, [](char16_t unit) { return unit < 0xDC00 || unit > 0xDFFF; });
     if (encoded != bytes || characters > kMaxHandedOverChars)
         return HandOverText::kRefused;
-    path = text;
+    // The file's own bytes: a backslash in its name is no folder separator.
+    FNFileSystem::nativeToText(bytes.c_str(), path);
     return HandOverText::kDocument;
 }
 
@@ -1136,8 +1137,10 @@ void MsEventHandler::startup(UApplication* application)
     IPtr<UApplication> holder(application);
     showFrame(application);
     if (application && !startDocument_.empty()) {
+        // The command line holds the file's own bytes: a name that is no UTF-8, or holds a
+        // backslash, still names that file.
         String path;
-        path.assignUtf8(startDocument_.c_str());
+        FNFileSystem::nativeToText(startDocument_.c_str(), path);
         application->openCommandLineDocument(path.text16());
     }
     if (frame_)

@@ -183,7 +183,8 @@ public:
         kDocument,   // the document's text ended by a byte 0, nothing after it
         kRefused     // no document: bytes after the end, a text over the length limit or no UTF-8
     };
-    // Reads the bytes a later start sent so far; path gets the document of kDocument.
+    // Reads the bytes a later start sent so far; path gets the document of kDocument, as the
+    // text of the file those bytes name.
     static HandOverText readHandOverText(const std::string& received, String& path);
 
     // The process command line as one text, the program name quoted: read from the process

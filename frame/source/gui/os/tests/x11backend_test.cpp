@@ -537,6 +537,33 @@ TEST_F(X11DisplayOnAServer, OnlyAnEnabledWindowClosesOnTheWindowManagersDeleteMe
     }
 }
 
+// A drag's status or finished message to the window of a file manager that went away fails on
+// the server after it was sent: that failure belongs to the message, and a window made next
+// (a dialog the user opens) is made all the same.
+TEST_F(X11DisplayOnAServer, AWindowIsMadeThoughAMessageToAVanishedWindowOfAnotherProgramFailedBefore)
+{
+    std::unique_ptr<Display, int (*)(Display*)> other(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(other, nullptr);
+    const Window gone = XCreateWindow(other.get(), DefaultRootWindow(other.get()), 0, 0, 1, 1, 0, CopyFromParent,
+                                      InputOnly, CopyFromParent, 0, nullptr);
+    XDestroyWindow(other.get(), gone);
+    XSync(other.get(), False);
+
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = gone;
+    message.xclient.message_type = XInternAtom(display->display(), "XdndFinished", False);
+    message.xclient.format = 32;
+    XSendEvent(display->display(), gone, False, NoEventMask, &message);
+    XFlush(display->display());
+
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 120, 80);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    const std::unique_ptr<OsWindow> window = display->createWindow(params, nullptr);
+    EXPECT_NE(window, nullptr);
+}
+
 TEST_F(X11DisplayOnAServer, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)
 {
     // An edit field inside a dialog takes the focus; the dialog or another control taking the

@@ -312,6 +312,106 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
     }
 }
 
+// Dragging with Shift held, a file manager proposes a move and lists in XdndActionList the other
+// actions it offers; the copy that drops from other programs make is taken where it is listed.
+TEST(X11DragDrop, AProposedMoveIsAnsweredWithTheCopyTheSourceListsBesideIt)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+    other.createWindow(0, 0, 1, 1, false);
+    const Window source = other.window();
+    const Window target = Window(window->nativeHandle());
+
+    struct Case
+    {
+        const char* name;
+        bool listed;
+        // The type the list is written with: only a list of atoms names actions.
+        Atom type;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"listed", true, XA_ATOM, true},
+        {"not listed", false, XA_ATOM, false},
+        {"listed as cardinals", true, XA_CARDINAL, false},
+    };
+    for (const Case& c : cases) {
+        const Atom listProperty = other.atom("XdndActionList");
+        if (c.listed) {
+            const long actions[] = {long(other.atom("XdndActionMove")), long(other.atom("XdndActionCopy"))};
+            XChangeProperty(other.dpy(), source, listProperty, c.type, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(actions), 2);
+        } else {
+            XDeleteProperty(other.dpy(), source, listProperty);
+        }
+        XSync(other.dpy(), False);
+        RecordingReceiver receiver;
+        display->setDropReceiver(&receiver);
+        std::atomic<long> statusAccepted{-1};
+        std::atomic<long> statusAction{-1};
+        std::thread program([&] {
+            other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
+            other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+                       long(other.atom("XdndActionMove")));
+            XEvent e;
+            while (other.next(e)) {
+                if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndStatus")) {
+                    statusAction = e.xclient.data.l[4];
+                    statusAccepted = e.xclient.data.l[1] & 1;
+                    other.send(target, "XdndLeave", long(source));
+                    return;
+                }
+            }
+        });
+        const bool answered = pumpUntil(*display, [&] { return statusAccepted.load() >= 0; });
+        program.join();
+        for (int i = 0; i < 5; ++i)
+            display->processEvents(10);
+        display->setDropReceiver(nullptr);
+        ASSERT_TRUE(answered) << c.name;
+        EXPECT_EQ(statusAccepted.load(), c.accepted ? 1 : 0) << c.name;
+        EXPECT_EQ(statusAction.load(), c.accepted ? long(other.atom("XdndActionCopy")) : 0L) << c.name;
+        EXPECT_EQ(receiver.leaves, 1) << c.name;
+    }
+}
+
+// A file manager killed while it drags over the window sends no leave: the destruction of its
+// source window ends the drag for the window's views.
+TEST(X11DragDrop, ASourceWindowDestroyedDuringTheDragEndsIt)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+    const Window target = Window(window->nativeHandle());
+    // The source is a window of its own, destroyed here as its program's end would.
+    const Window source = XCreateWindow(other.dpy(), DefaultRootWindow(other.dpy()), 0, 0, 1, 1, 0, CopyFromParent,
+                                        InputOnly, CopyFromParent, 0, nullptr);
+    RecordingReceiver receiver;
+    display->setDropReceiver(&receiver);
+    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
+    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+               long(other.atom("XdndActionCopy")));
+    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    XDestroyWindow(other.dpy(), source);
+    XSync(other.dpy(), False);
+    const bool left = pumpUntil(*display, [&] { return receiver.leaves > 0; });
+    display->setDropReceiver(nullptr);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(receiver.leaves, 1);
+}
+
 TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
 {
     const char* name = std::getenv("DISPLAY");

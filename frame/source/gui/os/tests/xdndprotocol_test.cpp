@@ -27,6 +27,7 @@ XdndAtoms testAtoms()
     a.drop = 105;
     a.finished = 106;
     a.typeList = 107;
+    a.actionList = 108;
     a.actionCopy = 110;
     a.actionMove = 111;
     a.actionLink = 112;
@@ -113,6 +114,11 @@ struct TargetHost : XdndTargetHost
         typeListReadFrom = source;
         return typeList;
     }
+    std::vector<unsigned long> readActionList(unsigned long source) override
+    {
+        actionListReadFrom = source;
+        return actionList;
+    }
     std::string atomName(unsigned long atom) override
     {
         auto it = names.find(atom);
@@ -133,10 +139,16 @@ struct TargetHost : XdndTargetHost
         return true;
     }
     OsDropReceiver* receiver() override { return hasReceiver ? &drops : nullptr; }
+    void watchSource(unsigned long source) override { watched.push_back(source); }
 
     std::vector<XdndMessage> sent;
     std::vector<unsigned long> typeList;
     unsigned long typeListReadFrom = 0;
+    // The source's XdndActionList, empty where it writes none.
+    std::vector<unsigned long> actionList;
+    unsigned long actionListReadFrom = 0;
+    // The source windows asked to be watched, in order (0: none).
+    std::vector<unsigned long> watched;
     std::map<unsigned long, std::string> names = {
         {kUriList, "text/uri-list"}, {kUtf8, "UTF8_STRING"}, {kPng, "image/png"}, {kRtf, "text/rtf"}};
     std::map<std::string, std::string> payloads = {{"text/uri-list", "file:///tmp/a%20b.wav\r\n"}};
@@ -283,6 +295,84 @@ TEST(XdndTarget, LeaveAndARefusedDropEndTheDragWithoutADrop)
     target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].data[1], 2);
+}
+
+// A file manager dragging with Shift held proposes a move and lists the other actions it
+// offers: the copy that drops from other programs make is among them.
+TEST(XdndTarget, ASourceThatProposesAMoveAndListsACopyIsAnsweredWithTheCopy)
+{
+    const XdndAtoms a = testAtoms();
+    TargetHost host;
+    XdndTarget target(a, host);
+    host.actionList = {a.actionMove, a.actionCopy, a.actionLink};
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionMove)));
+    EXPECT_EQ(host.actionListReadFrom, kSource);
+    ASSERT_EQ(host.drops.allowedSeen.size(), 1u);
+    EXPECT_EQ(host.drops.allowedSeen[0], OsDropEffect::kMove | OsDropEffect::kCopy)
+        << "the listed link is none the user asked for";
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].data[1], 3) << "accepted";
+    EXPECT_EQ(host.sent[0].data[4], long(a.actionCopy));
+
+    target.handle(kOwn, msg(a.drop, kSource, 0, 9));
+    EXPECT_EQ(host.drops.drops, 1);
+    EXPECT_EQ(host.drops.dropAllowed & OsDropEffect::kCopy, OsDropEffect::kCopy);
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(host.sent[1].type, a.finished);
+    EXPECT_EQ(host.sent[1].data[1], 1);
+    EXPECT_EQ(host.sent[1].data[2], long(a.actionCopy));
+
+    // A receiver whose drop answers a move where the copy was accepted performed nothing the
+    // source was told of: no move reaches it (after which it would delete what it dragged).
+    host.drops.dropAnswer = OsDropEffect::kMove;
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionMove)));
+    target.handle(kOwn, msg(a.drop, kSource, 0, 10));
+    ASSERT_EQ(host.sent.size(), 4u);
+    EXPECT_EQ(host.sent[3].type, a.finished);
+    EXPECT_EQ(host.sent[3].data[1], 0);
+    EXPECT_EQ(host.sent[3].data[2], 0);
+
+    // Proposing a copy, the source's listed move is not allowed.
+    host.drops.allowedSeen.clear();
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
+    ASSERT_EQ(host.drops.allowedSeen.size(), 1u);
+    EXPECT_EQ(host.drops.allowedSeen[0], OsDropEffect::kCopy);
+}
+
+// A file manager that is killed while it drags over the program sends neither its leave nor its
+// drop: its window's destruction ends the drag, once it is watched.
+TEST(XdndTarget, TheSourceWindowGoingEndsTheDragAsItsLeaveWouldButNotADropUnderWay)
+{
+    const XdndAtoms a = testAtoms();
+    TargetHost host;
+    XdndTarget target(a, host);
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+    EXPECT_EQ(host.watched, std::vector<unsigned long>{kSource});
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
+    target.sourceGone(kSource + 1);
+    EXPECT_TRUE(target.isActive()) << "another window";
+    target.sourceGone(kSource);
+    EXPECT_FALSE(target.isActive());
+    EXPECT_EQ(host.drops.leaves, 1);
+    EXPECT_EQ(host.watched, (std::vector<unsigned long>{kSource, 0}));
+    std::vector<uint8_t> bytes;
+    ASSERT_NE(host.drops.lastData, nullptr);
+    EXPECT_FALSE(host.drops.lastData->data("text/uri-list", bytes)) << "the drag's data is let go";
+
+    // A source going while its drop's receiver runs: the drop ends the drag once, by itself.
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
+    host.drops.duringDrop = [&] { target.sourceGone(kSource); };
+    target.handle(kOwn, msg(a.drop, kSource, 0, 9));
+    EXPECT_EQ(host.drops.drops, 1);
+    EXPECT_EQ(host.drops.leaves, 1);
+    EXPECT_FALSE(target.isActive());
+    ASSERT_FALSE(host.sent.empty());
+    EXPECT_EQ(host.sent.back().type, a.finished);
+    EXPECT_EQ(host.watched.back(), 0u);
 }
 
 TEST(XdndTarget, OlderSourcesAreAnsweredInTheirVersion)

@@ -10,6 +10,8 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "storage/tests/applicationnamescope.h"
 #include "storage/tests/settingssandbox.h"
 
@@ -494,6 +496,45 @@ TEST_F(FrameWindowTest, TheMainLoopShowsTheFrameOpensTheDocumentAndEndsWhenTheFr
     EXPECT_EQ(runner.passes, 4);
     EXPECT_TRUE(controller_->isQuitting());
     EXPECT_FALSE(MsEventHandler::instance().isLooping());
+}
+
+// A file manager starts the program on a file whose name is no UTF-8 (another encoding) or
+// holds a backslash, which is no folder separator here.
+class StartDocumentNameTest : public FrameWindowTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(StartDocumentNameTest, OpensAsTheFileOfThoseBytes)
+{
+    const std::string document = GetParam();
+    start(0, ("\"vorn\" " + document).c_str());
+    UWindow* frame = MsEventHandler::instance().getFrameWindow();
+    ASSERT_NE(frame, nullptr);
+    IdleRunner runner;
+    runner.onIdle = [&](int) { frame->close(true); };
+    controller_->addIdleClient(&runner);
+    controller_->runMainLoop(application_);
+    controller_->removeIdleClient(&runner);
+
+    ASSERT_EQ(application_->documents.size(), 1u);
+    FNPath opened(ConstString(application_->documents[0].c_str()), kFile);
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(opened, native));
+    EXPECT_EQ(std::string(native), document);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameWindowTest, StartDocumentNameTest,
+                         ::testing::Values("/songs/caf\xE9 take.vorn", "/songs/left\\right.vorn"));
+
+TEST_F(FrameWindowTest, AHandedOverDocumentWhoseNameHoldsABackslashOpensAsThatFile)
+{
+    start(0, "\"vorn\"");
+    EXPECT_FALSE(laterStartRuns("\"vorn\" /songs/left\\right.vorn"));
+    ASSERT_EQ(application_->documents.size(), 1u);
+    FNPath opened(ConstString(application_->documents[0].c_str()), kFile);
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(opened, native));
+    EXPECT_EQ(std::string(native), "/songs/left\\right.vorn");
 }
 
 TEST_F(FrameWindowTest, ALaterStartHandsItsDocumentToTheFirstAndEnds)

@@ -4,7 +4,7 @@
 // turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
 // to a later try; a stop's waits for its callbacks count against its one limit; a block size the
 // back end replaces by its own is not taken; each direction's latency, as the device and its
-// ports report it; a failed read or write the back end reports only as a warning counts as an
+// ports report it, and what its buffers hold where the back end reports none; a failed read or write the back end reports only as a warning counts as an
 // error of the stream, unless it is an underrun it recovered from, and the engine runs no buffer
 // of the stream after it until the device starts again; an overrun it recovered from counts
 // neither, also when its report carries the text of a failed transfer before the start; a
@@ -623,6 +623,43 @@ TEST(VelkorRtDevice, EachDirectionReportsItsOwnLatency)
             for (int32_t i = 0; i < ports->countOutputs(); ++i)
                 EXPECT_EQ(static_cast<PVelkorDevicePort*>(ports->getOutput(i))->getLatency(), c.input) << i;
         }
+        device->release();
+    }
+}
+
+// RtAudio's ALSA back end measures a stream's latencies only once it runs, its PulseAudio back
+// end never: at the open both are 0. A direction the back end reports none for answers what its
+// buffers hold, the ring of periods of the output and one period of the input, at whatever size
+// the stream opened; a latency it reports is kept.
+TEST(VelkorRtDevice, ADirectionWhoseLatencyTheBackEndDoesNotReportAnswersItsBuffers)
+{
+    const struct
+    {
+        unsigned long reportedInput;
+        unsigned long reportedOutput;
+        unsigned int buffers;
+        unsigned int chosenFrames;
+        int32_t input;
+        int32_t output;
+    } cases[] = {{0, 0, 4, 0, 256, 1024},   {0, 0, 2, 441, 441, 882}, {0, 0, 0, 0, 256, 256},
+                 {0, 700, 4, 0, 256, 700}, {150, 0, 3, 0, 150, 768}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.reportedInput << " " << c.reportedOutput << " " << c.buffers << " "
+                                          << c.chosenFrames);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        api->inputLatency = c.reportedInput;
+        api->outputLatency = c.reportedOutput;
+        api->buffers = c.buffers;
+        api->chosenFrames = c.chosenFrames;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->getBlockSize(), c.chosenFrames ? int32_t(c.chosenFrames) : 256);
+        int32_t input = -1;
+        int32_t output = -1;
+        ASSERT_EQ(device->getLatencies(&input, &output), kResultOk);
+        EXPECT_EQ(input, c.input);
+        EXPECT_EQ(output, c.output);
         device->release();
     }
 }

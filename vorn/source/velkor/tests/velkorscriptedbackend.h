@@ -184,6 +184,9 @@ public:
     // What the opened stream reports as the latency of its output and of its input, in frames.
     unsigned long outputLatency = 0;
     unsigned long inputLatency = 0;
+    // The buffers the opened stream holds, as RtAudio's ALSA back end reports the periods of its
+    // ring (0: it reports none).
+    unsigned int buffers = 0;
     std::atomic<StopKind> stopKind{StopKind::kStops};
     // The hardware plays from a start until a stop that succeeds or a close.
     std::atomic<bool> playing{false};
@@ -410,6 +413,7 @@ private:
         stream_.bufferSize = *bufferSize;
         stream_.nUserChannels[side] = channels;
         stream_.latency[side] = side == 0 ? outputLatency : inputLatency;
+        stream_.nBuffers = buffers;
         return SUCCESS;
     }
 

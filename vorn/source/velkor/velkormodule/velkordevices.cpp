@@ -136,7 +136,21 @@ struct StreamLatency : RtApi
         const unsigned long frames = (BackEndOf::of(audio).*(&StreamLatency::stream_)).latency[side];
         return static_cast<int32_t>(std::min<unsigned long>(frames, std::numeric_limits<int32_t>::max()));
     }
+    // The buffers of the stream's ring (the periods of an ALSA device), at least one.
+    static int32_t buffers(RtAudio& audio)
+    {
+        const unsigned int count = (BackEndOf::of(audio).*(&StreamLatency::stream_)).nBuffers;
+        return static_cast<int32_t>(std::clamp<unsigned int>(count, 1, 64));
+    }
 };
+
+// A latency the back end reports, or, where it reports none, the frames the buffers hold.
+int32_t latencyOr(int32_t reported, int64_t buffered)
+{
+    if (reported > 0)
+        return reported;
+    return static_cast<int32_t>(std::min<int64_t>(buffered, std::numeric_limits<int32_t>::max()));
+}
 
 } // namespace
 
@@ -594,8 +608,11 @@ bool RtDevice::openStream(std::string& error)
                 for (Channel* channel : list)
                     channel->resize(blockSize_);
         }
-        outputLatency_ = StreamLatency::of(*audio_, 0);
-        inputLatency_ = inChannels_ > 0 ? StreamLatency::of(*audio_, 1) : 0;
+        // ALSA's back end measures the latencies only once the stream runs, PulseAudio's never:
+        // a direction it reports none for has at least what its buffers hold, the ring of the
+        // output and the period an input fills before it is read.
+        outputLatency_ = latencyOr(StreamLatency::of(*audio_, 0), int64_t(blockSize_) * StreamLatency::buffers(*audio_));
+        inputLatency_ = inChannels_ > 0 ? latencyOr(StreamLatency::of(*audio_, 1), blockSize_) : 0;
     } catch (const RtAudioError& e) {
         error = e.getMessage();
         return false;

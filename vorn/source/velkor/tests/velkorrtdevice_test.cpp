@@ -9,7 +9,8 @@
 // of the stream after it until the device starts again; an overrun it recovered from counts
 // neither, also when its report carries the text of a failed transfer before the start; a
 // device that takes only integer formats gets the output limited to full scale, one that takes
-// floats gets it untouched.
+// floats gets it untouched; a default device without channels of a direction gives way to one
+// that has them.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -623,6 +624,46 @@ TEST(VelkorRtDevice, EachDirectionReportsItsOwnLatency)
             for (int32_t i = 0; i < ports->countOutputs(); ++i)
                 EXPECT_EQ(static_cast<PVelkorDevicePort*>(ports->getOutput(i))->getLatency(), c.input) << i;
         }
+        device->release();
+    }
+}
+
+// RtAudio's ALSA back end answers its first listed device as the default of both directions,
+// whatever it has: a microphone listed first has no output, a device its probe fails for (busy)
+// has nothing. The output is the first listed device that has one; the input is the default's
+// when it has one, else the output's device's own.
+TEST(VelkorRtDevice, ADefaultDeviceWithoutChannelsOfADirectionGivesWayToOneThatHas)
+{
+    using First = testing::ScriptedBackEnd::First;
+    constexpr unsigned int kNone = ~0u;
+    const struct
+    {
+        First first;
+        bool withInput;
+        unsigned int output;
+        unsigned int input;
+        int32_t inputs;
+    } cases[] = {{First::kNone, true, 0, 0, 2},
+                 {First::kMicrophone, false, 1, 0, 1},
+                 {First::kMicrophone, true, 1, 0, 1},
+                 {First::kBusy, true, 1, 1, 2},
+                 {First::kBusy, false, 1, kNone, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.first) << " " << c.withInput);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, c.withInput);
+        api->listedFirst = c.first;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(api->openedOutput, c.output);
+        EXPECT_EQ(api->openedInput, c.input);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kOutputs), 2);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), c.inputs);
+        EXPECT_TRUE(device->start());
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 1);
+        EXPECT_TRUE(device->stop());
         device->release();
     }
 }

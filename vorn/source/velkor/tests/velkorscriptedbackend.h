@@ -164,6 +164,19 @@ public:
     // Set before the open: the input asked for is a device of its own, "Scripted In", listed
     // after the output. Cleared: that device was unplugged, as present says for the output's.
     bool inputOfItsOwn = false;
+    // Set before the open: a device listed before the others, which RtAudio's ALSA back end then
+    // answers as the default of both directions, whatever it has: one its probe fails for (busy:
+    // nothing but that), or a microphone (one input, no output).
+    enum class First
+    {
+        kNone,
+        kBusy,
+        kMicrophone
+    };
+    First listedFirst = First::kNone;
+    // The devices the last stream opened for its output and its input.
+    unsigned int openedOutput = ~0u;
+    unsigned int openedInput = ~0u;
     std::atomic<bool> inputPresent{true};
     // How the devices are listed: as they are; as one entry the back end could not probe (a busy
     // device: no name, nothing else); by an enumeration that fails on the way, which the back end
@@ -280,16 +293,31 @@ public:
         }
         return 0;
     }
-    unsigned int getDefaultInputDevice() override { return inputOfItsOwn ? 1 : 0; }
+    unsigned int getDefaultInputDevice() override
+    {
+        return listedFirst != First::kNone || !inputOfItsOwn ? 0 : 1;
+    }
+    unsigned int getDefaultOutputDevice() override
+    {
+        return listedFirst != First::kNone ? 0 : RtApi::getDefaultOutputDevice();
+    }
     RtAudio::DeviceInfo getDeviceInfo(unsigned int device) override
     {
         const Call call(*this);
         RtAudio::DeviceInfo info{};
         const std::vector<std::string> names = listed();
-        if (listing != Listing::kAsTheyAre || device >= names.size())
+        if (listing != Listing::kAsTheyAre || device >= names.size() || names[device] == "Busy")
             return info;
         info.probed = true;
         info.name = names[device];
+        if (info.name == "Microphone") {
+            info.inputChannels = 1;
+            info.isDefaultInput = true;
+            info.sampleRates = {44100, 48000};
+            info.preferredSampleRate = 48000;
+            info.nativeFormats = nativeFormats;
+            return info;
+        }
         const bool input = info.name == "Scripted In";
         info.outputChannels = input ? 0 : 2;
         info.isDefaultOutput = !input;
@@ -391,7 +419,7 @@ private:
         running_.store(state == STREAM_RUNNING);
     }
 
-    bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
+    bool probeDeviceOpen(unsigned int device, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
         const Call call(*this);
@@ -414,6 +442,7 @@ private:
         stream_.nUserChannels[side] = channels;
         stream_.latency[side] = side == 0 ? outputLatency : inputLatency;
         stream_.nBuffers = buffers;
+        (side == 0 ? openedOutput : openedInput) = device;
         return SUCCESS;
     }
 
@@ -421,6 +450,10 @@ private:
     std::vector<std::string> listed() const
     {
         std::vector<std::string> names;
+        if (listedFirst == First::kBusy)
+            names.push_back("Busy");
+        else if (listedFirst == First::kMicrophone)
+            names.push_back("Microphone");
         if (present)
             names.push_back("Scripted");
         if (withInput_ && inputOfItsOwn && inputPresent)

@@ -546,17 +546,30 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         RtAudio* audio = backEnd.get();
         audio->showWarnings(false);
         device = new RtDevice(host, driverName, backEnd.release());
-        if (audio->getDeviceCount() == 0) {
+        const unsigned int count = audio->getDeviceCount();
+        if (count == 0) {
             error = "The driver has no audio device.";
             device->release();
             return nullptr;
         }
+        // RtAudio's ALSA back end answers its first listed device as the default of both
+        // directions, whatever it has (a microphone has no output, a busy device fails its
+        // probe): the output is the first listed device that has one then, and the input the
+        // output's device's own.
         device->outputDevice_ = audio->getDefaultOutputDevice();
+        RtAudio::DeviceInfo out = audio->getDeviceInfo(device->outputDevice_);
+        for (unsigned int i = 0; i < count && !(out.probed && out.outputChannels > 0); ++i) {
+            out = audio->getDeviceInfo(i);
+            device->outputDevice_ = i;
+        }
         device->inputDevice_ = audio->getDefaultInputDevice();
-        const RtAudio::DeviceInfo out = audio->getDeviceInfo(device->outputDevice_);
-        const RtAudio::DeviceInfo in = audio->getDeviceInfo(device->inputDevice_);
+        RtAudio::DeviceInfo in = audio->getDeviceInfo(device->inputDevice_);
+        if (!(in.probed && in.inputChannels > 0) && device->inputDevice_ != device->outputDevice_) {
+            device->inputDevice_ = device->outputDevice_;
+            in = out;
+        }
         device->outputName_ = out.name;
-        device->outChannels_ = static_cast<int32_t>(std::min(out.outputChannels, 2u));
+        device->outChannels_ = out.probed ? static_cast<int32_t>(std::min(out.outputChannels, 2u)) : 0;
         device->inChannels_ = in.probed ? static_cast<int32_t>(std::min(in.inputChannels, 2u)) : 0;
         if (device->inChannels_ > 0 && device->inputDevice_ != device->outputDevice_)
             device->inputName_ = in.name;
@@ -571,7 +584,7 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         return nullptr;
     }
     if (device->outChannels_ <= 0) {
-        error = "The driver's default device has no output.";
+        error = "The driver has no audio device with an output.";
         device->release();
         return nullptr;
     }

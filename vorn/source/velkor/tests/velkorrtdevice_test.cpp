@@ -10,7 +10,7 @@
 // neither, also when its report carries the text of a failed transfer before the start; a
 // device that takes only integer formats gets the output limited to full scale, one that takes
 // floats gets it untouched; a default device without channels of a direction gives way to one
-// that has them.
+// that has them; an input that fails to open leaves the output playing.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -666,6 +666,47 @@ TEST(VelkorRtDevice, ADefaultDeviceWithoutChannelsOfADirectionGivesWayToOneThatH
         EXPECT_TRUE(device->stop());
         device->release();
     }
+}
+
+// A stream whose input fails to open (another program holds the microphone, of the output's
+// device or of its own) opens with the output alone: the device plays, without inputs. One whose
+// output fails does not open.
+TEST(VelkorRtDevice, AnInputThatFailsToOpenLeavesTheOutputPlaying)
+{
+    for (const bool inputOfItsOwn : {false, true}) {
+        SCOPED_TRACE(inputOfItsOwn);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        api->inputOfItsOwn = inputOfItsOwn;
+        api->inputOpensFail = true;
+        api->inputLatency = 200;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kOutputs), 2);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), 0);
+        int32_t input = -1;
+        int32_t output = -1;
+        ASSERT_EQ(device->getLatencies(&input, &output), kResultOk);
+        EXPECT_EQ(input, 0);
+        EXPECT_TRUE(device->start());
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 1);
+        // A reopen for a new size keeps to the output.
+        EXPECT_TRUE(device->stop());
+        EXPECT_TRUE(device->setBlockSize(512));
+        EXPECT_TRUE(device->start());
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 2);
+        EXPECT_TRUE(device->stop());
+        device->release();
+    }
+    auto* api = new testing::ScriptedBackEnd(false, true);
+    api->opensFail = true;
+    SilentHost host;
+    std::string error;
+    EXPECT_EQ(velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error), nullptr);
+    EXPECT_FALSE(error.empty());
 }
 
 // RtAudio's ALSA back end measures a stream's latencies only once it runs, its PulseAudio back

@@ -158,6 +158,9 @@ public:
 
     // Opens from now on fail, or succeed with the given block size (0: the size asked for).
     bool opensFail = false;
+    // Set: the input's side of every open fails (another program holds the microphone), the
+    // output's opens.
+    bool inputOpensFail = false;
     // Cleared: the device was unplugged. The back end lists no device, and the stream neither
     // opens nor starts.
     std::atomic<bool> present{true};
@@ -423,7 +426,7 @@ private:
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
         const Call call(*this);
-        if (opensFail || !present || !inputPresent) {
+        if (opensFail || !present || !inputPresent || (mode == INPUT && inputOpensFail)) {
             errorText_ = "The device cannot open.";
             return FAILURE;
         }

@@ -590,6 +590,14 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
     }
     const bool opened = [device, &error] {
         const OwnCall call(device->streamErrors_);
+        if (device->openStream(error))
+            return true;
+        if (device->inChannels_ == 0)
+            return false;
+        // An input that fails to open (another program holds the microphone) keeps no output
+        // from playing: the device opens without inputs.
+        device->inChannels_ = 0;
+        device->inputName_.clear();
         return device->openStream(error);
     }();
     if (!opened) {

@@ -1,16 +1,17 @@
 // Tests of the device over an RtAudio back end: its start and stop answer whether the stream runs,
-// also when RtAudio reports a failure through the stream's error callback instead of throwing;
-// no close of the stream waits for a callback inside the engine; stops from two threads take
-// turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
-// to a later try; a stop's waits for its callbacks count against its one limit; a block size the
-// back end replaces by its own is not taken; each direction's latency, as the device and its
-// ports report it, and what its buffers hold where the back end reports none; a failed read or write the back end reports only as a warning counts as an
-// error of the stream, unless it is an underrun it recovered from, and the engine runs no buffer
-// of the stream after it until the device starts again; an overrun it recovered from counts
-// neither, also when its report carries the text of a failed transfer before the start; a
-// device that takes only integer formats gets the output limited to full scale, one that takes
-// floats gets it untouched; a default device without channels of a direction gives way to one
-// that has them; an input that fails to open leaves the output playing.
+// also when RtAudio reports a failure through the stream's error callback instead of throwing; no
+// close of the stream waits for a callback inside the engine; stops from two threads take turns; a
+// try to stop that meets a callback entering during the back end's stop leaves the stop to a later
+// try; a stop's waits for its callbacks count against its one limit; a block size the back end
+// replaces by its own is not taken; each direction's latency, as the device and its ports report
+// it, and what its buffers hold where the back end reports none; a failed read or write the back
+// end reports only as a warning counts as an error of the stream, unless it is an underrun it
+// recovered from, and the engine runs no buffer of the stream after it until the device starts
+// again; an overrun it recovered from counts neither, also when its report carries the text of a
+// failed transfer before the start; a device that takes only integer formats gets the output
+// limited to full scale, one that takes floats gets it untouched; a default device without
+// channels of a direction gives way to one that has them; an input that fails to open leaves the
+// output playing, and one of a device of its own runs only at a rate both devices list.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -707,6 +708,40 @@ TEST(VelkorRtDevice, AnInputThatFailsToOpenLeavesTheOutputPlaying)
     std::string error;
     EXPECT_EQ(velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error), nullptr);
     EXPECT_FALSE(error.empty());
+}
+
+// An input of another device than the output's runs at a rate only where both devices list it:
+// RtAudio's ALSA back end opens an input at the nearest rate its device lists, and the stream
+// would take its input at another rate than it plays. The device runs at a rate both list, the
+// one nearest the output's preferred, and takes no other; where they list none in common, it
+// opens without inputs at the output's rates.
+TEST(VelkorRtDevice, AnInputOfADeviceOfItsOwnRunsOnlyAtARateBothDevicesList)
+{
+    const struct
+    {
+        std::vector<unsigned int> inputRates;
+        double rate;
+        bool takes44100;
+        int32_t inputs;
+    } cases[] = {{{}, 44100.0, true, 2}, {{48000}, 48000.0, false, 2}, {{96000}, 44100.0, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inputRates.empty() ? 0u : c.inputRates.front());
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        api->inputOfItsOwn = true;
+        api->preferredRate = 44100;
+        api->inputRates = c.inputRates;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), c.inputs);
+        EXPECT_EQ(device->getSampleRate(), c.rate);
+        EXPECT_EQ(double(api->getStreamSampleRate()), c.rate) << "the stream runs at the device's rate";
+        EXPECT_EQ(device->supportsSampleRate(44100.0), c.takes44100);
+        EXPECT_EQ(device->setSampleRate(44100.0), c.takes44100);
+        EXPECT_EQ(device->getSampleRate(), c.takes44100 ? 44100.0 : c.rate);
+        EXPECT_EQ(double(api->getStreamSampleRate()), device->getSampleRate());
+        device->release();
+    }
 }
 
 // RtAudio's ALSA back end measures a stream's latencies only once it runs, its PulseAudio back

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -177,6 +179,13 @@ public:
         kMicrophone
     };
     First listedFirst = First::kNone;
+    // Set before the open: the rates the output's device lists and prefers, and those the input's
+    // device of its own lists (empty: the output's). An input opened at a rate its device does
+    // not list runs at the nearest it lists, as RtAudio's ALSA back end opens it, and the stream
+    // reports that rate.
+    std::vector<unsigned int> outputRates{44100, 48000};
+    unsigned int preferredRate = 48000;
+    std::vector<unsigned int> inputRates;
     // The devices the last stream opened for its output and its input.
     unsigned int openedOutput = ~0u;
     unsigned int openedInput = ~0u;
@@ -326,8 +335,8 @@ public:
         info.isDefaultOutput = !input;
         info.inputChannels = withInput_ && input == inputOfItsOwn ? 2 : 0;
         info.isDefaultInput = info.inputChannels > 0;
-        info.sampleRates = {44100, 48000};
-        info.preferredSampleRate = 48000;
+        info.sampleRates = input ? ratesOfInput() : outputRates;
+        info.preferredSampleRate = input ? info.sampleRates.back() : preferredRate;
         info.nativeFormats = nativeFormats;
         return info;
     }
@@ -441,6 +450,12 @@ private:
         const int side = mode == INPUT ? 1 : 0;
         stream_.mode = mode == INPUT && stream_.mode == OUTPUT ? DUPLEX : mode;
         stream_.sampleRate = sampleRate;
+        if (mode == INPUT && inputOfItsOwn) {
+            const std::vector<unsigned int> rates = ratesOfInput();
+            const auto away = [sampleRate](unsigned int rate) { return std::abs(int64_t(rate) - int64_t(sampleRate)); };
+            stream_.sampleRate = *std::min_element(rates.begin(), rates.end(),
+                                                   [&away](unsigned int a, unsigned int b) { return away(a) < away(b); });
+        }
         stream_.bufferSize = *bufferSize;
         stream_.nUserChannels[side] = channels;
         stream_.latency[side] = side == 0 ? outputLatency : inputLatency;
@@ -463,6 +478,8 @@ private:
             names.push_back("Scripted In");
         return names;
     }
+
+    std::vector<unsigned int> ratesOfInput() const { return inputRates.empty() ? outputRates : inputRates; }
 
     bool startFails_;
     bool withInput_;

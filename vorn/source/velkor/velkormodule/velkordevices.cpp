@@ -542,6 +542,7 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
                          std::string& error)
 {
     RtDevice* device = nullptr;
+    std::vector<unsigned int> outputRates;
     try {
         RtAudio* audio = backEnd.get();
         audio->showWarnings(false);
@@ -573,10 +574,34 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         device->inChannels_ = in.probed ? static_cast<int32_t>(std::min(in.inputChannels, 2u)) : 0;
         if (device->inChannels_ > 0 && device->inputDevice_ != device->outputDevice_)
             device->inputName_ = in.name;
-        device->rates_ = out.sampleRates;
+        outputRates = out.sampleRates;
+        device->rates_ = outputRates;
+        // An input of another device runs only at a rate both devices list: ALSA's back end opens
+        // it at the nearest rate it has, and the stream would take its input at another rate than
+        // it plays. Without a rate in common the device opens without inputs.
+        if (!device->inputName_.empty()) {
+            std::vector<unsigned int> both;
+            for (unsigned int rate : out.sampleRates)
+                if (std::find(in.sampleRates.begin(), in.sampleRates.end(), rate) != in.sampleRates.end())
+                    both.push_back(rate);
+            if (both.empty()) {
+                device->inChannels_ = 0;
+                device->inputName_.clear();
+            } else {
+                device->rates_ = both;
+            }
+        }
         device->limitsOutput_ = (out.nativeFormats & (RTAUDIO_FLOAT32 | RTAUDIO_FLOAT64)) == 0;
         if (out.preferredSampleRate > 0)
             device->sampleRate_ = out.preferredSampleRate;
+        // The rate listed nearest the one preferred where the list does not hold it.
+        const double preferred = device->sampleRate_;
+        const auto nearest =
+            std::min_element(device->rates_.begin(), device->rates_.end(), [preferred](unsigned int a, unsigned int b) {
+                return std::abs(a - preferred) < std::abs(b - preferred);
+            });
+        if (nearest != device->rates_.end())
+            device->sampleRate_ = *nearest;
     } catch (const RtAudioError& e) {
         error = e.getMessage();
         if (device)
@@ -588,7 +613,7 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         device->release();
         return nullptr;
     }
-    const bool opened = [device, &error] {
+    const bool opened = [device, &error, &outputRates] {
         const OwnCall call(device->streamErrors_);
         if (device->openStream(error))
             return true;
@@ -598,6 +623,7 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         // from playing: the device opens without inputs.
         device->inChannels_ = 0;
         device->inputName_.clear();
+        device->rates_ = outputRates;
         return device->openStream(error);
     }();
     if (!opened) {

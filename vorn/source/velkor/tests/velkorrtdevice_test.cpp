@@ -1,15 +1,17 @@
 // Tests of the device over an RtAudio back end: its start and stop answer whether the stream runs,
-// also when RtAudio reports a failure through the stream's error callback instead of throwing;
-// no close of the stream waits for a callback inside the engine; stops from two threads take
-// turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
-// to a later try; a stop's waits for its callbacks count against its one limit; a block size the
-// back end replaces by its own is not taken; each direction's latency, as the device and its
-// ports report it; a failed read or write the back end reports only as a warning counts as an
-// error of the stream, unless it is an underrun it recovered from, and the engine runs no buffer
-// of the stream after it until the device starts again; an overrun it recovered from counts
-// neither, also when its report carries the text of a failed transfer before the start; a
-// device that takes only integer formats gets the output limited to full scale, one that takes
-// floats gets it untouched.
+// also when RtAudio reports a failure through the stream's error callback instead of throwing; no
+// close of the stream waits for a callback inside the engine; stops from two threads take turns; a
+// try to stop that meets a callback entering during the back end's stop leaves the stop to a later
+// try; a stop's waits for its callbacks count against its one limit; a block size the back end
+// replaces by its own is not taken; each direction's latency, as the device and its ports report
+// it, and what its buffers hold where the back end reports none; a failed read or write the back
+// end reports only as a warning counts as an error of the stream, unless it is an underrun it
+// recovered from, and the engine runs no buffer of the stream after it until the device starts
+// again; an overrun it recovered from counts neither, also when its report carries the text of a
+// failed transfer before the start; a device that takes only integer formats gets the output
+// limited to full scale, one that takes floats gets it untouched; a default device without
+// channels of a direction gives way to one that has them; an input that fails to open leaves the
+// output playing, and one of a device of its own runs only at a rate both devices list.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -623,6 +625,158 @@ TEST(VelkorRtDevice, EachDirectionReportsItsOwnLatency)
             for (int32_t i = 0; i < ports->countOutputs(); ++i)
                 EXPECT_EQ(static_cast<PVelkorDevicePort*>(ports->getOutput(i))->getLatency(), c.input) << i;
         }
+        device->release();
+    }
+}
+
+// RtAudio's ALSA back end answers its first listed device as the default of both directions,
+// whatever it has: a microphone listed first has no output, a device its probe fails for (busy)
+// has nothing. The output is the first listed device that has one; the input is the default's
+// when it has one, else the output's device's own.
+TEST(VelkorRtDevice, ADefaultDeviceWithoutChannelsOfADirectionGivesWayToOneThatHas)
+{
+    using First = testing::ScriptedBackEnd::First;
+    constexpr unsigned int kNone = ~0u;
+    const struct
+    {
+        First first;
+        bool withInput;
+        unsigned int output;
+        unsigned int input;
+        int32_t inputs;
+    } cases[] = {{First::kNone, true, 0, 0, 2},
+                 {First::kMicrophone, false, 1, 0, 1},
+                 {First::kMicrophone, true, 1, 0, 1},
+                 {First::kBusy, true, 1, 1, 2},
+                 {First::kBusy, false, 1, kNone, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.first) << " " << c.withInput);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, c.withInput);
+        api->listedFirst = c.first;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(api->openedOutput, c.output);
+        EXPECT_EQ(api->openedInput, c.input);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kOutputs), 2);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), c.inputs);
+        EXPECT_TRUE(device->start());
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 1);
+        EXPECT_TRUE(device->stop());
+        device->release();
+    }
+}
+
+// A stream whose input fails to open (another program holds the microphone, of the output's
+// device or of its own) opens with the output alone: the device plays, without inputs. One whose
+// output fails does not open.
+TEST(VelkorRtDevice, AnInputThatFailsToOpenLeavesTheOutputPlaying)
+{
+    for (const bool inputOfItsOwn : {false, true}) {
+        SCOPED_TRACE(inputOfItsOwn);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        api->inputOfItsOwn = inputOfItsOwn;
+        api->inputOpensFail = true;
+        api->inputLatency = 200;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kOutputs), 2);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), 0);
+        int32_t input = -1;
+        int32_t output = -1;
+        ASSERT_EQ(device->getLatencies(&input, &output), kResultOk);
+        EXPECT_EQ(input, 0);
+        EXPECT_TRUE(device->start());
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 1);
+        // A reopen for a new size keeps to the output.
+        EXPECT_TRUE(device->stop());
+        EXPECT_TRUE(device->setBlockSize(512));
+        EXPECT_TRUE(device->start());
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 2);
+        EXPECT_TRUE(device->stop());
+        device->release();
+    }
+    auto* api = new testing::ScriptedBackEnd(false, true);
+    api->opensFail = true;
+    SilentHost host;
+    std::string error;
+    EXPECT_EQ(velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+// An input of another device than the output's runs at a rate only where both devices list it:
+// RtAudio's ALSA back end opens an input at the nearest rate its device lists, and the stream
+// would take its input at another rate than it plays. The device runs at a rate both list, the
+// one nearest the output's preferred, and takes no other; where they list none in common, it
+// opens without inputs at the output's rates.
+TEST(VelkorRtDevice, AnInputOfADeviceOfItsOwnRunsOnlyAtARateBothDevicesList)
+{
+    const struct
+    {
+        std::vector<unsigned int> inputRates;
+        double rate;
+        bool takes44100;
+        int32_t inputs;
+    } cases[] = {{{}, 44100.0, true, 2}, {{48000}, 48000.0, false, 2}, {{96000}, 44100.0, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inputRates.empty() ? 0u : c.inputRates.front());
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        api->inputOfItsOwn = true;
+        api->preferredRate = 44100;
+        api->inputRates = c.inputRates;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), c.inputs);
+        EXPECT_EQ(device->getSampleRate(), c.rate);
+        EXPECT_EQ(double(api->getStreamSampleRate()), c.rate) << "the stream runs at the device's rate";
+        EXPECT_EQ(device->supportsSampleRate(44100.0), c.takes44100);
+        EXPECT_EQ(device->setSampleRate(44100.0), c.takes44100);
+        EXPECT_EQ(device->getSampleRate(), c.takes44100 ? 44100.0 : c.rate);
+        EXPECT_EQ(double(api->getStreamSampleRate()), device->getSampleRate());
+        device->release();
+    }
+}
+
+// RtAudio's ALSA back end measures a stream's latencies only once it runs, its PulseAudio back
+// end never: at the open both are 0. A direction the back end reports none for answers what its
+// buffers hold, the ring of periods of the output and one period of the input, at whatever size
+// the stream opened; a latency it reports is kept.
+TEST(VelkorRtDevice, ADirectionWhoseLatencyTheBackEndDoesNotReportAnswersItsBuffers)
+{
+    const struct
+    {
+        unsigned long reportedInput;
+        unsigned long reportedOutput;
+        unsigned int buffers;
+        unsigned int chosenFrames;
+        int32_t input;
+        int32_t output;
+    } cases[] = {{0, 0, 4, 0, 256, 1024},   {0, 0, 2, 441, 441, 882}, {0, 0, 0, 0, 256, 256},
+                 {0, 700, 4, 0, 256, 700}, {150, 0, 3, 0, 150, 768}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.reportedInput << " " << c.reportedOutput << " " << c.buffers << " "
+                                          << c.chosenFrames);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        api->inputLatency = c.reportedInput;
+        api->outputLatency = c.reportedOutput;
+        api->buffers = c.buffers;
+        api->chosenFrames = c.chosenFrames;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->getBlockSize(), c.chosenFrames ? int32_t(c.chosenFrames) : 256);
+        int32_t input = -1;
+        int32_t output = -1;
+        ASSERT_EQ(device->getLatencies(&input, &output), kResultOk);
+        EXPECT_EQ(input, c.input);
+        EXPECT_EQ(output, c.output);
         device->release();
     }
 }

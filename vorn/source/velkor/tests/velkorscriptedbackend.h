@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -158,12 +160,35 @@ public:
 
     // Opens from now on fail, or succeed with the given block size (0: the size asked for).
     bool opensFail = false;
+    // Set: the input's side of every open fails (another program holds the microphone), the
+    // output's opens.
+    bool inputOpensFail = false;
     // Cleared: the device was unplugged. The back end lists no device, and the stream neither
     // opens nor starts.
     std::atomic<bool> present{true};
     // Set before the open: the input asked for is a device of its own, "Scripted In", listed
     // after the output. Cleared: that device was unplugged, as present says for the output's.
     bool inputOfItsOwn = false;
+    // Set before the open: a device listed before the others, which RtAudio's ALSA back end then
+    // answers as the default of both directions, whatever it has: one its probe fails for (busy:
+    // nothing but that), or a microphone (one input, no output).
+    enum class First
+    {
+        kNone,
+        kBusy,
+        kMicrophone
+    };
+    First listedFirst = First::kNone;
+    // Set before the open: the rates the output's device lists and prefers, and those the input's
+    // device of its own lists (empty: the output's). An input opened at a rate its device does
+    // not list runs at the nearest it lists, as RtAudio's ALSA back end opens it, and the stream
+    // reports that rate.
+    std::vector<unsigned int> outputRates{44100, 48000};
+    unsigned int preferredRate = 48000;
+    std::vector<unsigned int> inputRates;
+    // The devices the last stream opened for its output and its input.
+    unsigned int openedOutput = ~0u;
+    unsigned int openedInput = ~0u;
     std::atomic<bool> inputPresent{true};
     // How the devices are listed: as they are; as one entry the back end could not probe (a busy
     // device: no name, nothing else); by an enumeration that fails on the way, which the back end
@@ -184,6 +209,9 @@ public:
     // What the opened stream reports as the latency of its output and of its input, in frames.
     unsigned long outputLatency = 0;
     unsigned long inputLatency = 0;
+    // The buffers the opened stream holds, as RtAudio's ALSA back end reports the periods of its
+    // ring (0: it reports none).
+    unsigned int buffers = 0;
     std::atomic<StopKind> stopKind{StopKind::kStops};
     // The hardware plays from a start until a stop that succeeds or a close.
     std::atomic<bool> playing{false};
@@ -277,23 +305,38 @@ public:
         }
         return 0;
     }
-    unsigned int getDefaultInputDevice() override { return inputOfItsOwn ? 1 : 0; }
+    unsigned int getDefaultInputDevice() override
+    {
+        return listedFirst != First::kNone || !inputOfItsOwn ? 0 : 1;
+    }
+    unsigned int getDefaultOutputDevice() override
+    {
+        return listedFirst != First::kNone ? 0 : RtApi::getDefaultOutputDevice();
+    }
     RtAudio::DeviceInfo getDeviceInfo(unsigned int device) override
     {
         const Call call(*this);
         RtAudio::DeviceInfo info{};
         const std::vector<std::string> names = listed();
-        if (listing != Listing::kAsTheyAre || device >= names.size())
+        if (listing != Listing::kAsTheyAre || device >= names.size() || names[device] == "Busy")
             return info;
         info.probed = true;
         info.name = names[device];
+        if (info.name == "Microphone") {
+            info.inputChannels = 1;
+            info.isDefaultInput = true;
+            info.sampleRates = {44100, 48000};
+            info.preferredSampleRate = 48000;
+            info.nativeFormats = nativeFormats;
+            return info;
+        }
         const bool input = info.name == "Scripted In";
         info.outputChannels = input ? 0 : 2;
         info.isDefaultOutput = !input;
         info.inputChannels = withInput_ && input == inputOfItsOwn ? 2 : 0;
         info.isDefaultInput = info.inputChannels > 0;
-        info.sampleRates = {44100, 48000};
-        info.preferredSampleRate = 48000;
+        info.sampleRates = input ? ratesOfInput() : outputRates;
+        info.preferredSampleRate = input ? info.sampleRates.back() : preferredRate;
         info.nativeFormats = nativeFormats;
         return info;
     }
@@ -388,11 +431,11 @@ private:
         running_.store(state == STREAM_RUNNING);
     }
 
-    bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
+    bool probeDeviceOpen(unsigned int device, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
         const Call call(*this);
-        if (opensFail || !present || !inputPresent) {
+        if (opensFail || !present || !inputPresent || (mode == INPUT && inputOpensFail)) {
             errorText_ = "The device cannot open.";
             return FAILURE;
         }
@@ -407,9 +450,17 @@ private:
         const int side = mode == INPUT ? 1 : 0;
         stream_.mode = mode == INPUT && stream_.mode == OUTPUT ? DUPLEX : mode;
         stream_.sampleRate = sampleRate;
+        if (mode == INPUT && inputOfItsOwn) {
+            const std::vector<unsigned int> rates = ratesOfInput();
+            const auto away = [sampleRate](unsigned int rate) { return std::abs(int64_t(rate) - int64_t(sampleRate)); };
+            stream_.sampleRate = *std::min_element(rates.begin(), rates.end(),
+                                                   [&away](unsigned int a, unsigned int b) { return away(a) < away(b); });
+        }
         stream_.bufferSize = *bufferSize;
         stream_.nUserChannels[side] = channels;
         stream_.latency[side] = side == 0 ? outputLatency : inputLatency;
+        stream_.nBuffers = buffers;
+        (side == 0 ? openedOutput : openedInput) = device;
         return SUCCESS;
     }
 
@@ -417,12 +468,18 @@ private:
     std::vector<std::string> listed() const
     {
         std::vector<std::string> names;
+        if (listedFirst == First::kBusy)
+            names.push_back("Busy");
+        else if (listedFirst == First::kMicrophone)
+            names.push_back("Microphone");
         if (present)
             names.push_back("Scripted");
         if (withInput_ && inputOfItsOwn && inputPresent)
             names.push_back("Scripted In");
         return names;
     }
+
+    std::vector<unsigned int> ratesOfInput() const { return inputRates.empty() ? outputRates : inputRates; }
 
     bool startFails_;
     bool withInput_;

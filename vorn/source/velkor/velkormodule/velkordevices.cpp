@@ -136,7 +136,21 @@ struct StreamLatency : RtApi
         const unsigned long frames = (BackEndOf::of(audio).*(&StreamLatency::stream_)).latency[side];
         return static_cast<int32_t>(std::min<unsigned long>(frames, std::numeric_limits<int32_t>::max()));
     }
+    // The buffers of the stream's ring (the periods of an ALSA device), at least one.
+    static int32_t buffers(RtAudio& audio)
+    {
+        const unsigned int count = (BackEndOf::of(audio).*(&StreamLatency::stream_)).nBuffers;
+        return static_cast<int32_t>(std::clamp<unsigned int>(count, 1, 64));
+    }
 };
+
+// A latency the back end reports, or, where it reports none, the frames the buffers hold.
+int32_t latencyOr(int32_t reported, int64_t buffered)
+{
+    if (reported > 0)
+        return reported;
+    return static_cast<int32_t>(std::min<int64_t>(buffered, std::numeric_limits<int32_t>::max()));
+}
 
 } // namespace
 
@@ -528,28 +542,66 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
                          std::string& error)
 {
     RtDevice* device = nullptr;
+    std::vector<unsigned int> outputRates;
     try {
         RtAudio* audio = backEnd.get();
         audio->showWarnings(false);
         device = new RtDevice(host, driverName, backEnd.release());
-        if (audio->getDeviceCount() == 0) {
+        const unsigned int count = audio->getDeviceCount();
+        if (count == 0) {
             error = "The driver has no audio device.";
             device->release();
             return nullptr;
         }
+        // RtAudio's ALSA back end answers its first listed device as the default of both
+        // directions, whatever it has (a microphone has no output, a busy device fails its
+        // probe): the output is the first listed device that has one then, and the input the
+        // output's device's own.
         device->outputDevice_ = audio->getDefaultOutputDevice();
+        RtAudio::DeviceInfo out = audio->getDeviceInfo(device->outputDevice_);
+        for (unsigned int i = 0; i < count && !(out.probed && out.outputChannels > 0); ++i) {
+            out = audio->getDeviceInfo(i);
+            device->outputDevice_ = i;
+        }
         device->inputDevice_ = audio->getDefaultInputDevice();
-        const RtAudio::DeviceInfo out = audio->getDeviceInfo(device->outputDevice_);
-        const RtAudio::DeviceInfo in = audio->getDeviceInfo(device->inputDevice_);
+        RtAudio::DeviceInfo in = audio->getDeviceInfo(device->inputDevice_);
+        if (!(in.probed && in.inputChannels > 0) && device->inputDevice_ != device->outputDevice_) {
+            device->inputDevice_ = device->outputDevice_;
+            in = out;
+        }
         device->outputName_ = out.name;
-        device->outChannels_ = static_cast<int32_t>(std::min(out.outputChannels, 2u));
+        device->outChannels_ = out.probed ? static_cast<int32_t>(std::min(out.outputChannels, 2u)) : 0;
         device->inChannels_ = in.probed ? static_cast<int32_t>(std::min(in.inputChannels, 2u)) : 0;
         if (device->inChannels_ > 0 && device->inputDevice_ != device->outputDevice_)
             device->inputName_ = in.name;
-        device->rates_ = out.sampleRates;
+        outputRates = out.sampleRates;
+        device->rates_ = outputRates;
+        // An input of another device runs only at a rate both devices list: ALSA's back end opens
+        // it at the nearest rate it has, and the stream would take its input at another rate than
+        // it plays. Without a rate in common the device opens without inputs.
+        if (!device->inputName_.empty()) {
+            std::vector<unsigned int> both;
+            for (unsigned int rate : out.sampleRates)
+                if (std::find(in.sampleRates.begin(), in.sampleRates.end(), rate) != in.sampleRates.end())
+                    both.push_back(rate);
+            if (both.empty()) {
+                device->inChannels_ = 0;
+                device->inputName_.clear();
+            } else {
+                device->rates_ = both;
+            }
+        }
         device->limitsOutput_ = (out.nativeFormats & (RTAUDIO_FLOAT32 | RTAUDIO_FLOAT64)) == 0;
         if (out.preferredSampleRate > 0)
             device->sampleRate_ = out.preferredSampleRate;
+        // The rate listed nearest the one preferred where the list does not hold it.
+        const double preferred = device->sampleRate_;
+        const auto nearest =
+            std::min_element(device->rates_.begin(), device->rates_.end(), [preferred](unsigned int a, unsigned int b) {
+                return std::abs(a - preferred) < std::abs(b - preferred);
+            });
+        if (nearest != device->rates_.end())
+            device->sampleRate_ = *nearest;
     } catch (const RtAudioError& e) {
         error = e.getMessage();
         if (device)
@@ -557,12 +609,21 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         return nullptr;
     }
     if (device->outChannels_ <= 0) {
-        error = "The driver's default device has no output.";
+        error = "The driver has no audio device with an output.";
         device->release();
         return nullptr;
     }
-    const bool opened = [device, &error] {
+    const bool opened = [device, &error, &outputRates] {
         const OwnCall call(device->streamErrors_);
+        if (device->openStream(error))
+            return true;
+        if (device->inChannels_ == 0)
+            return false;
+        // An input that fails to open (another program holds the microphone) keeps no output
+        // from playing: the device opens without inputs.
+        device->inChannels_ = 0;
+        device->inputName_.clear();
+        device->rates_ = outputRates;
         return device->openStream(error);
     }();
     if (!opened) {
@@ -594,8 +655,11 @@ bool RtDevice::openStream(std::string& error)
                 for (Channel* channel : list)
                     channel->resize(blockSize_);
         }
-        outputLatency_ = StreamLatency::of(*audio_, 0);
-        inputLatency_ = inChannels_ > 0 ? StreamLatency::of(*audio_, 1) : 0;
+        // ALSA's back end measures the latencies only once the stream runs, PulseAudio's never:
+        // a direction it reports none for has at least what its buffers hold, the ring of the
+        // output and the period an input fills before it is read.
+        outputLatency_ = latencyOr(StreamLatency::of(*audio_, 0), int64_t(blockSize_) * StreamLatency::buffers(*audio_));
+        inputLatency_ = inChannels_ > 0 ? latencyOr(StreamLatency::of(*audio_, 1), blockSize_) : 0;
     } catch (const RtAudioError& e) {
         error = e.getMessage();
         return false;

@@ -130,8 +130,9 @@ bool showWindowOfProcess(pid_t pid)
     // the other threads' connections and their errors.
     const uint64_t errorRoute = routeX11Errors(display, &ignoreSearchError);
     bool shown = false;
+    // On a connection lost during the request Xlib answers an atom it never received.
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    if (pidAtom != None) {
+    if (!lost.load() && pidAtom != None) {
         if (Window window = findWindowOfProcess(display, DefaultRootWindow(display), pidAtom, pid, 2)) {
             XUnmapWindow(display, window);
             XMapRaised(display, window);

@@ -54,6 +54,10 @@ protected:
     }
 
     FArchiveManager& manager() { return FArchiveManager::instance(); }
+
+    // Counts the destroyed CountingFileSystems. A member, not a local of the test: a file system
+    // still mounted at the end is destroyed with the manager in TearDown, after the test's body.
+    int destroyed = 0;
 };
 
 struct PathCase
@@ -189,7 +193,6 @@ private:
 
 TEST_F(FArchiveManagerTest, MountCountsAndUnmountRules)
 {
-    int destroyed = 0;
     auto first = IPtr<CountingFileSystem>::adopt(new CountingFileSystem(&destroyed));
     auto second = IPtr<CountingFileSystem>::adopt(new CountingFileSystem(&destroyed));
     FUID id;
@@ -234,7 +237,6 @@ TEST_F(FArchiveManagerTest, CloneHasEntriesAndMountCountsOfItsOwn)
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->countEntries(), 0);
 
-    int destroyed = 0;
     auto files = IPtr<CountingFileSystem>::adopt(new CountingFileSystem(&destroyed));
     FUID id;
     ASSERT_TRUE(id.generate());
@@ -264,7 +266,6 @@ TEST_F(FArchiveManagerTest, UnmountUnusedKeepsBusyAndTwiceMountedFileSystems)
 {
     PluginCalls calls;
     IPtr<FPluginFileSystem> busy = makePluginFileSystem({"CanRead"}, {{"\\a.txt", "alpha"}}, calls);
-    int destroyed = 0;
     auto twice = IPtr<CountingFileSystem>::adopt(new CountingFileSystem(&destroyed));
     auto idle = IPtr<CountingFileSystem>::adopt(new CountingFileSystem(&destroyed));
     ASSERT_TRUE(manager().mount(busy, ConstString(u"vfs"), ConstString(u"\\x\\busy.tst")));

@@ -345,6 +345,39 @@ TEST_F(ProgramProjects, ATakeEndedByTheCloseIsInTheProjectWhenItIsAskedToSave)
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
 }
 
+// Under the record lock the transport takes no stop: a project that records then stays open, so
+// that the take does not go on into a closed project's files, and that is said. Once the lock is
+// off it closes and the transport stops.
+TEST_F(ProgramProjects, AProjectRecordingUnderTheRecordLockStaysOpenAndThatIsSaid)
+{
+    IPtr<PArrangement> project(newProject());
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    TakeCounter takes;
+    ASSERT_TRUE(transport->addRecord(&takes));
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->startRecording());
+    transport->setRecordLock(true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Close"), -1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The project could not be closed while the record lock holds its recording."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+    EXPECT_TRUE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 0);
+    transport->setRecordLock(false);
+    EXPECT_EQ(run("Close"), 1);
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_FALSE(transport->isPlaying());
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 1);
+    EXPECT_TRUE(transport->removeRecord(&takes));
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
 TEST_F(ProgramProjects, OpeningTheFileOfAnOpenProjectMakesThatProjectTheActiveOne)
 {
     IPtr<PArrangement> saved(newProject());

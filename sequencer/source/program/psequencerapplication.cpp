@@ -22,6 +22,7 @@
 #include "base/onetimeprocedure.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/utranslator.h"
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
@@ -659,9 +660,21 @@ bool PSequencerApplication::canCloseDocument(GDocument& document)
         return false;
     }
     // Nothing plays on while a project closes: the project active next would take over the
-    // playback, and a recording would go on into the closed project's files.
-    if (TGTransport* transport = TGTransport::instance(); transport && transport->isPlaying() && transport->stop())
+    // playback, and a recording would go on into the closed project's files. The record lock
+    // refuses the stop, so a project that records under it stays open. The recorders end their
+    // takes through posted messages: delivered now, the takes are in the project before it is
+    // asked to save.
+    TGTransport* transport = TGTransport::instance();
+    if (transport && transport->isRecording() && transport->isRecordLocked()) {
+        reportProjectFailure(String(
+            UTranslator::translateText(u"The project could not be closed while the record lock holds its recording.")));
+        return false;
+    }
+    if (transport && transport->isPlaying() && transport->stop()) {
         transport->waitForCommands();
+        if (FMessenger* messenger = FMessenger::instance())
+            messenger->deliverPostedMessages();
+    }
     return GApplication::canCloseDocument(document);
 }
 

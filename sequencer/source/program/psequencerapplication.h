@@ -118,8 +118,9 @@ public:
     // never written: that is reported and the project keeps its modified state.
     bool saveDocument(GDocument* document, FPath* path) override;
     // GApplication's question, once a playing transport has been stopped (waiting at most 5 s
-    // for the stop); while projects change places no project may close, which is reported as a
-    // failed save is, and nobody is asked.
+    // for the stop) and the posted messages, the recorders' ends of their takes among them,
+    // delivered; while projects change places, or while the transport records under its record
+    // lock, no project may close, which is reported as a failed save is, and nobody is asked.
     bool canCloseDocument(GDocument& document) override;
     // GApplication's questions; while projects change places nothing is asked and nothing
     // refused: the quit is held for the main loop, which asks it as usual once the change is done.

@@ -169,11 +169,7 @@ int64_t UControl::onWheel(FMessage* message)
         return 0;
     // The value may be rebound by the reports the edit causes.
     IPtr<UValue> value(value_);
-    // Edits do not nest: during a drag the step joins the drag's edit, which a begin and end of
-    // its own would close midway (ending an automation write's touch).
-    const bool ownEdit = !value->isEditing();
-    if (ownEdit)
-        value->beginEdit();
+    const UJoinedEdit edit(*value, false);
     double distance = message->getFloat("Distance");
     if (hints == 4)
         distance = -distance;
@@ -191,8 +187,6 @@ int64_t UControl::onWheel(FMessage* message)
         value->setNormalized(float(x));
         value->performEdit();
     }
-    if (ownEdit)
-        value->endEdit(false);
     return 1;
 }
 

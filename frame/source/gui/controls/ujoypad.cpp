@@ -180,15 +180,9 @@ int64_t UJoyPad::notify(FMessage* message)
     if (!enabled(value))
         return 1;
     const double step = message->getFloat("Distance") * ((modifiers() & kShift) ? kFineWheelStep : kWheelStep);
-    IPtr<UValue> keep(value);
-    // During a drag the step joins the drag's edit, which edits of their own would close midway.
-    const bool ownEdit = !value->isEditing();
-    if (ownEdit)
-        value->beginEdit();
+    const UJoinedEdit edit(*value, false);
     const double position = value->getNormalized() + (vertical ? -step : step);
     value->setNormalized(float(std::clamp(position, 0.0, 1.0)));
-    if (ownEdit)
-        value->endEdit(false);
     return 1;
 }
 

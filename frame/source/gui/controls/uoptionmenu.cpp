@@ -305,7 +305,7 @@ int64_t UOptionMenu::notify(FMessage* message)
         return 1;
     IPtr<UOptionMenu> keepSelf(this);
     IPtr<UValue> keepValue(value_);
-    value_->beginEdit();
+    const UJoinedEdit edit(*keepValue, false);
     if (d < 0) {
         value_->decrement();
         if (isSeparator(value_))
@@ -315,7 +315,6 @@ int64_t UOptionMenu::notify(FMessage* message)
         if (isSeparator(value_))
             value_->increment();
     }
-    value_->endEdit(false);
     return 1;
 }
 

@@ -78,9 +78,8 @@ int64_t RangeSliderMouseWheelOverlay::notify(FMessage* message)
         x = lowEnd ? std::clamp(x, 0.0f, b) : std::clamp(x, a, 1.0f);
     else
         x = std::clamp(x, 0.0f, 1.0f);
-    end->beginEdit();
+    const UJoinedEdit edit(*end, true);
     end->setNormalized(x, true);
-    end->endEdit(true);
     return 1;
 }
 

@@ -364,10 +364,8 @@ int64_t UValueBox::notify(FMessage* message)
     if (std::fabs(distance) <= 0.00001)
         return 1;
     IPtr<UValueBox> keep(this);
-    IPtr<UValue> value(value_);
-    value->beginEdit();
+    const UJoinedEdit edit(*value_, false);
     step(directed(distance > 0 ? 1 : -1));
-    value->endEdit(false);
     return 1;
 }
 

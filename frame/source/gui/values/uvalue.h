@@ -203,6 +203,31 @@ private:
     IStringRepresentation* representation_ = nullptr;
 };
 
+// The edit of one step a control makes at once, as a wheel turn does: it joins the edit already
+// open on the value (a drag's) and is an edit of its own otherwise. Edits do not nest: a begin and
+// end of the step's own would close the open one midway, ending an automation write's touch.
+class UJoinedEdit
+{
+public:
+    UJoinedEdit(UValue& value, bool success) : value_(&value), own_(!value.isEditing()), success_(success)
+    {
+        if (own_)
+            value_->beginEdit();
+    }
+    ~UJoinedEdit()
+    {
+        if (own_)
+            value_->endEdit(success_);
+    }
+    UJoinedEdit(const UJoinedEdit&) = delete;
+    UJoinedEdit& operator=(const UJoinedEdit&) = delete;
+
+private:
+    IPtr<UValue> value_;
+    const bool own_;
+    const bool success_;
+};
+
 // Makes an outside object (a plug-in's) a value's controller: edits reach its IValueChangeTarget,
 // gestures its IValueEditTarget. The target is not referenced.
 class UPlugTarget : public CmObject

@@ -296,6 +296,88 @@ TEST_F(ProgramProjects, ClosingTheActiveProjectWhileItRecordsStopsTheTransport)
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
 }
 
+// A recorder that ends its take as the audio recorder does: the transport's thread posts the
+// end, and the take reaches its project, which it modifies, when the GUI thread takes the message.
+class PostedTake : public CmObject, public IRecord
+{
+public:
+    explicit PostedTake(GDocument& project) : project_(project) {}
+    void startRecord() override {}
+    void stopRecord() override
+    {
+        FMessenger::instance()->postMessage(static_cast<CmObject*>(this), new FMessage("Take Ended"));
+    }
+    int64_t notify(FMessage* message) override
+    {
+        if (!message || !message->isId("Take Ended"))
+            return CmObject::notify(message);
+        project_.setModified();
+        return 1;
+    }
+
+private:
+    GDocument& project_;
+};
+
+// The take a close ends is in the project before it is asked to save: the question comes up for
+// the take alone, and Cancel keeps the project open with it.
+TEST_F(ProgramProjects, ATakeEndedByTheCloseIsInTheProjectWhenItIsAskedToSave)
+{
+    IPtr<PArrangement> project(newProject());
+    project->setPath(pathOf("Take.vpr"));
+    ASSERT_FALSE(project->isModified());
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    auto take = IPtr<PostedTake>::adopt(new PostedTake(*project));
+    ASSERT_TRUE(transport->addRecord(take.get()));
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->startRecording());
+    answer(key::kEscape);
+    EXPECT_EQ(run("Close"), -1) << "cancelled";
+    EXPECT_TRUE(asked) << "the take made the project one to save";
+    EXPECT_TRUE(project->isModified());
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1) << "the project stays open with its take";
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_TRUE(transport->removeRecord(take.get()));
+    answer('D', U'd');
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
+// Under the record lock the transport takes no stop: a project that records then stays open, so
+// that the take does not go on into a closed project's files, and that is said. Once the lock is
+// off it closes and the transport stops.
+TEST_F(ProgramProjects, AProjectRecordingUnderTheRecordLockStaysOpenAndThatIsSaid)
+{
+    IPtr<PArrangement> project(newProject());
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    TakeCounter takes;
+    ASSERT_TRUE(transport->addRecord(&takes));
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->startRecording());
+    transport->setRecordLock(true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Close"), -1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The project could not be closed while the record lock holds its recording."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+    EXPECT_TRUE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 0);
+    transport->setRecordLock(false);
+    EXPECT_EQ(run("Close"), 1);
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_FALSE(transport->isPlaying());
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 1);
+    EXPECT_TRUE(transport->removeRecord(&takes));
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
 TEST_F(ProgramProjects, OpeningTheFileOfAnOpenProjectMakesThatProjectTheActiveOne)
 {
     IPtr<PArrangement> saved(newProject());

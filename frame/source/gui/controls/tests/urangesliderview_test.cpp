@@ -14,9 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -175,6 +176,34 @@ TEST_F(RangeSliderTest, DraggingInsideShiftsAndAcrossWidensTheRange)
     EXPECT_EQ(highAfterShift, 850);
     EXPECT_EQ(low_->getInt(), 300) << "40 pixels down widen by 0.05 at each end";
     EXPECT_EQ(high_->getInt(), 900);
+    EXPECT_FALSE(low_->isEditing());
+    EXPECT_FALSE(high_->isEditing());
+}
+
+// A wheel turn during a drag of the range joins the drag's edits: each end's edit begins at the
+// press and ends at the release, once each, and the drag goes on after the turn.
+TEST_F(RangeSliderTest, AWheelTurnDuringADragLeavesTheDragsEditsOpen)
+{
+    URangeSliderView* view = place(0, 250, 750, 220);
+    std::vector<IPtr<controltest::EditRecorder>> recorders;
+    for (UIntValue* value : {low_.get(), high_.get()}) {
+        value->setFlagBits(UValue::kWantsEditMessages, true);
+        recorders.push_back(IPtr<controltest::EditRecorder>::adopt(new controltest::EditRecorder()));
+        value->setController(recorders.back(), 1, false);
+    }
+    bool editingAfterTheTurn = false;
+    press(view, UPoint(110, 10),
+          {moveTo(view, UPoint(130, 10)), [&] {
+               FMessage wheel("Wheel");
+               wheel.setInt("Axis", 1);
+               wheel.setFloat("Distance", 1.0);
+               EXPECT_EQ(view->getOverlay()->notify(&wheel), 1);
+               editingAfterTheTurn = low_->isEditing() && high_->isEditing();
+           },
+           moveTo(view, UPoint(140, 10))});
+    EXPECT_TRUE(editingAfterTheTurn);
+    for (const auto& recorder : recorders)
+        EXPECT_EQ(recorder->messages, (std::vector<std::string>{"BeginEdit", "EndEdit"}));
     EXPECT_FALSE(low_->isEditing());
     EXPECT_FALSE(high_->isEditing());
 }

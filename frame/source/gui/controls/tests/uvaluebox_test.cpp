@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -185,6 +186,30 @@ TEST_F(ValueBoxTest, VerticalDragStepsAtTheFirstPixelThenEveryThreePixels)
               {moveBy(0, -1), record(seen), moveBy(0, -1), record(seen), moveBy(0, -1), record(seen), moveBy(0, -3),
                record(seen), moveBy(5, 0), record(seen), moveBy(0, 6), record(seen)});
     EXPECT_EQ(seen, (std::vector<int32_t>{51, 51, 52, 53, 53, 51}));
+    EXPECT_FALSE(value_->isEditing());
+}
+
+// A wheel turn during a vertical drag joins the drag's edit: the value's edit begins at the
+// press and ends at the release, once each.
+TEST_F(ValueBoxTest, AWheelTurnDuringAVerticalDragLeavesTheDragsEditOpen)
+{
+    UValueBox::setMouseMode(UValueBox::kStepOnDrag);
+    UValueBox* box = makeBox();
+    value_->setFlagBits(UValue::kWantsEditMessages, true);
+    auto recorder = IPtr<controltest::EditRecorder>::adopt(new controltest::EditRecorder());
+    value_->setController(recorder, 1, false);
+    bool editingAfterTheTurn = false;
+    pressWith(OsButton::kLeft, box, UPoint(30, 10),
+              {moveBy(0, -1), [&] {
+                   FMessage wheel("Wheel");
+                   wheel.setInt("Axis", 1);
+                   wheel.setFloat("Distance", 1.0);
+                   EXPECT_EQ(box->notify(&wheel), 1);
+                   editingAfterTheTurn = value_->isEditing();
+               },
+               moveBy(0, -3)});
+    EXPECT_TRUE(editingAfterTheTurn);
+    EXPECT_EQ(recorder->messages, (std::vector<std::string>{"BeginEdit", "EndEdit"}));
     EXPECT_FALSE(value_->isEditing());
 }
 

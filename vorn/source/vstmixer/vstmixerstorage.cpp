@@ -82,14 +82,14 @@ struct SettingsChunk
 };
 
 // Names each value left out of the channel's stored state (VSTChannel::removeDamagedKeys) in the
-// load report, with the channel: a project's mixer and a settings file read a record alike.
-void reportDamagedKeys(const std::vector<std::string>& keys, const VSTChannel& channel)
+// load report, with the channel: a project's mixer and a settings file read a record alike. The
+// text says what the channel has in its place (a new channel's default, or its own value).
+void reportDamagedKeys(const std::vector<std::string>& keys, const VSTChannel& channel, const char16_t* text)
 {
     for (const std::string& key : keys) {
         String line;
-        line.printf16(
-            UTranslator::translateText(u"The value \"%s\" of the channel \"%s\" could not be read and was reset."),
-            String(key.c_str()).text16(), String(channel.getName()).text16());
+        line.printf16(UTranslator::translateText(text), String(key.c_str()).text16(),
+                      String(channel.getName()).text16());
         ULoadReport::instance().addLine(line);
     }
 }
@@ -413,7 +413,8 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
             entry->release();
             if (!restored)
                 break;
-            reportDamagedKeys(damaged, *channel);
+            reportDamagedKeys(damaged, *channel,
+                              u"The value \"%s\" of the channel \"%s\" could not be read and was reset.");
             if (kind == kChannelInput) {
                 busses_->addBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
                 busses_->addBus(static_cast<VSTInputChannel*>(channel)->getRecorder());
@@ -554,7 +555,8 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         // project's mixer: the rest of the settings and the other channels are read.
         const std::vector<std::string> damaged = VSTChannel::removeDamagedKeys(*chunks[i].settings);
         targets[i]->restoreState(*chunks[i].settings, VSTChannel::kRestoreSettings);
-        reportDamagedKeys(damaged, *targets[i]);
+        reportDamagedKeys(damaged, *targets[i],
+                          u"The value \"%s\" of the channel \"%s\" could not be read; the channel keeps its own.");
     }
     // The channels' warnings become the message the command shows, also behind the mismatch
     // text: the report starts empty for the next load.

@@ -405,6 +405,9 @@ TEST_F(VSTMixerSettingsFileTest, ABadValueInAChannelsSettingsLosesOnlyItself)
         const std::string text8 = message.text8();
         EXPECT_NE(text8.find("\"" + std::string(key) + "\""), std::string::npos) << text8;
         EXPECT_NE(text8.find("could not be read"), std::string::npos) << text8;
+        // The channel keeps what it had for that value: the message must not say it was reset.
+        EXPECT_NE(text8.find("keeps its own"), std::string::npos) << text8;
+        EXPECT_EQ(text8.find("was reset"), std::string::npos) << text8;
         EXPECT_TRUE(ULoadReport::instance().getLines().empty());
     }
     auto other = IPtr<FAttributes>::adopt(new FAttributes());

@@ -1006,17 +1006,14 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
         const NativeText to(*named);
         if (!to.ok)
             return false;
-        // An entry that bears the name already needs no move, which would find the entry itself there.
-        const bool unchanged = namesSameEntry(from.text, to.text);
-        if (!unchanged && !moveWithoutReplacing(from.text, to.text))
+        // An entry that bears the name already needs no move, which would find the entry itself
+        // there; its path keeps its own spelling.
+        if (namesSameEntry(from.text, to.text))
+            return true;
+        if (!moveWithoutReplacing(from.text, to.text))
             return false;
         named->setFileType(native->peekFileType());
         native->assign(*named);
-        if (unchanged) {
-            if (native != path)
-                updateUrlFrom(path, *native);
-            return true;
-        }
     } else {
         // A name that is not a single entry name would leave the folder.
         if (!named->getFolder().isEmpty() || named->getName().compare(ConstString(u".")) == 0

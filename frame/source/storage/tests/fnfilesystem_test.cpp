@@ -746,6 +746,26 @@ TEST(FNFileSystem, ARenameToTheNameTheFileHasAnswersTrueAndKeepsIt)
     EXPECT_FALSE(files().rename(temp.path("sub/gone.txt"), ConstString(u"gone.txt")));
 }
 
+// A rename to another spelling of the entry's own path (through a link to its folder, or "..")
+// moves nothing, so the path goes on naming the entry as it did, where it took the other
+// spelling without telling anyone following it.
+TEST(FNFileSystem, ARenameToAnotherSpellingOfItsOwnPathLeavesThePathAsItWas)
+{
+    TempFolder temp;
+    temp.makeFolder("sub");
+    temp.write("sub/a.txt", "A");
+    std::filesystem::create_directory_symlink(temp.native("sub"), temp.native("link"));
+    for (const std::string& spelling : {temp.native("sub/../sub/a.txt"), temp.native("link/a.txt")}) {
+        SCOPED_TRACE(spelling);
+        IPtr<FNPath> path = temp.path("sub/a.txt");
+        String name;
+        name.assignUtf8(spelling.c_str());
+        EXPECT_TRUE(files().rename(path, name));
+        EXPECT_EQ(path->compare(temp.path("sub/a.txt")), 0);
+        EXPECT_EQ(temp.read("sub/a.txt"), "A");
+    }
+}
+
 TEST(FNFileSystem, MoveRefusesAnExistingDestination)
 {
     TempFolder temp;

@@ -1462,6 +1462,27 @@ TEST(FNFileSystem, AFolderContentsCopyIntoAFolderInsideTheSourceLeavesThatFolder
     EXPECT_EQ(listNames(temp.folder("src/a/backup/a")), (std::set<std::string>{"file"}));
 }
 
+// A link inside the source back to the source or a folder above it is not entered again: each
+// copy of it would hold it once more, nesting copies until the paths grow too long. A link to a
+// folder elsewhere is copied as a folder, as ever.
+TEST(FNFileSystem, AFolderContentsCopyLeavesOutALinkBackToAFolderItIsCopying)
+{
+    TempFolder temp;
+    temp.makeFolder("src");
+    temp.makeFolder("src/a");
+    temp.write("src/a/file", "f");
+    temp.makeFolder("elsewhere");
+    temp.write("elsewhere/other", "o");
+    std::filesystem::create_directory_symlink(temp.native("src"), temp.native("src/a/up"));
+    std::filesystem::create_directory_symlink(temp.native("src/a"), temp.native("src/a/here"));
+    std::filesystem::create_directory_symlink(temp.native("elsewhere"), temp.native("src/out"));
+    temp.makeFolder("dst");
+    EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("dst"), -1));
+    EXPECT_EQ(listNames(temp.folder("dst")), (std::set<std::string>{"a", "out"}));
+    EXPECT_EQ(listNames(temp.folder("dst/a")), (std::set<std::string>{"file"}));
+    EXPECT_EQ(temp.read("dst/out/other"), "o");
+}
+
 TEST(FNFileSystem, RemovesEmptyFolderTrees)
 {
     TempFolder temp;

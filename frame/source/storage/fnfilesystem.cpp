@@ -1006,17 +1006,14 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
         const NativeText to(*named);
         if (!to.ok)
             return false;
-        // An entry that bears the name already needs no move, which would find the entry itself there.
-        const bool unchanged = namesSameEntry(from.text, to.text);
-        if (!unchanged && !moveWithoutReplacing(from.text, to.text))
+        // An entry that bears the name already needs no move, which would find the entry itself
+        // there; its path keeps its own spelling.
+        if (namesSameEntry(from.text, to.text))
+            return true;
+        if (!moveWithoutReplacing(from.text, to.text))
             return false;
         named->setFileType(native->peekFileType());
         native->assign(*named);
-        if (unchanged) {
-            if (native != path)
-                updateUrlFrom(path, *native);
-            return true;
-        }
     } else {
         // A name that is not a single entry name would leave the folder.
         if (!named->getFolder().isEmpty() || named->getName().compare(ConstString(u".")) == 0
@@ -1337,14 +1334,19 @@ bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
     if (!source || !destination)
         return false;
     // A destination inside the source is met in its listing and left out: copied into itself, it
-    // would grow with every folder made there.
-    FolderIdentity target;
-    const bool known = FolderIdentity::of(*destination, target);
-    return copyFolderContentsSkipping(source, destination, depth, known ? &target : nullptr);
+    // would grow with every folder made there. So is a link back to a folder being copied, each
+    // copy of which would hold the link once more.
+    std::vector<FolderIdentity> skipped;
+    FolderIdentity identity;
+    if (FolderIdentity::of(*destination, identity))
+        skipped.push_back(identity);
+    if (FolderIdentity::of(*source, identity))
+        skipped.push_back(identity);
+    return copyFolderContentsSkipping(source, destination, depth, skipped);
 }
 
 bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
-                                              const FolderIdentity* skipped)
+                                              std::vector<FolderIdentity>& skipped)
 {
     bool whole = true;
     IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(source, 1, false));
@@ -1355,11 +1357,16 @@ bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destinatio
             if (depth > 0 || depth == -1) {
                 FNPath from(*static_cast<FNPath*>(entry));
                 FolderIdentity found;
-                if (skipped && FolderIdentity::of(from, found) && found == *skipped)
+                const bool known = FolderIdentity::of(from, found);
+                if (known && std::find(skipped.begin(), skipped.end(), found) != skipped.end())
                     continue;
                 FNPath to(entry->getName(), *destination, kFolder);
                 whole = createFolder(&to) && whole;
+                if (known)
+                    skipped.push_back(found);
                 whole = copyFolderContentsSkipping(&from, &to, depth == -1 ? -1 : depth - 1, skipped) && whole;
+                if (known)
+                    skipped.pop_back();
             }
         } else if (entry->isFile()) {
             FNPath to(entry->getName(), *destination, kFile);

@@ -137,7 +137,7 @@ public:
     // Copies the files, and folders down to depth (-1: all), from source into destination; false
     // when a folder of the source could not be listed whole or a folder or a file could not be
     // made there (the rest is copied all the same). A destination inside the source is not
-    // copied into itself.
+    // copied into itself, nor a folder entered again through a link back to it.
     virtual bool copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);
@@ -256,9 +256,10 @@ private:
     static IPtr<FNPath> usablePath(FPath* path);
     bool makeFolders(FNPath& path);
     FNPath* copyTarget(FNPath* source, FNPath* destination);
-    // The work of copyFolderContents, leaving out the folder of the identity (none when null).
+    // The work of copyFolderContents, leaving out the folders of the identities: the destination
+    // and the folders being copied, those of the walk down to source.
     bool copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
-                                    const FolderIdentity* skipped);
+                                    std::vector<FolderIdentity>& skipped);
     // The URL whose handler opened the stream (the reference held for it), taken out of the
     // open URL streams; null for other streams.
     FUrl* takeUrlStream(FStream* stream);

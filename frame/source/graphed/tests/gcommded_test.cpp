@@ -15,7 +15,10 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -27,9 +30,35 @@ std::string programFolder()
     return native;
 }
 
+// The factory folder these tests make lies in the program folder, which the shards of this
+// program, run side by side, share: a test holds the program folder locked while it makes one.
+class FactoryFolderTurn
+{
+public:
+    FactoryFolderTurn() : handle_(::open(programFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        held_ = handle_ >= 0 && ::flock(handle_, LOCK_EX) == 0;
+    }
+    ~FactoryFolderTurn()
+    {
+        if (handle_ >= 0)
+            ::close(handle_);
+    }
+    FactoryFolderTurn(const FactoryFolderTurn&) = delete;
+    FactoryFolderTurn& operator=(const FactoryFolderTurn&) = delete;
+
+    bool isHeld() const { return held_; }
+
+private:
+    int handle_;
+    bool held_ = false;
+};
+
 TEST(FactoryKeySets, AreCopiedOnlyToAUserWithoutTheFolder)
 {
     SettingsSandbox sandbox;
+    const FactoryFolderTurn turn;
+    ASSERT_TRUE(turn.isHeld());
     const std::string factory = programFolder() + "/Alt_Keycommands";
     const bool madeFactory = !std::filesystem::exists(factory);
     ASSERT_TRUE(madeFactory) << "the test folder holds no factory key sets of its own";
@@ -54,6 +83,8 @@ TEST(FactoryKeySets, ACopyCutShortLeavesNoFolderAndTheNextStartCopiesEverySet)
 {
     runInFreshProcess([] {
         SettingsSandbox sandbox;
+        const FactoryFolderTurn turn;
+        ASSERT_TRUE(turn.isHeld());
         const std::string factory = programFolder() + "/Alt_Keycommands";
         ASSERT_FALSE(std::filesystem::exists(factory)) << "the test folder holds no factory key sets of its own";
         std::filesystem::create_directories(factory);
@@ -81,6 +112,8 @@ TEST(FactoryKeySets, AFolderThatCannotBeListedLeavesNoCopyAndALaterStartCopiesIt
     runInFreshProcess([] {
         ASSERT_TRUE(testing::heedFileModes());
         SettingsSandbox sandbox;
+        const FactoryFolderTurn turn;
+        ASSERT_TRUE(turn.isHeld());
         const std::string factory = programFolder() + "/Alt_Keycommands";
         ASSERT_FALSE(std::filesystem::exists(factory)) << "the test folder holds no factory key sets of its own";
         std::filesystem::create_directories(factory + "/Studio");

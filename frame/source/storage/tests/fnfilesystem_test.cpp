@@ -746,6 +746,26 @@ TEST(FNFileSystem, ARenameToTheNameTheFileHasAnswersTrueAndKeepsIt)
     EXPECT_FALSE(files().rename(temp.path("sub/gone.txt"), ConstString(u"gone.txt")));
 }
 
+// A rename to another spelling of the entry's own path (through a link to its folder, or "..")
+// moves nothing, so the path goes on naming the entry as it did, where it took the other
+// spelling without telling anyone following it.
+TEST(FNFileSystem, ARenameToAnotherSpellingOfItsOwnPathLeavesThePathAsItWas)
+{
+    TempFolder temp;
+    temp.makeFolder("sub");
+    temp.write("sub/a.txt", "A");
+    std::filesystem::create_directory_symlink(temp.native("sub"), temp.native("link"));
+    for (const std::string& spelling : {temp.native("sub/../sub/a.txt"), temp.native("link/a.txt")}) {
+        SCOPED_TRACE(spelling);
+        IPtr<FNPath> path = temp.path("sub/a.txt");
+        String name;
+        name.assignUtf8(spelling.c_str());
+        EXPECT_TRUE(files().rename(path, name));
+        EXPECT_EQ(path->compare(temp.path("sub/a.txt")), 0);
+        EXPECT_EQ(temp.read("sub/a.txt"), "A");
+    }
+}
+
 TEST(FNFileSystem, MoveRefusesAnExistingDestination)
 {
     TempFolder temp;
@@ -1440,6 +1460,27 @@ TEST(FNFileSystem, AFolderContentsCopyIntoAFolderInsideTheSourceLeavesThatFolder
     EXPECT_EQ(temp.read("src/a/backup/a/file"), "f");
     EXPECT_FALSE(temp.exists("src/a/backup/a/backup"));
     EXPECT_EQ(listNames(temp.folder("src/a/backup/a")), (std::set<std::string>{"file"}));
+}
+
+// A link inside the source back to the source or a folder above it is not entered again: each
+// copy of it would hold it once more, nesting copies until the paths grow too long. A link to a
+// folder elsewhere is copied as a folder, as ever.
+TEST(FNFileSystem, AFolderContentsCopyLeavesOutALinkBackToAFolderItIsCopying)
+{
+    TempFolder temp;
+    temp.makeFolder("src");
+    temp.makeFolder("src/a");
+    temp.write("src/a/file", "f");
+    temp.makeFolder("elsewhere");
+    temp.write("elsewhere/other", "o");
+    std::filesystem::create_directory_symlink(temp.native("src"), temp.native("src/a/up"));
+    std::filesystem::create_directory_symlink(temp.native("src/a"), temp.native("src/a/here"));
+    std::filesystem::create_directory_symlink(temp.native("elsewhere"), temp.native("src/out"));
+    temp.makeFolder("dst");
+    EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("dst"), -1));
+    EXPECT_EQ(listNames(temp.folder("dst")), (std::set<std::string>{"a", "out"}));
+    EXPECT_EQ(listNames(temp.folder("dst/a")), (std::set<std::string>{"file"}));
+    EXPECT_EQ(temp.read("dst/out/other"), "o");
 }
 
 TEST(FNFileSystem, RemovesEmptyFolderTrees)

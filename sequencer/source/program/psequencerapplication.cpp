@@ -9,6 +9,7 @@
 #include "devices/pstudio.h"
 #include "midi/palsamidiport.h"
 #include "transport/tgtransport.h"
+#include "transport/transportdevice.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "project/pappversion.h"
@@ -660,8 +661,17 @@ bool PSequencerApplication::canCloseDocument(GDocument& document)
     }
     // Nothing plays on while a project closes: the project active next would take over the
     // playback, and a recording would go on into the closed project's files.
-    if (TGTransport* transport = TGTransport::instance(); transport && transport->isPlaying() && transport->stop())
-        transport->waitForCommands();
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isPlaying()) {
+        // The record lock refuses a plain stop: the device's stop asks whether to end the take,
+        // and a take the user keeps keeps its project open.
+        if (transport->isRecordLocked())
+            if (TransportDevice* device = TransportDevice::instance())
+                device->stop();
+        if (transport->isRecordLocked())
+            return false;
+        if (transport->stop())
+            transport->waitForCommands();
+    }
     return GApplication::canCloseDocument(document);
 }
 

@@ -2,10 +2,11 @@
 // mixer's, the solo manager's and two macros), run as a menu pick or a key runs it, each from the
 // same state, in the states a user meets it in: no project, an empty project, a project with
 // tracks, parts, notes, markers, a folder and a selection, the same while the transport plays,
-// the same with the cycle on while it records, with an edit to undo and one to redo, with unsaved
-// changes, and saved to a file of its own; and run by their keys while it plays. No command may
-// crash or leave a modal window its close box cannot close; one shown as disabled changes nothing
-// of the project; one shown as enabled is carried out or refused, never left unhandled; a change
+// the same with the cycle on while it records, with its recording locked, with an edit to undo
+// and one to redo, with unsaved changes, and saved to a file of its own; and run by their keys
+// while it plays. No command may crash or leave a modal window its close box cannot close; one
+// shown as disabled changes nothing of the project; one shown as enabled is carried out or
+// refused, never left unhandled; none closes the project a take goes on recording into; a change
 // of the project's stored form is an edit that Undo takes back and Redo makes again, or else
 // leaves the project modified.
 #include "psequencerapplication.h"
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -144,7 +146,10 @@ protected:
     void leaveState()
     {
         display().steps.clear();
+        // A record lock would make the stops below ask whether to stop recording.
+        interpret({"Transport", "Unlock Record"}, true);
         if (TGTransport* transport = TGTransport::instance()) {
+            transport->setRecordLock(false);
             transport->stopRecording();
             transport->stop();
             transport->setCycleOn(false);
@@ -267,14 +272,17 @@ protected:
         GActionProcessor* history = application->getCurrentProcessor();
         return history ? history->getRedoAction() : nullptr;
     }
-    // Every modal window the command opens is closed through its close box.
-    void closeModalsAsTheyOpen()
+    // Every modal window the command opens is closed through its close box, at whichever idle
+    // turn of the command's own waits it opens.
+    void closeModalsAsTheyOpen(int32_t turnsLeft = 200)
     {
-        for (int i = 0; i < 4; ++i)
-            then([this] {
-                if (UWindow* window = ScriptedDisplay::frontModal())
-                    display().injectCloseRequest(*window->getNativeWindow());
-            });
+        if (turnsLeft <= 0)
+            return;
+        then([this, turnsLeft] {
+            if (UWindow* window = ScriptedDisplay::frontModal())
+                display().injectCloseRequest(*window->getNativeWindow());
+            closeModalsAsTheyOpen(turnsLeft - 1);
+        });
     }
     int32_t interpret(const Command& command, bool perform)
     {
@@ -319,6 +327,7 @@ void ProgramCommandStates::sweep(const char* state, const std::function<void()>&
             static_cast<PArrangement*>(active)->resetModified();
         const std::string before = storedForm();
         GAction* undoBefore = undoAction();
+        const bool wasRecording = TGTransport::instance()->isRecording();
         const bool enabled = interpret(command, false) > 0;
         EXPECT_TRUE(sameForm(before)) << what << ": asking whether it may run changed the project";
         closeModalsAsTheyOpen();
@@ -330,6 +339,11 @@ void ProgramCommandStates::sweep(const char* state, const std::function<void()>&
             transport->waitForCommands();
         controller_->idle(false);
         const bool modifiedAfter = active && application->getActiveDocument() == active && active->isModified();
+        const std::vector<GDocument*> open = application->getDocuments();
+        if (wasRecording && TGTransport::instance()->isRecording()) {
+            EXPECT_NE(std::find(open.begin(), open.end(), active), open.end())
+                << what << " closed the project it is recording into and left the take going";
+        }
         if (!enabled) {
             EXPECT_LE(done, 0) << what << " is disabled but reported done";
             if (application->getActiveDocument() == active) {
@@ -445,6 +459,20 @@ TEST_F(ProgramCommandStates, EveryCommandInAFilledProjectSavedToItsFile)
         project->setPath(IPtr<FNPath>::adopt(new FNPath(ConstString(temp_.native("Song.vpr").c_str()), kFile)));
         project->setModified();
         ASSERT_TRUE(application->saveDocument(project, nullptr));
+    });
+}
+
+// The take pinned by the record lock: stopping asks first, and the close box keeps it going.
+TEST_F(ProgramCommandStates, EveryCommandWhileTheFilledProjectsRecordingIsLocked)
+{
+    sweep("record locked", [this] {
+        fillProject();
+        ASSERT_EQ(interpret({"Transport", "Record"}, true), 1);
+        ASSERT_TRUE(TGTransport::instance()->waitForCommands());
+        controller_->idle(false);
+        ASSERT_TRUE(TGTransport::instance()->isRecording());
+        ASSERT_EQ(interpret({"Transport", "Lock Record"}, true), 1);
+        ASSERT_TRUE(TGTransport::instance()->isRecordLocked());
     });
 }
 

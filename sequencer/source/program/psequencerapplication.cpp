@@ -538,6 +538,9 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
         reportProjectFailure(String(UTranslator::translateText(u"The project file could not be opened.")));
         return nullptr;
     }
+    // A project read again replaces the open one (Revert), which goes as a closed one does.
+    if (reopen && !stopBeforeProjectGoes())
+        return nullptr;
     // The warnings the project's parts give while they load are told together once it opened.
     ULoadCollecting collecting;
     // A project read goes to the recent documents only once it became the active one.
@@ -659,20 +662,28 @@ bool PSequencerApplication::canCloseDocument(GDocument& document)
         reportProjectFailure(String(UTranslator::translateText(u"The project could not be closed.")));
         return false;
     }
-    // Nothing plays on while a project closes: the project active next would take over the
-    // playback, and a recording would go on into the closed project's files.
-    if (TGTransport* transport = TGTransport::instance(); transport && transport->isPlaying()) {
-        // The record lock refuses a plain stop: the device's stop asks whether to end the take,
-        // and a take the user keeps keeps its project open.
-        if (transport->isRecordLocked())
-            if (TransportDevice* device = TransportDevice::instance())
-                device->stop();
-        if (transport->isRecordLocked())
-            return false;
-        if (transport->stop())
-            transport->waitForCommands();
-    }
+    if (!stopBeforeProjectGoes())
+        return false;
     return GApplication::canCloseDocument(document);
+}
+
+bool PSequencerApplication::stopBeforeProjectGoes()
+{
+    // Nothing plays on while a project goes: the project active next would take over the
+    // playback, and a recording would go on into the gone project's files.
+    TGTransport* transport = TGTransport::instance();
+    if (!transport || !transport->isPlaying())
+        return true;
+    // The record lock refuses a plain stop: the device's stop asks whether to end the take, and
+    // a take the user keeps keeps its project.
+    if (transport->isRecordLocked())
+        if (TransportDevice* device = TransportDevice::instance())
+            device->stop();
+    if (transport->isRecordLocked())
+        return false;
+    if (transport->stop())
+        transport->waitForCommands();
+    return true;
 }
 
 bool PSequencerApplication::canQuit(bool logonEnding)

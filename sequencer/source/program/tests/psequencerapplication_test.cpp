@@ -758,6 +758,37 @@ TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
     EXPECT_EQ(project->getRefCount(), 1) << "the old project is let go";
 }
 
+// The project read again takes the place of the one that recorded: the take ends with it rather
+// than go on into the files of a project no longer open, and a take the record lock keeps keeps
+// the project.
+TEST_F(ProgramProjects, RevertWhileTheProjectRecordsEndsTheTakeOrKeepsTheProjectForALockedOne)
+{
+    IPtr<PArrangement> project(savedProject("Take.vpr", "Saved"));
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+    TakeCounter takes;
+    ASSERT_TRUE(transport->addRecord(&takes));
+    ASSERT_TRUE(transport->startRecording());
+    transport->setRecordLock(true);
+    answer(key::kReturn);
+    EXPECT_EQ(run("Revert"), 1);
+    EXPECT_EQ(application->getActiveDocument(), project.get()) << "the locked take keeps its project";
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_TRUE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 0);
+    transport->setRecordLock(false);
+    asked = false;
+    answer(key::kReturn);
+    EXPECT_EQ(run("Revert"), 1);
+    EXPECT_TRUE(asked);
+    EXPECT_NE(application->getActiveDocument(), project.get()) << "the project was read again";
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 1) << "the take ended with the project it recorded into";
+    EXPECT_TRUE(transport->removeRecord(&takes));
+}
+
 TEST_F(ProgramProjects, AProjectIsSavedAndReopenedUnderAPathLongerThan259Characters)
 {
     const std::string name = std::string(150, 'a') + "/" + std::string(150, 'b') + "/Deep.vpr";

@@ -9,6 +9,7 @@
 #include "devices/pstudio.h"
 #include "midi/palsamidiport.h"
 #include "transport/tgtransport.h"
+#include "transport/transportdevice.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "project/pappversion.h"
@@ -538,6 +539,9 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
         reportProjectFailure(String(UTranslator::translateText(u"The project file could not be opened.")));
         return nullptr;
     }
+    // A project read again replaces the open one (Revert), which goes as a closed one does.
+    if (reopen && !stopBeforeProjectGoes())
+        return nullptr;
     // The warnings the project's parts give while they load are told together once it opened.
     ULoadCollecting collecting;
     // A project read goes to the recent documents only once it became the active one.
@@ -659,23 +663,39 @@ bool PSequencerApplication::canCloseDocument(GDocument& document)
         reportProjectFailure(String(UTranslator::translateText(u"The project could not be closed.")));
         return false;
     }
-    // Nothing plays on while a project closes: the project active next would take over the
-    // playback, and a recording would go on into the closed project's files. The record lock
-    // refuses the stop, so a project that records under it stays open. The recorders end their
-    // takes through posted messages: delivered now, the takes are in the project before it is
-    // asked to save.
-    TGTransport* transport = TGTransport::instance();
-    if (transport && transport->isRecording() && transport->isRecordLocked()) {
-        reportProjectFailure(String(
-            UTranslator::translateText(u"The project could not be closed while the record lock holds its recording.")));
+    if (!stopBeforeProjectGoes())
         return false;
+    return GApplication::canCloseDocument(document);
+}
+
+bool PSequencerApplication::stopBeforeProjectGoes()
+{
+    // Nothing plays on while a project goes: the project active next would take over the
+    // playback, and a recording would go on into the gone project's files.
+    TGTransport* transport = TGTransport::instance();
+    if (!transport || !transport->isPlaying())
+        return true;
+    // The record lock refuses a plain stop: the device's stop asks whether to end the take, and
+    // a take the user keeps keeps its project. Without a device nobody can ask: that is said.
+    if (transport->isRecordLocked()) {
+        TransportDevice* device = TransportDevice::instance();
+        if (!device) {
+            reportProjectFailure(String(
+                UTranslator::translateText(u"The project could not be closed while the record lock holds its recording.")));
+            return false;
+        }
+        device->stop();
+        if (transport->isRecordLocked())
+            return false;
     }
-    if (transport && transport->isPlaying() && transport->stop()) {
+    // The recorders end their takes through posted messages: delivered now, the takes are in the
+    // project before it is asked to save.
+    if (transport->stop()) {
         transport->waitForCommands();
         if (FMessenger* messenger = FMessenger::instance())
             messenger->deliverPostedMessages();
     }
-    return GApplication::canCloseDocument(document);
+    return true;
 }
 
 bool PSequencerApplication::canQuit(bool logonEnding)

@@ -119,8 +119,9 @@ public:
     bool saveDocument(GDocument* document, FPath* path) override;
     // GApplication's question, once a playing transport has been stopped (waiting at most 5 s
     // for the stop) and the posted messages, the recorders' ends of their takes among them,
-    // delivered; while projects change places, or while the transport records under its record
-    // lock, no project may close, which is reported as a failed save is, and nobody is asked.
+    // delivered; false when a take under the record lock goes on (see stopBeforeProjectGoes);
+    // while projects change places no project may close, which is reported as a failed save
+    // is, and nobody is asked.
     bool canCloseDocument(GDocument& document) override;
     // GApplication's questions; while projects change places nothing is asked and nothing
     // refused: the quit is held for the main loop, which asks it as usual once the change is done.
@@ -143,6 +144,10 @@ private:
     void endRun();
     // The command is "File"/"Close" while the start window is the front document window.
     bool isCloseOverStartWindow(const GAction& action) const;
+    // Stops a playing transport before a project closes or is read again; under the record lock
+    // the transport device first asks whether to stop recording. False when the take goes on
+    // (the user kept it, or no device could ask), and the project must stay.
+    bool stopBeforeProjectGoes();
     // "File"/"Close" over the start window: the active project closes (after its question), 1
     // when it did; -1 when there is none or it stays open.
     int32_t closeOverStartWindow(bool perform);

@@ -37,6 +37,7 @@
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/tests/actiontesting.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
@@ -68,6 +69,7 @@
 #include "storage/friffarchive.h"
 #include "transport/irecord.h"
 #include "transport/tgtransport.h"
+#include "transport/transportdevice.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocesstimer.h"
 
@@ -366,7 +368,8 @@ TEST_F(ProgramProjects, AProjectRecordingUnderTheRecordLockStaysOpenAndThatIsSai
               std::string::npos)
         << said;
     EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
-    EXPECT_TRUE(transport->isRecording());
+    EXPECT_EQ(application->getActiveDocument(), project.get());
+    EXPECT_TRUE(transport->isRecording()) << "the locked take goes on";
     EXPECT_EQ(takes.stopped, 0);
     transport->setRecordLock(false);
     EXPECT_EQ(run("Close"), 1);
@@ -376,6 +379,44 @@ TEST_F(ProgramProjects, AProjectRecordingUnderTheRecordLockStaysOpenAndThatIsSai
     EXPECT_EQ(takes.stopped, 1);
     EXPECT_TRUE(transport->removeRecord(&takes));
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
+// With the transport device, closing asks whether to stop the locked recording: Cancel keeps the
+// project open and recording, Stop ends the take and closes it.
+TEST_F(ProgramProjects, ClosingTheActiveProjectWhileItsRecordingIsLockedAsksWhetherToStopIt)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->activate());
+    IPtr<PArrangement> project(newProject());
+    TGTransport* transport = TGTransport::instance();
+    TakeCounter takes;
+    ASSERT_TRUE(transport->addRecord(&takes));
+    device->setRecord(true);
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->isRecording());
+    GCommand* lock = GCommandManager::instance()->findCommand("Transport", "Lock Record");
+    ASSERT_NE(lock, nullptr);
+    ASSERT_EQ(lock->execute(), 1);
+    ASSERT_TRUE(transport->isRecordLocked());
+    answer('C', U'c');
+    EXPECT_EQ(run("Close"), -1) << "Cancel keeps the project";
+    EXPECT_TRUE(asked) << "the user was asked";
+    EXPECT_EQ(application->getActiveDocument(), project.get());
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_TRUE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 0);
+    asked = false;
+    answer('S', U's');
+    EXPECT_EQ(run("Close"), 1) << "Stop lets the project close";
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(application->getActiveDocument(), nullptr);
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 1);
+    EXPECT_TRUE(transport->removeRecord(&takes));
+    TransportDevice::shutDown();
 }
 
 TEST_F(ProgramProjects, OpeningTheFileOfAnOpenProjectMakesThatProjectTheActiveOne)
@@ -774,6 +815,37 @@ TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
     ASSERT_TRUE(active->isTypeOf("PArrangement"));
     EXPECT_EQ(std::string(String(static_cast<PArrangement*>(active)->getAuthor()).text8()), "Saved");
     EXPECT_EQ(project->getRefCount(), 1) << "the old project is let go";
+}
+
+// The project read again takes the place of the one that recorded: the take ends with it rather
+// than go on into the files of a project no longer open, and a take the record lock keeps keeps
+// the project.
+TEST_F(ProgramProjects, RevertWhileTheProjectRecordsEndsTheTakeOrKeepsTheProjectForALockedOne)
+{
+    IPtr<PArrangement> project(savedProject("Take.vpr", "Saved"));
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+    TakeCounter takes;
+    ASSERT_TRUE(transport->addRecord(&takes));
+    ASSERT_TRUE(transport->startRecording());
+    transport->setRecordLock(true);
+    answer(key::kReturn);
+    EXPECT_EQ(run("Revert"), 1);
+    EXPECT_EQ(application->getActiveDocument(), project.get()) << "the locked take keeps its project";
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_TRUE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 0);
+    transport->setRecordLock(false);
+    asked = false;
+    answer(key::kReturn);
+    EXPECT_EQ(run("Revert"), 1);
+    EXPECT_TRUE(asked);
+    EXPECT_NE(application->getActiveDocument(), project.get()) << "the project was read again";
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_FALSE(transport->isRecording());
+    EXPECT_EQ(takes.stopped, 1) << "the take ended with the project it recorded into";
+    EXPECT_TRUE(transport->removeRecord(&takes));
 }
 
 TEST_F(ProgramProjects, AProjectIsSavedAndReopenedUnderAPathLongerThan259Characters)

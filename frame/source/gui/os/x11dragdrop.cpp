@@ -140,13 +140,19 @@ void X11DropHost::watchSource(unsigned long source)
 {
     if (source == watched_)
         return;
-    // A window already gone answers with an error, which is passed over.
+    Display* dpy = display_.display_;
+    // The events this connection took of the window before are selected again (a window of
+    // ours keeps its input). A window already gone answers with an error, which is passed over.
     if (watched_)
-        XSelectInput(display_.display_, watched_, NoEventMask);
+        XSelectInput(dpy, watched_, watchedMask_);
     watched_ = source;
-    if (watched_)
-        XSelectInput(display_.display_, watched_, StructureNotifyMask);
-    XFlush(display_.display_);
+    watchedMask_ = NoEventMask;
+    XWindowAttributes attrs;
+    if (watched_ && XGetWindowAttributes(dpy, watched_, &attrs)) {
+        watchedMask_ = attrs.your_event_mask;
+        XSelectInput(dpy, watched_, watchedMask_ | StructureNotifyMask);
+    }
+    XFlush(dpy);
 }
 
 void X11DropHost::send(const XdndMessage& message)

@@ -53,6 +53,7 @@ private:
     XdndTarget target_;
     unsigned long own_ = 0; // the top-level window of the current message
     unsigned long watched_ = 0; // the source window whose structure events are selected
+    long watchedMask_ = 0;      // the events selected of it before
     X11SelectionReader reader_;
 };
 

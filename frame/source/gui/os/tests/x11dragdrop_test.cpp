@@ -412,6 +412,45 @@ TEST(X11DragDrop, ASourceWindowDestroyedDuringTheDragEndsIt)
     EXPECT_EQ(receiver.leaves, 1);
 }
 
+// A drag that names a window of this program as its source: the watch on the source's
+// destruction leaves the events the window takes selected, during the drag and after it.
+TEST(X11DragDrop, ADragWhoseSourceIsAWindowOfOursLeavesItsEventsSelected)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+    const std::unique_ptr<OsWindow> ours = showDropWindow(*display);
+    ASSERT_NE(ours, nullptr);
+    const Window target = Window(window->nativeHandle());
+    const Window source = Window(ours->nativeHandle());
+    const auto selected = [&] {
+        XWindowAttributes attrs;
+        return XGetWindowAttributes(display->display(), source, &attrs) ? attrs.your_event_mask : 0L;
+    };
+    const long before = selected();
+    ASSERT_NE(before & KeyPressMask, 0L);
+    RecordingReceiver receiver;
+    display->setDropReceiver(&receiver);
+    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
+    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+               long(other.atom("XdndActionCopy")));
+    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    const long during = selected();
+    other.send(target, "XdndLeave", long(source));
+    const bool left = pumpUntil(*display, [&] { return receiver.leaves > 0; });
+    const long after = selected();
+    display->setDropReceiver(nullptr);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(during & before, before);
+    EXPECT_EQ(after, before);
+}
+
 TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
 {
     const char* name = std::getenv("DISPLAY");

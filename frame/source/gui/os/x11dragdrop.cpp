@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace vorn {
 
@@ -122,7 +123,11 @@ bool X11DropHost::handleClientMessage(const void* raw)
     if (event.type != ClientMessage || event.xclient.format != 32)
         return false;
     own_ = event.xclient.window;
-    return target_.handle(own_, messageOf(event.xclient));
+    const bool handled = target_.handle(own_, messageOf(event.xclient));
+    // A source found gone when its drag entered sends neither its leave nor its drop.
+    if (const unsigned long gone = std::exchange(missing_, 0))
+        target_.sourceGone(gone);
+    return handled;
 }
 
 bool X11DropHost::handleDestroy(const void* raw)
@@ -151,6 +156,9 @@ void X11DropHost::watchSource(unsigned long source)
     if (watched_ && XGetWindowAttributes(dpy, watched_, &attrs)) {
         watchedMask_ = attrs.your_event_mask;
         XSelectInput(dpy, watched_, watchedMask_ | StructureNotifyMask);
+    } else if (watched_) {
+        // Destroyed before it could be watched: no DestroyNotify comes for it.
+        missing_ = std::exchange(watched_, 0);
     }
     XFlush(dpy);
 }

@@ -54,6 +54,7 @@ private:
     unsigned long own_ = 0; // the top-level window of the current message
     unsigned long watched_ = 0; // the source window whose structure events are selected
     long watchedMask_ = 0;      // the events selected of it before
+    unsigned long missing_ = 0; // a source already gone when it was to be watched
     X11SelectionReader reader_;
 };
 

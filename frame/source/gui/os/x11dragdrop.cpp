@@ -130,15 +130,14 @@ bool X11DropHost::handleClientMessage(const void* raw)
     return handled;
 }
 
-bool X11DropHost::handleDestroy(const void* raw)
+void X11DropHost::handleDestroy(const void* raw)
 {
     const XEvent& event = *static_cast<const XEvent*>(raw);
     if (event.type != DestroyNotify || !watched_ || event.xdestroywindow.window != watched_)
-        return false;
+        return;
     // The server forgets the selection of a destroyed window itself.
     watched_ = 0;
     target_.sourceGone(event.xdestroywindow.window);
-    return true;
 }
 
 void X11DropHost::watchSource(unsigned long source)

@@ -486,6 +486,46 @@ TEST(X11DragDrop, ADragWhoseSourceIsAWindowOfOursLeavesItsEventsSelected)
     EXPECT_EQ(after, before);
 }
 
+// Another program destroys a window of this program that a drag names as its source: the drag
+// ends, and the window still hears of its destruction and closes.
+TEST(X11DragDrop, AWindowOfOursDestroyedAsADragsSourceEndsTheDragAndStillCloses)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+    struct Closer : OsWindowListener
+    {
+        void onCloseRequest(OsWindow&) override { ++closes; }
+        int closes = 0;
+    } closer;
+    OsWindowParams params;
+    params.clientRect = Rect(300, 40, 400, 140);
+    params.style = OsWindowStyle::kPopup;
+    const std::unique_ptr<OsWindow> ours = display->createWindow(params, &closer);
+    ASSERT_NE(ours, nullptr);
+    const Window target = Window(window->nativeHandle());
+    const Window source = Window(ours->nativeHandle());
+    RecordingReceiver receiver;
+    display->setDropReceiver(&receiver);
+    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
+    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+               long(other.atom("XdndActionCopy")));
+    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    XDestroyWindow(other.dpy(), source);
+    XSync(other.dpy(), False);
+    const bool closed = pumpUntil(*display, [&] { return closer.closes > 0 && receiver.leaves > 0; });
+    display->setDropReceiver(nullptr);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(receiver.leaves, 1);
+    EXPECT_EQ(closer.closes, 1);
+}
+
 TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
 {
     const char* name = std::getenv("DISPLAY");

@@ -795,8 +795,9 @@ void X11Display::dispatch(void* raw)
     XEvent& event = *static_cast<XEvent*>(raw);
     if (foreignDrag_ && foreignDrag_->handleEvent(raw))
         return;
-    if (event.type == DestroyNotify && dropHost_ && dropHost_->handleDestroy(raw))
-        return;
+    // A drag's source may be a window of ours, which hears of its destruction as well.
+    if (event.type == DestroyNotify && dropHost_)
+        dropHost_->handleDestroy(raw);
     auto it = windows_.find(event.xany.window);
     if (it == windows_.end())
         return;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace vorn {
 
@@ -122,31 +123,43 @@ bool X11DropHost::handleClientMessage(const void* raw)
     if (event.type != ClientMessage || event.xclient.format != 32)
         return false;
     own_ = event.xclient.window;
-    return target_.handle(own_, messageOf(event.xclient));
+    const bool handled = target_.handle(own_, messageOf(event.xclient));
+    // A source found gone when its drag entered sends neither its leave nor its drop.
+    if (const unsigned long gone = std::exchange(missing_, 0))
+        target_.sourceGone(gone);
+    return handled;
 }
 
-bool X11DropHost::handleDestroy(const void* raw)
+void X11DropHost::handleDestroy(const void* raw)
 {
     const XEvent& event = *static_cast<const XEvent*>(raw);
     if (event.type != DestroyNotify || !watched_ || event.xdestroywindow.window != watched_)
-        return false;
+        return;
     // The server forgets the selection of a destroyed window itself.
     watched_ = 0;
     target_.sourceGone(event.xdestroywindow.window);
-    return true;
 }
 
 void X11DropHost::watchSource(unsigned long source)
 {
     if (source == watched_)
         return;
-    // A window already gone answers with an error, which is passed over.
+    Display* dpy = display_.display_;
+    // The events this connection took of the window before are selected again (a window of
+    // ours keeps its input). A window already gone answers with an error, which is passed over.
     if (watched_)
-        XSelectInput(display_.display_, watched_, NoEventMask);
+        XSelectInput(dpy, watched_, watchedMask_);
     watched_ = source;
-    if (watched_)
-        XSelectInput(display_.display_, watched_, StructureNotifyMask);
-    XFlush(display_.display_);
+    watchedMask_ = NoEventMask;
+    XWindowAttributes attrs;
+    if (watched_ && XGetWindowAttributes(dpy, watched_, &attrs)) {
+        watchedMask_ = attrs.your_event_mask;
+        XSelectInput(dpy, watched_, watchedMask_ | StructureNotifyMask);
+    } else if (watched_) {
+        // Destroyed before it could be watched: no DestroyNotify comes for it.
+        missing_ = std::exchange(watched_, 0);
+    }
+    XFlush(dpy);
 }
 
 void X11DropHost::send(const XdndMessage& message)

@@ -29,9 +29,9 @@ public:
     // A client message (an XEvent) that came to one of the display's windows; true when it was
     // one of the protocol's.
     bool handleClientMessage(const void* event);
-    // A DestroyNotify (an XEvent) of another program's window; true when it was the source of
-    // the current drag, which then ends.
-    bool handleDestroy(const void* event);
+    // A DestroyNotify (an XEvent): when its window was the source of the current drag, the drag
+    // ends.
+    void handleDestroy(const void* event);
 
     void send(const XdndMessage& message) override;
     std::vector<unsigned long> readTypeList(unsigned long source) override;
@@ -53,6 +53,8 @@ private:
     XdndTarget target_;
     unsigned long own_ = 0; // the top-level window of the current message
     unsigned long watched_ = 0; // the source window whose structure events are selected
+    long watchedMask_ = 0;      // the events selected of it before
+    unsigned long missing_ = 0; // a source already gone when it was to be watched
     X11SelectionReader reader_;
 };
 

@@ -412,6 +412,120 @@ TEST(X11DragDrop, ASourceWindowDestroyedDuringTheDragEndsIt)
     EXPECT_EQ(receiver.leaves, 1);
 }
 
+// A file manager killed after it sent its enter, before the enter was read here: its source
+// window is gone when the drag would watch it, and the drag ends then, as at its destruction.
+TEST(X11DragDrop, ADragWhoseSourceWindowIsGoneWhenItEntersEndsAtOnce)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+    other.createWindow(0, 0, 1, 1, false);
+    const Window target = Window(window->nativeHandle());
+    const Window gone = XCreateWindow(other.dpy(), DefaultRootWindow(other.dpy()), 0, 0, 1, 1, 0, CopyFromParent,
+                                      InputOnly, CopyFromParent, 0, nullptr);
+    RecordingReceiver receiver;
+    display->setDropReceiver(&receiver);
+    other.send(target, "XdndEnter", long(gone), 5L << 24, long(other.atom("text/uri-list")));
+    other.send(target, "XdndPosition", long(gone), 0, long(100 << 16 | 90), CurrentTime,
+               long(other.atom("XdndActionCopy")));
+    XDestroyWindow(other.dpy(), gone);
+    XSync(other.dpy(), False);
+    // A drag of a source still there, read after the first one's messages: it alone moves.
+    other.send(target, "XdndEnter", long(other.window()), 5L << 24, long(other.atom("text/uri-list")));
+    other.send(target, "XdndPosition", long(other.window()), 0, long(100 << 16 | 90), CurrentTime,
+               long(other.atom("XdndActionCopy")));
+    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    other.send(target, "XdndLeave", long(other.window()));
+    pumpUntil(*display, [&] { return receiver.leaves > 0; });
+    display->setDropReceiver(nullptr);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(receiver.moves.load(), 1);
+}
+
+// A drag that names a window of this program as its source: the watch on the source's
+// destruction leaves the events the window takes selected, during the drag and after it.
+TEST(X11DragDrop, ADragWhoseSourceIsAWindowOfOursLeavesItsEventsSelected)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+    const std::unique_ptr<OsWindow> ours = showDropWindow(*display);
+    ASSERT_NE(ours, nullptr);
+    const Window target = Window(window->nativeHandle());
+    const Window source = Window(ours->nativeHandle());
+    const auto selected = [&] {
+        XWindowAttributes attrs;
+        return XGetWindowAttributes(display->display(), source, &attrs) ? attrs.your_event_mask : 0L;
+    };
+    const long before = selected();
+    ASSERT_NE(before & KeyPressMask, 0L);
+    RecordingReceiver receiver;
+    display->setDropReceiver(&receiver);
+    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
+    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+               long(other.atom("XdndActionCopy")));
+    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    const long during = selected();
+    other.send(target, "XdndLeave", long(source));
+    const bool left = pumpUntil(*display, [&] { return receiver.leaves > 0; });
+    const long after = selected();
+    display->setDropReceiver(nullptr);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(during & before, before);
+    EXPECT_EQ(after, before);
+}
+
+// Another program destroys a window of this program that a drag names as its source: the drag
+// ends, and the window still hears of its destruction and closes.
+TEST(X11DragDrop, AWindowOfOursDestroyedAsADragsSourceEndsTheDragAndStillCloses)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+    struct Closer : OsWindowListener
+    {
+        void onCloseRequest(OsWindow&) override { ++closes; }
+        int closes = 0;
+    } closer;
+    OsWindowParams params;
+    params.clientRect = Rect(300, 40, 400, 140);
+    params.style = OsWindowStyle::kPopup;
+    const std::unique_ptr<OsWindow> ours = display->createWindow(params, &closer);
+    ASSERT_NE(ours, nullptr);
+    const Window target = Window(window->nativeHandle());
+    const Window source = Window(ours->nativeHandle());
+    RecordingReceiver receiver;
+    display->setDropReceiver(&receiver);
+    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
+    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+               long(other.atom("XdndActionCopy")));
+    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    XDestroyWindow(other.dpy(), source);
+    XSync(other.dpy(), False);
+    const bool closed = pumpUntil(*display, [&] { return closer.closes > 0 && receiver.leaves > 0; });
+    display->setDropReceiver(nullptr);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(receiver.leaves, 1);
+    EXPECT_EQ(closer.closes, 1);
+}
+
 TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
 {
     const char* name = std::getenv("DISPLAY");

@@ -680,8 +680,8 @@ bool PSequencerApplication::stopBeforeProjectGoes()
     if (transport->isRecordLocked()) {
         TransportDevice* device = TransportDevice::instance();
         if (!device) {
-            reportProjectFailure(String(
-                UTranslator::translateText(u"The project could not be closed while the record lock holds its recording.")));
+            reportProjectFailure(String(UTranslator::translateText(
+                u"The project could not be closed while the record lock holds its recording.")));
             return false;
         }
         device->stop();

@@ -431,8 +431,9 @@ private:
         running_.store(state == STREAM_RUNNING);
     }
 
-    bool probeDeviceOpen(unsigned int device, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
-                         RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
+    bool probeDeviceOpen(unsigned int device, StreamMode mode, unsigned int channels, unsigned int,
+                         unsigned int sampleRate, RtAudioFormat, unsigned int* bufferSize,
+                         RtAudio::StreamOptions*) override
     {
         const Call call(*this);
         if (opensFail || !present || !inputPresent || (mode == INPUT && inputOpensFail)) {
@@ -453,8 +454,8 @@ private:
         if (mode == INPUT && inputOfItsOwn) {
             const std::vector<unsigned int> rates = ratesOfInput();
             const auto away = [sampleRate](unsigned int rate) { return std::abs(int64_t(rate) - int64_t(sampleRate)); };
-            stream_.sampleRate = *std::min_element(rates.begin(), rates.end(),
-                                                   [&away](unsigned int a, unsigned int b) { return away(a) < away(b); });
+            stream_.sampleRate = *std::min_element(
+                rates.begin(), rates.end(), [&away](unsigned int a, unsigned int b) { return away(a) < away(b); });
         }
         stream_.bufferSize = *bufferSize;
         stream_.nUserChannels[side] = channels;

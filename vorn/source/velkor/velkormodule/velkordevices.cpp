@@ -658,7 +658,8 @@ bool RtDevice::openStream(std::string& error)
         // ALSA's back end measures the latencies only once the stream runs, PulseAudio's never:
         // a direction it reports none for has at least what its buffers hold, the ring of the
         // output and the period an input fills before it is read.
-        outputLatency_ = latencyOr(StreamLatency::of(*audio_, 0), int64_t(blockSize_) * StreamLatency::buffers(*audio_));
+        outputLatency_ =
+            latencyOr(StreamLatency::of(*audio_, 0), int64_t(blockSize_) * StreamLatency::buffers(*audio_));
         inputLatency_ = inChannels_ > 0 ? latencyOr(StreamLatency::of(*audio_, 1), blockSize_) : 0;
     } catch (const RtAudioError& e) {
         error = e.getMessage();

@@ -560,7 +560,9 @@ TEST_F(VstChannelFreezeTest, AChannelFrozenLaterLeavesTheFileAnotherFrozenChanne
             addChannel(name, IPtr<SampleSource>::adopt(new SampleSource([level](int64_t, int32_t) { return level; }))));
     }
     startGraph();
-    const auto frozenStream = [](VSTChannel* channel) { return static_cast<VSTAudioChannel*>(channel)->getFrozenStream(); };
+    const auto frozenStream = [](VSTChannel* channel) {
+        return static_cast<VSTAudioChannel*>(channel)->getFrozenStream();
+    };
     const auto levelIn = [](const std::string& path) {
         const std::vector<float> frames = readFrames(path);
         return frames.size() > size_t(200) ? frames[200] : -1.0f;
@@ -594,13 +596,15 @@ TEST_F(VstChannelFreezeTest, AChannelFrozenLaterLeavesTheFileAnotherPlaysUnderAn
     const float levels[] = {0.5f, 0.125f};
     std::vector<VSTChannel*> channels;
     for (const float level : levels)
-        channels.push_back(
-            addChannel("Piano", IPtr<SampleSource>::adopt(new SampleSource([level](int64_t, int32_t) { return level; }))));
+        channels.push_back(addChannel(
+            "Piano", IPtr<SampleSource>::adopt(new SampleSource([level](int64_t, int32_t) { return level; }))));
     startGraph();
     const std::string link = folder_ + "-link";
     std::filesystem::remove(link);
     std::filesystem::create_directory_symlink(folder_, link);
-    const auto frozenStream = [](VSTChannel* channel) { return static_cast<VSTAudioChannel*>(channel)->getFrozenStream(); };
+    const auto frozenStream = [](VSTChannel* channel) {
+        return static_cast<VSTAudioChannel*>(channel)->getFrozenStream();
+    };
     const auto levelIn = [](const std::string& path) {
         const std::vector<float> frames = readFrames(path);
         return frames.size() > size_t(200) ? frames[200] : -1.0f;

@@ -1718,8 +1718,9 @@ TEST(VstExportFileWriter, RefusesASecondTargetThatIsTheFirstOnesFile)
     const std::string path = folder + "/mix.wav";
     VstExportFileWriter writer;
     ASSERT_TRUE(writer.addFile("one", path.c_str(), 1, kRate));
-    for (const std::string& spelling : {path, folder + "/./mix.wav", folder + "//mix.wav", folder + "/../" +
-                                                                         std::filesystem::path(folder).filename().string() + "/mix.wav"})
+    const std::string folderName = std::filesystem::path(folder).filename().string();
+    for (const std::string& spelling :
+         {path, folder + "/./mix.wav", folder + "//mix.wav", folder + "/../" + folderName + "/mix.wav"})
         EXPECT_FALSE(writer.addFile("two", spelling.c_str(), 1, kRate)) << spelling;
     EXPECT_TRUE(writer.addFile("two", (folder + "/mix 2.wav").c_str(), 1, kRate));
     RecordingSink sink;

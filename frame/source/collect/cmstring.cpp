@@ -203,12 +203,18 @@ bool writeArchivedString(FStreamer& streamer, const ConstString& text)
     const int32_t bytes = wideToMultiByte(kCodePageUtf8, wide, length, out, room);
     if (bytes <= 0)
         return false;
-    const int32_t count = bytes + 4;
-    if (count > kMaxArchivedStringBytes)
+    return writeArchivedUtf8(streamer, out, bytes);
+}
+
+bool writeArchivedUtf8(FStreamer& streamer, const char* bytes, int32_t length)
+{
+    if (length <= 0)
+        return streamer.writeInt32(0);
+    if (length > kMaxArchivedStringBytes - 4)
         return false;
-    out[bytes] = 0;
-    std::memcpy(out + bytes + 1, kUtf8Mark, sizeof(kUtf8Mark));
-    return streamer.writeInt32(count) && streamer.writeRaw(out, count) == count;
+    const uint8_t end[4] = {0, kUtf8Mark[0], kUtf8Mark[1], kUtf8Mark[2]};
+    return streamer.writeInt32(length + 4) && streamer.writeRaw(bytes, length) == length &&
+           streamer.writeRaw(end, sizeof(end)) == int64_t(sizeof(end));
 }
 
 bool readArchivedBytes(FStreamer& streamer, std::vector<char>& buffer, ArchivedBytes& out)

@@ -92,6 +92,9 @@ int32_t archivableLength(const void* text, int32_t length, bool wide);
 // False when a write comes up short, or (nothing written then) when the text cannot be converted
 // or its count would lie above kMaxArchivedStringBytes, which readArchivedString refuses.
 bool writeArchivedString(FStreamer& streamer, const ConstString& text);
+// Bytes of UTF-8 text written as a 16-bit text is, with the zero byte and the mark; false as
+// above, nothing written for a count above kMaxArchivedStringBytes.
+bool writeArchivedUtf8(FStreamer& streamer, const char* bytes, int32_t length);
 // A count below 1 gives the empty text. False, with the text unchanged, for an unreadable count,
 // fewer bytes than counted, or a count above kMaxArchivedStringBytes (whose bytes are skipped).
 // A text marked as UTF-8 becomes 16-bit, any other is 8-bit in the system code page; one zero

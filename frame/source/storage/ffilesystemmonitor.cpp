@@ -242,7 +242,7 @@ void FNMonitorThread::process(const inotify_event& event)
     const size_t nameLength = ::strnlen(event.name, event.len);
     std::string nameBytes(event.name, nameLength);
     String name;
-    name.assignUtf8(nameBytes.c_str());
+    FNFileSystem::nativeToText(nameBytes.c_str(), name);
     const bool folder = (event.mask & IN_ISDIR) != 0;
 
     for (FNMonitor::Watching::WatchUse& use : watching_->usesOf(event.wd)) {

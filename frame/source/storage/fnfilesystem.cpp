@@ -65,6 +65,64 @@ bool isEscapedByte(char16_t unit)
     return unit == kEscapedByte + u'\\' || (unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF);
 }
 
+// The units as UTF-8, each escaped byte (outside a surrogate pair) as itself; an escaped "\\"
+// only where it is a byte of a name (withBackslash), not in a stored text whose separator it is.
+// False when a run of text cannot be converted.
+bool encodeEscaped(const char16_t* wide, int32_t length, bool withBackslash, std::string& out)
+{
+    out.clear();
+    int32_t start = 0;
+    for (int32_t i = 0; i <= length; ++i) {
+        const bool paired = i > 0 && wide[i - 1] >= 0xD800 && wide[i - 1] < 0xDC00;
+        const bool escaped = i < length && isEscapedByte(wide[i]) && !paired &&
+                             (withBackslash || wide[i] != kEscapedByte + u'\\');
+        if (i < length && !escaped)
+            continue;
+        if (i > start) {
+            const int32_t room = wideToMultiByte(kCodePageUtf8, wide + start, i - start, nullptr, 0);
+            if (room <= 0)
+                return false;
+            const size_t at = out.size();
+            out.resize(at + size_t(room));
+            if (wideToMultiByte(kCodePageUtf8, wide + start, i - start, &out[at], room) != room)
+                return false;
+        }
+        if (escaped)
+            out.push_back(char(wide[i] - kEscapedByte));
+        start = i + 1;
+    }
+    return true;
+}
+
+// Bytes of UTF-8 as text, each byte outside valid UTF-8 (and "\\" where escapeBackslash) as
+// kEscapedByte + the byte.
+void decodeEscaped(const char* native, size_t n, bool escapeBackslash, String& text)
+{
+    std::u16string units;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(native);
+    size_t run = 0;
+    auto flushRun = [&](size_t end) {
+        if (end > run) {
+            String decoded;
+            decoded.assign8(native + run, int32_t(end - run));
+            decoded.toWideString(kCodePageUtf8);
+            units.append(decoded.text16(), size_t(decoded.length()));
+        }
+    };
+    for (size_t i = 0; i < n;) {
+        const int32_t length = escapeBackslash && bytes[i] == '\\' ? 0 : validUtf8Length(bytes + i, n - i);
+        if (length > 0) {
+            i += size_t(length);
+            continue;
+        }
+        flushRun(i);
+        units.push_back(char16_t(kEscapedByte + bytes[i]));
+        run = ++i;
+    }
+    flushRun(n);
+    text.assign16(units.c_str());
+}
+
 // The folder part of a native text ("." for a bare name) into out.
 void nativeFolderOf(const char* text, std::string& folder, std::string& name)
 {
@@ -627,62 +685,31 @@ bool FNFileSystem::getNativeText(const FNPath& path, char* buffer)
         if (*c == kPathSeparator)
             *c = u'/';
     }
-    // Runs of text are encoded as UTF-8, each escaped byte (outside a surrogate pair) as itself.
-    int32_t written = 0;
-    int32_t start = 0;
-    for (int32_t i = 0; i <= length; ++i) {
-        const bool paired = i > 0 && wide[i - 1] >= 0xD800 && wide[i - 1] < 0xDC00;
-        const bool escaped = i < length && isEscapedByte(wide[i]) && !paired;
-        if (i < length && !escaped)
-            continue;
-        if (i > start) {
-            const int32_t n = wideToMultiByte(kCodePageUtf8, wide + start, i - start, buffer + written,
-                                              kNativeTextSize - 1 - written);
-            if (n <= 0) {
-                buffer[0] = 0;
-                return false;
-            }
-            written += n;
-        }
-        if (escaped) {
-            if (written >= kNativeTextSize - 1) {
-                buffer[0] = 0;
-                return false;
-            }
-            buffer[written++] = char(wide[i] - kEscapedByte);
-        }
-        start = i + 1;
+    std::string native;
+    if (!encodeEscaped(wide, length, true, native) || native.size() >= size_t(kNativeTextSize)) {
+        buffer[0] = 0;
+        return false;
     }
-    buffer[written] = 0;
-    return written > 0;
+    std::memcpy(buffer, native.c_str(), native.size() + 1);
+    return !native.empty();
 }
 
 void FNFileSystem::nativeToText(const char* native, String& text)
 {
-    std::u16string units;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(native);
-    const size_t n = std::strlen(native);
-    size_t run = 0;
-    auto flushRun = [&](size_t end) {
-        if (end > run) {
-            String decoded;
-            decoded.assign8(native + run, int32_t(end - run));
-            decoded.toWideString(kCodePageUtf8);
-            units.append(decoded.text16(), size_t(decoded.length()));
-        }
-    };
-    for (size_t i = 0; i < n;) {
-        const int32_t length = bytes[i] == '\\' ? 0 : validUtf8Length(bytes + i, n - i);
-        if (length > 0) {
-            i += size_t(length);
-            continue;
-        }
-        flushRun(i);
-        units.push_back(char16_t(kEscapedByte + bytes[i]));
-        run = ++i;
-    }
-    flushRun(n);
-    text.assign16(units.c_str());
+    decodeEscaped(native, std::strlen(native), true, text);
+}
+
+void FNFileSystem::textToStoredBytes(const ConstString& text, std::string& bytes)
+{
+    String wide(text);
+    wide.toWideString();
+    if (!encodeEscaped(wide.text16(), wide.length(), false, bytes))
+        bytes.clear();
+}
+
+void FNFileSystem::storedBytesToText(const char* bytes, int32_t length, String& text)
+{
+    decodeEscaped(bytes, size_t(length), false, text);
 }
 
 FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)

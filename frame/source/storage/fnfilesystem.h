@@ -244,6 +244,12 @@ public:
     // The text of a native path or name (UTF-8): a byte outside valid UTF-8 and "\\" are kept
     // in it as units that getNativeText writes back as those bytes, so the text names the entry.
     static void nativeToText(const char* native, String& text);
+    // A path's stored text (folder or name) as UTF-8 bytes, where a byte of a native name outside
+    // UTF-8 is its own byte, so that the stored text names the entry; empty when it cannot be
+    // converted. storedBytesToText reads such bytes back, a byte outside UTF-8 kept as
+    // nativeToText keeps it, "\\" a separator.
+    static void textToStoredBytes(const ConstString& text, std::string& bytes);
+    static void storedBytesToText(const char* bytes, int32_t length, String& text);
 
 protected:
     FNFileSystem();

@@ -12,6 +12,8 @@
 #include "storage/urlpathconverter.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -461,11 +463,38 @@ bool FNPath::restore(const FAttributes& attributes)
     return true;
 }
 
+namespace {
+
+// A folder or name in the archive's string form: a 16-bit text as the bytes of its native names,
+// so that a name outside UTF-8 keeps its own bytes; an 8-bit text as every string.
+bool writeStoredText(FStreamer& streamer, const String& text)
+{
+    if (!text.isWide() || text.isEmpty())
+        return writeArchivedString(streamer, text);
+    std::string bytes;
+    FNFileSystem::textToStoredBytes(text, bytes);
+    return !bytes.empty() && writeArchivedUtf8(streamer, bytes.data(), int32_t(bytes.size()));
+}
+
+bool readStoredText(FStreamer& streamer, String& text)
+{
+    std::vector<char> buffer;
+    ArchivedBytes bytes;
+    if (!readArchivedBytes(streamer, buffer, bytes))
+        return false;
+    if (!bytes.utf8)
+        return assignArchivedBytes(text, bytes);
+    FNFileSystem::storedBytesToText(bytes.text, bytes.length, text);
+    return true;
+}
+
+} // namespace
+
 bool FNPath::writeBinary(CmStreamContext& archive) const
 {
     FStreamer& streamer = archive.getStreamer();
-    bool ok = writeArchivedString(streamer, name_) && fileType_.writeBinary(archive) && streamer.writeInt32(1)
-              && streamer.writeInt16(int16_t(kind_)) && writeArchivedString(streamer, folder_);
+    bool ok = writeStoredText(streamer, name_) && fileType_.writeBinary(archive) && streamer.writeInt32(1)
+              && streamer.writeInt16(int16_t(kind_)) && writeStoredText(streamer, folder_);
     return ok && archive.getResult() == 0;
 }
 
@@ -473,7 +502,7 @@ bool FNPath::readBinary(CmStreamContext& archive)
 {
     FStreamer& streamer = archive.getStreamer();
     folder_.assign16(u"");
-    if (!readArchivedString(streamer, name_) || !fileType_.readBinary(archive))
+    if (!readStoredText(streamer, name_) || !fileType_.readBinary(archive))
         return false;
     name_.toWideString();
     int32_t format = -1;
@@ -494,10 +523,10 @@ bool FNPath::readBinary(CmStreamContext& archive)
         break;
     }
     case 1:
-        ok = readArchivedString(streamer, folder_);
+        ok = readStoredText(streamer, folder_);
         break;
     case 2:
-        ok = readArchivedString(streamer, folder_);
+        ok = readStoredText(streamer, folder_);
         toBackslashes(folder_);
         break;
     default:

@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/wildcard.h"
+#include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 
 #include "addressspacelimit.h"
@@ -224,6 +225,28 @@ TEST_F(FNMonitorTest, AddRenameRemoveArriveInOrderOnTheDeliveringThread)
     EXPECT_EQ(listener.seen[2].path, portable(temp.native("renamed.wav")));
     for (const Seen& s : listener.seen)
         EXPECT_EQ(s.watched, portable(temp.native()));
+}
+
+TEST_F(FNMonitorTest, ANewFileIsReportedByItsOwnBytesWhereItsNameIsNoUtf8)
+{
+    // Latin-1 names, as an older disk or a camera writes them, and a backslash, which is no separator here.
+    const std::set<std::string> names = {"caf\xE9.wav", "\xC4nderung \xFF.wav", "a\\b.wav"};
+    Listener listener;
+    std::set<std::string> reported;
+    listener.onChange = [&](FileSystemChange* change) {
+        const auto* path = dynamic_cast<const FNPath*>(change->getPath());
+        char native[FNFileSystem::kNativeTextSize];
+        if (change->getKind() == FileSystemChange::kAdded && path && FNFileSystem::getNativeText(*path, native))
+            reported.insert(native);
+    };
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder(), 0));
+    std::set<std::string> expected;
+    for (const std::string& name : names) {
+        temp.write(name, "data");
+        expected.insert(temp.native(name));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return reported.size() >= names.size(); }));
+    EXPECT_EQ(reported, expected);
 }
 
 TEST_F(FNMonitorTest, MovesOutOfAndIntoTheFolderAreRemovalsAndAdditions)

@@ -511,6 +511,31 @@ TEST(FNPath, BinaryFormRoundTripsAndRejectsDamage)
     EXPECT_FALSE(plain.writeBinary(writer));
 }
 
+TEST(FNPath, ANameOutsideUtf8KeepsItsBytesThroughTheBinaryForm)
+{
+    // A name as a listing of an older disk gives it: Latin-1 bytes, no UTF-8.
+    for (const char* native : {"/home/u/caf\xE9.wav", "/home/\xC4nderung/\xFF\xFE take.wav"}) {
+        SCOPED_TRACE(native);
+        String pathText;
+        FNFileSystem::nativeToText(native, pathText);
+        FNPath path(pathText, kFile);
+        IPtr<FMemoryStream> stream = newMemoryStream();
+        {
+            PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+            ASSERT_TRUE(path.writeBinary(writer));
+        }
+        stream->rewind();
+        FNPath back;
+        {
+            PlainStreamContext reader(*stream, CmStreamContext::kReading);
+            ASSERT_TRUE(back.readBinary(reader));
+        }
+        char buffer[FNFileSystem::kNativeTextSize];
+        ASSERT_TRUE(FNFileSystem::getNativeText(back, buffer));
+        EXPECT_EQ(std::string(buffer), native);
+    }
+}
+
 TEST(FNPath, ReadsTheOlderBinaryForms)
 {
     const int32_t formats[] = {0, 2};

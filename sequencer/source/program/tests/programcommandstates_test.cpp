@@ -33,6 +33,7 @@
 #include "midi/mmidievents.h"
 #include "project/parrange.h"
 #include "storage/fnpath.h"
+#include "tests/commandsweeptesting.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/tgtransport.h"
 #include "transport/transportdevice.h"
@@ -49,14 +50,8 @@
 namespace vorn {
 namespace {
 
-using dialogtest::DialogTest;
-using dialogtest::ScriptedDisplay;
-
-struct Command
-{
-    std::string category;
-    std::string name;
-};
+using commandsweep::Command;
+using commandsweep::CommandSweepTest;
 
 // Commands the sweep leaves to their own tests.
 struct Excluded
@@ -97,14 +92,12 @@ bool addressesAbsentMarker(const std::string& name)
     return false;
 }
 
-class ProgramCommandStates : public DialogTest
+class ProgramCommandStates : public CommandSweepTest
 {
 protected:
-    ~ProgramCommandStates() override { UWindowManager::releaseInstance(); }
     void SetUp() override
     {
-        GApplication::registerCommands();
-        UWindowManager::instance().initialize();
+        CommandSweepTest::SetUp();
         GCommandManager* manager = GCommandManager::instance();
         ASSERT_NE(manager, nullptr);
         VSTMixerDevice::registerCommands(*manager);
@@ -157,39 +150,15 @@ protected:
         }
         CmTypeFilter popups("UPopupWindow");
         UDesktop::instance()->cancelWindows(popups);
-        for (GDocument* document : std::vector<GDocument*>(application->getDocuments())) {
-            IPtr<GDocument> keep(document);
-            application->discardDocument(*document);
-        }
-        for (UWindow* window : std::vector<UWindow*>(UDesktop::instance()->getWindows())) {
-            IPtr<UWindow> held(window);
-            window->close();
-        }
+        closeProjectsAndWindows();
         controller_->idle(false);
         freshTransportDevice();
     }
 
     static std::vector<Command> registeredCommands()
     {
-        std::vector<Command> commands;
-        GCommandManager* manager = GCommandManager::instance();
-        for (int32_t c = 0; c < manager->countCategories(); ++c) {
-            GCommandCategory* category = manager->getCategory(c);
-            for (int32_t i = 0; i < category->countCommands(); ++i) {
-                GCommand* command = category->getCommand(i);
-                const std::string categoryName = command->getCategory().text8();
-                const std::string name = command->getName().text8();
-                if (!isListed(kExcluded, categoryName, name))
-                    commands.push_back({categoryName, name});
-            }
-        }
-        return commands;
-    }
-    PArrangement* newProject()
-    {
-        IPtr<GDocument> document = IPtr<GDocument>::adopt(application->newDocument(nullptr));
-        EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
-        return static_cast<PArrangement*>(document.get());
+        return CommandSweepTest::registeredCommands(
+            [](const std::string& category, const std::string& name) { return isListed(kExcluded, category, name); });
     }
     // Two MIDI tracks with parts and notes, the second inside a folder, two markers and a cycle
     // marker; the second track is muted, a note and a part are selected.
@@ -272,18 +241,6 @@ protected:
         GActionProcessor* history = application->getCurrentProcessor();
         return history ? history->getRedoAction() : nullptr;
     }
-    // Every modal window the command opens is closed through its close box, at whichever idle
-    // turn of the command's own waits it opens.
-    void closeModalsAsTheyOpen(int32_t turnsLeft = 200)
-    {
-        if (turnsLeft <= 0)
-            return;
-        then([this, turnsLeft] {
-            if (UWindow* window = ScriptedDisplay::frontModal())
-                display().injectCloseRequest(*window->getNativeWindow());
-            closeModalsAsTheyOpen(turnsLeft - 1);
-        });
-    }
     int32_t interpret(const Command& command, bool perform)
     {
         GCommand* registered = GCommandManager::instance()->findCommand(command.category.c_str(), command.name.c_str());
@@ -303,8 +260,6 @@ protected:
     // Whether the state's unsaved changes stay, rather than the project counting as just saved.
     bool keepModified = false;
     bool macrosWereEnabled_ = false;
-    IPtr<PSequencerApplication> application =
-        IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
 };
 
 void ProgramCommandStates::sweep(const char* state, const std::function<void()>& enter)
@@ -330,7 +285,8 @@ void ProgramCommandStates::sweep(const char* state, const std::function<void()>&
         const bool wasRecording = TGTransport::instance()->isRecording();
         const bool enabled = interpret(command, false) > 0;
         EXPECT_TRUE(sameForm(before)) << what << ": asking whether it may run changed the project";
-        closeModalsAsTheyOpen();
+        // At whichever idle turn of the command's own waits a modal window opens.
+        closeModalsAsTheyOpen(200);
         const int32_t done = interpret(command, true);
         EXPECT_FALSE(display().exhausted) << what << " left a modal window open that its close box did not close";
         display().exhausted = false;

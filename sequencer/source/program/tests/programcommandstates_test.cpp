@@ -203,6 +203,16 @@ protected:
         transport->locate(seconds(1.0));
         ASSERT_TRUE(transport->waitForCommands());
     }
+    // The filled project, its transport started, with the cycle on if asked.
+    void startFilledProject(bool cycleOn)
+    {
+        fillProject();
+        TGTransport* transport = TGTransport::instance();
+        if (cycleOn)
+            transport->setCycleOn(true);
+        ASSERT_TRUE(transport->start());
+        ASSERT_TRUE(transport->waitForCommands());
+    }
     static TTime seconds(double value) { return TTime(TTimeDomain::secondsDomain(), value); }
     // The active project's stored form, its setup with the transport's state among it; empty
     // without one. The project stays modified when it was.
@@ -362,22 +372,16 @@ TEST_F(ProgramCommandStates, EveryCommandInAProjectWithTracksMarkersAndASelectio
 TEST_F(ProgramCommandStates, EveryCommandWhileTheFilledProjectPlays)
 {
     sweep("playing", [this] {
-        fillProject();
-        TGTransport* transport = TGTransport::instance();
-        ASSERT_TRUE(transport->start());
-        ASSERT_TRUE(transport->waitForCommands());
-        ASSERT_TRUE(transport->isPlaying());
+        startFilledProject(false);
+        ASSERT_TRUE(TGTransport::instance()->isPlaying());
     });
 }
 
 TEST_F(ProgramCommandStates, EveryCommandWhileTheFilledProjectRecordsInACycle)
 {
     sweep("recording in a cycle", [this] {
-        fillProject();
+        startFilledProject(true);
         TGTransport* transport = TGTransport::instance();
-        transport->setCycleOn(true);
-        ASSERT_TRUE(transport->start());
-        ASSERT_TRUE(transport->waitForCommands());
         ASSERT_TRUE(transport->startRecording());
         ASSERT_TRUE(transport->isRecording());
     });
@@ -437,12 +441,7 @@ TEST_F(ProgramCommandStates, EveryCommandWhileTheFilledProjectsRecordingIsLocked
 TEST_F(ProgramCommandStates, EveryCommandByItsKeyWhileTheFilledProjectPlays)
 {
     byKey = true;
-    sweep("by key, playing", [this] {
-        fillProject();
-        TGTransport* transport = TGTransport::instance();
-        ASSERT_TRUE(transport->start());
-        ASSERT_TRUE(transport->waitForCommands());
-    });
+    sweep("by key, playing", [this] { startFilledProject(false); });
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "engine/mfoldertrack.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
+#include "engine/tests/testmiditracks.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
 #include "graphed/gdocument.h"
@@ -167,20 +168,10 @@ protected:
         PArrangement* project = newProject();
         ASSERT_NE(project, nullptr);
         MRoot* root = project->getRoot();
-        auto* piano = new MMidiTrackEvent(ConstString("Piano"));
-        ASSERT_TRUE(root->getListNode()->addEvent(piano));
-        auto* part = new MMidiPartEvent(2.0, 8.0);
-        ASSERT_TRUE(piano->getListNode()->addEvent(part));
-        auto* note = new MMidiNote(1.0, 0.5, 60);
-        ASSERT_TRUE(part->getListNode()->addEvent(note));
-        ASSERT_TRUE(part->getListNode()->addEvent(new MMidiNote(3.0, 0.25, 64)));
-        auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
-        ASSERT_TRUE(root->getListNode()->addEvent(folder));
-        auto* violin = new MMidiTrackEvent(ConstString("Violin"));
-        ASSERT_TRUE(folder->getListNode()->addEvent(violin));
-        violin->setMuted(true);
-        auto* violinPart = new MMidiPartEvent(4.0, 2.0);
-        ASSERT_TRUE(violin->getListNode()->addEvent(violinPart));
+        test::TwoMidiTracks tracks;
+        ASSERT_NO_FATAL_FAILURE(test::addTwoMidiTracks(*root, tracks));
+        MMidiNote* note = tracks.note;
+        MMidiPartEvent* violinPart = tracks.violinPart;
         ASSERT_TRUE(violinPart->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 67)));
         MMarkerTrackEvent* markers = root->getMarkerTrackEvent();
         ASSERT_NE(markers, nullptr);

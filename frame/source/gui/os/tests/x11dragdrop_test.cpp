@@ -223,6 +223,16 @@ protected:
         target = Window(window->nativeHandle());
     }
 
+    // The other program's drag of the source enters the window and moves over it, reported to
+    // the receiver; whether the receiver heard of the move.
+    bool dragOverTarget(RecordingReceiver& receiver, Window source)
+    {
+        display->setDropReceiver(&receiver);
+        other->enter(target, source);
+        other->moveTo(target, source);
+        return pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    }
+
     std::string displayName;
     std::unique_ptr<X11Display> display;
     std::unique_ptr<OtherClient> other;
@@ -427,10 +437,7 @@ TEST_F(X11DragDrop, ASourceWindowDestroyedDuringTheDragEndsIt)
     // The source is a window of its own, destroyed here as its program's end would.
     const Window source = other->createSourceWindow();
     RecordingReceiver receiver;
-    display->setDropReceiver(&receiver);
-    other->enter(target, source);
-    other->moveTo(target, source);
-    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    const bool moved = dragOverTarget(receiver, source);
     other->destroy(source);
     const bool left = pumpUntil(*display, [&] { return receiver.leaves > 0; });
     display->setDropReceiver(nullptr);
@@ -477,10 +484,7 @@ TEST_F(X11DragDrop, ADragWhoseSourceIsAWindowOfOursLeavesItsEventsSelected)
     const long before = selected();
     ASSERT_NE(before & KeyPressMask, 0L);
     RecordingReceiver receiver;
-    display->setDropReceiver(&receiver);
-    other->enter(target, source);
-    other->moveTo(target, source);
-    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    const bool moved = dragOverTarget(receiver, source);
     const long during = selected();
     other->leave(target, source);
     const bool left = pumpUntil(*display, [&] { return receiver.leaves > 0; });
@@ -509,10 +513,7 @@ TEST_F(X11DragDrop, AWindowOfOursDestroyedAsADragsSourceEndsTheDragAndStillClose
     ASSERT_NE(ours, nullptr);
     const Window source = Window(ours->nativeHandle());
     RecordingReceiver receiver;
-    display->setDropReceiver(&receiver);
-    other->enter(target, source);
-    other->moveTo(target, source);
-    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    const bool moved = dragOverTarget(receiver, source);
     other->destroy(source);
     const bool closed = pumpUntil(*display, [&] { return closer.closes > 0 && receiver.leaves > 0; });
     display->setDropReceiver(nullptr);

@@ -1406,14 +1406,20 @@ TEST(FNFileSystem, ReadsFileTimesAndSizes)
     EXPECT_FALSE(files().getFileTimes(temp.path("none"), modified, created));
 }
 
+// The folder "src" the copies read: a file in it and one in its folder "a".
+void makeSourceFolder(TempFolder& temp)
+{
+    temp.makeFolder("src");
+    temp.makeFolder("src/a");
+    temp.write("src/a/file", "f");
+    temp.write("src/top", "t");
+}
+
 TEST(FNFileSystem, CopiesFolderStructuresAndContents)
 {
     TempFolder temp;
-    temp.makeFolder("src");
-    temp.makeFolder("src/a");
+    makeSourceFolder(temp);
     temp.makeFolder("src/a/b");
-    temp.write("src/a/file", "f");
-    temp.write("src/top", "t");
     temp.makeFolder("dst");
     EXPECT_TRUE(files().copyFolderStructure(temp.folder("src"), temp.folder("dst")));
     EXPECT_TRUE(temp.exists("dst/a/b"));
@@ -1433,10 +1439,7 @@ TEST(FNFileSystem, CopiesFolderStructuresAndContents)
 TEST(FNFileSystem, AFolderContentsCopyThatCannotMakeAPartSaysSoAndCopiesTheRest)
 {
     TempFolder temp;
-    temp.makeFolder("src");
-    temp.makeFolder("src/a");
-    temp.write("src/a/file", "f");
-    temp.write("src/top", "t");
+    makeSourceFolder(temp);
     // A file stands where the folder "a" goes: neither it nor what it holds can be made.
     temp.makeFolder("dst");
     temp.write("dst/a", "in the way");
@@ -1450,10 +1453,7 @@ TEST(FNFileSystem, AFolderContentsCopyThatCannotMakeAPartSaysSoAndCopiesTheRest)
 TEST(FNFileSystem, AFolderContentsCopyIntoAFolderInsideTheSourceLeavesThatFolderOut)
 {
     TempFolder temp;
-    temp.makeFolder("src");
-    temp.makeFolder("src/a");
-    temp.write("src/a/file", "f");
-    temp.write("src/top", "t");
+    makeSourceFolder(temp);
     temp.makeFolder("src/a/backup");
     EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("src/a/backup"), -1));
     EXPECT_EQ(temp.read("src/a/backup/top"), "t");

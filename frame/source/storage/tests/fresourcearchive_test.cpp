@@ -38,6 +38,14 @@ protected:
         EXPECT_TRUE(archive->createFromFolder(temp.folder(folder), flags, nullptr, nullptr));
         return archive;
     }
+    // Packs the folder "self" into an archive inside it: the archive holds the folder's file "a"
+    // and not itself.
+    void packSelf()
+    {
+        auto archive = pack("self", "self/self.trf", 0);
+        EXPECT_FALSE(archive->exists(entryPath("\\self.trf")));
+        EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
+    }
 
     TempFolder temp;
 };
@@ -215,9 +223,7 @@ TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
 {
     temp.makeFolder("self");
     temp.write("self/a", "aaa");
-    auto archive = pack("self", "self/self.trf", 0);
-    EXPECT_FALSE(archive->exists(entryPath("\\self.trf")));
-    EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
+    packSelf();
 }
 
 // An archive built again where its last build lies, inside the folder it packs, takes neither
@@ -228,9 +234,7 @@ TEST_F(FResourceArchiveTest, AnArchiveBuiltAgainInsideItsFolderLeavesItsOldFileO
     temp.write("self/a", "aaa");
     for (int32_t build = 0; build < 3; ++build) {
         SCOPED_TRACE(build);
-        auto archive = pack("self", "self/self.trf", 0);
-        EXPECT_FALSE(archive->exists(entryPath("\\self.trf")));
-        EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
+        packSelf();
     }
 }
 

@@ -20,6 +20,7 @@
 #include "gui/shell/ualertbox.h"
 #include "gui/workspace/uwindowmanager.h"
 #include "project/parrange.h"
+#include "tests/commandsweeptesting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@
 namespace vorn {
 namespace {
 
-using dialogtest::DialogTest;
+using commandsweep::Command;
+using commandsweep::CommandSweepTest;
 using dialogtest::ScriptedDisplay;
 
 // What a command can change of the program's projects.
@@ -50,35 +52,13 @@ struct Snapshot
     }
 };
 
-struct Command
-{
-    std::string category;
-    std::string name;
-};
-
-class ProgramCommands : public DialogTest
+class ProgramCommands : public CommandSweepTest
 {
 protected:
-    // An initialised window manager would give the window menus of later tests a Workspaces
-    // submenu.
-    ~ProgramCommands() override { UWindowManager::releaseInstance(); }
-    void SetUp() override
-    {
-        GApplication::registerCommands();
-        UWindowManager::instance().initialize();
-    }
     void TearDown() override
     {
         display().steps.clear();
-        for (GDocument* document : std::vector<GDocument*>(application->getDocuments())) {
-            IPtr<GDocument> keep(document);
-            application->discardDocument(*document);
-        }
-        // The windows the commands left open (an Edit History, say) go while the display lives.
-        for (UWindow* window : std::vector<UWindow*>(UDesktop::instance()->getWindows())) {
-            IPtr<UWindow> held(window);
-            window->close();
-        }
+        closeProjectsAndWindows();
         controller_->idle(false);
     }
 
@@ -97,44 +77,14 @@ protected:
         taken.cells = cells;
         return taken;
     }
+    // An agreed Quit leaves the controller quitting for the rest of the process: its own tests
+    // run it.
     static std::vector<Command> registeredCommands()
     {
-        std::vector<Command> commands;
-        GCommandManager* manager = GCommandManager::instance();
-        for (int32_t c = 0; c < manager->countCategories(); ++c) {
-            GCommandCategory* category = manager->getCategory(c);
-            for (int32_t i = 0; i < category->countCommands(); ++i) {
-                GCommand* command = category->getCommand(i);
-                // An agreed Quit leaves the controller quitting for the rest of the process: its
-                // own tests run it.
-                if (command->getCategory().compare(ConstString("File")) == 0 &&
-                    command->getName().compare(ConstString("Quit")) == 0)
-                    continue;
-                commands.push_back({command->getCategory().text8(), command->getName().text8()});
-            }
-        }
-        return commands;
-    }
-    // A new project, the active one; the application holds it.
-    PArrangement* newProject()
-    {
-        IPtr<GDocument> document = IPtr<GDocument>::adopt(application->newDocument(nullptr));
-        EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
-        return static_cast<PArrangement*>(document.get());
-    }
-    // Every modal window the command opens is closed through its close box, as a user who
-    // changes their mind closes it.
-    void closeModalsAsTheyOpen()
-    {
-        for (int i = 0; i < 4; ++i)
-            then([this] {
-                if (UWindow* window = ScriptedDisplay::frontModal())
-                    display().injectCloseRequest(*window->getNativeWindow());
-            });
+        return CommandSweepTest::registeredCommands(
+            [](const std::string& category, const std::string& name) { return category == "File" && name == "Quit"; });
     }
 
-    IPtr<PSequencerApplication> application =
-        IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
     actiontest::Document cells{};
 };
 
@@ -152,7 +102,7 @@ TEST_F(ProgramCommands, EveryCommandInEveryProjectStateChangesNothingWhenDisable
         const bool enabled = registered->canExecute();
         ++(enabled ? enabledCount : disabledCount);
         EXPECT_EQ(snapshot(), before) << what << ": asking whether it may run changed the project";
-        closeModalsAsTheyOpen();
+        closeModalsAsTheyOpen(4);
         const int32_t done = registered->execute();
         display().steps.clear();
         const Snapshot after = snapshot();

@@ -17,6 +17,7 @@
 #include "engine/mfoldertrack.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
+#include "engine/tests/testmiditracks.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
 #include "graphed/gdocument.h"
@@ -33,6 +34,7 @@
 #include "midi/mmidievents.h"
 #include "project/parrange.h"
 #include "storage/fnpath.h"
+#include "tests/commandsweeptesting.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/tgtransport.h"
 #include "transport/transportdevice.h"
@@ -49,14 +51,8 @@
 namespace vorn {
 namespace {
 
-using dialogtest::DialogTest;
-using dialogtest::ScriptedDisplay;
-
-struct Command
-{
-    std::string category;
-    std::string name;
-};
+using commandsweep::Command;
+using commandsweep::CommandSweepTest;
 
 // Commands the sweep leaves to their own tests.
 struct Excluded
@@ -97,14 +93,12 @@ bool addressesAbsentMarker(const std::string& name)
     return false;
 }
 
-class ProgramCommandStates : public DialogTest
+class ProgramCommandStates : public CommandSweepTest
 {
 protected:
-    ~ProgramCommandStates() override { UWindowManager::releaseInstance(); }
     void SetUp() override
     {
-        GApplication::registerCommands();
-        UWindowManager::instance().initialize();
+        CommandSweepTest::SetUp();
         GCommandManager* manager = GCommandManager::instance();
         ASSERT_NE(manager, nullptr);
         VSTMixerDevice::registerCommands(*manager);
@@ -157,39 +151,15 @@ protected:
         }
         CmTypeFilter popups("UPopupWindow");
         UDesktop::instance()->cancelWindows(popups);
-        for (GDocument* document : std::vector<GDocument*>(application->getDocuments())) {
-            IPtr<GDocument> keep(document);
-            application->discardDocument(*document);
-        }
-        for (UWindow* window : std::vector<UWindow*>(UDesktop::instance()->getWindows())) {
-            IPtr<UWindow> held(window);
-            window->close();
-        }
+        closeProjectsAndWindows();
         controller_->idle(false);
         freshTransportDevice();
     }
 
     static std::vector<Command> registeredCommands()
     {
-        std::vector<Command> commands;
-        GCommandManager* manager = GCommandManager::instance();
-        for (int32_t c = 0; c < manager->countCategories(); ++c) {
-            GCommandCategory* category = manager->getCategory(c);
-            for (int32_t i = 0; i < category->countCommands(); ++i) {
-                GCommand* command = category->getCommand(i);
-                const std::string categoryName = command->getCategory().text8();
-                const std::string name = command->getName().text8();
-                if (!isListed(kExcluded, categoryName, name))
-                    commands.push_back({categoryName, name});
-            }
-        }
-        return commands;
-    }
-    PArrangement* newProject()
-    {
-        IPtr<GDocument> document = IPtr<GDocument>::adopt(application->newDocument(nullptr));
-        EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
-        return static_cast<PArrangement*>(document.get());
+        return CommandSweepTest::registeredCommands(
+            [](const std::string& category, const std::string& name) { return isListed(kExcluded, category, name); });
     }
     // Two MIDI tracks with parts and notes, the second inside a folder, two markers and a cycle
     // marker; the second track is muted, a note and a part are selected.
@@ -198,20 +168,10 @@ protected:
         PArrangement* project = newProject();
         ASSERT_NE(project, nullptr);
         MRoot* root = project->getRoot();
-        auto* piano = new MMidiTrackEvent(ConstString("Piano"));
-        ASSERT_TRUE(root->getListNode()->addEvent(piano));
-        auto* part = new MMidiPartEvent(2.0, 8.0);
-        ASSERT_TRUE(piano->getListNode()->addEvent(part));
-        auto* note = new MMidiNote(1.0, 0.5, 60);
-        ASSERT_TRUE(part->getListNode()->addEvent(note));
-        ASSERT_TRUE(part->getListNode()->addEvent(new MMidiNote(3.0, 0.25, 64)));
-        auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
-        ASSERT_TRUE(root->getListNode()->addEvent(folder));
-        auto* violin = new MMidiTrackEvent(ConstString("Violin"));
-        ASSERT_TRUE(folder->getListNode()->addEvent(violin));
-        violin->setMuted(true);
-        auto* violinPart = new MMidiPartEvent(4.0, 2.0);
-        ASSERT_TRUE(violin->getListNode()->addEvent(violinPart));
+        test::TwoMidiTracks tracks;
+        ASSERT_NO_FATAL_FAILURE(test::addTwoMidiTracks(*root, tracks));
+        MMidiNote* note = tracks.note;
+        MMidiPartEvent* violinPart = tracks.violinPart;
         ASSERT_TRUE(violinPart->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 67)));
         MMarkerTrackEvent* markers = root->getMarkerTrackEvent();
         ASSERT_NE(markers, nullptr);
@@ -232,6 +192,16 @@ protected:
         ASSERT_NE(transport, nullptr);
         transport->setLocators(seconds(2.0), seconds(6.0));
         transport->locate(seconds(1.0));
+        ASSERT_TRUE(transport->waitForCommands());
+    }
+    // The filled project, its transport started, with the cycle on if asked.
+    void startFilledProject(bool cycleOn)
+    {
+        fillProject();
+        TGTransport* transport = TGTransport::instance();
+        if (cycleOn)
+            transport->setCycleOn(true);
+        ASSERT_TRUE(transport->start());
         ASSERT_TRUE(transport->waitForCommands());
     }
     static TTime seconds(double value) { return TTime(TTimeDomain::secondsDomain(), value); }
@@ -272,18 +242,6 @@ protected:
         GActionProcessor* history = application->getCurrentProcessor();
         return history ? history->getRedoAction() : nullptr;
     }
-    // Every modal window the command opens is closed through its close box, at whichever idle
-    // turn of the command's own waits it opens.
-    void closeModalsAsTheyOpen(int32_t turnsLeft = 200)
-    {
-        if (turnsLeft <= 0)
-            return;
-        then([this, turnsLeft] {
-            if (UWindow* window = ScriptedDisplay::frontModal())
-                display().injectCloseRequest(*window->getNativeWindow());
-            closeModalsAsTheyOpen(turnsLeft - 1);
-        });
-    }
     int32_t interpret(const Command& command, bool perform)
     {
         GCommand* registered = GCommandManager::instance()->findCommand(command.category.c_str(), command.name.c_str());
@@ -303,8 +261,6 @@ protected:
     // Whether the state's unsaved changes stay, rather than the project counting as just saved.
     bool keepModified = false;
     bool macrosWereEnabled_ = false;
-    IPtr<PSequencerApplication> application =
-        IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
 };
 
 void ProgramCommandStates::sweep(const char* state, const std::function<void()>& enter)
@@ -330,7 +286,8 @@ void ProgramCommandStates::sweep(const char* state, const std::function<void()>&
         const bool wasRecording = TGTransport::instance()->isRecording();
         const bool enabled = interpret(command, false) > 0;
         EXPECT_TRUE(sameForm(before)) << what << ": asking whether it may run changed the project";
-        closeModalsAsTheyOpen();
+        // At whichever idle turn of the command's own waits a modal window opens.
+        closeModalsAsTheyOpen(200);
         const int32_t done = interpret(command, true);
         EXPECT_FALSE(display().exhausted) << what << " left a modal window open that its close box did not close";
         display().exhausted = false;
@@ -406,22 +363,16 @@ TEST_F(ProgramCommandStates, EveryCommandInAProjectWithTracksMarkersAndASelectio
 TEST_F(ProgramCommandStates, EveryCommandWhileTheFilledProjectPlays)
 {
     sweep("playing", [this] {
-        fillProject();
-        TGTransport* transport = TGTransport::instance();
-        ASSERT_TRUE(transport->start());
-        ASSERT_TRUE(transport->waitForCommands());
-        ASSERT_TRUE(transport->isPlaying());
+        startFilledProject(false);
+        ASSERT_TRUE(TGTransport::instance()->isPlaying());
     });
 }
 
 TEST_F(ProgramCommandStates, EveryCommandWhileTheFilledProjectRecordsInACycle)
 {
     sweep("recording in a cycle", [this] {
-        fillProject();
+        startFilledProject(true);
         TGTransport* transport = TGTransport::instance();
-        transport->setCycleOn(true);
-        ASSERT_TRUE(transport->start());
-        ASSERT_TRUE(transport->waitForCommands());
         ASSERT_TRUE(transport->startRecording());
         ASSERT_TRUE(transport->isRecording());
     });
@@ -481,12 +432,7 @@ TEST_F(ProgramCommandStates, EveryCommandWhileTheFilledProjectsRecordingIsLocked
 TEST_F(ProgramCommandStates, EveryCommandByItsKeyWhileTheFilledProjectPlays)
 {
     byKey = true;
-    sweep("by key, playing", [this] {
-        fillProject();
-        TGTransport* transport = TGTransport::instance();
-        ASSERT_TRUE(transport->start());
-        ASSERT_TRUE(transport->waitForCommands());
-    });
+    sweep("by key, playing", [this] { startFilledProject(false); });
 }
 
 } // namespace

@@ -207,6 +207,12 @@ protected:
             (std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml").string();
         return wizard.loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile));
     }
+    // A window of no project in front, as the start window is, opened.
+    static void openStartWindow(IPtr<desktoptest::TestWindow>& start)
+    {
+        start = IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
+        ASSERT_TRUE(start->open());
+    }
     void answer(uint8_t virtualKey, char32_t character = 0)
     {
         then([this, virtualKey, character] {
@@ -222,10 +228,8 @@ protected:
 
 TEST_F(ProgramProjects, FileCloseClosesTheActiveProjectAndReleasesIt)
 {
-    // A window of no project in front, as the start window is.
-    IPtr<desktoptest::TestWindow> start =
-        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
-    ASSERT_TRUE(start->open());
+    IPtr<desktoptest::TestWindow> start;
+    ASSERT_NO_FATAL_FAILURE(openStartWindow(start));
     IPtr<PArrangement> project(newProject());
     ASSERT_EQ(MProject::getInstance()->countRoots(), 1);
     ASSERT_EQ(application->getActiveDocument(), project.get());
@@ -240,9 +244,8 @@ TEST_F(ProgramProjects, ClosingTheActiveProjectMakesTheOneActiveBeforeItTheActiv
 {
     // The start window in front, as in the program: the File commands reach only the active
     // project, which no window of its own could bring forward.
-    IPtr<desktoptest::TestWindow> start =
-        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
-    ASSERT_TRUE(start->open());
+    IPtr<desktoptest::TestWindow> start;
+    ASSERT_NO_FATAL_FAILURE(openStartWindow(start));
     IPtr<PArrangement> first(newProject());
     IPtr<PArrangement> second(newProject());
     IPtr<PArrangement> third(newProject());
@@ -274,9 +277,8 @@ struct TakeCounter : IRecord
 // does not go on playing in its place, nor does the take go on.
 TEST_F(ProgramProjects, ClosingTheActiveProjectWhileItRecordsStopsTheTransport)
 {
-    IPtr<desktoptest::TestWindow> start =
-        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
-    ASSERT_TRUE(start->open());
+    IPtr<desktoptest::TestWindow> start;
+    ASSERT_NO_FATAL_FAILURE(openStartWindow(start));
     IPtr<PArrangement> first(newProject());
     IPtr<PArrangement> second(newProject());
     TGTransport* transport = TGTransport::instance();

@@ -16,6 +16,7 @@
 #include "engine/mtransfermatrix.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testmiditracks.h"
 #include "gui/app/uloadreport.h"
 #include "media/ppool.h"
 #include "midi/mmidievents.h"
@@ -45,26 +46,17 @@ struct StorageTest : ::testing::Test
 {
     void SetUp() override
     {
-        auto* piano = new MMidiTrackEvent(ConstString("Piano"));
-        ASSERT_TRUE(root->getListNode()->addEvent(piano));
+        test::TwoMidiTracks tracks;
+        ASSERT_NO_FATAL_FAILURE(test::addTwoMidiTracks(*root, tracks));
+        MMidiTrackEvent* piano = tracks.piano;
         piano->setHeight(70);
         piano->setIntAttribute(kIdTrackList, 1);
         MTrackConnection connection;
         connection.type = MTrackConnection::kOwnOutput;
         connection.deviceName = FString("Out 1");
         piano->getTrack()->setConnection(connection);
-        auto* part = new MMidiPartEvent(2.0, 8.0);
-        ASSERT_TRUE(piano->getListNode()->addEvent(part));
-        note = new MMidiNote(1.0, 0.5, 60);
-        ASSERT_TRUE(part->getListNode()->addEvent(note));
-        ASSERT_TRUE(part->getListNode()->addEvent(new MMidiNote(3.0, 0.25, 64)));
-        auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
-        ASSERT_TRUE(root->getListNode()->addEvent(folder));
-        auto* violin = new MMidiTrackEvent(ConstString("Violin"));
-        ASSERT_TRUE(folder->getListNode()->addEvent(violin));
-        violin->setMuted(true);
-        auto* violinPart = new MMidiPartEvent(4.0, 2.0);
-        ASSERT_TRUE(violin->getListNode()->addEvent(violinPart));
+        note = tracks.note;
+        MMidiPartEvent* violinPart = tracks.violinPart;
         IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
         piano->setAutomationNode(automation.get());
         automation->setNodeFlag(MAutomationNode::kShowsAutomation, true);

@@ -100,6 +100,33 @@ public:
         XFlush(dpy_);
     }
 
+    // A drag of the source entering the window with a file list, and the other type if given.
+    void enter(Window to, Window source, const char* alsoType = nullptr)
+    {
+        send(to, "XdndEnter", long(source), 5L << 24, long(atom("text/uri-list")),
+             alsoType ? long(atom(alsoType)) : 0L);
+    }
+
+    // The drag of the source at (100, 90) of the screen, proposing the action.
+    void moveTo(Window to, Window source, const char* action = "XdndActionCopy")
+    {
+        send(to, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime, long(atom(action)));
+    }
+
+    void leave(Window to, Window source) { send(to, "XdndLeave", long(source)); }
+
+    // A window of its own, not shown, that a test destroys as its program's end would.
+    Window createSourceWindow()
+    {
+        return XCreateWindow(dpy_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+    }
+
+    void destroy(Window window)
+    {
+        XDestroyWindow(dpy_, window);
+        XSync(dpy_, False);
+    }
+
     // The next event of the window; false after five seconds without one.
     bool next(XEvent& event)
     {
@@ -172,6 +199,47 @@ struct RecordingReceiver : OsDropReceiver
 
 } // namespace
 
+// The display, the other program's connection and, for the tests that drop into it, a window of
+// the display; skipped where $DISPLAY does not open.
+class X11DragDrop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* name = std::getenv("DISPLAY");
+        display = name && *name ? X11Display::open(name) : nullptr;
+        if (!display)
+            GTEST_SKIP() << "no X display";
+        displayName = name;
+        other = std::make_unique<OtherClient>(name);
+        ASSERT_TRUE(other->isOpen());
+    }
+
+    // Shows the window the other program's drags go to.
+    void showTarget()
+    {
+        window = showDropWindow(*display);
+        ASSERT_NE(window, nullptr);
+        target = Window(window->nativeHandle());
+    }
+
+    // The other program's drag of the source enters the window and moves over it, reported to
+    // the receiver; whether the receiver heard of the move.
+    bool dragOverTarget(RecordingReceiver& receiver, Window source)
+    {
+        display->setDropReceiver(&receiver);
+        other->enter(target, source);
+        other->moveTo(target, source);
+        return pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    }
+
+    std::string displayName;
+    std::unique_ptr<X11Display> display;
+    std::unique_ptr<OtherClient> other;
+    std::unique_ptr<OsWindow> window;
+    Window target = 0;
+};
+
 // A file list of at least the size: numbered file names, one per line.
 std::string fileListOf(size_t size)
 {
@@ -181,24 +249,16 @@ std::string fileListOf(size_t size)
     return list;
 }
 
-TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
+TEST_F(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
-    OtherClient other(name);
-    ASSERT_TRUE(other.isOpen());
-
-    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
-    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showTarget());
 
     // The window announces the protocol.
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* prop = nullptr;
-    ASSERT_EQ(XGetWindowProperty(other.dpy(), Window(window->nativeHandle()), other.atom("XdndAware"), 0, 1, False,
+    ASSERT_EQ(XGetWindowProperty(other->dpy(), Window(window->nativeHandle()), other->atom("XdndAware"), 0, 1, False,
                                  XA_ATOM, &type, &format, &count, &after, &prop),
               Success);
     ASSERT_NE(prop, nullptr);
@@ -217,16 +277,15 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
     };
     const Case cases[] = {
         {"in one property", "file:///tmp/one.wav\r\nfile:///tmp/two%20words.aif\r\n", false, 8},
-        {"by increments", fileListOf(size_t(XMaxRequestSize(other.dpy())) * 4 + 1000), true, 8},
+        {"by increments", fileListOf(size_t(XMaxRequestSize(other->dpy())) * 4 + 1000), true, 8},
         {"in one property of format 32", "file:///tmp/one.wav\r\nfile:///tmp/two.wav\r\n", false, 32},
     };
-    other.createWindow(0, 0, 1, 1, false);
-    const Window source = other.window();
-    const Window target = Window(window->nativeHandle());
+    other->createWindow(0, 0, 1, 1, false);
+    const Window source = other->window();
     for (const Case& c : cases) {
         RecordingReceiver receiver;
         display->setDropReceiver(&receiver);
-        XSetSelectionOwner(other.dpy(), other.atom("XdndSelection"), source, CurrentTime);
+        XSetSelectionOwner(other->dpy(), other->atom("XdndSelection"), source, CurrentTime);
         std::atomic<long> statusAccepted{-1};
         std::atomic<long> statusAction{-1};
         std::atomic<long> finishedAccepted{-1};
@@ -237,54 +296,52 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
             Window incrWindow = 0;
             Atom incrProperty = None;
             size_t offset = 0;
-            other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")),
-                       long(other.atom("UTF8_STRING")));
-            other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
-                       long(other.atom("XdndActionCopy")));
+            other->enter(target, source, "UTF8_STRING");
+            other->moveTo(target, source);
             XEvent e;
-            while (other.next(e)) {
-                if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndStatus")) {
+            while (other->next(e)) {
+                if (e.type == ClientMessage && e.xclient.message_type == other->atom("XdndStatus")) {
                     statusAccepted = e.xclient.data.l[1] & 1;
                     statusAction = e.xclient.data.l[4];
-                    other.send(target, "XdndDrop", long(source), 0, CurrentTime);
+                    other->send(target, "XdndDrop", long(source), 0, CurrentTime);
                 } else if (e.type == SelectionRequest) {
                     XSelectionRequestEvent& r = e.xselectionrequest;
                     Atom answer = None;
-                    if (r.target == other.atom("text/uri-list")) {
+                    if (r.target == other->atom("text/uri-list")) {
                         if (c.byIncrements) {
                             // The size first; each deletion of the property asks for a piece.
-                            XSelectInput(other.dpy(), r.requestor, PropertyChangeMask);
+                            XSelectInput(other->dpy(), r.requestor, PropertyChangeMask);
                             const long size = long(c.uris.size());
-                            XChangeProperty(other.dpy(), r.requestor, r.property, other.atom("INCR"), 32,
+                            XChangeProperty(other->dpy(), r.requestor, r.property, other->atom("INCR"), 32,
                                             PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
                             incrWindow = r.requestor;
                             incrProperty = r.property;
                         } else {
                             const int units = c.unitBits == 32 ? int(c.uris.size() / sizeof(long))
                                                                : int(c.uris.size());
-                            XChangeProperty(other.dpy(), r.requestor, r.property, r.target, c.unitBits,
+                            XChangeProperty(other->dpy(), r.requestor, r.property, r.target, c.unitBits,
                                             PropModeReplace, reinterpret_cast<const unsigned char*>(c.uris.data()),
                                             units);
                         }
                         answer = r.property;
                         served = true;
                     }
-                    replyToSelectionRequest(other.dpy(), r, answer);
+                    replyToSelectionRequest(other->dpy(), r, answer);
                 } else if (e.type == PropertyNotify && incrWindow && e.xproperty.window == incrWindow &&
                            e.xproperty.atom == incrProperty && e.xproperty.state == PropertyDelete) {
                     // The last piece is empty and ends the transfer.
                     const size_t piece = std::min(kPiece, c.uris.size() - offset);
-                    XChangeProperty(other.dpy(), incrWindow, incrProperty, other.atom("text/uri-list"), 8,
+                    XChangeProperty(other->dpy(), incrWindow, incrProperty, other->atom("text/uri-list"), 8,
                                     PropModeReplace, reinterpret_cast<const unsigned char*>(c.uris.data() + offset),
                                     int(piece));
-                    XFlush(other.dpy());
+                    XFlush(other->dpy());
                     offset += piece;
                     ++pieces;
                     if (piece == 0) {
-                        XSelectInput(other.dpy(), incrWindow, NoEventMask);
+                        XSelectInput(other->dpy(), incrWindow, NoEventMask);
                         incrWindow = 0;
                     }
-                } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndFinished")) {
+                } else if (e.type == ClientMessage && e.xclient.message_type == other->atom("XdndFinished")) {
                     finishedAccepted = e.xclient.data.l[1] & 1;
                     return;
                 }
@@ -298,7 +355,7 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
         EXPECT_EQ(receiver.lastPoint, Point(100, 90)) << c.name;
         EXPECT_EQ(receiver.formats, (std::vector<std::string>{"text/uri-list", "UTF8_STRING"})) << c.name;
         EXPECT_EQ(statusAccepted.load(), 1) << c.name;
-        EXPECT_EQ(statusAction.load(), long(other.atom("XdndActionCopy"))) << c.name;
+        EXPECT_EQ(statusAction.load(), long(other->atom("XdndActionCopy"))) << c.name;
         EXPECT_TRUE(served.load()) << c.name;
         const bool readable = c.unitBits == 8;
         EXPECT_EQ(receiver.read, readable) << c.name;
@@ -314,19 +371,11 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
 
 // Dragging with Shift held, a file manager proposes a move and lists in XdndActionList the other
 // actions it offers; the copy that drops from other programs make is taken where it is listed.
-TEST(X11DragDrop, AProposedMoveIsAnsweredWithTheCopyTheSourceListsBesideIt)
+TEST_F(X11DragDrop, AProposedMoveIsAnsweredWithTheCopyTheSourceListsBesideIt)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
-    OtherClient other(name);
-    ASSERT_TRUE(other.isOpen());
-    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
-    ASSERT_NE(window, nullptr);
-    other.createWindow(0, 0, 1, 1, false);
-    const Window source = other.window();
-    const Window target = Window(window->nativeHandle());
+    ASSERT_NO_FATAL_FAILURE(showTarget());
+    other->createWindow(0, 0, 1, 1, false);
+    const Window source = other->window();
 
     struct Case
     {
@@ -342,29 +391,28 @@ TEST(X11DragDrop, AProposedMoveIsAnsweredWithTheCopyTheSourceListsBesideIt)
         {"listed as cardinals", true, XA_CARDINAL, false},
     };
     for (const Case& c : cases) {
-        const Atom listProperty = other.atom("XdndActionList");
+        const Atom listProperty = other->atom("XdndActionList");
         if (c.listed) {
-            const long actions[] = {long(other.atom("XdndActionMove")), long(other.atom("XdndActionCopy"))};
-            XChangeProperty(other.dpy(), source, listProperty, c.type, 32, PropModeReplace,
+            const long actions[] = {long(other->atom("XdndActionMove")), long(other->atom("XdndActionCopy"))};
+            XChangeProperty(other->dpy(), source, listProperty, c.type, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(actions), 2);
         } else {
-            XDeleteProperty(other.dpy(), source, listProperty);
+            XDeleteProperty(other->dpy(), source, listProperty);
         }
-        XSync(other.dpy(), False);
+        XSync(other->dpy(), False);
         RecordingReceiver receiver;
         display->setDropReceiver(&receiver);
         std::atomic<long> statusAccepted{-1};
         std::atomic<long> statusAction{-1};
         std::thread program([&] {
-            other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
-            other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
-                       long(other.atom("XdndActionMove")));
+            other->enter(target, source);
+            other->moveTo(target, source, "XdndActionMove");
             XEvent e;
-            while (other.next(e)) {
-                if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndStatus")) {
+            while (other->next(e)) {
+                if (e.type == ClientMessage && e.xclient.message_type == other->atom("XdndStatus")) {
                     statusAction = e.xclient.data.l[4];
                     statusAccepted = e.xclient.data.l[1] & 1;
-                    other.send(target, "XdndLeave", long(source));
+                    other->leave(target, source);
                     return;
                 }
             }
@@ -376,35 +424,21 @@ TEST(X11DragDrop, AProposedMoveIsAnsweredWithTheCopyTheSourceListsBesideIt)
         display->setDropReceiver(nullptr);
         ASSERT_TRUE(answered) << c.name;
         EXPECT_EQ(statusAccepted.load(), c.accepted ? 1 : 0) << c.name;
-        EXPECT_EQ(statusAction.load(), c.accepted ? long(other.atom("XdndActionCopy")) : 0L) << c.name;
+        EXPECT_EQ(statusAction.load(), c.accepted ? long(other->atom("XdndActionCopy")) : 0L) << c.name;
         EXPECT_EQ(receiver.leaves, 1) << c.name;
     }
 }
 
 // A file manager killed while it drags over the window sends no leave: the destruction of its
 // source window ends the drag for the window's views.
-TEST(X11DragDrop, ASourceWindowDestroyedDuringTheDragEndsIt)
+TEST_F(X11DragDrop, ASourceWindowDestroyedDuringTheDragEndsIt)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
-    OtherClient other(name);
-    ASSERT_TRUE(other.isOpen());
-    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
-    ASSERT_NE(window, nullptr);
-    const Window target = Window(window->nativeHandle());
+    ASSERT_NO_FATAL_FAILURE(showTarget());
     // The source is a window of its own, destroyed here as its program's end would.
-    const Window source = XCreateWindow(other.dpy(), DefaultRootWindow(other.dpy()), 0, 0, 1, 1, 0, CopyFromParent,
-                                        InputOnly, CopyFromParent, 0, nullptr);
+    const Window source = other->createSourceWindow();
     RecordingReceiver receiver;
-    display->setDropReceiver(&receiver);
-    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
-    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
-               long(other.atom("XdndActionCopy")));
-    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
-    XDestroyWindow(other.dpy(), source);
-    XSync(other.dpy(), False);
+    const bool moved = dragOverTarget(receiver, source);
+    other->destroy(source);
     const bool left = pumpUntil(*display, [&] { return receiver.leaves > 0; });
     display->setDropReceiver(nullptr);
     ASSERT_TRUE(moved);
@@ -414,33 +448,21 @@ TEST(X11DragDrop, ASourceWindowDestroyedDuringTheDragEndsIt)
 
 // A file manager killed after it sent its enter, before the enter was read here: its source
 // window is gone when the drag would watch it, and the drag ends then, as at its destruction.
-TEST(X11DragDrop, ADragWhoseSourceWindowIsGoneWhenItEntersEndsAtOnce)
+TEST_F(X11DragDrop, ADragWhoseSourceWindowIsGoneWhenItEntersEndsAtOnce)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
-    OtherClient other(name);
-    ASSERT_TRUE(other.isOpen());
-    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
-    ASSERT_NE(window, nullptr);
-    other.createWindow(0, 0, 1, 1, false);
-    const Window target = Window(window->nativeHandle());
-    const Window gone = XCreateWindow(other.dpy(), DefaultRootWindow(other.dpy()), 0, 0, 1, 1, 0, CopyFromParent,
-                                      InputOnly, CopyFromParent, 0, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showTarget());
+    other->createWindow(0, 0, 1, 1, false);
+    const Window gone = other->createSourceWindow();
     RecordingReceiver receiver;
     display->setDropReceiver(&receiver);
-    other.send(target, "XdndEnter", long(gone), 5L << 24, long(other.atom("text/uri-list")));
-    other.send(target, "XdndPosition", long(gone), 0, long(100 << 16 | 90), CurrentTime,
-               long(other.atom("XdndActionCopy")));
-    XDestroyWindow(other.dpy(), gone);
-    XSync(other.dpy(), False);
+    other->enter(target, gone);
+    other->moveTo(target, gone);
+    other->destroy(gone);
     // A drag of a source still there, read after the first one's messages: it alone moves.
-    other.send(target, "XdndEnter", long(other.window()), 5L << 24, long(other.atom("text/uri-list")));
-    other.send(target, "XdndPosition", long(other.window()), 0, long(100 << 16 | 90), CurrentTime,
-               long(other.atom("XdndActionCopy")));
+    other->enter(target, other->window());
+    other->moveTo(target, other->window());
     const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
-    other.send(target, "XdndLeave", long(other.window()));
+    other->leave(target, other->window());
     pumpUntil(*display, [&] { return receiver.leaves > 0; });
     display->setDropReceiver(nullptr);
     ASSERT_TRUE(moved);
@@ -449,19 +471,11 @@ TEST(X11DragDrop, ADragWhoseSourceWindowIsGoneWhenItEntersEndsAtOnce)
 
 // A drag that names a window of this program as its source: the watch on the source's
 // destruction leaves the events the window takes selected, during the drag and after it.
-TEST(X11DragDrop, ADragWhoseSourceIsAWindowOfOursLeavesItsEventsSelected)
+TEST_F(X11DragDrop, ADragWhoseSourceIsAWindowOfOursLeavesItsEventsSelected)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
-    OtherClient other(name);
-    ASSERT_TRUE(other.isOpen());
-    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
-    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showTarget());
     const std::unique_ptr<OsWindow> ours = showDropWindow(*display);
     ASSERT_NE(ours, nullptr);
-    const Window target = Window(window->nativeHandle());
     const Window source = Window(ours->nativeHandle());
     const auto selected = [&] {
         XWindowAttributes attrs;
@@ -470,13 +484,9 @@ TEST(X11DragDrop, ADragWhoseSourceIsAWindowOfOursLeavesItsEventsSelected)
     const long before = selected();
     ASSERT_NE(before & KeyPressMask, 0L);
     RecordingReceiver receiver;
-    display->setDropReceiver(&receiver);
-    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
-    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
-               long(other.atom("XdndActionCopy")));
-    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
+    const bool moved = dragOverTarget(receiver, source);
     const long during = selected();
-    other.send(target, "XdndLeave", long(source));
+    other->leave(target, source);
     const bool left = pumpUntil(*display, [&] { return receiver.leaves > 0; });
     const long after = selected();
     display->setDropReceiver(nullptr);
@@ -488,16 +498,9 @@ TEST(X11DragDrop, ADragWhoseSourceIsAWindowOfOursLeavesItsEventsSelected)
 
 // Another program destroys a window of this program that a drag names as its source: the drag
 // ends, and the window still hears of its destruction and closes.
-TEST(X11DragDrop, AWindowOfOursDestroyedAsADragsSourceEndsTheDragAndStillCloses)
+TEST_F(X11DragDrop, AWindowOfOursDestroyedAsADragsSourceEndsTheDragAndStillCloses)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
-    OtherClient other(name);
-    ASSERT_TRUE(other.isOpen());
-    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
-    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showTarget());
     struct Closer : OsWindowListener
     {
         void onCloseRequest(OsWindow&) override { ++closes; }
@@ -508,16 +511,10 @@ TEST(X11DragDrop, AWindowOfOursDestroyedAsADragsSourceEndsTheDragAndStillCloses)
     params.style = OsWindowStyle::kPopup;
     const std::unique_ptr<OsWindow> ours = display->createWindow(params, &closer);
     ASSERT_NE(ours, nullptr);
-    const Window target = Window(window->nativeHandle());
     const Window source = Window(ours->nativeHandle());
     RecordingReceiver receiver;
-    display->setDropReceiver(&receiver);
-    other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
-    other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
-               long(other.atom("XdndActionCopy")));
-    const bool moved = pumpUntil(*display, [&] { return receiver.moves.load() > 0; });
-    XDestroyWindow(other.dpy(), source);
-    XSync(other.dpy(), False);
+    const bool moved = dragOverTarget(receiver, source);
+    other->destroy(source);
     const bool closed = pumpUntil(*display, [&] { return closer.closes > 0 && receiver.leaves > 0; });
     display->setDropReceiver(nullptr);
     ASSERT_TRUE(moved);
@@ -526,19 +523,15 @@ TEST(X11DragDrop, AWindowOfOursDestroyedAsADragsSourceEndsTheDragAndStillCloses)
     EXPECT_EQ(closer.closes, 1);
 }
 
-TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
+TEST_F(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
 {
-    const char* name = std::getenv("DISPLAY");
-    OtherClient other(name && *name ? name : nullptr);
-    if (!name || !*name || !other.isOpen())
-        GTEST_SKIP() << "no X display";
     // The pieces the other program still sends after the read gave up go to a window that is
     // gone; it carries on, as a program does.
     struct Route
     {
         uint64_t token;
         ~Route() { stopRoutingX11Errors(token); }
-    } route{routeX11Errors(other.dpy(), [](Display*, const X11Error&) {})};
+    } route{routeX11Errors(other->dpy(), [](Display*, const X11Error&) {})};
 
     // The receiver reads the data at the drop.
     struct ReadingReceiver : OsDropReceiver
@@ -579,74 +572,73 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
         // The read's time is longer than the wait for one piece, so that the wait gives up.
         {"two pieces, then one after more than the wait for a piece", 3000, {100, 100, 1500}},
     };
-    other.createWindow(0, 0, 1, 1, false);
-    const Window source = other.window();
+    other->createWindow(0, 0, 1, 1, false);
+    const Window source = other->window();
     for (const Case& c : cases) {
-        const std::unique_ptr<X11Display> display = X11Display::open(name, nullptr, c.readMs);
-        ASSERT_NE(display, nullptr) << c.name;
-        const std::unique_ptr<OsWindow> window = showDropWindow(*display);
-        ASSERT_NE(window, nullptr) << c.name;
-        const Window target = Window(window->nativeHandle());
-        const int pieces = int(c.delaysMs.size());
+        const std::unique_ptr<X11Display> reading = X11Display::open(displayName.c_str(), nullptr, c.readMs);
+        ASSERT_NE(reading, nullptr) << c.name;
+        const std::unique_ptr<OsWindow> readingWindow = showDropWindow(*reading);
+        ASSERT_NE(readingWindow, nullptr) << c.name;
+        const Window readingTarget = Window(readingWindow->nativeHandle());
+            const int pieces = int(c.delaysMs.size());
         ReadingReceiver receiver;
-        display->setDropReceiver(&receiver);
-        XSetSelectionOwner(other.dpy(), other.atom("XdndSelection"), source, CurrentTime);
+        reading->setDropReceiver(&receiver);
+        XSetSelectionOwner(other->dpy(), other->atom("XdndSelection"), source, CurrentTime);
         std::atomic<bool> finished{false};
         std::atomic<int> sent{0};
         std::thread program([&] {
             Window incrWindow = 0;
             Atom incrProperty = None;
             auto due = Clock::time_point::max();
-            other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
-            other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
-                       long(other.atom("XdndActionCopy")));
+            other->enter(readingTarget, source);
+            other->moveTo(readingTarget, source);
             const auto end = Clock::now() + std::chrono::seconds(10);
             while (Clock::now() < end) {
-                while (XPending(other.dpy())) {
+                while (XPending(other->dpy())) {
                     XEvent e;
-                    XNextEvent(other.dpy(), &e);
-                    if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndStatus")) {
-                        other.send(target, "XdndDrop", long(source), 0, CurrentTime);
+                    XNextEvent(other->dpy(), &e);
+                    if (e.type == ClientMessage && e.xclient.message_type == other->atom("XdndStatus")) {
+                        other->send(readingTarget, "XdndDrop", long(source), 0, CurrentTime);
                     } else if (e.type == SelectionRequest) {
                         XSelectionRequestEvent& r = e.xselectionrequest;
-                        XSelectInput(other.dpy(), r.requestor, PropertyChangeMask);
+                        XSelectInput(other->dpy(), r.requestor, PropertyChangeMask);
                         const long size = pieces;
-                        XChangeProperty(other.dpy(), r.requestor, r.property, other.atom("INCR"), 32,
+                        XChangeProperty(other->dpy(), r.requestor, r.property, other->atom("INCR"), 32,
                                         PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
                         incrWindow = r.requestor;
                         incrProperty = r.property;
-                        replyToSelectionRequest(other.dpy(), r, r.property);
+                        replyToSelectionRequest(other->dpy(), r, r.property);
                     } else if (e.type == PropertyNotify && incrWindow && e.xproperty.window == incrWindow &&
                                e.xproperty.atom == incrProperty && e.xproperty.state == PropertyDelete) {
                         if (sent < pieces) {
                             due = Clock::now() + std::chrono::milliseconds(c.delaysMs[size_t(sent.load())]);
                         } else {
-                            XChangeProperty(other.dpy(), incrWindow, incrProperty, other.atom("text/uri-list"), 8,
+                            XChangeProperty(other->dpy(), incrWindow, incrProperty, other->atom("text/uri-list"), 8,
                                             PropModeReplace, nullptr, 0);
-                            XFlush(other.dpy());
+                            XFlush(other->dpy());
                         }
-                    } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndFinished")) {
+                    } else if (e.type == ClientMessage && e.xclient.message_type == other->atom("XdndFinished")) {
                         finished = true;
                         return;
                     }
                 }
                 if (Clock::now() >= due) {
-                    XChangeProperty(other.dpy(), incrWindow, incrProperty, other.atom("text/uri-list"), 8,
+                    XChangeProperty(other->dpy(), incrWindow, incrProperty, other->atom("text/uri-list"), 8,
                                     PropModeReplace, reinterpret_cast<const unsigned char*>("x"), 1);
-                    XFlush(other.dpy());
+                    XFlush(other->dpy());
                     ++sent;
                     due = Clock::time_point::max();
                 }
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
-                pollfd fd = {ConnectionNumber(other.dpy()), POLLIN, 0};
+                pollfd fd = {ConnectionNumber(other->dpy()), POLLIN, 0};
                 ::poll(&fd, 1, int(std::clamp<int64_t>(left.count(), 0, 20)));
             }
         });
-        const bool dropped = pumpUntil(*display, [&] { return receiver.dropped.load(); });
+        const bool dropped = pumpUntil(*reading, [&] { return receiver.dropped.load(); });
         program.join();
         // The errors of those pieces are read while they are still passed over.
-        XSync(other.dpy(), False);
-        display->setDropReceiver(nullptr);
+        XSync(other->dpy(), False);
+        reading->setDropReceiver(nullptr);
         ASSERT_TRUE(dropped) << c.name;
         EXPECT_GE(sent.load(), 2) << c.name << ": the pieces began to come";
         EXPECT_FALSE(receiver.read) << c.name;
@@ -656,16 +648,10 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
     }
 }
 
-TEST(X11DragDrop, OurDragDropsIntoAnotherClientWhichReadsTheData)
+TEST_F(X11DragDrop, OurDragDropsIntoAnotherClientWhichReadsTheData)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
-    OtherClient other(name);
-    ASSERT_TRUE(other.isOpen());
-    other.createWindow(300, 300, 200, 200, true);
-    const Window target = other.window();
+    other->createWindow(300, 300, 200, 200, true);
+    const Window target = other->window();
 
     auto content = std::make_shared<OsClipboardContent>();
     const std::string text = "dragged \xE2\x99\xAA";
@@ -682,37 +668,37 @@ TEST(X11DragDrop, OurDragDropsIntoAnotherClientWhichReadsTheData)
     std::thread program([&] {
         XEvent e;
         Window source = 0;
-        while (other.next(e)) {
-            if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndEnter")) {
+        while (other->next(e)) {
+            if (e.type == ClientMessage && e.xclient.message_type == other->atom("XdndEnter")) {
                 source = Window(e.xclient.data.l[0]);
                 for (int i = 2; i < 5; ++i)
                     if (e.xclient.data.l[i])
-                        if (char* n = XGetAtomName(other.dpy(), Atom(e.xclient.data.l[i]))) {
+                        if (char* n = XGetAtomName(other->dpy(), Atom(e.xclient.data.l[i]))) {
                             types.emplace_back(n);
                             XFree(n);
                         }
                 entered = true;
-            } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndPosition")) {
+            } else if (e.type == ClientMessage && e.xclient.message_type == other->atom("XdndPosition")) {
                 ++positions;
-                other.send(source, "XdndStatus", long(target), 1 | 2, 0, 0, long(other.atom("XdndActionCopy")));
-            } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndDrop")) {
-                XConvertSelection(other.dpy(), other.atom("XdndSelection"), other.atom("UTF8_STRING"),
-                                  other.atom("TAKEN"), target, Time(e.xclient.data.l[2]));
-                XFlush(other.dpy());
+                other->send(source, "XdndStatus", long(target), 1 | 2, 0, 0, long(other->atom("XdndActionCopy")));
+            } else if (e.type == ClientMessage && e.xclient.message_type == other->atom("XdndDrop")) {
+                XConvertSelection(other->dpy(), other->atom("XdndSelection"), other->atom("UTF8_STRING"),
+                                  other->atom("TAKEN"), target, Time(e.xclient.data.l[2]));
+                XFlush(other->dpy());
             } else if (e.type == SelectionNotify) {
                 if (e.xselection.property != None) {
                     Atom type = None;
                     int format = 0;
                     unsigned long count = 0, after = 0;
                     unsigned char* data = nullptr;
-                    XGetWindowProperty(other.dpy(), target, e.xselection.property, 0, LONG_MAX / 4, True,
+                    XGetWindowProperty(other->dpy(), target, e.xselection.property, 0, LONG_MAX / 4, True,
                                        AnyPropertyType, &type, &format, &count, &after, &data);
                     if (data) {
                         received.assign(reinterpret_cast<char*>(data), count);
                         XFree(data);
                     }
                 }
-                other.send(source, "XdndFinished", long(target), 1, long(other.atom("XdndActionCopy")));
+                other->send(source, "XdndFinished", long(target), 1, long(other->atom("XdndActionCopy")));
                 return;
             }
         }

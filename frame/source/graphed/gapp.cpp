@@ -84,11 +84,7 @@ bool sameText(const ConstString& a, const char* b)
 // alike, case included, as the file system tells "Song.vpr" from "song.vpr".
 bool sameNativeFile(const char* a, const char* b)
 {
-    struct stat one{};
-    struct stat other{};
-    if (::stat(a, &one) == 0 && ::stat(b, &other) == 0)
-        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-    return std::strcmp(a, b) == 0;
+    return FNFileSystem::isSameFile(a, b) || std::strcmp(a, b) == 0;
 }
 
 // Whether reading the path would make a second document of the open one's file. Native paths

@@ -93,11 +93,9 @@ bool isFileOf(const FNPath& file, FPath* archive)
 {
     char a[FNFileSystem::kNativeTextSize];
     char b[FNFileSystem::kNativeTextSize];
-    struct stat own;
-    struct stat other;
     return archive && archive->isTypeOf("FNPath", true) &&
            FNFileSystem::getNativeText(*static_cast<FNPath*>(archive), a) && FNFileSystem::getNativeText(file, b) &&
-           ::stat(a, &own) == 0 && ::stat(b, &other) == 0 && own.st_dev == other.st_dev && own.st_ino == other.st_ino;
+           FNFileSystem::isSameFile(a, b);
 }
 
 } // namespace

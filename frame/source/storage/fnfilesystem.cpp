@@ -592,22 +592,8 @@ bool namesSameEntry(const char* from, const char* to)
 {
     struct stat a;
     struct stat b;
-    if (::lstat(from, &a) != 0 || ::lstat(to, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
-        return false;
-    const auto split = [](const char* path, std::string& folder) {
-        const std::string entry(path);
-        const size_t slash = entry.rfind('/');
-        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
-        return slash == std::string::npos ? entry : entry.substr(slash + 1);
-    };
-    std::string fromFolder;
-    std::string toFolder;
-    if (split(from, fromFolder) != split(to, toFolder))
-        return false;
-    struct stat c;
-    struct stat d;
-    return ::stat(fromFolder.c_str(), &c) == 0 && ::stat(toFolder.c_str(), &d) == 0 && c.st_dev == d.st_dev &&
-           c.st_ino == d.st_ino;
+    return ::lstat(from, &a) == 0 && ::lstat(to, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+           FNFileSystem::isSamePlace(from, to);
 }
 
 } // namespace
@@ -710,6 +696,26 @@ void FNFileSystem::textToStoredBytes(const ConstString& text, std::string& bytes
 void FNFileSystem::storedBytesToText(const char* bytes, int32_t length, String& text)
 {
     decodeEscaped(bytes, size_t(length), false, text);
+}
+
+bool FNFileSystem::isSameFile(const char* a, const char* b)
+{
+    struct stat one;
+    struct stat other;
+    return ::stat(a, &one) == 0 && ::stat(b, &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool FNFileSystem::isSamePlace(const char* a, const char* b)
+{
+    const auto split = [](const char* path, std::string& folder) {
+        const std::string entry(path);
+        const size_t slash = entry.rfind('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
+        return slash == std::string::npos ? entry : entry.substr(slash + 1);
+    };
+    std::string folderA;
+    std::string folderB;
+    return split(a, folderA) == split(b, folderB) && isSameFile(folderA.c_str(), folderB.c_str());
 }
 
 FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)

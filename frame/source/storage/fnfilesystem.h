@@ -250,6 +250,12 @@ public:
     // nativeToText keeps it, "\\" a separator.
     static void textToStoredBytes(const ConstString& text, std::string& bytes);
     static void storedBytesToText(const char* bytes, int32_t length, String& text);
+    // Whether two native texts name one existing file, however they are spelt (links followed,
+    // a hard link being the same file); false when either cannot be read.
+    static bool isSameFile(const char* a, const char* b);
+    // Whether two native texts name one place: the same name in the same folder, however the
+    // folder is spelt; the entries need not exist, the folders must.
+    static bool isSamePlace(const char* a, const char* b);
 
 protected:
     FNFileSystem();

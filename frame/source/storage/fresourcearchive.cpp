@@ -527,7 +527,7 @@ bool FResourceArchive::isArchiveFile(FNPath* path) const
     FPath* own = getArchivePath();
     char ownText[FNFileSystem::kNativeTextSize];
     return own && own->isTypeOf("FNPath", true) && FNFileSystem::getNativeText(*static_cast<FNPath*>(own), ownText) &&
-           ::stat(ownText, &archive) == 0 && file.st_dev == archive.st_dev && file.st_ino == archive.st_ino;
+           FNFileSystem::isSameFile(text, ownText);
 }
 
 bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t depth, int32_t flags,

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -29,27 +28,6 @@ bool reserveBeside(const std::string& target, std::string& path)
         return false;
     ::close(fd);
     return true;
-}
-
-// Whether the two paths name one place: the same name in the same folder, however the folder is
-// spelt. The files need not be there yet.
-bool samePlace(const std::string& a, const std::string& b)
-{
-    if (a == b)
-        return true;
-    const size_t slashA = a.rfind('/');
-    const size_t slashB = b.rfind('/');
-    const std::string nameA = slashA == std::string::npos ? a : a.substr(slashA + 1);
-    const std::string nameB = slashB == std::string::npos ? b : b.substr(slashB + 1);
-    if (nameA != nameB)
-        return false;
-    const auto folderOf = [](const std::string& path, size_t slash) {
-        return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-    };
-    struct stat first;
-    struct stat second;
-    return ::stat(folderOf(a, slashA).c_str(), &first) == 0 && ::stat(folderOf(b, slashB).c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -107,8 +85,10 @@ bool VstExportFileWriter::openTarget(std::unique_ptr<Target> target, int32_t cha
     if (channels < 1 || !(sampleRate > 0.0))
         return false;
     // A second file for one place would replace the first when the files are put in place.
-    if (std::any_of(targets_.begin(), targets_.end(),
-                    [&target](const auto& added) { return samePlace(added->path, target->path); }))
+    const auto samePlace = [&target](const auto& added) {
+        return added->path == target->path || FNFileSystem::isSamePlace(added->path.c_str(), target->path.c_str());
+    };
+    if (std::any_of(targets_.begin(), targets_.end(), samePlace))
         return false;
     IPtr<AudioMemoryStream> format = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream());
     if (!format->setChannelCount(int16_t(std::min(channels, 32767))) || !format->setSampleRate(float(sampleRate)) ||

@@ -1,10 +1,13 @@
 // Benchmarks of the string family and text conversion beside the standard library and ICU:
 // substring search, comparison (also ignoring case, beside strcasecmp), appending one character,
 // UTF-8 decoding, numbers read from and written to texts (also parseDouble on short and long
-// texts) beside std::from_chars and std::to_chars, and the name filter's wildcards beside fnmatch.
+// texts) beside std::from_chars and std::to_chars, the name filter's wildcards beside fnmatch, and
+// the file system's native texts of paths and names beside ICU's UTF-8 conversions.
 #include "base/fstring.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -281,6 +284,54 @@ void BM_WildcardMatch(benchmark::State& state)
         state.SkipWithError("the filter and fnmatch disagree");
 }
 BENCHMARK(BM_WildcardMatch);
+
+// A project's audio file path with accented folder names, as every file operation turns it into
+// its native text (the path's own folder and name joined first, which ICU's side is spared), and
+// a native name read back into text as each listed entry is.
+const char kNativePath[] = "/home/user/Projekte/Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln"
+                           "/Audio/Caf\xC3\xA9 cr\xC3\xA8me take 12.wav";
+
+void BM_NativeTextOfAPath(benchmark::State& state)
+{
+    String text;
+    FNFileSystem::nativeToText(kNativePath, text);
+    const FNPath path(text, kFile);
+    String wide;
+    path.getFullPath(wide);
+    wide.toWideString();
+    char out[FNFileSystem::kNativeTextSize];
+    std::vector<char> referenceOut(FNFileSystem::kNativeTextSize);
+    bench::compareSideBySide(
+        state, 64, [&] { benchmark::DoNotOptimize(FNFileSystem::getNativeText(path, out)); },
+        [&] {
+            int32_t written = 0;
+            UErrorCode error = U_ZERO_ERROR;
+            u_strToUTF8(referenceOut.data(), int32_t(referenceOut.size()), &written,
+                        reinterpret_cast<const UChar*>(wide.text16()), wide.length(), &error);
+            benchmark::DoNotOptimize(written);
+        });
+}
+BENCHMARK(BM_NativeTextOfAPath);
+
+void BM_TextOfANativeName(benchmark::State& state)
+{
+    String text;
+    std::vector<UChar> referenceOut(sizeof(kNativePath));
+    bench::compareSideBySide(
+        state, 64,
+        [&] {
+            FNFileSystem::nativeToText(kNativePath, text);
+            benchmark::DoNotOptimize(text.length());
+        },
+        [&] {
+            int32_t written = 0;
+            UErrorCode error = U_ZERO_ERROR;
+            u_strFromUTF8(referenceOut.data(), int32_t(referenceOut.size()), &written, kNativePath,
+                          int32_t(sizeof(kNativePath) - 1), &error);
+            benchmark::DoNotOptimize(written);
+        });
+}
+BENCHMARK(BM_TextOfANativeName);
 
 } // namespace
 } // namespace vorn

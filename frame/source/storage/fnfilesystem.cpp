@@ -67,10 +67,11 @@ bool isEscapedByte(char16_t unit)
 
 // The units as UTF-8, each escaped byte (outside a surrogate pair) as itself; an escaped "\\"
 // only where it is a byte of a name (withBackslash), not in a stored text whose separator it is.
-// False when a run of text cannot be converted.
-bool encodeEscaped(const char16_t* wide, int32_t length, bool withBackslash, std::string& out)
+// Written into out with its closing zero, in one pass: the length, or -1 when a run of text
+// cannot be converted or the whole does not fit in capacity bytes.
+int32_t encodeEscaped(const char16_t* wide, int32_t length, bool withBackslash, char* out, int32_t capacity)
 {
-    out.clear();
+    int32_t written = 0;
     int32_t start = 0;
     for (int32_t i = 0; i <= length; ++i) {
         const bool paired = i > 0 && wide[i - 1] >= 0xD800 && wide[i - 1] < 0xDC00;
@@ -79,48 +80,56 @@ bool encodeEscaped(const char16_t* wide, int32_t length, bool withBackslash, std
         if (i < length && !escaped)
             continue;
         if (i > start) {
-            const int32_t room = wideToMultiByte(kCodePageUtf8, wide + start, i - start, nullptr, 0);
-            if (room <= 0)
-                return false;
-            const size_t at = out.size();
-            out.resize(at + size_t(room));
-            if (wideToMultiByte(kCodePageUtf8, wide + start, i - start, &out[at], room) != room)
-                return false;
+            // No room left would make the conversion only measure.
+            const int32_t room = capacity - 1 - written;
+            const int32_t n =
+                room > 0 ? wideToMultiByte(kCodePageUtf8, wide + start, i - start, out + written, room) : 0;
+            if (n <= 0)
+                return -1;
+            written += n;
         }
-        if (escaped)
-            out.push_back(char(wide[i] - kEscapedByte));
+        if (escaped) {
+            if (written >= capacity - 1)
+                return -1;
+            out[written++] = char(wide[i] - kEscapedByte);
+        }
         start = i + 1;
     }
-    return true;
+    out[written] = 0;
+    return written;
 }
 
 // Bytes of UTF-8 as text, each byte outside valid UTF-8 (and "\\" where escapeBackslash) as
-// kEscapedByte + the byte.
+// kEscapedByte + the byte. A byte gives one unit at the most, so the units fit beside the bytes.
 void decodeEscaped(const char* native, size_t n, bool escapeBackslash, String& text)
 {
-    std::u16string units;
+    std::u16string units(n + 1, u'\0');
+    int32_t count = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(native);
     size_t run = 0;
     auto flushRun = [&](size_t end) {
-        if (end > run) {
-            String decoded;
-            decoded.assign8(native + run, int32_t(end - run));
-            decoded.toWideString(kCodePageUtf8);
-            units.append(decoded.text16(), size_t(decoded.length()));
-        }
+        if (end > run)
+            count += multiByteToWide(kCodePageUtf8, native + run, int32_t(end - run), units.data() + count,
+                                     int32_t(units.size()) - count);
     };
     for (size_t i = 0; i < n;) {
-        const int32_t length = escapeBackslash && bytes[i] == '\\' ? 0 : validUtf8Length(bytes + i, n - i);
+        const bool backslash = escapeBackslash && bytes[i] == '\\';
+        // Plain ASCII, most of any name, needs no check of a sequence.
+        if (bytes[i] < 0x80 && !backslash) {
+            ++i;
+            continue;
+        }
+        const int32_t length = backslash ? 0 : validUtf8Length(bytes + i, n - i);
         if (length > 0) {
             i += size_t(length);
             continue;
         }
         flushRun(i);
-        units.push_back(char16_t(kEscapedByte + bytes[i]));
+        units[size_t(count++)] = char16_t(kEscapedByte + bytes[i]);
         run = ++i;
     }
     flushRun(n);
-    text.assign16(units.c_str());
+    text.assign16(units.data(), count);
 }
 
 // The folder part of a native text ("." for a bare name) into out.
@@ -671,13 +680,12 @@ bool FNFileSystem::getNativeText(const FNPath& path, char* buffer)
         if (*c == kPathSeparator)
             *c = u'/';
     }
-    std::string native;
-    if (!encodeEscaped(wide, length, true, native) || native.size() >= size_t(kNativeTextSize)) {
+    const int32_t written = encodeEscaped(wide, length, true, buffer, kNativeTextSize);
+    if (written < 0) {
         buffer[0] = 0;
         return false;
     }
-    std::memcpy(buffer, native.c_str(), native.size() + 1);
-    return !native.empty();
+    return written > 0;
 }
 
 void FNFileSystem::nativeToText(const char* native, String& text)
@@ -689,8 +697,10 @@ void FNFileSystem::textToStoredBytes(const ConstString& text, std::string& bytes
 {
     String wide(text);
     wide.toWideString();
-    if (!encodeEscaped(wide.text16(), wide.length(), false, bytes))
-        bytes.clear();
+    // A unit takes three bytes at the most, a pair of them four.
+    bytes.resize(size_t(wide.length()) * 3 + 1);
+    const int32_t written = encodeEscaped(wide.text16(), wide.length(), false, bytes.data(), int32_t(bytes.size()));
+    bytes.resize(written < 0 ? 0 : size_t(written));
 }
 
 void FNFileSystem::storedBytesToText(const char* bytes, int32_t length, String& text)

@@ -77,6 +77,12 @@ void TGTransport::setEnginePosition(double seconds)
     engineSeconds_.store(enginePosition_.getSeconds(), std::memory_order_relaxed);
 }
 
+void TGTransport::setPositionSeconds(double seconds)
+{
+    position_.setValue(seconds);
+    positionSeconds_.store(seconds, std::memory_order_relaxed);
+}
+
 bool TGTransport::initialise()
 {
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance()) {
@@ -85,7 +91,7 @@ bool TGTransport::initialise()
         mapping->setTransformer(cycle);
         cycle->release();
     }
-    position_.setValue(0.0);
+    setPositionSeconds(0.0);
     setEnginePosition(0.0);
     if (!clock_) {
         clock_ = new TGTransportClock(this, 0.01, source_);
@@ -317,7 +323,7 @@ void TGTransport::followTempoMap(const TTempoMap* map)
     const double seconds = map->ticksToSeconds(musicalPosition_.getValue());
     if (seconds == position_.getValue())
         return;
-    position_.setValue(seconds);
+    setPositionSeconds(seconds);
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
         mapping->resync(false);
     cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
@@ -648,7 +654,7 @@ bool TGTransport::relocate(const TTime* time)
     if (time)
         return locate(*time);
     if (requested != kRequestLocate)
-        return locate(TTime(position_));
+        return locate(getPositionSnapshot());
     // The target of the locate queued last is known only where the commands run: the locate
     // before this one in the queue, or else the locate target.
     uint32_t order = 0;
@@ -664,13 +670,13 @@ void TGTransport::restart()
 {
     const bool wasStarting = getRequestedState() == kRequestStart;
     if (phase_.load() != kRunning) {
-        locate(TTime(position_));
+        locate(getPositionSnapshot());
         if (wasStarting)
             start();
         return;
     }
     const double lead = leadTime_.load();
-    double e = enginePosition_.getValue();
+    double e = getEngineSeconds();
     double p = e;
     TProjectSlices slices;
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
@@ -937,7 +943,7 @@ void TGTransport::executeLocateTo(double target, uint32_t order)
         musicalPosition_.setValue(located->secondsToTicks(target));
     else
         musicalPosition_.assignConverted(t);
-    position_.setValue(target);
+    setPositionSeconds(target);
     setEnginePosition(target);
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
         mapping->resync(state != kTransportJog);
@@ -1013,7 +1019,7 @@ void TGTransport::tick()
                 // Cycle recording goes on across the loop; a skip or a play order ends it.
                 if (recording_.load() && (isSkipActive() || isPlayOrderActive()))
                     stopRecording();
-                position_.setValue(slice.start);
+                setPositionSeconds(slice.start);
                 updateMusicalPosition(tickMap);
                 realignTasks(musicalTasks_, musicalPosition_.getValue());
                 TTransport::jump();
@@ -1023,7 +1029,7 @@ void TGTransport::tick()
             const double end = slice.end + slice.offset;
             while (enginePosition_.getValue() < end) {
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
-                position_.setValue(position_.getValue() + step);
+                setPositionSeconds(position_.getValue() + step);
                 setEnginePosition(enginePosition_.getValue() + step);
                 tickStamp_ = microsecondCounter();
                 if (autoStopTime_ > 0.0 && autoStopTime_ < position_.getValue()) {
@@ -1060,12 +1066,12 @@ void TGTransport::advanceOffline(double engineTime)
             const TProjectSlice slice = slices[i];
             if (slice.differsFromStart(position_.getValue())) {
                 fireWakeupsAtJump(i > 0 ? slices[i - 1].end : position_.getValue(), slice.start);
-                position_.setValue(slice.start);
+                setPositionSeconds(slice.start);
             }
             const double end = slice.end + slice.offset;
             while (enginePosition_.getValue() < end) {
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
-                position_.setValue(position_.getValue() + step);
+                setPositionSeconds(position_.getValue() + step);
                 setEnginePosition(enginePosition_.getValue() + step);
                 updateMusicalPosition(map ? map->get() : nullptr);
                 runTasks(secondsTasks_, enginePosition_.getValue());
@@ -1258,7 +1264,7 @@ void TGTransport::forgetWakeup(const TWakeup* wakeup)
 void TGTransport::resetWakeupCursor()
 {
     FScopedLock guard(wakeupLock_);
-    const double position = position_.getValue();
+    const double position = getPositionSeconds();
     wakeupCursor_ = std::find_if(wakeups_.begin(), wakeups_.end(), [&](const auto& held) { return held->time >= position; });
 }
 

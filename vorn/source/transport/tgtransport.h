@@ -317,13 +317,20 @@ public:
     bool setFrameRateKind(int32_t kind);
     double getFrameRate() const { return frameRateOfKind(getFrameRateKind()); }
 
-    double getPositionSeconds() const { return position_.getValue(); }
+    // The position in seconds, published with every move of it: any thread, never waits.
+    double getPositionSeconds() const { return positionSeconds_.load(std::memory_order_relaxed); }
     // In ticks; follows the position while running when there is a tempo track.
     double getMusicalPosition() const { return musicalPosition_.getValue(); }
-    double getPositionSamples() const { return position_.getValue() * sampleRate_; }
-    double getPositionFrames() const { return position_.getValue() * getFrameRate(); }
+    double getPositionSamples() const { return getPositionSeconds() * sampleRate_; }
+    double getPositionFrames() const { return getPositionSeconds() * getFrameRate(); }
 
+    // The position itself, for the thread that moves it (the one holding the task lock: the
+    // tick, the commands it runs, the offline renderer) and the listeners that thread tells.
+    // Other threads, the GUI thread among them, read getPositionSeconds or getPositionSnapshot:
+    // the position moves under them.
     const TTime& getPosition() const override { return position_; }
+    // The position as a time in seconds, taken at the call. Any thread; never waits.
+    TTime getPositionSnapshot() const { return TTime(TTimeDomain::secondsDomain(), getPositionSeconds()); }
     const TTime& getEnginePosition() const { return enginePosition_; }
     // The engine position in seconds, for threads other than the transport's (the MIDI
     // sender's clock): enginePosition_ itself is written by the transport thread unguarded.
@@ -413,6 +420,8 @@ private:
     void computeLeadTime();
     // Sets the engine position and its copy for other threads.
     void setEnginePosition(double seconds);
+    // Sets the position and its copy for other threads: the one place the position is set.
+    void setPositionSeconds(double seconds);
     // False when the record lock refused a stop the phase called for.
     bool executeStop();
     // Under taskLock_: drops up to count commands right behind the one being carried out.
@@ -486,6 +495,8 @@ private:
     // "Timer" thread cuts them into storage it has, growing it only for more than ever before.
     TProjectSlices tickSlices_{32, -1};
     TTime position_;
+    // The seconds of position_, for threads other than the one that moves it; set with it.
+    std::atomic<double> positionSeconds_{0.0};
     // Seconds, and the order of the locate it belongs to; written under targetLock_ by the
     // threads that ask for locates through locate and where locates run.
     FLock targetLock_{"FLock"};

@@ -736,7 +736,7 @@ void TransportDevice::followTransport()
         return;
     const bool wasRunning = running_;
     if (!transportRunsOrStarts())
-        timeValue(kDisplayTime)->setTime(global->getPosition());
+        timeValue(kDisplayTime)->setTime(global->getPositionSnapshot());
     lastShownDisplaySeconds_ = -1.0;
     // While a machine decides the cycle, "cycle" shows the user's request, not the transport's.
     if (!machineControlsCycle())
@@ -757,7 +757,7 @@ void TransportDevice::followTransport()
     if (ITempoTrack* tempo = global->getTempoTrack())
         show(kMasterOn, tempo->isFixedTempo() ? 0 : 1);
     static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(global->getPositionSeconds()));
-    showSignatureAt(global->getPosition());
+    showSignatureAt(global->getPositionSnapshot());
     // A new engine rate: the format values' domains take it up, and the times that follow
     // them (pre- and post-roll, the second position) with them.
     if (global->getSampleRate() != followedRate_ || global->getSampleRateFactor() != followedRateFactor_) {
@@ -798,7 +798,7 @@ void TransportDevice::idle()
             shown->setTime(seconds(shuttleClock_->getPosition()));
         } else if (transportRunsOrStarts()) {
             if (!shown->isEditing() && !position->isEditing())
-                shown->setTime(global->getPosition());
+                shown->setTime(global->getPositionSnapshot());
         } else if (pendingLocateDeadline_ > 0.0 && global->getClockTime() >= pendingLocateDeadline_) {
             pendingLocateDeadline_ = 0.0;
             const bool wasJog = isShuttling();
@@ -847,7 +847,7 @@ void TransportDevice::idle()
         position->setTime(shown->getTime());
         TTime end;
         getEnd(end);
-        if (global && !global->isRecording() && end.isLess(global->getPosition()) && running_)
+        if (global && !global->isRecording() && end.isLess(global->getPositionSnapshot()) && running_)
             stop();
         // A display may remove itself while it is told.
         const std::vector<ITransportDisplay*> displays = displays_;
@@ -928,7 +928,7 @@ int64_t TransportDevice::notify(FMessage* message)
     }
     if (message->isId("LocateDisplays")) {
         if (TGTransport* global = transport())
-            setPosition(global->getPosition(), true);
+            setPosition(global->getPositionSnapshot(), true);
         return 1;
     }
     if (message->isId("DisplayMessage")) {

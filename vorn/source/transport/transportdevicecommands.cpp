@@ -83,7 +83,7 @@ void TransportDevice::nudgeCursor(bool forward)
         nudgeFrames(forward);
         return;
     }
-    TTime target(domain, global->getPosition());
+    TTime target(domain, global->getPositionSnapshot());
     target.setValue(target.getValue() + (forward ? 1.0 : -1.0));
     locate(target, kLocateTarget);
 }
@@ -97,7 +97,7 @@ void TransportDevice::nudgeBar(bool forward)
     if (!signatures)
         return;
     const TTimeDomain& musical = global->getMusicalDomain();
-    const double ticks = global->getPosition().getValueIn(musical);
+    const double ticks = global->getPositionSnapshot().getValueIn(musical);
     BarInfo bar;
     if (!signatures->barInfo(ticks, bar))
         return;

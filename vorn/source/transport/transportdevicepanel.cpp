@@ -407,7 +407,7 @@ void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
         if (!winding) {
             TTime now = startPosition_;
             if (!isReturnToStartOnStop() && global)
-                now = global->getPosition();
+                now = global->getPositionSnapshot();
             timeValue(kTime)->setTime(now);
         }
         if (locateTarget_ == global || isReturnToStartOnStop()) {
@@ -420,7 +420,7 @@ void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
         externalShuttling_ = false;
         shuttlingWithoutExternal_ = false;
     } else if (!isWinding()) {
-        if (global && global->getPosition().isGreater(startPosition_))
+        if (global && global->getPositionSnapshot().isGreater(startPosition_))
             locate(startPosition_);
     } else {
         releaseWindValues();
@@ -428,7 +428,7 @@ void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
         rewinding_ = false;
         shuttleClock_->stop(false);
         if (global)
-            startPosition_ = global->getPosition();
+            startPosition_ = global->getPositionSnapshot();
         updateButtonStates();
     }
 }
@@ -558,7 +558,7 @@ bool TransportDevice::musicalPosition(TTime& out) const
     TGTransport* global = transport();
     if (!global || !global->getMusicalDomain().isMusical())
         return false;
-    out = TTime(global->getMusicalDomain(), global->getPosition().getValueIn(global->getMusicalDomain()));
+    out = TTime(global->getMusicalDomain(), global->getPositionSnapshot().getValueIn(global->getMusicalDomain()));
     return true;
 }
 

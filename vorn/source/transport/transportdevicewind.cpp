@@ -48,7 +48,7 @@ void TransportDevice::setJogMode(bool on)
             if (transportRunsOrStarts())
                 stop();
             global->setState(kTransportJog);
-            TTime position = global->getPosition();
+            TTime position = global->getPositionSnapshot();
             TEternalToProjectTransformer::instance()->notifyJogPosition(position);
             shuttleClock_->onTransportStop(true);
         }

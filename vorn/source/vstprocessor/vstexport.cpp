@@ -225,7 +225,7 @@ void VstExporter::prepareEngine()
     if (!transport || !root_ || enginePrepared_)
         return;
     askTransport(transport, [transport] { return transport->stop(); });
-    savedPosition_ = TTime(TTimeDomain::secondsDomain(), transport->getPosition().getSeconds());
+    savedPosition_ = transport->getPositionSnapshot();
     pause(1000);
     root_->stopProcessing();
     // A thread the stop found still inside the order past the leave limit would run the units

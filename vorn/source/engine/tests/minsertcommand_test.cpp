@@ -124,8 +124,9 @@ TEST(MInsertCommand, DoneInsertLeavesTheEventToTheTree)
 
 TEST(MRemoveCommand, DoneRemoveOwnsTheEventUndoneDoesNot)
 {
-    SmallProject project;
+    // Declared before the project, which destroys the restored event as it goes.
     int32_t destroyed = 0;
+    SmallProject project;
     auto* first = new CountingLeaf(1.0, &destroyed);
     auto* second = new CountingLeaf(2.0, &destroyed);
     project.trackNode()->addEvent(first);
@@ -216,9 +217,10 @@ TEST_F(ActivationTest, EventsFollowTheActiveProjectUnlessTheCommandSaysNo)
 TEST_F(ActivationTest, RemovingAnEventOfAnotherListLeavesItConnected)
 {
     ASSERT_TRUE(list->setActiveRoot(project.root.get()));
+    // Declared before the list, which destroys the stranger as it goes.
+    int32_t destroyed = 0;
     IPtr<MListNode> elsewhere = IPtr<MListNode>::adopt(new MListNode);
     project.track->getListNode()->addEvent(test::makeLeaf(0.0));
-    int32_t destroyed = 0;
     auto* stranger = new CountingLeaf(1.0, &destroyed);
     elsewhere->addEvent(stranger);
     auto* command = new MRemoveCommand(stranger, project.trackNode());

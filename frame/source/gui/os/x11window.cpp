@@ -191,6 +191,7 @@ X11Window::~X11Window()
         if (window->parent_ == this)
             window->parent_ = nullptr;
         window->visible_ = false;
+        window->destroyedWithParent_ = true;
         if (display_.requestedFocus_ == window)
             display_.requestedFocus_ = nullptr;
         if (display_.focus_ == window)
@@ -205,7 +206,8 @@ X11Window::~X11Window()
         XDestroyIC(inputContext_);
     destroyImage();
     XFreeGC(dpy_, gc_);
-    XDestroyWindow(dpy_, xid_);
+    if (!destroyedWithParent_)
+        XDestroyWindow(dpy_, xid_);
     XFlush(dpy_);
 }
 

@@ -315,10 +315,14 @@ bool X11Window::createImage(int32_t width, int32_t clientHeight)
             if (shmInfo_.shmid >= 0) {
                 shmInfo_.shmaddr = image_->data = static_cast<char*>(shmat(shmInfo_.shmid, nullptr, 0));
                 shmInfo_.readOnly = False;
+                // Marked for removal before the server is asked to attach it (Linux lets a marked
+                // segment be attached still): it goes with the last detach, also when the program
+                // ends before the server has answered. A server that cannot attach it refuses,
+                // and the image goes without shared memory.
+                shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
                 lastXError = 0;
                 bool attached = image_->data != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &shmInfo_);
                 XSync(dpy_, False);
-                shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
                 if (attached && !lastXError) {
                     usesShm_ = true;
                 } else {

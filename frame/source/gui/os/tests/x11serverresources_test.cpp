@@ -10,16 +10,29 @@
 #include "gui/os/tests/privatexserver.h"
 #include "gui/os/tests/xclientresources.h"
 
+#include "xdisplayproxy.h"
+
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -30,6 +43,23 @@ std::vector<X11Error> gErrors;
 void noteError(Display*, const X11Error& error)
 {
     gErrors.push_back(error);
+}
+
+// The shared memory segments that the process created and that are still in the system.
+std::vector<int> segmentsCreatedBy(pid_t process)
+{
+    std::vector<int> found;
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string header;
+    std::getline(table, header);
+    long key = 0, id = 0, size = 0;
+    int perms = 0;
+    pid_t creator = 0;
+    std::string rest;
+    while (table >> key >> id >> perms >> size >> creator && std::getline(table, rest))
+        if (creator == process)
+            found.push_back(int(id));
+    return found;
 }
 
 struct Painter : OsWindowListener
@@ -234,6 +264,71 @@ TEST_F(X11ServerResources, ForeignDragsLeaveNothing)
             settle();
         }
     });
+}
+
+// Where the server has MIT-SHM, a window's image reaches it through a segment the server holds.
+TEST_F(X11ServerResources, AWindowsImageGoesThroughSharedMemory)
+{
+    int shmOpcode = 0, firstEvent = 0, firstError = 0;
+    if (!XQueryExtension(server_.connection(), "MIT-SHM", &shmOpcode, &firstEvent, &firstError))
+        GTEST_SKIP() << "the X server has no MIT-SHM extension";
+    const long before = held()["ShmSeg"];
+    std::unique_ptr<OsWindow> window = openWindow(OsWindowStyle::kCaption, Rect(10, 10, 210, 160));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(held()["ShmSeg"], before + 1);
+}
+
+// A program that ends while the server has not yet taken its window's shared memory (killed, or
+// crashed while the server is slow to answer) leaves no segment in the system behind it.
+TEST_F(X11ServerResources, AProgramEndedWhileItsWindowsSharedMemoryIsAttachedLeavesNoSegment)
+{
+    int shmOpcode = 0, firstEvent = 0, firstError = 0;
+    if (!XQueryExtension(server_.connection(), "MIT-SHM", &shmOpcode, &firstEvent, &firstError))
+        GTEST_SKIP() << "the X server has no MIT-SHM extension";
+    // The attach request's head: the extension's opcode, ShmAttach (1) and its length of four units.
+    const std::string attach = {char(shmOpcode), 1, 4, 0};
+    std::atomic<bool> held{false};
+    std::string tail;
+    // Passes on what the program sends up to its first attach, and from there on holds it back,
+    // as a server that has not answered yet.
+    XDisplayProxy proxy(
+        server_.name(), 620,
+        [&](const char* bytes, size_t count, int to) {
+            if (held)
+                return true;
+            const size_t kept = tail.size();
+            tail.append(bytes, count);
+            const size_t at = tail.find(attach);
+            if (at == std::string::npos) {
+                tail.erase(0, tail.size() - std::min(tail.size(), attach.size() - 1));
+                return XDisplayProxy::sendAll(bytes, count, to);
+            }
+            held = true;
+            return at <= kept || XDisplayProxy::sendAll(bytes, at - kept, to);
+        },
+        &XDisplayProxy::sendAll);
+    ASSERT_TRUE(proxy.isOpen());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<X11Display> display = X11Display::open(proxy.name().c_str());
+        OsWindowParams params;
+        params.clientRect = Rect(0, 0, 300, 200);
+        if (display)
+            display->createWindow(params, nullptr);
+        ::_exit(0);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!held && std::chrono::steady_clock::now() < end && ::waitpid(child, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool attaching = held;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::vector<int> left = segmentsCreatedBy(child);
+    for (int id : left)
+        ::shmctl(id, IPC_RMID, nullptr);
+    ASSERT_TRUE(attaching) << "the program asked the server to attach its window's memory";
+    EXPECT_EQ(left, std::vector<int>{}) << "segments the ended program left in the system";
 }
 
 } // namespace

@@ -191,7 +191,7 @@ X11Window::~X11Window()
         if (window->parent_ == this)
             window->parent_ = nullptr;
         window->visible_ = false;
-        window->destroyedWithParent_ = true;
+        window->destroyedByServer_ = true;
         if (display_.requestedFocus_ == window)
             display_.requestedFocus_ = nullptr;
         if (display_.focus_ == window)
@@ -206,7 +206,7 @@ X11Window::~X11Window()
         XDestroyIC(inputContext_);
     destroyImage();
     XFreeGC(dpy_, gc_);
-    if (!destroyedWithParent_)
+    if (!destroyedByServer_)
         XDestroyWindow(dpy_, xid_);
     XFlush(dpy_);
 }
@@ -1109,7 +1109,10 @@ void X11Window::handle(XEvent& event)
     case DestroyNotify:
         // Another program destroyed the window (a window destroyed here is forgotten first): a
         // top-level window closes as by its close box rather than live on without its window.
-        if (event.xdestroywindow.window == xid_ && !(style_ & OsWindowStyle::kChild) && l)
+        if (event.xdestroywindow.window != xid_)
+            break;
+        destroyedByServer_ = true;
+        if (!(style_ & OsWindowStyle::kChild) && l)
             l->onCloseRequest(*this);
         break;
     case FocusIn: {

@@ -180,6 +180,39 @@ TEST_F(X11ServerResources, ClosingAParentBeforeItsChildLeavesNothing)
     });
 }
 
+TEST_F(X11ServerResources, AWindowThatAnotherProgramDestroyedIsNotDestroyedAgain)
+{
+    struct Closer : Painter
+    {
+        void onCloseRequest(OsWindow&) override { ++closes; }
+        int closes = 0;
+    } closer;
+    OsWindowParams params;
+    params.style = OsWindowStyle::kCaption;
+    params.clientRect = Rect(10, 10, 210, 160);
+    std::unique_ptr<OsWindow> window = display_->createWindow(params, &closer);
+    ASSERT_NE(window, nullptr);
+    params.style = OsWindowStyle::kChild;
+    params.clientRect = Rect(5, 5, 105, 55);
+    params.parent = window.get();
+    std::unique_ptr<OsWindow> child = display_->createWindow(params, &closer);
+    ASSERT_NE(child, nullptr);
+    window->show(OsShowCommand::show);
+    child->show(OsShowCommand::show);
+    settle();
+    XDestroyWindow(server_.connection(), Window(window->nativeHandle()));
+    XSync(server_.connection(), False);
+    for (int i = 0; i < 100 && closer.closes == 0; ++i)
+        display_->processEvents(10);
+    EXPECT_EQ(closer.closes, 1) << "the top-level window closes as by its close box";
+    // Until here the server may refuse what the display asks of the window it learns is gone;
+    // from here on nothing: the windows' destruction asks for no window again.
+    settle();
+    gErrors.clear();
+    child.reset();
+    window.reset();
+}
+
 TEST_F(X11ServerResources, ResizingAndRedrawingAWindowLeavesNothing)
 {
     std::unique_ptr<OsWindow> window = openWindow(OsWindowStyle::kCaption, Rect(10, 10, 210, 160));

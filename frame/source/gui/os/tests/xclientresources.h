@@ -22,7 +22,9 @@ public:
         return XResQueryExtension(asking, &events, &errors);
     }
 
-    static std::map<std::string, long> count(Display* asking)
+    // Only the client that made the resource, where one is given (any window, pixmap, ... of it):
+    // a server other programs use as well.
+    static std::map<std::string, long> count(Display* asking, XID ofClient = 0)
     {
         std::map<std::string, long> counts;
         if (!isAvailable(asking))
@@ -36,7 +38,8 @@ public:
             return counts;
         for (int i = 0; i < clientCount; ++i) {
             const XResClient& client = clients[i];
-            if ((own & ~client.resource_mask) == client.resource_base)
+            if ((own & ~client.resource_mask) == client.resource_base ||
+                (ofClient && (ofClient & ~client.resource_mask) != client.resource_base))
                 continue;
             int typeCount = 0;
             XResType* types = nullptr;

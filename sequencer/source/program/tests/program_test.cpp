@@ -1027,6 +1027,35 @@ TEST_F(ProgramOnX11, ItsOpenDialogOpenedAndCancelledAgainAndAgainLeavesTheServer
         << "\nafter nine: " << XClientResources::describe(after);
 }
 
+TEST_F(ProgramOnX11, ItsMenusOpenedAndClosedAgainAndAgainLeaveTheServerHoldingNoMore)
+{
+    Display* display = server_.connection();
+    if (!XClientResources::isAvailable(display))
+        GTEST_SKIP() << "the X server has no X-Resource extension";
+    const std::vector<std::pair<int, int>> titles = menuTitles();
+    ASSERT_EQ(titles.size(), 4u);
+    // Each menu of the bar opened by a click on its title and closed by Escape.
+    auto round = [&] {
+        for (const auto& title : titles) {
+            dropEvents();
+            click(window_, (title.first + title.second) / 2, 8);
+            const Window menu = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+            ASSERT_NE(menu, 0u) << readFile(errors());
+            press(menu, XK_Escape, 0);
+            ASSERT_TRUE(closes(menu));
+        }
+    };
+    round();
+    const std::map<std::string, long> once = settledResources();
+    for (int i = 0; i < 5 && !HasFatalFailure(); ++i)
+        round();
+    ASSERT_FALSE(HasFatalFailure());
+    std::map<std::string, long> after;
+    EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(display)) == once; }))
+        << "after one round: " << XClientResources::describe(once)
+        << "\nafter six: " << XClientResources::describe(after);
+}
+
 TEST_F(ProgramOnX11, ItsAboutBoxOpenedAndClosedAgainAndAgainLeavesTheServerHoldingNoMore)
 {
     Display* display = server_.connection();

@@ -191,6 +191,7 @@ X11Window::~X11Window()
         if (window->parent_ == this)
             window->parent_ = nullptr;
         window->visible_ = false;
+        window->destroyedByServer_ = true;
         if (display_.requestedFocus_ == window)
             display_.requestedFocus_ = nullptr;
         if (display_.focus_ == window)
@@ -205,7 +206,8 @@ X11Window::~X11Window()
         XDestroyIC(inputContext_);
     destroyImage();
     XFreeGC(dpy_, gc_);
-    XDestroyWindow(dpy_, xid_);
+    if (!destroyedByServer_)
+        XDestroyWindow(dpy_, xid_);
     XFlush(dpy_);
 }
 
@@ -313,10 +315,14 @@ bool X11Window::createImage(int32_t width, int32_t clientHeight)
             if (shmInfo_.shmid >= 0) {
                 shmInfo_.shmaddr = image_->data = static_cast<char*>(shmat(shmInfo_.shmid, nullptr, 0));
                 shmInfo_.readOnly = False;
+                // Marked for removal before the server is asked to attach it (Linux lets a marked
+                // segment be attached still): it goes with the last detach, also when the program
+                // ends before the server has answered. A server that cannot attach it refuses,
+                // and the image goes without shared memory.
+                shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
                 lastXError = 0;
                 bool attached = image_->data != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &shmInfo_);
                 XSync(dpy_, False);
-                shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
                 if (attached && !lastXError) {
                     usesShm_ = true;
                 } else {
@@ -1103,7 +1109,10 @@ void X11Window::handle(XEvent& event)
     case DestroyNotify:
         // Another program destroyed the window (a window destroyed here is forgotten first): a
         // top-level window closes as by its close box rather than live on without its window.
-        if (event.xdestroywindow.window == xid_ && !(style_ & OsWindowStyle::kChild) && l)
+        if (event.xdestroywindow.window != xid_)
+            break;
+        destroyedByServer_ = true;
+        if (!(style_ & OsWindowStyle::kChild) && l)
             l->onCloseRequest(*this);
         break;
     case FocusIn: {

@@ -225,6 +225,9 @@ private:
     XIC inputContext_ = nullptr;
     bool captured_ = false;
     bool keyboardGrabbed_ = false;
+    // The server destroyed the X window, with an ancestor's or at another program's request:
+    // destroying it again is refused.
+    bool destroyedByServer_ = false;
     std::shared_ptr<const OsCursor> cursor_;
     // The band's pixels: the top rows of the image, above the client's.
     std::unique_ptr<OsSurface> bandSurface_;

@@ -6,6 +6,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/tests/xclientresources.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -159,23 +161,26 @@ protected:
     Window findStartWindow() { return searchTitled(DefaultRootWindow(server_.connection()), false); }
 
     // A press and release of the key with Control held, sent to the start window.
-    void pressWithControl(KeySym symbol)
+    void pressWithControl(KeySym symbol) { press(window_, symbol, ControlMask); }
+
+    // A press and release of the key with the modifiers held, sent to the window.
+    void press(Window target, KeySym symbol, unsigned int state)
     {
         Display* display = server_.connection();
         for (int type : {KeyPress, KeyRelease}) {
             XEvent event{};
             event.xkey.type = type;
             event.xkey.display = display;
-            event.xkey.window = window_;
+            event.xkey.window = target;
             event.xkey.root = DefaultRootWindow(display);
             event.xkey.subwindow = None;
             event.xkey.time = CurrentTime;
             event.xkey.x = event.xkey.y = 10;
             event.xkey.x_root = event.xkey.y_root = 10;
             event.xkey.same_screen = True;
-            event.xkey.state = ControlMask;
+            event.xkey.state = state;
             event.xkey.keycode = XKeysymToKeycode(display, symbol);
-            XSendEvent(display, window_, True, KeyPressMask | KeyReleaseMask, &event);
+            XSendEvent(display, target, True, KeyPressMask | KeyReleaseMask, &event);
         }
         XSync(display, False);
     }
@@ -281,6 +286,93 @@ protected:
         ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
             << readFile(output()) << readFile(errors());
         ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
+    }
+
+    // The columns of each menu title in the start window's bar: the runs of columns with dark
+    // letters in the light band, apart by more than the space inside a title.
+    std::vector<std::pair<int, int>> menuTitles()
+    {
+        constexpr int kWidth = 400;
+        std::vector<std::pair<int, int>> titles;
+        XImage* band = XGetImage(server_.connection(), window_, 0, 0, kWidth, 16, AllPlanes, ZPixmap);
+        if (!band)
+            return titles;
+        int lastDark = -100;
+        for (int x = 0; x < kWidth; ++x) {
+            bool dark = false;
+            for (int y = 0; y < 16 && !dark; ++y) {
+                const unsigned long pixel = XGetPixel(band, x, y);
+                dark = int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF) < 3 * 0xA0;
+            }
+            if (!dark)
+                continue;
+            if (x - lastDark > 8)
+                titles.emplace_back(x, x);
+            titles.back().second = x;
+            lastDark = x;
+        }
+        XDestroyImage(band);
+        return titles;
+    }
+
+    // Drops the events the test's connection has received so far.
+    void dropEvents()
+    {
+        Display* display = server_.connection();
+        XSync(display, False);
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+
+    // The first top-level window mapped from now on that the test takes; 0 when none comes.
+    Window nextMapped(const std::function<bool(Window, const XWindowAttributes&)>& wanted)
+    {
+        Display* display = server_.connection();
+        Window found = 0;
+        eventually([&] {
+            while (!found && XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                XWindowAttributes mapped;
+                if (event.type == MapNotify && XGetWindowAttributes(display, event.xmap.window, &mapped) &&
+                    wanted(event.xmap.window, mapped))
+                    found = event.xmap.window;
+            }
+            return found != 0;
+        });
+        return found;
+    }
+
+    // Whether the window is unmapped or destroyed soon.
+    bool closes(Window window)
+    {
+        Display* display = server_.connection();
+        bool closed = false;
+        return eventually([&] {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                closed = closed || (event.type == UnmapNotify && event.xunmap.window == window) ||
+                         (event.type == DestroyNotify && event.xdestroywindow.window == window);
+            }
+            return closed;
+        });
+    }
+
+    // What the server holds for the program once it no longer changes from one look to the next.
+    std::map<std::string, long> settledResources()
+    {
+        std::map<std::string, long> last = XClientResources::count(server_.connection());
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::map<std::string, long> now = XClientResources::count(server_.connection());
+            if (now == last)
+                break;
+            last = std::move(now);
+        }
+        return last;
     }
 };
 
@@ -882,50 +974,17 @@ TEST_F(ProgramOnX11, FileCloseWithNoProjectOpenKeepsTheStartWindowAndTheProgramR
 
 TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAboutBox)
 {
-    // The titles of the menus are the runs of columns with dark letters in the light band,
-    // apart by more than the space inside a title.
-    Display* display = server_.connection();
-    constexpr int kWidth = 400;
-    XImage* band = XGetImage(display, window_, 0, 0, kWidth, 16, AllPlanes, ZPixmap);
-    ASSERT_NE(band, nullptr);
-    std::vector<std::pair<int, int>> titles;
-    int lastDark = -100;
-    for (int x = 0; x < kWidth; ++x) {
-        bool dark = false;
-        for (int y = 0; y < 16 && !dark; ++y) {
-            const unsigned long pixel = XGetPixel(band, x, y);
-            dark = int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF) < 3 * 0xA0;
-        }
-        if (!dark)
-            continue;
-        if (x - lastDark > 8)
-            titles.emplace_back(x, x);
-        titles.back().second = x;
-        lastDark = x;
-    }
-    XDestroyImage(band);
+    const std::vector<std::pair<int, int>> titles = menuTitles();
     ASSERT_EQ(titles.size(), 4u) << "File, Edit, Window and Help";
 
     // A click on the last title opens its menu: a new window on the screen below the bar.
-    XSync(display, False);
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-    }
+    dropEvents();
     const int x = (titles.back().first + titles.back().second) / 2;
     click(window_, x, 8);
-    Window menu = 0;
-    ASSERT_TRUE(eventually([&] {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.window != window_)
-                menu = event.xmap.window;
-        }
-        return menu != 0;
-    }));
+    const Window menu = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+    ASSERT_NE(menu, 0u);
     XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display, menu, &attributes));
+    ASSERT_TRUE(XGetWindowAttributes(server_.connection(), menu, &attributes));
     EXPECT_GE(attributes.height, 16) << "at least the about item";
     EXPECT_LE(attributes.x, x);
     EXPECT_GE(attributes.x + attributes.width, x);
@@ -935,29 +994,99 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAbo
     const auto [pictureWidth, pictureHeight] = splashPictureSize();
     ASSERT_GT(pictureWidth, 0);
     click(menu, 20, 8);
-    Window about = 0;
-    ASSERT_TRUE(eventually([&] {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            XWindowAttributes mapped;
-            if (event.type == MapNotify && XGetWindowAttributes(display, event.xmap.window, &mapped) &&
-                mapped.width == pictureWidth && mapped.height == pictureHeight)
-                about = event.xmap.window;
-        }
-        return about != 0;
-    })) << readFile(errors());
+    const Window about = nextMapped([&](Window, const XWindowAttributes& mapped) {
+        return mapped.width == pictureWidth && mapped.height == pictureHeight;
+    });
+    ASSERT_NE(about, 0u) << readFile(errors());
     click(about, pictureWidth / 2, pictureHeight / 2);
-    bool closed = false;
-    ASSERT_TRUE(eventually([&] {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            closed = closed || (event.type == UnmapNotify && event.xunmap.window == about) ||
-                     (event.type == DestroyNotify && event.xdestroywindow.window == about);
+    EXPECT_TRUE(closes(about));
+}
+
+TEST_F(ProgramOnX11, ItsOpenDialogOpenedAndCancelledAgainAndAgainLeavesTheServerHoldingNoMore)
+{
+    Display* display = server_.connection();
+    if (!XClientResources::isAvailable(display))
+        GTEST_SKIP() << "the X server has no X-Resource extension";
+    auto round = [&] {
+        dropEvents();
+        // Control+O, the key of File/Open, then Escape in the dialog.
+        pressWithControl(XK_o);
+        const Window dialog = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+        ASSERT_NE(dialog, 0u) << readFile(errors());
+        press(dialog, XK_Escape, 0);
+        ASSERT_TRUE(closes(dialog));
+    };
+    round();
+    const std::map<std::string, long> once = settledResources();
+    for (int i = 0; i < 8 && !HasFatalFailure(); ++i)
+        round();
+    ASSERT_FALSE(HasFatalFailure());
+    std::map<std::string, long> after;
+    EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(display)) == once; }))
+        << "after one round: " << XClientResources::describe(once)
+        << "\nafter nine: " << XClientResources::describe(after);
+}
+
+TEST_F(ProgramOnX11, ItsMenusOpenedAndClosedAgainAndAgainLeaveTheServerHoldingNoMore)
+{
+    Display* display = server_.connection();
+    if (!XClientResources::isAvailable(display))
+        GTEST_SKIP() << "the X server has no X-Resource extension";
+    const std::vector<std::pair<int, int>> titles = menuTitles();
+    ASSERT_EQ(titles.size(), 4u);
+    // Each menu of the bar opened by a click on its title and closed by Escape.
+    auto round = [&] {
+        for (const auto& title : titles) {
+            dropEvents();
+            click(window_, (title.first + title.second) / 2, 8);
+            const Window menu = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+            ASSERT_NE(menu, 0u) << readFile(errors());
+            press(menu, XK_Escape, 0);
+            ASSERT_TRUE(closes(menu));
         }
-        return closed;
-    }));
+    };
+    round();
+    const std::map<std::string, long> once = settledResources();
+    for (int i = 0; i < 5 && !HasFatalFailure(); ++i)
+        round();
+    ASSERT_FALSE(HasFatalFailure());
+    std::map<std::string, long> after;
+    EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(display)) == once; }))
+        << "after one round: " << XClientResources::describe(once)
+        << "\nafter six: " << XClientResources::describe(after);
+}
+
+TEST_F(ProgramOnX11, ItsAboutBoxOpenedAndClosedAgainAndAgainLeavesTheServerHoldingNoMore)
+{
+    Display* display = server_.connection();
+    if (!XClientResources::isAvailable(display))
+        GTEST_SKIP() << "the X server has no X-Resource extension";
+    const std::vector<std::pair<int, int>> titles = menuTitles();
+    ASSERT_EQ(titles.size(), 4u);
+    const auto [pictureWidth, pictureHeight] = splashPictureSize();
+    ASSERT_GT(pictureWidth, 0);
+    auto round = [&] {
+        dropEvents();
+        click(window_, (titles.back().first + titles.back().second) / 2, 8);
+        const Window menu = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+        ASSERT_NE(menu, 0u);
+        click(menu, 20, 8);
+        const Window about = nextMapped([&](Window, const XWindowAttributes& mapped) {
+            return mapped.width == pictureWidth && mapped.height == pictureHeight;
+        });
+        ASSERT_NE(about, 0u) << readFile(errors());
+        click(about, pictureWidth / 2, pictureHeight / 2);
+        ASSERT_TRUE(closes(about));
+    };
+    round();
+    const std::map<std::string, long> once = settledResources();
+    for (int i = 0; i < 8 && !HasFatalFailure(); ++i)
+        round();
+    ASSERT_FALSE(HasFatalFailure());
+    std::map<std::string, long> after;
+    EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(display)) == once; }))
+        << "after one round: " << XClientResources::describe(once)
+        << "\nafter nine: " << XClientResources::describe(after);
 }
 
 TEST_F(ProgramWatchedOnX11, StartedWithItsOutputsClosedItKeepsItsConsoleTextOutOfItsServerConnectionAndFiles)

@@ -6,6 +6,7 @@
 #include "gui/app/tests/installedxserver.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
+#include "gui/os/tests/xclientresources.h"
 #include "gui/shell/mseventhandler.h"
 #include "gui/shell/udocwindow.h"
 #include "storage/tests/settingssandbox.h"
@@ -15,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -139,6 +141,39 @@ TEST_F(MdiFrameOnX11, MaximisingAndTilingReachTheServerAndTheCaptionNamesTheMaxi
     EXPECT_EQ(frameName(), "Vorn Test");
     EXPECT_EQ(geometryOf(second), Rect(0, 0, area.getWidth() / 2, area.getHeight()));
     EXPECT_EQ(geometryOf(first), Rect(area.getWidth() / 2, 0, area.getWidth(), area.getHeight()));
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(MdiFrameOnX11, OpeningAndClosingDocumentWindowsLeavesTheServerHoldingNoMore)
+{
+    Display* probe = x11_.server().connection();
+    if (!XClientResources::isAvailable(probe))
+        GTEST_SKIP() << "the X server has no X-Resource extension";
+    auto round = [&] {
+        auto* window = new UDocWindow(URect(10, 20, 310, 220), UWindow::kResizable | UWindow::kMaximizable,
+                                      ConstString("Song"));
+        ASSERT_TRUE(window->open());
+        window->setSizeState(UWindow::kMaximized);
+        x11_.display().processEvents(0);
+        window->setSizeState(UWindow::kRestored);
+        x11_.display().processEvents(0);
+        window->close();
+        window->release();
+        x11_.display().processEvents(0);
+        XSync(x11_.display().display(), False);
+    };
+    round();
+    const std::map<std::string, long> once = XClientResources::count(probe);
+    for (int i = 0; i < 20; ++i)
+        round();
+    const std::map<std::string, long> after = XClientResources::count(probe);
+    EXPECT_EQ(after, once) << "after one round: " << XClientResources::describe(once)
+                           << "\nafter 21: " << XClientResources::describe(after);
 }
 
 } // namespace

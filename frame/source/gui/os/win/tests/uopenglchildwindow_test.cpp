@@ -15,12 +15,15 @@
 
 #include <array>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 // Last: the X headers define names such as None and Bool.
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include "gui/os/tests/xclientresources.h"
 #include "gui/os/x11window.h"
 
 namespace vorn {
@@ -298,6 +301,57 @@ TEST(OpenGLOnX11, AWindowOnARealServerDrawsThroughGlx)
     }
     // Mesa's GLX driver leaks a block when the connection that loaded it closes and the driver is
     // unloaded; the connection stays open, and the block reachable, until the process ends.
+    static OsDisplay* keptOpen = nullptr;
+    keptOpen = OsDisplay::install(std::move(previous)).release();
+    EXPECT_NE(keptOpen, nullptr);
+}
+
+// A GL view attached, drawn and removed again and again leaves the server holding no more for
+// the program than after the first time: each context's window, colormap and context go with it.
+TEST(OpenGLOnX11, GlViewsAttachedAndRemovedAgainAndAgainLeaveTheServerHoldingNoMore)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> x11 = name && *name ? X11Display::open(name) : nullptr;
+    if (!x11)
+        GTEST_SKIP() << "no X display";
+    int errorBase = 0;
+    int eventBase = 0;
+    if (!glXQueryExtension(x11->display(), &errorBase, &eventBase))
+        GTEST_SKIP() << "the X server has no GLX";
+    Display* probe = XOpenDisplay(name);
+    ASSERT_NE(probe, nullptr);
+    if (!XClientResources::isAvailable(probe)) {
+        XCloseDisplay(probe);
+        GTEST_SKIP() << "the X server has no X-Resource extension";
+    }
+    Display* connection = x11->display();
+    std::unique_ptr<OsDisplay> previous = OsDisplay::install(std::move(x11));
+    {
+        auto* parent = new UWindow(URect(50, 50, 250, 200), ConstString("gl"));
+        ASSERT_TRUE(parent->open());
+        const XID ours = XID(parent->getNativeHandle());
+        auto round = [&] {
+            auto* window = new UOpenGLChildWindow(URect(0, 0, 80, 60));
+            IPtr<RecordingRenderer> renderer = IPtr<RecordingRenderer>::adopt(new RecordingRenderer());
+            window->setRenderer(renderer);
+            parent->addView(window);
+            EXPECT_TRUE(window->draw(URect(0, 0, 80, 60)));
+            EXPECT_TRUE(parent->removeView(window));
+            window->release();
+            XSync(connection, False);
+        };
+        round();
+        const std::map<std::string, long> once = XClientResources::count(probe, ours);
+        for (int i = 0; i < 10; ++i)
+            round();
+        const std::map<std::string, long> after = XClientResources::count(probe, ours);
+        EXPECT_EQ(after, once) << "after one round: " << XClientResources::describe(once)
+                               << "\nafter eleven: " << XClientResources::describe(after);
+        parent->close();
+        parent->release();
+    }
+    XCloseDisplay(probe);
+    // Kept open, as above: Mesa's driver leaks a block when its connection closes.
     static OsDisplay* keptOpen = nullptr;
     keptOpen = OsDisplay::install(std::move(previous)).release();
     EXPECT_NE(keptOpen, nullptr);

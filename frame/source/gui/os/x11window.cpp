@@ -1107,8 +1107,14 @@ void X11Window::handle(XEvent& event)
             l->onCloseRequest(*this);
         break;
     case FocusIn: {
-        if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyUngrab)
+        if (event.xfocus.detail == NotifyPointer)
             break;
+        // A keyboard grab ended (a global shortcut's, a window switcher's): the keys let go while
+        // it lasted went to the grab, and count as down here no more.
+        if (event.xfocus.mode == NotifyUngrab) {
+            display_.forgetKeysReleasedElsewhere();
+            break;
+        }
         // Focus that reaches a window after another one was asked for is passing through: the
         // window asked for gets it next, and this one is not told.
         const bool superseded = display_.requestedFocus_ && display_.requestedFocus_ != this;

@@ -244,6 +244,30 @@ TEST_P(X11KeyboardLayouts, AKeyLetGoWhileAnotherProgramHadTheFocusIsNoRepeatWhen
     XSync(other, False);
 }
 
+TEST_P(X11KeyboardLayouts, AKeyLetGoWhileAnotherProgramGrabbedTheKeyboardIsNoRepeatWhenPressedAgain)
+{
+    Display* other = server_.connection();
+    XSetInputFocus(other, Window(window_->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return display_->focusWindow() == window_.get(); }));
+    ASSERT_FALSE(send(XK_m, 0).repeat);
+    // A global shortcut or a window switcher grabs the keyboard: the key goes up while the other
+    // program holds it, and the focus comes back with the grab's end.
+    const Window otherWindow = XCreateSimpleWindow(other, DefaultRootWindow(other), 200, 150, 40, 40, 0, 0, 0);
+    XMapWindow(other, otherWindow);
+    XSync(other, False);
+    ASSERT_EQ(XGrabKeyboard(other, otherWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XSync(other, False);
+    XUngrabKeyboard(other, CurrentTime);
+    XSync(other, False);
+    const OsKeyEvent again = send(XK_m, 0);
+    EXPECT_TRUE(again.down);
+    EXPECT_FALSE(again.repeat) << "a new press, not the key held on";
+    send(XK_m, 0, false);
+    XDestroyWindow(other, otherWindow);
+    XSync(other, False);
+}
+
 TEST_P(X11KeyboardLayouts, TheKeyboardGridShowsWhatTheLayoutsKeysType)
 {
     const bool german = std::string(GetParam()) == "de";

@@ -114,6 +114,18 @@ std::string latin1Of(const std::string& utf8)
     return out;
 }
 
+// Whether a key's release is one of auto-repeat: a server that does not keep auto-repeat
+// detectable (one that refused it) repeats a held key as a release and a press of the same time.
+bool isRepeatRelease(Display* dpy, const XKeyEvent& release)
+{
+    if (XEventsQueued(dpy, QueuedAfterReading) == 0)
+        return false;
+    XEvent next;
+    XPeekEvent(dpy, &next);
+    return next.type == KeyPress && next.xkey.window == release.window && next.xkey.keycode == release.keycode &&
+           next.xkey.time == release.time;
+}
+
 } // namespace
 
 Rect x11::heldClientRect(const Rect& rect, int32_t yOffset, int32_t extraHeight)
@@ -1266,6 +1278,9 @@ void X11Window::handle(XEvent& event)
         if (!enabled_ || !l)
             break;
         XKeyEvent& k = event.xkey;
+        // The key stays down: the press that follows is its repeat.
+        if (event.type == KeyRelease && isRepeatRelease(dpy_, k))
+            break;
         // Keypad keys follow Num Lock; every other key is named by the symbols of all its levels,
         // as the layouts of Windows name their keys.
         KeySym symbol = XLookupKeysym(&k, 0);

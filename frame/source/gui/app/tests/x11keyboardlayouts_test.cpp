@@ -188,6 +188,43 @@ TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
     EXPECT_FALSE(send(XK_m, 0).repeat) << "pressed anew after the release";
 }
 
+TEST_P(X11KeyboardLayouts, AHeldKeysReleaseAndPressOfOneTimeAreARepeatAndNoRelease)
+{
+    // A server without detectable auto-repeat repeats a held key as a release and a press
+    // of the same time: the key stays down, and the press is a repeat.
+    Display* dpy = display_->display();
+    XEvent key{};
+    key.xkey.display = dpy;
+    key.xkey.window = Window(window_->nativeHandle());
+    key.xkey.root = DefaultRootWindow(dpy);
+    key.xkey.keycode = XKeysymToKeycode(dpy, XK_m);
+    key.xkey.same_screen = True;
+    const auto post = [&](int type, Time time) {
+        key.xkey.type = type;
+        key.xkey.time = time;
+        XSendEvent(dpy, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+    };
+    post(KeyPress, 1000);
+    post(KeyRelease, 1500);
+    post(KeyPress, 1500);
+    post(KeyRelease, 1530);
+    post(KeyPress, 1530);
+    post(KeyRelease, 1700);
+    post(KeyPress, 1800);
+    XFlush(dpy);
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return recorder_.keys.size() >= 5; }));
+    display_->processEvents(50);
+    ASSERT_EQ(recorder_.keys.size(), 5u);
+    const bool downs[] = {true, true, true, false, true};
+    const bool repeats[] = {false, true, true, false, false};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(recorder_.keys[i].down, downs[i]) << i;
+        EXPECT_EQ(recorder_.keys[i].repeat, repeats[i]) << i;
+        EXPECT_EQ(recorder_.keys[i].virtualKey, 'M') << i;
+    }
+    send(XK_m, 0, false);
+}
+
 TEST_P(X11KeyboardLayouts, AQueuedKeypadPressIsNamedByTheVirtualKeyOfItsKeyRecordWithNumLockOnAndOff)
 {
     // A wait for a keypad key's release looks for the virtual key its record gives back: its

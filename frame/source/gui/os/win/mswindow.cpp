@@ -1110,6 +1110,11 @@ void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
         window_->onMouseEvent(UWindow::kMouseUp, UPoint(event.point), event.button, event.modifiers);
         break;
     case OsMouseEventType::wheel: {
+        // The views read Shift and Ctrl for the turn from the controller, which hears no key
+        // pressed or let go while another program had the keys (the wheel turns the window under
+        // the pointer, focused or not): the keys the event carries count.
+        if (UController* controller = UController::instance())
+            controller->setModifiers(event.modifiers);
         // Turns go to the desktop's wheel routing in whole notches (120 units). A fine wheel's
         // smaller turns add up until they make one; a turn the other way starts afresh.
         const int32_t notches = wheelSteps_.take(event.wheelDelta, MsEventHandler::kWheelNotch);

@@ -1256,10 +1256,15 @@ void X11Window::handle(XEvent& event)
         m.point = Point(b.x, b.y - bandHeight_);
         m.screen = Point(b.x_root, b.y_root);
         m.modifiers = modifiersOf(b.state);
-        if (b.button == Button4 || b.button == Button5) {
+        // The wheel turns as presses of buttons 4 (away from the user) and 5, the sideways wheel
+        // (a tilt wheel, a touchpad's sideways swipe) as presses of 6 (to the left) and 7.
+        constexpr unsigned int kWheelLeft = 6;
+        constexpr unsigned int kWheelRight = 7;
+        if (b.button == Button4 || b.button == Button5 || b.button == kWheelLeft || b.button == kWheelRight) {
             if (event.type == ButtonPress) {
-                m.type = OsMouseEventType::wheel;
-                m.wheelDelta = b.button == Button4 ? 120 : -120;
+                const bool sideways = b.button == kWheelLeft || b.button == kWheelRight;
+                m.type = sideways ? OsMouseEventType::horizontalWheel : OsMouseEventType::wheel;
+                m.wheelDelta = b.button == Button4 || b.button == kWheelRight ? 120 : -120;
                 m.buttons = buttonsOf(b.state);
                 deliver(band);
             }

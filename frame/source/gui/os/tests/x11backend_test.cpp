@@ -1012,6 +1012,49 @@ protected:
     std::unique_ptr<X11Display> display;
 };
 
+TEST_F(X11DisplayOnItsOwnServer, TheWheelAndTheSidewaysWheelTurnAsPressesOfButtonsFourToSeven)
+{
+    Painter painter;
+    auto window = captionWindow(*display, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    Display* dpy = display->display();
+    const struct
+    {
+        unsigned int button;
+        OsMouseEventType type;
+        int32_t delta;
+    } cases[] = {{4, OsMouseEventType::wheel, 120},
+                 {5, OsMouseEventType::wheel, -120},
+                 {6, OsMouseEventType::horizontalWheel, -120},
+                 {7, OsMouseEventType::horizontalWheel, 120}};
+    for (const auto& c : cases) {
+        XEvent button{};
+        button.xbutton.type = ButtonPress;
+        button.xbutton.display = dpy;
+        button.xbutton.window = Window(window->nativeHandle());
+        button.xbutton.root = DefaultRootWindow(dpy);
+        button.xbutton.button = c.button;
+        button.xbutton.state = ShiftMask;
+        button.xbutton.x = 7;
+        button.xbutton.y = 9;
+        button.xbutton.same_screen = True;
+        painter.mouse.clear();
+        XSendEvent(dpy, button.xbutton.window, False, ButtonPressMask, &button);
+        button.xbutton.type = ButtonRelease;
+        XSendEvent(dpy, button.xbutton.window, False, ButtonReleaseMask, &button);
+        XFlush(dpy);
+        ASSERT_TRUE(pumpUntil(*display, [&] { return !painter.mouse.empty(); })) << c.button;
+        display->processEvents(20);
+        ASSERT_EQ(painter.mouse.size(), 1u) << "the release turns nothing, button " << c.button;
+        EXPECT_EQ(painter.mouse[0].type, c.type) << c.button;
+        EXPECT_EQ(painter.mouse[0].wheelDelta, c.delta) << c.button;
+        EXPECT_EQ(painter.mouse[0].point, Point(7, 9)) << c.button;
+        EXPECT_EQ(painter.mouse[0].modifiers, OsModifier::kShift) << c.button;
+    }
+}
+
 TEST_F(X11DisplayOnItsOwnServer, KeypadKeysAreToldFromTheKeysWhoseVirtualKeysTheyShare)
 {
     Painter painter;

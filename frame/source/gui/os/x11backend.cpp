@@ -55,6 +55,18 @@ void noteXError(Display* display, const X11Error& error)
     }
 }
 
+// The input method the environment names (XMODIFIERS) for the current locale; where that one
+// does not run (a session's method stopped, a login from elsewhere), the locale's own, which
+// composes the dead keys and the Compose key by the locale's table.
+XIM openMethodOfLocale(Display* display)
+{
+    XSetLocaleModifiers("");
+    if (XIM method = XOpenIM(display, nullptr, nullptr, nullptr))
+        return method;
+    XSetLocaleModifiers("@im=none");
+    return XOpenIM(display, nullptr, nullptr, nullptr);
+}
+
 // The input method of the user's locale. Xlib takes the method's compose table (dead keys, the
 // Compose key) and character set from the process's LC_CTYPE when the method opens, and keeps
 // them; the program otherwise stays in the C locale, whose table holds only Latin-1. So LC_CTYPE
@@ -65,15 +77,11 @@ XIM openInputMethod(Display* display)
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string kept = current ? current : "C";
     XIM method = nullptr;
-    if (std::setlocale(LC_CTYPE, "") && XSupportsLocale()) {
-        XSetLocaleModifiers("");
-        method = XOpenIM(display, nullptr, nullptr, nullptr);
-    }
+    if (std::setlocale(LC_CTYPE, "") && XSupportsLocale())
+        method = openMethodOfLocale(display);
     std::setlocale(LC_CTYPE, kept.c_str());
-    if (!method) {
-        XSetLocaleModifiers("");
-        method = XOpenIM(display, nullptr, nullptr, nullptr);
-    }
+    if (!method)
+        method = openMethodOfLocale(display);
     return method;
 }
 

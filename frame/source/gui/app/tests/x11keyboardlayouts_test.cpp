@@ -10,6 +10,7 @@
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -364,6 +365,48 @@ TEST_P(X11NonLatinLayouts, LetterKeysGetTheVirtualKeysOfTheirPlacesOnTheUsKeyboa
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, X11NonLatinLayouts, ::testing::Values("ru", "gr"));
+
+// Two layouts, the second one chosen: the keys outside the letters (Return, the arrows, the
+// function keys, the space bar) hold symbols for the first layout only, which serve every one.
+using X11SecondLayout = X11KeyboardLayouts;
+
+TEST_P(X11SecondLayout, KeysWithoutSymbolsOfTheirOwnForTheSecondLayoutTakeThoseOfTheFirst)
+{
+    const bool russian = std::string(GetParam()) == "us,ru";
+    const unsigned int second = XkbBuildCoreState(0, 1);
+    const LayoutCase cases[] = {{XK_Return, second, 0x0D, U'\r'},
+                                {XK_Escape, second, 0x1B, U'\x1B'},
+                                {XK_Left, second, 0x25, 0},
+                                {XK_F1, second, 0x70, 0},
+                                {XK_Delete, second, 0x2E, U'\x7F'},
+                                {XK_BackSpace, second, 0x08, U'\b'},
+                                {XK_space, second, 0x20, U' '},
+                                {XK_1, second, '1', U'1'},
+                                {KeySym(russian ? XK_q : XK_z), second, uint8_t(russian ? 'Q' : 'Y'),
+                                 russian ? U'\u0439' : U'y'}};
+    for (const LayoutCase& c : cases) {
+        const OsKeyEvent key = send(c.symbol, c.state);
+        const OsKeyEvent release = send(c.symbol, c.state, false);
+        EXPECT_TRUE(key.down) << GetParam() << " " << XKeysymToString(c.symbol);
+        EXPECT_EQ(key.virtualKey, c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol);
+        EXPECT_EQ(key.character, c.character) << GetParam() << " " << XKeysymToString(c.symbol);
+        EXPECT_EQ(release.virtualKey, c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol) << " released";
+        EXPECT_EQ(queuedPress(c.symbol, c.state), c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol) << " queued";
+    }
+    // The keyboard grid shows the second layout's keys.
+    Display* dpy = display_->display();
+    ASSERT_TRUE(XkbLockGroup(dpy, XkbUseCoreKbd, 1));
+    XSync(dpy, False);
+    EXPECT_EQ(display_->characterOfScanCode(2), U'1');
+    EXPECT_EQ(display_->characterOfScanCode(57), U' ');
+    if (!russian) {
+        EXPECT_EQ(display_->characterOfScanCode(16), U'q');
+    }
+    XkbLockGroup(dpy, XkbUseCoreKbd, 0);
+    XSync(dpy, False);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, X11SecondLayout, ::testing::Values("us,ru", "us,de"));
 
 } // namespace
 } // namespace vorn

@@ -728,10 +728,10 @@ void HeadlessDisplay::injectMouseButton(Point screen, uint32_t button, bool down
     deliverButton(screen, button, down, buttons_, modifiers_);
 }
 
-void HeadlessDisplay::injectWheel(Point screen, int32_t delta)
+void HeadlessDisplay::injectWheel(Point screen, int32_t delta, OsMouseEventType wheel)
 {
     mouse_ = screen;
-    sendMouse(focus_ ? focus_ : hitTest(screen), OsMouseEventType::wheel, screen, 0, delta, buttons_, modifiers_);
+    sendMouse(focus_ ? focus_ : hitTest(screen), wheel, screen, 0, delta, buttons_, modifiers_);
 }
 
 void HeadlessDisplay::injectKey(uint8_t virtualKey, bool down, char32_t character)

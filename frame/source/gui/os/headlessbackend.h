@@ -158,7 +158,8 @@ public:
     // that captured the mouse), as a user's would be.
     void injectMouseMove(Point screen);
     void injectMouseButton(Point screen, uint32_t button, bool down);
-    void injectWheel(Point screen, int32_t delta);
+    // A turn of the wheel, or of the sideways wheel (OsMouseEventType::horizontalWheel).
+    void injectWheel(Point screen, int32_t delta, OsMouseEventType wheel = OsMouseEventType::wheel);
     // A key for the focus window; modifier keys (shift, control, alt, Windows keys) also change
     // the modifier state.
     void injectKey(uint8_t virtualKey, bool down, char32_t character = 0);

@@ -155,6 +155,7 @@ enum class OsMouseEventType
     down,
     up,
     wheel,
+    horizontalWheel, // a tilt wheel's or a touchpad's sideways turn
 };
 
 struct OsMouseEvent
@@ -165,7 +166,7 @@ struct OsMouseEvent
     uint32_t button = 0;     // the button pressed or released (OsButton)
     uint32_t buttons = 0;    // the buttons held after the event
     uint32_t modifiers = 0;  // OsModifier bits
-    int32_t wheelDelta = 0;  // 120 per notch, positive away from the user
+    int32_t wheelDelta = 0;  // 120 per notch, positive away from the user (sideways: to the right)
 };
 
 // A wheel's turns gathered into whole steps of a number of wheel units: a fine wheel turns by

@@ -55,6 +55,18 @@ void noteXError(Display* display, const X11Error& error)
     }
 }
 
+// The input method the environment names (XMODIFIERS) for the current locale; where that one
+// does not run (a session's method stopped, a login from elsewhere), the locale's own, which
+// composes the dead keys and the Compose key by the locale's table.
+XIM openMethodOfLocale(Display* display)
+{
+    XSetLocaleModifiers("");
+    if (XIM method = XOpenIM(display, nullptr, nullptr, nullptr))
+        return method;
+    XSetLocaleModifiers("@im=none");
+    return XOpenIM(display, nullptr, nullptr, nullptr);
+}
+
 // The input method of the user's locale. Xlib takes the method's compose table (dead keys, the
 // Compose key) and character set from the process's LC_CTYPE when the method opens, and keeps
 // them; the program otherwise stays in the C locale, whose table holds only Latin-1. So LC_CTYPE
@@ -65,15 +77,11 @@ XIM openInputMethod(Display* display)
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string kept = current ? current : "C";
     XIM method = nullptr;
-    if (std::setlocale(LC_CTYPE, "") && XSupportsLocale()) {
-        XSetLocaleModifiers("");
-        method = XOpenIM(display, nullptr, nullptr, nullptr);
-    }
+    if (std::setlocale(LC_CTYPE, "") && XSupportsLocale())
+        method = openMethodOfLocale(display);
     std::setlocale(LC_CTYPE, kept.c_str());
-    if (!method) {
-        XSetLocaleModifiers("");
-        method = XOpenIM(display, nullptr, nullptr, nullptr);
-    }
+    if (!method)
+        method = openMethodOfLocale(display);
     return method;
 }
 
@@ -462,14 +470,27 @@ void X11Display::forgetKeysReleasedElsewhere()
             keysDown_.reset(code);
 }
 
+int X11Display::groupOfKey(unsigned int keycode, int group) const
+{
+    // Xlib names no symbol for a group beyond the key's own; its groups are those that hold one.
+    int groups = 0;
+    for (int g = 0; g < XkbNumKbdGroups; ++g)
+        for (int level = 0; level < 4 && groups <= g; ++level)
+            if (XkbKeycodeToKeysym(display_, KeyCode(keycode), g, level) != NoSymbol)
+                groups = g + 1;
+    return groups > 0 ? group % groups : group;
+}
+
 bool X11Display::typesLatinLetters(int group) const
 {
     for (uint8_t scanCode = 0; scanCode < 255 - 8; ++scanCode) {
         const uint8_t place = osVirtualKeyOfUsPlace(scanCode);
         if (place < 'A' || place > 'Z')
             continue;
+        const KeyCode keycode = KeyCode(scanCode + 8);
+        const int keyGroup = groupOfKey(keycode, group);
         for (int level = 0; level < 4; ++level) {
-            const KeySym symbol = XkbKeycodeToKeysym(display_, KeyCode(scanCode + 8), group, level);
+            const KeySym symbol = XkbKeycodeToKeysym(display_, keycode, keyGroup, level);
             if ((symbol >= XK_a && symbol <= XK_z) || (symbol >= XK_A && symbol <= XK_Z))
                 return true;
         }
@@ -484,16 +505,17 @@ uint8_t X11Display::virtualKeyOfLevels(unsigned int keycode, int group) const
     // virtual key of its place there, also one that types a Latin digit or punctuation mark.
     if (place != 0 && !typesLatinLetters(group))
         return place;
+    const int keyGroup = groupOfKey(keycode, group);
     uint32_t levels[4];
     for (int level = 0; level < 4; ++level)
-        levels[level] = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(keycode), group, level));
+        levels[level] = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(keycode), keyGroup, level));
     const uint8_t virtualKey = osVirtualKeyFromLevels(levels, 4);
     return virtualKey != 0 ? virtualKey : place;
 }
 
 uint8_t X11Display::virtualKeyOfCode(unsigned int keycode, int group) const
 {
-    const KeySym unshifted = XkbKeycodeToKeysym(display_, KeyCode(keycode), group, 0);
+    const KeySym unshifted = XkbKeycodeToKeysym(display_, KeyCode(keycode), groupOfKey(keycode, group), 0);
     if (!IsKeypadKey(unshifted))
         return virtualKeyOfLevels(keycode, group);
     // With Num Lock off the digit and decimal keys send the navigation keys and Delete, yet
@@ -741,7 +763,8 @@ char32_t X11Display::characterOfScanCode(uint8_t scanCode) const
         return 0;
     XkbStateRec state{};
     XkbGetState(display_, XkbUseCoreKbd, &state);
-    const uint32_t keysym = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(scanCode + 8), state.group, 0));
+    const unsigned int keycode = scanCode + 8u;
+    const uint32_t keysym = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(keycode), groupOfKey(keycode, state.group), 0));
     // A dead key shows the accent it types.
     char32_t character = osCharacterFromKeysym(keysym);
     if (character == 0)

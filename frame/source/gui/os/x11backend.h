@@ -106,6 +106,10 @@ private:
     // Drops the keys counted as down that the keyboard no longer holds: a key let go while
     // another program had the focus sent us no release, and its next press is no repeat.
     void forgetKeysReleasedElsewhere();
+    // The keyboard's group as the key holds it: a key with fewer groups than the keyboard (those
+    // that layouts share, as Return, the arrows, the function keys and the space bar, hold the
+    // first layout's symbols only) takes the group wrapped into its own, as the server does.
+    int groupOfKey(unsigned int keycode, int group) const;
     // Whether a key of the group's letter places types a Latin letter on one of its levels.
     bool typesLatinLetters(int group) const;
     // The virtual key of a key that is not on the keypad, as the Windows layouts assign them:

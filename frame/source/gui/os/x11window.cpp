@@ -114,6 +114,18 @@ std::string latin1Of(const std::string& utf8)
     return out;
 }
 
+// Whether a key's release is one of auto-repeat: a server that does not keep auto-repeat
+// detectable (one that refused it) repeats a held key as a release and a press of the same time.
+bool isRepeatRelease(Display* dpy, const XKeyEvent& release)
+{
+    if (XEventsQueued(dpy, QueuedAfterReading) == 0)
+        return false;
+    XEvent next;
+    XPeekEvent(dpy, &next);
+    return next.type == KeyPress && next.xkey.window == release.window && next.xkey.keycode == release.keycode &&
+           next.xkey.time == release.time;
+}
+
 } // namespace
 
 Rect x11::heldClientRect(const Rect& rect, int32_t yOffset, int32_t extraHeight)
@@ -1116,8 +1128,14 @@ void X11Window::handle(XEvent& event)
             l->onCloseRequest(*this);
         break;
     case FocusIn: {
-        if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyUngrab)
+        if (event.xfocus.detail == NotifyPointer)
             break;
+        // A keyboard grab ended (a global shortcut's, a window switcher's): the keys let go while
+        // it lasted went to the grab, and count as down here no more.
+        if (event.xfocus.mode == NotifyUngrab) {
+            display_.forgetKeysReleasedElsewhere();
+            break;
+        }
         // Focus that reaches a window after another one was asked for is passing through: the
         // window asked for gets it next, and this one is not told.
         const bool superseded = display_.requestedFocus_ && display_.requestedFocus_ != this;
@@ -1247,10 +1265,15 @@ void X11Window::handle(XEvent& event)
         m.point = Point(b.x, b.y - bandHeight_);
         m.screen = Point(b.x_root, b.y_root);
         m.modifiers = modifiersOf(b.state);
-        if (b.button == Button4 || b.button == Button5) {
+        // The wheel turns as presses of buttons 4 (away from the user) and 5, the sideways wheel
+        // (a tilt wheel, a touchpad's sideways swipe) as presses of 6 (to the left) and 7.
+        constexpr unsigned int kWheelLeft = 6;
+        constexpr unsigned int kWheelRight = 7;
+        if (b.button == Button4 || b.button == Button5 || b.button == kWheelLeft || b.button == kWheelRight) {
             if (event.type == ButtonPress) {
-                m.type = OsMouseEventType::wheel;
-                m.wheelDelta = b.button == Button4 ? 120 : -120;
+                const bool sideways = b.button == kWheelLeft || b.button == kWheelRight;
+                m.type = sideways ? OsMouseEventType::horizontalWheel : OsMouseEventType::wheel;
+                m.wheelDelta = b.button == Button4 || b.button == kWheelRight ? 120 : -120;
                 m.buttons = buttonsOf(b.state);
                 deliver(band);
             }
@@ -1269,6 +1292,9 @@ void X11Window::handle(XEvent& event)
         if (!enabled_ || !l)
             break;
         XKeyEvent& k = event.xkey;
+        // The key stays down: the press that follows is its repeat.
+        if (event.type == KeyRelease && isRepeatRelease(dpy_, k))
+            break;
         // Keypad keys follow Num Lock; every other key is named by the symbols of all its levels,
         // as the layouts of Windows name their keys.
         KeySym symbol = XLookupKeysym(&k, 0);

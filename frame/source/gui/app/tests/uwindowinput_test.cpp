@@ -12,6 +12,7 @@
 #include "gui/os/win/mswindow.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/view/uscrollview.h"
 
 #include <gtest/gtest.h>
 
@@ -733,6 +734,29 @@ TEST(MsWindowKeys, KeyRecordsNameTheVirtualKeyThatGivesThem)
     EXPECT_EQ(MsWindow::virtualKeyOf(UKeyCode(u'b', 0, UModifier::kShift)), 'B');
     EXPECT_EQ(MsWindow::virtualKeyOf(UKeyCode(u',', 0, 0)), 0) << "only the character names the comma";
     EXPECT_EQ(MsWindow::virtualKeyOf(UKeyCode()), 0);
+}
+
+TEST_F(WindowInputTest, AWheelTurnScrollsByTheKeysItsEventCarries)
+{
+    auto* scroll = new UScrollView(URect(0, 0, 200, 100), 0, new UView(URect(0, 0, 1000, 1000), ConstString("content")), 0);
+    scroll->setScrollSteps(7, 7);
+    scroll->setWheelSteps(21, 21);
+    window_->addView(scroll);
+    scroll->setVerticalPosition(50);
+    scroll->setHorizontalPosition(50);
+    // Ctrl went up while another program had the keys: the controller never heard it.
+    controller().setModifiers(UModifier::kCtrl);
+    display().injectWheel(screen(100, 50), -120);
+    EXPECT_EQ(scroll->getVerticalPosition(), 53) << "no key is held: the wheel scrolls down";
+    EXPECT_EQ(scroll->getHorizontalPosition(), 50);
+    // Shift went down while another program had the keys.
+    display().injectKey(kVkShift, true);
+    controller().setModifiers(0);
+    const int32_t horizontal = scroll->getHorizontalPosition();
+    display().injectWheel(screen(100, 50), -120);
+    display().injectKey(kVkShift, false);
+    EXPECT_EQ(scroll->getVerticalPosition(), 53);
+    EXPECT_NE(scroll->getHorizontalPosition(), horizontal) << "Shift is held: the wheel scrolls sideways";
 }
 
 } // namespace vorn

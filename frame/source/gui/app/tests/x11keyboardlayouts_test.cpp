@@ -10,6 +10,7 @@
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -188,6 +189,43 @@ TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
     EXPECT_FALSE(send(XK_m, 0).repeat) << "pressed anew after the release";
 }
 
+TEST_P(X11KeyboardLayouts, AHeldKeysReleaseAndPressOfOneTimeAreARepeatAndNoRelease)
+{
+    // A server without detectable auto-repeat repeats a held key as a release and a press
+    // of the same time: the key stays down, and the press is a repeat.
+    Display* dpy = display_->display();
+    XEvent key{};
+    key.xkey.display = dpy;
+    key.xkey.window = Window(window_->nativeHandle());
+    key.xkey.root = DefaultRootWindow(dpy);
+    key.xkey.keycode = XKeysymToKeycode(dpy, XK_m);
+    key.xkey.same_screen = True;
+    const auto post = [&](int type, Time time) {
+        key.xkey.type = type;
+        key.xkey.time = time;
+        XSendEvent(dpy, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+    };
+    post(KeyPress, 1000);
+    post(KeyRelease, 1500);
+    post(KeyPress, 1500);
+    post(KeyRelease, 1530);
+    post(KeyPress, 1530);
+    post(KeyRelease, 1700);
+    post(KeyPress, 1800);
+    XFlush(dpy);
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return recorder_.keys.size() >= 5; }));
+    display_->processEvents(50);
+    ASSERT_EQ(recorder_.keys.size(), 5u);
+    const bool downs[] = {true, true, true, false, true};
+    const bool repeats[] = {false, true, true, false, false};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(recorder_.keys[i].down, downs[i]) << i;
+        EXPECT_EQ(recorder_.keys[i].repeat, repeats[i]) << i;
+        EXPECT_EQ(recorder_.keys[i].virtualKey, 'M') << i;
+    }
+    send(XK_m, 0, false);
+}
+
 TEST_P(X11KeyboardLayouts, AQueuedKeypadPressIsNamedByTheVirtualKeyOfItsKeyRecordWithNumLockOnAndOff)
 {
     // A wait for a keypad key's release looks for the virtual key its record gives back: its
@@ -236,6 +274,30 @@ TEST_P(X11KeyboardLayouts, AKeyLetGoWhileAnotherProgramHadTheFocusIsNoRepeatWhen
     XSetInputFocus(other, Window(window_->nativeHandle()), RevertToParent, CurrentTime);
     XSync(other, False);
     ASSERT_TRUE(pumpUntil(*display_, [&] { return display_->focusWindow() == window_.get(); }));
+    const OsKeyEvent again = send(XK_m, 0);
+    EXPECT_TRUE(again.down);
+    EXPECT_FALSE(again.repeat) << "a new press, not the key held on";
+    send(XK_m, 0, false);
+    XDestroyWindow(other, otherWindow);
+    XSync(other, False);
+}
+
+TEST_P(X11KeyboardLayouts, AKeyLetGoWhileAnotherProgramGrabbedTheKeyboardIsNoRepeatWhenPressedAgain)
+{
+    Display* other = server_.connection();
+    XSetInputFocus(other, Window(window_->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return display_->focusWindow() == window_.get(); }));
+    ASSERT_FALSE(send(XK_m, 0).repeat);
+    // A global shortcut or a window switcher grabs the keyboard: the key goes up while the other
+    // program holds it, and the focus comes back with the grab's end.
+    const Window otherWindow = XCreateSimpleWindow(other, DefaultRootWindow(other), 200, 150, 40, 40, 0, 0, 0);
+    XMapWindow(other, otherWindow);
+    XSync(other, False);
+    ASSERT_EQ(XGrabKeyboard(other, otherWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XSync(other, False);
+    XUngrabKeyboard(other, CurrentTime);
+    XSync(other, False);
     const OsKeyEvent again = send(XK_m, 0);
     EXPECT_TRUE(again.down);
     EXPECT_FALSE(again.repeat) << "a new press, not the key held on";
@@ -303,6 +365,48 @@ TEST_P(X11NonLatinLayouts, LetterKeysGetTheVirtualKeysOfTheirPlacesOnTheUsKeyboa
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, X11NonLatinLayouts, ::testing::Values("ru", "gr"));
+
+// Two layouts, the second one chosen: the keys outside the letters (Return, the arrows, the
+// function keys, the space bar) hold symbols for the first layout only, which serve every one.
+using X11SecondLayout = X11KeyboardLayouts;
+
+TEST_P(X11SecondLayout, KeysWithoutSymbolsOfTheirOwnForTheSecondLayoutTakeThoseOfTheFirst)
+{
+    const bool russian = std::string(GetParam()) == "us,ru";
+    const unsigned int second = XkbBuildCoreState(0, 1);
+    const LayoutCase cases[] = {{XK_Return, second, 0x0D, U'\r'},
+                                {XK_Escape, second, 0x1B, U'\x1B'},
+                                {XK_Left, second, 0x25, 0},
+                                {XK_F1, second, 0x70, 0},
+                                {XK_Delete, second, 0x2E, U'\x7F'},
+                                {XK_BackSpace, second, 0x08, U'\b'},
+                                {XK_space, second, 0x20, U' '},
+                                {XK_1, second, '1', U'1'},
+                                {KeySym(russian ? XK_q : XK_z), second, uint8_t(russian ? 'Q' : 'Y'),
+                                 russian ? U'\u0439' : U'y'}};
+    for (const LayoutCase& c : cases) {
+        const OsKeyEvent key = send(c.symbol, c.state);
+        const OsKeyEvent release = send(c.symbol, c.state, false);
+        EXPECT_TRUE(key.down) << GetParam() << " " << XKeysymToString(c.symbol);
+        EXPECT_EQ(key.virtualKey, c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol);
+        EXPECT_EQ(key.character, c.character) << GetParam() << " " << XKeysymToString(c.symbol);
+        EXPECT_EQ(release.virtualKey, c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol) << " released";
+        EXPECT_EQ(queuedPress(c.symbol, c.state), c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol) << " queued";
+    }
+    // The keyboard grid shows the second layout's keys.
+    Display* dpy = display_->display();
+    ASSERT_TRUE(XkbLockGroup(dpy, XkbUseCoreKbd, 1));
+    XSync(dpy, False);
+    EXPECT_EQ(display_->characterOfScanCode(2), U'1');
+    EXPECT_EQ(display_->characterOfScanCode(57), U' ');
+    if (!russian) {
+        EXPECT_EQ(display_->characterOfScanCode(16), U'q');
+    }
+    XkbLockGroup(dpy, XkbUseCoreKbd, 0);
+    XSync(dpy, False);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, X11SecondLayout, ::testing::Values("us,ru", "us,de"));
 
 } // namespace
 } // namespace vorn

@@ -1012,6 +1012,49 @@ protected:
     std::unique_ptr<X11Display> display;
 };
 
+TEST_F(X11DisplayOnItsOwnServer, TheWheelAndTheSidewaysWheelTurnAsPressesOfButtonsFourToSeven)
+{
+    Painter painter;
+    auto window = captionWindow(*display, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    Display* dpy = display->display();
+    const struct
+    {
+        unsigned int button;
+        OsMouseEventType type;
+        int32_t delta;
+    } cases[] = {{4, OsMouseEventType::wheel, 120},
+                 {5, OsMouseEventType::wheel, -120},
+                 {6, OsMouseEventType::horizontalWheel, -120},
+                 {7, OsMouseEventType::horizontalWheel, 120}};
+    for (const auto& c : cases) {
+        XEvent button{};
+        button.xbutton.type = ButtonPress;
+        button.xbutton.display = dpy;
+        button.xbutton.window = Window(window->nativeHandle());
+        button.xbutton.root = DefaultRootWindow(dpy);
+        button.xbutton.button = c.button;
+        button.xbutton.state = ShiftMask;
+        button.xbutton.x = 7;
+        button.xbutton.y = 9;
+        button.xbutton.same_screen = True;
+        painter.mouse.clear();
+        XSendEvent(dpy, button.xbutton.window, False, ButtonPressMask, &button);
+        button.xbutton.type = ButtonRelease;
+        XSendEvent(dpy, button.xbutton.window, False, ButtonReleaseMask, &button);
+        XFlush(dpy);
+        ASSERT_TRUE(pumpUntil(*display, [&] { return !painter.mouse.empty(); })) << c.button;
+        display->processEvents(20);
+        ASSERT_EQ(painter.mouse.size(), 1u) << "the release turns nothing, button " << c.button;
+        EXPECT_EQ(painter.mouse[0].type, c.type) << c.button;
+        EXPECT_EQ(painter.mouse[0].wheelDelta, c.delta) << c.button;
+        EXPECT_EQ(painter.mouse[0].point, Point(7, 9)) << c.button;
+        EXPECT_EQ(painter.mouse[0].modifiers, OsModifier::kShift) << c.button;
+    }
+}
+
 TEST_F(X11DisplayOnItsOwnServer, KeypadKeysAreToldFromTheKeysWhoseVirtualKeysTheyShare)
 {
     Painter painter;
@@ -1100,7 +1143,9 @@ void pressKeys(Display* other, Window window, std::initializer_list<KeyCode> cod
 } // namespace
 
 // The compose table of the C locale holds only Latin-1: a dead caron and c gave no character
-// there, and a dead acute and c gave the cedilla.
+// there, and a dead acute and c gave the cedilla. An input method the environment names that does
+// not run (XMODIFIERS left by a session whose method was stopped) gave no method at all, and the
+// dead keys only the few accents the program knows itself.
 TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
 {
     testing::GeneratedLocale czech("cs_CZ");
@@ -1111,31 +1156,35 @@ TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
     const std::vector<KeyCode> free = mapOntoFreeKeys(other, {XK_dead_caron, XK_dead_acute, XK_c});
     ASSERT_EQ(free.size(), 3u) << "the server's key map has no three free keys";
 
-    display.reset();
-    testing::EnvironmentSetting all("LC_ALL", czech.name());
-    testing::EnvironmentSetting modifiers("XMODIFIERS", nullptr);
-    display = X11Display::open(server.name().c_str());
-    ASSERT_NE(display, nullptr);
-    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program stays in the C locale";
-    Painter painter;
-    auto window = captionWindow(*display, &painter);
-    ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
-    const struct
-    {
-        KeyCode dead;
-        char32_t typed;
-    } cases[] = {{free[0], U'\u010D'}, {free[1], U'\u0107'}};
-    for (const auto& c : cases) {
-        painter.keys.clear();
-        pressKeys(other, Window(window->nativeHandle()), {c.dead, free[2]});
-        const auto typed = [&] {
-            return std::find_if(painter.keys.begin(), painter.keys.end(),
-                                [](const OsKeyEvent& e) { return e.down && e.character != 0; });
-        };
-        ASSERT_TRUE(pumpUntil(*display, [&] { return typed() != painter.keys.end(); })) << "nothing was typed";
-        EXPECT_EQ(uint32_t(typed()->character), uint32_t(c.typed));
+    for (const char* methods : {static_cast<const char*>(nullptr), "@im=vorn-test-absent"}) {
+        display.reset();
+        testing::EnvironmentSetting all("LC_ALL", czech.name());
+        testing::EnvironmentSetting modifiers("XMODIFIERS", methods);
+        display = X11Display::open(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program stays in the C locale";
+        Painter painter;
+        auto window = captionWindow(*display, &painter);
+        ASSERT_NE(window, nullptr);
+        window->show(OsShowCommand::show);
+        ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+        const struct
+        {
+            KeyCode dead;
+            char32_t typed;
+        } cases[] = {{free[0], U'\u010D'}, {free[1], U'\u0107'}};
+        for (const auto& c : cases) {
+            painter.keys.clear();
+            pressKeys(other, Window(window->nativeHandle()), {c.dead, free[2]});
+            const auto typed = [&] {
+                return std::find_if(painter.keys.begin(), painter.keys.end(),
+                                    [](const OsKeyEvent& e) { return e.down && e.character != 0; });
+            };
+            ASSERT_TRUE(pumpUntil(*display, [&] { return typed() != painter.keys.end(); }))
+                << "nothing was typed, " << (methods ? methods : "no method named");
+            EXPECT_EQ(uint32_t(typed()->character), uint32_t(c.typed)) << (methods ? methods : "no method named");
+        }
+        window.reset();
     }
 }
 

@@ -166,6 +166,7 @@ void MsTooltip::relay(const OsMouseEvent& event)
         recentlyShown_ = false;
         return;
     case OsMouseEventType::wheel:
+    case OsMouseEventType::horizontalWheel:
         return;
     }
 }

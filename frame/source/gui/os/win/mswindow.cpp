@@ -1109,12 +1109,21 @@ void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
             tooltip_->relay(event);
         window_->onMouseEvent(UWindow::kMouseUp, UPoint(event.point), event.button, event.modifiers);
         break;
-    case OsMouseEventType::wheel: {
+    case OsMouseEventType::wheel:
+    case OsMouseEventType::horizontalWheel: {
+        // The views read Shift and Ctrl for the turn from the controller, which hears no key
+        // pressed or let go while another program had the keys (the wheel turns the window under
+        // the pointer, focused or not): the keys the event carries count.
+        if (UController* controller = UController::instance())
+            controller->setModifiers(event.modifiers);
         // Turns go to the desktop's wheel routing in whole notches (120 units). A fine wheel's
         // smaller turns add up until they make one; a turn the other way starts afresh.
-        const int32_t notches = wheelSteps_.take(event.wheelDelta, MsEventHandler::kWheelNotch);
+        const bool sideways = event.type == OsMouseEventType::horizontalWheel;
+        OsWheelSteps& steps = sideways ? horizontalWheelSteps_ : wheelSteps_;
+        const int32_t notches = steps.take(event.wheelDelta, MsEventHandler::kWheelNotch);
         if (notches != 0)
-            UDesktop::instance()->routeWheel(0, double(notches), UPoint(event.point), window_);
+            UDesktop::instance()->routeWheel(sideways ? double(notches) : 0, sideways ? 0 : double(notches),
+                                             UPoint(event.point), window_);
         break;
     }
     }

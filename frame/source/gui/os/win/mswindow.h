@@ -238,6 +238,7 @@ private:
     int32_t kind_ = 0;
     int32_t modalState_ = kNotModal;
     OsWheelSteps wheelSteps_;
+    OsWheelSteps horizontalWheelSteps_;
     std::vector<uint32_t> systemMenu_;
     IMenuStripHandler* stripHandler_ = nullptr;
 };

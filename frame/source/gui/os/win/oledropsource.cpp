@@ -155,7 +155,8 @@ void DragLoop::onMouse(OsWindow& window, const OsMouseEvent& event)
 {
     if (finished_)
         return;
-    if (event.type == OsMouseEventType::left || event.type == OsMouseEventType::wheel)
+    if (event.type == OsMouseEventType::left || event.type == OsMouseEventType::wheel ||
+        event.type == OsMouseEventType::horizontalWheel)
         return;
     position_ = window.clientToScreen(event.point);
     buttons_ = event.buttons;

@@ -390,9 +390,11 @@ public:
         if (!message || !message->isId("Wheel"))
             return ProbeView::notify(message);
         distances.push_back(message->getFloat("Distance"));
+        axes.push_back(message->getInt("Axis"));
         return 1;
     }
     std::vector<double> distances;
+    std::vector<int64_t> axes;
 };
 
 TEST_F(MsWindowTest, WheelTurnsReachTheViewUnderThePointer)
@@ -406,6 +408,24 @@ TEST_F(MsWindowTest, WheelTurnsReachTheViewUnderThePointer)
     EXPECT_TRUE(left->distances.empty());
     ASSERT_EQ(right->distances.size(), 1u);
     EXPECT_DOUBLE_EQ(right->distances[0], -2.0);
+}
+
+TEST_F(MsWindowTest, SidewaysTurnsReachTheViewUnderThePointerAsTurnsOfTheHorizontalAxis)
+{
+    TestWindow* w = openWindow(URect(100, 100, 300, 200), 0);
+    auto* view = new WheelView(URect(0, 0, 200, 100));
+    w->addView(view);
+    // Two notches to the right; half a notch to the right, dropped by a notch and a half to the
+    // left, whose half waits through a vertical notch for the next half to the left.
+    display().injectWheel(Point(150, 150), 240, OsMouseEventType::horizontalWheel);
+    display().injectWheel(Point(150, 150), 60, OsMouseEventType::horizontalWheel);
+    display().injectWheel(Point(150, 150), -180, OsMouseEventType::horizontalWheel);
+    display().injectWheel(Point(150, 150), 120);
+    display().injectWheel(Point(150, 150), -60, OsMouseEventType::horizontalWheel);
+    const std::vector<double> distances = {2.0, -1.0, 1.0, -1.0};
+    const std::vector<int64_t> axes = {2, 2, 1, 2};
+    EXPECT_EQ(view->distances, distances);
+    EXPECT_EQ(view->axes, axes);
 }
 
 TEST_F(MsWindowTest, SmallTurnsOfAFineWheelAddUpToWholeNotches)

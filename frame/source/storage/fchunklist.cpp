@@ -306,7 +306,7 @@ int32_t ChunkList::moveOnce(FStream& stream)
         gap.offset = newGap;
         IPtr<FChunkInfo> moved = chunks_[i];
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(i));
-        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(last) - 1, moved);
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(last - 1), moved);
         return 1;
     }
     return 0;

@@ -556,7 +556,9 @@ size_t PAlsaMidiDestination::hold(const Held& held, size_t from)
             return !queued.noteOff && (isStruck(*queued.event) || (noteOff && setsUp(queued)));
         });
     }
-    return size_t(held_.insert(place, held) - held_.begin());
+    const size_t index = size_t(place - held_.begin());
+    held_.insert(place, held);
+    return index;
 }
 
 size_t PAlsaMidiDestination::keyOf(const PMidiEvent& event)

@@ -1372,28 +1372,87 @@ bool FNFileSystem::copyFolderStructure(FNPath* source, FNPath* destination)
     return true;
 }
 
+namespace {
+
+// The identities of the folder the path names and of every folder above it, up to the root.
+void addFoldersUpFrom(const FNPath& folder, std::vector<FolderIdentity>& out)
+{
+    char native[FNFileSystem::kNativeTextSize];
+    char* real = FNFileSystem::getNativeText(folder, native) ? ::realpath(native, nullptr) : nullptr;
+    if (!real)
+        return;
+    std::string path(real);
+    std::free(real);
+    for (;;) {
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0) {
+            FolderIdentity identity;
+            identity.device = info.st_dev;
+            identity.node = info.st_ino;
+            out.push_back(identity);
+        }
+        const size_t cut = path.find_last_of('/');
+        if (path == "/" || cut == std::string::npos)
+            return;
+        path.resize(cut == 0 ? 1 : cut);
+    }
+}
+
+bool holds(const std::vector<FolderIdentity>& identities, const FolderIdentity& identity)
+{
+    return std::find(identities.begin(), identities.end(), identity) != identities.end();
+}
+
+// A link made at to with the target text of the link at from, as it is (a relative target stays
+// relative); false when the link cannot be read or made.
+bool copyLink(const FNPath& from, const FNPath& to)
+{
+    char link[FNFileSystem::kNativeTextSize];
+    char made[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(from, link) || !FNFileSystem::getNativeText(to, made))
+        return false;
+    std::vector<char> target(size_t(PATH_MAX) + 1);
+    const ssize_t length = ::readlink(link, target.data(), target.size());
+    if (length <= 0 || size_t(length) >= target.size())
+        return false;
+    target[size_t(length)] = 0;
+    return ::symlink(target.data(), made) == 0;
+}
+
+} // namespace
+
 bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32_t depth)
 {
     if (!source || !destination)
         return false;
     // A destination inside the source is met in its listing and left out: copied into itself, it
-    // would grow with every folder made there. So is a link back to a folder being copied, each
-    // copy of which would hold the link once more.
+    // would grow with every folder made there. A link back to a folder being copied would be
+    // entered again by each copy of it, and one to a folder above the source or the destination
+    // would take the copy around the copied tree into all beside it: such a link is copied as
+    // the link it is.
     std::vector<FolderIdentity> skipped;
     FolderIdentity identity;
     if (FolderIdentity::of(*destination, identity))
         skipped.push_back(identity);
     if (FolderIdentity::of(*source, identity))
         skipped.push_back(identity);
-    return copyFolderContentsSkipping(source, destination, depth, skipped);
+    std::vector<FolderIdentity> around;
+    addFoldersUpFrom(*source, around);
+    addFoldersUpFrom(*destination, around);
+    return copyFolderContentsSkipping(source, destination, depth, skipped, around);
 }
 
 bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
-                                              std::vector<FolderIdentity>& skipped)
+                                              std::vector<FolderIdentity>& skipped,
+                                              const std::vector<FolderIdentity>& around)
 {
     bool whole = true;
     IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(source, 1, false));
-    while (FPath* entry = it->next()) {
+    for (;;) {
+        const bool link = it->isLinkEntry();
+        FPath* entry = it->next();
+        if (!entry)
+            break;
         if (entry->isShortcut())
             continue;
         if (entry->isFolder()) {
@@ -1401,13 +1460,20 @@ bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destinatio
                 FNPath from(*static_cast<FNPath*>(entry));
                 FolderIdentity found;
                 const bool known = FolderIdentity::of(from, found);
-                if (known && std::find(skipped.begin(), skipped.end(), found) != skipped.end())
+                if (link && known && (holds(skipped, found) || holds(around, found))) {
+                    whole = copyLink(FNPath(entry->getName(), *source, kFile),
+                                     FNPath(entry->getName(), *destination, kFile)) &&
+                            whole;
+                    continue;
+                }
+                if (known && holds(skipped, found))
                     continue;
                 FNPath to(entry->getName(), *destination, kFolder);
                 whole = createFolder(&to) && whole;
                 if (known)
                     skipped.push_back(found);
-                whole = copyFolderContentsSkipping(&from, &to, depth == -1 ? -1 : depth - 1, skipped) && whole;
+                whole = copyFolderContentsSkipping(&from, &to, depth == -1 ? -1 : depth - 1, skipped, around) &&
+                        whole;
                 if (known)
                     skipped.pop_back();
             }

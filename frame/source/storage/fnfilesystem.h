@@ -137,7 +137,9 @@ public:
     // Copies the files, and folders down to depth (-1: all), from source into destination; false
     // when a folder of the source could not be listed whole or a folder or a file could not be
     // made there (the rest is copied all the same). A destination inside the source is not
-    // copied into itself, nor a folder entered again through a link back to it.
+    // copied into itself. A link to a folder being copied, or to one above the source or the
+    // destination, is copied as a link with the same target; any other link to a folder is
+    // copied as the folder.
     virtual bool copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);
@@ -268,10 +270,12 @@ private:
     static IPtr<FNPath> usablePath(FPath* path);
     bool makeFolders(FNPath& path);
     FNPath* copyTarget(FNPath* source, FNPath* destination);
-    // The work of copyFolderContents, leaving out the folders of the identities: the destination
-    // and the folders being copied, those of the walk down to source.
+    // The work of copyFolderContents, leaving out the folders of the identities skipped: the
+    // destination and the folders being copied, those of the walk down to source. A link to one
+    // of those, or to one of around (the folders above the source and the destination), is
+    // copied as a link.
     bool copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
-                                    std::vector<FolderIdentity>& skipped);
+                                    std::vector<FolderIdentity>& skipped, const std::vector<FolderIdentity>& around);
     // The URL whose handler opened the stream (the reference held for it), taken out of the
     // open URL streams; null for other streams.
     FUrl* takeUrlStream(FStream* stream);

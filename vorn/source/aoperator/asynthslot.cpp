@@ -2,6 +2,7 @@
 #include "aoperator/asynthslot.h"
 
 #include "audiofile/audiofile.h"
+#include "storage/fnfilesystem.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 
 #include "aoperator/vstrewiredevice.h"
@@ -85,7 +86,9 @@ void ASynthSlot::setFrozenStream(int32_t index, const std::string& path)
         unit_->setFreezePlayer(index, nullptr);
         return;
     }
-    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(String().assignUtf8(path.c_str()), kFile)));
+    String text;
+    FNFileSystem::nativeToText(path.c_str(), text);
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(text, kFile)));
     auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer(getOutputName(index).text8(), file.get()));
     unit_->setFreezePlayer(index, player.get());
 }

@@ -41,8 +41,8 @@ public:
     // name; empty without instrument.
     String getOutputName(int32_t index) const;
 
-    // The frozen file of an output (empty: not frozen). The freeze player that plays it is the
-    // freeze player's; the slot keeps the file.
+    // The frozen file of an output, as the native path's bytes (empty: not frozen). The freeze
+    // player that plays it is the freeze player's; the slot keeps the file.
     void setFrozenStream(int32_t index, const std::string& path);
     const std::string& getFrozenStream(int32_t index) const;
 

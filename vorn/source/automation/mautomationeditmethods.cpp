@@ -12,6 +12,7 @@
 #include "engine/mtransfertrack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -44,6 +45,19 @@ double curveValueBetween(int32_t mode, MParamEvent& a, MParamEvent& b, double po
 void movePoint(MCommandPreparer& preparer, MListNode* list, MEvent* point, double position)
 {
     preparer.addCommand(new MMoveInsideCommand(point, list, position, 0, -1));
+}
+
+// The lane's local position of a border of inserted or deleted time. A lane counting in bars
+// takes the bar with the part of the bar the time lies in, where its own conversion gives the
+// whole bar: so time inside a bar moves the later points by its own length in bars, as the
+// tracks' lists are moved, and time across a bar line not by a whole bar.
+double borderPosition(const MContext& ctx, double seconds)
+{
+    const double local = ctx.absoluteToLocal(seconds);
+    if (ctx.getDomain().getKind() != kTimeBars)
+        return local;
+    const double bar = ctx.ticksToBarPosition(ctx.secondsToTicks(seconds));
+    return local + (bar - std::floor(bar));
 }
 
 } // namespace
@@ -101,21 +115,23 @@ bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane,
 bool MAutomationTrackEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
                                              bool checkOnly, bool, MAccessor*) const
 {
-    return shiftForInsertedTime(preparer, ctx, range.seconds, checkOnly, true, false);
+    return shiftForInsertedTime(preparer, ctx, range, checkOnly, true, false);
 }
 
 bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx,
-                                                       const MRange& range, bool checkOnly, bool keepFlat,
+                                                       const MRangeTriple& range, bool checkOnly, bool keepFlat,
                                                        bool queued) const
 {
-    const double s = range.start;
-    MAutomationTrackEvent* lane = range.end > s ? editableLane(ctx) : nullptr;
+    const double s = range.seconds.start;
+    MAutomationTrackEvent* lane = range.seconds.end > s ? editableLane(ctx) : nullptr;
     MListNode* list = lane ? lane->getListNode() : nullptr;
     if (!list)
         return false;
     const double tolerance = automationTimeTolerance(list);
-    const double d = ctx.absoluteToLocal(s);
-    const double e = ctx.absoluteToLocal(range.end);
+    const double d = borderPosition(ctx, s);
+    // Bars inserted in a signature of their own count as themselves, not by the map in force.
+    const bool bars = ctx.getDomain().getKind() == kTimeBars;
+    const double e = bars && range.barLength ? d + *range.barLength : borderPosition(ctx, range.seconds.end);
     const std::vector<MCommandPreparer::QueuedEvent> events =
         queued ? preparer.queuedStarts(list) : MCommandPreparer::listedStarts(list);
     MParamEvent* startPoint = nullptr;
@@ -160,8 +176,8 @@ bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const M
     const int32_t mode = lane->getCurveMode();
     const int32_t count = list->countEvents();
     const double tolerance = automationTimeTolerance(list);
-    const double d = ctx.absoluteToLocal(start);
-    const double e = ctx.absoluteToLocal(start + length);
+    const double d = borderPosition(ctx, start);
+    const double e = borderPosition(ctx, start + length);
     const double shift = e - d;
     MParamEvent* startPoint = nullptr;
     MParamEvent* endPoint = nullptr;
@@ -400,7 +416,7 @@ bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const M
         return false;
     // The pasted points fill the inserted time: no flat stretch is left there for them.
     if (flags & kPasteInsertTime)
-        shiftForInsertedTime(preparer, ctx, range.seconds, false, false, true);
+        shiftForInsertedTime(preparer, ctx, range, false, false, true);
     // A lane made for the paste in a track not yet in the project has no root of its own: the
     // context's is the project the points go into.
     MEvent* project = lane->getRoot() ? lane->getRoot() : ctx.getRoot();

@@ -118,11 +118,13 @@ public:
     bool deleteOverlapsEnabled() const override { return false; }
 
 private:
-    // insertTime's moves; keepFlat adds the points that hold the curve across the inserted time.
-    // With queued the points are taken where the commands collected so far leave them
-    // (MCommandPreparer::queuedStarts), else as they are (MCommandPreparer::listedStarts).
-    bool shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx, const MRange& range, bool checkOnly,
-                              bool keepFlat, bool queued) const;
+    // insertTime's moves by the range's own length (in a lane counting in bars its length in bars
+    // with the parts of bars, or the range's bar length where it has one); keepFlat adds the
+    // points that hold the curve across the inserted time. With queued the points are taken
+    // where the commands collected so far leave them (MCommandPreparer::queuedStarts), else as
+    // they are (MCommandPreparer::listedStarts).
+    bool shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
+                              bool checkOnly, bool keepFlat, bool queued) const;
 };
 
 } // namespace vorn

@@ -1040,10 +1040,13 @@ bool MRoot::activate()
 
 bool MRoot::deactivate()
 {
-    const uint32_t modified = rootFlags_ & kModified;
+    uint32_t modified = rootFlags_ & kModified;
     PStudio* studio = PStudio::instance();
     // An inactive project can still be saved with the devices it had.
     if (!isClosing()) {
+        // The devices' unsaved changes are this project's; the devices let go of them below.
+        if (studio && studio->isModified())
+            modified = kModified;
         setDeviceSetup(nullptr);
         if (studio) {
             IPtr<FAttributes> snapshot = IPtr<FAttributes>::adopt(new FAttributes);

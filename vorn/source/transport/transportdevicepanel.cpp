@@ -336,8 +336,10 @@ void TransportDevice::onStop()
     // Taken before the question: the idle passes of its modal run light the buttons again.
     const bool stopOn = intOf(kStop) != 0;
     if (intOf(kRecordLock)) {
+        // Kept recording, the lights show the running transport again: the stop may have put
+        // out Start before it asked.
         if (!askStopRecording()) {
-            show(kStop, 0);
+            updateButtonStates();
             return;
         }
         show(kRecordLock, 0);

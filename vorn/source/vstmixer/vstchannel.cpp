@@ -15,6 +15,7 @@
 #include "gui/app/uapplication.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fnfilesystem.h"
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstbusvalue.h"
@@ -1035,7 +1036,9 @@ void VSTAudioChannel::setFrozenStream(const std::string& path)
         unit->setFreezePlayer(nullptr);
         return;
     }
-    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(String().assignUtf8(path.c_str()), kFile)));
+    String text;
+    FNFileSystem::nativeToText(path.c_str(), text);
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(text, kFile)));
     auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer(getName(), file.get()));
     unit->setFreezePlayer(player.get());
 }

@@ -775,9 +775,10 @@ public:
 
     // The track source, held by the channel; never null.
     VstOpTrack* getTrack() const { return track_; }
-    // The file a channel freeze rendered the channel into (empty: not frozen): a freeze player
-    // over it is installed in the channel's unit, which then plays the file in place of its
-    // source and the inserts before the freeze point; empty takes the player out. GUI thread.
+    // The file a channel freeze rendered the channel into, as the native path's bytes (empty: not
+    // frozen): a freeze player over it is installed in the channel's unit, which then plays the
+    // file in place of its source and the inserts before the freeze point; empty takes the
+    // player out. GUI thread.
     void setFrozenStream(const std::string& path);
     const std::string& getFrozenStream() const { return frozenStream_; }
     // The recorder bus of an input-bus channel the track records and monitors from (not

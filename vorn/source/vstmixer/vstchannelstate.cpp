@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 #include "collect/utranslatedstring.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
@@ -380,12 +381,10 @@ void VSTChannel::restoreFreezePlayer(const FAttributes& attributes)
     if (const FAttributes* stored = attributes.getAttributes("ChannelFreezePlayer")) {
         auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
         const FNPath* file = player->restore(*stored) ? player->getFilePath() : nullptr;
-        String text;
-        if (file)
-            file->getFullPath(text);
-        // The frozen stream is named by the operating system's form of the path.
-        text.replaceChars16(u"\\", u'/');
-        path = text.text8();
+        // The frozen stream is named by the operating system's form of the path, its bytes.
+        char native[FNFileSystem::kNativeTextSize];
+        if (file && FNFileSystem::getNativeText(*file, native))
+            path = native;
     }
     if (path != channel->getFrozenStream())
         channel->setFrozenStream(path);

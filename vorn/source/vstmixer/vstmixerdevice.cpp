@@ -729,11 +729,23 @@ bool VSTMixerDevice::activate()
     }
     loadMeterSettings();
     updateMonitoringActivation();
+    addDefaultBusses();
+    return true;
+}
+
+void VSTMixerDevice::addDefaultBusses()
+{
     addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, true);
     addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, true);
     if (VSTOutputChannel* output = getDefaultOutputChannel())
         output->getDriverBus()->setClickEnabled(true);
-    return true;
+}
+
+void VSTMixerDevice::resetNode()
+{
+    emptyInstrumentRack();
+    removeAllChannels();
+    addDefaultBusses();
 }
 
 bool VSTMixerDevice::deactivate()

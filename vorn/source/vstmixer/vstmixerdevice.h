@@ -479,6 +479,10 @@ public:
     bool activate() override;
     // Leaves the idle ticks and removes every channel. True.
     bool deactivate() override;
+    // The project's part of the mixer back to its defaults, as the studio asks when a project's
+    // stored states are let go or absent (a new project): the rack emptied, every channel
+    // removed, "Stereo In" and "Stereo Out" added as activation adds them. GUI thread.
+    void resetNode() override;
 
     // The global scrub and shuttle clock: the transport device's shuttle clock, advanced by the
     // block hook once per processed block. Never null.
@@ -579,6 +583,8 @@ private:
 
     // A new input or output bus channel (by kind) with the next bus channel identifier.
     VSTChannel* makeBusChannel(int32_t kind, const char* name);
+    // "Stereo In" and "Stereo Out", connected to the hardware, the click on the default output.
+    void addDefaultBusses();
     // makeUniqueName with the except bus (null: none) not taking its own name.
     void makeUniqueNameExcept(String& name, int32_t busKind, const VstOpBus* bus, const VstOpBus* except) const;
     // Whether a bus channel of the kind and arrangement has a child of each speaker: every output

@@ -54,7 +54,7 @@ protected:
 class VstFreezeExporter : public VstExporter, public IAudioExportProcessor
 {
 public:
-    // The folder (UTF-8 path) under which the freeze files are made.
+    // The folder (the native path's bytes) under which the freeze files are made.
     explicit VstFreezeExporter(const char* folder);
 
     // Renders and freezes; the base answers false.

@@ -1462,10 +1462,10 @@ TEST(FNFileSystem, AFolderContentsCopyIntoAFolderInsideTheSourceLeavesThatFolder
     EXPECT_EQ(listNames(temp.folder("src/a/backup/a")), (std::set<std::string>{"file"}));
 }
 
-// A link inside the source back to the source or a folder above it is not entered again: each
-// copy of it would hold it once more, nesting copies until the paths grow too long. A link to a
-// folder elsewhere is copied as a folder, as ever.
-TEST(FNFileSystem, AFolderContentsCopyLeavesOutALinkBackToAFolderItIsCopying)
+// A link inside the source back to the source or a folder inside it is not entered again: each
+// copy of it would hold it once more, nesting copies until the paths grow too long. It is copied
+// as the link it is. A link to a folder elsewhere is copied as a folder, as ever.
+TEST(FNFileSystem, AFolderContentsCopyKeepsALinkBackToAFolderItIsCopyingAsALink)
 {
     TempFolder temp;
     temp.makeFolder("src");
@@ -1479,8 +1479,46 @@ TEST(FNFileSystem, AFolderContentsCopyLeavesOutALinkBackToAFolderItIsCopying)
     temp.makeFolder("dst");
     EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("dst"), -1));
     EXPECT_EQ(listNames(temp.folder("dst")), (std::set<std::string>{"a", "out"}));
-    EXPECT_EQ(listNames(temp.folder("dst/a")), (std::set<std::string>{"file"}));
+    EXPECT_EQ(listNames(temp.folder("dst/a")), (std::set<std::string>{"file", "up", "here"}));
+    for (const char* link : {"up", "here"}) {
+        SCOPED_TRACE(link);
+        const std::string copied = temp.native("dst/a/") + link;
+        ASSERT_TRUE(std::filesystem::is_symlink(copied));
+        EXPECT_EQ(std::filesystem::read_symlink(copied), std::filesystem::read_symlink(temp.native("src/a/") + link));
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(temp.native("dst/out")));
     EXPECT_EQ(temp.read("dst/out/other"), "o");
+}
+
+// A link inside the source to a folder above it (the presets root above the folder copied, or
+// one above the destination) would take the copy around the copied tree into everything beside
+// it: it is copied as the link it is, and nothing beside the copied folder is copied.
+TEST(FNFileSystem, AFolderContentsCopyKeepsALinkToAFolderAboveItAsALink)
+{
+    TempFolder temp;
+    temp.makeFolder("presets");
+    temp.makeFolder("presets/Mine");
+    temp.makeFolder("presets/Mine/a");
+    temp.write("presets/Mine/a/file", "f");
+    temp.makeFolder("presets/Other");
+    temp.write("presets/Other/x", "x");
+    temp.makeFolder("out");
+    temp.makeFolder("out/copy");
+    temp.write("out/beside", "b");
+    std::filesystem::create_directory_symlink(temp.native("presets"), temp.native("presets/Mine/a/root"));
+    std::filesystem::create_directory_symlink("../../..", temp.native("presets/Mine/a/relative"));
+    std::filesystem::create_directory_symlink(temp.native("out"), temp.native("presets/Mine/destination"));
+    EXPECT_TRUE(files().copyFolderContents(temp.folder("presets/Mine"), temp.folder("out/copy"), -1));
+    EXPECT_EQ(listNames(temp.folder("out/copy")), (std::set<std::string>{"a", "destination"}));
+    EXPECT_EQ(listNames(temp.folder("out/copy/a")), (std::set<std::string>{"file", "root", "relative"}));
+    for (const char* link : {"a/root", "a/relative", "destination"}) {
+        SCOPED_TRACE(link);
+        const std::string copied = temp.native("out/copy/") + link;
+        ASSERT_TRUE(std::filesystem::is_symlink(copied));
+        EXPECT_EQ(std::filesystem::read_symlink(copied),
+                  std::filesystem::read_symlink(temp.native("presets/Mine/") + link));
+    }
+    EXPECT_EQ(temp.read("out/copy/a/file"), "f");
 }
 
 TEST(FNFileSystem, RemovesEmptyFolderTrees)

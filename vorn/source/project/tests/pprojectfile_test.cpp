@@ -825,8 +825,6 @@ TEST_F(ProjectFileTest, TheMixersSoloNamesAndSoloDefeatComeBackWithTheProject)
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
     VSTMixerDevice* mixer = new VSTMixerDevice();
     ASSERT_TRUE(studio->addDevice(mixer, PDeviceNode::kStoredWithProject));
-    for (const char* name : {"Main", "Cue", "Side"})
-        mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
     auto output = [mixer](int32_t index) {
         return static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
     };
@@ -834,16 +832,20 @@ TEST_F(ProjectFileTest, TheMixersSoloNamesAndSoloDefeatComeBackWithTheProject)
     {
         IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
         ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        // The new project's own busses in place of the mixer's defaults.
+        mixer->removeAllChannels();
+        for (const char* name : {"Main", "Cue", "Side"})
+            mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
         output(1)->getSoloDefeatValue()->editInt(1);
         output(0)->getSoloValue()->editInt(1);
         ASSERT_TRUE(output(2)->isMuted());
         String error;
         ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        PSoloManager::instance().deactivateAllSolo();
+        output(1)->getSoloDefeatValue()->editInt(0);
+        output(2)->setChannelName("Renamed");
+        ASSERT_FALSE(output(2)->isMuted());
     }
-    PSoloManager::instance().deactivateAllSolo();
-    output(1)->getSoloDefeatValue()->editInt(0);
-    output(2)->setChannelName("Renamed");
-    ASSERT_FALSE(output(2)->isMuted());
     PProjectFileContents contents;
     String error;
     ASSERT_TRUE(read(*path, contents, error)) << error.text8();

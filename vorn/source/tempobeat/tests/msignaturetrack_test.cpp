@@ -4,6 +4,7 @@
 #include "tempobeat/msignaturetrack.h"
 
 #include "automation/mautomationnode.h"
+#include "automation/tests/testautomation.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/mcommandpreparer.h"
@@ -692,9 +693,9 @@ TEST(MSignatureTrackEvent, InsertedBarsMoveATrackCountingInBarsByTheirBars)
 // the fourth beat of bar index 2 (4.5 s to 5.5 s) is half a bar, and so is a range from the third
 // beat of one bar to the second of the next; one bar of 3/4 inserted into 4/4 is one bar, though
 // its ticks make three quarters of a bar of the map before, and bars replaced by as many of
-// another length leave the later bars where they were. Undo and redo take the event back and
-// forth.
-TEST(MSignatureTrackEvent, RangeEditsMoveATrackCountingInBarsByTheRangesOwnBars)
+// another length leave the later bars where they were. An automation lane counting in bars moves
+// its points so too. Undo and redo take the event and the point back and forth.
+TEST(MSignatureTrackEvent, RangeEditsMoveATrackAndALaneCountingInBarsByTheRangesOwnBars)
 {
     struct Case
     {
@@ -740,14 +741,24 @@ TEST(MSignatureTrackEvent, RangeEditsMoveATrackCountingInBarsByTheRangesOwnBars)
         SignatureProject p;
         MRoot* root = p.root();
         MListNode* node = p.project.trackNode();
-        node->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars));
+        const TTimeDomain bars(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars);
+        node->setDomain(bars);
         ASSERT_TRUE(node->addEvent(test::makeLeaf(c.from)));
+        // The lane's one point is its last: the points that hold the curve across inserted time
+        // come before it.
+        MListNode* points = test::addLane(p.project.track, 7, {{c.from, 0.5f}})->getListNode();
+        points->setDomain(bars);
+        const auto lastPoint = [points] { return points->eventAt(points->countEvents() - 1)->getStart(); };
         ASSERT_TRUE(c.edit(p));
         EXPECT_NEAR(node->eventAt(0)->getStart(), c.to, 1e-9);
+        EXPECT_NEAR(lastPoint(), c.to, 1e-9) << "the lane";
         ASSERT_TRUE(p.history()->undo());
         EXPECT_NEAR(node->eventAt(0)->getStart(), c.from, 1e-9);
+        EXPECT_NEAR(lastPoint(), c.from, 1e-9) << "the lane";
+        EXPECT_EQ(points->countEvents(), 1);
         ASSERT_TRUE(p.history()->redo());
         EXPECT_NEAR(node->eventAt(0)->getStart(), c.to, 1e-9);
+        EXPECT_NEAR(lastPoint(), c.to, 1e-9) << "the lane";
     }
 }
 

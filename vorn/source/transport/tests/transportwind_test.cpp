@@ -4,6 +4,7 @@
 #include "transport/transportdevice.h"
 
 #include "base/classfactory.h"
+#include "base/updatehandler.h"
 #include "engine/mdatanode.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
@@ -18,6 +19,7 @@
 #include "transport/ualphavalue.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,50 @@ TEST_F(TransportHeldFixture, StopUnderTheRecordLockAsksAndCancelKeepsRecording)
     EXPECT_EQ(perform("Record"), 1);
     EXPECT_EQ(valueOf("record"), 0);
 }
+
+// The ways a stop is asked for: the Stop button, the Stop command, the device's stop.
+struct StopWay
+{
+    const char* name;
+    void (*stop)(TransportHeldFixture& fixture);
+};
+
+void PrintTo(const StopWay& way, std::ostream* out) { *out << way.name; }
+
+class CancelledStop : public TransportHeldFixture, public ::testing::WithParamInterface<StopWay>
+{
+};
+
+// However the stop was asked for, one cancelled under the record lock leaves the lights showing
+// the running transport: Start lit, Stop dark.
+TEST_P(CancelledStop, LeavesStartLitAndStopDark)
+{
+    ASSERT_NO_FATAL_FAILURE(recordLocked());
+    ASSERT_TRUE(transport->isRecording());
+    // The recording's changes have reached the panel, as the idle passes while it records bring
+    // them: nothing that the question's run delivers lights the buttons.
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(valueOf("start"), 1);
+    pressKey('C', U'c');
+    GetParam().stop(*this);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the question took the key";
+    EXPECT_EQ(valueOf("start"), 1);
+    EXPECT_EQ(valueOf("stop"), 0);
+    tickAt(2.0);
+    EXPECT_TRUE(transport->isRecording()) << "Cancel keeps recording";
+    EXPECT_EQ(valueOf("start"), 1);
+    EXPECT_EQ(valueOf("stop"), 0);
+    pressKey('S', U's');
+    edit("stop", 1);
+    EXPECT_FALSE(transport->isRecordLocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CancelledStop,
+    ::testing::Values(StopWay{"Button", [](TransportHeldFixture& f) { f.edit("stop", 1); }},
+                      StopWay{"Command", [](TransportHeldFixture& f) { EXPECT_EQ(f.perform("Stop"), 1); }},
+                      StopWay{"Device", [](TransportHeldFixture& f) { EXPECT_FALSE(f.device->stop()); }}),
+    [](const ::testing::TestParamInfo<StopWay>& info) { return std::string(info.param.name); });
 
 TEST_F(TransportHeldFixture, StopAnsweredWithStopEndsTheLockAndTheRecording)
 {

@@ -346,10 +346,13 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
 // or the input's own device, the restart reports it removed and closes its stream:
 // "deviceWasRemoved" follows, the device leaves the open ones and never starts again. A restart
 // that fails on a device still listed, or while the listing cannot tell (an entry the back end
-// could not probe, an enumeration that only warned of its failure), removes nothing.
+// could not probe, an enumeration that only warned of its failure), removes nothing. An entry
+// the back end could not probe beside the device when it opened (a device another sound server
+// holds) is another device's: with no more such entries, the device gone is reported removed.
 TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
 {
     using Listing = testing::ScriptedBackEnd::Listing;
+    using First = testing::ScriptedBackEnd::First;
     const struct
     {
         const char* name;
@@ -357,7 +360,10 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
         std::function<void(testing::ScriptedBackEnd&)> goAway;
         bool removed;
         bool streamOpen;
+        First listedFirst = First::kNone;
     } cases[] = {{"unplugged", false, [](testing::ScriptedBackEnd& api) { api.present = false; }, true, false},
+                 {"unplugged beside a busy device", false, [](testing::ScriptedBackEnd& api) { api.present = false; },
+                  true, false, First::kBusy},
                  {"its input unplugged", true, [](testing::ScriptedBackEnd& api) { api.inputPresent = false; }, true,
                   false},
                  {"still there", false,
@@ -383,6 +389,7 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
         SCOPED_TRACE(c.name);
         auto* backEnd = new testing::ScriptedBackEnd(false, c.inputOfItsOwn);
         backEnd->inputOfItsOwn = c.inputOfItsOwn;
+        backEnd->listedFirst = c.listedFirst;
         ScriptedManager setup(backEnd);
         ASSERT_NE(setup.device, nullptr);
         ASSERT_EQ(setup.device->getChannelCount(IVelkorDevice::kInputs), c.inputOfItsOwn ? 2 : 0);

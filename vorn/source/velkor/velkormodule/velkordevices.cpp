@@ -615,6 +615,9 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
     }
     const bool opened = [device, &error, &outputRates] {
         const OwnCall call(device->streamErrors_);
+        // The entries the back end cannot probe beside the device now are other devices' (held
+        // by another sound server): a later listing with no more of them tells the device gone.
+        device->listing();
         if (device->openStream(error))
             return true;
         if (device->inChannels_ == 0)
@@ -779,16 +782,27 @@ RtDevice::Listing RtDevice::listing()
             return Listing::kUnknown;
         bool outputListed = false;
         bool inputListed = inputName_.empty();
+        int32_t unprobed = 0;
         for (unsigned int i = 0; i < count; ++i) {
             const RtAudio::DeviceInfo info = audio_->getDeviceInfo(i);
             // The other members of an entry the back end could not probe (a busy device) are
             // undefined: it may be one of the device's.
-            if (!info.probed)
-                return Listing::kUnknown;
+            if (!info.probed) {
+                ++unprobed;
+                continue;
+            }
             outputListed = outputListed || info.name == outputName_;
             inputListed = inputListed || info.name == inputName_;
         }
-        return outputListed && inputListed ? Listing::kListed : Listing::kGone;
+        if (outputListed && inputListed) {
+            unprobedBeside_ = unprobed;
+            return Listing::kListed;
+        }
+        // The entries it could not probe beside the device's hardware when that was last listed
+        // are other devices (held by another sound server): no more of them than that cannot
+        // hold the device's.
+        return unprobed == 0 || (unprobedBeside_ >= 0 && unprobed <= unprobedBeside_) ? Listing::kGone
+                                                                                       : Listing::kUnknown;
     } catch (const RtAudioError&) {
         return Listing::kUnknown;
     }

@@ -4,6 +4,9 @@
 
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstprocesschannel.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +111,31 @@ TEST_F(VSTChannelTagFreezeTest, AFrozenChannelStaysFrozenWhenItsGraphIsMadeAnew)
     auto stored = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(target->store(*stored));
     EXPECT_NE(stored->getAttributes("ChannelFreezePlayer"), nullptr);
+}
+
+// The native text of the file the channel's freeze player plays; empty without one.
+std::string playedFile(VSTAudioChannel* channel)
+{
+    const VstOpFreezePlayer* player = channel->getProcessUnit()->getFreezePlayer();
+    const FNPath* file = player ? player->getFilePath() : nullptr;
+    char native[FNFileSystem::kNativeTextSize];
+    return file && FNFileSystem::getNativeText(*file, native) ? std::string(native) : std::string();
+}
+
+// Folder names as an older disk gives them: Latin-1 bytes, no UTF-8.
+const char* const kNamesOutsideUtf8[] = {"caf\xE9", "\xC4nderung \xFF\xFE"};
+
+TEST_F(VSTChannelTagFreezeTest, AFrozenFileInAFolderOutsideUtf8IsPlayedAndRestoredByItsBytes)
+{
+    for (const char* folder : kNamesOutsideUtf8) {
+        SCOPED_TRACE(folder);
+        const std::string native = ::testing::TempDir() + folder + "/Freeze/Audio 01.wav";
+        source->setFrozenStream(native);
+        EXPECT_EQ(playedFile(source), native);
+        ASSERT_NO_FATAL_FAILURE(copyInto(VSTChannel::kRestoreProject));
+        EXPECT_EQ(target->getFrozenStream(), native);
+        EXPECT_EQ(playedFile(target), native);
+    }
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 #include "base/fstring.h"
 #include "collect/fattributes.h"
 #include "devices/pport.h"
+#include "devices/pstudio.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "engine/tests/testroots.h"
+#include "gui/values/uvalue.h"
 #include "vstmixer/vstbuscollection.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -216,6 +221,58 @@ TEST_F(VSTMixerStorageTest, RestoredBusChannelsKeepTheirSpeakersChildrenBeforeTh
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->countSpeakers(), 1);
     }
+}
+
+// A new project (one with no mixer of its own) starts from the mixer's defaults, not from the
+// busses and faders of the project active before it; the project switched back to has its own
+// again.
+TEST_F(VSTMixerStorageTest, ANewProjectStartsFromTheMixersDefaultsAndTheOldOneGetsItsOwnBack)
+{
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    mixer->addRef();
+    ASSERT_TRUE(studio->addDevice(mixer, PDeviceNode::kStoredWithProject));
+    auto projects = IPtr<MProject>::adopt(new MProject());
+    MProject::setInstance(projects.get());
+    auto a = IPtr<MRoot>::adopt(test::newProjectRoot());
+    auto b = IPtr<MRoot>::adopt(test::newProjectRoot());
+    ASSERT_TRUE(projects->addRoot(a.get()));
+    ASSERT_TRUE(projects->addRoot(b.get()));
+    ASSERT_TRUE(projects->setActiveRoot(a.get()));
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    const int32_t outputsOfA = mixer->countChannelsOfKind(kChannelOutput);
+    const auto main = [this]() -> VSTOutputChannel* {
+        for (int32_t i = 0; VSTOutputChannel* channel = output(i); ++i)
+            if (std::string(channel->getDeviceNodeName()) == "Main")
+                return channel;
+        return nullptr;
+    };
+    main()->setVolume(0.25f);
+    main()->setMute(true);
+    // A mixer of its defaults, to compare with.
+    auto fresh = IPtr<VSTMixerDevice>::adopt(new VSTMixerDevice());
+    fresh->resetNode();
+
+    ASSERT_TRUE(projects->setActiveRoot(b.get()));
+    EXPECT_EQ(main(), nullptr);
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), fresh->countChannelsOfKind(kChannelOutput));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), fresh->countChannelsOfKind(kChannelInput));
+    for (int32_t i = 0; VSTOutputChannel* channel = output(i); ++i) {
+        SCOPED_TRACE(channel->getDeviceNodeName());
+        EXPECT_FLOAT_EQ(channel->getVolume(), 1.0f);
+        EXPECT_EQ(channel->getMuteValue()->getInt(), 0);
+    }
+
+    ASSERT_TRUE(projects->setActiveRoot(a.get()));
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), outputsOfA);
+    ASSERT_NE(main(), nullptr);
+    EXPECT_FLOAT_EQ(main()->getVolume(), 0.25f);
+    EXPECT_EQ(main()->getMuteValue()->getInt(), 1);
+
+    projects->setActiveRoot(nullptr);
+    for (MRoot* root : {a.get(), b.get()})
+        projects->removeRoot(root);
+    MProject::setInstance(nullptr);
+    studio->releaseDevices();
 }
 
 } // namespace

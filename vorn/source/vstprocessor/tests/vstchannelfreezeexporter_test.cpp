@@ -3,6 +3,7 @@
 #include "vstprocessor/vstfreezeexporter.h"
 
 #include "aoperator/apluginslot.h"
+#include "audio/streams/audiostream.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstchannel.h"
@@ -19,6 +20,7 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "base/updatehandler.h"
+#include "storage/fnfilesystem.h"
 #include "transport/tgtransport.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +152,28 @@ protected:
     std::vector<IPtr<VstPlugGain>> plugins_;
     std::vector<IPtr<VstOpEffect>> effects_;
 };
+
+// A project folder named by bytes outside UTF-8 (an older disk's "caf\xE9"): the freeze file is
+// made there and the frozen channel plays that file.
+TEST_F(VstChannelFreezeTest, AFolderOutsideUtf8FreezesIntoTheFileTheChannelPlays)
+{
+    const std::string project = folder_ + "/caf\xE9";
+    ASSERT_TRUE(std::filesystem::create_directories(project));
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(project.c_str(), {channel_}));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    const std::string path = project + "/Freeze/" + unit->getName().text8() + ".wav";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(static_cast<VSTAudioChannel*>(channel_)->getFrozenStream(), path);
+    VstOpFreezePlayer* player = unit->getFreezePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->getFilePath(), nullptr);
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*player->getFilePath(), native));
+    EXPECT_EQ(std::string(native), path);
+    EXPECT_TRUE(player->getStream()->isValid()) << "the player finds its file";
+}
 
 TEST_F(VstChannelFreezeTest, TheChannelIsRenderedAtItsFreezePointWithTheLaterInsertsOff)
 {

@@ -17,6 +17,7 @@
 #include "vstprocessor/vstoprewire.h"
 
 #include "base/updatehandler.h"
+#include "storage/fnfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -719,6 +720,29 @@ TEST_F(VstProcessSynthTest, ANewOutputOfARunningInstrumentIsFrozenThroughItsSlot
     EXPECT_EQ(slot->getFrozenStream(0), first);
     slot->setFrozenStream(0, "");
     EXPECT_EQ(unit->getFreezePlayer(0), nullptr);
+}
+
+// A frozen file in a folder named by bytes outside UTF-8 is played by those bytes.
+TEST_F(VstProcessSynthTest, AnOutputFrozenInAFolderOutsideUtf8PlaysThatFile)
+{
+    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(1));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+    instrument->setAudioComponent(component);
+    instrument->setEnabled(true);
+    auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+    slot->setInstrument(instrument, "Tone");
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    unit->connectInstrumentOutput(0, outputBus());
+    const std::string native = ::testing::TempDir() + "caf\xE9/Freeze/Tone.wav";
+    slot->setFrozenStream(0, native);
+    VstOpFreezePlayer* player = unit->getFreezePlayer(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->getFilePath(), nullptr);
+    char played[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*player->getFilePath(), played));
+    EXPECT_EQ(std::string(played), native);
+    slot->setFrozenStream(0, "");
 }
 
 } // namespace

@@ -1485,6 +1485,10 @@ void PAlsaMidiPorts::runSender()
             if (Destination* destination = sending_->get(i))
                 destination->receiver.drain();
         sending_->endPass();
+        // A destination's flush leaves in the output buffer what the sequencer could not take
+        // then (its pool full): it goes out as soon as the sequencer takes it, not only with the
+        // next event due. An empty buffer costs no system call.
+        sequencer_->flushOutput();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

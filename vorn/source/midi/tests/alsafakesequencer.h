@@ -81,9 +81,23 @@ public:
         return post(event);
     }
     uint64_t countTaken() const { return read_.load(std::memory_order_acquire); }
-    // The events the sender thread put out, and the sequencer's kind of the last one.
+    // The events the sequencer took from the sender thread, and the kind of the last one.
     int64_t countSent() const { return sent_.load(); }
     int lastSentType() const { return lastSentType_.load(); }
+    // From now on the sequencer's pool takes nothing, as the library's non-blocking drain finds it
+    // when a destination does not keep up: what is put out waits in the output buffer until a
+    // flush finds the pool taking again. Or it takes again.
+    void fillPool(bool full)
+    {
+        std::lock_guard<std::mutex> guard(outputLock_);
+        poolFull_ = full;
+    }
+    // The events put out that wait in the output buffer.
+    size_t countWaiting()
+    {
+        std::lock_guard<std::mutex> guard(outputLock_);
+        return waiting_.size();
+    }
 
     void listPorts(std::vector<PortInfo>& ports) override
     {
@@ -115,11 +129,22 @@ public:
     }
     bool output(const snd_seq_addr_t&, snd_seq_event_t& event) override
     {
-        lastSentType_.store(event.type);
-        sent_.fetch_add(1);
+        std::lock_guard<std::mutex> guard(outputLock_);
+        if (poolFull_ || !waiting_.empty())
+            waiting_.push_back(event.type);
+        else
+            take(event.type);
         return true;
     }
-    void flushOutput() override {}
+    void flushOutput() override
+    {
+        std::lock_guard<std::mutex> guard(outputLock_);
+        if (poolFull_)
+            return;
+        for (const int type : waiting_)
+            take(type);
+        waiting_.clear();
+    }
     int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override
     {
         if (capacity < 1)
@@ -151,6 +176,11 @@ public:
     }
 
 private:
+    void take(int type)
+    {
+        lastSentType_.store(type);
+        sent_.fetch_add(1);
+    }
     bool post(const snd_seq_event_t& event, bool lost)
     {
         const uint64_t at = written_.load(std::memory_order_relaxed);
@@ -176,6 +206,9 @@ private:
     bool handed_ = false;
     std::atomic<int64_t> sent_{0};
     std::atomic<int> lastSentType_{-1};
+    std::mutex outputLock_;
+    bool poolFull_ = false;
+    std::vector<int> waiting_;
 };
 
 // The sequencer's output buffer as the library keeps it: events put in wait in order, a drain

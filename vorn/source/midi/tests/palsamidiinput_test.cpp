@@ -800,6 +800,30 @@ TEST(PAlsaMidiPorts, ClosingEndsTheNoteSoundingOnADestination)
     PPortRegistry::instance().forgetWishesOf(track.get());
 }
 
+// A destination that does not keep up fills the sequencer's pool: the notes put out meanwhile wait
+// in the library's output buffer. They go out once the pool takes again, with no later event due
+// to send them (the note-offs of a stop would otherwise hang until the next note played).
+TEST(PAlsaMidiPorts, EventsLeftInTheOutputBufferGoOutOnceTheSequencerTakesAgain)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(22, 0, "Synth", "Synth In", test::kBothWays);
+    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
+    auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Synth", "Synth In"));
+    sequencer.fillPool(true);
+    IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 60, 0));
+    track->deliver(release.get());
+    ASSERT_TRUE(test::eventually([&] { return sequencer.countWaiting() == 1; }));
+    EXPECT_EQ(sequencer.countSent(), 0);
+    sequencer.fillPool(false);
+    EXPECT_TRUE(test::eventually([&] { return sequencer.countSent() == 1; }));
+    EXPECT_EQ(sequencer.lastSentType(), SND_SEQ_EVENT_NOTEOFF);
+    EXPECT_EQ(sequencer.countWaiting(), 0u);
+    track->disconnectAll();
+    ports.reset();
+    PPortRegistry::instance().forgetWishesOf(track.get());
+}
+
 // A port announced as changed while notes sound on it registers anew: the notes played there
 // still end, each once, a key released since included. A port that is gone takes the notes it
 // had not ended with it, sending nothing.

@@ -197,10 +197,17 @@ CmObject* TransportDevice::clone() const
         if (!from || !to)
             continue;
         // A time copied as an integer would lose its fraction.
-        if (from->isTypeOf("TTimeValue"))
+        if (from->isTypeOf("TTimeValue")) {
             static_cast<TTimeValue*>(to)->setTime(static_cast<TTimeValue*>(from)->getTime());
-        else
-            to->copyFrom(*from);
+            continue;
+        }
+        // The copy is an edit of the value: with the copy as its controller it would be handled
+        // as the user's, on the one transport and the project's tempo track.
+        CmObject* controller = to->getControllerObject();
+        const int32_t tag = to->getTag();
+        to->setController(nullptr, tag, false);
+        to->copyFrom(*from);
+        to->setController(controller, tag, false);
     }
     return copy;
 }

@@ -188,12 +188,9 @@ UFontDialog::UFontDialog()
     setSizeLimits(URect(kMinimumDialogSide, kMinimumDialogSide, 0, 0));
 }
 
-UFontDialog::UFontDialog(const UFontDialog& other)
-    : UModalDialog(other), font_(other.font_), faceList_(other.faceList_), stylePanel_(other.stylePanel_),
-      sizeValue_(other.sizeValue_), colorCell_(other.colorCell_)
+UFontDialog::UFontDialog(const UFontDialog& other) : UFontDialog()
 {
-    if (sizeValue_)
-        sizeValue_->addRef();
+    setFont(other.font_);
 }
 
 UFontDialog::~UFontDialog()

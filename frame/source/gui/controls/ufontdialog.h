@@ -97,7 +97,7 @@ public:
     static constexpr int32_t kMaximumSize = 200;
 
     UFontDialog();
-    // Shares the child views and the size value of the dialog copied from.
+    // A dialog with controls and a window of its own, on the other's font.
     UFontDialog(const UFontDialog& other);
     UFontDialog& operator=(const UFontDialog&) = delete;
     CmObject* clone() const override { return new UFontDialog(*this); }

@@ -33,6 +33,10 @@ public:
     UModalDialog();
     // The frame in screen coordinates; the style gets kDialogStyle added. Centred when it opens.
     UModalDialog(const URect& frame, uint32_t style, const ConstString& title);
+    // A member-wise copy would share the native window and release the focus control twice: a
+    // dialog's copy builds a dialog of its own.
+    UModalDialog(const UModalDialog&) = delete;
+    UModalDialog& operator=(const UModalDialog&) = delete;
 
     int32_t getWindowKind() const override { return 2; }
     // The process-wide dialog scheme.

@@ -1482,6 +1482,24 @@ TEST(TransportDevice, ATransportThatGoesLeavesNoPairWithTheDeviceThatFollowedIt)
     EXPECT_TRUE(device->deactivate());
 }
 
+TEST_F(TransportDeviceFixture, ACloneLeavesTheTransportAndTheTempoTrackAlone)
+{
+    ITempoTrack* tempo = transport->getTempoTrack();
+    ASSERT_NE(tempo, nullptr);
+    device->locate(seconds(3.0));
+    tickAt(1.0);
+    ASSERT_DOUBLE_EQ(transport->getPositionSeconds(), 3.0);
+    const bool fixed = tempo->isFixedTempo();
+    listener.log.clear();
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(device->clone());
+    ASSERT_NE(copy, nullptr);
+    copy = nullptr;
+    tickAt(2.0);
+    EXPECT_EQ(listener.log, std::vector<std::string>{});
+    EXPECT_EQ(tempo->isFixedTempo(), fixed);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 3.0);
+}
+
 TEST(TransportDevice, NamesItselfAndClones)
 {
     IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());

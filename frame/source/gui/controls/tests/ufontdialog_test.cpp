@@ -180,6 +180,36 @@ TEST_F(FontDialogTest, AFaceThatIsNotInstalledKeepsItsNameWithTheNewStyles)
     EXPECT_EQ(selector->getFont().flags, 15) << "all four boxes";
 }
 
+TEST_F(FontDialogTest, ACloneHasControlsOfItsOwnAndLeavesTheDialogWhole)
+{
+    IPtr<UFontDialog> dialog = IPtr<UFontDialog>::adopt(new UFontDialog);
+    UFont font(0, faceAt(1).text16(), 17, UFont::kBold, 0, 1.0f);
+    font.setColor(UColor(uint32_t(0x405060)));
+    dialog->setFont(font);
+    dialog->setFocusView(dialog->getColorCell());
+    ASSERT_EQ(dialog->getFocusControl(), dialog->getColorCell());
+
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(dialog->clone());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->isTypeOf("UFontDialog"));
+    auto* clone = static_cast<UFontDialog*>(copy.get());
+    EXPECT_NE(clone->getFaceList(), dialog->getFaceList());
+    EXPECT_NE(clone->getStylePanel(), dialog->getStylePanel());
+    EXPECT_NE(clone->getSizeValue(), dialog->getSizeValue());
+    EXPECT_NE(clone->getColorCell(), dialog->getColorCell());
+    EXPECT_NE(clone->getFocusControl(), dialog->getFocusControl());
+    EXPECT_EQ(clone->getFaceList()->getSelectedRow(), 1);
+    EXPECT_EQ(clone->getStylePanel()->getStyle(), UFont::kBold);
+    EXPECT_EQ(clone->getSizeValue()->getInt(), 17);
+    EXPECT_EQ(clone->getColorCell()->getColor().getRGB(), 0x405060u);
+
+    // Letting the clone go leaves the dialog its focus control and its controls.
+    copy = nullptr;
+    ASSERT_EQ(dialog->getFocusControl(), dialog->getColorCell());
+    EXPECT_EQ(dialog->getColorCell()->getColor().getRGB(), 0x405060u);
+    EXPECT_EQ(dialog->getSizeValue()->getInt(), 17);
+}
+
 TEST_F(FontDialogTest, ARefusedRunLeavesTheSelectorAndFreesTheDialog)
 {
     UFont start(0, u"Liberation Sans", 13, 0, 0, 1.0f);

@@ -631,6 +631,18 @@ TEST_F(X11DisplayOnAServer, AWindowTheServerDestroyedLeavesItsIdToTheWindowThatG
         next.back()->show(OsShowCommand::show);
     }
     gone->setTitle("closed");
+    // Shown still, the window another program destroyed takes no focus from the others.
+    next[1]->setFocus();
+    const auto focused = [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display->display(), &focus, &revert);
+        return focus;
+    };
+    ASSERT_TRUE(pumpUntil(*display, [&] { return focused() == Window(ids[1]); }));
+    gone->setFocus();
+    XSync(display->display(), False);
+    EXPECT_EQ(focused(), Window(ids[1]));
     goneChild->show(OsShowCommand::hide);
     orphan->show(OsShowCommand::hide);
     orphan.reset();

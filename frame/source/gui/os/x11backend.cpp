@@ -356,6 +356,11 @@ std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& asked, 
     if (!window->createImage(width, height))
         return nullptr;
     window->setListener(listener);
+    // X gives the ids of destroyed windows out again: one the server destroyed while its object
+    // stays (a child after its parent's close) may have had this one.
+    auto held = windows_.find(xid);
+    if (held != windows_.end())
+        held->second->forgetReusedId();
     windows_[xid] = window.get();
     return window;
 }

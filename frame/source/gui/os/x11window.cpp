@@ -730,7 +730,9 @@ void X11Window::setFocus()
     // Asked for the window itself, the focus stays there.
     if (topLevel() == this)
         focusChild_ = nullptr;
-    if (visible_) {
+    // A window whose id went to a window made since asks for no focus: asked for None, the focus
+    // would leave every window.
+    if (visible_ && xid_ != None) {
         display_.requestedFocusSerial_ = NextRequest(dpy_);
         XSetInputFocus(dpy_, xid_, RevertToParent, CurrentTime);
         // The server sends no FocusIn to the window that has the focus already: a request for it

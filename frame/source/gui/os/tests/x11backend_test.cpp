@@ -159,6 +159,34 @@ std::unique_ptr<OsWindow> shownWindow(OsDisplay& display, Painter& painter, OsWi
     return pumpUntil(display, [&] { return painter.paints > 0; }) ? std::move(window) : nullptr;
 }
 
+XID gReusedId = 0;
+XID (*gXAllocator)(Display*) = nullptr;
+
+XID allocateTheReusedIdFirst(Display* dpy)
+{
+    const XID id = gReusedId;
+    gReusedId = 0;
+    return id ? id : gXAllocator(dpy);
+}
+
+// A window made with the id given: Xlib hands out again the ids the server has freed once the
+// program's own range of ids has run out, and the first id this window asks for is that one.
+std::unique_ptr<OsWindow> windowWithId(X11Display& display, XID id, OsWindowListener* listener)
+{
+    OsWindowParams params;
+    params.clientRect = Rect(40, 40, 140, 100);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    params.title = "new";
+    auto* dpy = reinterpret_cast<_XPrivDisplay>(display.display());
+    gXAllocator = dpy->resource_alloc;
+    gReusedId = id;
+    dpy->resource_alloc = &allocateTheReusedIdFirst;
+    std::unique_ptr<OsWindow> window = display.createWindow(params, listener);
+    dpy->resource_alloc = gXAllocator;
+    gReusedId = 0;
+    return window;
+}
+
 } // namespace
 
 // Tests on the X server the environment names: skipped without one.
@@ -562,6 +590,75 @@ TEST_F(X11DisplayOnAServer, AWindowIsMadeThoughAMessageToAVanishedWindowOfAnothe
     params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
     const std::unique_ptr<OsWindow> window = display->createWindow(params, nullptr);
     EXPECT_NE(window, nullptr);
+}
+
+// The server frees the id of a window it destroys, with its parent or at another program's
+// request, and may see it given to a window made later: the window it destroyed acts on that
+// id no more, and closing it leaves the later window as it is.
+TEST_F(X11DisplayOnAServer, AWindowTheServerDestroyedLeavesItsIdToTheWindowThatGetsItNext)
+{
+    struct CloseRecorder : Painter
+    {
+        void onCloseRequest(OsWindow&) override { ++closes; }
+        int closes = 0;
+    };
+    CloseRecorder closer;
+    Painter painter;
+    auto gone = shownWindow(*display, closer, nullptr, Rect(20, 20, 220, 160));
+    ASSERT_NE(gone, nullptr);
+    auto goneChild = shownWindow(*display, painter, gone.get(), Rect(5, 5, 105, 55));
+    ASSERT_NE(goneChild, nullptr);
+    auto parent = shownWindow(*display, painter, nullptr, Rect(240, 20, 440, 160));
+    ASSERT_NE(parent, nullptr);
+    auto orphan = shownWindow(*display, painter, parent.get(), Rect(5, 5, 105, 55));
+    ASSERT_NE(orphan, nullptr);
+    const XID ids[] = {XID(gone->nativeHandle()), XID(goneChild->nativeHandle()), XID(orphan->nativeHandle())};
+
+    std::unique_ptr<Display, int (*)(Display*)> other(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other.get(), Window(ids[0]));
+    XSync(other.get(), False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return closer.closes > 0; }));
+    parent.reset();
+    XSync(display->display(), False);
+
+    Painter later;
+    std::vector<std::unique_ptr<OsWindow>> next;
+    for (XID id : ids) {
+        next.push_back(windowWithId(*display, id, &later));
+        ASSERT_NE(next.back(), nullptr);
+        ASSERT_EQ(next.back()->nativeHandle(), id);
+        next.back()->show(OsShowCommand::show);
+    }
+    gone->setTitle("closed");
+    // Shown still, the window another program destroyed takes no focus from the others.
+    next[1]->setFocus();
+    const auto focused = [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display->display(), &focus, &revert);
+        return focus;
+    };
+    ASSERT_TRUE(pumpUntil(*display, [&] { return focused() == Window(ids[1]); }));
+    gone->setFocus();
+    XSync(display->display(), False);
+    EXPECT_EQ(focused(), Window(ids[1]));
+    goneChild->show(OsShowCommand::hide);
+    orphan->show(OsShowCommand::hide);
+    orphan.reset();
+    goneChild.reset();
+    gone.reset();
+    XSync(display->display(), False);
+    for (size_t i = 0; i < next.size(); ++i) {
+        EXPECT_EQ(display->findWindow(ids[i]), next[i].get()) << i;
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(display->display(), Window(ids[i]), &attributes)) << i;
+        EXPECT_EQ(attributes.map_state, IsViewable) << i;
+        char* title = nullptr;
+        ASSERT_TRUE(XFetchName(display->display(), Window(ids[i]), &title)) << i;
+        EXPECT_STREQ(title, "new") << i;
+        XFree(title);
+    }
 }
 
 TEST_F(X11DisplayOnAServer, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)

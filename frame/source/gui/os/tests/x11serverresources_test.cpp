@@ -8,6 +8,7 @@
 #include "gui/os/osgraphics.h"
 #include "gui/os/osregion.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/tests/x11windowpixels.h"
 #include "gui/os/tests/xclientresources.h"
 
 #include "xdisplayproxy.h"
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -362,6 +364,60 @@ TEST_F(X11ServerResources, AProgramEndedWhileItsWindowsSharedMemoryIsAttachedLea
         ::shmctl(id, IPC_RMID, nullptr);
     ASSERT_TRUE(attaching) << "the program asked the server to attach its window's memory";
     EXPECT_EQ(left, std::vector<int>{}) << "segments the ended program left in the system";
+}
+
+// A server that has MIT-SHM but cannot reach the program's memory (one on another machine, which
+// looks for the segment among its own) refuses the attach: the window shows what it paints all
+// the same, and the segment it made goes with the refusal.
+TEST_F(X11ServerResources, AWindowWhoseSharedMemoryTheServerRefusesShowsItsPixelsAndLeavesNoSegment)
+{
+    int shmOpcode = 0, firstEvent = 0, firstError = 0;
+    if (!XQueryExtension(server_.connection(), "MIT-SHM", &shmOpcode, &firstEvent, &firstError))
+        GTEST_SKIP() << "the X server has no MIT-SHM extension";
+    // The attach request's head; the segment's id follows the server's id for it, 8 bytes on.
+    const std::string attach = {char(shmOpcode), 1, 4, 0};
+    std::atomic<int> rewritten{0};
+    XDisplayProxy proxy(
+        server_.name(), 660,
+        [&](const char* bytes, size_t count, int to) {
+            std::string sent(bytes, count);
+            for (size_t at = sent.find(attach); at != std::string::npos && at + 16 <= sent.size();
+                 at = sent.find(attach, at + 16)) {
+                std::memset(&sent[at + 8], 0xFF, 4);
+                ++rewritten;
+            }
+            return XDisplayProxy::sendAll(sent.data(), sent.size(), to);
+        },
+        &XDisplayProxy::sendAll);
+    ASSERT_TRUE(proxy.isOpen());
+    std::unique_ptr<X11Display> display = X11Display::open(proxy.name().c_str());
+    ASSERT_NE(display, nullptr);
+    struct Counter : Painter
+    {
+        void onPaint(OsWindow& window, OsGraphics& g, const Rect& area) override
+        {
+            Painter::onPaint(window, g, area);
+            ++paints;
+        }
+        int paints = 0;
+    } painter;
+    OsWindowParams params;
+    params.style = OsWindowStyle::kCaption;
+    params.clientRect = Rect(10, 10, 210, 160);
+    std::unique_ptr<OsWindow> window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(rewritten.load(), 1) << "the program asked the server to attach its window's memory";
+    window->show(OsShowCommand::show);
+    window->invalidate(Rect(0, 0, 200, 150));
+    for (int i = 0; i < 100 && painter.paints == 0; ++i)
+        display->processEvents(10);
+    ASSERT_GT(painter.paints, 0);
+    display->processEvents(0);
+    XSync(display->display(), False);
+    const X11WindowPixels pixels(server_.connection(), Window(window->nativeHandle()), 100, 100);
+    ASSERT_TRUE(pixels.isRead());
+    EXPECT_EQ(pixels.rgb(50, 50), 0x285078u);
+    EXPECT_EQ(segmentsCreatedBy(::getpid()), std::vector<int>{});
 }
 
 } // namespace

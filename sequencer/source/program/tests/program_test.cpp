@@ -374,6 +374,21 @@ protected:
         }
         return last;
     }
+
+    // Runs a user's round once, then `more` times, and expects the server to hold no more for the
+    // program than it held after the first round.
+    void expectRoundsLeaveTheServerHoldingNoMore(const std::function<void()>& round, int more)
+    {
+        round();
+        const std::map<std::string, long> once = settledResources();
+        for (int i = 0; i < more && !HasFatalFailure(); ++i)
+            round();
+        ASSERT_FALSE(HasFatalFailure());
+        std::map<std::string, long> after;
+        EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(server_.connection())) == once; }))
+            << "after one round: " << XClientResources::describe(once) << "\nafter " << more + 1
+            << ": " << XClientResources::describe(after);
+    }
 };
 
 constexpr const char* kLostMessage = "The connection to the X server was lost: Vorn ends.";
@@ -1016,15 +1031,7 @@ TEST_F(ProgramOnX11, ItsOpenDialogOpenedAndCancelledAgainAndAgainLeavesTheServer
         press(dialog, XK_Escape, 0);
         ASSERT_TRUE(closes(dialog));
     };
-    round();
-    const std::map<std::string, long> once = settledResources();
-    for (int i = 0; i < 8 && !HasFatalFailure(); ++i)
-        round();
-    ASSERT_FALSE(HasFatalFailure());
-    std::map<std::string, long> after;
-    EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(display)) == once; }))
-        << "after one round: " << XClientResources::describe(once)
-        << "\nafter nine: " << XClientResources::describe(after);
+    expectRoundsLeaveTheServerHoldingNoMore(round, 8);
 }
 
 TEST_F(ProgramOnX11, ItsMenusOpenedAndClosedAgainAndAgainLeaveTheServerHoldingNoMore)
@@ -1045,15 +1052,7 @@ TEST_F(ProgramOnX11, ItsMenusOpenedAndClosedAgainAndAgainLeaveTheServerHoldingNo
             ASSERT_TRUE(closes(menu));
         }
     };
-    round();
-    const std::map<std::string, long> once = settledResources();
-    for (int i = 0; i < 5 && !HasFatalFailure(); ++i)
-        round();
-    ASSERT_FALSE(HasFatalFailure());
-    std::map<std::string, long> after;
-    EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(display)) == once; }))
-        << "after one round: " << XClientResources::describe(once)
-        << "\nafter six: " << XClientResources::describe(after);
+    expectRoundsLeaveTheServerHoldingNoMore(round, 5);
 }
 
 TEST_F(ProgramOnX11, ItsAboutBoxOpenedAndClosedAgainAndAgainLeavesTheServerHoldingNoMore)
@@ -1078,15 +1077,7 @@ TEST_F(ProgramOnX11, ItsAboutBoxOpenedAndClosedAgainAndAgainLeavesTheServerHoldi
         click(about, pictureWidth / 2, pictureHeight / 2);
         ASSERT_TRUE(closes(about));
     };
-    round();
-    const std::map<std::string, long> once = settledResources();
-    for (int i = 0; i < 8 && !HasFatalFailure(); ++i)
-        round();
-    ASSERT_FALSE(HasFatalFailure());
-    std::map<std::string, long> after;
-    EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(display)) == once; }))
-        << "after one round: " << XClientResources::describe(once)
-        << "\nafter nine: " << XClientResources::describe(after);
+    expectRoundsLeaveTheServerHoldingNoMore(round, 8);
 }
 
 TEST_F(ProgramWatchedOnX11, StartedWithItsOutputsClosedItKeepsItsConsoleTextOutOfItsServerConnectionAndFiles)

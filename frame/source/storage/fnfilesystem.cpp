@@ -1403,20 +1403,37 @@ bool holds(const std::vector<FolderIdentity>& identities, const FolderIdentity& 
     return std::find(identities.begin(), identities.end(), identity) != identities.end();
 }
 
+// A link made at to with the target text; false when it cannot be made.
+bool makeLink(const char* target, const FNPath& to)
+{
+    char made[FNFileSystem::kNativeTextSize];
+    return FNFileSystem::getNativeText(to, made) && ::symlink(target, made) == 0;
+}
+
 // A link made at to with the target text of the link at from, as it is (a relative target stays
 // relative); false when the link cannot be read or made.
 bool copyLink(const FNPath& from, const FNPath& to)
 {
     char link[FNFileSystem::kNativeTextSize];
-    char made[FNFileSystem::kNativeTextSize];
-    if (!FNFileSystem::getNativeText(from, link) || !FNFileSystem::getNativeText(to, made))
+    if (!FNFileSystem::getNativeText(from, link))
         return false;
     std::vector<char> target(size_t(PATH_MAX) + 1);
     const ssize_t length = ::readlink(link, target.data(), target.size());
     if (length <= 0 || size_t(length) >= target.size())
         return false;
     target[size_t(length)] = 0;
-    return ::symlink(target.data(), made) == 0;
+    return makeLink(target.data(), to);
+}
+
+// The relative target of the folder levels up from a link's own folder: "." for none.
+std::string upwards(size_t levels)
+{
+    if (levels == 0)
+        return ".";
+    std::string target("..");
+    for (size_t i = 1; i < levels; ++i)
+        target += "/..";
+    return target;
 }
 
 } // namespace
@@ -1427,15 +1444,14 @@ bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
         return false;
     // A destination inside the source is met in its listing and left out: copied into itself, it
     // would grow with every folder made there. A link back to a folder being copied would be
-    // entered again by each copy of it, and one to a folder above the source or the destination
-    // would take the copy around the copied tree into all beside it: such a link is copied as
-    // the link it is.
-    std::vector<FolderIdentity> skipped;
-    FolderIdentity identity;
-    if (FolderIdentity::of(*destination, identity))
-        skipped.push_back(identity);
-    if (FolderIdentity::of(*source, identity))
-        skipped.push_back(identity);
+    // entered again by each copy of it: it becomes a link to the copy of that folder, which then
+    // stands on its own. One to a folder above the source or the destination would take the copy
+    // around the copied tree into all beside it: it is copied as the link it is. The destination
+    // comes first, then the walk from the source down (an identity of zeros where it cannot be
+    // read, which no folder has).
+    std::vector<FolderIdentity> skipped(2);
+    FolderIdentity::of(*destination, skipped[0]);
+    FolderIdentity::of(*source, skipped[1]);
     std::vector<FolderIdentity> around;
     addFoldersUpFrom(*source, around);
     addFoldersUpFrom(*destination, around);
@@ -1460,6 +1476,12 @@ bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destinatio
                 FNPath from(*static_cast<FNPath*>(entry));
                 FolderIdentity found;
                 const bool known = FolderIdentity::of(from, found);
+                const auto walked = known ? std::find(skipped.begin() + 1, skipped.end(), found) : skipped.end();
+                if (link && walked != skipped.end()) {
+                    const size_t levels = size_t(skipped.end() - 1 - walked);
+                    whole = makeLink(upwards(levels).c_str(), FNPath(entry->getName(), *destination, kFile)) && whole;
+                    continue;
+                }
                 if (link && known && (holds(skipped, found) || holds(around, found))) {
                     whole = copyLink(FNPath(entry->getName(), *source, kFile),
                                      FNPath(entry->getName(), *destination, kFile)) &&
@@ -1470,12 +1492,10 @@ bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destinatio
                     continue;
                 FNPath to(entry->getName(), *destination, kFolder);
                 whole = createFolder(&to) && whole;
-                if (known)
-                    skipped.push_back(found);
+                skipped.push_back(found);
                 whole = copyFolderContentsSkipping(&from, &to, depth == -1 ? -1 : depth - 1, skipped, around) &&
                         whole;
-                if (known)
-                    skipped.pop_back();
+                skipped.pop_back();
             }
         } else if (entry->isFile()) {
             FNPath to(entry->getName(), *destination, kFile);

@@ -137,9 +137,9 @@ public:
     // Copies the files, and folders down to depth (-1: all), from source into destination; false
     // when a folder of the source could not be listed whole or a folder or a file could not be
     // made there (the rest is copied all the same). A destination inside the source is not
-    // copied into itself. A link to a folder being copied, or to one above the source or the
-    // destination, is copied as a link with the same target; any other link to a folder is
-    // copied as the folder.
+    // copied into itself. A link to a folder being copied is copied as a relative link to that
+    // folder's copy; one to a folder above the source or the destination as a link with the same
+    // target; any other link to a folder is copied as the folder.
     virtual bool copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);
@@ -271,9 +271,9 @@ private:
     bool makeFolders(FNPath& path);
     FNPath* copyTarget(FNPath* source, FNPath* destination);
     // The work of copyFolderContents, leaving out the folders of the identities skipped: the
-    // destination and the folders being copied, those of the walk down to source. A link to one
-    // of those, or to one of around (the folders above the source and the destination), is
-    // copied as a link.
+    // destination, then the folders being copied, those of the walk down to source. A link to
+    // one of the walk is made a relative link to its copy; one to the destination or to one of
+    // around (the folders above the source and the destination) is copied as a link.
     bool copyFolderContentsSkipping(FNPath* source, FNPath* destination, int32_t depth,
                                     std::vector<FolderIdentity>& skipped, const std::vector<FolderIdentity>& around);
     // The URL whose handler opened the stream (the reference held for it), taken out of the

@@ -781,7 +781,8 @@ void TTimeControl::dragSteps()
 
 int64_t TTimeControl::notify(FMessage* message)
 {
-    if (!message || !message->isId("Wheel"))
+    // The sideways wheel steps no field: the fields read the wheel's turns.
+    if (!message || !message->isId("Wheel") || message->getInt("Axis") == 2)
         return 0;
     UValue* value = getValue();
     if (!value || !value->isEnabled() || isDisplayOnly())

@@ -500,6 +500,9 @@ int64_t UBitmapScrollBar::notify(FMessage* message)
 {
     if (!message || !message->isId("Wheel"))
         return UControl::notify(message);
+    // A vertical bar scrolls by the wheel's turns, not by the sideways wheel's.
+    if (vertical_ && message->getInt("Axis") == 2)
+        return 1;
     UController* controller = UController::instance();
     const bool fine = controller && (controller->getModifiers() & UModifier::kShift) != 0;
     turnScrollValueByWheel(value_, message->getFloat("Distance"), vertical_, fine ? kFineWheelStep : kWheelStep);

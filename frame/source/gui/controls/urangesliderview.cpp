@@ -58,7 +58,9 @@ RangeSliderMouseWheelOverlay::RangeSliderMouseWheelOverlay(const URect& frame, U
 
 int64_t RangeSliderMouseWheelOverlay::notify(FMessage* message)
 {
-    if (!message || !message->isId("Wheel"))
+    // The sideways wheel moves no end: the ends follow the wheel's turns, whichever way the
+    // slider lies.
+    if (!message || !message->isId("Wheel") || message->getInt("Axis") == 2)
         return UView::notify(message);
     IPtr<UValue> low(owner_->getLow());
     IPtr<UValue> high(owner_->getHigh());

@@ -7,6 +7,7 @@
 #include "gui/os/pixelops.h"
 #include "gui/os/x11selection.h"
 
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <cstdint>
@@ -151,6 +152,9 @@ private:
     X11Window* requestedFocus_ = nullptr;
     unsigned long requestedFocusSerial_ = 0; // the serial of the request that asked for it
     std::bitset<256> keysDown_; // by key code, for telling repeats
+    // The server time of each held key's first press, by key code: a release and press of one
+    // time are its repeat only after the repeat delay.
+    std::array<unsigned long, 256> keysPressedAt_{};
     OsDeadKeyComposer deadKeys_; // the dead key typed last, for windows without input method
     std::unique_ptr<X11DropHost> dropHost_;
     X11ForeignDrag* foreignDrag_ = nullptr; // the drag of ours over other programs, while it runs

@@ -115,15 +115,23 @@ std::string latin1Of(const std::string& utf8)
 }
 
 // Whether a key's release is one of auto-repeat: a server that does not keep auto-repeat
-// detectable (one that refused it) repeats a held key as a release and a press of the same time.
-bool isRepeatRelease(Display* dpy, const XKeyEvent& release)
+// detectable (one that refused it) repeats a held key as a release and a press of the same time,
+// once the key was held for the repeat delay since pressedAt. A quicker release and press of one
+// time (the server's clock may be coarse) are the typist's own.
+bool isRepeatRelease(Display* dpy, const XKeyEvent& release, Time pressedAt)
 {
     if (XEventsQueued(dpy, QueuedAfterReading) == 0)
         return false;
     XEvent next;
     XPeekEvent(dpy, &next);
-    return next.type == KeyPress && next.xkey.window == release.window && next.xkey.keycode == release.keycode &&
-           next.xkey.time == release.time;
+    if (next.type != KeyPress || next.xkey.window != release.window || next.xkey.keycode != release.keycode ||
+        next.xkey.time != release.time)
+        return false;
+    unsigned int delay = 0;
+    unsigned int interval = 0;
+    if (!XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval))
+        return true;
+    return uint32_t(release.time - pressedAt) >= delay;
 }
 
 } // namespace
@@ -1295,7 +1303,7 @@ void X11Window::handle(XEvent& event)
             break;
         XKeyEvent& k = event.xkey;
         // The key stays down: the press that follows is its repeat.
-        if (event.type == KeyRelease && isRepeatRelease(dpy_, k))
+        if (event.type == KeyRelease && isRepeatRelease(dpy_, k, display_.keysPressedAt_[k.keycode & 0xFF]))
             break;
         // Keypad keys follow Num Lock; every other key is named by the symbols of all its levels,
         // as the layouts of Windows name their keys.
@@ -1357,6 +1365,8 @@ void X11Window::handle(XEvent& event)
         unsigned keycode = k.keycode & 0xFF;
         bool repeat = event.type == KeyPress && display_.keysDown_.test(keycode);
         display_.keysDown_.set(keycode, event.type == KeyPress);
+        if (event.type == KeyPress && !repeat)
+            display_.keysPressedAt_[keycode] = k.time;
         if (accent) {
             OsKeyEvent typedAccent;
             typedAccent.character = accent;

@@ -1464,7 +1464,8 @@ TEST(FNFileSystem, AFolderContentsCopyIntoAFolderInsideTheSourceLeavesThatFolder
 
 // A link inside the source back to the source or a folder inside it is not entered again: each
 // copy of it would hold it once more, nesting copies until the paths grow too long. It is copied
-// as the link it is. A link to a folder elsewhere is copied as a folder, as ever.
+// as a link to the copy's own folder, so that the copy does not lead back into the source. A link
+// to a folder elsewhere is copied as a folder, as ever.
 TEST(FNFileSystem, AFolderContentsCopyKeepsALinkBackToAFolderItIsCopyingAsALink)
 {
     TempFolder temp;
@@ -1480,11 +1481,16 @@ TEST(FNFileSystem, AFolderContentsCopyKeepsALinkBackToAFolderItIsCopyingAsALink)
     EXPECT_TRUE(files().copyFolderContents(temp.folder("src"), temp.folder("dst"), -1));
     EXPECT_EQ(listNames(temp.folder("dst")), (std::set<std::string>{"a", "out"}));
     EXPECT_EQ(listNames(temp.folder("dst/a")), (std::set<std::string>{"file", "up", "here"}));
-    for (const char* link : {"up", "here"}) {
-        SCOPED_TRACE(link);
-        const std::string copied = temp.native("dst/a/") + link;
+    const struct
+    {
+        const char* link;
+        const char* copy;
+    } links[] = {{"up", "dst"}, {"here", "dst/a"}};
+    for (const auto& c : links) {
+        SCOPED_TRACE(c.link);
+        const std::string copied = temp.native("dst/a/") + c.link;
         ASSERT_TRUE(std::filesystem::is_symlink(copied));
-        EXPECT_EQ(std::filesystem::read_symlink(copied), std::filesystem::read_symlink(temp.native("src/a/") + link));
+        EXPECT_EQ(std::filesystem::canonical(copied), std::filesystem::canonical(temp.native(c.copy)));
     }
     EXPECT_FALSE(std::filesystem::is_symlink(temp.native("dst/out")));
     EXPECT_EQ(temp.read("dst/out/other"), "o");

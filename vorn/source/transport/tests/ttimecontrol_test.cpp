@@ -367,6 +367,22 @@ TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheField
     EXPECT_DOUBLE_EQ(seconds(), 9.0);
 }
 
+TEST_F(TimeControlFixture, ASidewaysTurnStepsNoField)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    const TTimeFields& fields = control->getFields();
+    int32_t first = 0, last = 0;
+    fields.visibleRange(false, first, last);
+    UPoint at(control->getWidth() - control->fieldWidth(last) - control->fieldWidth(last - 1) + 2, 10);
+    control->localToWindow(at);
+    display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    FMessage wheel("Wheel");
+    wheel.setFloat("Distance", 1.0);
+    wheel.setInt("Axis", 2);
+    EXPECT_EQ(control->notify(&wheel), 0);
+    EXPECT_DOUBLE_EQ(seconds(), 10.0);
+}
+
 TEST_F(TimeControlFixture, SelectedFieldIsDrawnInvertedWhileEditing)
 {
     bind(TTime(TTimeDomain::secondsDomain(), 10.0));

@@ -348,7 +348,8 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
 // that fails on a device still listed, or while the listing cannot tell (an entry the back end
 // could not probe, an enumeration that only warned of its failure), removes nothing. An entry
 // the back end could not probe beside the device when it opened (a device another sound server
-// holds) is another device's: with no more such entries, the device gone is reported removed.
+// holds) is another device's: with no more such entries, the device gone is reported removed;
+// when that other device came free, an entry it cannot probe may be the device busy.
 TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
 {
     using Listing = testing::ScriptedBackEnd::Listing;
@@ -379,6 +380,15 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
                       api.listing = Listing::kUnprobed;
                   },
                   false, true},
+                 {"busy where the busy device beside it came free", false,
+                  [](testing::ScriptedBackEnd& api) {
+                      // Another sound server let go of the device beside it and took this one.
+                      api.listedFirst = First::kMicrophone;
+                      api.busy = true;
+                      api.stopKind = Kind::kReportsError;
+                      api.opensFail = true;
+                  },
+                  false, false, First::kBusy},
                  {"listing fails", false,
                   [](testing::ScriptedBackEnd& api) {
                       api.present = false;
@@ -405,6 +415,8 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
         EXPECT_EQ(setup.api->isStreamOpen(), c.streamOpen);
         setup.api->present = true;
         setup.api->inputPresent = true;
+        setup.api->busy = false;
+        setup.api->listedFirst = c.listedFirst;
         setup.api->listing = Listing::kAsTheyAre;
         setup.api->opensFail = false;
         setup.api->stopKind = Kind::kStops;

@@ -179,6 +179,9 @@ public:
         kMicrophone
     };
     First listedFirst = First::kNone;
+    // Set: the output's device is listed as an entry the back end cannot probe (another sound
+    // server holds it), in its place.
+    std::atomic<bool> busy{false};
     // Set before the open: the rates the output's device lists and prefers, and those the input's
     // device of its own lists (empty: the output's). An input opened at a rate its device does
     // not list runs at the nearest it lists, as RtAudio's ALSA back end opens it, and the stream
@@ -474,7 +477,7 @@ private:
         else if (listedFirst == First::kMicrophone)
             names.push_back("Microphone");
         if (present)
-            names.push_back("Scripted");
+            names.push_back(busy ? "Busy" : "Scripted");
         if (withInput_ && inputOfItsOwn && inputPresent)
             names.push_back("Scripted In");
         return names;

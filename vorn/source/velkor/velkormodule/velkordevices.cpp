@@ -783,6 +783,7 @@ RtDevice::Listing RtDevice::listing()
         bool outputListed = false;
         bool inputListed = inputName_.empty();
         int32_t unprobed = 0;
+        std::vector<std::string> probed;
         for (unsigned int i = 0; i < count; ++i) {
             const RtAudio::DeviceInfo info = audio_->getDeviceInfo(i);
             // The other members of an entry the back end could not probe (a busy device) are
@@ -793,16 +794,22 @@ RtDevice::Listing RtDevice::listing()
             }
             outputListed = outputListed || info.name == outputName_;
             inputListed = inputListed || info.name == inputName_;
+            probed.push_back(info.name);
         }
         if (outputListed && inputListed) {
             unprobedBeside_ = unprobed;
+            probedBeside_ = std::move(probed);
             return Listing::kListed;
         }
         // The entries it could not probe beside the device's hardware when that was last listed
-        // are other devices (held by another sound server): no more of them than that cannot
-        // hold the device's.
-        return unprobed == 0 || (unprobedBeside_ >= 0 && unprobed <= unprobedBeside_) ? Listing::kGone
-                                                                                       : Listing::kUnknown;
+        // are other devices (held by another sound server), less those probed now that were not
+        // then (one of them came free, and the device may be busy in its place): no more entries
+        // than those others cannot hold the device's.
+        int32_t others = unprobedBeside_;
+        for (const std::string& name : probed)
+            if (std::find(probedBeside_.begin(), probedBeside_.end(), name) == probedBeside_.end())
+                --others;
+        return unprobed == 0 || (unprobedBeside_ >= 0 && unprobed <= others) ? Listing::kGone : Listing::kUnknown;
     } catch (const RtAudioError&) {
         return Listing::kUnknown;
     }

@@ -390,9 +390,9 @@ private:
     void noteState() { running_.store(streamRuns()); }
     // Whether the back end lists the device's hardware (a device of the output's name, and of
     // the input's when that is another device); kUnknown when it cannot tell: the enumeration
-    // failed or warned, or listed more devices it could not probe (busy) than it listed beside
-    // the device's hardware when that was last listed, one of which may be the device's. Under
-    // the control lock.
+    // failed or warned, or listed more devices it could not probe (busy) than were others beside
+    // the device's hardware when that was last listed (those probed now that were not then no
+    // longer count), one of which may be the device's. Under the control lock.
     enum class Listing { kListed, kGone, kUnknown };
     Listing listing();
     // The back end no longer lists the hardware, as far as it can tell. Control thread.
@@ -412,8 +412,9 @@ private:
     // Empty when the input is the output's device or there is none.
     std::string inputName_;
     // The entries the back end could not probe when it last listed the device's hardware; -1
-    // before it listed it.
+    // before it listed it. And the names of the entries it probed then.
     int32_t unprobedBeside_ = -1;
+    std::vector<std::string> probedBeside_;
     int32_t outChannels_ = 0;
     int32_t inChannels_ = 0;
     // The output device takes no float format, so RtAudio converts the output to integers: the

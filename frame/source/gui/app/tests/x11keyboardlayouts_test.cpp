@@ -192,8 +192,14 @@ TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
 TEST_P(X11KeyboardLayouts, AHeldKeysReleaseAndPressOfOneTimeAreARepeatAndNoRelease)
 {
     // A server without detectable auto-repeat repeats a held key as a release and a press
-    // of the same time: the key stays down, and the press is a repeat.
+    // of the same time once the key was held for the repeat delay: the key stays down, and the
+    // press is a repeat. A typist's quick release and press before that delay are two presses,
+    // even where the server gives both one time.
     Display* dpy = display_->display();
+    unsigned int delay = 0;
+    unsigned int interval = 0;
+    ASSERT_TRUE(XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval));
+    ASSERT_GT(delay, 1u);
     XEvent key{};
     key.xkey.display = dpy;
     key.xkey.window = Window(window_->nativeHandle());
@@ -205,25 +211,29 @@ TEST_P(X11KeyboardLayouts, AHeldKeysReleaseAndPressOfOneTimeAreARepeatAndNoRelea
         key.xkey.time = time;
         XSendEvent(dpy, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
     };
+    const Time held = 1000 + delay;
     post(KeyPress, 1000);
-    post(KeyRelease, 1500);
-    post(KeyPress, 1500);
-    post(KeyRelease, 1530);
-    post(KeyPress, 1530);
-    post(KeyRelease, 1700);
-    post(KeyPress, 1800);
+    post(KeyRelease, held);
+    post(KeyPress, held);
+    post(KeyRelease, held + 30);
+    post(KeyPress, held + 30);
+    post(KeyRelease, held + 200);
+    post(KeyPress, held + 300);
+    post(KeyRelease, held + 300 + delay / 2);
+    post(KeyPress, held + 300 + delay / 2);
+    post(KeyRelease, held + 300 + delay);
     XFlush(dpy);
-    ASSERT_TRUE(pumpUntil(*display_, [&] { return recorder_.keys.size() >= 5; }));
+    const bool downs[] = {true, true, true, false, true, false, true, false};
+    const bool repeats[] = {false, true, true, false, false, false, false, false};
+    const size_t count = sizeof downs / sizeof downs[0];
+    ASSERT_TRUE(pumpUntil(*display_, [&] { return recorder_.keys.size() >= count; }));
     display_->processEvents(50);
-    ASSERT_EQ(recorder_.keys.size(), 5u);
-    const bool downs[] = {true, true, true, false, true};
-    const bool repeats[] = {false, true, true, false, false};
-    for (size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(recorder_.keys.size(), count);
+    for (size_t i = 0; i < count; ++i) {
         EXPECT_EQ(recorder_.keys[i].down, downs[i]) << i;
         EXPECT_EQ(recorder_.keys[i].repeat, repeats[i]) << i;
         EXPECT_EQ(recorder_.keys[i].virtualKey, 'M') << i;
     }
-    send(XK_m, 0, false);
 }
 
 TEST_P(X11KeyboardLayouts, AQueuedKeypadPressIsNamedByTheVirtualKeyOfItsKeyRecordWithNumLockOnAndOff)

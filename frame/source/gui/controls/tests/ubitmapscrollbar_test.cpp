@@ -325,5 +325,16 @@ TEST_F(BitmapScrollBarTest, TheWheelTurnsTheValueFinelyWithShift)
     EXPECT_EQ(value_->getInt(), 104);
 }
 
+TEST_F(BitmapScrollBarTest, AVerticalBarLeavesTheSidewaysWheelAlone)
+{
+    UBitmapScrollBar* bar = placeVertical();
+    const int32_t before = value_->getInt();
+    FMessage turn("Wheel");
+    turn.setFloat("Distance", -5.0);
+    turn.setInt("Axis", 2);
+    bar->notify(&turn);
+    EXPECT_EQ(value_->getInt(), before);
+}
+
 } // namespace
 } // namespace vorn

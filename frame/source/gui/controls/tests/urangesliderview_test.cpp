@@ -142,6 +142,17 @@ TEST_F(RangeSliderTest, WheelMovesTheNearerEndTheOtherWay)
     EXPECT_EQ(high_->getInt(), 740);
 }
 
+// The sideways wheel (a tilt wheel, a touchpad's sideways swipe) moves neither end: the slider
+// reads the wheel's turns only.
+TEST_F(RangeSliderTest, ASidewaysTurnMovesNoEnd)
+{
+    URangeSliderView* view = place(0, 250, 750);
+    display().injectWheel(toScreen(view, UPoint(180, 10)), 120, OsMouseEventType::horizontalWheel);
+    display().injectWheel(toScreen(view, UPoint(20, 10)), -120, OsMouseEventType::horizontalWheel);
+    EXPECT_EQ(low_->getInt(), 250);
+    EXPECT_EQ(high_->getInt(), 750);
+}
+
 TEST_F(RangeSliderTest, NoReverseKeepsCrossedEndsFromTheWheel)
 {
     URangeSliderView* view = place(URangeSliderView::kNoReverse, 600, 400);

@@ -338,6 +338,9 @@ bool UHostView::removed(UView* parent)
 
 int64_t UHostView::notify(FMessage* message)
 {
+    // The client's wheel is the vertical one: a sideways turn is not handed over as one.
+    if (message && message->isId("Wheel") && message->getInt("Axis") == 2)
+        return UView::notify(message);
     if (message && message->isId("Wheel")) {
         const float distance = float(message->getFloat("Distance"));
         IPtr<IPlugViewObsolete> older = vorn::queryInterface<IPlugViewObsolete>(client_);

@@ -266,7 +266,8 @@ tresult resizeForEditor(UView& view, bool& inFrameResize, const ViewRect& newSiz
 
 int64_t UPlugView::notify(FMessage* message)
 {
-    if (!message || !message->isId("Wheel") || !plugView_)
+    // The editor's wheel is the vertical one: a sideways turn is not handed over as one.
+    if (!message || !message->isId("Wheel") || !plugView_ || message->getInt("Axis") == 2)
         return UView::notify(message);
     float distance = float(message->getFloat("Distance"));
     tresult result = guarded(this, [&] { return plugView_->onWheel(distance); }, kResultFalse);

@@ -151,7 +151,8 @@ int64_t UPlugViewObsolete::notify(FMessage* message)
         plugView_->idle();
         return 1;
     }
-    if (message && plugView_ && message->isId("Wheel"))
+    // The editor's wheel is the vertical one: a sideways turn is not handed over as one.
+    if (message && plugView_ && message->isId("Wheel") && message->getInt("Axis") != 2)
         return plugView_->onWheel(float(message->getFloat("Distance"))) == kResultOk ? 1 : 0;
     return UView::notify(message);
 }

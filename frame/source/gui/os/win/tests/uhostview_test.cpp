@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +200,18 @@ TEST_F(HostViewTest, AWheelNeitherTakesGoesToTheBase)
     EXPECT_EQ(client->calls.back(), "wheel");
     IPtr<FMessage> ask = IPtr<FMessage>::adopt(new FMessage("GetIHostViewClient2"));
     EXPECT_EQ(view->notify(ask), 0);
+}
+
+TEST_F(HostViewTest, ASidewaysTurnReachesNeitherInterface)
+{
+    IPtr<Client> client = IPtr<Client>::adopt(new Client(true, true));
+    face->setClient(client);
+    client->calls.clear();
+    IPtr<FMessage> wheel = IPtr<FMessage>::adopt(new FMessage("Wheel"));
+    wheel->setFloat("Distance", 1.0);
+    wheel->setInt("Axis", 2);
+    EXPECT_EQ(view->notify(wheel), 0);
+    EXPECT_EQ(std::count(client->calls.begin(), client->calls.end(), "wheel"), 0);
 }
 
 TEST_F(HostViewTest, AttachingSizingFocusAndRemovingReachBothInterfaces)

@@ -363,6 +363,19 @@ TEST_F(PlugViewTest, WheelAndFocusReachTheEditor)
     EXPECT_EQ(editor->calls.back(), "focus off");
 }
 
+// The editor's wheel is the vertical one: a sideways turn is not handed to it as one.
+TEST_F(PlugViewTest, ASidewaysTurnDoesNotReachTheEditor)
+{
+    TestEditor* editor = nullptr;
+    UPlugView* view = attachEditor(editor);
+    editor->wheel = 0.0f;
+    FMessage wheel("Wheel");
+    wheel.setFloat("Distance", 2.5);
+    wheel.setInt("Axis", 2);
+    EXPECT_EQ(view->notify(&wheel), 0);
+    EXPECT_FLOAT_EQ(editor->wheel, 0.0f);
+}
+
 // A host frame that records resize requests.
 class RecordingFrame : public CmObject, public IPlugFrame
 {

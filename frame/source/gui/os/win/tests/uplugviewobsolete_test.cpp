@@ -232,6 +232,20 @@ TEST_F(PlugViewObsoleteTest, WheelTurnsGoToTheEditor)
     detach(view);
 }
 
+TEST_F(PlugViewObsoleteTest, ASidewaysTurnDoesNotReachTheEditor)
+{
+    IPtr<OldEditor> editor = IPtr<OldEditor>::adopt(new OldEditor(false));
+    UPlugViewObsolete* view = attach(editor);
+    ASSERT_NE(view, nullptr);
+    editor->wheel = 0.0f;
+    IPtr<FMessage> wheel = IPtr<FMessage>::adopt(new FMessage("Wheel"));
+    wheel->setFloat("Distance", 2.5);
+    wheel->setInt("Axis", 2);
+    EXPECT_EQ(view->notify(wheel), 0);
+    EXPECT_EQ(editor->wheel, 0.0f);
+    detach(view);
+}
+
 TEST_F(PlugViewObsoleteTest, ResizingTheNativeWindowIsAResizeRequestOfTheEditor)
 {
     IPtr<OldEditor> editor = IPtr<OldEditor>::adopt(new OldEditor(true));

@@ -2,7 +2,8 @@
 // one at a time, each longer part read as the first start reads it until it is a question, a
 // document or refused, and then all of them at once; each answer must agree with what the bytes
 // are, read here on their own: a document is UTF-8 of 1 to kMaxHandedOverChars characters ended
-// by a byte 0 with nothing after it, and its path decodes to the same characters.
+// by a byte 0 with nothing after it, and its path decodes to the same characters (a backslash to
+// the unit of its byte).
 #include "gui/shell/mseventhandler.h"
 
 #include "base/fstring.h"
@@ -48,6 +49,9 @@ std::optional<std::u16string> decodeUtf8(const std::string& bytes)
     return units;
 }
 
+// The first of the units that stand for single bytes of a file's name.
+constexpr char16_t kEscapedByte = 0xDC00;
+
 // What the bytes received so far are, and the document's characters.
 MsEventHandler::HandOverText expected(const std::string& received, std::u16string& path)
 {
@@ -67,6 +71,9 @@ MsEventHandler::HandOverText expected(const std::string& received, std::u16strin
     if (characters > limit)
         return Text::kRefused;
     path = *units;
+    // The path is the file's own bytes: a backslash, no folder separator, stays the byte it is,
+    // as the file system gives a byte of a name that no text character stands for.
+    std::replace(path.begin(), path.end(), u'\\', char16_t(kEscapedByte + u'\\'));
     return Text::kDocument;
 }
 

@@ -60,6 +60,8 @@ bool isSeparator(char16_t c)
 
 // More digits than this in one field cannot be a time.
 constexpr int32_t kMaxDigits = 18;
+// The largest number of kMaxDigits digits.
+constexpr int64_t kLargestTypedNumber = 999999999999999999;
 
 // The typed text without its surrounding spaces, as 16-bit units.
 struct TypedText
@@ -246,6 +248,13 @@ bool parseTimeFields(const ConstString& text, TTimeFields& fields)
     }
     record.setNegative(negative);
     record.roundUpSkippedLabel();
+    // The carry of drop-frame fields can take the first field past the digits a typed field
+    // holds: shown, that text would not read back.
+    int32_t first = 0;
+    int32_t last = 0;
+    record.visibleRange(true, first, last);
+    if (record.getDisplayNumber(first) > kLargestTypedNumber)
+        return false;
     fields = record;
     return true;
 }

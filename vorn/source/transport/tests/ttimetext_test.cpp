@@ -286,5 +286,27 @@ TEST_F(TTimeText, FormatNames)
     EXPECT_EQ(asciiOf(String().assign16(timeFormatGroupName(kTimeSamples))), "Samples");
 }
 
+// The carry of drop-frame fields typed beyond their limits can take the days past the digits a
+// typed field holds: that text is refused, as a field typed with more digits is, since its
+// shown form would not read back. Days of the most digits without a carry read and show back.
+TEST_F(TTimeText, DropFrameFieldsCarriedPastTheDigitsOfAFieldAreRefused)
+{
+    const std::string days(18, '9');
+    for (const int32_t kind : {kTime2997Drop, kTime30Drop}) {
+        for (const std::string& text : {days + "99999999", days + ":23:59:59;99", days + "9:00:00:00;02"}) {
+            TTimeFields fields(kind);
+            EXPECT_FALSE(parseTimeFields(typed(text.c_str()), fields)) << kind << " '" << text << "'";
+        }
+        TTimeFields fields(kind);
+        ASSERT_TRUE(parseTimeFields(typed((days + ":23:59:59;02").c_str()), fields)) << kind;
+        String shown;
+        formatTimeFields(fields, false, shown);
+        TTimeFields again(kind);
+        ASSERT_TRUE(parseTimeFields(shown, again)) << asciiOf(shown);
+        for (int32_t i = 0; i < fields.fieldCount(); i++)
+            EXPECT_EQ(again.getNumber(i), fields.getNumber(i)) << kind << " field " << i;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/textconvert.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
@@ -421,12 +422,59 @@ FNPath* FNPath::fromPathOrUrl(FUnknown* object)
     return path;
 }
 
+namespace {
+
+// The text's UTF-8 form, each byte a native name holds outside UTF-8 as a replacement character.
+std::string plainUtf8(const ConstString& text)
+{
+    String wide(text);
+    wide.toWideString();
+    std::string bytes(size_t(wide.length()) * 3 + 1, '\0');
+    const int32_t written = wideToMultiByte(kCodePageUtf8, wide.text16(), wide.length(), bytes.data(),
+                                            int32_t(bytes.size()));
+    bytes.resize(written > 0 ? size_t(written) : 0);
+    return bytes;
+}
+
+// A text value holds a name's bytes outside UTF-8 as replacement characters, in every attribute
+// form (an attribute document takes no such byte). Beside a text that holds such bytes, the
+// stored bytes of its native names go under the added key, which older readers pass over.
+void storeNativeBytes(FAttributes& attributes, const char* key, const String& text)
+{
+    if (!text.isWide())
+        return;
+    std::string bytes;
+    FNFileSystem::textToStoredBytes(text, bytes);
+    if (!bytes.empty() && bytes != plainUtf8(text))
+        attributes.setBinary(key, bytes.data(), int32_t(bytes.size()), true);
+}
+
+// The text of the stored bytes under the key, where they are those of the stored text: a text
+// changed without them (by a writer that does not know the key) is kept as it is.
+void restoreNativeBytes(const FAttributes& attributes, const char* key, String& text)
+{
+    const void* data = attributes.getBinaryData(key);
+    const uint32_t size = attributes.getBinarySize(key);
+    if (!data || size == 0 || size > uint32_t(kMaxArchivedStringBytes))
+        return;
+    String native;
+    FNFileSystem::storedBytesToText(static_cast<const char*>(data), int32_t(size), native);
+    if (plainUtf8(native) == plainUtf8(text))
+        text = native;
+}
+
+} // namespace
+
 bool FNPath::store(FAttributes& attributes) const
 {
-    if (!name_.isEmpty())
+    if (!name_.isEmpty()) {
         attributes.setString("Name", name_, true);
-    if (!folder_.isEmpty())
+        storeNativeBytes(attributes, kNameBytesKey, name_);
+    }
+    if (!folder_.isEmpty()) {
         attributes.setString("Path", folder_, true);
+        storeNativeBytes(attributes, kPathBytesKey, folder_);
+    }
     if (kind_ != kFile)
         attributes.setInt("Type", kind_);
     if (!isFolder() && fileType_.hasContent()) {
@@ -447,6 +495,8 @@ bool FNPath::restore(const FAttributes& attributes)
     attributes.getString("Path", folder_);
     name_.toWideString();
     folder_.toWideString();
+    restoreNativeBytes(attributes, kNameBytesKey, name_);
+    restoreNativeBytes(attributes, kPathBytesKey, folder_);
     uint16_t kind = kFile;
     attributes.getUInt16("Type", kind);
     kind_ = kind;

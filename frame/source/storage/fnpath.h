@@ -55,7 +55,11 @@ public:
     bool readBinary(CmStreamContext& archive) override;
     bool writeBinary(CmStreamContext& archive) const override;
     // "Name", "Path", "Type", "FileType"; restoring also reads "PathType" (1 or absent: "\"
-    // separators, else "/"). Both answer true.
+    // separators, else "/"). Both answer true. A name or folder that holds bytes outside UTF-8
+    // (escaped in its text) also stores its native bytes under kNameBytesKey or kPathBytesKey,
+    // which restoring prefers while they read as the stored text; UTF-8 texts go without them.
+    static constexpr const char* kNameBytesKey = "NameBytes";
+    static constexpr const char* kPathBytesKey = "PathBytes";
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     CmObject* clone() const override { return new FNPath(*this); }

@@ -5,6 +5,9 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fbinaryattributes.h"
+#include "collect/fmemorystream.h"
+#include "collect/fxmlattributearchive.h"
 #include "collect/tests/streamprobe.h"
 #include "storage/fnfilesystem.h"
 
@@ -533,6 +536,91 @@ TEST(FNPath, ANameOutsideUtf8KeepsItsBytesThroughTheBinaryForm)
         char buffer[FNFileSystem::kNativeTextSize];
         ASSERT_TRUE(FNFileSystem::getNativeText(back, buffer));
         EXPECT_EQ(std::string(buffer), native);
+    }
+}
+
+// A set written in one of the attribute forms and read back; null when either way fails.
+using AttributeForm = IPtr<FAttributes> (*)(FAttributes& set);
+
+IPtr<FAttributes> throughBinaryAttributes(FAttributes& set)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    if (!FAttributesBinaryArchive(*stream, FAttributesBinaryArchive::kStandalone, nullptr).writeAttributes(set))
+        return nullptr;
+    stream->rewind();
+    auto back = IPtr<FAttributes>::adopt(new FAttributes);
+    return FAttributesBinaryArchive(*stream, FAttributesBinaryArchive::kStandalone, nullptr).readAttributes(*back)
+               ? back
+               : nullptr;
+}
+
+IPtr<FAttributes> throughXmlAttributes(FAttributes& set)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    if (!FAttributesXmlArchive(*stream, FAttributesXmlArchive::kSaving).writeAttributes("Path", set))
+        return nullptr;
+    stream->rewind();
+    auto back = IPtr<FAttributes>::adopt(new FAttributes);
+    return FAttributesXmlArchive(*stream, FAttributesXmlArchive::kLoading).readAttributes("Path", *back) ? back
+                                                                                                        : nullptr;
+}
+
+const std::pair<const char*, AttributeForm> kAttributeForms[] = {{"binary", &throughBinaryAttributes},
+                                                                  {"XML", &throughXmlAttributes}};
+
+// The native text of the path the stored set restores; empty when it restores none.
+std::string restoredNativeText(FAttributes& stored)
+{
+    FNPath back;
+    char buffer[FNFileSystem::kNativeTextSize];
+    return back.restore(stored) && FNFileSystem::getNativeText(back, buffer) ? std::string(buffer) : std::string();
+}
+
+TEST(FNPath, ANameOutsideUtf8KeepsItsBytesThroughTheAttributeForms)
+{
+    for (const auto& [form, through] : kAttributeForms) {
+        for (const char* native : {"/home/u/caf\xE9/Freeze/Audio 01.wav", "/home/\xC4nderung/\xFF\xFE take.wav"}) {
+            SCOPED_TRACE(std::string(form) + " " + native);
+            String pathText;
+            FNFileSystem::nativeToText(native, pathText);
+            auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+            ASSERT_TRUE(FNPath(pathText, kFile).store(*stored));
+            IPtr<FAttributes> back = through(*stored);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(restoredNativeText(*back), native);
+        }
+    }
+}
+
+// A UTF-8 name is stored as its text alone, as before, and a set of an older writer, whose texts
+// hold replacement characters where such a name had its bytes, reads as it did.
+TEST(FNPath, AUtf8NameAndAnOlderSetAreStoredAndReadAsBefore)
+{
+    for (const auto& [form, through] : kAttributeForms) {
+        SCOPED_TRACE(form);
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(FNPath(String().assignUtf8("/home/u/caf\xC3\xA9/Audio 01.wav"), kFile).store(*stored));
+        for (int32_t i = 0; i < stored->countAttributes(); ++i) {
+            const FStringIDAttribute* attribute = stored->attributeAt(i);
+            EXPECT_TRUE(attribute->hasName("Name") || attribute->hasName("Path") || attribute->hasName("FileType"))
+                << String(attribute->getName()).text8();
+        }
+        IPtr<FAttributes> back = through(*stored);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(restoredNativeText(*back), "/home/u/caf\xC3\xA9/Audio 01.wav");
+
+        auto older = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(older->setString16("Name", u"Audio 01.wav", true));
+        ASSERT_TRUE(older->setString16("Path", u"\\home\\u\\caf\uFFFD\\", true));
+        back = through(*older);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(restoredNativeText(*back), "/home/u/caf\xEF\xBF\xBD/Audio 01.wav");
+
+        // Bytes beside a name that another writer changed without them are not its bytes.
+        ASSERT_TRUE(older->setBinary(FNPath::kNameBytesKey, "caf\xE9.wav", 8, true));
+        back = through(*older);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(restoredNativeText(*back), "/home/u/caf\xEF\xBF\xBD/Audio 01.wav");
     }
 }
 

@@ -727,6 +727,36 @@ TEST_F(ProjectFileTest, AnOutputFaderOfTheMixerComesBackWithTheProject)
     contents = {};
 }
 
+// A project in a folder whose name is no UTF-8 ("caf\xE9" from an older disk) is saved with the
+// folder's bytes, no replacement character in their place, and opens in that folder again.
+TEST_F(ProjectFileTest, AProjectFolderOutsideUtf8ComesBackWithItsBytes)
+{
+    const fs::path project = folder / "caf\xE9";
+    String text;
+    FNFileSystem::nativeToText(project.c_str(), text);
+    IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(text, kFolder));
+    IPtr<FNPath> file = fileNamed("Outside.vpr");
+    {
+        IPtr<PArrangement> saved = IPtr<PArrangement>::adopt(new PArrangement(path.get()));
+        ASSERT_TRUE(projects.get()->setActiveRoot(saved->getRoot()));
+        ASSERT_TRUE(fs::is_directory(project));
+        String error;
+        ASSERT_TRUE(save(*saved, *file, error)) << error.text8();
+    }
+    const std::string bytes = fileBytes("Outside.vpr");
+    EXPECT_NE(bytes.find("caf\xE9"), std::string::npos);
+    EXPECT_EQ(bytes.find("\xEF\xBF\xBD"), std::string::npos) << "a replacement character";
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*file, contents, error)) << error.text8();
+    ASSERT_TRUE(PProjectFile::open(contents));
+    const FNPath* directory = contents.document->getRoot()->getWorkingDirectory();
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(directory && FNFileSystem::getNativeText(*directory, native));
+    EXPECT_EQ(fs::path(native), project);
+    contents = {};
+}
+
 // The mix a project brings back when it opens is no change: closing it at once asks nothing,
 // and a fader moved afterwards is one.
 TEST_F(ProjectFileTest, AProjectOpenedWithItsMixIsUnmodifiedUntilAFaderMoves)

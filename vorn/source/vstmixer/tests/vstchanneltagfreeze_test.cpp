@@ -138,5 +138,22 @@ TEST_F(VSTChannelTagFreezeTest, AFrozenFileInAFolderOutsideUtf8IsPlayedAndRestor
     }
 }
 
+TEST_F(VSTChannelTagFreezeTest, AFrozenFileInAFolderOutsideUtf8ComesBackFromTheMixerSettingsFile)
+{
+    const std::string file = ::testing::TempDir() + "vorn-tag-freeze-settings.vmx";
+    for (const char* folder : kNamesOutsideUtf8) {
+        SCOPED_TRACE(folder);
+        const std::string native = ::testing::TempDir() + folder + "/Freeze/Audio 01.wav";
+        source->setFrozenStream(native);
+        String message;
+        ASSERT_TRUE(mixer->saveMixerSettings(String().assignUtf8(file.c_str()), false, message)) << message.text8();
+        source->setFrozenStream("");
+        ASSERT_TRUE(mixer->loadMixerSettings(String().assignUtf8(file.c_str()), false, message)) << message.text8();
+        EXPECT_EQ(source->getFrozenStream(), native);
+        EXPECT_EQ(playedFile(source), native);
+    }
+    std::filesystem::remove(file);
+}
+
 } // namespace
 } // namespace vorn

@@ -196,9 +196,20 @@ CmObject* TransportDevice::clone() const
         UValue* to = copy->values_->valueAt(i);
         if (!from || !to)
             continue;
-        // A time copied as an integer would lose its fraction.
+        // The controller that sets the enabled states follows no copy (see below).
+        to->enable(from->isEnabled());
+        // A time copied as an integer would lose its fraction; one copied into the copy's initial
+        // range would be cut at its end.
         if (from->isTypeOf("TTimeValue")) {
-            static_cast<TTimeValue*>(to)->setTime(static_cast<TTimeValue*>(from)->getTime());
+            auto* source = static_cast<TTimeValue*>(from);
+            auto* target = static_cast<TTimeValue*>(to);
+            target->setDomain(source->getTime().getDomain());
+            TTime minimum, maximum;
+            source->getMinimum(minimum);
+            source->getMaximum(maximum);
+            target->setMinimum(minimum);
+            target->setMaximum(maximum);
+            target->setTime(source->getTime());
             continue;
         }
         // The copy is an edit of the value: with the copy as its controller it would be handled

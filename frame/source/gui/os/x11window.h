@@ -153,8 +153,13 @@ public:
     void handle(XEvent& event);
     bool createImage(int32_t width, int32_t height);
     // The server destroyed the X window and its id went to a window made since: this window
-    // asks nothing of that id any more.
-    void forgetReusedId() { xid_ = None; }
+    // asks nothing of that id any more. Out of the display's table, it is no longer found among
+    // the windows inside its parent, which would leave it pointing at a parent that closed.
+    void forgetReusedId()
+    {
+        xid_ = None;
+        parent_ = nullptr;
+    }
     // The server refused the focus the window inside this top-level window asked for.
     void noteRefusedFocus(X11Window* window) { refusedFocus_ = window; }
     // Forgets the window as the one inside this window that waits for the focus.

@@ -1500,6 +1500,33 @@ TEST_F(TransportDeviceFixture, ACloneLeavesTheTransportAndTheTempoTrackAlone)
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 3.0);
 }
 
+// The copy's values hold what the original's do beyond their numbers: the pre-roll enabled with
+// its switch, a time's unit and its range (a project longer than the initial end).
+TEST_F(TransportDeviceFixture, ACloneHoldsTheEnabledStateTheUnitAndTheRangeOfEachValue)
+{
+    edit("usePreRoll", 1);
+    ASSERT_TRUE(device->getValue("preRoll")->isEnabled());
+    auto* preRoll = static_cast<TTimeValue*>(device->getValue("preRoll"));
+    const TTimeDomain inSamples(kTimeSamples, 48000.0);
+    ASSERT_FALSE(preRoll->getTime().getDomain().isSameUnit(inSamples));
+    preRoll->setDomain(inSamples);
+    auto* time = static_cast<TTimeValue*>(device->getValue("time"));
+    const double end = TransportDevice::kInitialEndSeconds * 2.0;
+    time->setMaximum(seconds(end));
+    time->setTime(seconds(end - 60.0));
+
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(device->clone());
+    ASSERT_NE(copy, nullptr);
+    auto* clone = static_cast<TransportDevice*>(copy.get());
+    EXPECT_TRUE(clone->getValue("preRoll")->isEnabled());
+    EXPECT_TRUE(static_cast<TTimeValue*>(clone->getValue("preRoll"))->getTime().getDomain().isSameUnit(inSamples));
+    auto* copiedTime = static_cast<TTimeValue*>(clone->getValue("time"));
+    EXPECT_DOUBLE_EQ(copiedTime->getTime().getSeconds(), end - 60.0);
+    TTime maximum;
+    copiedTime->getMaximum(maximum);
+    EXPECT_DOUBLE_EQ(maximum.getSeconds(), end);
+}
+
 TEST(TransportDevice, NamesItselfAndClones)
 {
     IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());

@@ -661,6 +661,39 @@ TEST_F(X11DisplayOnAServer, AWindowTheServerDestroyedLeavesItsIdToTheWindowThatG
     }
 }
 
+// A child whose id went to a later window is no longer in the display's table: the parent that
+// closes after it would not find it among the windows inside, and leave it its pointer.
+TEST_F(X11DisplayOnAServer, AChildThatLeftItsIdKeepsNoPointerToTheParentThatCloses)
+{
+    struct CloseRecorder : Painter
+    {
+        void onCloseRequest(OsWindow&) override { ++closes; }
+        int closes = 0;
+    };
+    CloseRecorder closer;
+    Painter painter;
+    auto gone = shownWindow(*display, closer, nullptr, Rect(20, 20, 220, 160));
+    ASSERT_NE(gone, nullptr);
+    auto goneChild = shownWindow(*display, painter, gone.get(), Rect(5, 5, 105, 55));
+    ASSERT_NE(goneChild, nullptr);
+    const XID childId = XID(goneChild->nativeHandle());
+
+    std::unique_ptr<Display, int (*)(Display*)> other(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other.get(), Window(gone->nativeHandle()));
+    XSync(other.get(), False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return closer.closes > 0; }));
+
+    Painter later;
+    auto next = windowWithId(*display, childId, &later);
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(next->nativeHandle(), childId);
+    gone.reset();
+    EXPECT_EQ(goneChild->parent(), nullptr);
+    goneChild.reset();
+    EXPECT_EQ(display->findWindow(childId), next.get());
+}
+
 TEST_F(X11DisplayOnAServer, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)
 {
     // An edit field inside a dialog takes the focus; the dialog or another control taking the

@@ -769,7 +769,8 @@ char32_t X11Display::characterOfScanCode(uint8_t scanCode) const
     XkbStateRec state{};
     XkbGetState(display_, XkbUseCoreKbd, &state);
     const unsigned int keycode = scanCode + 8u;
-    const uint32_t keysym = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(keycode), groupOfKey(keycode, state.group), 0));
+    const int group = groupOfKey(keycode, state.group);
+    const uint32_t keysym = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(keycode), group, 0));
     // A dead key shows the accent it types.
     char32_t character = osCharacterFromKeysym(keysym);
     if (character == 0)

@@ -738,7 +738,8 @@ TEST(MsWindowKeys, KeyRecordsNameTheVirtualKeyThatGivesThem)
 
 TEST_F(WindowInputTest, AWheelTurnScrollsByTheKeysItsEventCarries)
 {
-    auto* scroll = new UScrollView(URect(0, 0, 200, 100), 0, new UView(URect(0, 0, 1000, 1000), ConstString("content")), 0);
+    auto* content = new UView(URect(0, 0, 1000, 1000), ConstString("content"));
+    auto* scroll = new UScrollView(URect(0, 0, 200, 100), 0, content, 0);
     scroll->setScrollSteps(7, 7);
     scroll->setWheelSteps(21, 21);
     window_->addView(scroll);

@@ -401,7 +401,8 @@ TEST_P(X11SecondLayout, KeysWithoutSymbolsOfTheirOwnForTheSecondLayoutTakeThoseO
         EXPECT_EQ(key.virtualKey, c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol);
         EXPECT_EQ(key.character, c.character) << GetParam() << " " << XKeysymToString(c.symbol);
         EXPECT_EQ(release.virtualKey, c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol) << " released";
-        EXPECT_EQ(queuedPress(c.symbol, c.state), c.virtualKey) << GetParam() << " " << XKeysymToString(c.symbol) << " queued";
+        EXPECT_EQ(queuedPress(c.symbol, c.state), c.virtualKey)
+            << GetParam() << " " << XKeysymToString(c.symbol) << " queued";
     }
     // The keyboard grid shows the second layout's keys.
     Display* dpy = display_->display();

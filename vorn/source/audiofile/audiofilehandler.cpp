@@ -269,6 +269,10 @@ int32_t AudioFileReader::read(int32_t frames, void* buffer)
             std::memmove(run + i * frameSize_, run + i * frameStride_, size_t(frameSize_));
         position_ += whole;
         got += whole;
+        // A stream that failed (a read error on the disk) is no end of the data: the frames
+        // read before the error are delivered, and a read that gets none fails.
+        if (!stream_->isOk())
+            return got > 0 ? int32_t(got) : kStreamFailure;
         if (whole < count)
             break;
     }

@@ -1211,8 +1211,9 @@ TEST(AudioFileHandler, ShortStreamReadsDeliverTheWholePaddedFramesTheyHold)
 }
 
 // A stream that fails amid the data (a read error on the disk) ends no file: the frames before
-// the error are delivered, and the reads from the error on fail rather than answer 0 as at the
-// end of the file. Frames are padded or not, and the error is at the data's start or amid it.
+// the error read, and a read that meets the error fails whole rather than answer the frames
+// before it, or 0, as at the end of the file; so do the reads after it. Frames are padded or not, and the error is at the
+// data's start or amid it.
 TEST(AudioFileHandler, AReadErrorFailsTheReadInsteadOfEndingTheFile)
 {
     constexpr int32_t kFrames = 40;
@@ -1235,14 +1236,16 @@ TEST(AudioFileHandler, AReadErrorFailsTheReadInsteadOfEndingTheFile)
         ASSERT_TRUE(stream);
         AudioFileReader reader(stream.get(), dataOffset, read);
         Bytes got(samples.size(), 0);
-        const int32_t first = reader.read(kFrames, got.data());
-        if (c.framesBeforeError > 0) {
-            EXPECT_EQ(first, c.framesBeforeError);
-            EXPECT_EQ(std::memcmp(got.data(), samples.data(), size_t(first) * 4), 0);
-            EXPECT_EQ(reader.read(kFrames, got.data()), kStreamFailure);
-        } else {
-            EXPECT_EQ(first, kStreamFailure);
-        }
+        EXPECT_EQ(reader.read(c.framesBeforeError, got.data()), c.framesBeforeError);
+        EXPECT_EQ(std::memcmp(got.data(), samples.data(), size_t(c.framesBeforeError) * 4), 0);
+        EXPECT_EQ(reader.read(kFrames, got.data()), kStreamFailure);
+        EXPECT_EQ(reader.getPosition(), c.framesBeforeError);
+        EXPECT_EQ(reader.read(kFrames, got.data()), kStreamFailure) << "the stream keeps its error";
+        const auto fresh = newFailingFromStream(std::string(file.begin(), file.end()), errorAt);
+        ASSERT_TRUE(fresh);
+        AudioFileReader across(fresh.get(), dataOffset, read);
+        EXPECT_EQ(across.read(kFrames, got.data()), kStreamFailure) << "a read across the error";
+        EXPECT_EQ(across.getPosition(), 0);
     }
 }
 

@@ -77,7 +77,10 @@ bool PAudioImage::compute(AudioStream* audio)
     while (frame < frames_ && !cancel_.load()) {
         const auto wanted = int32_t(std::min(blockFrames, frames_ - frame));
         const int32_t got = accessor->read(wanted, block.data());
-        if (got <= 0)
+        // A failed read (a read error of the file) makes no image of the frames before it.
+        if (got < 0)
+            return false;
+        if (got == 0)
             break;
         // One run per peak the frames fall in (a short read may end inside one), one channel at
         // a time: the peak's pair stays in registers across its frames.

@@ -38,7 +38,7 @@ public:
     static constexpr uint16_t kKept = 4;
 
     // The image of the stream's frames; one reference for the caller, null when the stream
-    // cannot be read or holds no frames.
+    // cannot be read, a read of it fails or it holds no frames.
     static PAudioImage* create(AudioStream* audio);
     // The same, its peaks computed on a worker thread: not ready until the change is announced.
     // Releasing the image stops the worker and waits for it. Keeps a reference to the stream.
@@ -86,7 +86,7 @@ private:
     // An image over the stream with its peak memory, not computed; null as create says.
     static PAudioImage* prepare(AudioStream* audio);
     // Reads the stream from its start into the peaks until the end or cancel; true when
-    // anything was read.
+    // anything was read and no read failed.
     bool compute(AudioStream* audio);
 
     const int32_t channels_;

@@ -263,6 +263,12 @@ int32_t AudioFileReader::read(int32_t frames, void* buffer)
         const int64_t bytes = stream_->readRaw(run, (count - 1) * frameStride_ + frameSize_);
         if (bytes < 0)
             return got > 0 ? int32_t(got) : kStreamFailure;
+        // A stream that failed (a read error on the disk) is no end of the data: the read
+        // fails whole, so that no caller takes the frames before the error for a short end.
+        if (!stream_->isOk()) {
+            position_ -= got;
+            return kStreamFailure;
+        }
         // A short read delivers its whole frames only; the next read starts behind them.
         const int64_t whole = bytes < frameSize_ ? 0 : std::min(count, 1 + (bytes - frameSize_) / frameStride_);
         for (int64_t i = 1; frameStride_ != frameSize_ && i < whole; ++i)

@@ -19,14 +19,16 @@ constexpr int32_t kReadBlock = 4096;
 constexpr int32_t kConvertBlock = 65536;
 
 // Frames [0, frames) of the accessor into the interleaved buffer; the frames read, fewer when
-// the source reads short.
+// the source reads short, and -1 when a read fails (a read error of the file is no end of it).
 int64_t readInterleaved(AudioAccessor& accessor, int64_t frames, int32_t channels, float* samples)
 {
     int64_t done = 0;
     while (done < frames) {
         const auto wanted = int32_t(std::min<int64_t>(kReadBlock, frames - done));
         const int32_t got = accessor.read(wanted, samples + done * channels);
-        if (got <= 0)
+        if (got < 0)
+            return -1;
+        if (got == 0)
             break;
         done += got;
     }
@@ -93,7 +95,7 @@ VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t len
     if (!samples)
         return nullptr;
     int64_t done = readInterleaved(*accessor, frames, channels, samples.get());
-    if (done == 0)
+    if (done <= 0)
         return nullptr;
     const double sourceRate = source->getSampleRate();
     if (rate > 0.0 && sourceRate > 0.0 && rate != sourceRate) {

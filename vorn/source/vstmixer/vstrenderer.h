@@ -28,9 +28,10 @@ public:
     // Reads frames [start, start + length) of the source as floats (length 0 or less: to the
     // end); with a rate above 0 that differs from the source's, converts them to that rate at
     // the converter's highest quality (start and length then count frames of that rate). One
-    // reference for the caller; null when the source cannot be read, start lies outside it, its
-    // speaker arrangement does not match its channel count, or the range is longer than
-    // kMaxSamples. A range that reads short keeps what was read. GUI thread.
+    // reference for the caller; null when the source cannot be read or a read of the range
+    // fails, start lies outside it, its speaker arrangement does not match its channel count,
+    // or the range is longer than kMaxSamples. A range that reads short keeps what was read.
+    // GUI thread.
     static VSTRenderer* create(AudioStream* source, int64_t start, int64_t length, double rate = 0.0);
 
     VSTRenderer(const VSTRenderer&) = delete;

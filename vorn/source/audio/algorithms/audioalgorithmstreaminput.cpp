@@ -73,7 +73,11 @@ tresult AudioAlgorithmStreamInput::read(int64_t frames, float** channels, int64_
         const int64_t chunk = std::min(wanted, kChunk);
         scratch_.resize(size_t(chunk * channels_));
         const int32_t got = accessor_->read(int32_t(chunk), scratch_.data());
-        if (got <= 0)
+        // A failed read (a read error of the file) is no end of the stretch: the read fails,
+        // whatever it delivered before.
+        if (got < 0)
+            return 1;
+        if (got == 0)
             break;
         for (int32_t c = 0; c < channels_; ++c) {
             float* out = channels[c] + framesRead;

@@ -32,7 +32,8 @@ public:
     uint32_t addRef() override { return CmObject::addRef(); }
     uint32_t release() override { return CmObject::release(); }
 
-    // Up to frames frames from the position into the channels; 0 when at least one was read.
+    // Up to frames frames from the position into the channels; 0 when at least one was read
+    // and no read of the stream failed, else 1 (framesRead counts what was delivered).
     tresult read(int64_t frames, float** channels, int64_t& framesRead) override;
     // Moves to the frame, held within 0 ... length; 0 when the actual position is the request.
     tresult seek(int64_t frame, int64_t& actual) override;

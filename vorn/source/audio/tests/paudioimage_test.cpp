@@ -152,6 +152,8 @@ public:
     AudioAccessStream* openAccess(int32_t mode) override { return new Cursor(*this); }
 
     int32_t largestRead = 0;
+    // The frame from which reads fail, as at a read error of a file; -1 for none.
+    int64_t failFrom = -1;
 
 private:
     class Cursor : public AudioAccessStream
@@ -161,6 +163,8 @@ private:
         int32_t read(int32_t frames, void* buffer) override
         {
             source_.largestRead = std::max(source_.largestRead, frames);
+            if (source_.failFrom >= 0 && position_ >= source_.failFrom)
+                return kStreamFailure;
             const auto n = int32_t(std::clamp<int64_t>(source_.getFrameCount() - position_, 0, std::min(frames, 100)));
             std::copy_n(source_.samples_.data() + position_ * source_.channels_, n * source_.channels_,
                         static_cast<float*>(buffer));
@@ -240,6 +244,17 @@ TEST(PAudioImage, ManyChannelsAreReadInBlocksOfABoundedSize)
         EXPECT_EQ(columns[(size_t(kWide) + size_t(c)) * 2], 0.0f) << c;
         EXPECT_EQ(columns[(size_t(kWide) + size_t(c)) * 2 + 1], level) << c;
     }
+}
+
+// A read error amid the frames is no end of them: no image of the frames before it is made, in
+// the foreground or on the worker.
+TEST(PAudioImage, NoImageIsMadeOfAStreamWhoseReadsFail)
+{
+    const int64_t frames = PAudioImage::kSamplesPerPeak * 4;
+    auto source = IPtr<ShortReadSource>::adopt(
+        new ShortReadSource(std::vector<float>(size_t(frames) * ShortReadSource::kChannels, 0.5f)));
+    source->failFrom = PAudioImage::kSamplesPerPeak + 10;
+    EXPECT_EQ(PAudioImage::create(source.get()), nullptr);
 }
 
 TEST(PAudioImage, NoImageIsMadeOfWhatCannotBeRead)

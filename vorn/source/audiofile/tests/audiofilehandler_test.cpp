@@ -17,6 +17,7 @@
 #include "collect/ffiletype.h"
 
 #include "collect/fmemorystream.h"
+#include "collect/tests/streamprobe.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
@@ -1206,6 +1207,45 @@ TEST(AudioFileHandler, ShortStreamReadsDeliverTheWholePaddedFramesTheyHold)
         EXPECT_EQ(total, kFrames);
         EXPECT_EQ(got, samples);
         EXPECT_EQ(reader.getPosition(), kFrames);
+    }
+}
+
+// A stream that fails amid the data (a read error on the disk) ends no file: the frames before
+// the error read, and a read that meets the error fails whole rather than answer the frames
+// before it, or 0, as at the end of the file; so do the reads after it. Frames are padded or not, and the error is at the
+// data's start or amid it.
+TEST(AudioFileHandler, AReadErrorFailsTheReadInsteadOfEndingTheFile)
+{
+    constexpr int32_t kFrames = 40;
+    const AudioFileFormat stereo = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes samples = samplesOf(stereo, kFrames);
+    const struct
+    {
+        bool padded;
+        int32_t framesBeforeError;
+    } cases[] = {{false, 0}, {false, 10}, {true, 0}, {true, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.framesBeforeError << (c.padded ? " padded frames" : " frames"));
+        const Bytes file = c.padded ? paddedStereoFile(Kind::kWave, samples, true)
+                                    : writtenFile(Kind::kWave, stereo, samples);
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(Kind::kWave, file, read, &dataOffset));
+        const int64_t errorAt = dataOffset + c.framesBeforeError * read.getFrameStride();
+        const auto stream = newFailingFromStream(std::string(file.begin(), file.end()), errorAt);
+        ASSERT_TRUE(stream);
+        AudioFileReader reader(stream.get(), dataOffset, read);
+        Bytes got(samples.size(), 0);
+        EXPECT_EQ(reader.read(c.framesBeforeError, got.data()), c.framesBeforeError);
+        EXPECT_EQ(std::memcmp(got.data(), samples.data(), size_t(c.framesBeforeError) * 4), 0);
+        EXPECT_EQ(reader.read(kFrames, got.data()), kStreamFailure);
+        EXPECT_EQ(reader.getPosition(), c.framesBeforeError);
+        EXPECT_EQ(reader.read(kFrames, got.data()), kStreamFailure) << "the stream keeps its error";
+        const auto fresh = newFailingFromStream(std::string(file.begin(), file.end()), errorAt);
+        ASSERT_TRUE(fresh);
+        AudioFileReader across(fresh.get(), dataOffset, read);
+        EXPECT_EQ(across.read(kFrames, got.data()), kStreamFailure) << "a read across the error";
+        EXPECT_EQ(across.getPosition(), 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
+#include "audiofile/tests/failingaudiofile.h"
 #include "base/classfactory.h"
 #include "base/updatehandler.h"
 #include "gui/values/unumericvalue.h"
@@ -155,6 +156,20 @@ TEST_F(VSTRendererTest, NoRendererIsMadeFromWhatGivesNoFrames)
     }
     auto broken = IPtr<AudioFile>::adopt(new AudioFile(folder.path("junk.wav")));
     EXPECT_EQ(VSTRenderer::create(broken.get(), 0, 0), nullptr);
+}
+
+// A read error amid the range (a failing disk) is no end of it: no renderer of the frames before
+// the error is made, at the source's rate or converted.
+TEST_F(VSTRendererTest, NoRendererIsMadeOfARangeWhoseReadFails)
+{
+    for (double rate : {0.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        auto source = IPtr<FailingAudioFile>::adopt(new FailingAudioFile(2, 20000, 9000));
+        EXPECT_EQ(VSTRenderer::create(source.get(), 0, 0, rate), nullptr);
+        EXPECT_EQ(VSTRenderer::create(source.get(), 8000, 5000, rate), nullptr);
+        auto whole = IPtr<VSTRenderer>::adopt(VSTRenderer::create(source.get(), 0, 8000, rate));
+        EXPECT_NE(whole.get(), nullptr) << "a range before the error reads";
+    }
 }
 
 TEST_F(VSTRendererTest, ARangeOfAnotherRateIsConvertedAndKeepsItsPitch)

@@ -5,6 +5,7 @@
 #include "audio/algorithms/tests/memoryinput.h"
 #include "audio/stretch/solaalgorithm.h"
 #include "audio/streams/audiomemorystream.h"
+#include "audiofile/tests/failingaudiofile.h"
 #include "base/classfactory.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,24 @@ TEST(AudioAlgorithmStreamInput, ReadsAStretchAsFloatChannels)
     // A stretch reaching past the stream's end is cut there.
     auto tail = IPtr<AudioAlgorithmStreamInput>::adopt(new AudioAlgorithmStreamInput(stream.get(), 9000, -1));
     EXPECT_EQ(tail->getLength(), 1000);
+}
+
+// A read error of the stream amid a read (a failing disk) fails the read, though frames before
+// it were read: it is no end of the stretch, which an algorithm would fill with silence.
+TEST(AudioAlgorithmStreamInput, AReadErrorAmidAReadFailsIt)
+{
+    auto source = IPtr<FailingAudioFile>::adopt(new FailingAudioFile(2, 20000, 6000));
+    auto input = IPtr<AudioAlgorithmStreamInput>::adopt(new AudioAlgorithmStreamInput(source.get(), 0, 20000));
+    ASSERT_EQ(input->getChannelCount(), 2);
+    std::vector<float> left(10000), right(10000);
+    float* channels[2] = {left.data(), right.data()};
+    int64_t read = 0;
+    EXPECT_EQ(input->read(5000, channels, read), 0);
+    EXPECT_EQ(read, 5000);
+    EXPECT_EQ(left[4999], 0.5f);
+    int64_t actual = -1;
+    ASSERT_EQ(input->seek(0, actual), 0);
+    EXPECT_EQ(input->read(10000, channels, read), 1);
 }
 
 TEST(AudioAlgorithmStreamInput, TheClassRecordMakesAnInputWithoutStream)

@@ -117,7 +117,8 @@ std::string latin1Of(const std::string& utf8)
 // Whether a key's release is one of auto-repeat: a server that does not keep auto-repeat
 // detectable (one that refused it) repeats a held key as a release and a press of the same time,
 // once the key was held for the repeat delay since pressedAt. A quicker release and press of one
-// time (the server's clock may be coarse) are the typist's own.
+// time (the server's clock may be coarse) are the typist's own, and so are those of a key the
+// server does not repeat (its auto-repeat switched off, for all keys or for that one).
 bool isRepeatRelease(Display* dpy, const XKeyEvent& release, Time pressedAt)
 {
     if (XEventsQueued(dpy, QueuedAfterReading) == 0)
@@ -126,6 +127,11 @@ bool isRepeatRelease(Display* dpy, const XKeyEvent& release, Time pressedAt)
     XPeekEvent(dpy, &next);
     if (next.type != KeyPress || next.xkey.window != release.window || next.xkey.keycode != release.keycode ||
         next.xkey.time != release.time)
+        return false;
+    XKeyboardState state;
+    XGetKeyboardControl(dpy, &state);
+    const unsigned keycode = release.keycode & 0xFF;
+    if (state.global_auto_repeat == AutoRepeatModeOff || !(state.auto_repeats[keycode >> 3] & (1 << (keycode & 7))))
         return false;
     unsigned int delay = 0;
     unsigned int interval = 0;

@@ -236,6 +236,49 @@ TEST_P(X11KeyboardLayouts, AHeldKeysReleaseAndPressOfOneTimeAreARepeatAndNoRelea
     }
 }
 
+// With the server's auto-repeat switched off (as "xset r off" does) a held key is never
+// repeated: a release and press of one time after the repeat delay are the typist's own.
+TEST_P(X11KeyboardLayouts, AReleaseAndPressOfOneTimeAreNoRepeatWhileTheServerRepeatsNoKey)
+{
+    Display* dpy = display_->display();
+    unsigned int delay = 0;
+    unsigned int interval = 0;
+    ASSERT_TRUE(XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval));
+    XKeyboardControl control{};
+    control.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl(dpy, KBAutoRepeatMode, &control);
+    XEvent key{};
+    key.xkey.display = dpy;
+    key.xkey.window = Window(window_->nativeHandle());
+    key.xkey.root = DefaultRootWindow(dpy);
+    key.xkey.keycode = XKeysymToKeycode(dpy, XK_m);
+    key.xkey.same_screen = True;
+    const auto post = [&](int type, Time time) {
+        key.xkey.type = type;
+        key.xkey.time = time;
+        XSendEvent(dpy, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+    };
+    const Time held = 1000 + delay + 100;
+    post(KeyPress, 1000);
+    post(KeyRelease, held);
+    post(KeyPress, held);
+    post(KeyRelease, held + 30);
+    XFlush(dpy);
+    const bool downs[] = {true, false, true, false};
+    const size_t count = sizeof downs / sizeof downs[0];
+    const bool arrived = pumpUntil(*display_, [&] { return recorder_.keys.size() >= count; });
+    display_->processEvents(50);
+    control.auto_repeat_mode = AutoRepeatModeOn;
+    XChangeKeyboardControl(dpy, KBAutoRepeatMode, &control);
+    XSync(dpy, False);
+    ASSERT_TRUE(arrived) << recorder_.keys.size();
+    ASSERT_EQ(recorder_.keys.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(recorder_.keys[i].down, downs[i]) << i;
+        EXPECT_FALSE(recorder_.keys[i].repeat) << i;
+    }
+}
+
 TEST_P(X11KeyboardLayouts, AQueuedKeypadPressIsNamedByTheVirtualKeyOfItsKeyRecordWithNumLockOnAndOff)
 {
     // A wait for a keypad key's release looks for the virtual key its record gives back: its

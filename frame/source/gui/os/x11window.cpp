@@ -1363,8 +1363,10 @@ void X11Window::handle(XEvent& event)
             }
         }
         unsigned keycode = k.keycode & 0xFF;
-        bool repeat = event.type == KeyPress && display_.keysDown_.test(keycode);
-        display_.keysDown_.set(keycode, event.type == KeyPress);
+        // Key code 0 is no key: an input method hands its composed characters over on it, as
+        // presses without a release, so it is never held.
+        bool repeat = event.type == KeyPress && keycode != 0 && display_.keysDown_.test(keycode);
+        display_.keysDown_.set(keycode, event.type == KeyPress && keycode != 0);
         if (event.type == KeyPress && !repeat)
             display_.keysPressedAt_[keycode] = k.time;
         if (accent) {

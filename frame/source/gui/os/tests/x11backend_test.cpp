@@ -1374,6 +1374,43 @@ TEST_F(X11DisplayOnItsOwnServer, EveryCharacterAnInputMethodCommitsForAKeyIsType
     }
 }
 
+// A character composed with the Compose key comes on key code 0 and has no release: each
+// composed character is a press of its own, none the repeat of the one before.
+TEST_F(X11DisplayOnItsOwnServer, CharactersComposedOneAfterAnotherAreNoRepeats)
+{
+    testing::GeneratedLocale english("en_US");
+    if (!english.isMade())
+        GTEST_SKIP() << "no locale can be generated on this machine";
+    Display* other = server.connection();
+    const std::vector<KeyCode> free = mapOntoFreeKeys(other, {XK_Multi_key, XK_F20});
+    ASSERT_EQ(free.size(), 2u) << "the server's key map has no two free keys";
+    TempFolder folder;
+    folder.write("Compose", "<Multi_key> <F20> : \"\xC3\xA9\"\n");
+    display.reset();
+    testing::EnvironmentSetting all("LC_ALL", english.name());
+    testing::EnvironmentSetting modifiers("XMODIFIERS", nullptr);
+    testing::EnvironmentSetting compose("XCOMPOSEFILE", folder.native("Compose").c_str());
+    display = X11Display::open(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    Painter painter;
+    auto window = captionWindow(*display, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    const auto composed = [&] {
+        std::vector<OsKeyEvent> found;
+        for (const OsKeyEvent& e : painter.keys)
+            if (e.down && e.character == U'\u00E9')
+                found.push_back(e);
+        return found;
+    };
+    for (int i = 0; i < 3; ++i)
+        pressKeys(other, Window(window->nativeHandle()), {free[0], free[1]});
+    ASSERT_TRUE(pumpUntil(*display, [&] { return composed().size() >= 3; }));
+    for (const OsKeyEvent& e : composed())
+        EXPECT_FALSE(e.repeat);
+}
+
 TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     Painter painter;

@@ -1299,12 +1299,17 @@ void X11Window::handle(XEvent& event)
     }
     case KeyPress:
     case KeyRelease: {
-        if (!enabled_ || !l)
-            break;
         XKeyEvent& k = event.xkey;
         // The key stays down: the press that follows is its repeat.
         if (event.type == KeyRelease && isRepeatRelease(dpy_, k, display_.keysPressedAt_[k.keycode & 0xFF]))
             break;
+        // A window that hears no keys still sees its keys let go: the display's held keys count
+        // for every window, and a key held on would make its next press a repeat.
+        if (!enabled_ || !l) {
+            if (event.type == KeyRelease)
+                display_.keysDown_.reset(k.keycode & 0xFF);
+            break;
+        }
         // Keypad keys follow Num Lock; every other key is named by the symbols of all its levels,
         // as the layouts of Windows name their keys.
         KeySym symbol = XLookupKeysym(&k, 0);

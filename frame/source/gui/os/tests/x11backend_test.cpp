@@ -1411,6 +1411,39 @@ TEST_F(X11DisplayOnItsOwnServer, CharactersComposedOneAfterAnotherAreNoRepeats)
         EXPECT_FALSE(e.repeat);
 }
 
+// A key let go while its window is disabled (a modal dialog opened by the press) is up: its
+// next press is a new press, not a repeat of the one before.
+TEST_F(X11DisplayOnItsOwnServer, AKeyReleasedOverADisabledWindowIsNoLongerDown)
+{
+    Painter painter;
+    auto window = captionWindow(*display, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    Display* other = server.connection();
+    auto send = [&](int type) {
+        XEvent key{};
+        key.xkey.type = type;
+        key.xkey.display = other;
+        key.xkey.window = Window(window->nativeHandle());
+        key.xkey.root = DefaultRootWindow(other);
+        key.xkey.keycode = XKeysymToKeycode(other, XK_k);
+        key.xkey.same_screen = True;
+        XSendEvent(other, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+        XSync(other, False);
+    };
+    send(KeyPress);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.keys.size() == 1; }));
+    window->setEnabled(false);
+    send(KeyRelease);
+    pumpUntil(*display, [&] { return !display->hasPendingEvents(); });
+    window->setEnabled(true);
+    send(KeyPress);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.keys.size() == 2; }));
+    EXPECT_TRUE(painter.keys[1].down) << "the disabled window hears no release";
+    EXPECT_FALSE(painter.keys[1].repeat);
+}
+
 TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     Painter painter;

@@ -671,6 +671,8 @@ bool PAlsaOutput::output(snd_seq_event_t& event)
     if (result < 0 && result != -EAGAIN) {
         flush();
         result = buffer_.put(event);
+        if (result < 0 && result != -EAGAIN)
+            dropped_.fetch_add(1, std::memory_order_relaxed);
     }
     return result != -EAGAIN;
 }

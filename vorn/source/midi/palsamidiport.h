@@ -292,7 +292,7 @@ public:
     bool output(snd_seq_event_t& event);
     // Sends what the buffer holds; what the sequencer cannot take now stays for the next flush.
     void flush();
-    // Events the sequencer refused for good at the head of the buffer. Any thread.
+    // Events the sequencer refused for good, at the head of the buffer or when put. Any thread.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:

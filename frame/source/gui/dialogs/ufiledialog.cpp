@@ -167,8 +167,9 @@ public:
 
     int64_t notify(FMessage* message) override
     {
-        if (message && message->isId("Wheel")) {
-            dialog_.scrollRows(message->getInt("Distance") > 0 ? -3 : 3);
+        // The list scrolls only up and down: the sideways wheel's turns are left to others.
+        if (message && message->isId("Wheel") && message->getInt("Axis") != 2) {
+            dialog_.scrollRows(message->getFloat("Distance") > 0 ? -3 : 3);
             return 1;
         }
         return UView::notify(message);

@@ -731,7 +731,9 @@ void HeadlessDisplay::injectMouseButton(Point screen, uint32_t button, bool down
 void HeadlessDisplay::injectWheel(Point screen, int32_t delta, OsMouseEventType wheel)
 {
     mouse_ = screen;
-    sendMouse(focus_ ? focus_ : hitTest(screen), wheel, screen, 0, delta, buttons_, modifiers_);
+    // As under X, the wheel turns the window under the pointer, or the one holding the capture,
+    // whichever window has the keyboard focus.
+    sendMouse(capture_ ? capture_ : hitTest(screen), wheel, screen, 0, delta, buttons_, modifiers_);
 }
 
 void HeadlessDisplay::injectKey(uint8_t virtualKey, bool down, char32_t character)

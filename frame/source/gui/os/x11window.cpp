@@ -1305,12 +1305,17 @@ void X11Window::handle(XEvent& event)
     }
     case KeyPress:
     case KeyRelease: {
-        if (!enabled_ || !l)
-            break;
         XKeyEvent& k = event.xkey;
         // The key stays down: the press that follows is its repeat.
         if (event.type == KeyRelease && isRepeatRelease(dpy_, k, display_.keysPressedAt_[k.keycode & 0xFF]))
             break;
+        // A window that hears no keys still sees its keys let go: the display's held keys count
+        // for every window, and a key held on would make its next press a repeat.
+        if (!enabled_ || !l) {
+            if (event.type == KeyRelease)
+                display_.keysDown_.reset(k.keycode & 0xFF);
+            break;
+        }
         // Keypad keys follow Num Lock; every other key is named by the symbols of all its levels,
         // as the layouts of Windows name their keys.
         KeySym symbol = XLookupKeysym(&k, 0);
@@ -1369,8 +1374,10 @@ void X11Window::handle(XEvent& event)
             }
         }
         unsigned keycode = k.keycode & 0xFF;
-        bool repeat = event.type == KeyPress && display_.keysDown_.test(keycode);
-        display_.keysDown_.set(keycode, event.type == KeyPress);
+        // Key code 0 is no key: an input method hands its composed characters over on it, as
+        // presses without a release, so it is never held.
+        bool repeat = event.type == KeyPress && keycode != 0 && display_.keysDown_.test(keycode);
+        display_.keysDown_.set(keycode, event.type == KeyPress && keycode != 0);
         if (event.type == KeyPress && !repeat)
             display_.keysPressedAt_[keycode] = k.time;
         if (accent) {

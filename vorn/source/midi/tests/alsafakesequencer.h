@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <atomic>
 #include <chrono>
@@ -223,12 +224,17 @@ public:
     void removeDestination(int client) { gone_.insert(client); }
     // The pool of the sequencer takes nothing from now on, or takes again.
     void fillPool(bool full) { poolFull_ = full; }
+    // A variable-length event longer than the bytes is refused for good, as one longer than
+    // the output buffer.
+    void holdAtMost(size_t bytes) { longest_ = bytes; }
     // The note numbers of the events the sequencer took, in order.
     const std::vector<int>& delivered() const { return delivered_; }
     size_t countWaiting() const { return waiting_.size(); }
 
     int put(snd_seq_event_t& event) override
     {
+        if (snd_seq_ev_is_variable(&event) && event.data.ext.len > longest_)
+            return -EINVAL;
         if (waiting_.size() == capacity_) {
             const int result = drain();
             if (result < 0)
@@ -263,6 +269,7 @@ private:
     std::vector<snd_seq_event_t> waiting_;
     std::set<int> gone_;
     bool poolFull_ = false;
+    size_t longest_ = SIZE_MAX;
     std::vector<int> delivered_;
 };
 

@@ -1237,6 +1237,25 @@ TEST(PAlsaOutput, AFullBufferStuckBehindADestinationThatWentTakesTheNextEvent)
     EXPECT_EQ(output.countDropped(), 1);
 }
 
+TEST(PAlsaOutput, AnEventTheBufferRefusesForGoodIsDroppedAndCounted)
+{
+    test::FakeOutputBuffer buffer(8);
+    PAlsaOutput output(buffer);
+    buffer.holdAtMost(16);
+    uint8_t bytes[32] = {0xF0};
+    bytes[31] = 0xF7;
+    snd_seq_event_t sysex;
+    snd_seq_ev_clear(&sysex);
+    snd_seq_ev_set_sysex(&sysex, sizeof(bytes), bytes);
+    snd_seq_ev_set_dest(&sysex, 1, 0);
+    EXPECT_TRUE(output.output(sysex)) << "refused for good, not to be tried again";
+    snd_seq_event_t note = noteFor(1, 60);
+    ASSERT_TRUE(output.output(note));
+    output.flush();
+    EXPECT_EQ(buffer.delivered(), (std::vector<int>{60}));
+    EXPECT_EQ(output.countDropped(), 1);
+}
+
 TEST(PAlsaOutput, EventsTheSequencerCannotTakeNowWaitAndAreNotDropped)
 {
     test::FakeOutputBuffer buffer(1);

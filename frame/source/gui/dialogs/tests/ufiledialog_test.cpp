@@ -506,6 +506,38 @@ TEST_F(FileDialog, SeveralFilesComeInListOrder)
     EXPECT_EQ(full(*selector->getResult(1)), full(*temp_.path("c.tst")));
 }
 
+TEST_F(FileDialog, TheWheelScrollsTheListAndTheSidewaysWheelLeavesItAlone)
+{
+    for (int i = 0; i < 30; ++i)
+        temp_.write("f" + std::to_string(100 + i) + ".tst", "f");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    std::vector<int32_t> firstRows;
+    then([&] {
+        UFileDialog* dialog = frontDialog();
+        ASSERT_NE(dialog, nullptr);
+        const Point over = dialog->clientToScreen(rowPoint(4));
+        display().injectMouseMove(over);
+        const struct
+        {
+            int32_t delta;
+            OsMouseEventType wheel;
+        } turns[] = {{-120, OsMouseEventType::wheel},
+                     {-120, OsMouseEventType::wheel},
+                     {120, OsMouseEventType::wheel},
+                     {-120, OsMouseEventType::horizontalWheel},
+                     {120, OsMouseEventType::horizontalWheel}};
+        for (const auto& turn : turns) {
+            display().injectWheel(over, turn.delta, turn.wheel);
+            firstRows.push_back(dialog->getFirstRow());
+        }
+        display().typeKey(key::kEscape);
+    });
+    EXPECT_EQ(selector->run(), 0);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(firstRows, (std::vector<int32_t>{3, 6, 3, 3, 3}));
+}
+
 TEST_F(FileDialog, ArrowKeysMoveTheSelectionAndShiftExtendsIt)
 {
     for (const char* name : {"a.tst", "b.tst", "c.tst"})

@@ -250,6 +250,27 @@ TEST(HeadlessDisplay, KeysGoToTheFocusWindowWithModifiers)
     EXPECT_EQ(a.focus, (std::vector<bool>{true, false}));
 }
 
+TEST(HeadlessDisplay, TheWheelTurnsTheWindowUnderThePointerNotTheFocusWindow)
+{
+    HeadlessDisplay display;
+    Recorder a, b;
+    auto first = display.createWindow(topLevel(Rect(0, 0, 50, 50)), &a);
+    auto second = display.createWindow(topLevel(Rect(60, 0, 110, 50)), &b);
+    first->show(OsShowCommand::show);
+    second->show(OsShowCommand::showNoActivate);
+    ASSERT_EQ(display.focusWindow(), first.get());
+    for (const OsMouseEventType wheel : {OsMouseEventType::wheel, OsMouseEventType::horizontalWheel}) {
+        a.mouse.clear();
+        b.mouse.clear();
+        display.injectWheel(Point(80, 20), -120, wheel);
+        EXPECT_TRUE(a.mouse.empty());
+        ASSERT_EQ(b.mouse.size(), 1u);
+        EXPECT_EQ(b.mouse[0].type, wheel);
+        EXPECT_EQ(b.mouse[0].wheelDelta, -120);
+        EXPECT_EQ(b.mouse[0].point, Point(20, 20));
+    }
+}
+
 TEST(HeadlessDisplay, PostedInputWaitsAndAYieldLeavesKeysAndReleasesQueued)
 {
     HeadlessDisplay display;

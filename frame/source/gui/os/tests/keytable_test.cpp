@@ -177,6 +177,22 @@ TEST(KeyTable, KeySymbolsTypeTheirCharactersOnEveryLevel)
         {0x100D800, 0},
         {0x100DBFF, 0},
         {0x100DFFF, 0},
+        // The legacy symbols of the Cyrillic and Greek layouts, at both ends of their ranges and
+        // in their gaps.
+        {XK_Serbian_dje, U'\u0452'},
+        {XK_Ukrainian_ghe_with_upturn, U'\u0491'},
+        {XK_numerosign, U'\u2116'},
+        {XK_Cyrillic_a, U'\u0430'},
+        {XK_Cyrillic_YA, U'\u042F'},
+        {XK_Cyrillic_HARDSIGN, U'\u042A'},
+        {0x6A0, 0},
+        {XK_Greek_ALPHAaccent, U'\u0386'},
+        {0x7A6, 0},
+        {XK_Greek_horizbar, U'\u2015'},
+        {XK_Greek_SIGMA, U'\u03A3'},
+        {XK_Greek_finalsmallsigma, U'\u03C2'},
+        {XK_Greek_omega, U'\u03C9'},
+        {0x7FA, 0},
         // Control keys and the keypad.
         {XK_Return, U'\r'},
         {XK_Tab, U'\t'},

@@ -1374,6 +1374,76 @@ TEST_F(X11DisplayOnItsOwnServer, EveryCharacterAnInputMethodCommitsForAKeyIsType
     }
 }
 
+// A character composed with the Compose key comes on key code 0 and has no release: each
+// composed character is a press of its own, none the repeat of the one before.
+TEST_F(X11DisplayOnItsOwnServer, CharactersComposedOneAfterAnotherAreNoRepeats)
+{
+    testing::GeneratedLocale english("en_US");
+    if (!english.isMade())
+        GTEST_SKIP() << "no locale can be generated on this machine";
+    Display* other = server.connection();
+    const std::vector<KeyCode> free = mapOntoFreeKeys(other, {XK_Multi_key, XK_F20});
+    ASSERT_EQ(free.size(), 2u) << "the server's key map has no two free keys";
+    TempFolder folder;
+    folder.write("Compose", "<Multi_key> <F20> : \"\xC3\xA9\"\n");
+    display.reset();
+    testing::EnvironmentSetting all("LC_ALL", english.name());
+    testing::EnvironmentSetting modifiers("XMODIFIERS", nullptr);
+    testing::EnvironmentSetting compose("XCOMPOSEFILE", folder.native("Compose").c_str());
+    display = X11Display::open(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    Painter painter;
+    auto window = captionWindow(*display, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    const auto composed = [&] {
+        std::vector<OsKeyEvent> found;
+        for (const OsKeyEvent& e : painter.keys)
+            if (e.down && e.character == U'\u00E9')
+                found.push_back(e);
+        return found;
+    };
+    for (int i = 0; i < 3; ++i)
+        pressKeys(other, Window(window->nativeHandle()), {free[0], free[1]});
+    ASSERT_TRUE(pumpUntil(*display, [&] { return composed().size() >= 3; }));
+    for (const OsKeyEvent& e : composed())
+        EXPECT_FALSE(e.repeat);
+}
+
+// A key let go while its window is disabled (a modal dialog opened by the press) is up: its
+// next press is a new press, not a repeat of the one before.
+TEST_F(X11DisplayOnItsOwnServer, AKeyReleasedOverADisabledWindowIsNoLongerDown)
+{
+    Painter painter;
+    auto window = captionWindow(*display, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    Display* other = server.connection();
+    auto send = [&](int type) {
+        XEvent key{};
+        key.xkey.type = type;
+        key.xkey.display = other;
+        key.xkey.window = Window(window->nativeHandle());
+        key.xkey.root = DefaultRootWindow(other);
+        key.xkey.keycode = XKeysymToKeycode(other, XK_k);
+        key.xkey.same_screen = True;
+        XSendEvent(other, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+        XSync(other, False);
+    };
+    send(KeyPress);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.keys.size() == 1; }));
+    window->setEnabled(false);
+    send(KeyRelease);
+    pumpUntil(*display, [&] { return !display->hasPendingEvents(); });
+    window->setEnabled(true);
+    send(KeyPress);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.keys.size() == 2; }));
+    EXPECT_TRUE(painter.keys[1].down) << "the disabled window hears no release";
+    EXPECT_FALSE(painter.keys[1].repeat);
+}
+
 TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     Painter painter;

@@ -659,15 +659,23 @@ TEST_F(ProgramProjects, ARecentProjectWhoseFileWentIsNamedAsTheSystemWritesItsPa
     const std::string gone = temp_.native("Gone Song.vpr");
     ASSERT_EQ(gone.front(), '/');
     application->addRecentDocument(pathOf("Gone Song.vpr"));
-    const int32_t listed = submenu->countItems();
-    ASSERT_GE(listed, 1);
+    // The list is the process's: earlier tests' entries stay in it, more than the menu shows
+    // when tests run again in the same process, and one of them fills the place that Remove
+    // frees. What Remove does shows in the list and in the titles the menu shows.
+    GRecentDocumentPaths& recent = GRecentDocumentPaths::instance();
+    const int32_t listed = recent.count();
+    ASSERT_GE(submenu->countItems(), 1);
     EXPECT_EQ(std::string(String(submenu->getItem(0)->getTitle()).text8()), "1 " + gone) << "the newest comes first";
 
     std::string question;
     then([&] { question = dialogtest::answerAlert(display()); });
     EXPECT_TRUE(submenu->getItem(0)->select());
     EXPECT_NE(question.find("\"" + gone + "\""), std::string::npos) << question;
-    EXPECT_EQ(submenu->countItems(), listed - 1) << "Remove dropped the entry";
+    EXPECT_EQ(recent.count(), listed - 1) << "Remove dropped the entry";
+    EXPECT_FALSE(recent.contains(pathOf("Gone Song.vpr")));
+    for (int32_t i = 0; i < submenu->countItems(); ++i)
+        EXPECT_EQ(std::string(String(submenu->getItem(i)->getTitle()).text8()).find(gone), std::string::npos)
+            << "the menu still shows the entry at " << i;
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0) << "nothing was opened";
 }
 

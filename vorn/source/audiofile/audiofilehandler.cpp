@@ -2,6 +2,7 @@
 #include "audiofile/audiofilehandler.h"
 
 #include "collect/fstream.h"
+#include "storage/ffilestream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,6 +258,10 @@ int32_t AudioFileReader::read(int32_t frames, void* buffer)
         const int64_t left = wanted - got;
         const int64_t count = std::min(left, 1 + (left - 1) * frameSize_ / frameStride_);
         const int64_t at = dataOffset_ + position_ * frameStride_;
+        // A file stream keeps its first error; one kept from an earlier read is dropped, so
+        // that only an error of this read fails it and a file readable again reads.
+        if (stream_->isTypeOf("FFileStream", true))
+            static_cast<FFileStream*>(stream_.get())->clearError();
         if (stream_->seek(at, FStreamer::kSeekSet) != at)
             return got > 0 ? int32_t(got) : kStreamFailure;
         uint8_t* const run = to + got * frameSize_;

@@ -205,7 +205,8 @@ public:
     // Whole frames delivered (fewer at the end, or when the stream comes up short); failure for
     // a closed reader, a negative count or a null buffer, and for a read that meets a failed
     // stream (a read error), so that an error is never taken for the end of the data; the
-    // position then stays where the read began.
+    // position then stays where the read began. An error a file stream kept from an earlier
+    // read fails no later one.
     int32_t read(int32_t frames, void* buffer) override;
     int32_t write(int32_t frames, const void* buffer) override { return kStreamNotSupported; }
     // -1 for a frame outside 0 to the frame count, or a closed reader.

@@ -26,7 +26,8 @@ class IAudioAlgorithmInput : public FUnknown
 public:
     static const FUID& iid();
 
-    // 0 when at least one frame was read.
+    // 0 when at least one frame was read and no read of the source failed; framesRead counts
+    // the frames delivered either way.
     virtual tresult read(int64_t frames, float** channels, int64_t& framesRead) = 0;
     // 0 when the actual position equals the request.
     virtual tresult seek(int64_t frame, int64_t& actual) = 0;

@@ -246,8 +246,7 @@ TEST(PAudioImage, ManyChannelsAreReadInBlocksOfABoundedSize)
     }
 }
 
-// A read error amid the frames is no end of them: no image of the frames before it is made, in
-// the foreground or on the worker.
+// A read error amid the frames is no end of them: no image of the frames before it is made.
 TEST(PAudioImage, NoImageIsMadeOfAStreamWhoseReadsFail)
 {
     const int64_t frames = PAudioImage::kSamplesPerPeak * 4;

@@ -18,12 +18,15 @@
 
 #include "collect/fmemorystream.h"
 #include "collect/tests/streamprobe.h"
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -1247,6 +1250,32 @@ TEST(AudioFileHandler, AReadErrorFailsTheReadInsteadOfEndingTheFile)
         EXPECT_EQ(across.read(kFrames, got.data()), kStreamFailure) << "a read across the error";
         EXPECT_EQ(across.getPosition(), 0);
     }
+}
+
+// An error the file stream recorded before (a read of a share that failed and works again) fails
+// no later read of the readable file: the reader fails a read only for an error it meets itself.
+TEST_F(AudioFileHandlerTest, AnErrorRecordedBeforeFailsNoReadOfAReadableFile)
+{
+    constexpr int32_t kFrames = 40;
+    const AudioFileFormat stereo = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes samples = samplesOf(stereo, kFrames);
+    const Bytes file = writtenFile(Kind::kWave, stereo, samples);
+    AudioFileFormat read;
+    int64_t dataOffset = 0;
+    ASSERT_TRUE(parses(Kind::kWave, file, read, &dataOffset));
+    {
+        std::ofstream out(folder / "share.wav", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    auto path = IPtr<FNPath>::adopt(new FNPath(pathOf("share.wav")));
+    auto stream = IPtr<FStream>::adopt(FNFileSystem::instance().openStream(path.get(), kStreamRead, nullptr));
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(stream->isTypeOf("FFileStream", true));
+    static_cast<FFileStream*>(stream.get())->setError(EIO);
+    AudioFileReader reader(stream.get(), dataOffset, read);
+    Bytes got(samples.size(), 0);
+    EXPECT_EQ(reader.read(kFrames, got.data()), kFrames);
+    EXPECT_EQ(got, samples);
 }
 
 // The audio file over a file of padded frames reads them without the padding; written over, it

@@ -187,6 +187,12 @@ std::unique_ptr<OsWindow> windowWithId(X11Display& display, XID id, OsWindowList
     return window;
 }
 
+struct CloseRecorder : Painter
+{
+    void onCloseRequest(OsWindow&) override { ++closes; }
+    int closes = 0;
+};
+
 } // namespace
 
 // Tests on the X server the environment names: skipped without one.
@@ -199,6 +205,17 @@ protected:
         display = name && *name ? X11Display::open(name) : nullptr;
         if (!display)
             GTEST_SKIP() << "no X display";
+    }
+
+    // Another program destroys a window of ours, as a window manager or a killing tool may: the
+    // server destroys the windows inside it with it, and the window is asked to close.
+    void destroyByAnotherProgram(OsWindow& window, const CloseRecorder& closer)
+    {
+        std::unique_ptr<Display, int (*)(Display*)> other(XOpenDisplay(name), XCloseDisplay);
+        ASSERT_NE(other, nullptr);
+        XDestroyWindow(other.get(), Window(window.nativeHandle()));
+        XSync(other.get(), False);
+        ASSERT_TRUE(pumpUntil(*display, [&] { return closer.closes > 0; }));
     }
 
     const char* name = nullptr;
@@ -516,11 +533,6 @@ TEST_F(X11DisplayOnAServer, TheFocusLeavesAWindowWhoseActivationWentToAWindowThe
 
 TEST_F(X11DisplayOnAServer, OnlyAnEnabledWindowClosesOnTheWindowManagersDeleteMessage)
 {
-    struct CloseRecorder : Painter
-    {
-        void onCloseRequest(OsWindow&) override { ++closes; }
-        int closes = 0;
-    };
     struct Case
     {
         const char* name;
@@ -597,11 +609,6 @@ TEST_F(X11DisplayOnAServer, AWindowIsMadeThoughAMessageToAVanishedWindowOfAnothe
 // id no more, and closing it leaves the later window as it is.
 TEST_F(X11DisplayOnAServer, AWindowTheServerDestroyedLeavesItsIdToTheWindowThatGetsItNext)
 {
-    struct CloseRecorder : Painter
-    {
-        void onCloseRequest(OsWindow&) override { ++closes; }
-        int closes = 0;
-    };
     CloseRecorder closer;
     Painter painter;
     auto gone = shownWindow(*display, closer, nullptr, Rect(20, 20, 220, 160));
@@ -614,11 +621,8 @@ TEST_F(X11DisplayOnAServer, AWindowTheServerDestroyedLeavesItsIdToTheWindowThatG
     ASSERT_NE(orphan, nullptr);
     const XID ids[] = {XID(gone->nativeHandle()), XID(goneChild->nativeHandle()), XID(orphan->nativeHandle())};
 
-    std::unique_ptr<Display, int (*)(Display*)> other(XOpenDisplay(name), XCloseDisplay);
-    ASSERT_NE(other, nullptr);
-    XDestroyWindow(other.get(), Window(ids[0]));
-    XSync(other.get(), False);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return closer.closes > 0; }));
+    destroyByAnotherProgram(*gone, closer);
+    ASSERT_FALSE(HasFatalFailure());
     parent.reset();
     XSync(display->display(), False);
 
@@ -665,11 +669,6 @@ TEST_F(X11DisplayOnAServer, AWindowTheServerDestroyedLeavesItsIdToTheWindowThatG
 // closes after it would not find it among the windows inside, and leave it its pointer.
 TEST_F(X11DisplayOnAServer, AChildThatLeftItsIdKeepsNoPointerToTheParentThatCloses)
 {
-    struct CloseRecorder : Painter
-    {
-        void onCloseRequest(OsWindow&) override { ++closes; }
-        int closes = 0;
-    };
     CloseRecorder closer;
     Painter painter;
     auto gone = shownWindow(*display, closer, nullptr, Rect(20, 20, 220, 160));
@@ -678,11 +677,8 @@ TEST_F(X11DisplayOnAServer, AChildThatLeftItsIdKeepsNoPointerToTheParentThatClos
     ASSERT_NE(goneChild, nullptr);
     const XID childId = XID(goneChild->nativeHandle());
 
-    std::unique_ptr<Display, int (*)(Display*)> other(XOpenDisplay(name), XCloseDisplay);
-    ASSERT_NE(other, nullptr);
-    XDestroyWindow(other.get(), Window(gone->nativeHandle()));
-    XSync(other.get(), False);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return closer.closes > 0; }));
+    destroyByAnotherProgram(*gone, closer);
+    ASSERT_FALSE(HasFatalFailure());
 
     Painter later;
     auto next = windowWithId(*display, childId, &later);

@@ -238,7 +238,9 @@ bool AudioFileHandler::isIdentifier(const uint8_t* bytes, const char* identifier
 }
 
 AudioFileReader::AudioFileReader(FStream* stream, int64_t dataOffset, const AudioFileFormat& format)
-    : stream_(stream), dataOffset_(dataOffset), frames_(format.frames), frameSize_(format.getFrameSize()),
+    : stream_(stream),
+      fileStream_(stream && stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr),
+      dataOffset_(dataOffset), frames_(format.frames), frameSize_(format.getFrameSize()),
       frameStride_(format.getFrameStride())
 {
 }
@@ -260,8 +262,8 @@ int32_t AudioFileReader::read(int32_t frames, void* buffer)
         const int64_t at = dataOffset_ + position_ * frameStride_;
         // A file stream keeps its first error; one kept from an earlier read is dropped, so
         // that only an error of this read fails it and a file readable again reads.
-        if (stream_->isTypeOf("FFileStream", true))
-            static_cast<FFileStream*>(stream_.get())->clearError();
+        if (fileStream_)
+            fileStream_->clearError();
         if (stream_->seek(at, FStreamer::kSeekSet) != at)
             return got > 0 ? int32_t(got) : kStreamFailure;
         uint8_t* const run = to + got * frameSize_;
@@ -296,6 +298,7 @@ int64_t AudioFileReader::setPosition(int64_t frame)
 
 bool AudioFileReader::close()
 {
+    fileStream_ = nullptr;
     stream_.reset();
     return true;
 }

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class FFileStream;
 class FStream;
 
 // The format of the frames a file stores: samples as AudioStream describes them (format, bits
@@ -216,6 +217,8 @@ public:
 
 private:
     IPtr<FStream> stream_;
+    // The stream as a file stream, whose kept error each read clears first; null for others.
+    FFileStream* fileStream_;
     int64_t dataOffset_;
     int64_t frames_;
     int32_t frameSize_;

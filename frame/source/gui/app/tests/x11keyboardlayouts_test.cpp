@@ -109,6 +109,22 @@ protected:
         return recorder_.keys.back();
     }
 
+    // Sends a press or release of the M key with the server time given, unflushed, as the
+    // server sends the events of a key it repeats.
+    void postM(int type, Time time)
+    {
+        Display* dpy = display_->display();
+        XEvent key{};
+        key.xkey.type = type;
+        key.xkey.display = dpy;
+        key.xkey.window = Window(window_->nativeHandle());
+        key.xkey.root = DefaultRootWindow(dpy);
+        key.xkey.keycode = XKeysymToKeycode(dpy, XK_m);
+        key.xkey.time = time;
+        key.xkey.same_screen = True;
+        XSendEvent(dpy, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+    }
+
     // Queues a press of the key that types the symbol, unread, and answers the virtual key the
     // display names the first queued press by (0 when none came), taking it from the queue.
     uint8_t queuedPress(KeySym symbol, unsigned int state)
@@ -200,28 +216,17 @@ TEST_P(X11KeyboardLayouts, AHeldKeysReleaseAndPressOfOneTimeAreARepeatAndNoRelea
     unsigned int interval = 0;
     ASSERT_TRUE(XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval));
     ASSERT_GT(delay, 1u);
-    XEvent key{};
-    key.xkey.display = dpy;
-    key.xkey.window = Window(window_->nativeHandle());
-    key.xkey.root = DefaultRootWindow(dpy);
-    key.xkey.keycode = XKeysymToKeycode(dpy, XK_m);
-    key.xkey.same_screen = True;
-    const auto post = [&](int type, Time time) {
-        key.xkey.type = type;
-        key.xkey.time = time;
-        XSendEvent(dpy, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
-    };
     const Time held = 1000 + delay;
-    post(KeyPress, 1000);
-    post(KeyRelease, held);
-    post(KeyPress, held);
-    post(KeyRelease, held + 30);
-    post(KeyPress, held + 30);
-    post(KeyRelease, held + 200);
-    post(KeyPress, held + 300);
-    post(KeyRelease, held + 300 + delay / 2);
-    post(KeyPress, held + 300 + delay / 2);
-    post(KeyRelease, held + 300 + delay);
+    postM(KeyPress, 1000);
+    postM(KeyRelease, held);
+    postM(KeyPress, held);
+    postM(KeyRelease, held + 30);
+    postM(KeyPress, held + 30);
+    postM(KeyRelease, held + 200);
+    postM(KeyPress, held + 300);
+    postM(KeyRelease, held + 300 + delay / 2);
+    postM(KeyPress, held + 300 + delay / 2);
+    postM(KeyRelease, held + 300 + delay);
     XFlush(dpy);
     const bool downs[] = {true, true, true, false, true, false, true, false};
     const bool repeats[] = {false, true, true, false, false, false, false, false};
@@ -247,22 +252,11 @@ TEST_P(X11KeyboardLayouts, AReleaseAndPressOfOneTimeAreNoRepeatWhileTheServerRep
     XKeyboardControl control{};
     control.auto_repeat_mode = AutoRepeatModeOff;
     XChangeKeyboardControl(dpy, KBAutoRepeatMode, &control);
-    XEvent key{};
-    key.xkey.display = dpy;
-    key.xkey.window = Window(window_->nativeHandle());
-    key.xkey.root = DefaultRootWindow(dpy);
-    key.xkey.keycode = XKeysymToKeycode(dpy, XK_m);
-    key.xkey.same_screen = True;
-    const auto post = [&](int type, Time time) {
-        key.xkey.type = type;
-        key.xkey.time = time;
-        XSendEvent(dpy, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
-    };
     const Time held = 1000 + delay + 100;
-    post(KeyPress, 1000);
-    post(KeyRelease, held);
-    post(KeyPress, held);
-    post(KeyRelease, held + 30);
+    postM(KeyPress, 1000);
+    postM(KeyRelease, held);
+    postM(KeyPress, held);
+    postM(KeyRelease, held + 30);
     XFlush(dpy);
     const bool downs[] = {true, false, true, false};
     const size_t count = sizeof downs / sizeof downs[0];

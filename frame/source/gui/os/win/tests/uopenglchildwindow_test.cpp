@@ -269,63 +269,74 @@ TEST_F(OpenGLTest, ACloneHasItsOwnContextAndTheSameSharedContext)
     EXPECT_EQ(other->getPixelFormatKind(), 14);
 }
 
-TEST(OpenGLOnX11, AWindowOnARealServerDrawsThroughGlx)
+// Tests on the X server the environment names, with GLX, its display installed for the test:
+// skipped without either.
+class OpenGLOnX11 : public ::testing::Test
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> x11 = name && *name ? X11Display::open(name) : nullptr;
-    if (!x11)
-        GTEST_SKIP() << "no X display";
-    int errorBase = 0;
-    int eventBase = 0;
-    if (!glXQueryExtension(x11->display(), &errorBase, &eventBase))
-        GTEST_SKIP() << "the X server has no GLX";
-    std::unique_ptr<OsDisplay> previous = OsDisplay::install(std::move(x11));
+protected:
+    void SetUp() override
     {
-        auto* parent = new UWindow(URect(50, 50, 250, 200), ConstString("gl"));
-        ASSERT_TRUE(parent->open());
-        auto* window = new UOpenGLChildWindow(URect(0, 0, 80, 60));
-        IPtr<RecordingRenderer> renderer = IPtr<RecordingRenderer>::adopt(new RecordingRenderer());
-        renderer->blue = 1.0f;
-        renderer->red = 0.0f;
-        window->setRenderer(renderer);
-        parent->addView(window);
-        ASSERT_FALSE(renderer->calls.empty());
-        ASSERT_TRUE(window->draw(URect(0, 0, 80, 60)));
-        EXPECT_EQ(renderer->corner, (std::array<uint8_t, 4>{0, 0, 255, 255}));
-        EXPECT_TRUE(renderer->swapped);
-        ASSERT_TRUE(parent->removeView(window));
-        EXPECT_EQ(renderer->calls.back().kind, 'r');
-        window->release();
-        parent->close();
-        parent->release();
+        name = std::getenv("DISPLAY");
+        std::unique_ptr<X11Display> x11 = name && *name ? X11Display::open(name) : nullptr;
+        if (!x11)
+            GTEST_SKIP() << "no X display";
+        int errorBase = 0;
+        int eventBase = 0;
+        if (!glXQueryExtension(x11->display(), &errorBase, &eventBase))
+            GTEST_SKIP() << "the X server has no GLX";
+        connection = x11->display();
+        previous_ = OsDisplay::install(std::move(x11));
     }
+
     // Mesa's GLX driver leaks a block when the connection that loaded it closes and the driver is
     // unloaded; the connection stays open, and the block reachable, until the process ends.
-    static OsDisplay* keptOpen = nullptr;
-    keptOpen = OsDisplay::install(std::move(previous)).release();
-    EXPECT_NE(keptOpen, nullptr);
+    void TearDown() override
+    {
+        if (!connection)
+            return;
+        static std::vector<OsDisplay*> keptOpen;
+        keptOpen.push_back(OsDisplay::install(std::move(previous_)).release());
+        EXPECT_NE(keptOpen.back(), nullptr);
+    }
+
+    const char* name = nullptr;
+    Display* connection = nullptr;
+
+private:
+    std::unique_ptr<OsDisplay> previous_;
+};
+
+TEST_F(OpenGLOnX11, AWindowOnARealServerDrawsThroughGlx)
+{
+    auto* parent = new UWindow(URect(50, 50, 250, 200), ConstString("gl"));
+    ASSERT_TRUE(parent->open());
+    auto* window = new UOpenGLChildWindow(URect(0, 0, 80, 60));
+    IPtr<RecordingRenderer> renderer = IPtr<RecordingRenderer>::adopt(new RecordingRenderer());
+    renderer->blue = 1.0f;
+    renderer->red = 0.0f;
+    window->setRenderer(renderer);
+    parent->addView(window);
+    ASSERT_FALSE(renderer->calls.empty());
+    ASSERT_TRUE(window->draw(URect(0, 0, 80, 60)));
+    EXPECT_EQ(renderer->corner, (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_TRUE(renderer->swapped);
+    ASSERT_TRUE(parent->removeView(window));
+    EXPECT_EQ(renderer->calls.back().kind, 'r');
+    window->release();
+    parent->close();
+    parent->release();
 }
 
 // A GL view attached, drawn and removed again and again leaves the server holding no more for
 // the program than after the first time: each context's window, colormap and context go with it.
-TEST(OpenGLOnX11, GlViewsAttachedAndRemovedAgainAndAgainLeaveTheServerHoldingNoMore)
+TEST_F(OpenGLOnX11, GlViewsAttachedAndRemovedAgainAndAgainLeaveTheServerHoldingNoMore)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> x11 = name && *name ? X11Display::open(name) : nullptr;
-    if (!x11)
-        GTEST_SKIP() << "no X display";
-    int errorBase = 0;
-    int eventBase = 0;
-    if (!glXQueryExtension(x11->display(), &errorBase, &eventBase))
-        GTEST_SKIP() << "the X server has no GLX";
     Display* probe = XOpenDisplay(name);
     ASSERT_NE(probe, nullptr);
     if (!XClientResources::isAvailable(probe)) {
         XCloseDisplay(probe);
         GTEST_SKIP() << "the X server has no X-Resource extension";
     }
-    Display* connection = x11->display();
-    std::unique_ptr<OsDisplay> previous = OsDisplay::install(std::move(x11));
     {
         auto* parent = new UWindow(URect(50, 50, 250, 200), ConstString("gl"));
         ASSERT_TRUE(parent->open());
@@ -351,10 +362,6 @@ TEST(OpenGLOnX11, GlViewsAttachedAndRemovedAgainAndAgainLeaveTheServerHoldingNoM
         parent->release();
     }
     XCloseDisplay(probe);
-    // Kept open, as above: Mesa's driver leaks a block when its connection closes.
-    static OsDisplay* keptOpen = nullptr;
-    keptOpen = OsDisplay::install(std::move(previous)).release();
-    EXPECT_NE(keptOpen, nullptr);
 }
 
 // The width of the deepest window under root: the GL window inside the child window's X window.
@@ -385,36 +392,21 @@ int32_t deepestWindowWidth(Display* display, ::Window root)
     return width;
 }
 
-TEST(OpenGLOnX11, AGlWindowWiderThanXTakesIsHeldAtTheWidestXWindow)
+TEST_F(OpenGLOnX11, AGlWindowWiderThanXTakesIsHeldAtTheWidestXWindow)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> x11 = name && *name ? X11Display::open(name) : nullptr;
-    if (!x11)
-        GTEST_SKIP() << "no X display";
-    int errorBase = 0;
-    int eventBase = 0;
-    if (!glXQueryExtension(x11->display(), &errorBase, &eventBase))
-        GTEST_SKIP() << "the X server has no GLX";
-    Display* display = x11->display();
-    std::unique_ptr<OsDisplay> previous = OsDisplay::install(std::move(x11));
-    {
-        auto* parent = new UWindow(URect(50, 50, 250, 200), ConstString("gl"));
-        ASSERT_TRUE(parent->open());
-        // X takes sizes in 16 bits: 70,000 would arrive as 4,464, 100,000 as 34,464.
-        auto* window = new UOpenGLChildWindow(URect(0, 0, 70000, 60));
-        parent->addView(window);
-        const ::Window top = ::Window(parent->getNativeWindow()->nativeHandle());
-        EXPECT_EQ(deepestWindowWidth(display, top), x11::kLargestXSize);
-        window->setFrame(URect(0, 0, 100000, 60), true);
-        EXPECT_EQ(deepestWindowWidth(display, top), x11::kLargestXSize);
-        ASSERT_TRUE(parent->removeView(window));
-        window->release();
-        parent->close();
-        parent->release();
-    }
-    static OsDisplay* keptOpen = nullptr;
-    keptOpen = OsDisplay::install(std::move(previous)).release();
-    EXPECT_NE(keptOpen, nullptr);
+    auto* parent = new UWindow(URect(50, 50, 250, 200), ConstString("gl"));
+    ASSERT_TRUE(parent->open());
+    // X takes sizes in 16 bits: 70,000 would arrive as 4,464, 100,000 as 34,464.
+    auto* window = new UOpenGLChildWindow(URect(0, 0, 70000, 60));
+    parent->addView(window);
+    const ::Window top = ::Window(parent->getNativeWindow()->nativeHandle());
+    EXPECT_EQ(deepestWindowWidth(connection, top), x11::kLargestXSize);
+    window->setFrame(URect(0, 0, 100000, 60), true);
+    EXPECT_EQ(deepestWindowWidth(connection, top), x11::kLargestXSize);
+    ASSERT_TRUE(parent->removeView(window));
+    window->release();
+    parent->close();
+    parent->release();
 }
 
 } // namespace vorn

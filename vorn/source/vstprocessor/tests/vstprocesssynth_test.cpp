@@ -131,6 +131,27 @@ protected:
         units_.push_back(unit);
         return unit;
     }
+    // A slot whose instrument is the changing tone plug-in with one output, switched on, and the
+    // slot's unit under the root.
+    struct ChangingToneSlot
+    {
+        IPtr<ChangingTone> plugin;
+        IPtr<VstOpEffect> instrument;
+        IPtr<ASynthSlot> slot;
+        VstProcessSynth* unit;
+    };
+    ChangingToneSlot changingToneSlot()
+    {
+        auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(1));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+        instrument->setAudioComponent(component);
+        instrument->setEnabled(true);
+        auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+        slot->setInstrument(instrument, "Tone");
+        VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+        return {plugin, instrument, slot, unit};
+    }
     // A bus with a unit of its own under the root.
     VstOpBus* addBusUnit(const char* name)
     {
@@ -557,14 +578,7 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
     UpdateHandler::instance(true);
     for (bool whileHeld : {true, false}) {
         SCOPED_TRACE(whileHeld ? "channel joins while held" : "channel joins after the change");
-        auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(1));
-        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-        auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
-        instrument->setAudioComponent(component);
-        instrument->setEnabled(true);
-        auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
-        slot->setInstrument(instrument, "Tone");
-        VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+        auto [plugin, instrument, slot, unit] = changingToneSlot();
         auto mainRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
         output_->setOperator(mainRecording);
         unit->connectInstrumentOutput(0, mainRecording);
@@ -681,14 +695,7 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
 TEST_F(VstProcessSynthTest, ANewOutputOfARunningInstrumentIsFrozenThroughItsSlot)
 {
     UpdateHandler::instance(true);
-    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(1));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
-    instrument->setAudioComponent(component);
-    instrument->setEnabled(true);
-    auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
-    slot->setInstrument(instrument, "Tone");
-    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    auto [plugin, instrument, slot, unit] = changingToneSlot();
     unit->connectInstrumentOutput(0, outputBus());
     startGraph();
     const std::string first = ::testing::TempDir() + "tone_1.wav";
@@ -725,14 +732,7 @@ TEST_F(VstProcessSynthTest, ANewOutputOfARunningInstrumentIsFrozenThroughItsSlot
 // A frozen file in a folder named by bytes outside UTF-8 is played by those bytes.
 TEST_F(VstProcessSynthTest, AnOutputFrozenInAFolderOutsideUtf8PlaysThatFile)
 {
-    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(1));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
-    instrument->setAudioComponent(component);
-    instrument->setEnabled(true);
-    auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
-    slot->setInstrument(instrument, "Tone");
-    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    auto [plugin, instrument, slot, unit] = changingToneSlot();
     unit->connectInstrumentOutput(0, outputBus());
     const std::string native = ::testing::TempDir() + "caf\xE9/Freeze/Tone.wav";
     slot->setFrozenStream(0, native);

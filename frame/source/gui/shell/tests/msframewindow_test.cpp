@@ -248,6 +248,17 @@ protected:
         application_ = new ShellApplication(mode);
         controller_ = application_->getOwnController();
     }
+    // Runs the started application's main loop, closing the frame at the loop's first idle pass.
+    void runClosingTheFrame()
+    {
+        UWindow* frame = MsEventHandler::instance().getFrameWindow();
+        ASSERT_NE(frame, nullptr);
+        IdleRunner runner;
+        runner.onIdle = [&](int) { frame->close(true); };
+        controller_->addIdleClient(&runner);
+        controller_->runMainLoop(application_);
+        controller_->removeIdleClient(&runner);
+    }
     void TearDown() override
     {
         // The desktop outlives the test: it is left active as it was found.
@@ -508,13 +519,7 @@ TEST_P(StartDocumentNameTest, OpensAsTheFileOfThoseBytes)
 {
     const std::string document = GetParam();
     start(0, ("\"vorn\" " + document).c_str());
-    UWindow* frame = MsEventHandler::instance().getFrameWindow();
-    ASSERT_NE(frame, nullptr);
-    IdleRunner runner;
-    runner.onIdle = [&](int) { frame->close(true); };
-    controller_->addIdleClient(&runner);
-    controller_->runMainLoop(application_);
-    controller_->removeIdleClient(&runner);
+    ASSERT_NO_FATAL_FAILURE(runClosingTheFrame());
 
     ASSERT_EQ(application_->documents.size(), 1u);
     FNPath opened(ConstString(application_->documents[0].c_str()), kFile);
@@ -596,13 +601,7 @@ TEST_F(FrameWindowTest, ARelativeDocumentOpensFromTheFolderTheStartWasIn)
 
     // The application's start makes the program's folder the current one before the loop.
     ASSERT_EQ(::chdir("/"), 0);
-    UWindow* frame = MsEventHandler::instance().getFrameWindow();
-    ASSERT_NE(frame, nullptr);
-    IdleRunner runner;
-    runner.onIdle = [&](int) { frame->close(true); };
-    controller_->addIdleClient(&runner);
-    controller_->runMainLoop(application_);
-    controller_->removeIdleClient(&runner);
+    ASSERT_NO_FATAL_FAILURE(runClosingTheFrame());
     ASSERT_EQ(::chdir(here), 0);
     const std::vector<std::u16string> opened = {inFolder("second.vorn"), inFolder("songs/first take.vorn")};
     EXPECT_EQ(application_->documents, opened);

@@ -1410,9 +1410,50 @@ bool makeLink(const char* target, const FNPath& to)
     return FNFileSystem::getNativeText(to, made) && ::symlink(target, made) == 0;
 }
 
-// A link made at to with the target text of the link at from, as it is (a relative target stays
-// relative); false when the link cannot be read or made.
-bool copyLink(const FNPath& from, const FNPath& to)
+// The canonical path of the native path, links resolved; empty when it cannot be found.
+std::string realPathOf(const char* native)
+{
+    char* real = ::realpath(native, nullptr);
+    if (!real)
+        return {};
+    std::string path(real);
+    std::free(real);
+    return path;
+}
+
+// The names of an absolute path from the root down.
+std::vector<std::string> namesOf(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (size_t at = 0; at < path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        if (end > at)
+            names.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
+// The relative path from the folder to the target, both canonical: "." for the folder itself.
+std::string relativePath(const std::string& folder, const std::string& target)
+{
+    const std::vector<std::string> from = namesOf(folder);
+    const std::vector<std::string> to = namesOf(target);
+    size_t common = 0;
+    while (common < from.size() && common < to.size() && from[common] == to[common])
+        ++common;
+    std::string path;
+    for (size_t i = common; i < from.size(); ++i)
+        path += path.empty() ? ".." : "/..";
+    for (size_t i = common; i < to.size(); ++i)
+        path += (path.empty() ? "" : "/") + to[i];
+    return path.empty() ? "." : path;
+}
+
+// A link made at to in the folder toFolder to the folder the link at from leads to: with the
+// same target text where that is absolute; a relative one is taken from toFolder, since the same
+// text there would name another place. False when the link cannot be read or made.
+bool copyLink(const FNPath& from, const FNPath& to, const FNPath& toFolder)
 {
     char link[FNFileSystem::kNativeTextSize];
     if (!FNFileSystem::getNativeText(from, link))
@@ -1422,7 +1463,14 @@ bool copyLink(const FNPath& from, const FNPath& to)
     if (length <= 0 || size_t(length) >= target.size())
         return false;
     target[size_t(length)] = 0;
-    return makeLink(target.data(), to);
+    if (target[0] == '/')
+        return makeLink(target.data(), to);
+    char folder[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(toFolder, folder))
+        return false;
+    const std::string real = realPathOf(link);
+    const std::string realFolder = realPathOf(folder);
+    return !real.empty() && !realFolder.empty() && makeLink(relativePath(realFolder, real).c_str(), to);
 }
 
 // The relative target of the folder levels up from a link's own folder: "." for none.
@@ -1446,9 +1494,9 @@ bool FNFileSystem::copyFolderContents(FNPath* source, FNPath* destination, int32
     // would grow with every folder made there. A link back to a folder being copied would be
     // entered again by each copy of it: it becomes a link to the copy of that folder, which then
     // stands on its own. One to a folder above the source or the destination would take the copy
-    // around the copied tree into all beside it: it is copied as the link it is. The destination
-    // comes first, then the walk from the source down (an identity of zeros where it cannot be
-    // read, which no folder has).
+    // around the copied tree into all beside it: it is copied as a link to the same folder. The
+    // destination comes first, then the walk from the source down (an identity of zeros where it
+    // cannot be read, which no folder has).
     std::vector<FolderIdentity> skipped(2);
     FolderIdentity::of(*destination, skipped[0]);
     FolderIdentity::of(*source, skipped[1]);
@@ -1484,7 +1532,7 @@ bool FNFileSystem::copyFolderContentsSkipping(FNPath* source, FNPath* destinatio
                 }
                 if (link && known && (holds(skipped, found) || holds(around, found))) {
                     whole = copyLink(FNPath(entry->getName(), *source, kFile),
-                                     FNPath(entry->getName(), *destination, kFile)) &&
+                                     FNPath(entry->getName(), *destination, kFile), *destination) &&
                             whole;
                     continue;
                 }

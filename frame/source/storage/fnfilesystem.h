@@ -138,8 +138,9 @@ public:
     // when a folder of the source could not be listed whole or a folder or a file could not be
     // made there (the rest is copied all the same). A destination inside the source is not
     // copied into itself. A link to a folder being copied is copied as a relative link to that
-    // folder's copy; one to a folder above the source or the destination as a link with the same
-    // target; any other link to a folder is copied as the folder.
+    // folder's copy; one to a folder above the source or the destination as a link to that same
+    // folder (an absolute target kept, a relative one taken from the copy's folder); any other
+    // link to a folder is copied as the folder.
     virtual bool copyFolderContents(FNPath* source, FNPath* destination, int32_t depth);
     // Removes the empty folder trees inside the folder; true when nothing else was inside.
     virtual bool removeEmptyFolders(FNPath* folder);

@@ -39,6 +39,9 @@ constexpr double kJumpReach = 1e-6;
 constexpr double kShortestSlices = 1e-5;
 constexpr double kSameClick = 1e-5;
 constexpr double kVolumeScale = 32767.0;
+// Ticks: a position this close past a grid point is on it (what converting it from seconds
+// leaves), far below a sample at any tempo.
+constexpr double kOnGrid = 1e-6;
 
 TMetronome* gMetronome = nullptr;
 
@@ -606,8 +609,10 @@ void TMetronome::placeGrid(double position, double playback)
         return;
     const double step = stepTicks(bar.denominator);
     const double beat = bar.denominator ? 1920.0 / bar.denominator : 480.0;
-    const int32_t offset = static_cast<int32_t>(bar.beatIndex * beat + bar.ticksInBeat);
-    const double clickTicks = bar.barStart + step * std::ceil(offset / step);
+    // The position's ticks into its bar, their fraction kept: one cut to a whole tick finds a
+    // grid point up to a tick before the position, a click before the start or the loop start.
+    const double offset = bar.beatIndex * beat + bar.ticksInBeat;
+    const double clickTicks = bar.barStart + step * std::ceil((offset - kOnGrid) / step);
     if (!tracks.barInfo(clickTicks, clickBarInfo_))
         return;
     hasClickBar_ = true;

@@ -529,9 +529,14 @@ void TMetronomeController::browse(bool high)
         return;
     (high ? loadedHigh_ : loadedLow_) = true;
     const VstAudioClick::LoadResult loaded = high ? audio->loadAccentSample(text) : audio->loadNormalSample(text);
-    if (loaded != VstAudioClick::kSoundLoaded)
+    // A file that cannot be read (gone, damaged, on a share that went away) is not called silent.
+    if (loaded == VstAudioClick::kSoundEmpty)
+        showAlert(UTranslator::translateText(u"The click sound could not be loaded: the file holds no sound. The "
+                                             u"beep plays in its place."),
+                  kAlertWarning);
+    else if (loaded != VstAudioClick::kSoundLoaded)
         showAlert(UTranslator::translateText(u"The click sound could not be loaded: the file is missing, damaged or "
-                                             u"holds no sound. The beep plays in its place."),
+                                             u"cannot be read. The beep plays in its place."),
                   kAlertWarning);
 }
 

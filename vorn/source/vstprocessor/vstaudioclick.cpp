@@ -150,20 +150,25 @@ int64_t VstAudioClick::getNormalSampleLength() const
 
 VstAudioClick::LoadResult VstAudioClick::loadSample(bool accent, const String& path)
 {
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(path, kFile)));
+    return loadSample(accent, *file);
+}
+
+VstAudioClick::LoadResult VstAudioClick::loadSample(bool accent, AudioStream& file)
+{
     // The sound in place plays on until the new one is read; a refused file leaves none.
     const auto refuse = [&](LoadResult result) {
         installSound(accent, nullptr);
         return result;
     };
-    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(path, kFile)));
-    const double fileRate = file->getSampleRate();
-    if (!file->isValid() || !std::isfinite(fileRate) || fileRate < 1.0)
+    const double fileRate = file.getSampleRate();
+    if (!file.isValid() || !std::isfinite(fileRate) || fileRate < 1.0)
         return refuse(kSoundNotReadable);
     // One second at most: the click plays its first 100 ms.
-    const int64_t frames = std::min<int64_t>(file->getFrameCount(), static_cast<int64_t>(fileRate));
+    const int64_t frames = std::min<int64_t>(file.getFrameCount(), static_cast<int64_t>(fileRate));
     if (frames <= 0)
         return refuse(kSoundEmpty);
-    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(file, 1));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(&file, 1));
     if (!accessor->isOpen())
         return refuse(kSoundNotReadable);
     accessor->setSampleFormat(kSampleFloat);
@@ -172,7 +177,10 @@ VstAudioClick::LoadResult VstAudioClick::loadSample(bool accent, const String& p
     accessor->setChannelCount(1);
     std::unique_ptr<float[]> read(new (std::nothrow) float[static_cast<size_t>(frames)]);
     const int32_t got = read ? accessor->read(static_cast<int32_t>(frames), read.get()) : 0;
-    if (got <= 0)
+    // A read error (a file on a share that went away, a failing disk) is no silent file.
+    if (got < 0)
+        return refuse(kSoundNotReadable);
+    if (got == 0)
         return refuse(kSoundEmpty);
     auto sound = std::make_unique<Sound>();
     const double rate = VstProcessTimer::getInstance()->getSampleRate();

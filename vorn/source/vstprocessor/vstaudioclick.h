@@ -13,6 +13,8 @@
 
 namespace vorn {
 
+class AudioStream;
+
 class String;
 
 // The metronome writes the queues and settings from its thread; every bus that carries the click
@@ -45,7 +47,8 @@ public:
     enum LoadResult : int32_t
     {
         kSoundLoaded = 0,
-        // No file at the path, or none the audio files read (a damaged header among them).
+        // No file at the path, none the audio files read (a damaged header among them), or a
+        // read of its frames that failed.
         kSoundNotReadable = 1,
         // The file opened but delivered no frames.
         kSoundEmpty = 2,
@@ -184,6 +187,8 @@ protected:
     // destruction finds none rendering. Not the real-time thread.
     void installSound(bool accent, std::unique_ptr<Sound> sound);
     LoadResult loadSample(bool accent, const String& path);
+    // The same from an audio stream opened already; a read that fails is no empty sound.
+    LoadResult loadSample(bool accent, AudioStream& file);
     // Frees the replaced sounds when no bus renders.
     void freeRetired();
     // Adds n samples of the entry's click from click sample c on, from the sound when there is

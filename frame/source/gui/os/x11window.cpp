@@ -1309,13 +1309,18 @@ void X11Window::handle(XEvent& event)
         // The key stays down: the press that follows is its repeat.
         if (event.type == KeyRelease && isRepeatRelease(dpy_, k, display_.keysPressedAt_[k.keycode & 0xFF]))
             break;
-        // A window that hears no keys still sees its keys let go: the display's held keys count
-        // for every window, and a key held on would make its next press a repeat.
-        if (!enabled_ || !l) {
-            if (event.type == KeyRelease)
-                display_.keysDown_.reset(k.keycode & 0xFF);
+        // The display's held keys count for every window, one that hears no keys too: a key let
+        // go over it and held on would make its next press a repeat, and one pressed over it and
+        // not held would make its repeat a new press once the window is enabled. Key code 0 is
+        // no key: an input method hands its composed characters over on it, as presses without
+        // a release, so it is never held.
+        const unsigned keycode = k.keycode & 0xFF;
+        const bool repeat = event.type == KeyPress && keycode != 0 && display_.keysDown_.test(keycode);
+        display_.keysDown_.set(keycode, event.type == KeyPress && keycode != 0);
+        if (event.type == KeyPress && !repeat)
+            display_.keysPressedAt_[keycode] = k.time;
+        if (!enabled_ || !l)
             break;
-        }
         // Keypad keys follow Num Lock; every other key is named by the symbols of all its levels,
         // as the layouts of Windows name their keys.
         KeySym symbol = XLookupKeysym(&k, 0);
@@ -1373,13 +1378,6 @@ void X11Window::handle(XEvent& event)
                     character = typedCharacters[count - 1];
             }
         }
-        unsigned keycode = k.keycode & 0xFF;
-        // Key code 0 is no key: an input method hands its composed characters over on it, as
-        // presses without a release, so it is never held.
-        bool repeat = event.type == KeyPress && keycode != 0 && display_.keysDown_.test(keycode);
-        display_.keysDown_.set(keycode, event.type == KeyPress && keycode != 0);
-        if (event.type == KeyPress && !repeat)
-            display_.keysPressedAt_[keycode] = k.time;
         if (accent) {
             OsKeyEvent typedAccent;
             typedAccent.character = accent;

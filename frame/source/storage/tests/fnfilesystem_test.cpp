@@ -1527,6 +1527,36 @@ TEST(FNFileSystem, AFolderContentsCopyKeepsALinkToAFolderAboveItAsALink)
     EXPECT_EQ(temp.read("out/copy/a/file"), "f");
 }
 
+// A relative link to a folder above the copied one names another place from a copy at another
+// depth: the copy's link leads to the folder the original leads to.
+TEST(FNFileSystem, AFolderContentsCopyKeepsARelativeLinkAboveItLeadingToTheSameFolder)
+{
+    TempFolder temp;
+    temp.makeFolder("presets");
+    temp.makeFolder("presets/Mine");
+    temp.makeFolder("presets/Mine/a");
+    temp.makeFolder("out");
+    temp.makeFolder("out/deeper");
+    temp.makeFolder("out/deeper/copy");
+    std::filesystem::create_directory_symlink("../..", temp.native("presets/Mine/a/root"));
+    std::filesystem::create_directory_symlink("../../out", temp.native("presets/Mine/destination"));
+    std::filesystem::create_directory_symlink("../../out/deeper/copy", temp.native("presets/Mine/copy"));
+    EXPECT_TRUE(files().copyFolderContents(temp.folder("presets/Mine"), temp.folder("out/deeper/copy"), -1));
+    const struct
+    {
+        const char* link;
+        const char* target;
+    } links[] = {{"a/root", "presets"}, {"destination", "out"}, {"copy", "out/deeper/copy"}};
+    for (const auto& c : links) {
+        SCOPED_TRACE(c.link);
+        const std::string copied = temp.native("out/deeper/copy/") + c.link;
+        ASSERT_TRUE(std::filesystem::is_symlink(copied));
+        EXPECT_TRUE(std::filesystem::read_symlink(copied).is_relative());
+        std::error_code dangling;
+        EXPECT_EQ(std::filesystem::canonical(copied, dangling), std::filesystem::canonical(temp.native(c.target)));
+    }
+}
+
 TEST(FNFileSystem, RemovesEmptyFolderTrees)
 {
     TempFolder temp;

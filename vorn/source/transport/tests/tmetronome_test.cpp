@@ -249,6 +249,50 @@ TEST_F(Metronome, ALocateBetweenBeatsStartsOnTheNextBeat)
     EXPECT_EQ(clicks[0]->getData2(), 80);
 }
 
+// A start or a loop start a fraction of a tick past a beat (a tick is some 46 samples here) has
+// passed that beat: the first click is the next grid point, never the one before the start.
+TEST_F(Metronome, AStartOrALoopStartBetweenTicksClicksFromTheFirstBeatAtOrAfterIt)
+{
+    const struct
+    {
+        double startTicks;
+        // The left locator in ticks; no cycle when negative. The right locator is at 4 s.
+        double leftTicks;
+    } cases[] = {{480.3, -1.0}, {479.7, -1.0}, {960.0, -1.0}, {0.0, 2400.3}, {0.0, 2399.7}, {0.0, 2400.0}};
+    double base = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.startTicks << " " << c.leftTicks);
+        const double start = c.startTicks * kSecondsPerTick;
+        const double left = c.leftTicks * kSecondsPerTick;
+        // The playback times, from the start, of the beats at or after each place played.
+        std::vector<double> expected;
+        const double until = 6.0;
+        const double right = c.leftTicks < 0.0 ? start + until + 0.5 : 4.0;
+        for (double beat = std::ceil(c.startTicks / 480.0) * 480.0 * kSecondsPerTick; beat < right - 1e-9; beat += 0.5)
+            expected.push_back(beat - start);
+        for (double pass = right - start; c.leftTicks >= 0.0 && pass <= until; pass += right - left)
+            for (double beat = std::ceil(c.leftTicks / 480.0) * 480.0 * kSecondsPerTick; beat < right - 1e-9;
+                 beat += 0.5)
+                expected.push_back(pass + beat - left);
+        std::erase_if(expected, [&](double playback) { return playback > until; });
+        listen();
+        if (c.leftTicks >= 0.0) {
+            transport->setLocators(seconds(left), seconds(right));
+            transport->setCycleOn(true);
+        }
+        runFrom(start, base);
+        now = base;
+        runUntil(base + until);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); i++)
+            EXPECT_NEAR(clicks[i]->getTime(), base + expected[i], 1e-9) << i;
+        EXPECT_EQ(audio->freeClicks().size(), clicks.size());
+        stopListening();
+        base += 20.0;
+    }
+}
+
 TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
 {
     // A cycle from 2.5 s (the second beat of bar 2) to 4 s: one click every 0.5 s, high only on

@@ -624,6 +624,19 @@ protected:
         display().steps.clear();
         return warned;
     }
+    // Chooses the file with the button; the warning shown after the selector, empty for none.
+    std::string warningFor(const char* button, const std::string& file)
+    {
+        std::string warning;
+        then([this, file] {
+            display().typeText(temp_.native(file));
+            display().typeKey(dialogtest::key::kReturn);
+        });
+        then([this, &warning] { warning = dialogtest::answerAlert(display()); });
+        setup->getValue(button)->editInt(1);
+        display().steps.clear();
+        return warning;
+    }
     double oldRate_ = VstProcessTimer::getInstance()->getSampleRate();
     IPtr<VstAudioClick> audio = IPtr<VstAudioClick>::adopt(new VstAudioClick);
     IPtr<TMetronome> metronome = IPtr<TMetronome>::adopt(new TMetronome(nullptr, audio.get()));
@@ -646,6 +659,28 @@ TEST_F(MetronomeSoundLoad, AChosenSoundPlaysAndADamagedOneIsRefusedWithAWarning)
     EXPECT_TRUE(choose("lowBrowse", "broken.wav"));
     EXPECT_EQ(audio->getNormalSampleLength(), 0);
     EXPECT_EQ(audio->getAccentSampleLength(), 1500);
+    EXPECT_FALSE(display().exhausted);
+}
+
+// Only a file that opened and gave no frames is said to hold no sound; one that is damaged or
+// cannot be read is not called silent.
+TEST_F(MetronomeSoundLoad, TheWarningTellsAFileThatCannotBeReadFromOneThatHoldsNoSound)
+{
+    FDefaultPool::instance().removeSection("Metronome", 0);
+    setup->viewCreated(low.get(), nullptr);
+    ASSERT_TRUE(testing::writeWave(temp_.native("empty.wav"), SF_FORMAT_PCM_16, 44100, 1, {}));
+    temp_.write("broken.wav", "RIFF");
+    const struct
+    {
+        const char* file;
+        bool silent;
+    } cases[] = {{"empty.wav", true}, {"broken.wav", false}};
+    for (const auto& c : cases) {
+        const std::string warning = warningFor("lowBrowse", c.file);
+        ASSERT_FALSE(warning.empty()) << c.file;
+        EXPECT_EQ(warning.find("holds no sound") != std::string::npos, c.silent) << c.file << ": " << warning;
+        EXPECT_EQ(warning.find("cannot be read") != std::string::npos, !c.silent) << c.file << ": " << warning;
+    }
     EXPECT_FALSE(display().exhausted);
 }
 

@@ -669,6 +669,32 @@ TEST(VelkorRtDevice, ADefaultDeviceWithoutChannelsOfADirectionGivesWayToOneThatH
     }
 }
 
+// An open lists the back end's devices once and probes each entry once: a probe of an ALSA
+// device through a sound server takes a noticeable while, at every start of the device.
+TEST(VelkorRtDevice, AnOpenListsTheDevicesOnceAndProbesEachOnce)
+{
+    using First = testing::ScriptedBackEnd::First;
+    const struct
+    {
+        First first;
+        bool inputOfItsOwn;
+        int entries;
+    } cases[] = {{First::kNone, false, 1}, {First::kMicrophone, false, 2}, {First::kBusy, false, 2},
+                 {First::kNone, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.first) << " " << c.inputOfItsOwn);
+        SilentHost host;
+        auto* api = new testing::ScriptedBackEnd(false, true);
+        api->listedFirst = c.first;
+        api->inputOfItsOwn = c.inputOfItsOwn;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(api->listings.load() - api->outputOpens.load(), 1);
+        EXPECT_EQ(api->probes.load(), c.entries);
+        device->release();
+    }
+}
+
 // A stream whose input fails to open (another program holds the microphone, of the output's
 // device or of its own) opens with the output alone: the device plays, without inputs. One whose
 // output fails does not open.

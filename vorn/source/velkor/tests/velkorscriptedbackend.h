@@ -203,8 +203,11 @@ public:
         kFailing
     };
     std::atomic<Listing> listing{Listing::kAsTheyAre};
-    // The enumerations of the devices asked so far.
+    // The enumerations of the devices asked so far, and the probes of an entry; and the stream
+    // opens that reached the output's device, each of which RtAudio begins with an enumeration.
     std::atomic<int> listings{0};
+    std::atomic<int> probes{0};
+    std::atomic<int> outputOpens{0};
     unsigned int chosenFrames = 0;
     // The sample formats the devices take natively, as their listing reports them; set before
     // the open.
@@ -308,26 +311,23 @@ public:
         }
         return 0;
     }
-    unsigned int getDefaultInputDevice() override
-    {
-        return listedFirst != First::kNone || !inputOfItsOwn ? 0 : 1;
-    }
-    unsigned int getDefaultOutputDevice() override
-    {
-        return listedFirst != First::kNone ? 0 : RtApi::getDefaultOutputDevice();
-    }
     RtAudio::DeviceInfo getDeviceInfo(unsigned int device) override
     {
         const Call call(*this);
+        ++probes;
         RtAudio::DeviceInfo info{};
         const std::vector<std::string> names = listed();
         if (listing != Listing::kAsTheyAre || device >= names.size() || names[device] == "Busy")
             return info;
         info.probed = true;
         info.name = names[device];
+        // The defaults are the first entries marked so, else the first entry: an entry listed
+        // before the others is marked the default of both directions, whatever it has, as
+        // RtAudio's ALSA back end marks its first device.
         if (info.name == "Microphone") {
             info.inputChannels = 1;
             info.isDefaultInput = true;
+            info.isDefaultOutput = true;
             info.sampleRates = {44100, 48000};
             info.preferredSampleRate = 48000;
             info.nativeFormats = nativeFormats;
@@ -335,9 +335,9 @@ public:
         }
         const bool input = info.name == "Scripted In";
         info.outputChannels = input ? 0 : 2;
-        info.isDefaultOutput = !input;
+        info.isDefaultOutput = !input && listedFirst == First::kNone;
         info.inputChannels = withInput_ && input == inputOfItsOwn ? 2 : 0;
-        info.isDefaultInput = info.inputChannels > 0;
+        info.isDefaultInput = info.inputChannels > 0 && listedFirst == First::kNone;
         info.sampleRates = input ? ratesOfInput() : outputRates;
         info.preferredSampleRate = input ? info.sampleRates.back() : preferredRate;
         info.nativeFormats = nativeFormats;
@@ -439,6 +439,8 @@ private:
                          RtAudio::StreamOptions*) override
     {
         const Call call(*this);
+        if (mode == OUTPUT)
+            ++outputOpens;
         if (opensFail || !present || !inputPresent || (mode == INPUT && inputOpensFail)) {
             errorText_ = "The device cannot open.";
             return FAILURE;

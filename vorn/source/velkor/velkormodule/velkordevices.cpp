@@ -128,6 +128,30 @@ struct LastError : RtApi
     static std::string& of(RtAudio& audio) { return BackEndOf::of(audio).*(&LastError::errorText_); }
 };
 
+// The entries the back end lists, each probed once; may throw as the back end's probe does.
+std::vector<RtAudio::DeviceInfo> probeEntries(RtAudio& audio, unsigned int count)
+{
+    std::vector<RtAudio::DeviceInfo> entries;
+    entries.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+        entries.push_back(audio.getDeviceInfo(i));
+    return entries;
+}
+
+// The names of the entries the back end probed, into probed; answers the count of those it
+// could not probe, whose other members are undefined (a busy device: it may be any).
+int32_t sortEntries(const std::vector<RtAudio::DeviceInfo>& entries, std::vector<std::string>& probed)
+{
+    int32_t unprobed = 0;
+    for (const RtAudio::DeviceInfo& info : entries) {
+        if (info.probed)
+            probed.push_back(info.name);
+        else
+            ++unprobed;
+    }
+    return unprobed;
+}
+
 struct StreamLatency : RtApi
 {
     // Of the playback side (0) or the record side (1), in frames.
@@ -543,28 +567,43 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
 {
     RtDevice* device = nullptr;
     std::vector<unsigned int> outputRates;
+    bool listedWhole = false;
+    std::vector<RtAudio::DeviceInfo> entries;
     try {
         RtAudio* audio = backEnd.get();
         audio->showWarnings(false);
         device = new RtDevice(host, driverName, backEnd.release());
+        std::string& lastError = LastError::of(*audio);
+        lastError.clear();
         const unsigned int count = audio->getDeviceCount();
         if (count == 0) {
             error = "The driver has no audio device.";
             device->release();
             return nullptr;
         }
+        // Each entry is probed once, for the defaults, the choice of the devices and the listing
+        // the device keeps: a probe of an ALSA device opens it, and one through a sound server
+        // takes a noticeable while. The back ends here answer as their default the first entry
+        // their probe marks so, else the first entry; asked for it, they probe the entries again.
+        listedWhole = lastError.empty();
+        entries = probeEntries(*audio, count);
+        const auto firstMarked = [&entries](bool RtAudio::DeviceInfo::*mark) {
+            const auto found = std::find_if(entries.begin(), entries.end(),
+                                            [mark](const RtAudio::DeviceInfo& info) { return info.*mark; });
+            return found == entries.end() ? 0u : static_cast<unsigned int>(found - entries.begin());
+        };
         // RtAudio's ALSA back end answers its first listed device as the default of both
         // directions, whatever it has (a microphone has no output, a busy device fails its
         // probe): the output is the first listed device that has one then, and the input the
         // output's device's own.
-        device->outputDevice_ = audio->getDefaultOutputDevice();
-        RtAudio::DeviceInfo out = audio->getDeviceInfo(device->outputDevice_);
+        device->outputDevice_ = firstMarked(&RtAudio::DeviceInfo::isDefaultOutput);
+        RtAudio::DeviceInfo out = entries[device->outputDevice_];
         for (unsigned int i = 0; i < count && !(out.probed && out.outputChannels > 0); ++i) {
-            out = audio->getDeviceInfo(i);
+            out = entries[i];
             device->outputDevice_ = i;
         }
-        device->inputDevice_ = audio->getDefaultInputDevice();
-        RtAudio::DeviceInfo in = audio->getDeviceInfo(device->inputDevice_);
+        device->inputDevice_ = firstMarked(&RtAudio::DeviceInfo::isDefaultInput);
+        RtAudio::DeviceInfo in = entries[device->inputDevice_];
         if (!(in.probed && in.inputChannels > 0) && device->inputDevice_ != device->outputDevice_) {
             device->inputDevice_ = device->outputDevice_;
             in = out;
@@ -613,11 +652,15 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         device->release();
         return nullptr;
     }
-    const bool opened = [device, &error, &outputRates] {
+    const bool opened = [device, &error, &outputRates, listedWhole, &entries] {
         const OwnCall call(device->streamErrors_);
         // The entries the back end cannot probe beside the device now are other devices' (held
         // by another sound server): a later listing with no more of them tells the device gone.
-        device->listing();
+        if (listedWhole) {
+            std::vector<std::string> probed;
+            const int32_t unprobed = sortEntries(entries, probed);
+            device->listingOf(std::move(probed), unprobed);
+        }
         if (device->openStream(error))
             return true;
         if (device->inChannels_ == 0)
@@ -780,39 +823,35 @@ RtDevice::Listing RtDevice::listing()
         const unsigned int count = audio_->getDeviceCount();
         if (!lastError.empty())
             return Listing::kUnknown;
-        bool outputListed = false;
-        bool inputListed = inputName_.empty();
-        int32_t unprobed = 0;
         std::vector<std::string> probed;
-        for (unsigned int i = 0; i < count; ++i) {
-            const RtAudio::DeviceInfo info = audio_->getDeviceInfo(i);
-            // The other members of an entry the back end could not probe (a busy device) are
-            // undefined: it may be one of the device's.
-            if (!info.probed) {
-                ++unprobed;
-                continue;
-            }
-            outputListed = outputListed || info.name == outputName_;
-            inputListed = inputListed || info.name == inputName_;
-            probed.push_back(info.name);
-        }
-        if (outputListed && inputListed) {
-            unprobedBeside_ = unprobed;
-            probedBeside_ = std::move(probed);
-            return Listing::kListed;
-        }
-        // The entries it could not probe beside the device's hardware when that was last listed
-        // are other devices (held by another sound server), less those probed now that were not
-        // then (one of them came free, and the device may be busy in its place): no more entries
-        // than those others cannot hold the device's.
-        int32_t others = unprobedBeside_;
-        for (const std::string& name : probed)
-            if (std::find(probedBeside_.begin(), probedBeside_.end(), name) == probedBeside_.end())
-                --others;
-        return unprobed == 0 || (unprobedBeside_ >= 0 && unprobed <= others) ? Listing::kGone : Listing::kUnknown;
+        const int32_t unprobed = sortEntries(probeEntries(*audio_, count), probed);
+        return listingOf(std::move(probed), unprobed);
     } catch (const RtAudioError&) {
         return Listing::kUnknown;
     }
+}
+
+RtDevice::Listing RtDevice::listingOf(std::vector<std::string> probed, int32_t unprobed)
+{
+    const auto listed = [&probed](const std::string& name) {
+        return std::find(probed.begin(), probed.end(), name) != probed.end();
+    };
+    const bool outputListed = listed(outputName_);
+    const bool inputListed = inputName_.empty() || listed(inputName_);
+    if (outputListed && inputListed) {
+        unprobedBeside_ = unprobed;
+        probedBeside_ = std::move(probed);
+        return Listing::kListed;
+    }
+    // The entries it could not probe beside the device's hardware when that was last listed
+    // are other devices (held by another sound server), less those probed now that were not
+    // then (one of them came free, and the device may be busy in its place): no more entries
+    // than those others cannot hold the device's.
+    int32_t others = unprobedBeside_;
+    for (const std::string& name : probed)
+        if (std::find(probedBeside_.begin(), probedBeside_.end(), name) == probedBeside_.end())
+            --others;
+    return unprobed == 0 || (unprobedBeside_ >= 0 && unprobed <= others) ? Listing::kGone : Listing::kUnknown;
 }
 
 bool RtDevice::startStream()

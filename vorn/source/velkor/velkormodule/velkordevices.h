@@ -395,6 +395,9 @@ private:
     // longer count), one of which may be the device's. Under the control lock.
     enum class Listing { kListed, kGone, kUnknown };
     Listing listing();
+    // The same from an enumeration that did not warn, its entries probed already: the names of
+    // those the back end probed and the count of those it could not.
+    Listing listingOf(std::vector<std::string> probed, int32_t unprobed);
     // The back end no longer lists the hardware, as far as it can tell. Control thread.
     bool isGone() { return listing() == Listing::kGone; }
     // Opens the stream at the device's rate and block size; false with the reason in error.

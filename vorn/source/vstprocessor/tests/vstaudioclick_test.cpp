@@ -9,6 +9,8 @@
 
 #include "vstprocessor/tests/clicksoundtesting.h"
 
+#include "audiofile/tests/failingaudiofile.h"
+
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,7 @@ public:
         sound->length = length;
         installSound(accent, std::move(sound));
     }
+    using VstAudioClick::loadSample;
     using Entry = VstAudioClick::Entry;
     static constexpr int64_t kRewriting = VstAudioClick::kRewriting;
     float normalAmplitude() const { return getNormalLevel() * 0.499999f; }
@@ -592,6 +595,18 @@ TEST_F(ClickSoundFile, AMissingDamagedOrEmptyFileIsRefusedAndTheBeepSounds)
         EXPECT_EQ(click_->getNormalSampleLength(), 0) << c.name;
         // The synthesized click: sample 0 is the low half of the square at full envelope.
         EXPECT_FLOAT_EQ(play(false)[0], -click_->normalAmplitude()) << c.name;
+    }
+}
+
+// A file whose frames fail to read (a share that went away, a failing disk) is not readable:
+// the user must not be told that it holds no sound.
+TEST_F(ClickSoundFile, AFileWhoseReadFailsIsNotReadableRatherThanEmpty)
+{
+    for (const int64_t failFrom : {int64_t(0), int64_t(1000)}) {
+        auto file = IPtr<FailingAudioFile>::adopt(new FailingAudioFile(1, 4410, failFrom));
+        click_->setSound(true, 4410, 1.0f);
+        EXPECT_EQ(click_->loadSample(true, *file), VstAudioClick::kSoundNotReadable) << failFrom;
+        EXPECT_EQ(click_->getAccentSampleLength(), 0) << failFrom;
     }
 }
 

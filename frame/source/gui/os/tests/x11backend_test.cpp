@@ -1440,6 +1440,39 @@ TEST_F(X11DisplayOnItsOwnServer, AKeyReleasedOverADisabledWindowIsNoLongerDown)
     EXPECT_FALSE(painter.keys[1].repeat);
 }
 
+// A key pressed while its window is disabled (a modal dialog in front) is down all the same:
+// once the window is enabled again while the key is still held, its next press is the key's
+// repeat, not a new press.
+TEST_F(X11DisplayOnItsOwnServer, AKeyPressedOverADisabledWindowIsHeld)
+{
+    Painter painter;
+    auto window = captionWindow(*display, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    Display* other = server.connection();
+    auto press = [&] {
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.display = other;
+        key.xkey.window = Window(window->nativeHandle());
+        key.xkey.root = DefaultRootWindow(other);
+        key.xkey.keycode = XKeysymToKeycode(other, XK_k);
+        key.xkey.same_screen = True;
+        XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
+        XSync(other, False);
+    };
+    window->setEnabled(false);
+    press();
+    pumpUntil(*display, [&] { return !display->hasPendingEvents(); });
+    EXPECT_TRUE(painter.keys.empty()) << "the disabled window hears no key";
+    window->setEnabled(true);
+    press();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.keys.size() == 1; }));
+    EXPECT_TRUE(painter.keys[0].down);
+    EXPECT_TRUE(painter.keys[0].repeat);
+}
+
 TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     Painter painter;

@@ -714,9 +714,11 @@ void UFileDialog::folderChanged()
     title.append16(u" - [");
     title.append(pathDisplayText(folder_));
     title.append16(u"]");
-    // A cut after the first half of a surrogate pair leaves the whole character out.
-    if (title.length() > kMaxTitleLength)
-        title.remove(kMaxTitleLength - (isLeadSurrogate(title.getChar16(kMaxTitleLength - 1)) ? 1 : 0));
+    // A cut inside a character (a surrogate pair, a letter and its marks) leaves it out whole.
+    if (title.length() > kMaxTitleLength) {
+        const char16_t* units = title.text16();
+        title.remove(int32_t(characterBound16(units, size_t(title.length()), size_t(kMaxTitleLength))));
+    }
     setTitle(title);
     invalidate();
     if (isFolderMode())

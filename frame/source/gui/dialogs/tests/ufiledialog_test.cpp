@@ -307,26 +307,29 @@ TEST_F(FileDialog, ATitleWithItsFolderIsCutAt324Characters)
     EXPECT_FALSE(display().exhausted);
 }
 
-// A cut of the title between the two halves of a character beyond 16 bits leaves it out whole.
+// A cut of the title inside a character (between the two halves of one beyond 16 bits, or between
+// a letter and its combining accent) leaves it out whole.
 TEST_F(FileDialog, TheTitleCutLeavesNoHalfCharacter)
 {
-    const std::u16string note = u"\U0001F3B5";
-    for (const size_t before : {size_t(322), size_t(323)}) {
-        IPtr<FNPath> start = temp_.folder();
-        IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
-        const std::u16string title = std::u16string(before, u'T') + note + u"T";
-        selector->setTitle(ConstString(title.c_str()));
-        then([&] {
-            UFileDialog* dialog = frontDialog();
-            ASSERT_NE(dialog, nullptr);
-            display().typeKey(key::kEscape);
-            String shown(dialog->getTitle());
-            shown.toWideString();
-            EXPECT_EQ(std::u16string(shown.text16()), before == 322 ? std::u16string(322, u'T') + note
-                                                                    : std::u16string(323, u'T'));
-        });
-        EXPECT_EQ(selector->run(), 0);
-        EXPECT_FALSE(display().exhausted);
+    const std::u16string characters[] = {u"\U0001F3B5", u"e\u0301"};
+    for (const std::u16string& note : characters) {
+        for (const size_t before : {size_t(322), size_t(323)}) {
+            IPtr<FNPath> start = temp_.folder();
+            IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+            const std::u16string title = std::u16string(before, u'T') + note + u"T";
+            selector->setTitle(ConstString(title.c_str()));
+            then([&] {
+                UFileDialog* dialog = frontDialog();
+                ASSERT_NE(dialog, nullptr);
+                display().typeKey(key::kEscape);
+                String shown(dialog->getTitle());
+                shown.toWideString();
+                EXPECT_EQ(std::u16string(shown.text16()), before == 322 ? std::u16string(322, u'T') + note
+                                                                        : std::u16string(323, u'T'));
+            });
+            EXPECT_EQ(selector->run(), 0);
+            EXPECT_FALSE(display().exhausted);
+        }
     }
 }
 

@@ -549,7 +549,7 @@ void UFileDialog::refresh()
     // file dialogs list names; names equal so by their characters, so that the folder's listing
     // order does not decide between them.
     auto byName = [](const Entry& a, const Entry& b) {
-        const int32_t order = a.name.compareNatural(b.name, true);
+        const int32_t order = compareNaturalIgnoringCase(a.name, b.name);
         return (order != 0 ? order : a.name.compare(b.name)) < 0;
     };
     std::sort(folders.begin(), folders.end(), byName);

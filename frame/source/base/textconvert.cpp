@@ -472,6 +472,14 @@ size_t characterBound16(const char16_t* text, size_t length, size_t at, bool for
     return at;
 }
 
+size_t countCharacters16(const char16_t* text, size_t length)
+{
+    size_t count = 0;
+    for (size_t at = 0; at < length; at = characterBound16(text, length, at + 1, true))
+        ++count;
+    return count;
+}
+
 int32_t foldPrecomposed(const char16_t* text, int32_t length, char16_t* out, int32_t capacity)
 {
     if (!text || length < 0)

@@ -73,6 +73,8 @@ bool extendsCharacterUnit(char16_t unit);
 bool splitsCharacter16(const char16_t* text, size_t length, size_t at);
 // The nearest place at or before at (at or after it with forward) where a cut splits no character.
 size_t characterBound16(const char16_t* text, size_t length, size_t at, bool forward = false);
+// The characters of the text as the user sees them, each one counted once however many units it has.
+size_t countCharacters16(const char16_t* text, size_t length);
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'); -1 for any other character.
 // Inline: readers of hexadecimal data ask it for every character.
 inline int32_t hexDigitValue(char32_t c)

@@ -299,8 +299,9 @@ TEST(TextConvert, ClassifiesUnits)
     EXPECT_FALSE(isDigitUnit(u'\u0663'));
 }
 
-// The places in a text where a cut leaves every character whole, as a list of its characters
-// shows them; a mark after a line break, or at the start, begins a character of its own.
+// The places in a text where a cut leaves every character whole, and the count of characters, as
+// a list of its characters shows them; a mark after a line break, or at the start, begins a
+// character of its own.
 TEST(TextConvert, CutsSplitOnlyBetweenCharacters)
 {
     const std::vector<std::u16string> texts[] = {
@@ -315,6 +316,7 @@ TEST(TextConvert, CutsSplitOnlyBetweenCharacters)
             text += character;
             bounds.push_back(text.size());
         }
+        EXPECT_EQ(countCharacters16(text.data(), text.size()), characters.size());
         for (size_t at = 0; at <= text.size(); ++at) {
             const bool bound = std::find(bounds.begin(), bounds.end(), at) != bounds.end();
             EXPECT_EQ(splitsCharacter16(text.data(), text.size(), at), !bound) << at;

@@ -80,12 +80,14 @@ public:
     }
 
     bool isEditable() const override { return editable; }
+    bool masksText() const override { return masked; }
     void textChanged() override { ++changes; }
     UFont getEditFont() const override { return font; }
     UColor getEditBackground() const override { return background; }
 
     IPtr<IPlatformTextEdit> field;
     bool editable = true;
+    bool masked = false;
     int changes = 0;
     int commits = 0;
     int cancels = 0;
@@ -320,6 +322,35 @@ TEST_F(TextEditTest, CaretAndDeletingTakeACharacterOfSeveralCodePointsWhole)
         EXPECT_NE(std::find(stops.begin(), stops.end(), caret), stops.end())
             << "a click at " << x << " placed the caret at " << caret;
     }
+}
+
+// A password field shows one asterisk for each character, also for one of several units: the field
+// of a text with an emoji and an accented letter looks as that of as many plain letters.
+TEST_F(TextEditTest, APasswordFieldShowsOneAsteriskForACharacterOfSeveralUnits)
+{
+    const auto painted = [&](const char16_t* text) {
+        TestTextEdit* edit = addEdit("");
+        edit->masked = true;
+        EXPECT_TRUE(edit->beginEdit());
+        MsTextEdit* field = edit->edit();
+        std::vector<uint32_t> pixels;
+        if (!field)
+            return pixels;
+        field->setText(text);
+        typeKey(kEnd);
+        OsWindow* native = field->getNativeWindow();
+        native->update();
+        for (int32_t y = 0; y < native->clientRect().getHeight(); ++y)
+            for (int32_t x = 0; x < native->clientRect().getWidth(); ++x)
+                pixels.push_back(native->surface().pixelAt(x, y));
+        edit->field = nullptr;
+        return pixels;
+    };
+    const std::vector<uint32_t> plain = painted(u"abc");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_NE(painted(u"ab"), plain);
+    EXPECT_EQ(painted(u"a\U0001F511e\u0301"), plain);
+    EXPECT_EQ(painted(u"\U0001F44D\U0001F3FDxy"), plain);
 }
 
 TEST_F(TextEditTest, ReadOnlyEditSwallowsTypingAndDeleting)

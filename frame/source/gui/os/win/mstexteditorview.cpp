@@ -293,6 +293,9 @@ bool MsTextEditorView::find(const char16_t* text, int32_t flags)
             bool hit = true;
             for (size_t k = 0; k < needle.size() && hit; ++k)
                 hit = same(text_[size_t(at) + k], needle[k]);
+            // A match takes whole characters: not the letter of a letter and its accent.
+            if (hit)
+                hit = !splitsCharacter(text_, at) && !splitsCharacter(text_, at + int32_t(needle.size()));
             if (hit && wholeWord) {
                 const size_t after = size_t(at) + needle.size();
                 hit = (at == 0 || !isWordCharacter(text_[size_t(at) - 1])) &&

@@ -130,6 +130,31 @@ TEST_F(TextEditorTest, FindWrapsOnceFromTheMiddleButNotFromTheStart)
     EXPECT_EQ(start, 9) << "whole words only";
 }
 
+// A match ends and begins between whole characters: "cafe" is not found in the "Cafe" of a "Café"
+// written with a combining accent, nor the first half of an emoji and its skin tone.
+TEST_F(TextEditorTest, FindTakesNoPartOfACharacter)
+{
+    face->setText(u"Cafe\u0301 \U0001F44D\U0001F3FD cafe \U0001F44D", true);
+    const struct
+    {
+        const char16_t* needle;
+        int32_t start;
+    } cases[] = {
+        {u"cafe", 11},
+        {u"\U0001F44D", 16},
+        {u"cafe\u0301", 0},
+    };
+    for (const auto& c : cases) {
+        face->setSelection(0, 0);
+        ASSERT_TRUE(face->find(c.needle, 0)) << c.start;
+        int32_t start = 0;
+        int32_t end = 0;
+        face->getSelection(start, end);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(end, c.start + int32_t(std::u16string(c.needle).size()));
+    }
+}
+
 TEST_F(TextEditorTest, CommandsByExactName)
 {
     face->setText(u"some text", true);

@@ -402,6 +402,12 @@ String concatStrings(const ConstString& string, const ConstString& other);
 inline String operator+(const ConstString& string, const char* text) { return concatStringText8(string, text); }
 inline String operator+(const ConstString& string, const ConstString& other) { return concatStrings(string, other); }
 
+// Natural order as compareNatural gives it, with the case of every letter ignored (the case
+// mapping of String::toUpper, where compareNatural folds only 'a' to 'z'): a small e with an acute
+// accent sorts beside its capital, not behind every capital. For lists of names the user reads;
+// copies both texts.
+int32_t compareNaturalIgnoringCase(const ConstString& string, const ConstString& other);
+
 // Reads a number from the 8-bit text of length bytes as strtod does in the C locale, to the bit
 // (NaN payloads included); false, with value 0, when no number starts the text. The text must be
 // terminated at text[length]: the length spares the scan for the end, the terminator bounds the

@@ -1179,6 +1179,13 @@ int32_t ConstString::compareNatural(const ConstString& other, bool ignoreCase) c
     return 0;
 }
 
+int32_t compareNaturalIgnoringCase(const ConstString& string, const ConstString& other)
+{
+    String folded(string);
+    String otherFolded(other);
+    return folded.toUpper().compareNatural(otherFolded.toUpper());
+}
+
 int32_t ConstString::mismatchIndex(const ConstString& other, bool ignoreCase) const
 {
     if (isWide() != other.isWide()) {

@@ -439,6 +439,47 @@ bool isWhiteSpaceUnit(char16_t unit)
     }
 }
 
+bool extendsCharacterUnit(char16_t unit)
+{
+    return unit >= 0x0300 && inRanges(unicode::kExtendingRanges, unicode::kExtendingRangeCount, unit);
+}
+
+bool splitsCharacter16(const char16_t* text, size_t length, size_t at)
+{
+    if (!text || at == 0 || at >= length)
+        return false;
+    const char16_t before = text[at - 1];
+    const char16_t after = text[at];
+    if (before < 0x20 || after < 0x20)
+        return false;
+    if (isLeadSurrogate(before) && isTrailSurrogate(after))
+        return true;
+    if (before == 0x200D || extendsCharacterUnit(after))
+        return true;
+    // The skin tones U+1F3FB to U+1F3FF.
+    return after == 0xD83C && at + 1 < length && text[at + 1] >= 0xDFFB && text[at + 1] <= 0xDFFF;
+}
+
+size_t characterBound16(const char16_t* text, size_t length, size_t at, bool forward)
+{
+    at = std::min(at, length);
+    while (splitsCharacter16(text, length, at)) {
+        if (forward)
+            ++at;
+        else
+            --at;
+    }
+    return at;
+}
+
+size_t countCharacters16(const char16_t* text, size_t length)
+{
+    size_t count = 0;
+    for (size_t at = 0; at < length; at = characterBound16(text, length, at + 1, true))
+        ++count;
+    return count;
+}
+
 int32_t foldPrecomposed(const char16_t* text, int32_t length, char16_t* out, int32_t capacity)
 {
     if (!text || length < 0)

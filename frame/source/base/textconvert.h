@@ -1,5 +1,5 @@
-// Code-page conversion (Windows-1252 as the system code page, UTF-8), case mapping, classification
-// and precomposed folding of characters.
+// Code-page conversion (Windows-1252 as the system code page, UTF-8), case mapping, classification,
+// precomposed folding and the bounds of characters.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +63,18 @@ inline bool isLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xD
 // The second half of a surrogate pair.
 inline bool isTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 bool isWhiteSpaceUnit(char16_t unit);
+// A unit that belongs to the character before it: a combining mark (of the scripts the tables
+// know), a variation selector or the zero-width joiner.
+bool extendsCharacterUnit(char16_t unit);
+// Whether a cut of the 16-bit text of length units before its unit at splits what the user sees
+// as one character: the halves of a surrogate pair, a letter and its combining marks, a character
+// and its variation selector, an emoji and its skin tone, emoji a zero-width joiner joins. Never
+// at either end, nor beside a control character (a mark after a line break begins a character).
+bool splitsCharacter16(const char16_t* text, size_t length, size_t at);
+// The nearest place at or before at (at or after it with forward) where a cut splits no character.
+size_t characterBound16(const char16_t* text, size_t length, size_t at, bool forward = false);
+// The characters of the text as the user sees them, each one counted once however many units it has.
+size_t countCharacters16(const char16_t* text, size_t length);
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'); -1 for any other character.
 // Inline: readers of hexadecimal data ask it for every character.
 inline int32_t hexDigitValue(char32_t c)

@@ -356,5 +356,17 @@ const int32_t kUpperRunCount = int32_t(sizeof(kUpperRuns) / sizeof(kUpperRuns[0]
 const int32_t kCompositionCount = int32_t(sizeof(kCompositions) / sizeof(kCompositions[0]));
 const int32_t kLetterRangeCount = int32_t(sizeof(kLetterRanges) / sizeof(kLetterRanges[0]));
 
+// The combining marks of the Latin, Greek, Cyrillic, Hebrew, Arabic, Devanagari and Thai scripts,
+// the general combining marks, those for symbols, the half marks and the kana voicing marks; the
+// zero-width joiner and the variation selectors.
+const Range kExtendingRanges[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2}, {0x05C4, 0x05C5},
+    {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06DC}, {0x06DF, 0x06E4},
+    {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0900, 0x0903}, {0x093A, 0x093C}, {0x093E, 0x094F}, {0x0951, 0x0957},
+    {0x0962, 0x0963}, {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+    {0x200D, 0x200D}, {0x20D0, 0x20FF}, {0x302A, 0x302F}, {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+};
+const int32_t kExtendingRangeCount = int32_t(sizeof(kExtendingRanges) / sizeof(kExtendingRanges[0]));
+
 } // namespace unicode
 } // namespace vorn

@@ -1,4 +1,5 @@
-// Unicode tables behind the 16-bit case mapping, letter classification and precomposed folding.
+// Unicode tables behind the 16-bit case mapping, letter classification, precomposed folding and
+// the bounds of characters.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,9 @@ extern const int32_t kCompositionCount;
 // Sorted, not overlapping.
 extern const Range kLetterRanges[];
 extern const int32_t kLetterRangeCount;
+// Units that belong to the character before them; sorted, not overlapping.
+extern const Range kExtendingRanges[];
+extern const int32_t kExtendingRangeCount;
 
 } // namespace unicode
 } // namespace vorn

@@ -121,12 +121,13 @@ String shortenInMiddle(const ConstString& text, int32_t n)
     String whole(text);
     if (whole.length() <= n)
         return whole;
-    // Neither cut falls between the halves of a surrogate pair: that character is left out.
+    // Neither cut falls inside a character (a surrogate pair, a letter and its marks): that
+    // character is left out.
     const int32_t half = n / 2;
-    const int32_t headLength = half > 0 && isLeadSurrogate(whole.getChar16(half - 1)) ? half - 1 : half;
-    int32_t tailStart = whole.length() - half;
-    if (tailStart > 0 && isLeadSurrogate(whole.getChar16(tailStart - 1)))
-        ++tailStart;
+    const char16_t* units = whole.text16();
+    const size_t length = size_t(whole.length());
+    const int32_t headLength = int32_t(characterBound16(units, length, size_t(half)));
+    const int32_t tailStart = int32_t(characterBound16(units, length, length - size_t(half), true));
     String head;
     String tail;
     whole.extract(head, 0, headLength);

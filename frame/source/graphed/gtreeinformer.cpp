@@ -170,7 +170,7 @@ int32_t GTreeInformer::compare(const GTreeEntry* a, const GTreeEntry* b)
         return a->hasChildren() ? -1 : 1;
     FString ta = getTitle(a->getObject());
     FString tb = getTitle(b->getObject());
-    int32_t result = ta.compareNatural(tb, true);
+    int32_t result = compareNaturalIgnoringCase(ta, tb);
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 

@@ -1293,8 +1293,9 @@ bool FNFileSystem::makeValidName(String& name, char16_t replacement, bool trim)
     if (trim && name.trim())
         changedName = true;
     if (name.length() > kLegalNameLength) {
-        // A cut behind the first half of a surrogate pair leaves the whole character out.
-        name.remove(kLegalNameLength - (isLeadSurrogate(name.getChar16(kLegalNameLength - 1)) ? 1 : 0));
+        // A cut inside a character (a surrogate pair, a letter and its marks) leaves it out whole.
+        const char16_t* units = name.text16();
+        name.remove(int32_t(characterBound16(units, size_t(name.length()), size_t(kLegalNameLength))));
         changedName = true;
     }
     name.toWideString(kCodePageSystem);

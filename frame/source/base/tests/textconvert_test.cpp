@@ -299,6 +299,34 @@ TEST(TextConvert, ClassifiesUnits)
     EXPECT_FALSE(isDigitUnit(u'\u0663'));
 }
 
+// The places in a text where a cut leaves every character whole, and the count of characters, as
+// a list of its characters shows them; a mark after a line break, or at the start, begins a
+// character of its own.
+TEST(TextConvert, CutsSplitOnlyBetweenCharacters)
+{
+    const std::vector<std::u16string> texts[] = {
+        {u"a", u"e\u0301", u"\u304B\u3099", u"n\u0303\u0301", u"\u0416", u"\u65E5", u"\u672C"},
+        {u"\U0001F3B8", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F", u"\U0001F469\u200D\U0001F4BB", u"x"},
+        {u"\u0301", u"\n", u"\u0301", u"a\u0308", u"\r", u"\u0915\u093F"},
+    };
+    for (const std::vector<std::u16string>& characters : texts) {
+        std::u16string text;
+        std::vector<size_t> bounds = {0};
+        for (const std::u16string& character : characters) {
+            text += character;
+            bounds.push_back(text.size());
+        }
+        EXPECT_EQ(countCharacters16(text.data(), text.size()), characters.size());
+        for (size_t at = 0; at <= text.size(); ++at) {
+            const bool bound = std::find(bounds.begin(), bounds.end(), at) != bounds.end();
+            EXPECT_EQ(splitsCharacter16(text.data(), text.size(), at), !bound) << at;
+            const auto after = std::lower_bound(bounds.begin(), bounds.end(), at);
+            EXPECT_EQ(characterBound16(text.data(), text.size(), at, true), *after) << at;
+            EXPECT_EQ(characterBound16(text.data(), text.size(), at), bound ? at : *(after - 1)) << at;
+        }
+    }
+}
+
 TEST(TextConvert, FoldsToPrecomposedCharacters)
 {
     const struct

@@ -161,10 +161,12 @@ TEST_F(RecentDocuments, LongTextsAreShortenedInTheMiddle)
     EXPECT_EQ(std::string(shortenInMiddle(ConstString("short"), 95).text8()), "short");
 }
 
-// Neither half cuts a character beyond 16 bits in two: a cut between its halves leaves it out.
+// Neither half cuts a character in two, one beyond 16 bits or a letter with its combining accent:
+// a cut inside it leaves it out.
 TEST_F(RecentDocuments, TheShorteningLeavesNoHalfCharacter)
 {
     const std::u16string note = u"\U0001F3B5";
+    const std::u16string accented = u"e\u0301";
     const struct
     {
         std::u16string text;
@@ -178,6 +180,10 @@ TEST_F(RecentDocuments, TheShorteningLeavesNoHalfCharacter)
          std::u16string(47, u'a') + u"..." + std::u16string(46, u'b')},
         {std::u16string(100, u'a') + note + std::u16string(45, u'b'),
          std::u16string(47, u'a') + u"..." + note + std::u16string(45, u'b')},
+        {std::u16string(46, u'a') + accented + std::u16string(100, u'b'),
+         std::u16string(46, u'a') + u"..." + std::u16string(47, u'b')},
+        {std::u16string(100, u'a') + accented + std::u16string(46, u'b'),
+         std::u16string(47, u'a') + u"..." + std::u16string(46, u'b')},
     };
     for (const auto& c : cases) {
         String shortened = shortenInMiddle(ConstString(c.text.c_str()), 95);

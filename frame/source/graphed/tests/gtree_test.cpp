@@ -172,6 +172,20 @@ TEST(GTree, EqualTitlesKeepTheOrderCollectedInSmallAndLargeFolders)
     }
 }
 
+// The case of every letter is ignored, not only that of A to Z: "éclair" stands beside
+// "Éclairage" in the order of their letters, not behind every title of a capital accented letter.
+TEST(GTree, TitlesSortIgnoringTheCaseOfEveryLetter)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    for (const char* title : {"\xC9" "clairage", "Zed", "\xE9" "clair", "\xC4rgernis", "\xE4rger"})
+        top->add(title);
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kSortsChildren));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    ASSERT_TRUE(tree->expand(tree->getRoot()));
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive),
+              (std::vector<std::string>{"Top", "Zed", "\xE4rger", "\xC4rgernis", "\xE9" "clair", "\xC9" "clairage"}));
+}
+
 // An entry put back at its sorted place goes behind the entries equal to it, the first one
 // among them too.
 TEST(GTree, AResortedEntryGoesBehindItsEqualsAtTheFront)

@@ -76,10 +76,12 @@ bool UBitmapTextDisplay::fitBitmapText(String& text, const URect& rect)
         const int32_t b = n / 2 - i;
         if (b < 0)
             break;
-        // Neither cut falls between the halves of a surrogate pair: that character is left out.
-        const int32_t tailStart = n / 2 + i + (isLeadSurrogate(text.getChar16(n / 2 + i - 1)) ? 1 : 0);
+        // Neither cut falls inside a character (a surrogate pair, a letter and its marks): that
+        // character is left out.
+        const char16_t* units = text.text16();
+        const int32_t tailStart = int32_t(characterBound16(units, size_t(n), size_t(n / 2 + i), true));
         String candidate;
-        text.extract(candidate, 0, b > 0 && isLeadSurrogate(text.getChar16(b - 1)) ? b - 1 : b);
+        text.extract(candidate, 0, int32_t(characterBound16(units, size_t(n), size_t(b))));
         candidate.append(ConstString("..."));
         String tail;
         text.extract(tail, tailStart);

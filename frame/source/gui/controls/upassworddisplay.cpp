@@ -1,6 +1,8 @@
 // The password display and its control class "password" for skins.
 #include "gui/controls/upassworddisplay.h"
 
+#include "base/textconvert.h"
+
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uiwizard.h"
@@ -29,7 +31,8 @@ void UPasswordDisplay::getText(String& out) const
         return;
     String masked;
     out.toWideString();
-    for (int32_t i = 0; i < out.length(); ++i)
+    const size_t characters = countCharacters16(out.text16(), size_t(out.length()));
+    for (size_t i = 0; i < characters; ++i)
         masked.appendChar16(u'*');
     out = masked;
 }

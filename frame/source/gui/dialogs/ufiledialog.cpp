@@ -549,7 +549,7 @@ void UFileDialog::refresh()
     // file dialogs list names; names equal so by their characters, so that the folder's listing
     // order does not decide between them.
     auto byName = [](const Entry& a, const Entry& b) {
-        const int32_t order = a.name.compareNatural(b.name, true);
+        const int32_t order = compareNaturalIgnoringCase(a.name, b.name);
         return (order != 0 ? order : a.name.compare(b.name)) < 0;
     };
     std::sort(folders.begin(), folders.end(), byName);
@@ -714,9 +714,11 @@ void UFileDialog::folderChanged()
     title.append16(u" - [");
     title.append(pathDisplayText(folder_));
     title.append16(u"]");
-    // A cut after the first half of a surrogate pair leaves the whole character out.
-    if (title.length() > kMaxTitleLength)
-        title.remove(kMaxTitleLength - (isLeadSurrogate(title.getChar16(kMaxTitleLength - 1)) ? 1 : 0));
+    // A cut inside a character (a surrogate pair, a letter and its marks) leaves it out whole.
+    if (title.length() > kMaxTitleLength) {
+        const char16_t* units = title.text16();
+        title.remove(int32_t(characterBound16(units, size_t(title.length()), size_t(kMaxTitleLength))));
+    }
     setTitle(title);
     invalidate();
     if (isFolderMode())

@@ -102,8 +102,11 @@ void UMenuItem::setTitle(const ConstString& title)
 {
     String taken;
     if (title.length() > kMaxTitleLength) {
-        // A cut after the first half of a surrogate pair leaves the whole character out.
-        taken = String(title, kMaxTitleLength - 4 - (isLeadSurrogate(title.getChar16(kMaxTitleLength - 5)) ? 1 : 0));
+        // A cut inside a character (a surrogate pair, a letter and its marks) leaves it out whole.
+        size_t cut = size_t(kMaxTitleLength - 4);
+        if (title.isWide())
+            cut = characterBound16(title.text16(), size_t(title.length()), cut);
+        taken = String(title, int32_t(cut));
         taken.append8("...");
     } else {
         taken = String(title);

@@ -1216,20 +1216,24 @@ TEST(FNFileSystem, MakesValidNames)
     EXPECT_EQ(tooLong.length(), 260);
 }
 
+// A cut inside a character (between the halves of one beyond 16 bits, or between a letter and its
+// combining accent) leaves it out whole.
 TEST(FNFileSystem, AValidNameIsNotCutInsideACharacter)
 {
-    const std::u16string note = u"\U0001F3B5";
     const struct
     {
         size_t before;
+        std::u16string character;
         std::u16string expected;
     } cases[] = {
-        {258, std::u16string(258, u'l') + note},
-        {259, std::u16string(259, u'l')},
-        {260, std::u16string(260, u'l')},
+        {258, u"\U0001F3B5", std::u16string(258, u'l') + u"\U0001F3B5"},
+        {259, u"\U0001F3B5", std::u16string(259, u'l')},
+        {260, u"\U0001F3B5", std::u16string(260, u'l')},
+        {258, u"e\u0301", std::u16string(258, u'l') + u"e\u0301"},
+        {259, u"e\u0301", std::u16string(259, u'l')},
     };
     for (const auto& c : cases) {
-        String name((std::u16string(c.before, u'l') + note + u"tail").c_str());
+        String name((std::u16string(c.before, u'l') + c.character + u"tail").c_str());
         EXPECT_TRUE(files().makeValidName(name, 0, false)) << c.before;
         EXPECT_EQ(text(name), c.expected) << c.before;
     }

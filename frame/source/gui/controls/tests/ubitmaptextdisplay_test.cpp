@@ -86,8 +86,8 @@ TEST_F(BitmapTextDisplay, FitStringShortensLongTextsInTheMiddle)
     }
 }
 
-// The cut around the ellipsis never keeps half of a character beyond 16 bits: a head that would
-// end, or a tail that would start, between its halves leaves it out.
+// The cut around the ellipsis never keeps half of a character, one beyond 16 bits or a letter with
+// its combining accent: a head that would end, or a tail that would start, inside it leaves it out.
 TEST_F(BitmapTextDisplay, FitStringLeavesNoHalfCharacter)
 {
     IPtr<UBitmapFont> font = capitalsFont();
@@ -102,6 +102,8 @@ TEST_F(BitmapTextDisplay, FitStringLeavesNoHalfCharacter)
         {u"AB" + note + u"EFGHIJ", u"AB...HIJ"},   // i = 2, b = 3: the head ends inside the note
         {u"ABCDEF" + note + u"IJ", u"ABC...IJ"},   // the tail starts inside it
         {u"ABC" + note + u"FGHIJ", u"ABC...HIJ"},  // the note lies between the halves
+        {u"ABE\u0301EFGHIJ", u"AB...HIJ"},         // the head ends between the letter and its accent
+        {u"ABCDEFG\u0301IJ", u"ABC...IJ"},         // the tail starts there
     };
     for (const auto& c : cases) {
         String text(c.text.c_str());

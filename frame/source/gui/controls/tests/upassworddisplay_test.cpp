@@ -62,6 +62,30 @@ TEST(UPasswordDisplay, DrawsOneAsteriskPerCharacterAndAnswersTheRealText)
     EXPECT_EQ(drawnPixels(*empty), drawnPixels(*blank));
 }
 
+// A character of several units (an emoji's surrogate pair, a letter with its combining accent, an
+// emoji with its skin tone) is one character, drawn as one asterisk.
+TEST(UPasswordDisplay, DrawsOneAsteriskForACharacterOfSeveralUnits)
+{
+    const struct
+    {
+        std::u16string text;
+        const char* stars;
+    } cases[] = {
+        {u"a\U0001F511", "**"},
+        {u"e\u0301x", "**"},
+        {u"\U0001F44D\U0001F3FDab", "***"},
+    };
+    for (const auto& c : cases) {
+        auto* value = new UStringValue(c.text.c_str());
+        IPtr<UPasswordDisplay> secret =
+            IPtr<UPasswordDisplay>::adopt(new UPasswordDisplay(URect(0, 0, 80, 20), 0, value, ConstString(""), 0));
+        value->release();
+        IPtr<UTextEdit> stars =
+            IPtr<UTextEdit>::adopt(new UTextEdit(URect(0, 0, 80, 20), 0, c.stars, ConstString(""), 0));
+        EXPECT_EQ(drawnPixels(*secret), drawnPixels(*stars)) << c.stars;
+    }
+}
+
 // Hands out one value under "secret".
 class SecretController : public FController
 {

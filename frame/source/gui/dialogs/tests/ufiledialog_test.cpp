@@ -259,6 +259,29 @@ TEST_F(FileDialog, NumbersInNamesListByTheirValue)
                                                              "Take 02.tst", "Take 9b.tst", "Take 10.tst"}));
 }
 
+// Every letter's case is ignored, not only that of the letters A to Z: "éclair" and "Éclairage"
+// stand together, in the order of their letters, as "Ärger" does beside "ärger" and "Жуки" beside "жук".
+TEST_F(FileDialog, NamesListIgnoringTheCaseOfEveryLetter)
+{
+    const char* const made[] = {
+        "\xC3\x89" "clairage.tst", "Zebra.tst", "\xC3\xA9" "clair.tst", "\xC3\x84rgernis.tst", "\xC3\xA4rger.tst",
+        "\xD0\x96\xD1\x83\xD0\xBA\xD0\xB8.tst", "\xD0\xB6\xD1\x83\xD0\xBA.tst",
+    };
+    for (const char* name : made)
+        temp_.write(name, "x");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    IPtr<UFileDialog> dialog = IPtr<UFileDialog>::adopt(new UFileDialog(*selector));
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < dialog->countEntries(); ++i) {
+        String name(dialog->getEntry(i).name);
+        names.push_back(name.text16());
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"..", u"Zebra.tst", u"\u00E4rger.tst", u"\u00C4rgernis.tst",
+                                                  u"\u00E9clair.tst", u"\u00C9clairage.tst", u"\u0436\u0443\u043A.tst",
+                                                  u"\u0416\u0443\u043A\u0438.tst"}));
+}
+
 TEST_F(FileDialog, TypingANameAndReturnSavesItWithTheTypeExtension)
 {
     IPtr<FNPath> start = temp_.folder();
@@ -307,26 +330,29 @@ TEST_F(FileDialog, ATitleWithItsFolderIsCutAt324Characters)
     EXPECT_FALSE(display().exhausted);
 }
 
-// A cut of the title between the two halves of a character beyond 16 bits leaves it out whole.
+// A cut of the title inside a character (between the two halves of one beyond 16 bits, or between
+// a letter and its combining accent) leaves it out whole.
 TEST_F(FileDialog, TheTitleCutLeavesNoHalfCharacter)
 {
-    const std::u16string note = u"\U0001F3B5";
-    for (const size_t before : {size_t(322), size_t(323)}) {
-        IPtr<FNPath> start = temp_.folder();
-        IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
-        const std::u16string title = std::u16string(before, u'T') + note + u"T";
-        selector->setTitle(ConstString(title.c_str()));
-        then([&] {
-            UFileDialog* dialog = frontDialog();
-            ASSERT_NE(dialog, nullptr);
-            display().typeKey(key::kEscape);
-            String shown(dialog->getTitle());
-            shown.toWideString();
-            EXPECT_EQ(std::u16string(shown.text16()), before == 322 ? std::u16string(322, u'T') + note
-                                                                    : std::u16string(323, u'T'));
-        });
-        EXPECT_EQ(selector->run(), 0);
-        EXPECT_FALSE(display().exhausted);
+    const std::u16string characters[] = {u"\U0001F3B5", u"e\u0301"};
+    for (const std::u16string& note : characters) {
+        for (const size_t before : {size_t(322), size_t(323)}) {
+            IPtr<FNPath> start = temp_.folder();
+            IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+            const std::u16string title = std::u16string(before, u'T') + note + u"T";
+            selector->setTitle(ConstString(title.c_str()));
+            then([&] {
+                UFileDialog* dialog = frontDialog();
+                ASSERT_NE(dialog, nullptr);
+                display().typeKey(key::kEscape);
+                String shown(dialog->getTitle());
+                shown.toWideString();
+                EXPECT_EQ(std::u16string(shown.text16()), before == 322 ? std::u16string(322, u'T') + note
+                                                                        : std::u16string(323, u'T'));
+            });
+            EXPECT_EQ(selector->run(), 0);
+            EXPECT_FALSE(display().exhausted);
+        }
     }
 }
 

@@ -99,24 +99,27 @@ TEST(UMenuItem, LongTitlesAreCutTo96CharactersAndAnEllipsis)
     }
 }
 
-// A cut that would fall between the two halves of a character beyond 16 bits leaves the whole
-// character out, so that the title holds no half of one.
+// A cut that would fall inside a character (between the two halves of one beyond 16 bits, or
+// between a letter and its combining accent) leaves the whole character out, so that the title
+// holds no half of one.
 TEST(UMenuItem, ALongTitleIsNotCutInsideACharacter)
 {
-    const std::u16string note = u"\U0001F3B5";
     const struct
     {
         size_t before;
+        std::u16string character;
         std::u16string expected;
     } cases[] = {
-        {93, std::u16string(93, u'x') + note + u"y..."},
-        {94, std::u16string(94, u'x') + note + u"..."},
-        {95, std::u16string(95, u'x') + u"..."},
-        {96, std::u16string(96, u'x') + u"..."},
+        {93, u"\U0001F3B5", std::u16string(93, u'x') + u"\U0001F3B5" + u"y..."},
+        {94, u"\U0001F3B5", std::u16string(94, u'x') + u"\U0001F3B5" + u"..."},
+        {95, u"\U0001F3B5", std::u16string(95, u'x') + u"..."},
+        {96, u"\U0001F3B5", std::u16string(96, u'x') + u"..."},
+        {94, u"e\u0301", std::u16string(94, u'x') + u"e\u0301" + u"..."},
+        {95, u"e\u0301", std::u16string(95, u'x') + u"..."},
     };
     MenuHolder h;
     for (const auto& c : cases) {
-        const std::u16string title = std::u16string(c.before, u'x') + note + std::u16string(20, u'y');
+        const std::u16string title = std::u16string(c.before, u'x') + c.character + std::u16string(20, u'y');
         UCommandMenuItem* item = h.menu->appendItem(title.c_str(), 0, nullptr);
         EXPECT_EQ(text(item->getTitle()), c.expected) << c.before;
     }

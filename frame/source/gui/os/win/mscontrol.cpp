@@ -308,23 +308,17 @@ UKeyCode MsControl::keyCodeFor(const OsKeyEvent& event)
 
 bool MsControl::splitsCharacter(const std::u16string& text, int32_t at)
 {
-    if (at <= 0 || size_t(at) >= text.size())
-        return false;
-    const char16_t before = text[size_t(at) - 1];
-    const char16_t after = text[size_t(at)];
-    return isLeadSurrogate(before) && isTrailSurrogate(after);
+    return at > 0 && splitsCharacter16(text.data(), text.size(), size_t(at));
 }
 
 int32_t MsControl::characterBefore(const std::u16string& text, int32_t at)
 {
-    const int32_t before = std::max(0, at - 1);
-    return splitsCharacter(text, before) ? before - 1 : before;
+    return int32_t(characterBound16(text.data(), text.size(), size_t(std::max(0, at - 1))));
 }
 
 int32_t MsControl::characterAfter(const std::u16string& text, int32_t at)
 {
-    const int32_t after = std::min(int32_t(text.size()), at + 1);
-    return splitsCharacter(text, after) ? after + 1 : after;
+    return int32_t(characterBound16(text.data(), text.size(), size_t(std::max(0, at + 1)), true));
 }
 
 std::u16string MsControl::typedUnits(char32_t character)

@@ -75,8 +75,9 @@ public:
     static UKeyCode keyCodeFor(const OsKeyEvent& event);
     // UTF-16 to UTF-8, for the drawing layer.
     static std::string toUtf8(const std::u16string& text);
-    // Caret positions in 16-bit text, where a surrogate pair is one character: whether at lies
-    // between the two halves of one, and the positions one character before and after at.
+    // Caret positions in 16-bit text, where a surrogate pair, a letter with its combining marks
+    // and an emoji with its modifiers are each one character (splitsCharacter16): whether at
+    // lies inside one, and the positions one character before and after at.
     static bool splitsCharacter(const std::u16string& text, int32_t at);
     static int32_t characterBefore(const std::u16string& text, int32_t at);
     static int32_t characterAfter(const std::u16string& text, int32_t at);

@@ -2,6 +2,7 @@
 // field, and the field itself: caret, selection, typing, deleting, clipboard and drawing.
 #include "gui/os/win/mstextedit.h"
 
+#include "base/textconvert.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
@@ -375,8 +376,9 @@ int32_t MsTextEdit::textWidth(int32_t count)
 
 std::u16string MsTextEdit::shownText(int32_t start, int32_t count) const
 {
-    const size_t length = std::min(size_t(std::max(count, 0)), text_.size() - std::min(size_t(start), text_.size()));
-    return masked_ ? std::u16string(length, u'*') : text_.substr(size_t(start), length);
+    const size_t from = std::min(size_t(std::max(start, 0)), text_.size());
+    const size_t length = std::min(size_t(std::max(count, 0)), text_.size() - from);
+    return masked_ ? std::u16string(countCharacters16(text_.data() + from, length), u'*') : text_.substr(from, length);
 }
 
 int32_t MsTextEdit::textOrigin()

@@ -129,7 +129,8 @@ private:
 
     // Layout: the x of a character offset in client coordinates, and the offset nearest to an x.
     int32_t textWidth(int32_t count);
-    // count characters from start as they are shown: asterisks in a password field.
+    // count units from start as they are shown: in a password field one asterisk for each
+    // character, whatever its units.
     std::u16string shownText(int32_t start, int32_t count) const;
     int32_t textOrigin();
     int32_t offsetAt(int32_t x);

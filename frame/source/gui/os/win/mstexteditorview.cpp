@@ -199,11 +199,11 @@ std::vector<MsTextEditorView::Row> MsTextEditorView::rows()
                 else
                     high = middle - 1;
             }
-            int32_t end = start + low;
-            // A cut behind the first half of a pair moves before the pair, or past it when the
-            // pair alone is the row.
-            if (end < lineEnd && isLeadSurrogate(text_[size_t(end) - 1]))
-                end += end - 1 > start ? -1 : 1;
+            // A cut inside a character moves before it, or past it when the character alone is
+            // the row.
+            int32_t end = int32_t(characterBound16(text_.data(), text_.size(), size_t(start + low)));
+            if (end <= start)
+                end = int32_t(characterBound16(text_.data(), text_.size(), size_t(start + low), true));
             for (int32_t at = end; at > start; --at)
                 if (text_[size_t(at) - 1] == u' ' || text_[size_t(at)] == u' ') {
                     end = text_[size_t(at)] == u' ' ? at + 1 : at;
@@ -293,6 +293,9 @@ bool MsTextEditorView::find(const char16_t* text, int32_t flags)
             bool hit = true;
             for (size_t k = 0; k < needle.size() && hit; ++k)
                 hit = same(text_[size_t(at) + k], needle[k]);
+            // A match takes whole characters: not the letter of a letter and its accent.
+            if (hit)
+                hit = !splitsCharacter(text_, at) && !splitsCharacter(text_, at + int32_t(needle.size()));
             if (hit && wholeWord) {
                 const size_t after = size_t(at) + needle.size();
                 hit = (at == 0 || !isWordCharacter(text_[size_t(at) - 1])) &&
@@ -434,7 +437,7 @@ void MsTextEditorView::nativeKeyDown(const OsKeyEvent& event)
     const int32_t column = caret_ - all[size_t(row)].start;
     auto inRow = [&](int32_t r) {
         const int32_t at = std::min(all[size_t(r)].start + column, rowCaretEnd(all, r));
-        return splitsCharacter(text_, at) ? at - 1 : at;
+        return int32_t(characterBound16(text_.data(), text_.size(), size_t(at)));
     };
     switch (event.virtualKey) {
     case 0x25:

@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "base/saturatedcoordinate.h"
 #include "base/tcontainer.h"
+#include "base/textconvert.h"
 #include "gui/app/uoverlaywindow.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ubitmap.h"
@@ -700,6 +701,18 @@ bool isLowerConsonant(char16_t c)
     return c >= u'b' && c <= u'z' && !isVowel(c);
 }
 
+// The nearest place at or before at (after it with forward) where a cut splits no character.
+size_t characterBound(const std::u16string& text, size_t at, bool forward = false)
+{
+    return characterBound16(text.data(), text.size(), at, forward);
+}
+
+// Whether the unit at is a character of its own, which may be taken away alone.
+bool standsAlone(const std::u16string& text, size_t at)
+{
+    return !splitsCharacter16(text.data(), text.size(), at) && !splitsCharacter16(text.data(), text.size(), at + 1);
+}
+
 } // namespace
 
 bool UDrawPort::fits(const std::u16string& text, int32_t width)
@@ -711,7 +724,7 @@ bool UDrawPort::fits(const std::u16string& text, int32_t width)
 void UDrawPort::fitMiddle(std::u16string& text, int32_t width)
 {
     for (size_t p = text.size(); p-- > 0;) {
-        if (!isBlank(text[p]))
+        if (!isBlank(text[p]) || !standsAlone(text, p))
             continue;
         text.erase(p, 1);
         if (fits(text, width))
@@ -725,9 +738,9 @@ void UDrawPort::fitMiddle(std::u16string& text, int32_t width)
     int32_t h = m / 2;
     std::u16string candidate;
     for (int32_t j = 2; h - j >= 0 && j < m; ++j) {
-        candidate = text.substr(0, size_t(h - j)) + kEllipsis;
+        candidate = text.substr(0, characterBound(text, size_t(h - j))) + kEllipsis;
         if (h + j < m)
-            candidate += text.substr(size_t(h + j));
+            candidate += text.substr(characterBound(text, size_t(h + j), true));
         if (fits(candidate, width))
             break;
     }
@@ -750,8 +763,12 @@ bool UDrawPort::fitText(String& text, const URect& rect, int32_t rule)
     std::u16string result;
     switch (rule) {
     case kFitKeepEnd: {
-        std::u16string tail = s.substr(size_t(n - 2));
-        for (int32_t k = n - 5; k >= 3; --k) {
+        const size_t last = characterBound(s, size_t(n - 1));
+        const size_t tailStart = last > 0 ? characterBound(s, last - 1) : 0;
+        std::u16string tail = s.substr(tailStart);
+        for (int32_t k = int32_t(tailStart) - 3; k >= 3; --k) {
+            if (splitsCharacter16(s.data(), s.size(), size_t(k)))
+                continue;
             result = s.substr(0, size_t(k)) + kEllipsis + tail;
             if (fits(result, width))
                 break;
@@ -796,9 +813,10 @@ bool UDrawPort::fitText(String& text, const URect& rect, int32_t rule)
     }
     case kFitAbbreviate: {
         std::u16string copy = s;
+        // A unit of a character of several (a letter with its marks) is not taken away.
         auto removeFromEnd = [&](bool (*test)(char16_t), size_t lowest) {
             for (size_t p = copy.size(); p-- > lowest;) {
-                if (!test(copy[p]))
+                if (!test(copy[p]) || !standsAlone(copy, p))
                     continue;
                 copy.erase(p, 1);
                 if (fits(copy, width))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -113,6 +114,45 @@ TEST_F(FitTextTest, NarrowRectanglesAbbreviateWideOnesCutTheMiddle)
     EXPECT_LT(width(narrow), 89);
     EXPECT_NE(wide.find(u"..."), std::u16string::npos);
     EXPECT_LT(width(wide), 90);
+}
+
+// Whatever the rule and the room, a shortened text is made of the text's own characters and the
+// dots of the ellipsis: no half of an emoji's pair, no combining mark torn from its letter or put
+// on another, no skin tone or joined emoji split.
+TEST_F(FitTextTest, ShorteningNeverSplitsACharacter)
+{
+    const std::vector<std::u16string> texts[] = {
+        {u"C", u"a", u"f", u"e\u0301", u" ", u"d", u"e\u0301", u"j", u"a\u0300", u" ", u"v", u"u", u"e\u0301", u" ",
+         u"n\u0303", u"o", u"a\u0300", u"e\u0301", u"i\u0308", u"y\u0301", u"u\u0308"},
+        {u"T", u"a", u"k", u"e", u" ", u"\U0001F3B8", u"\U0001F3B8", u"\U0001F3B8", u" ", u"S", u"o", u"l", u"o",
+         u" ", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F", u"\U0001F469\u200D\U0001F4BB", u"x", u"\U0001F3B5"},
+        {u"\u30C8", u"\u30E9", u"\u30C3", u"\u30AF", u"\u304B\u3099", u"\u3072\u309A", u"\u65E5", u"\u672C",
+         u"\u3057\u3099", u"\u30AB", u"\u304F\u3099"},
+    };
+    for (const std::vector<std::u16string>& characters : texts) {
+        std::u16string text;
+        for (const std::u16string& character : characters)
+            text += character;
+        // Splits a result into the text's characters, the longest first, and dots.
+        const auto wholeCharacters = [&](const std::u16string& result) {
+            for (size_t at = 0; at < result.size();) {
+                size_t longest = result[at] == u'.' ? 1 : 0;
+                for (const std::u16string& character : characters)
+                    if (character.size() > longest && result.compare(at, character.size(), character) == 0)
+                        longest = character.size();
+                if (longest == 0)
+                    return false;
+                at += longest;
+            }
+            return true;
+        };
+        for (int32_t rule = UDrawPort::kFitKeepEnd; rule <= UDrawPort::kFitAbbreviateNarrow; ++rule) {
+            for (int32_t w = 4; w <= width(text); ++w) {
+                const std::u16string result = fit(text, w, rule);
+                EXPECT_TRUE(wholeCharacters(result)) << "rule " << rule << ", width " << w << ": a character split";
+            }
+        }
+    }
 }
 
 TEST(DrawPortTiling, TiledBitmapStartsAtTheClippedCorner)

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -78,12 +80,14 @@ public:
     }
 
     bool isEditable() const override { return editable; }
+    bool masksText() const override { return masked; }
     void textChanged() override { ++changes; }
     UFont getEditFont() const override { return font; }
     UColor getEditBackground() const override { return background; }
 
     IPtr<IPlatformTextEdit> field;
     bool editable = true;
+    bool masked = false;
     int changes = 0;
     int commits = 0;
     int cancels = 0;
@@ -270,6 +274,83 @@ TEST_F(TextEditTest, CaretAndDeletingTakeACharacterBeyondSixteenBitsWhole)
         const int32_t caret = field->getCaret();
         EXPECT_TRUE(caret != 2 && caret != 5) << "a click at " << x << " placed the caret at " << caret;
     }
+}
+
+// A letter with its combining marks, an emoji with its skin tone or variation selector and one
+// joined to another are each one character however many units they hold: the caret keys,
+// deleting and a click take each whole, so that no mark is left on another letter.
+TEST_F(TextEditTest, CaretAndDeletingTakeACharacterOfSeveralCodePointsWhole)
+{
+    const std::u16string characters[] = {
+        u"a", u"e\u0301", u"\u304B\u3099", u"n\u0303\u0301", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F",
+        u"\U0001F469\u200D\U0001F4BB", u"b",
+    };
+    std::u16string text;
+    std::vector<int32_t> stops = {0};
+    for (const std::u16string& character : characters) {
+        text += character;
+        stops.push_back(int32_t(text.size()));
+    }
+    TestTextEdit* edit = addEdit("");
+    ASSERT_TRUE(edit->beginEdit());
+    MsTextEdit* field = edit->edit();
+    field->setText(text.c_str());
+    typeKey(kHome);
+    for (size_t k = 1; k < stops.size(); ++k) {
+        typeKey(kRight);
+        EXPECT_EQ(field->getCaret(), stops[k]) << "right " << k;
+    }
+    for (size_t k = stops.size() - 1; k-- > 0;) {
+        typeKey(kLeft);
+        EXPECT_EQ(field->getCaret(), stops[k]) << "left " << k;
+    }
+    for (size_t k = std::size(characters); k-- > 0;) {
+        typeKey(kEnd);
+        typeKey(kBack);
+        EXPECT_EQ(field->getTextValue(), text.substr(0, size_t(stops[k]))) << "backspace " << k;
+    }
+    field->setText(text.c_str());
+    for (size_t k = 0; k < std::size(characters); ++k) {
+        typeKey(kHome);
+        typeKey(kDelete);
+        EXPECT_EQ(field->getTextValue(), text.substr(size_t(stops[k + 1]))) << "delete " << k;
+    }
+    field->setText(text.c_str());
+    for (int32_t x = 21; x < 220; ++x) {
+        clickAt(Point(x, 40));
+        const int32_t caret = field->getCaret();
+        EXPECT_NE(std::find(stops.begin(), stops.end(), caret), stops.end())
+            << "a click at " << x << " placed the caret at " << caret;
+    }
+}
+
+// A password field shows one asterisk for each character, also for one of several units: the field
+// of a text with an emoji and an accented letter looks as that of as many plain letters.
+TEST_F(TextEditTest, APasswordFieldShowsOneAsteriskForACharacterOfSeveralUnits)
+{
+    const auto painted = [&](const char16_t* text) {
+        TestTextEdit* edit = addEdit("");
+        edit->masked = true;
+        EXPECT_TRUE(edit->beginEdit());
+        MsTextEdit* field = edit->edit();
+        std::vector<uint32_t> pixels;
+        if (!field)
+            return pixels;
+        field->setText(text);
+        typeKey(kEnd);
+        OsWindow* native = field->getNativeWindow();
+        native->update();
+        for (int32_t y = 0; y < native->clientRect().getHeight(); ++y)
+            for (int32_t x = 0; x < native->clientRect().getWidth(); ++x)
+                pixels.push_back(native->surface().pixelAt(x, y));
+        edit->field = nullptr;
+        return pixels;
+    };
+    const std::vector<uint32_t> plain = painted(u"abc");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_NE(painted(u"ab"), plain);
+    EXPECT_EQ(painted(u"a\U0001F511e\u0301"), plain);
+    EXPECT_EQ(painted(u"\U0001F44D\U0001F3FDxy"), plain);
 }
 
 TEST_F(TextEditTest, ReadOnlyEditSwallowsTypingAndDeleting)

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -128,6 +130,31 @@ TEST_F(TextEditorTest, FindWrapsOnceFromTheMiddleButNotFromTheStart)
     EXPECT_EQ(start, 9) << "whole words only";
 }
 
+// A match ends and begins between whole characters: "cafe" is not found in the "Cafe" of a "Café"
+// written with a combining accent, nor the first half of an emoji and its skin tone.
+TEST_F(TextEditorTest, FindTakesNoPartOfACharacter)
+{
+    face->setText(u"Cafe\u0301 \U0001F44D\U0001F3FD cafe \U0001F44D", true);
+    const struct
+    {
+        const char16_t* needle;
+        int32_t start;
+    } cases[] = {
+        {u"cafe", 11},
+        {u"\U0001F44D", 16},
+        {u"cafe\u0301", 0},
+    };
+    for (const auto& c : cases) {
+        face->setSelection(0, 0);
+        ASSERT_TRUE(face->find(c.needle, 0)) << c.start;
+        int32_t start = 0;
+        int32_t end = 0;
+        face->getSelection(start, end);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(end, c.start + int32_t(std::u16string(c.needle).size()));
+    }
+}
+
 TEST_F(TextEditorTest, CommandsByExactName)
 {
     face->setText(u"some text", true);
@@ -230,6 +257,57 @@ TEST_F(TextEditorTest, CaretAndDeletingTakeACharacterBeyondSixteenBitsWhole)
     for (int32_t x = 11; x < 310; ++x) {
         clickAt(Point(x, 12));
         EXPECT_NE(face->getCaret(), 2) << "a click at " << x << " placed the caret inside the character";
+    }
+}
+
+// A letter with its combining marks and an emoji with its skin tone or joined to another are each
+// one character: the caret keys, deleting, the row above and below and a click take each whole.
+TEST_F(TextEditorTest, CaretAndDeletingTakeACharacterOfSeveralCodePointsWhole)
+{
+    const std::u16string characters[] = {
+        u"a", u"e\u0301", u"\u304B\u3099", u"n\u0303\u0301", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F",
+        u"\U0001F469\u200D\U0001F4BB", u"b",
+    };
+    std::u16string text;
+    std::vector<int32_t> stops = {0};
+    for (const std::u16string& character : characters) {
+        text += character;
+        stops.push_back(int32_t(text.size()));
+    }
+    editor->setFocus();
+    face->setText(text.c_str(), true);
+    face->setCaret(0);
+    for (size_t k = 1; k < stops.size(); ++k) {
+        typeKey(0x27);
+        EXPECT_EQ(face->getCaret(), stops[k]) << "right " << k;
+    }
+    for (size_t k = stops.size() - 1; k-- > 0;) {
+        typeKey(0x25);
+        EXPECT_EQ(face->getCaret(), stops[k]) << "left " << k;
+    }
+    face->setText((text + u"\n" + std::u16string(text.size(), u'x')).c_str(), true);
+    for (int32_t column = 0; column <= int32_t(text.size()); ++column) {
+        face->setCaret(int32_t(text.size()) + 1 + column);
+        typeKey(0x26);
+        EXPECT_NE(std::find(stops.begin(), stops.end(), face->getCaret()), stops.end()) << "up from " << column;
+    }
+    face->setText(text.c_str(), true);
+    for (size_t k = std::size(characters); k-- > 0;) {
+        face->setCaret(stops[k + 1]);
+        typeKey(0x08);
+        EXPECT_EQ(editor->getContent(), text.substr(0, size_t(stops[k]))) << "backspace " << k;
+    }
+    face->setText(text.c_str(), true);
+    for (size_t k = 0; k < std::size(characters); ++k) {
+        face->setCaret(0);
+        typeKey(0x2E);
+        EXPECT_EQ(editor->getContent(), text.substr(size_t(stops[k + 1]))) << "delete " << k;
+    }
+    face->setText(text.c_str(), true);
+    for (int32_t x = 11; x < 310; ++x) {
+        clickAt(Point(x, 12));
+        EXPECT_NE(std::find(stops.begin(), stops.end(), face->getCaret()), stops.end())
+            << "a click at " << x << " placed the caret at " << face->getCaret();
     }
 }
 

@@ -809,6 +809,19 @@ TEST(MTempoTrackEditMethods, APasteKeepsTheTimeBeforeItAndThePastedLength)
         {"from a ramp's end over the time before a jump", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 1920.0, 2880.0,
          jumps, 1920.0, replace},
         {"from a ramp's end into a ramp over the time before a jump", ramps, 1920.0, 2880.0, jumps, 1920.0, replace},
+        // Copies that end on a point of their source: a jump, and the end of a ramp.
+        {"up to a jump at a ramp's end", {{1440.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, ramps, 1920.0, insert},
+        {"up to a jump over the time before a jump", {{1440.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, jumps,
+         1920.0, replace},
+        {"up to a jump over the time up to a jump", {{1440.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, jumps,
+         2880.0, replace},
+        {"up to a ramp's end inside a ramp", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, ramps, 960.0,
+         insert},
+        {"up to a ramp's end over the time after the last point", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0,
+         1440.0, rampThenJump, 4800.0, replace},
+        {"up to a ramp's end over the time up to a jump", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0,
+         jumps, 2880.0, replace},
+        {"up to a ramp's end at a jump", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, jumps, 960.0, insert},
     };
     constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
     for (const Case& c : cases) {

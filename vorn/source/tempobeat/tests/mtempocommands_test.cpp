@@ -822,6 +822,20 @@ TEST(MTempoTrackEditMethods, APasteKeepsTheTimeBeforeItAndThePastedLength)
         {"up to a ramp's end over the time up to a jump", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0,
          jumps, 2880.0, replace},
         {"up to a ramp's end at a jump", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, jumps, 960.0, insert},
+        // Pastes over a range that starts on a point of the target: a jump, and a ramp's end.
+        {"a stretch of jumps over the time from a jump", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, jumps,
+         960.0, replace},
+        {"a ramp's stretch over the time from a jump", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, jumps,
+         960.0, replace},
+        {"a stretch of jumps over the time from a ramp's end", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0,
+         ramps, 1920.0, replace},
+        {"a ramp's stretch over the time from a ramp's end", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0,
+         ramps, 1920.0, replace},
+        {"up to a ramp's end over the time from a jump to a jump", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 0.0,
+         1440.0, {{960.0, 90.0f, MTempoEvent::kJump}, {2400.0, 60.0f, MTempoEvent::kJump}}, 960.0, replace},
+        {"up to a ramp's end from a ramp's end to a ramp's end", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 0.0, 1440.0,
+         {{960.0, 90.0f, MTempoEvent::kRamp}, {2400.0, 60.0f, MTempoEvent::kRamp}}, 960.0, replace},
+        {"up to a jump at a jump", {{1440.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, jumps, 960.0, insert},
     };
     constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
     for (const Case& c : cases) {

@@ -1374,6 +1374,78 @@ TEST(MSignatureTrackEditMethods, APastedSignatureReplacesTheOneAtItsBar)
     }
 }
 
+// The signature of every bar up to the bar given, from a track's list of signatures.
+std::vector<std::pair<int32_t, int32_t>> barSignatures(const std::vector<Sig>& list, int64_t bars)
+{
+    std::vector<std::pair<int32_t, int32_t>> each;
+    for (int64_t bar = 0; bar < bars; ++bar) {
+        std::pair<int32_t, int32_t> inForce{4, 4};
+        for (const Sig& s : list)
+            if (s.bar <= bar)
+                inForce = {s.numerator, s.denominator};
+        each.push_back(inForce);
+    }
+    return each;
+}
+
+// Pasted with inserted time, the copied bars come in at the paste position with their own
+// signatures; the bars before keep theirs and every bar after has the one it had before the
+// paste, as many bars later as were pasted.
+TEST(MSignatureTrackEditMethods, APasteThatInsertsTimeKeepsTheSignaturesAroundThePastedBars)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Sig> source;
+        int64_t copyFrom, copyTo; // bars
+        std::vector<Sig> target;
+        int64_t at;
+    };
+    const Case cases[] = {
+        {"another signature inside one", {{2, 5, 8}}, 2, 4, {{6, 3, 4}}, 3},
+        {"another signature where one starts", {{2, 5, 8}}, 2, 4, {{6, 3, 4}}, 6},
+        {"another signature at the start", {{2, 5, 8}}, 2, 4, {{6, 3, 4}}, 0},
+        {"the signature in force", {{2, 3, 4}}, 2, 4, {{1, 3, 4}, {6, 7, 8}}, 3},
+        {"two signatures inside one", {{2, 5, 8}, {3, 6, 8}}, 2, 5, {{4, 3, 4}}, 2},
+        {"bars that end on another signature", {{1, 2, 4}, {3, 7, 8}}, 1, 3, {{5, 3, 4}}, 8},
+    };
+    constexpr int64_t kBars = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SignatureProject source(c.source);
+        const double from = source.seconds(source.signature()->barToTicks(c.copyFrom, 0, 0.0));
+        const double to = source.seconds(source.signature()->barToTicks(c.copyTo, 0, 0.0));
+        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(
+            MSignatureTrackEditMethods::instance().copyRange(source.context(), from, to - from, 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+
+        SignatureProject p(c.target);
+        const int64_t n = c.copyTo - c.copyFrom;
+        const auto copied = barSignatures(sigsOf(*source.signature()), kBars);
+        const auto before = barSignatures(sigsOf(*p.signature()), kBars);
+        const MContext ctx = p.context();
+        const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(c.at, 0, 0.0)),
+                                                             p.seconds(p.signature()->barToTicks(c.at + n, 0, 0.0)));
+        const std::string stored = p.stored();
+        MCommandPreparer preparer(p.root());
+        ASSERT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range,
+                                                                     MEditMethods::kPasteInsertTime, 0, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Paste"));
+        const auto after = barSignatures(sigsOf(*p.signature()), kBars);
+        for (int64_t bar = 0; bar < kBars; ++bar) {
+            const auto expected = bar < c.at       ? before[size_t(bar)]
+                                  : bar < c.at + n ? copied[size_t(bar - c.at + c.copyFrom)]
+                                                   : before[size_t(bar - n)];
+            EXPECT_EQ(after[size_t(bar)], expected) << "bar " << bar;
+        }
+        const std::vector<Sig> list = sigsOf(*p.signature());
+        for (size_t i = 1; i < list.size(); ++i)
+            EXPECT_LT(list[i - 1].bar, list[i].bar) << "one signature per bar";
+        ASSERT_TRUE(p.history()->undo());
+        EXPECT_EQ(p.stored(), stored);
+    }
+}
+
 // A damaged document's signature without a length of its own (a denominator of 0) counts its
 // bars as whole notes when pasted bars replace them: the paste ends.
 TEST(MSignatureTrackEditMethods, PastingOverBarsOfASignatureWithoutLengthEnds)

@@ -193,6 +193,65 @@ TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
     EXPECT_TRUE(check.isEmpty());
 }
 
+// Whatever lies at the borders (points, jumps of two points at one time, or nothing), deleting
+// time keeps the curve before the start and gives the time after the end the values it had,
+// moved back by the length deleted.
+TEST_F(LaneEditTest, DeletedTimeKeepsTheCurveOnBothSides)
+{
+    constexpr int32_t linear = MAutomationTrackEvent::kCurveLinear;
+    constexpr int32_t step = MAutomationTrackEvent::kCurveStep;
+    struct Case
+    {
+        const char* name;
+        Points lane;
+        int32_t curveMode;
+        double start;
+        double length;
+    };
+    const Case cases[] = {
+        {"a jump at the start", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}, {5.0, 0.4f}}, linear, 2.0, 1.0},
+        {"a jump at the end", {{0.0, 0.2f}, {1.0, 0.3f}, {3.0, 0.3f}, {3.0, 0.9f}, {5.0, 0.5f}}, linear, 1.5, 1.5},
+        {"a jump inside", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.4f}}, linear, 1.5, 1.0},
+        {"points at both borders", {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}, {4.0, 0.8f}}, linear, 2.0, 1.0},
+        {"steps with a jump at the start", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.4f}}, step, 2.0, 1.0},
+        {"steps with a jump at the end", {{0.0, 0.2f}, {1.0, 0.3f}, {3.0, 0.3f}, {3.0, 0.9f}, {5.0, 0.5f}}, step, 1.5,
+         1.5},
+        {"before the first point", {{2.0, 0.5f}, {3.0, 0.7f}}, linear, 0.5, 1.0},
+        {"across the last point", {{1.0, 0.2f}, {2.0, 0.6f}}, linear, 1.5, 1.0},
+    };
+    constexpr double margin = 0.02;
+    // The points that join the two sides lie up to 0.01 s inside them: at the slopes of these
+    // curves that bends the values next to them by less than this.
+    constexpr double bend = 0.005;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+        target->setCurveMode(c.curveMode);
+        const double end = c.start + c.length;
+        std::vector<std::pair<double, float>> before;
+        for (double t = 0.0; t <= 6.0; t += 0.125) {
+            float value = 0.0f;
+            ASSERT_TRUE(target->getValueAt(t, value));
+            before.push_back({t, value});
+        }
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(target->getEditMethods().deleteTime(preparer, laneContext(target), c.start, c.length, false, false,
+                                                        nullptr));
+        commitAndCheckHistory(preparer);
+        for (const auto& [t, was] : before) {
+            float value = 0.0f;
+            if (t < c.start - margin) {
+                ASSERT_TRUE(target->getValueAt(t, value));
+                EXPECT_NEAR(value, was, bend) << "before the range at " << t;
+            } else if (t > end + margin) {
+                ASSERT_TRUE(target->getValueAt(t - c.length, value));
+                EXPECT_NEAR(value, was, bend) << "after the range at " << t;
+            }
+        }
+        target->getListNode()->clearEvents();
+    }
+}
+
 TEST_F(LaneEditTest, TheTrackActionsOfAProjectReachItsLanes)
 {
     MAutomationTrackEvent* locked = addLane(track, 8, {{2.0, 0.5f}});

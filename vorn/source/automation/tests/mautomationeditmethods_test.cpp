@@ -304,6 +304,65 @@ TEST_F(LaneEditTest, DeletingARangeJoinsTheCurveByMode)
     }
 }
 
+// Whatever lies at its borders (points, jumps of two points at one time, or nothing), a deleted
+// range leaves the curve before and after it as it was where the mode keeps it: the joining
+// modes on both sides, the one that takes the end value after it (the curve before it runs into
+// that value), the one that keeps the start value before it.
+TEST_F(LaneEditTest, ADeletedRangeKeepsTheCurveOnBothSides)
+{
+    struct Case
+    {
+        const char* name;
+        Points lane;
+        double start;
+        double length;
+    };
+    const Case cases[] = {
+        {"a jump at the start", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}, {5.0, 0.4f}}, 2.0, 1.0},
+        {"a jump at the end", {{0.0, 0.2f}, {1.0, 0.3f}, {3.0, 0.3f}, {3.0, 0.9f}, {5.0, 0.5f}}, 1.5, 1.5},
+        {"jumps at both borders", {{0.0, 0.2f}, {1.0, 0.2f}, {1.0, 0.6f}, {3.0, 0.6f}, {3.0, 0.1f}, {5.0, 0.5f}}, 1.0,
+         2.0},
+        {"a jump inside", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.4f}}, 1.5, 1.0},
+        {"points at both borders", {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}, {4.0, 0.8f}}, 2.0, 1.0},
+    };
+    struct Mode
+    {
+        int32_t mode;
+        bool keepsBefore;
+        bool keepsAfter;
+    };
+    const Mode modes[] = {{Methods::kRangeJoin, true, true},
+                          {Methods::kRangeDefault, true, true},
+                          {Methods::kRangeTakeEnd, false, true},
+                          {Methods::kRangeKeepStart, true, false}};
+    constexpr double margin = 0.02;
+    for (const Case& c : cases) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", mode " << m.mode);
+            MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+            const double end = c.start + c.length;
+            std::vector<std::pair<double, float>> before;
+            for (double t = 0.0; t <= 6.0; t += 0.125) {
+                float value = 0.0f;
+                ASSERT_TRUE(target->getValueAt(t, value));
+                before.push_back({t, value});
+            }
+            MCommandPreparer preparer(project.root.get());
+            ASSERT_TRUE(Methods::instance().deleteRangeInMode(preparer, laneContext(target), c.start, c.length, false,
+                                                              m.mode));
+            commitAndCheckHistory(preparer);
+            for (const auto& [t, was] : before) {
+                if (!(t <= c.start - margin && m.keepsBefore) && !(t >= end + margin && m.keepsAfter))
+                    continue;
+                float value = 0.0f;
+                ASSERT_TRUE(target->getValueAt(t, value));
+                EXPECT_NEAR(value, was, 1e-4) << "at " << t;
+            }
+            target->getListNode()->clearEvents();
+        }
+    }
+}
+
 TEST_F(LaneEditTest, DeletingARemovedCurveEndLeavesAGapAndRefusalsQueueNothing)
 {
     static_cast<MParamEvent*>(lane->getListNode()->eventAt(1))->setCurveEndDirect(true);

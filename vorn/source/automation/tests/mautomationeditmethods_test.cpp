@@ -127,6 +127,65 @@ TEST_F(LaneEditTest, InsertingTimeMovesThePointsAndKeepsTheCurveFlatAcrossIt)
     EXPECT_TRUE(check.isEmpty());
 }
 
+// Whatever lies at the insert position (a point, a jump of two points at one time, or nothing),
+// inserted time keeps the curve before it, holds one value across the inserted stretch and
+// gives the time after it the values the curve had, moved on by the length inserted.
+TEST_F(LaneEditTest, InsertedTimeKeepsTheCurveOnBothSides)
+{
+    struct Case
+    {
+        const char* name;
+        Points lane;
+        int32_t curveMode;
+        double start;
+    };
+    const Case cases[] = {
+        {"a jump at the position", {{0.0, 0.2f}, {2.0, 0.6f}, {2.0, 0.9f}, {4.0, 0.3f}},
+         MAutomationTrackEvent::kCurveLinear, 2.0},
+        {"steps with a jump at the position", {{0.0, 0.2f}, {2.0, 0.6f}, {2.0, 0.9f}, {4.0, 0.3f}},
+         MAutomationTrackEvent::kCurveStep, 2.0},
+        {"inside a ramp", {{0.0, 0.2f}, {4.0, 0.6f}}, MAutomationTrackEvent::kCurveLinear, 1.5},
+        {"at a point", {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}}, MAutomationTrackEvent::kCurveLinear, 2.0},
+        {"after the last point", {{1.0, 0.2f}, {2.0, 0.6f}}, MAutomationTrackEvent::kCurveLinear, 3.0},
+    };
+    constexpr double length = 1.0;
+    constexpr double margin = 0.02;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+        target->setCurveMode(c.curveMode);
+        std::vector<std::pair<double, float>> before;
+        for (double t = 0.0; t <= 5.0; t += 0.125) {
+            float value = 0.0f;
+            ASSERT_TRUE(target->getValueAt(t, value));
+            before.push_back({t, value});
+        }
+        const MContext ctx = laneContext(target);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(target->getEditMethods().insertTime(
+            preparer, ctx, MRangeTriple::fromSeconds(&ctx, c.start, c.start + length), false, false, nullptr));
+        if (!preparer.isEmpty()) {
+            commitAndCheckHistory(preparer);
+        }
+        for (const auto& [t, was] : before) {
+            float value = 0.0f;
+            if (t <= c.start - margin) {
+                ASSERT_TRUE(target->getValueAt(t, value));
+                EXPECT_NEAR(value, was, 1e-4) << "before the position at " << t;
+            } else if (t >= c.start + margin) {
+                ASSERT_TRUE(target->getValueAt(t + length, value));
+                EXPECT_NEAR(value, was, 1e-4) << "after the inserted time at " << t;
+            }
+        }
+        float first = 0.0f;
+        float last = 0.0f;
+        ASSERT_TRUE(target->getValueAt(c.start + margin, first));
+        ASSERT_TRUE(target->getValueAt(c.start + length - margin, last));
+        EXPECT_NEAR(first, last, 1e-4) << "across the inserted time";
+        target->getListNode()->clearEvents();
+    }
+}
+
 TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
 {
     struct Case

@@ -581,6 +581,78 @@ TEST_F(LaneEditTest, PastingATransferOverwritesOrInsertsAtTheRange)
     EXPECT_TRUE(refused.isEmpty());
 }
 
+// A copied stretch of a curve, pasted over a range of another lane, gives that range the
+// copied values and leaves the curve around it as it was, whatever lies at the borders of the
+// copy or of the range: points, jumps of two points at one time, or nothing; pasted with
+// inserted time at a jump into the copy's first value, the curve after the range has the values
+// it had, moved on by the length.
+TEST_F(LaneEditTest, APastedStretchHasTheCopiedValuesAndKeepsTheCurveAroundIt)
+{
+    struct Case
+    {
+        const char* name;
+        Points source;
+        double from;
+        Points target;
+        double at;
+        bool insert;
+    };
+    const Points ramp = {{0.0, 0.1f}, {6.0, 0.7f}};
+    const Points jumpy = {{0.0, 0.3f}, {2.0, 0.3f}, {2.0, 0.9f}, {3.0, 0.9f}, {3.0, 0.4f}, {6.0, 0.2f}};
+    const Case cases[] = {
+        {"a stretch from a jump onto a ramp", jumpy, 2.0, ramp, 1.5, false},
+        {"a stretch up to a jump onto a ramp", jumpy, 2.0 - 1.0, ramp, 1.5, false},
+        {"a ramp's stretch over jumps at both borders", ramp, 1.0, jumpy, 2.0, false},
+        {"a ramp's stretch over a jump inside", ramp, 1.0, jumpy, 1.5, false},
+        {"a stretch from a jump inserted at a jump", jumpy, 2.0, jumpy, 3.0, true},
+    };
+    constexpr double length = 1.0;
+    constexpr double margin = 0.02;
+    const Methods& methods = Methods::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAutomationTrackEvent* source = addLane(track, 8, c.source);
+        MAutomationTrackEvent* target = addLane(track, 9, c.target);
+        std::vector<std::pair<double, float>> copied;
+        std::vector<std::pair<double, float>> before;
+        for (double t = 0.0; t <= 6.0; t += 0.125) {
+            float value = 0.0f;
+            ASSERT_TRUE(source->getValueAt(t, value));
+            copied.push_back({t, value});
+            ASSERT_TRUE(target->getValueAt(t, value));
+            before.push_back({t, value});
+        }
+        IPtr<MTransferTrack> copy =
+            IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(source), c.from, length, 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+        const MContext to = laneContext(target);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.pasteRange(preparer, to, copy.get(), MRangeTriple::fromSeconds(&to, c.at, c.at + length),
+                                       c.insert ? MEditMethods::kPasteInsertTime : 0, 0, nullptr));
+        commitAndCheckHistory(preparer);
+        for (const auto& [t, was] : before) {
+            float value = 0.0f;
+            if (t <= c.at - margin) {
+                ASSERT_TRUE(target->getValueAt(t, value));
+                EXPECT_NEAR(value, was, 1e-4) << "before the range at " << t;
+            } else if (t >= c.at + (c.insert ? 0.0 : length) + margin) {
+                ASSERT_TRUE(target->getValueAt(t + (c.insert ? length : 0.0), value));
+                EXPECT_NEAR(value, was, 1e-4) << "after the range at " << t;
+            }
+        }
+        for (const auto& [t, was] : copied) {
+            if (t <= c.from + margin || t >= c.from + length - margin)
+                continue;
+            float value = 0.0f;
+            ASSERT_TRUE(target->getValueAt(c.at + (t - c.from), value));
+            EXPECT_NEAR(value, was, 1e-4) << "in the range, copied from " << t;
+        }
+        ASSERT_TRUE(history()->undo());
+        source->getListNode()->clearEvents();
+        target->getListNode()->clearEvents();
+    }
+}
+
 // A device whose parameter 9 has a value object, at -4 of -10 to 10.
 class ValuedDevice : public PDevice
 {

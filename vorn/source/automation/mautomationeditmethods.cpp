@@ -141,9 +141,13 @@ bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& prepare
         if (!point || !point->canDelete())
             continue;
         const double m = queuedPoint.start;
-        if (coincide(m, d, tolerance))
+        const bool atStart = coincide(m, d, tolerance);
+        // Of the points of a jump at the position, the first is the one whose copy stays: the
+        // curve before the position runs into it, the inserted time holds its value and the
+        // jump moves on with the curve after it.
+        if (atStart && !startPoint)
             startPoint = point;
-        if (d < m || point == startPoint) {
+        if (d < m || atStart) {
             if (checkOnly)
                 return true;
             movePoint(preparer, list, point, m + (e - d));

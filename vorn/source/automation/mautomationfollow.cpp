@@ -190,15 +190,18 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
             Methods::removePoint(*this, list, point);
         }
     }
+    // The old curve's values at the borders: at a jump (points at one time) the one the curve
+    // before the range arrives with, the first, and the one the curve after it goes on from, the
+    // last; these are the points the joins keep.
     float value = 0.0f;
     double vS = -1.0;
     double vE = -1.0;
     if (!startGroup.empty())
-        vS = startGroup.back()->getValue();
+        vS = startGroup.front()->getValue();
     else if (Methods::valueAt(*lane, current, start, value))
         vS = value;
     if (!endGroup.empty())
-        vE = endGroup.front()->getValue();
+        vE = endGroup.back()->getValue();
     else if (Methods::valueAt(*lane, current, start + length, value))
         vE = value;
     bool newStart = false;

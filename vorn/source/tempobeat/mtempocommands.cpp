@@ -443,7 +443,13 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         drop(copyAtEnd);
     }
     bool endDropped = startMovesToEnd;
-    if (!insertMode && pointAtEnd && copyAtEnd) {
+    // Over a point at the range end a copy's end point goes, that point giving the tempo after
+    // the stretch; the end of a ramp stays, just before it, or the ramp would be lost and the
+    // pasted stretch last as long as at its first tempo.
+    if (!insertMode && pointAtEnd && copyAtEnd && copyAtEnd != copyAtStart &&
+        copyAtEnd->getTempoType() == MTempoEvent::kRamp) {
+        copyAtEnd->setStart(b - kCopyTolerance);
+    } else if (!insertMode && pointAtEnd && copyAtEnd) {
         if (copyAtEnd == copyAtStart)
             copyAtStart = nullptr;
         drop(copyAtEnd);

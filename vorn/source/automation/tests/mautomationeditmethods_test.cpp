@@ -127,6 +127,65 @@ TEST_F(LaneEditTest, InsertingTimeMovesThePointsAndKeepsTheCurveFlatAcrossIt)
     EXPECT_TRUE(check.isEmpty());
 }
 
+// Whatever lies at the insert position (a point, a jump of two points at one time, or nothing),
+// inserted time keeps the curve before it, holds one value across the inserted stretch and
+// gives the time after it the values the curve had, moved on by the length inserted.
+TEST_F(LaneEditTest, InsertedTimeKeepsTheCurveOnBothSides)
+{
+    struct Case
+    {
+        const char* name;
+        Points lane;
+        int32_t curveMode;
+        double start;
+    };
+    const Case cases[] = {
+        {"a jump at the position", {{0.0, 0.2f}, {2.0, 0.6f}, {2.0, 0.9f}, {4.0, 0.3f}},
+         MAutomationTrackEvent::kCurveLinear, 2.0},
+        {"steps with a jump at the position", {{0.0, 0.2f}, {2.0, 0.6f}, {2.0, 0.9f}, {4.0, 0.3f}},
+         MAutomationTrackEvent::kCurveStep, 2.0},
+        {"inside a ramp", {{0.0, 0.2f}, {4.0, 0.6f}}, MAutomationTrackEvent::kCurveLinear, 1.5},
+        {"at a point", {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}}, MAutomationTrackEvent::kCurveLinear, 2.0},
+        {"after the last point", {{1.0, 0.2f}, {2.0, 0.6f}}, MAutomationTrackEvent::kCurveLinear, 3.0},
+    };
+    constexpr double length = 1.0;
+    constexpr double margin = 0.02;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+        target->setCurveMode(c.curveMode);
+        std::vector<std::pair<double, float>> before;
+        for (double t = 0.0; t <= 5.0; t += 0.125) {
+            float value = 0.0f;
+            ASSERT_TRUE(target->getValueAt(t, value));
+            before.push_back({t, value});
+        }
+        const MContext ctx = laneContext(target);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(target->getEditMethods().insertTime(
+            preparer, ctx, MRangeTriple::fromSeconds(&ctx, c.start, c.start + length), false, false, nullptr));
+        if (!preparer.isEmpty()) {
+            commitAndCheckHistory(preparer);
+        }
+        for (const auto& [t, was] : before) {
+            float value = 0.0f;
+            if (t <= c.start - margin) {
+                ASSERT_TRUE(target->getValueAt(t, value));
+                EXPECT_NEAR(value, was, 1e-4) << "before the position at " << t;
+            } else if (t >= c.start + margin) {
+                ASSERT_TRUE(target->getValueAt(t + length, value));
+                EXPECT_NEAR(value, was, 1e-4) << "after the inserted time at " << t;
+            }
+        }
+        float first = 0.0f;
+        float last = 0.0f;
+        ASSERT_TRUE(target->getValueAt(c.start + margin, first));
+        ASSERT_TRUE(target->getValueAt(c.start + length - margin, last));
+        EXPECT_NEAR(first, last, 1e-4) << "across the inserted time";
+        target->getListNode()->clearEvents();
+    }
+}
+
 TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
 {
     struct Case
@@ -193,6 +252,65 @@ TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
     EXPECT_TRUE(check.isEmpty());
 }
 
+// Whatever lies at the borders (points, jumps of two points at one time, or nothing), deleting
+// time keeps the curve before the start and gives the time after the end the values it had,
+// moved back by the length deleted.
+TEST_F(LaneEditTest, DeletedTimeKeepsTheCurveOnBothSides)
+{
+    constexpr int32_t linear = MAutomationTrackEvent::kCurveLinear;
+    constexpr int32_t step = MAutomationTrackEvent::kCurveStep;
+    struct Case
+    {
+        const char* name;
+        Points lane;
+        int32_t curveMode;
+        double start;
+        double length;
+    };
+    const Case cases[] = {
+        {"a jump at the start", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}, {5.0, 0.4f}}, linear, 2.0, 1.0},
+        {"a jump at the end", {{0.0, 0.2f}, {1.0, 0.3f}, {3.0, 0.3f}, {3.0, 0.9f}, {5.0, 0.5f}}, linear, 1.5, 1.5},
+        {"a jump inside", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.4f}}, linear, 1.5, 1.0},
+        {"points at both borders", {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}, {4.0, 0.8f}}, linear, 2.0, 1.0},
+        {"steps with a jump at the start", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.4f}}, step, 2.0, 1.0},
+        {"steps with a jump at the end", {{0.0, 0.2f}, {1.0, 0.3f}, {3.0, 0.3f}, {3.0, 0.9f}, {5.0, 0.5f}}, step, 1.5,
+         1.5},
+        {"before the first point", {{2.0, 0.5f}, {3.0, 0.7f}}, linear, 0.5, 1.0},
+        {"across the last point", {{1.0, 0.2f}, {2.0, 0.6f}}, linear, 1.5, 1.0},
+    };
+    constexpr double margin = 0.02;
+    // The points that join the two sides lie up to 0.01 s inside them: at the slopes of these
+    // curves that bends the values next to them by less than this.
+    constexpr double bend = 0.005;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+        target->setCurveMode(c.curveMode);
+        const double end = c.start + c.length;
+        std::vector<std::pair<double, float>> before;
+        for (double t = 0.0; t <= 6.0; t += 0.125) {
+            float value = 0.0f;
+            ASSERT_TRUE(target->getValueAt(t, value));
+            before.push_back({t, value});
+        }
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(target->getEditMethods().deleteTime(preparer, laneContext(target), c.start, c.length, false, false,
+                                                        nullptr));
+        commitAndCheckHistory(preparer);
+        for (const auto& [t, was] : before) {
+            float value = 0.0f;
+            if (t < c.start - margin) {
+                ASSERT_TRUE(target->getValueAt(t, value));
+                EXPECT_NEAR(value, was, bend) << "before the range at " << t;
+            } else if (t > end + margin) {
+                ASSERT_TRUE(target->getValueAt(t - c.length, value));
+                EXPECT_NEAR(value, was, bend) << "after the range at " << t;
+            }
+        }
+        target->getListNode()->clearEvents();
+    }
+}
+
 TEST_F(LaneEditTest, TheTrackActionsOfAProjectReachItsLanes)
 {
     MAutomationTrackEvent* locked = addLane(track, 8, {{2.0, 0.5f}});
@@ -242,6 +360,65 @@ TEST_F(LaneEditTest, DeletingARangeJoinsTheCurveByMode)
         commitAndCheckHistory(preparer);
         EXPECT_TRUE(hasPoints(lane, c.after));
         ASSERT_TRUE(history()->undo());
+    }
+}
+
+// Whatever lies at its borders (points, jumps of two points at one time, or nothing), a deleted
+// range leaves the curve before and after it as it was where the mode keeps it: the joining
+// modes on both sides, the one that takes the end value after it (the curve before it runs into
+// that value), the one that keeps the start value before it.
+TEST_F(LaneEditTest, ADeletedRangeKeepsTheCurveOnBothSides)
+{
+    struct Case
+    {
+        const char* name;
+        Points lane;
+        double start;
+        double length;
+    };
+    const Case cases[] = {
+        {"a jump at the start", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}, {5.0, 0.4f}}, 2.0, 1.0},
+        {"a jump at the end", {{0.0, 0.2f}, {1.0, 0.3f}, {3.0, 0.3f}, {3.0, 0.9f}, {5.0, 0.5f}}, 1.5, 1.5},
+        {"jumps at both borders", {{0.0, 0.2f}, {1.0, 0.2f}, {1.0, 0.6f}, {3.0, 0.6f}, {3.0, 0.1f}, {5.0, 0.5f}}, 1.0,
+         2.0},
+        {"a jump inside", {{0.0, 0.2f}, {2.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.4f}}, 1.5, 1.0},
+        {"points at both borders", {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}, {4.0, 0.8f}}, 2.0, 1.0},
+    };
+    struct Mode
+    {
+        int32_t mode;
+        bool keepsBefore;
+        bool keepsAfter;
+    };
+    const Mode modes[] = {{Methods::kRangeJoin, true, true},
+                          {Methods::kRangeDefault, true, true},
+                          {Methods::kRangeTakeEnd, false, true},
+                          {Methods::kRangeKeepStart, true, false}};
+    constexpr double margin = 0.02;
+    for (const Case& c : cases) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", mode " << m.mode);
+            MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+            const double end = c.start + c.length;
+            std::vector<std::pair<double, float>> before;
+            for (double t = 0.0; t <= 6.0; t += 0.125) {
+                float value = 0.0f;
+                ASSERT_TRUE(target->getValueAt(t, value));
+                before.push_back({t, value});
+            }
+            MCommandPreparer preparer(project.root.get());
+            ASSERT_TRUE(Methods::instance().deleteRangeInMode(preparer, laneContext(target), c.start, c.length, false,
+                                                              m.mode));
+            commitAndCheckHistory(preparer);
+            for (const auto& [t, was] : before) {
+                if (!(t <= c.start - margin && m.keepsBefore) && !(t >= end + margin && m.keepsAfter))
+                    continue;
+                float value = 0.0f;
+                ASSERT_TRUE(target->getValueAt(t, value));
+                EXPECT_NEAR(value, was, 1e-4) << "at " << t;
+            }
+            target->getListNode()->clearEvents();
+        }
     }
 }
 
@@ -402,6 +579,78 @@ TEST_F(LaneEditTest, PastingATransferOverwritesOrInsertsAtTheRange)
     EXPECT_FALSE(methods.pasteRange(refused, trackContext, copied.get(), MRangeTriple::fromSeconds(&to, 5.0, 6.0), 0,
                                     0, nullptr));
     EXPECT_TRUE(refused.isEmpty());
+}
+
+// A copied stretch of a curve, pasted over a range of another lane, gives that range the
+// copied values and leaves the curve around it as it was, whatever lies at the borders of the
+// copy or of the range: points, jumps of two points at one time, or nothing; pasted with
+// inserted time at a jump into the copy's first value, the curve after the range has the values
+// it had, moved on by the length.
+TEST_F(LaneEditTest, APastedStretchHasTheCopiedValuesAndKeepsTheCurveAroundIt)
+{
+    struct Case
+    {
+        const char* name;
+        Points source;
+        double from;
+        Points target;
+        double at;
+        bool insert;
+    };
+    const Points ramp = {{0.0, 0.1f}, {6.0, 0.7f}};
+    const Points jumpy = {{0.0, 0.3f}, {2.0, 0.3f}, {2.0, 0.9f}, {3.0, 0.9f}, {3.0, 0.4f}, {6.0, 0.2f}};
+    const Case cases[] = {
+        {"a stretch from a jump onto a ramp", jumpy, 2.0, ramp, 1.5, false},
+        {"a stretch up to a jump onto a ramp", jumpy, 2.0 - 1.0, ramp, 1.5, false},
+        {"a ramp's stretch over jumps at both borders", ramp, 1.0, jumpy, 2.0, false},
+        {"a ramp's stretch over a jump inside", ramp, 1.0, jumpy, 1.5, false},
+        {"a stretch from a jump inserted at a jump", jumpy, 2.0, jumpy, 3.0, true},
+    };
+    constexpr double length = 1.0;
+    constexpr double margin = 0.02;
+    const Methods& methods = Methods::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAutomationTrackEvent* source = addLane(track, 8, c.source);
+        MAutomationTrackEvent* target = addLane(track, 9, c.target);
+        std::vector<std::pair<double, float>> copied;
+        std::vector<std::pair<double, float>> before;
+        for (double t = 0.0; t <= 6.0; t += 0.125) {
+            float value = 0.0f;
+            ASSERT_TRUE(source->getValueAt(t, value));
+            copied.push_back({t, value});
+            ASSERT_TRUE(target->getValueAt(t, value));
+            before.push_back({t, value});
+        }
+        IPtr<MTransferTrack> copy =
+            IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(source), c.from, length, 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+        const MContext to = laneContext(target);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.pasteRange(preparer, to, copy.get(), MRangeTriple::fromSeconds(&to, c.at, c.at + length),
+                                       c.insert ? MEditMethods::kPasteInsertTime : 0, 0, nullptr));
+        commitAndCheckHistory(preparer);
+        for (const auto& [t, was] : before) {
+            float value = 0.0f;
+            if (t <= c.at - margin) {
+                ASSERT_TRUE(target->getValueAt(t, value));
+                EXPECT_NEAR(value, was, 1e-4) << "before the range at " << t;
+            } else if (t >= c.at + (c.insert ? 0.0 : length) + margin) {
+                ASSERT_TRUE(target->getValueAt(t + (c.insert ? length : 0.0), value));
+                EXPECT_NEAR(value, was, 1e-4) << "after the range at " << t;
+            }
+        }
+        for (const auto& [t, was] : copied) {
+            if (t <= c.from + margin || t >= c.from + length - margin)
+                continue;
+            float value = 0.0f;
+            ASSERT_TRUE(target->getValueAt(c.at + (t - c.from), value));
+            EXPECT_NEAR(value, was, 1e-4) << "in the range, copied from " << t;
+        }
+        ASSERT_TRUE(history()->undo());
+        source->getListNode()->clearEvents();
+        target->getListNode()->clearEvents();
+    }
 }
 
 // A device whose parameter 9 has a value object, at -4 of -10 to 10.

@@ -513,6 +513,74 @@ TEST(MSignatureTrackEvent, DeleteBarsKeepsTheSignatureThatFollowed)
                    {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}});
 }
 
+// The signature of every bar up to the bar given, from a track's list of signatures.
+std::vector<std::pair<int32_t, int32_t>> barSignaturesOf(const std::vector<Sig>& list, int64_t bars)
+{
+    std::vector<std::pair<int32_t, int32_t>> each;
+    for (int64_t bar = 0; bar < bars; ++bar) {
+        std::pair<int32_t, int32_t> inForce{4, 4};
+        for (const Sig& s : list)
+            if (s.bar <= bar)
+                inForce = {s.numerator, s.denominator};
+        each.push_back(inForce);
+    }
+    return each;
+}
+
+// Inserted bars have the signature asked for and push the bars from their place on back, with
+// the signatures they had; deleted bars bring the bars after them forward, with theirs; replaced
+// bars take the new signature and leave the others as they were. The bars before stay in every
+// mode, wherever the signatures lie around the bars changed.
+TEST(MSignatureTrackEvent, ProcessedBarsKeepTheSignaturesOfTheOtherBars)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Sig> signatures;
+        int64_t first; // 0-based
+        int32_t count;
+        int32_t numerator, denominator;
+    };
+    const Case cases[] = {
+        {"inside a signature", {{6, 3, 4}}, 2, 2, 5, 8},
+        {"where a signature starts", {{4, 3, 4}, {9, 7, 8}}, 4, 2, 5, 8},
+        {"up to a signature", {{4, 3, 4}}, 2, 2, 5, 8},
+        {"across a signature", {{3, 3, 4}, {7, 2, 4}}, 2, 3, 5, 8},
+        {"of the signature in force", {{2, 3, 4}, {8, 2, 4}}, 4, 2, 3, 4},
+        {"at the first bar", {{3, 3, 4}}, 0, 2, 6, 8},
+    };
+    const int32_t modes[] = {MSignatureTrackEvent::kInsertBars, MSignatureTrackEvent::kDeleteBars,
+                             MSignatureTrackEvent::kReplaceBars};
+    constexpr int64_t kBars = 20;
+    for (const Case& c : cases) {
+        for (const int32_t mode : modes) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", mode " << mode);
+            SignatureProject p(c.signatures);
+            const auto before = barSignaturesOf(sigsOf(*p.signature()), kBars + c.count);
+            const std::string stored = p.stored();
+            ASSERT_TRUE(p.signature()->processBars(c.first + 1, c.count, mode, c.numerator, c.denominator));
+            const auto after = barSignaturesOf(sigsOf(*p.signature()), kBars);
+            const std::pair<int32_t, int32_t> made{c.numerator, c.denominator};
+            for (int64_t bar = 0; bar < kBars; ++bar) {
+                const bool changed = bar >= c.first && bar < c.first + c.count;
+                std::pair<int32_t, int32_t> expected = before[size_t(bar)];
+                if (mode == MSignatureTrackEvent::kInsertBars && bar >= c.first)
+                    expected = changed ? made : before[size_t(bar - c.count)];
+                else if (mode == MSignatureTrackEvent::kDeleteBars && bar >= c.first)
+                    expected = before[size_t(bar + c.count)];
+                else if (mode == MSignatureTrackEvent::kReplaceBars && changed)
+                    expected = made;
+                EXPECT_EQ(after[size_t(bar)], expected) << "bar " << bar;
+            }
+            // Bars replaced by as long ones of their own signature leave nothing to undo.
+            if (p.stored() == stored)
+                continue;
+            ASSERT_TRUE(p.history()->undo());
+            EXPECT_EQ(p.stored(), stored);
+        }
+    }
+}
+
 // A signature track among the listed tracks takes inserted and deleted bars once, as one outside
 // the list does: the walk over the other tracks leaves it to its own bar operation.
 TEST(MSignatureTrackEvent, BarsGoIntoAListedSignatureTrackOnce)
@@ -1371,6 +1439,64 @@ TEST(MSignatureTrackEditMethods, APastedSignatureReplacesTheOneAtItsBar)
             EXPECT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
             return preparer.commit(u"Paste");
         }, c.after);
+    }
+}
+
+// Pasted with inserted time, the copied bars come in at the paste position with their own
+// signatures; the bars before keep theirs and every bar after has the one it had before the
+// paste, as many bars later as were pasted.
+TEST(MSignatureTrackEditMethods, APasteThatInsertsTimeKeepsTheSignaturesAroundThePastedBars)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Sig> source;
+        int64_t copyFrom, copyTo; // bars
+        std::vector<Sig> target;
+        int64_t at;
+    };
+    const Case cases[] = {
+        {"another signature inside one", {{2, 5, 8}}, 2, 4, {{6, 3, 4}}, 3},
+        {"another signature where one starts", {{2, 5, 8}}, 2, 4, {{6, 3, 4}}, 6},
+        {"another signature at the start", {{2, 5, 8}}, 2, 4, {{6, 3, 4}}, 0},
+        {"the signature in force", {{2, 3, 4}}, 2, 4, {{1, 3, 4}, {6, 7, 8}}, 3},
+        {"two signatures inside one", {{2, 5, 8}, {3, 6, 8}}, 2, 5, {{4, 3, 4}}, 2},
+        {"bars that end on another signature", {{1, 2, 4}, {3, 7, 8}}, 1, 3, {{5, 3, 4}}, 8},
+    };
+    constexpr int64_t kBars = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SignatureProject source(c.source);
+        const double from = source.seconds(source.signature()->barToTicks(c.copyFrom, 0, 0.0));
+        const double to = source.seconds(source.signature()->barToTicks(c.copyTo, 0, 0.0));
+        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(
+            MSignatureTrackEditMethods::instance().copyRange(source.context(), from, to - from, 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+
+        SignatureProject p(c.target);
+        const int64_t n = c.copyTo - c.copyFrom;
+        const auto copied = barSignaturesOf(sigsOf(*source.signature()), kBars);
+        const auto before = barSignaturesOf(sigsOf(*p.signature()), kBars);
+        const MContext ctx = p.context();
+        const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(c.at, 0, 0.0)),
+                                                             p.seconds(p.signature()->barToTicks(c.at + n, 0, 0.0)));
+        const std::string stored = p.stored();
+        MCommandPreparer preparer(p.root());
+        ASSERT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range,
+                                                                     MEditMethods::kPasteInsertTime, 0, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Paste"));
+        const auto after = barSignaturesOf(sigsOf(*p.signature()), kBars);
+        for (int64_t bar = 0; bar < kBars; ++bar) {
+            const auto expected = bar < c.at       ? before[size_t(bar)]
+                                  : bar < c.at + n ? copied[size_t(bar - c.at + c.copyFrom)]
+                                                   : before[size_t(bar - n)];
+            EXPECT_EQ(after[size_t(bar)], expected) << "bar " << bar;
+        }
+        const std::vector<Sig> list = sigsOf(*p.signature());
+        for (size_t i = 1; i < list.size(); ++i)
+            EXPECT_LT(list[i - 1].bar, list[i].bar) << "one signature per bar";
+        ASSERT_TRUE(p.history()->undo());
+        EXPECT_EQ(p.stored(), stored);
     }
 }
 

@@ -652,6 +652,83 @@ TEST(MTempoTrackEditMethods, DeletingTimeFromZeroGivesTheFirstPointTheTempoAtThe
     }
 }
 
+// Deleting or inserting time changes nothing before the range in seconds, and the music after
+// it keeps its timing from the range's end on, whether the borders lie on points (jumps or a
+// ramp's end), inside ramps or between jumps. Inserted time holds the tempo in force at its start.
+TEST(MTempoTrackEditMethods, TimeDeletedOrInsertedKeepsTheTimingOnBothSides)
+{
+    const std::vector<Point> ramps = {{1920.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 90.0f, MTempoEvent::kRamp}};
+    const std::vector<Point> jumps = {{960.0, 90.0f, MTempoEvent::kJump}, {2880.0, 60.0f, MTempoEvent::kJump}};
+    const std::vector<Point> mixed = {{960.0, 90.0f, MTempoEvent::kJump}, {2880.0, 60.0f, MTempoEvent::kRamp},
+                                      {3840.0, 100.0f, MTempoEvent::kJump}};
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> map;
+        double from;
+        double to;
+        bool insert;
+    };
+    const Case cases[] = {
+        {"deleted from a jump to a jump", jumps, 960.0, 2880.0, false},
+        {"deleted from a jump into the time after the last", jumps, 960.0, 3360.0, false},
+        {"deleted between jumps up to one", jumps, 480.0, 960.0, false},
+        {"deleted from a ramp's end into a ramp", ramps, 1920.0, 2880.0, false},
+        {"deleted from a ramp into another", ramps, 960.0, 2880.0, false},
+        {"deleted up to a ramp's end", ramps, 960.0, 1920.0, false},
+        {"deleted from a ramp's end to a ramp's end", ramps, 1920.0, 3840.0, false},
+        {"deleted from a jump up to a ramp's end", mixed, 960.0, 2880.0, false},
+        {"deleted from a ramp into a jump", mixed, 2400.0, 3840.0, false},
+        {"inserted at a jump", jumps, 960.0, 1440.0, true},
+        {"inserted between jumps", jumps, 1440.0, 1920.0, true},
+        {"inserted inside a ramp", ramps, 960.0, 1440.0, true},
+        {"inserted at a ramp's end", mixed, 2880.0, 3360.0, true},
+        {"inserted after the last point", mixed, 4800.0, 5280.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject p(c.map);
+        const double length = c.to - c.from;
+        const double before[] = {0.0, 240.0, 480.0, 960.0, 1440.0, 1920.0, 2400.0, 2880.0, 3360.0, 3840.0, 4800.0};
+        const double after[] = {0.0, 240.0, 480.0, 960.0, 1440.0, 1920.0, 2880.0, 4800.0};
+        // Where the music that follows the range starts before the edit, and after it.
+        const double resumedBefore = c.insert ? c.from : c.to;
+        const double resumedAfter = c.insert ? c.to : c.from;
+        std::vector<double> aheadSeconds;
+        for (const double ticks : before)
+            aheadSeconds.push_back(p.seconds(ticks));
+        std::vector<double> laterSeconds;
+        for (const double ticks : after)
+            laterSeconds.push_back(p.seconds(resumedBefore + ticks) - p.seconds(resumedBefore));
+        const float startTempo = p.tempo()->getTempoAt(c.from);
+        const MContext ctx = p.trackContext();
+        MCommandPreparer preparer(p.root());
+        if (c.insert) {
+            const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(c.from), p.seconds(c.to));
+            ASSERT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, false, false, nullptr));
+        } else {
+            ASSERT_TRUE(MTempoTrackEditMethods::instance().deleteTime(preparer, ctx, p.seconds(c.from),
+                                                                     p.seconds(c.to) - p.seconds(c.from), false,
+                                                                     false, nullptr));
+        }
+        // Time inserted after the last point changes no point.
+        if (!preparer.isEmpty()) {
+            ASSERT_TRUE(preparer.commit(u"Edit Time"));
+        }
+        for (size_t i = 0; i < std::size(before) && before[i] <= c.from; ++i)
+            EXPECT_NEAR(p.seconds(before[i]), aheadSeconds[i], 1e-6) << "at " << before[i];
+        for (size_t i = 0; i < std::size(after); ++i)
+            EXPECT_NEAR(p.seconds(resumedAfter + after[i]) - p.seconds(resumedAfter), laterSeconds[i], 1e-5)
+                << "at " << after[i] << " after the range";
+        if (c.insert) {
+            EXPECT_NEAR(p.tempo()->getTempoAt(c.from + length / 2.0), startTempo, 1e-3) << "in the inserted time";
+        }
+        const std::vector<MTempoEvent*> points = p.tempo()->points();
+        for (size_t i = 1; i < points.size(); ++i)
+            EXPECT_GT(points[i]->getStart(), points[i - 1]->getStart()) << "at " << points[i]->getStart();
+    }
+}
+
 TEST(MTempoTrackEditMethods, DeletingTimeInsideARampEndsItAroundTheCut)
 {
     TempoProject p({{1920.0, 60.0f, MTempoEvent::kRamp}});
@@ -809,6 +886,33 @@ TEST(MTempoTrackEditMethods, APasteKeepsTheTimeBeforeItAndThePastedLength)
         {"from a ramp's end over the time before a jump", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 1920.0, 2880.0,
          jumps, 1920.0, replace},
         {"from a ramp's end into a ramp over the time before a jump", ramps, 1920.0, 2880.0, jumps, 1920.0, replace},
+        // Copies that end on a point of their source: a jump, and the end of a ramp.
+        {"up to a jump at a ramp's end", {{1440.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, ramps, 1920.0, insert},
+        {"up to a jump over the time before a jump", {{1440.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, jumps,
+         1920.0, replace},
+        {"up to a jump over the time up to a jump", {{1440.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, jumps,
+         2880.0, replace},
+        {"up to a ramp's end inside a ramp", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, ramps, 960.0,
+         insert},
+        {"up to a ramp's end over the time after the last point", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0,
+         1440.0, rampThenJump, 4800.0, replace},
+        {"up to a ramp's end over the time up to a jump", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0,
+         jumps, 2880.0, replace},
+        {"up to a ramp's end at a jump", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, jumps, 960.0, insert},
+        // Pastes over a range that starts on a point of the target: a jump, and a ramp's end.
+        {"a stretch of jumps over the time from a jump", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, jumps,
+         960.0, replace},
+        {"a ramp's stretch over the time from a jump", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, jumps,
+         960.0, replace},
+        {"a stretch of jumps over the time from a ramp's end", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0,
+         ramps, 1920.0, replace},
+        {"a ramp's stretch over the time from a ramp's end", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0,
+         ramps, 1920.0, replace},
+        {"up to a ramp's end over the time from a jump to a jump", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 0.0,
+         1440.0, {{960.0, 90.0f, MTempoEvent::kJump}, {2400.0, 60.0f, MTempoEvent::kJump}}, 960.0, replace},
+        {"up to a ramp's end from a ramp's end to a ramp's end", {{1440.0, 60.0f, MTempoEvent::kRamp}}, 0.0, 1440.0,
+         {{960.0, 90.0f, MTempoEvent::kRamp}, {2400.0, 60.0f, MTempoEvent::kRamp}}, 960.0, replace},
+        {"up to a jump at a jump", {{1440.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, jumps, 960.0, insert},
     };
     constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
     for (const Case& c : cases) {

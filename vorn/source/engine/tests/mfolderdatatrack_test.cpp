@@ -150,16 +150,17 @@ TEST_F(FolderDataTest, AMuteRefreshKeepsTheBlocksAndAFullRebuildKeepsTheirSelect
     MEvent* part = addPart(0, 0.0, 4.0);
     addPart(1, 10.0, 12.0);
     makeDataTrack();
-    MFolderDataEvent* kept = block(0);
+    // Held, so that a rebuilt block cannot be given the address of the one it replaces.
+    IPtr<MFolderDataEvent> kept(block(0));
     kept->setSelected(true);
     part->setMuted(true);
     data->rebuild(false);
-    EXPECT_EQ(block(0), kept);
+    EXPECT_EQ(block(0), kept.get());
     EXPECT_TRUE(kept->isMuted());
 
     data->rebuild(true);
     ASSERT_EQ(blocks().size(), 2u);
-    EXPECT_NE(block(0), kept);
+    EXPECT_NE(block(0), kept.get());
     EXPECT_TRUE(block(0)->isSelected());
     EXPECT_FALSE(block(1)->isSelected());
 }

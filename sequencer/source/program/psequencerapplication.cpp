@@ -354,11 +354,14 @@ void PSequencerApplication::initialize()
     icons_ = IPtr<UFileIconCache>::adopt(new UFileIconCache());
     setSplashText(ConstString("Help System"));
     UOnlineHelp::loadHelpMap();
+    const FNPath documentation(ConstString("documentation"), getProgramFolder(), kFolder);
     if (UOnlineHelp* help = UOnlineHelp::getInstance()) {
-        const FNPath folder(ConstString("documentation"), getProgramFolder(), kFolder);
-        const FNPath list(ConstString("helpdocuments.xml"), folder, kFile);
+        const FNPath list(ConstString("helpdocuments.xml"), documentation, kFile);
         help->loadDocumentation(&list, nullptr);
     }
+    // The extended tool tips of the user's interface language, from the same folder.
+    if (UToolTipHandler* tips = UToolTipHandler::getInstance(true))
+        tips->load(documentation);
     closeSplash();
     if (!startWindow_->open()) {
         std::fprintf(stderr, "The start window could not be opened.\n");

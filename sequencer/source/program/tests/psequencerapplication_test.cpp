@@ -12,6 +12,7 @@
 #include "collect/fmessenger.h"
 #include "collect/fnode.h"
 #include "collect/tests/testlanguage.h"
+#include "collect/uilanguagetable.h"
 #include "devices/paliasport.h"
 #include "devices/paliasportcontroller.h"
 #include "devices/pdevice.h"
@@ -34,6 +35,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uloadreport.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/menus/gaction.h"
@@ -62,6 +64,7 @@
 #include "project/pappversion.h"
 #include "project/parrange.h"
 #include "project/pprojectfile.h"
+#include "storage/applicationfolders.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -2037,6 +2040,35 @@ TEST_F(ProgramProjects, TheStartFilesTheCrossHairCursorUnderTheTranslatedEditing
                           "the cross-hair cursor stands under the translated folders");
                     const char16_t* english[] = {u"Editing", nullptr};
                     check(manager && manager->findFolder(english, false) == nullptr, "no folder has the English title");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    application->run();
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumentationFolder)
+{
+    char buffer[FNFileSystem::kNativeTextSize] = {};
+    ASSERT_TRUE(FNFileSystem::getNativeText(getProgramFolder(), buffer));
+    const std::filesystem::path documentation = std::filesystem::path(buffer) / "documentation";
+    if (std::filesystem::exists(documentation))
+        GTEST_SKIP() << "the program's folder has a documentation folder of its own";
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native(), documentation.string()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    const std::filesystem::path language =
+                        documentation /
+                        UserInterfaceLanguageTable::getLanguageCode(UserInterfaceLanguageTable::getUserLanguageIndex());
+                    std::filesystem::create_directories(language);
+                    std::ofstream(language / "tipex.xml")
+                        << "<tips><tip ID=\"Transport/Start\"><title>Start</title><brief>Plays.</brief></tip></tips>";
+                    application->initialize();
+                    UToolTipHandler* tips = UToolTipHandler::getInstance(false);
+                    UTipExItem* item = tips ? tips->findItem(ConstString(u"Transport/Start")) : nullptr;
+                    check(item != nullptr, "the start read the tips of the user's language");
+                    check(item && String(item->getBrief()) == ConstString(u"Plays."), "with their texts");
                     check(controller_->requestQuit(false), "the quit is under way");
                     application->run();
                 }),

@@ -61,6 +61,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fpresetpool.h"
+#include "storage/fservicemanager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -362,6 +363,10 @@ void PSequencerApplication::initialize()
     // The extended tool tips of the user's interface language, from the same folder.
     if (UToolTipHandler* tips = UToolTipHandler::getInstance(true))
         tips->load(documentation);
+    // The service components (those the modules brought among them) run from here to the end.
+    FServiceManager::create();
+    if (FServiceManager* services = FServiceManager::instance())
+        services->startAll();
     closeSplash();
     if (!startWindow_->open()) {
         std::fprintf(stderr, "The start window could not be opened.\n");
@@ -501,6 +506,8 @@ void PSequencerApplication::endRun()
     midiPorts_.reset();
     // Only a start that got past its procedures read the settings the devices store.
     if (started_) {
+        if (FServiceManager* services = FServiceManager::instance())
+            services->stopAll();
         studio_->storeDeviceSettings();
         saveDefaultsAtQuit();
         studio_->deactivateDevices();

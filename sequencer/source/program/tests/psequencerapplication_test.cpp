@@ -4,6 +4,7 @@
 #include "psequencerapplication.h"
 #include "startwindow.h"
 
+#include "base/ipluginbase.h"
 #include "collect/cmarray.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
@@ -65,6 +66,7 @@
 #include "project/parrange.h"
 #include "project/pprojectfile.h"
 #include "storage/applicationfolders.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -2071,6 +2073,61 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
                     check(item && String(item->getBrief()) == ConstString(u"Plays."), "with their texts");
                     check(controller_->requestQuit(false), "the quit is under way");
                     application->run();
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A service of the program: counts its starts and stops.
+class CountedService : public FObject, public IPluginBase
+{
+public:
+    explicit CountedService(int32_t* counts) : counts_(counts) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IPluginBase>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+    tresult initialize(FUnknown*) override
+    {
+        ++counts_[0];
+        return kResultOk;
+    }
+    tresult terminate() override
+    {
+        ++counts_[1];
+        return kResultOk;
+    }
+
+private:
+    int32_t* counts_;
+};
+
+FUnknown* makeCountedService(void* counts)
+{
+    return static_cast<FObject*>(new CountedService(static_cast<int32_t*>(counts)));
+}
+
+TEST_F(ProgramProjects, TheStartStartsTheServiceComponentsAndTheEndStopsThem)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    int32_t counts[2] = {};
+                    FUID id;
+                    id.generate();
+                    check(FComponentRegistry::instance().registerCompiledInClass(1, "Counted", "Service", &id,
+                                                                                 &makeCountedService, counts),
+                          "the service class is registered");
+                    application->initialize();
+                    check(counts[0] == 1 && counts[1] == 0, "the start started the service");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    application->run();
+                    check(counts[1] == 1, "the end stopped it");
                 }),
                 ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);

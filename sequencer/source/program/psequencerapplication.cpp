@@ -346,6 +346,11 @@ void PSequencerApplication::initialize()
     // The component modules: the shared-components folder first, then the program's own
     // "Components" folder (where the audio driver component lies).
     FComponentRegistry& registry = FComponentRegistry::instance();
+    // The categories an old-style module's classes may have, and the module loaded at every
+    // start rather than registered from the cache.
+    for (const char* category : {"Remote Devices", "Device Detection", "Midi Module Class"})
+        registry.addModuleCategory(category);
+    registry.addUncachedClassName("EuCon");
     scanSharedComponents(registry);
     registry.loadModules();
     // A "tipexspy" file in the program's or the user settings folder switches on the tool

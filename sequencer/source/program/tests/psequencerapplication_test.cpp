@@ -2133,6 +2133,65 @@ TEST_F(ProgramProjects, TheStartStartsTheServiceComponentsAndTheEndStopsThem)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+// The factory of an old-style module: one class of the category it is given.
+class OneClassFactory : public IPluginFactory
+{
+public:
+    explicit OneClassFactory(const char* category) : category_(category) {}
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    tresult getFactoryInfo(PFactoryInfo* info) override
+    {
+        std::memset(info, 0, sizeof(*info));
+        return kResultOk;
+    }
+    int32_t countClasses() override { return 1; }
+    tresult getClassInfo(int32_t index, PClassInfo* info) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        std::memset(info, 0, sizeof(*info));
+        std::strncpy(info->category, category_, sizeof(info->category) - 1);
+        std::strncpy(info->name, "One", sizeof(info->name) - 1);
+        return kResultOk;
+    }
+    tresult createInstance(const uint8_t*, const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+private:
+    const char* category_;
+};
+
+TEST_F(ProgramProjects, TheStartLetsOldStyleModulesOfferTheProgramsModuleCategories)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    application->initialize();
+                    FComponentRegistry& registry = FComponentRegistry::instance();
+                    for (const char* category : {"Remote Devices", "Device Detection", "Midi Module Class"}) {
+                        OneClassFactory factory(category);
+                        check(registry.checkModuleCategories(factory), category);
+                    }
+                    OneClassFactory other("Test Widget");
+                    check(!registry.checkModuleCategories(other), "another category is refused");
+                    check(registry.isUncachedClassName(ConstString("EuCon")), "the EuCon module loads at every start");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    application->run();
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST_F(ProgramProjects, ValueBoxesStepOnAClickAndFollowADragFromTheStart)
 {
     // The process starts in text-input mode; the program's start chose the mode.

@@ -61,6 +61,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fpresetpool.h"
+#include "storage/fservicemanager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -345,6 +346,11 @@ void PSequencerApplication::initialize()
     // The component modules: the shared-components folder first, then the program's own
     // "Components" folder (where the audio driver component lies).
     FComponentRegistry& registry = FComponentRegistry::instance();
+    // The categories an old-style module's classes may have, and the module loaded at every
+    // start rather than registered from the cache.
+    for (const char* category : {"Remote Devices", "Device Detection", "Midi Module Class"})
+        registry.addModuleCategory(category);
+    registry.addUncachedClassName("EuCon");
     scanSharedComponents(registry);
     registry.loadModules();
     // A "tipexspy" file in the program's or the user settings folder switches on the tool
@@ -354,11 +360,18 @@ void PSequencerApplication::initialize()
     icons_ = IPtr<UFileIconCache>::adopt(new UFileIconCache());
     setSplashText(ConstString("Help System"));
     UOnlineHelp::loadHelpMap();
+    const FNPath documentation(ConstString("documentation"), getProgramFolder(), kFolder);
     if (UOnlineHelp* help = UOnlineHelp::getInstance()) {
-        const FNPath folder(ConstString("documentation"), getProgramFolder(), kFolder);
-        const FNPath list(ConstString("helpdocuments.xml"), folder, kFile);
+        const FNPath list(ConstString("helpdocuments.xml"), documentation, kFile);
         help->loadDocumentation(&list, nullptr);
     }
+    // The extended tool tips of the user's interface language, from the same folder.
+    if (UToolTipHandler* tips = UToolTipHandler::getInstance(true))
+        tips->load(documentation);
+    // The service components (those the modules brought among them) run from here to the end.
+    FServiceManager::create();
+    if (FServiceManager* services = FServiceManager::instance())
+        services->startAll();
     closeSplash();
     if (!startWindow_->open()) {
         std::fprintf(stderr, "The start window could not be opened.\n");
@@ -498,6 +511,8 @@ void PSequencerApplication::endRun()
     midiPorts_.reset();
     // Only a start that got past its procedures read the settings the devices store.
     if (started_) {
+        if (FServiceManager* services = FServiceManager::instance())
+            services->stopAll();
         studio_->storeDeviceSettings();
         saveDefaultsAtQuit();
         studio_->deactivateDevices();

@@ -4,6 +4,7 @@
 #include "psequencerapplication.h"
 #include "startwindow.h"
 
+#include "base/ipluginbase.h"
 #include "collect/cmarray.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
@@ -12,6 +13,7 @@
 #include "collect/fmessenger.h"
 #include "collect/fnode.h"
 #include "collect/tests/testlanguage.h"
+#include "collect/uilanguagetable.h"
 #include "devices/paliasport.h"
 #include "devices/paliasportcontroller.h"
 #include "devices/pdevice.h"
@@ -34,6 +36,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uloadreport.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/menus/gaction.h"
@@ -62,6 +65,8 @@
 #include "project/pappversion.h"
 #include "project/parrange.h"
 #include "project/pprojectfile.h"
+#include "storage/applicationfolders.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -2037,6 +2042,149 @@ TEST_F(ProgramProjects, TheStartFilesTheCrossHairCursorUnderTheTranslatedEditing
                           "the cross-hair cursor stands under the translated folders");
                     const char16_t* english[] = {u"Editing", nullptr};
                     check(manager && manager->findFolder(english, false) == nullptr, "no folder has the English title");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    application->run();
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumentationFolder)
+{
+    char buffer[FNFileSystem::kNativeTextSize] = {};
+    ASSERT_TRUE(FNFileSystem::getNativeText(getProgramFolder(), buffer));
+    const std::filesystem::path documentation = std::filesystem::path(buffer) / "documentation";
+    if (std::filesystem::exists(documentation))
+        GTEST_SKIP() << "the program's folder has a documentation folder of its own";
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native(), documentation.string()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    const std::filesystem::path language =
+                        documentation /
+                        UserInterfaceLanguageTable::getLanguageCode(UserInterfaceLanguageTable::getUserLanguageIndex());
+                    std::filesystem::create_directories(language);
+                    std::ofstream(language / "tipex.xml")
+                        << "<tips><tip ID=\"Transport/Start\"><title>Start</title><brief>Plays.</brief></tip></tips>";
+                    application->initialize();
+                    UToolTipHandler* tips = UToolTipHandler::getInstance(false);
+                    UTipExItem* item = tips ? tips->findItem(ConstString(u"Transport/Start")) : nullptr;
+                    check(item != nullptr, "the start read the tips of the user's language");
+                    check(item && String(item->getBrief()) == ConstString(u"Plays."), "with their texts");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    application->run();
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A service of the program: counts its starts and stops.
+class CountedService : public FObject, public IPluginBase
+{
+public:
+    explicit CountedService(int32_t* counts) : counts_(counts) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IPluginBase>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+    tresult initialize(FUnknown*) override
+    {
+        ++counts_[0];
+        return kResultOk;
+    }
+    tresult terminate() override
+    {
+        ++counts_[1];
+        return kResultOk;
+    }
+
+private:
+    int32_t* counts_;
+};
+
+FUnknown* makeCountedService(void* counts)
+{
+    return static_cast<FObject*>(new CountedService(static_cast<int32_t*>(counts)));
+}
+
+TEST_F(ProgramProjects, TheStartStartsTheServiceComponentsAndTheEndStopsThem)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    int32_t counts[2] = {};
+                    FUID id;
+                    id.generate();
+                    check(FComponentRegistry::instance().registerCompiledInClass(1, "Counted", "Service", &id,
+                                                                                 &makeCountedService, counts),
+                          "the service class is registered");
+                    application->initialize();
+                    check(counts[0] == 1 && counts[1] == 0, "the start started the service");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    application->run();
+                    check(counts[1] == 1, "the end stopped it");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// The factory of an old-style module: one class of the category it is given.
+class OneClassFactory : public IPluginFactory
+{
+public:
+    explicit OneClassFactory(const char* category) : category_(category) {}
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    tresult getFactoryInfo(PFactoryInfo* info) override
+    {
+        std::memset(info, 0, sizeof(*info));
+        return kResultOk;
+    }
+    int32_t countClasses() override { return 1; }
+    tresult getClassInfo(int32_t index, PClassInfo* info) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        std::memset(info, 0, sizeof(*info));
+        std::strncpy(info->category, category_, sizeof(info->category) - 1);
+        std::strncpy(info->name, "One", sizeof(info->name) - 1);
+        return kResultOk;
+    }
+    tresult createInstance(const uint8_t*, const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+private:
+    const char* category_;
+};
+
+TEST_F(ProgramProjects, TheStartLetsOldStyleModulesOfferTheProgramsModuleCategories)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    application->initialize();
+                    FComponentRegistry& registry = FComponentRegistry::instance();
+                    for (const char* category : {"Remote Devices", "Device Detection", "Midi Module Class"}) {
+                        OneClassFactory factory(category);
+                        check(registry.checkModuleCategories(factory), category);
+                    }
+                    OneClassFactory other("Test Widget");
+                    check(!registry.checkModuleCategories(other), "another category is refused");
+                    check(registry.isUncachedClassName(ConstString("EuCon")), "the EuCon module loads at every start");
                     check(controller_->requestQuit(false), "the quit is under way");
                     application->run();
                 }),

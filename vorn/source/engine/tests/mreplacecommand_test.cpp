@@ -286,6 +286,25 @@ TEST_F(ReplaceTest, CommandsThatGoLeaveTheBatchAndTheOthersKeepTheirOrder)
     EXPECT_FALSE(MReplaceCommand::collectReplacements(nullptr, *none));
 }
 
+TEST_F(ReplaceTest, ASharedCopyEnteringOrLeavingChangesItsContentsInstanceCount)
+{
+    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MListNode);
+    auto* original = new test::TestPart;
+    original->setListNode(content.get());
+    original->setStart(12.0);
+    project.trackNode()->addEvent(original);
+    auto* copy = new test::TestPart;
+    copy->setListNode(content.get());
+    copy->setStart(14.0);
+    ASSERT_EQ(content->getInstanceCount(), 1);
+    IPtr<MReplaceCommand> command =
+        IPtr<MReplaceCommand>::adopt(new MReplaceCommand(project.trackNode(), nullptr, copy));
+    ASSERT_TRUE(command->execute());
+    EXPECT_EQ(content->getInstanceCount(), 2);
+    ASSERT_TRUE(command->unexecute());
+    EXPECT_EQ(content->getInstanceCount(), 1);
+}
+
 TEST_F(ReplaceTest, ACommandBackInALaterBatchLeavesOnlyItsPlacesThereWhenItGoes)
 {
     auto replaceBy = [this](test::LeafEvent* replacement) {

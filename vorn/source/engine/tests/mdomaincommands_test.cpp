@@ -1,6 +1,7 @@
 // Tests of the domain commands and of an event's switch of domain through the project's undo
 // history.
 #include "base/updatehandler.h"
+#include "collect/cmlinkedlist.h"
 #include "collect/fmessage.h"
 #include "engine/maccessor.h"
 #include "engine/mdomaincommands.h"
@@ -142,6 +143,23 @@ TEST_F(DomainTest, EqualStartsComeOutStrictlyIncreasingOnlyWhereTheNodeKeepsThem
         ASSERT_TRUE(project.root->getActionProcessor()->undo());
         EXPECT_EQ(startsOf(), (std::vector<double>{480.0, 480.0, 480.0, 960.0}));
     }
+}
+
+TEST_F(DomainTest, TheCommandsCollectWhatTheyChange)
+{
+    IPtr<MEventDomainCommand> event =
+        IPtr<MEventDomainCommand>::adopt(new MEventDomainCommand(part, TTimeDomain::secondsDomain()));
+    MListNode* node = project.track->getListNode();
+    IPtr<MNodeDomainCommand> list = IPtr<MNodeDomainCommand>::adopt(new MNodeDomainCommand(node, project.musical()));
+    CmLinkedList nodes;
+    CmLinkedList objects;
+    event->collectObjects(&nodes, &objects);
+    EXPECT_EQ(nodes.count(), 0);
+    ASSERT_EQ(objects.count(), 1);
+    EXPECT_EQ(objects.at(0), part);
+    list->collectObjects(&nodes, nullptr);
+    ASSERT_EQ(nodes.count(), 1);
+    EXPECT_EQ(nodes.at(0), node);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/mproject.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,53 @@ TEST(MInsertCommand, CollectsItsNodeAndEvent)
     EXPECT_EQ(nodes.at(0), project.trackNode());
     EXPECT_EQ(objects.at(0), event);
     command->release();
+}
+
+// A shared copy counts as an instance of its content only while it is in the project: inserting
+// or removing it, and undoing and redoing that, changes the count the content answers.
+TEST(MInsertCommand, ASharedCopyInsertedOrRemovedChangesItsContentsInstanceCount)
+{
+    enum Kind { kInsert, kRemove };
+    for (Kind kind : {kInsert, kRemove}) {
+        SCOPED_TRACE(kind == kInsert ? "insert" : "remove");
+        SmallProject project;
+        IPtr<MListNode> content = IPtr<MListNode>::adopt(new MListNode);
+        auto* original = new test::TestPart;
+        original->setListNode(content.get());
+        project.trackNode()->addEvent(original);
+        auto* copy = new test::TestPart;
+        copy->setListNode(content.get());
+        copy->setStart(4.0);
+        if (kind == kRemove)
+            project.trackNode()->addEvent(copy);
+        const int32_t before = kind == kInsert ? 1 : 2;
+        const int32_t after = kind == kInsert ? 2 : 1;
+        ASSERT_EQ(content->getInstanceCount(), before);
+
+        MCommand* command = kind == kInsert ? static_cast<MCommand*>(new MInsertCommand(copy, project.trackNode()))
+                                            : new MRemoveCommand(copy, project.trackNode());
+        ASSERT_TRUE(command->executeAsAction(u"Edit", project.root.get()));
+        command->release();
+        EXPECT_EQ(content->getInstanceCount(), after);
+        GActionProcessor* history = project.root->getActionProcessor();
+        ASSERT_TRUE(history->undo());
+        EXPECT_EQ(content->getInstanceCount(), before);
+        ASSERT_TRUE(history->redo());
+        EXPECT_EQ(content->getInstanceCount(), after);
+    }
+}
+
+// A copy of a new insert leaves the event to the command it was made from, which releases it once.
+TEST(MInsertCommand, ACopyLeavesTheEventToTheCommandItWasMadeFrom)
+{
+    SmallProject project;
+    int32_t destroyed = 0;
+    auto* command = new MInsertCommand(new CountingLeaf(1.0, &destroyed), project.trackNode());
+    CmObject* copy = command->clone();
+    copy->release();
+    EXPECT_EQ(destroyed, 0);
+    command->release();
+    EXPECT_EQ(destroyed, 1);
 }
 
 } // namespace

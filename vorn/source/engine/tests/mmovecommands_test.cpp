@@ -3,6 +3,7 @@
 #include "engine/mmovecommands.h"
 
 #include "automation/mparamevent.h"
+#include "collect/cmlinkedlist.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 
@@ -200,6 +201,72 @@ TEST(MShiftCommand, TheEventKeepsItsPlaceEvenPastANeighbour)
     EXPECT_EQ(storedProject(project.root.get()), before);
     ASSERT_TRUE(project.root->getActionProcessor()->redo());
     EXPECT_EQ(event->getStart(), 1.5);
+}
+
+TEST(MMoveCommand, CollectsBothListsAndTheEvent)
+{
+    TwoTracks project;
+    MEvent* event = project.eventAt(1);
+    auto command = IPtr<MMoveCommand>::adopt(new MMoveCommand(event, project.trackNode(), project.bassNode(), 5.0));
+    CmLinkedList nodes;
+    CmLinkedList objects;
+    command->collectObjects(&nodes, &objects);
+    command->collectObjects(nullptr, nullptr);
+    EXPECT_EQ(nodes.count(), 2);
+    EXPECT_TRUE(nodes.containsObject(project.trackNode()));
+    EXPECT_TRUE(nodes.containsObject(project.bassNode()));
+    ASSERT_EQ(objects.count(), 1);
+    EXPECT_EQ(objects.at(0), event);
+}
+
+// The track's list holding three points at 2 s (a jump through 0.1, 0.5 and 0.9) and one at 4 s.
+struct JumpTracks : TwoTracks
+{
+    JumpTracks()
+    {
+        trackNode()->clearEvents();
+        for (float value : {0.1f, 0.5f, 0.9f})
+            trackNode()->addEvent(new MParamEvent(2.0, value, false));
+        trackNode()->addEvent(new MParamEvent(4.0, 0.3f, false));
+    }
+};
+
+TEST(MMoveCommand, ARefusedMoveGivesAPointBackItsPlaceAmongThoseOfItsStart)
+{
+    for (int32_t moved = 0; moved < 3; ++moved) {
+        SCOPED_TRACE(moved);
+        JumpTracks project;
+        IPtr<RefusingNode> refusing = IPtr<RefusingNode>::adopt(new RefusingNode);
+        auto* refused = new MMoveCommand(project.eventAt(moved), project.trackNode(), refusing.get(), 3.0);
+        EXPECT_FALSE(refused->executeAsAction(u"Move", project.root.get()));
+        refused->release();
+        EXPECT_EQ(valuesOf(project.trackNode()), (std::vector<float>{0.1f, 0.5f, 0.9f, 0.3f}));
+    }
+}
+
+// Moved within its list onto a start other points hold, a point goes after them, where adding it
+// puts it, not to the place it had among the points of its old start.
+TEST(MMoveCommand, APointMovedOntoAJumpWithinItsListGoesAfterItsPoints)
+{
+    JumpTracks project;
+    auto* command = new MMoveCommand(project.eventAt(3), project.trackNode(), project.trackNode(), 2.0);
+    ASSERT_TRUE(command->executeAsAction(u"Move", project.root.get()));
+    command->release();
+    EXPECT_EQ(valuesOf(project.trackNode()), (std::vector<float>{0.1f, 0.5f, 0.9f, 0.3f}));
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{2.0, 2.0, 2.0, 4.0}));
+}
+
+TEST(MMoveCommand, AMoveOfAnotherEventDoesNotMerge)
+{
+    TwoTracks project;
+    IPtr<MListNode> third = IPtr<MListNode>::adopt(new MListNode);
+    auto first =
+        IPtr<MMoveCommand>::adopt(new MMoveCommand(project.eventAt(0), project.trackNode(), project.bassNode(), 6.0));
+    auto other = IPtr<MMoveCommand>::adopt(new MMoveCommand(project.eventAt(1), project.trackNode(), third.get(), 7.0));
+    EXPECT_FALSE(first->merge(other.get()));
+    EXPECT_EQ(first->getDestination(), project.bassNode());
+    EXPECT_EQ(other->getDestination(), third.get());
 }
 
 } // namespace

@@ -179,6 +179,31 @@ TEST(MEditMethodsRange, DeletedTimeLeavesEventsThatCannotMove)
     EXPECT_TRUE(preparer.isEmpty());
 }
 
+TEST(MEditMethodsRange, DeletingNoTimeIsRefusedAndMovesNothing)
+{
+    RangeBed bed(kLinear);
+    bed.add(5.0, 6.0);
+    MCommandPreparer preparer(bed.project.root.get());
+    EXPECT_FALSE(bed.methods().deleteTime(preparer, bed.context, 4.0, 0.0, true, false, nullptr));
+    EXPECT_FALSE(bed.methods().deleteTime(preparer, bed.context, 4.0, 0.0, false, false, nullptr));
+    EXPECT_TRUE(preparer.isEmpty());
+}
+
+TEST(MEditMethodsRange, DeletedTimeTakesEventsOnItsBordersAsTheyLie)
+{
+    // From 4 s to 6 s: one event fills the range, one starts with it and reaches past it, one
+    // starts where it ends.
+    for (Container kind : kContainers) {
+        SCOPED_TRACE(kind);
+        RangeBed bed(kind);
+        bed.add(4.0, 6.0);
+        bed.add(4.0, 7.0);
+        bed.add(6.0, 6.5);
+        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().deleteTime(p, bed.context, 4.0, 2.0, false, false, nullptr); },
+                       {{4.0, 5.0}, {4.0, 4.5}});
+    }
+}
+
 TEST(MEditMethodsRange, ADeletedRangeRemovesAndCutsWithoutClosingTheGap)
 {
     for (Container kind : kContainers) {
@@ -191,6 +216,34 @@ TEST(MEditMethodsRange, ADeletedRangeRemovesAndCutsWithoutClosingTheGap)
         bed.add(7.0, 8.0);
         bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().deleteRange(p, bed.context, 4.0, 2.0, false, nullptr, false); },
                        {{3.0, 4.0}, {3.5, 4.0}, {6.0, 6.5}, {6.0, 7.0}, {7.0, 8.0}});
+    }
+}
+
+TEST(MEditMethodsRange, ADeletedRangeLeavesAnEventBeingRecorded)
+{
+    // Also where only position locks keep events.
+    for (bool positionLockOnly : {false, true}) {
+        SCOPED_TRACE(positionLockOnly);
+        RangeBed bed(kLinear);
+        bed.add(4.5, 5.5, MEvent::kRecording);
+        bed.add(4.6, 5.0);
+        MCommandPreparer preparer(bed.project.root.get());
+        ASSERT_TRUE(bed.methods().deleteRange(preparer, bed.context, 4.0, 2.0, false, nullptr, positionLockOnly));
+        ASSERT_TRUE(preparer.commit(u"Delete"));
+        bed.expectSpans({{4.5, 5.5}});
+    }
+}
+
+TEST(MEditMethodsRange, ADeletedRangeCutsEventsThatShareOneOfItsBorders)
+{
+    // From 4 s to 6 s: one event ends with the range, one starts with it and reaches past it.
+    for (Container kind : kContainers) {
+        SCOPED_TRACE(kind);
+        RangeBed bed(kind);
+        bed.add(3.0, 6.0);
+        bed.add(4.0, 7.0);
+        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().deleteRange(p, bed.context, 4.0, 2.0, false, nullptr, false); },
+                       {{3.0, 4.0}, {6.0, 7.0}});
     }
 }
 

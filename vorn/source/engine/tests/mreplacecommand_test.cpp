@@ -286,6 +286,99 @@ TEST_F(ReplaceTest, CommandsThatGoLeaveTheBatchAndTheOthersKeepTheirOrder)
     EXPECT_FALSE(MReplaceCommand::collectReplacements(nullptr, *none));
 }
 
+TEST_F(ReplaceTest, ASharedCopyEnteringOrLeavingChangesItsContentsInstanceCount)
+{
+    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MListNode);
+    auto* original = new test::TestPart;
+    original->setListNode(content.get());
+    original->setStart(12.0);
+    project.trackNode()->addEvent(original);
+    auto* copy = new test::TestPart;
+    copy->setListNode(content.get());
+    copy->setStart(14.0);
+    ASSERT_EQ(content->getInstanceCount(), 1);
+    IPtr<MReplaceCommand> command =
+        IPtr<MReplaceCommand>::adopt(new MReplaceCommand(project.trackNode(), nullptr, copy));
+    ASSERT_TRUE(command->execute());
+    EXPECT_EQ(content->getInstanceCount(), 2);
+    ASSERT_TRUE(command->unexecute());
+    EXPECT_EQ(content->getInstanceCount(), 1);
+}
+
+TEST_F(ReplaceTest, ACommandBackInALaterBatchLeavesOnlyItsPlacesThereWhenItGoes)
+{
+    auto replaceBy = [this](test::LeafEvent* replacement) {
+        return IPtr<MReplaceCommand>::adopt(new MReplaceCommand(project.trackNode(), nullptr, replacement));
+    };
+    IPtr<MReplaceCommand> earlier = replaceBy(test::makeLeaf(6.0));
+    ASSERT_TRUE(earlier->execute());
+    MReplaceCommand::endReplacementBatch();
+    test::LeafEvent* replacement = test::makeLeaf(7.0);
+    IPtr<MReplaceCommand> later = replaceBy(replacement);
+    ASSERT_TRUE(later->execute());
+    // Undone in this batch it takes the place after the later command's, and leaves that alone.
+    ASSERT_TRUE(earlier->unexecute());
+    earlier.reset();
+    IPtr<CmArray> found = IPtr<CmArray>::adopt(new CmArray);
+    ASSERT_TRUE(MReplaceCommand::collectReplacements(nullptr, *found));
+    ASSERT_EQ(found->count(), 1);
+    EXPECT_EQ(found->at(0), replacement);
+}
+
+TEST_F(ReplaceTest, ACopyLeavesTheEventsToTheCommandItWasMadeFrom)
+{
+    int32_t destroyed = 0;
+    auto* command = new MReplaceCommand(project.trackNode(), nullptr, new test::CountingLeaf(7.0, &destroyed));
+    CmObject* copy = command->clone();
+    copy->release();
+    EXPECT_EQ(destroyed, 0);
+    command->release();
+    EXPECT_EQ(destroyed, 1);
+}
+
+// Takes every event but those at 9 s.
+class PickyAccessor : public MListAccessor
+{
+public:
+    using MListAccessor::MListAccessor;
+    bool add(MEvent* event) override { return event->getStart() != 9.0 && MListAccessor::add(event); }
+
+protected:
+    ~PickyAccessor() override = default;
+};
+
+class PickyNode : public MListNode
+{
+public:
+    MAccessor* newAccessor(int32_t kind) const override
+    {
+        return new PickyAccessor(const_cast<PickyNode*>(this), kind);
+    }
+
+protected:
+    ~PickyNode() override = default;
+};
+
+TEST(MReplaceCommand, AnExchangeRefusedHalfwayLeavesTheListAsItWas)
+{
+    IPtr<PickyNode> node = IPtr<PickyNode>::adopt(new PickyNode);
+    std::vector<MEvent*> events;
+    for (int32_t i = 0; i < 3; ++i) {
+        events.push_back(test::makeLeaf(2.0));
+        ASSERT_TRUE(node->addEvent(events.back()));
+    }
+    // The middle of three events of one start gives way to two pieces, the second of which the
+    // node refuses.
+    IPtr<MReplaceCommand> command =
+        IPtr<MReplaceCommand>::adopt(new MReplaceCommand(node.get(), events[1], test::makeLeaf(3.0)));
+    command->addNewEvent(test::makeLeaf(9.0));
+    EXPECT_FALSE(command->execute());
+    ASSERT_EQ(node->countEvents(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(node->eventAt(i), events[size_t(i)]) << i;
+    MReplaceCommand::endReplacementBatch();
+}
+
 TEST(MSplitCommand, SplitPositionsStayAscendingWithoutDuplicates)
 {
     SmallProject project({0.0});

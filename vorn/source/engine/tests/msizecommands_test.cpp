@@ -2,6 +2,7 @@
 // tails through the history against the stored project, void and refused sizes, merging.
 #include "engine/msizecommands.h"
 
+#include "base/tests/testchangehub.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testcontexts.h"
@@ -196,6 +197,59 @@ TEST_F(SizeTest, OnlySizesOfTheSameValuesOfTheSameEventMerge)
     EXPECT_TRUE(start->merge(laterStart.get()));
     EXPECT_FALSE(start->merge(end.get()));
     EXPECT_FALSE(start->merge(otherEvent.get()));
+}
+
+TEST_F(SizeTest, ATailChangeUndoesToTheOldTailAndATailOfNothingClearsIt)
+{
+    event->setTail(0.1);
+    IPtr<MSizeCommand> longer =
+        IPtr<MSizeCommand>::adopt(new MSizeCommand(event, project.trackNode(), 1.0, 2.0, 0.0, 0.4, false));
+    ASSERT_TRUE(longer->execute());
+    EXPECT_DOUBLE_EQ(event->getTail(), 0.4);
+    ASSERT_TRUE(longer->unexecute());
+    EXPECT_DOUBLE_EQ(event->getTail(), 0.1);
+    ASSERT_TRUE(longer->execute());
+    EXPECT_DOUBLE_EQ(event->getTail(), 0.4);
+
+    IPtr<MSizeCommand> none =
+        IPtr<MSizeCommand>::adopt(new MSizeCommand(event, project.trackNode(), 1.0, 2.0, 0.0, 0.0, false));
+    ASSERT_TRUE(none->execute());
+    EXPECT_DOUBLE_EQ(event->getTail(), 0.0);
+    ASSERT_TRUE(none->unexecute());
+    EXPECT_DOUBLE_EQ(event->getTail(), 0.4);
+}
+
+TEST_F(SizeTest, UndoingAStartChangeMovesTheSnapPointAlongWhenNotAsked)
+{
+    IPtr<MSizeCommand> command =
+        IPtr<MSizeCommand>::adopt(new MSizeCommand(event, project.trackNode(), 1.5, 1.5, 0.5, -1.0, false));
+    ASSERT_TRUE(command->execute());
+    ASSERT_TRUE(command->unexecute());
+    EXPECT_DOUBLE_EQ(event->getStart(), 1.0);
+    EXPECT_DOUBLE_EQ(event->getSnapOffset(), 0.0);
+}
+
+// Each change of a border or of the content's place marks the list modified, so that the
+// project asks to be saved.
+TEST_F(SizeTest, EverySizeMarksTheListModified)
+{
+    struct { const char* name; std::function<MSizeCommand*()> make; } cases[] = {
+        {"offset", [&] { return new MOffsetCommand(event, project.trackNode(), 0.75); }},
+        {"length", [&] { return new MLengthCommand(event, project.trackNode(), 1.0); }},
+        {"start", [&] { return new MSizeStartCommand(event, trackContext, 1.5); }},
+    };
+    // With an updater the changes wait for the root's delivery.
+    test::ScopedChangeHub hub;
+    project.root->setUpdater(true);
+    for (const auto& c : cases) {
+        project.trackNode()->clearDirtyFlags(MDataNode::kModified);
+        IPtr<MSizeCommand> command = IPtr<MSizeCommand>::adopt(c.make());
+        ASSERT_TRUE(command->execute()) << c.name;
+        EXPECT_NE(project.trackNode()->getPending() & MDataNode::kModified, 0u) << c.name;
+        project.trackNode()->clearDirtyFlags(MDataNode::kModified);
+        ASSERT_TRUE(command->unexecute()) << c.name;
+        EXPECT_NE(project.trackNode()->getPending() & MDataNode::kModified, 0u) << c.name;
+    }
 }
 
 // A part at 1 s (tick 960) whose content counts in ticks, 1920 ticks long: it ends at 4 s, two

@@ -205,6 +205,108 @@ TEST_F(CycleFixture, ChangeCountGrowsWithModeAndFoldingLocators)
     EXPECT_EQ(mapping->getChangeCount(), start + 2);
 }
 
+TEST_F(CycleFixture, AtOrPastTheRightLocatorTheCycleIsNotEntered)
+{
+    const struct
+    {
+        double position;
+        int32_t mode;
+    } cases[] = {
+        {7.9, TCycleTransformer::kCycle},
+        {8.0, TCycleTransformer::kPlain},
+        {9.0, TCycleTransformer::kPlain},
+        {5.0, TCycleTransformer::kCycle},
+    };
+    setCycle(4.0, 8.0);
+    for (const auto& c : cases) {
+        transport->locateNow(seconds(c.position));
+        EXPECT_EQ(installedCycleMode(), c.mode) << c.position;
+    }
+}
+
+TEST_F(CycleFixture, WhileJoggingALocateLoopsWhateverTheRecorderPreload)
+{
+    // The preload is checked only where the cycle is installed while jogging.
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(2.0);
+    setCycle(4.0, 8.0);
+    transport->setState(kTransportJog);
+    transport->locateNow(seconds(7.0));
+    EXPECT_EQ(installedCycleMode(), TCycleTransformer::kCycle);
+    transport->setState(kTransportOwnClock);
+}
+
+TEST_F(CycleFixture, ChangeCountGrowsWhenEitherLocatorOfACycleMoves)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    setCycle(1.0, 3.0);
+    const int32_t start = mapping->getChangeCount();
+    transport->setLocators(seconds(1.5), seconds(3.0));
+    EXPECT_EQ(mapping->getChangeCount(), start + 1);
+    transport->setLocators(seconds(1.5), seconds(3.5));
+    EXPECT_EQ(mapping->getChangeCount(), start + 2);
+}
+
+TEST_F(CycleFixture, AnIntervalEndingOnTheRightLocatorIsFlaggedAtTheLoopEnd)
+{
+    setCycle(4.0, 8.0);
+    const std::vector<TProjectSlice> slices = slicesOf(6.0, 8.0);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 1);
+    expectSlice(slices[0], 6.0, 8.0, 0.0, kEnd);
+    EXPECT_EQ(slices[0].loopEnd, 8.0);
+}
+
+// Playing from 2 s towards a skip from 4 s to 8 s, an interval that touches the skip point with
+// one border gives one slice, on its side of the skip.
+TEST_F(CycleFixture, SkipAnIntervalTouchingTheRightLocatorGivesOneSliceAndLaterTimesFoldPastTheSkip)
+{
+    transport->locate(seconds(2.0));
+    tickAt(1.0);
+    setCycle(8.0, 4.0);
+    ASSERT_EQ(installedCycleMode(), TCycleTransformer::kSkip);
+    std::vector<TProjectSlice> slices = slicesOf(3.9, 4.0);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 1);
+    expectSlice(slices[0], 3.9, 4.0, 0.0, kEnd);
+    slices = slicesOf(4.0, 4.1);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 1);
+    expectSlice(slices[0], 8.0, 8.1, -4.0, kStart);
+    EXPECT_DOUBLE_EQ(TEternalToProjectTransformer::instance()->eternalToProject(5.0, TTimeDomain::secondsDomain()),
+                     9.0);
+}
+
+TEST_F(CycleFixture, SkipLocatedOnTheRightLocatorSkipsNothing)
+{
+    transport->locate(seconds(2.0));
+    tickAt(1.0);
+    setCycle(8.0, 4.0);
+    transport->locate(seconds(4.0));
+    tickAt(1.1);
+    ASSERT_EQ(installedCycleMode(), TCycleTransformer::kSkip);
+    const std::vector<TProjectSlice> slices = slicesOf(4.0, 4.1);
+    ASSERT_EQ(static_cast<int32_t>(slices.size()), 1);
+    expectSlice(slices[0], 4.0, 4.1, 0.0, 0);
+    TCycleFolding folding;
+    ASSERT_TRUE(TEternalToProjectTransformer::instance()->getCycleFolding(folding));
+    EXPECT_FALSE(folding.skipping);
+    EXPECT_DOUBLE_EQ(TEternalToProjectTransformer::instance()->eternalToProject(5.0, TTimeDomain::secondsDomain()),
+                     5.0);
+}
+
+TEST_F(CycleFixture, TheFoldingTellsACycleFromASkip)
+{
+    TCycleFolding folding;
+    setCycle(4.0, 8.0);
+    ASSERT_TRUE(TEternalToProjectTransformer::instance()->getCycleFolding(folding));
+    EXPECT_TRUE(folding.cycling);
+    EXPECT_FALSE(folding.skipping);
+    EXPECT_EQ(folding.left, 4.0);
+    EXPECT_EQ(folding.right, 8.0);
+    transport->setLocators(seconds(8.0), seconds(4.0));
+    ASSERT_TRUE(TEternalToProjectTransformer::instance()->getCycleFolding(folding));
+    EXPECT_FALSE(folding.cycling);
+    EXPECT_TRUE(folding.skipping);
+}
+
 TEST_F(CycleFixture, PlaybackLoopsAndIsToldOfTheJump)
 {
     setCycle(4.0, 8.0);

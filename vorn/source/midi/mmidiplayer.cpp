@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -125,7 +126,15 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
         range.cutPosition = loopEndAt(*mapping, to);
         range.clipEnd = range.cutPosition > 0.0;
         collectTo_ = to;
+        // A locate begins a pass of its own. A refresh in a turn the cycle wrapped into finds
+        // the notes sounding from before the turn: the wrap struck them at the turn's start,
+        // and struck elsewhere they would not be found sounding and would be struck again.
+        if (!isRefreshing())
+            turnStart_ = -1.0;
+        if (isRefreshing() && turnStart_ >= 0.0 && std::fabs(range.timeShift - turnShift_) < kTolerance)
+            chaseFrom_ = turnStart_;
         walkRange(range);
+        chaseFrom_ = -std::numeric_limits<double>::infinity();
         lastSliceEnd_ = position;
         chaseEnd_ = to;
     } else {
@@ -138,6 +147,10 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
             Range range = newRange(slice.start, slice.end, mode);
             range.timeShift = slice.offset;
             range.chase = slice.startsAtLoopStart() && std::fabs(slice.start - lastSliceEnd_) >= kTolerance;
+            if (range.chase) {
+                turnStart_ = slice.start + slice.offset;
+                turnShift_ = slice.offset;
+            }
             range.clipEnd = slice.loopEnd > 0.0;
             range.cutPosition = slice.loopEnd;
             walkRange(range);
@@ -222,6 +235,8 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
         event->release();
         return;
     }
+    if (midi->getTime() < chaseFrom_ && midi->getEnd() > chaseFrom_)
+        midi->trimStart(chaseFrom_ - midi->getTime());
     const int32_t status = midi->getStatus();
     bool chased = MMidiEvent::passesChaseFilter(status, MMidiEvent::kChaseInPart);
     if (chasingEndedPart_) {

@@ -4,7 +4,10 @@
 // notes ended at its end.
 #include "midi/mmidiplayer.h"
 
+#include "engine/mmovecommands.h"
 #include "engine/trackloophandler.h"
+#include "graphed/gactionprocessor.h"
+#include "midi/mmidieventcommands.h"
 #include "midi/tests/playingtrackfixture.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +172,79 @@ TEST_F(PlayingTrack, ATrackPlaysItsOwnLoopInPhaseWithEngineTime)
     transport->stop();
     playUntil(clock + 0.1);
     piano->getLoopHandler()->setLoop(false, -1.0, -1.0);
+}
+
+// A user's cycle: while the cycle 2.5 s to 4.5 s plays, 64 is transposed to 67 and 65 moved to
+// 3.5 s through the undo history, and in the next turn both edits are undone. Each turn plays
+// the notes as the project holds them when the turn reaches them, every note once, each ended
+// by the cycle's end at the latest.
+TEST_F(PlayingTrack, EditsAndTheirUndoWhileTheCyclePlaysAreHeardFromTheNextNoteOn)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    auto* third = static_cast<MMidiNote*>(part->getListNode()->eventAt(2));
+    auto* fourth = static_cast<MMidiNote*>(part->getListNode()->eventAt(3));
+    ASSERT_EQ(third->getPitch(), 64);
+    ASSERT_EQ(fourth->getPitch(), 65);
+    root->setUpdater(true);
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    // Engine time is the clock less 8.1 s: 2.6 s, before 64 at 3 s is handed over.
+    playUntil(10.7);
+    // The changes reach the tracks, and the player collects the changed ones again, at the
+    // program's next idle pass.
+    auto idle = [this] {
+        root->deliverChanges();
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Idle"));
+        player->notify(message.get());
+    };
+    auto edit = [this, &idle](MCommand* command, const char16_t* title) {
+        IPtr<MCommand> held = IPtr<MCommand>::adopt(command);
+        ASSERT_TRUE(held->executeAsAction(title, root.get()));
+        idle();
+    };
+    edit(new MMidiData1Command(third, part->getListNode(), 67), u"Transpose");
+    edit(new MSimpleMoveCommand(fourth, part->getListNode(), 3.5), u"Move");
+    // Engine time 5.3 s, the second turn at 3.3 s: 67 has sounded and ended in it.
+    playUntil(13.4);
+    GActionProcessor* history = root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    ASSERT_TRUE(history->undo());
+    idle();
+    // Up to the third turn's end at engine time 8.5 s.
+    playUntil(16.6);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 8.5 - 1e-9);
+    expectStruck(struckBefore(loopback, 8.5), {{60, 2.0, 4.499},
+                                               {62, 2.2, 2.3},
+                                               {67, 3.0, 3.2},
+                                               {65, 3.5, 3.7},
+                                               {60, 4.5, 6.499},
+                                               {67, 5.0, 5.2},
+                                               {65, 6.0, 6.2},
+                                               {60, 6.5, 8.499},
+                                               {64, 7.0, 7.2},
+                                               {65, 8.0, 8.2}});
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
+// The cycle 2.5 s to 4.5 s from 1.9 s: in the second turn 60 sounds from the turn's start at
+// engine time 4.5 s, struck by the chase at the wrap. The track collected again there (an edit
+// anywhere in it) finds that note sounding and neither ends nor strikes it again.
+TEST_F(PlayingTrack, ATrackCollectedAgainInALaterTurnKeepsTheNoteChasedAtTheTurnsStart)
+{
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    // Engine time 5.3 s, the second turn at 3.3 s.
+    playUntil(13.4);
+    expectStruck(struckBefore(loopback, 5.3),
+                 {{60, 2.0, 4.499}, {62, 2.2, 2.3}, {64, 3.0, 3.2}, {65, 4.0, 4.2}, {60, 4.5, 6.499}, {64, 5.0, 5.2}});
+    player->markClientDirty(midiTrack(), true);
+    playUntil(14.6);
+    expectStruck(struckBefore(loopback, 6.5), {{65, 6.0, 6.2}});
+    transport->stop();
+    playUntil(clock + 0.1);
 }
 
 } // namespace

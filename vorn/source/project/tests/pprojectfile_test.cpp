@@ -16,7 +16,14 @@
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
+#include "midi/mmidieventcommands.h"
+#include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidimixerdevice.h"
 #include "engine/iproject.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmovecommands.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/teststoragelistener.h"
@@ -1279,6 +1286,150 @@ TEST_F(ProjectFileTest, AStorageListenerIsToldBeforeEachSaveAndWhatItChangesIsSa
     String error;
     ASSERT_TRUE(read(*path, contents, error)) << error.text8();
     EXPECT_EQ(contents.document->getRoot()->getLength(), 777.0);
+}
+
+// A note as the user sees it in the editor: where it starts in the project and how long it is
+// (in seconds, the time of the project's tracks), its pitch and its channel.
+struct SeenNote
+{
+    double start;
+    double length;
+    int32_t pitch;
+    int32_t channel;
+    bool operator==(const SeenNote&) const = default;
+};
+
+std::vector<std::vector<SeenNote>> notesOf(MRoot& root)
+{
+    std::vector<std::vector<SeenNote>> tracks;
+    for (int32_t t = 0; t < root.getListNode()->countEvents(); ++t) {
+        std::vector<SeenNote> seen;
+        MEvent* track = root.getListNode()->eventAt(t);
+        for (int32_t p = 0; p < track->getListNode()->countEvents(); ++p) {
+            MEvent* part = track->getListNode()->eventAt(p);
+            for (int32_t n = 0; n < part->getListNode()->countEvents(); ++n) {
+                auto* note = dynamic_cast<MMidiNote*>(part->getListNode()->eventAt(n));
+                if (note)
+                    seen.push_back({part->getStart() + note->getStart(), note->getLength(), note->getPitch(),
+                                    note->getChannel()});
+            }
+        }
+        tracks.push_back(seen);
+    }
+    return tracks;
+}
+
+MMidiTrack* midiTrackOf(MRoot& root, int32_t index)
+{
+    MEvent* event = root.getListNode()->eventAt(index);
+    auto* track = event && event->isTypeOf("MMidiTrackEvent", true) ? static_cast<MTrackEvent*>(event)->getTrack() : nullptr;
+    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track) : nullptr;
+}
+
+// A user's session: two MIDI tracks, a part of notes on each, a note moved, one transposed and
+// one put on another channel, the channels' volume, pan and mute set in the MIDI mixer and the
+// tempo changed. Every edit is undone one by one back to the empty project and redone to the
+// end, then the project is saved, closed and opened: the notes, the channels in the mixer and
+// the tempo are what the user left.
+TEST_F(ProjectFileTest, AWholeSessionUndoneRedoneSavedAndReopenedIsWhatTheUserLeft)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    ASSERT_TRUE(PMidiMixerDevice::addToStudio());
+    IPtr<FNPath> path = fileNamed("Session.vpr");
+    struct Mix
+    {
+        int32_t volume;
+        int32_t pan;
+        int32_t mute;
+    };
+    const Mix mixes[] = {{90, -30, 0}, {64, 40, 1}};
+    const std::vector<std::vector<SeenNote>> expected = {
+        {{2.5, 0.25, 60, 0}, {3.5, 0.5, 67, 0}},
+        {{2.0, 1.0, 36, 0}, {3.0, 1.0, 43, 9}},
+    };
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        MRoot* root = project->getRoot();
+        ASSERT_TRUE(projects.get()->setActiveRoot(root));
+        GActionProcessor* history = root->getActionProcessor();
+        const std::string empty = test::storedProject(root);
+        std::vector<std::string> steps;
+        auto step = [&](MCommand* command, const char16_t* title) {
+            IPtr<MCommand> held = IPtr<MCommand>::adopt(command);
+            ASSERT_TRUE(held->executeAsAction(title, root));
+            steps.push_back(test::storedProject(root));
+        };
+        ASSERT_TRUE(test::addTrack(root, "Lead"));
+        steps.push_back(test::storedProject(root));
+        ASSERT_TRUE(test::addTrack(root, "Bass"));
+        steps.push_back(test::storedProject(root));
+        MEvent* tracks[] = {root->getListNode()->eventAt(0), root->getListNode()->eventAt(1)};
+        auto* lead = new MMidiPartEvent(2.0, 4.0);
+        auto* bass = new MMidiPartEvent(2.0, 4.0);
+        step(new MInsertCommand(lead, tracks[0]->getListNode()), u"Draw Part");
+        step(new MInsertCommand(bass, tracks[1]->getListNode()), u"Draw Part");
+        auto* first = new MMidiNote(0.0, 0.25, 60);
+        auto* second = new MMidiNote(1.5, 0.5, 64);
+        auto* low = new MMidiNote(0.0, 1.0, 36);
+        auto* fifth = new MMidiNote(1.0, 1.0, 43);
+        step(new MInsertCommand(first, lead->getListNode()), u"Draw Note");
+        step(new MInsertCommand(second, lead->getListNode()), u"Draw Note");
+        step(new MInsertCommand(low, bass->getListNode()), u"Draw Note");
+        step(new MInsertCommand(fifth, bass->getListNode()), u"Draw Note");
+        step(new MSimpleMoveCommand(first, lead->getListNode(), 0.5), u"Move");
+        step(new MMidiData1Command(second, lead->getListNode(), 67), u"Transpose");
+        step(new MMidiChannelCommand(fifth, bass->getListNode(), 9), u"Channel");
+        EXPECT_EQ(notesOf(*root), expected);
+
+        // The edits back one by one to the empty project, and forward again.
+        for (size_t i = steps.size(); i-- > 0;) {
+            ASSERT_TRUE(history->undo()) << i;
+            EXPECT_EQ(test::storedProject(root), i ? steps[i - 1] : empty) << "undo of step " << i;
+        }
+        EXPECT_EQ(root->getListNode()->countEvents(), 0);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            ASSERT_TRUE(history->redo()) << i;
+            EXPECT_EQ(test::storedProject(root), steps[i]) << "redo of step " << i;
+        }
+        EXPECT_EQ(notesOf(*root), expected);
+
+        for (int32_t t = 0; t < 2; ++t) {
+            PMidiChannel* channel = midiTrackOf(*root, t)->getChannel();
+            ASSERT_GE(PMidiMixerDevice::instance()->getChannelPosition(channel), 0) << t;
+            channel->getValueByTag(PMidiChannel::kTagVolume)->editInt(mixes[t].volume);
+            channel->getValueByTag(PMidiChannel::kTagPan)->editInt(mixes[t].pan);
+            channel->getValueByTag(PMidiChannel::kTagMute)->editInt(mixes[t].mute);
+        }
+        root->getTempoTrack()->setFixedTempo(96.0f);
+        root->getTempoTrack()->setFixedTempoMode(true);
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        projects.get()->setActiveRoot(nullptr);
+    }
+    EXPECT_EQ(projects.get()->countRoots(), 0) << "closed";
+
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_TRUE(PProjectFile::open(contents));
+    MRoot* root = contents.document->getRoot();
+    EXPECT_EQ(MProject::getActiveRoot(), root);
+    EXPECT_EQ(notesOf(*root), expected);
+    EXPECT_FLOAT_EQ(root->getTempoTrack()->getFixedTempo(), 96.0f);
+    EXPECT_TRUE(root->getTempoTrack()->isFixedTempo());
+    for (int32_t t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        MMidiTrack* track = midiTrackOf(*root, t);
+        ASSERT_NE(track, nullptr);
+        PMidiChannel* channel = track->getChannel();
+        EXPECT_GE(PMidiMixerDevice::instance()->getChannelPosition(channel), 0) << "in the MIDI mixer";
+        EXPECT_EQ(channel->getValueByTag(PMidiChannel::kTagVolume)->getInt(), mixes[t].volume);
+        EXPECT_EQ(channel->getValueByTag(PMidiChannel::kTagPan)->getInt(), mixes[t].pan);
+        EXPECT_EQ(channel->getValueByTag(PMidiChannel::kTagMute)->getInt(), mixes[t].mute);
+    }
+    EXPECT_FALSE(contents.document->isModified());
+    contents = {};
+    studio->releaseDevices();
 }
 
 } // namespace

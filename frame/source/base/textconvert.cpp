@@ -444,6 +444,16 @@ bool extendsCharacterUnit(char16_t unit)
     return unit >= 0x0300 && inRanges(unicode::kExtendingRanges, unicode::kExtendingRangeCount, unit);
 }
 
+namespace {
+
+// Whether a regional indicator, U+1F1E6 to U+1F1FF, begins at the unit at.
+bool isRegionalIndicatorAt(const char16_t* text, size_t length, size_t at)
+{
+    return at + 1 < length && text[at] == 0xD83C && text[at + 1] >= 0xDDE6 && text[at + 1] <= 0xDDFF;
+}
+
+} // namespace
+
 bool splitsCharacter16(const char16_t* text, size_t length, size_t at)
 {
     if (!text || at == 0 || at >= length)
@@ -456,6 +466,14 @@ bool splitsCharacter16(const char16_t* text, size_t length, size_t at)
         return true;
     if (before == 0x200D || extendsCharacterUnit(after))
         return true;
+    // Regional indicators pair into flags from the first of a run on: a cut after an odd count
+    // of them splits a flag.
+    if (isRegionalIndicatorAt(text, length, at)) {
+        size_t indicators = 0;
+        while (at >= 2 * (indicators + 1) && isRegionalIndicatorAt(text, length, at - 2 * (indicators + 1)))
+            ++indicators;
+        return indicators % 2 == 1;
+    }
     // The skin tones U+1F3FB to U+1F3FF.
     return after == 0xD83C && at + 1 < length && text[at + 1] >= 0xDFFB && text[at + 1] <= 0xDFFF;
 }

@@ -68,8 +68,9 @@ bool isWhiteSpaceUnit(char16_t unit);
 bool extendsCharacterUnit(char16_t unit);
 // Whether a cut of the 16-bit text of length units before its unit at splits what the user sees
 // as one character: the halves of a surrogate pair, a letter and its combining marks, a character
-// and its variation selector, an emoji and its skin tone, emoji a zero-width joiner joins. Never
-// at either end, nor beside a control character (a mark after a line break begins a character).
+// and its variation selector, an emoji and its skin tone, emoji a zero-width joiner joins, the
+// two regional indicators of a flag. Never at either end, nor beside a control character (a mark
+// after a line break begins a character).
 bool splitsCharacter16(const char16_t* text, size_t length, size_t at);
 // The nearest place at or before at (at or after it with forward) where a cut splits no character.
 size_t characterBound16(const char16_t* text, size_t length, size_t at, bool forward = false);

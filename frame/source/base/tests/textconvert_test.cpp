@@ -301,13 +301,16 @@ TEST(TextConvert, ClassifiesUnits)
 
 // The places in a text where a cut leaves every character whole, and the count of characters, as
 // a list of its characters shows them; a mark after a line break, or at the start, begins a
-// character of its own.
+// character of its own. Regional indicators pair into flags from the first of a run on: an odd
+// one left over is a character of its own.
 TEST(TextConvert, CutsSplitOnlyBetweenCharacters)
 {
     const std::vector<std::u16string> texts[] = {
         {u"a", u"e\u0301", u"\u304B\u3099", u"n\u0303\u0301", u"\u0416", u"\u65E5", u"\u672C"},
         {u"\U0001F3B8", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F", u"\U0001F469\u200D\U0001F4BB", u"x"},
         {u"\u0301", u"\n", u"\u0301", u"a\u0308", u"\r", u"\u0915\u093F"},
+        {u"\U0001F1E9\U0001F1EA", u"\U0001F1EB\U0001F1F7", u"\U0001F1EF", u"a", u"\U0001F1EE\U0001F1F9", u"\n",
+         u"\U0001F1EC\U0001F1E7", u"\U0001F1FA"},
     };
     for (const std::vector<std::u16string>& characters : texts) {
         std::u16string text;

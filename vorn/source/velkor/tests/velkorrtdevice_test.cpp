@@ -695,6 +695,24 @@ TEST(VelkorRtDevice, AnOpenListsTheDevicesOnceAndProbesEachOnce)
     }
 }
 
+// A device unplugged while the open probes the entries listed (a probe opens each, which takes
+// a while) leaves the entries after it unprobed: the stream opens on the device chosen all the
+// same.
+TEST(VelkorRtDevice, ADeviceUnpluggedWhileTheOpenProbesKeepsTheOthersOpening)
+{
+    SilentHost host;
+    auto* api = new testing::ScriptedBackEnd(false, true);
+    api->otherUnpluggedAfter = 1;
+    velkormodule::RtDevice* device = openOver(host, api);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(api->openedOutput, 0u);
+    EXPECT_EQ(device->getChannelCount(IVelkorDevice::kOutputs), 2);
+    EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), 2);
+    EXPECT_TRUE(device->start());
+    EXPECT_TRUE(api->callBack());
+    device->release();
+}
+
 // A stream whose input fails to open (another program holds the microphone, of the output's
 // device or of its own) opens with the output alone: the device plays, without inputs. One whose
 // output fails does not open.

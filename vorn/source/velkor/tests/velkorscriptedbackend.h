@@ -179,6 +179,10 @@ public:
         kMicrophone
     };
     First listedFirst = First::kNone;
+    // Set before the open: a device of no use to the stream ("Other", output and input alike)
+    // listed after the others, unplugged once this many entries were probed; a probe of an entry
+    // the back end lists no more fails then, as RtAudio's ALSA back end fails it. Negative: none.
+    int otherUnpluggedAfter = -1;
     // Set: the output's device is listed as an entry the back end cannot probe (another sound
     // server holds it), in its place.
     std::atomic<bool> busy{false};
@@ -314,9 +318,14 @@ public:
     RtAudio::DeviceInfo getDeviceInfo(unsigned int device) override
     {
         const Call call(*this);
-        ++probes;
         RtAudio::DeviceInfo info{};
         const std::vector<std::string> names = listed();
+        ++probes;
+        if (otherUnpluggedAfter >= 0 && device >= names.size()) {
+            errorText_ = "RtApiAlsa::getDeviceInfo: device ID is invalid!";
+            error(RtAudioError::INVALID_USE);
+            return info;
+        }
         if (listing != Listing::kAsTheyAre || device >= names.size() || names[device] == "Busy")
             return info;
         info.probed = true;
@@ -482,6 +491,8 @@ private:
             names.push_back(busy ? "Busy" : "Scripted");
         if (withInput_ && inputOfItsOwn && inputPresent)
             names.push_back("Scripted In");
+        if (otherUnpluggedAfter >= 0 && probes.load() < otherUnpluggedAfter)
+            names.push_back("Other");
         return names;
     }
 

@@ -128,14 +128,19 @@ struct LastError : RtApi
     static std::string& of(RtAudio& audio) { return BackEndOf::of(audio).*(&LastError::errorText_); }
 };
 
-// The entries the back end lists, each probed once; may throw as the back end's probe does.
-std::vector<RtAudio::DeviceInfo> probeEntries(RtAudio& audio, unsigned int count)
+// The count of entries the back end lists, each probed once, into entries; false when a probe
+// failed, as ALSA's does for an entry past those it lists now (a device unplugged since the count):
+// that entry and those after it are left unprobed.
+bool probeEntries(RtAudio& audio, unsigned int count, std::vector<RtAudio::DeviceInfo>& entries)
 {
-    std::vector<RtAudio::DeviceInfo> entries;
-    entries.reserve(count);
-    for (unsigned int i = 0; i < count; ++i)
-        entries.push_back(audio.getDeviceInfo(i));
-    return entries;
+    entries.assign(count, RtAudio::DeviceInfo{});
+    try {
+        for (unsigned int i = 0; i < count; ++i)
+            entries[i] = audio.getDeviceInfo(i);
+    } catch (const RtAudioError&) {
+        return false;
+    }
+    return true;
 }
 
 // The names of the entries the back end probed, into probed; answers the count of those it
@@ -585,8 +590,9 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         // the device keeps: a probe of an ALSA device opens it, and one through a sound server
         // takes a noticeable while. The back ends here answer as their default the first entry
         // their probe marks so, else the first entry; asked for it, they probe the entries again.
-        listedWhole = lastError.empty();
-        entries = probeEntries(*audio, count);
+        // An entry that fails its probe only warns; an enumeration that warned listed not all.
+        const bool countedWhole = lastError.empty();
+        listedWhole = probeEntries(*audio, count, entries) && countedWhole;
         const auto firstMarked = [&entries](bool RtAudio::DeviceInfo::*mark) {
             const auto found = std::find_if(entries.begin(), entries.end(),
                                             [mark](const RtAudio::DeviceInfo& info) { return info.*mark; });
@@ -823,8 +829,11 @@ RtDevice::Listing RtDevice::listing()
         const unsigned int count = audio_->getDeviceCount();
         if (!lastError.empty())
             return Listing::kUnknown;
+        std::vector<RtAudio::DeviceInfo> entries;
+        if (!probeEntries(*audio_, count, entries))
+            return Listing::kUnknown;
         std::vector<std::string> probed;
-        const int32_t unprobed = sortEntries(probeEntries(*audio_, count), probed);
+        const int32_t unprobed = sortEntries(entries, probed);
         return listingOf(std::move(probed), unprobed);
     } catch (const RtAudioError&) {
         return Listing::kUnknown;

@@ -63,7 +63,8 @@ TEST(UPasswordDisplay, DrawsOneAsteriskPerCharacterAndAnswersTheRealText)
 }
 
 // A character of several units (an emoji's surrogate pair, a letter with its combining accent, an
-// emoji with its skin tone) is one character, drawn as one asterisk.
+// emoji with its skin tone, a flag) is one character, drawn as one asterisk; a regional indicator
+// left over after a flag is one of its own.
 TEST(UPasswordDisplay, DrawsOneAsteriskForACharacterOfSeveralUnits)
 {
     const struct
@@ -74,6 +75,7 @@ TEST(UPasswordDisplay, DrawsOneAsteriskForACharacterOfSeveralUnits)
         {u"a\U0001F511", "**"},
         {u"e\u0301x", "**"},
         {u"\U0001F44D\U0001F3FDab", "***"},
+        {u"\U0001F1E9\U0001F1EA\U0001F1EBx", "***"},
     };
     for (const auto& c : cases) {
         auto* value = new UStringValue(c.text.c_str());

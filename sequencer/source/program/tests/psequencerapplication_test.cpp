@@ -2075,6 +2075,10 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
                     application->run();
                 }),
                 ::testing::ExitedWithCode(0), "");
+    // A run that crashed or was killed could not remove the folder it made; left there, it would
+    // make every later run skip this test.
+    std::error_code ignored;
+    std::filesystem::remove_all(documentation, ignored);
     GTEST_FLAG_SET(death_test_style, style);
 }
 

@@ -2060,12 +2060,17 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    // Written beside it and renamed into place: the other tests' programs, which
+                    // may start meanwhile from the same folder, see the whole file or none.
+                    std::filesystem::path staging = documentation;
+                    staging += ".staging";
                     const std::filesystem::path language =
-                        documentation /
+                        staging /
                         UserInterfaceLanguageTable::getLanguageCode(UserInterfaceLanguageTable::getUserLanguageIndex());
                     std::filesystem::create_directories(language);
                     std::ofstream(language / "tipex.xml")
                         << "<tips><tip ID=\"Transport/Start\"><title>Start</title><brief>Plays.</brief></tip></tips>";
+                    std::filesystem::rename(staging, documentation);
                     application->initialize();
                     UToolTipHandler* tips = UToolTipHandler::getInstance(false);
                     UTipExItem* item = tips ? tips->findItem(ConstString(u"Transport/Start")) : nullptr;
@@ -2079,6 +2084,7 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
     // make every later run skip this test.
     std::error_code ignored;
     std::filesystem::remove_all(documentation, ignored);
+    std::filesystem::remove_all(std::filesystem::path(documentation) += ".staging", ignored);
     GTEST_FLAG_SET(death_test_style, style);
 }
 

@@ -1808,6 +1808,106 @@ TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
     EXPECT_EQ(static_cast<const uint8_t*>(back->getBinaryData("bin"))[4], 5);
 }
 
+// How each set of a chain holds the next: as a sub-set, as the member of a sub-list, as the set of
+// an object record held as the value or in an object list.
+enum class Nesting
+{
+    kSubSet,
+    kSubList,
+    kObjectValue,
+    kObjectList,
+};
+
+// A chain of levels sets below the root, each holding the next as "next"; the innermost holds
+// the integer "leaf" 7.
+IPtr<FAttributes> nestedChain(Nesting nesting, int32_t levels)
+{
+    auto root = newSet();
+    FAttributes* set = root.get();
+    for (int32_t k = 0; k < levels; ++k) {
+        auto* next = new FAttributes;
+        switch (nesting) {
+        case Nesting::kSubSet:
+            set->setObject("next", next, true);
+            break;
+        case Nesting::kSubList: {
+            auto* list = new FSubList;
+            list->add(next);
+            set->setObject("next", list, true);
+            break;
+        }
+        case Nesting::kObjectValue:
+            set->setObject("next", new FXmlInstance(0, "Link", next), true);
+            break;
+        case Nesting::kObjectList:
+            set->addObject("next", new FXmlInstance(0, "Link", next), true);
+            break;
+        }
+        set = next;
+    }
+    set->setInt("leaf", 7);
+    return root;
+}
+
+// The set one level down the chain, as the reader gives it back.
+FAttributes* nextInChain(FAttributes& set, Nesting nesting)
+{
+    FStringIDAttribute* attribute = set.find("next");
+    CmObject* object = attribute ? attribute->getObject() : nullptr;
+    if (!object)
+        return nullptr;
+    switch (nesting) {
+    case Nesting::kSubSet:
+        return object->isTypeOf("FAttributes", true) ? static_cast<FAttributes*>(object) : nullptr;
+    case Nesting::kSubList:
+        return object->isTypeOf("FSubList", true) ? static_cast<FSubList*>(object)->at(0) : nullptr;
+    case Nesting::kObjectValue:
+        return object->isTypeOf("FXmlInstance", true) ? static_cast<FXmlInstance*>(object)->getAttributes()
+                                                       : nullptr;
+    case Nesting::kObjectList:
+        if (!object->isTypeOf("FObjectList", true))
+            return nullptr;
+        object = static_cast<FObjectList*>(object)->at(0);
+        return object && object->isTypeOf("FXmlInstance", true) ? static_cast<FXmlInstance*>(object)->getAttributes()
+                                                                 : nullptr;
+    }
+    return nullptr;
+}
+
+TEST(FAttributesBinary, SetsNestedToTheDepthLimitWriteAndReadBackAndDeeperOnesFailTheWrite)
+{
+    // An object record is a level of its own above the set it holds.
+    constexpr int32_t kDeepest = FAttributesBinaryArchive::kMaxDepth;
+    struct Case
+    {
+        const char* name;
+        Nesting nesting;
+        int32_t levels;
+    };
+    const Case cases[] = {
+        {"sub-sets", Nesting::kSubSet, kDeepest},
+        {"sub-lists", Nesting::kSubList, kDeepest},
+        {"object values", Nesting::kObjectValue, kDeepest / 2},
+        {"object lists", Nesting::kObjectList, kDeepest / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto deepest = nestedChain(c.nesting, c.levels);
+        auto back = newSet();
+        ASSERT_TRUE(readBinary(writeBinary(*deepest), *back));
+        FAttributes* set = back.get();
+        for (int32_t level = 0; set && level < c.levels; ++level)
+            set = nextInChain(*set, c.nesting);
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->getIntValue("leaf"), 7);
+
+        auto deeper = nestedChain(c.nesting, c.levels + 1);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        EXPECT_FALSE(archive.writeAttributes(*deeper));
+    }
+}
+
 // As in the XML form, the IDs only tie the uses of an object to its record inside one write:
 // they are numbered in the order written, so that the same content gives the same bytes
 // wherever the allocator put its objects.
@@ -2122,9 +2222,10 @@ TEST(FAttributesBinary, DamagedDataFailsCleanly)
     EXPECT_FALSE(readBinary(deep, *back));
 }
 
-TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
+// An earlier list of objects by class name (sub-tag 101): one of an unknown class, then a point
+// holding x 3.
+std::string objectsByClassName()
 {
-    // An earlier list of objects by class name (sub-tag 101): one of an unknown class, then a point.
     std::string bytes;
     appendOrdered(bytes, int32_t(1), false);
     appendArchivedText(bytes, "points", false);
@@ -2138,9 +2239,13 @@ TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
     appendArchivedText(bytes, "x", false);
     appendOrdered(bytes, int16_t(FAttributeValue::kInteger), false);
     appendOrdered(bytes, int64_t(3), false);
+    return bytes;
+}
 
+TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
+{
     auto set = newSet();
-    ASSERT_TRUE(readBinary(bytes, *set));
+    ASSERT_TRUE(readBinary(objectsByClassName(), *set));
     ASSERT_TRUE(set->find("points"));
     CmObject* value = set->find("points")->getObject();
     ASSERT_TRUE(value && value->isTypeOf("FObjectList", true));
@@ -2156,6 +2261,52 @@ TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
     EXPECT_EQ(set->getNextObject("points"), nullptr);
     auto second = IPtr<CmObject>::adopt(set->getNextObject("points", "TestPoint"));
     EXPECT_EQ(second.get(), point);
+}
+
+TEST(FAttributesBinary, EveryTruncationOfEveryRecordKindFailsTheRead)
+{
+    // Each record last in its set, so that a reader going on past a record it could not finish
+    // would end the set as if it were whole.
+    auto point = IPtr<TestPoint>::adopt(new TestPoint(5, 6));
+    const auto lastOf = [](const char* name, const std::function<void(FAttributes&)>& fill) {
+        auto set = newSet();
+        set->setInt("first", 1);
+        fill(*set);
+        return std::make_pair(std::string(name), writeBinary(*set));
+    };
+    const std::pair<std::string, std::string> streams[] = {
+        lastOf("float", [](FAttributes& set) { set.setFloat("f", 0.5); }),
+        lastOf("16-bit text", [](FAttributes& set) { set.setString16("w", u"\u00e9t\u00e9", true); }),
+        lastOf("float list", [](FAttributes& set) { set.addFloat("fl", 1.5); }),
+        lastOf("text list", [](FAttributes& set) { set.addString16("sl", u"one", true); }),
+        lastOf("bytes", [](FAttributes& set) {
+            const uint8_t bytes[3] = {1, 2, 3};
+            set.setBinary("b", bytes, 3, true);
+        }),
+        lastOf("sub-list", [](FAttributes& set) {
+            auto* member = new FAttributes;
+            member->setInt("m", 2);
+            auto* list = new FSubList;
+            list->add(member);
+            set.setObject("subs", list, true);
+        }),
+        lastOf("object value", [&](FAttributes& set) { set.setObject("point", point.get(), false); }),
+        lastOf("object list", [&](FAttributes& set) {
+            set.addObject("points", point.get(), false);
+            set.addObject("points", point.get(), false);
+        }),
+        {"objects by class name", objectsByClassName()},
+        {"an earlier write", fromHex(kEarlierWrite)},
+    };
+    for (const auto& [name, good] : streams) {
+        SCOPED_TRACE(name);
+        auto whole = newSet();
+        ASSERT_TRUE(readBinary(good, *whole));
+        for (size_t cut = 0; cut < good.size(); ++cut) {
+            auto back = newSet();
+            EXPECT_FALSE(readBinary(good.substr(0, cut), *back)) << cut;
+        }
+    }
 }
 
 TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)

@@ -1444,6 +1444,9 @@ TEST(AudioFileHandler, WaveDataBeyondTheThirtyTwoBitSizesIsCountedByTheFileLengt
         ASSERT_TRUE(reader.parseHeader(*stream));
         EXPECT_EQ(read.frames, c.frames);
         EXPECT_EQ(reader.getDataOffset(), dataOffset);
+        // More frames than a file's length can count are refused, and the header stays as it was.
+        EXPECT_FALSE(handler.finishHeader(*stream, handler.getMaxFrames() + 1));
+        EXPECT_EQ(stream->head(), head);
     }
 }
 

@@ -1140,6 +1140,65 @@ TEST(FAttributesXml, RootObjectsDocumentsRoundTrip)
     ASSERT_TRUE(ids.readRootObjects("D", nullptr, false));
 }
 
+TEST(FAttributesXml, ARootFilterReadsOnlyThatRootsDefinition)
+{
+    auto main = IPtr<TestPoint>::adopt(new TestPoint(21, 22));
+    auto other = IPtr<TestPoint>::adopt(new TestPoint(41, 42));
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        archive.addRootReference("Main", main.get());
+        archive.addRootReference("Other", other.get());
+        ASSERT_TRUE(archive.writeRootObjects("Document"));
+    }
+    struct Case
+    {
+        const char* filter;
+        bool otherRead;
+    };
+    for (const Case c : {Case{"Main", false}, Case{nullptr, true}}) {
+        SCOPED_TRACE(c.filter ? c.filter : "no filter");
+        stream->rewind();
+        FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+        ASSERT_TRUE(reader.readRootObjects("Document", c.filter, false));
+        auto readMain = IPtr<CmObject>::adopt(reader.getRootReference("Main", "TestPoint"));
+        ASSERT_TRUE(readMain);
+        EXPECT_EQ(static_cast<TestPoint*>(readMain.get())->x, 21);
+        auto readOther = IPtr<CmObject>::adopt(reader.getRootReference("Other", "TestPoint"));
+        ASSERT_EQ(bool(readOther), c.otherRead);
+        if (readOther) {
+            EXPECT_EQ(static_cast<TestPoint*>(readOther.get())->x, 41);
+        }
+    }
+}
+
+TEST(FAttributesXml, ObjectsWithoutAnIdArePassedOver)
+{
+    // Without an ID nothing could refer to the object: it is no value, and what follows it reads.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>"
+                             "<obj class=\"TestPoint\" name=\"p\"><int name=\"x\" value=\"3\"/></obj>"
+                             "<obj name=\"q\"/>"
+                             "<int name=\"after\" value=\"5\"/></Settings>";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    EXPECT_FALSE(set->hasAttribute("p"));
+    EXPECT_FALSE(set->hasAttribute("q"));
+    EXPECT_FALSE(set->hasAttribute("x"));
+    EXPECT_EQ(set->getIntValue("after"), 5);
+    EXPECT_EQ(set->countAttributes(), 1);
+}
+
+TEST(FAttributesXml, AMalformedDocumentGivesTheParsersMessageAndItsLine)
+{
+    auto stream = streamOf("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n<int name=\"a\" value=\"1\">"
+                           "\r\n</Settings>\r\n");
+    FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
+    auto set = newSet();
+    ASSERT_FALSE(archive.readAttributes("Settings", *set));
+    // The closing root tag on line 4 meets the integer element left open.
+    EXPECT_EQ(std::string(archive.getErrorText().text8()), "Xml data malformed! Line 4");
+}
+
 TEST(FAttributesXml, RefusesWrongAndHostileDocuments)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>";

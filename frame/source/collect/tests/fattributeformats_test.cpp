@@ -1188,6 +1188,24 @@ TEST(FAttributesXml, ObjectsWithoutAnIdArePassedOver)
     EXPECT_EQ(set->countAttributes(), 1);
 }
 
+TEST(FAttributesXml, TextOutsideByteValuesIsPassedOver)
+{
+    // Only a byte value's element holds text: hex digits behind the values of a member or of the
+    // root are no bytes of anything.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>"
+                             "<member name=\"m\"><int name=\"x\" value=\"1\"/>12ab</member>"
+                             "<bin name=\"b\">0102</bin>cd</Settings>";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    FAttributes* member = set->getAttributes("m");
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->countAttributes(), 1);
+    EXPECT_EQ(member->getIntValue("x"), 1);
+    ASSERT_EQ(set->getBinarySize("b"), 2u);
+    EXPECT_EQ(static_cast<const uint8_t*>(set->getBinaryData("b"))[1], 2);
+    EXPECT_EQ(set->countAttributes(), 2);
+}
+
 TEST(FAttributesXml, AMalformedDocumentGivesTheParsersMessageAndItsLine)
 {
     auto stream = streamOf("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n<int name=\"a\" value=\"1\">"

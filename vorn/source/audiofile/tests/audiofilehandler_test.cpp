@@ -728,6 +728,22 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
              b.insert(b.end(), {'C', 'O', 'M', 'T', 0, 0, 0, 2, 0, 0});
          },
          0},
+        {"finished with no frames, another writer's odd chunk and its pad byte behind", Kind::kAiff,
+         [](Bytes& b) {
+             b.resize(64);
+             put32(b, 22, 0, true);
+             put32(b, 52, 8, true);
+             b.insert(b.end(), {'I', 'D', '3', ' ', 0, 0, 0, 3, 0x55, 0x55, 0x55, 0});
+         },
+         0},
+        {"finished with no frames, another writer's odd chunk without its pad byte behind", Kind::kAiff,
+         [](Bytes& b) {
+             b.resize(64);
+             put32(b, 22, 0, true);
+             put32(b, 52, 8, true);
+             b.insert(b.end(), {'I', 'D', '3', ' ', 0, 0, 0, 3, 0x55, 0x55, 0x55});
+         },
+         0},
         {"finished with no frames, another writer's chunk behind", Kind::kAiff,
          [](Bytes& b) {
              b.resize(64);

@@ -1610,6 +1610,22 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     EXPECT_TRUE(parses(Kind::kWave64, shortened));
 }
 
+// A format read before keeps nothing of its broadcast values when a file without them is read
+// into it.
+TEST(AudioFileHandler, AFileWithoutABroadcastChunkLeavesNoBroadcastValues)
+{
+    for (Kind kind : {Kind::kWave, Kind::kWave64}) {
+        SCOPED_TRACE(int32_t(kind));
+        const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+        AudioFileFormat read;
+        read.broadcast = BroadcastInfo();
+        read.broadcast->description = "An earlier file";
+        ASSERT_TRUE(parses(kind, writtenFile(kind, format, samplesOf(format, 20)), read));
+        EXPECT_EQ(read.frames, 20);
+        EXPECT_FALSE(read.broadcast.has_value());
+    }
+}
+
 // Files of other writers that put the broadcast chunk behind the data, made byte by byte. The
 // walk behind the data ends at the twentieth unknown chunk.
 TEST_F(AudioFileHandlerTest, ABroadcastChunkBehindTheDataIsRead)

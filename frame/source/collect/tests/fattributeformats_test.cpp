@@ -1895,8 +1895,8 @@ enum class Nesting
     kObjectList,
 };
 
-// A chain of levels sets below the root, each holding the next as "next"; the innermost holds
-// the integer "leaf" 7.
+// A chain of levels sets below the root, each holding the next as "next" (object records by the
+// IDs 1, 2 and on); the innermost holds the integer "leaf" 7.
 IPtr<FAttributes> nestedChain(Nesting nesting, int32_t levels)
 {
     auto root = newSet();
@@ -1914,10 +1914,10 @@ IPtr<FAttributes> nestedChain(Nesting nesting, int32_t levels)
             break;
         }
         case Nesting::kObjectValue:
-            set->setObject("next", new FXmlInstance(0, "Link", next), true);
+            set->setObject("next", new FXmlInstance(uint64_t(k) + 1, "Link", next), true);
             break;
         case Nesting::kObjectList:
-            set->addObject("next", new FXmlInstance(0, "Link", next), true);
+            set->addObject("next", new FXmlInstance(uint64_t(k) + 1, "Link", next), true);
             break;
         }
         set = next;
@@ -1939,14 +1939,13 @@ FAttributes* nextInChain(FAttributes& set, Nesting nesting)
     case Nesting::kSubList:
         return object->isTypeOf("FSubList", true) ? static_cast<FSubList*>(object)->at(0) : nullptr;
     case Nesting::kObjectValue:
-        return object->isTypeOf("FXmlInstance", true) ? static_cast<FXmlInstance*>(object)->getAttributes()
-                                                       : nullptr;
+        return object->isTypeOf("FXmlObject", true) ? static_cast<FXmlObject*>(object)->getAttributes() : nullptr;
     case Nesting::kObjectList:
         if (!object->isTypeOf("FObjectList", true))
             return nullptr;
         object = static_cast<FObjectList*>(object)->at(0);
-        return object && object->isTypeOf("FXmlInstance", true) ? static_cast<FXmlInstance*>(object)->getAttributes()
-                                                                 : nullptr;
+        return object && object->isTypeOf("FXmlObject", true) ? static_cast<FXmlObject*>(object)->getAttributes()
+                                                               : nullptr;
     }
     return nullptr;
 }
@@ -1982,6 +1981,40 @@ TEST(FAttributesBinary, SetsNestedToTheDepthLimitWriteAndReadBackAndDeeperOnesFa
         auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
         FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
         EXPECT_FALSE(archive.writeAttributes(*deeper));
+    }
+}
+
+TEST(FAttributesXml, SetsNestedToTheLevelLimitWriteAndReadBackAndDeeperOnesFailTheWrite)
+{
+    // The root's records are on level 1; a sub-list, and an object list, is a level of its own
+    // above the sets it holds.
+    constexpr int32_t kDeepest = FAttributesXmlArchive::kMaxLevel;
+    struct Case
+    {
+        const char* name;
+        Nesting nesting;
+        int32_t levels;
+    };
+    const Case cases[] = {
+        {"sub-sets", Nesting::kSubSet, kDeepest - 1},
+        {"sub-lists", Nesting::kSubList, (kDeepest - 1) / 2},
+        {"object lists", Nesting::kObjectList, (kDeepest - 1) / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto deepest = nestedChain(c.nesting, c.levels);
+        auto back = newSet();
+        ASSERT_TRUE(readXml(writeXml(*deepest), *back));
+        FAttributes* set = back.get();
+        for (int32_t level = 0; set && level < c.levels; ++level)
+            set = nextInChain(*set, c.nesting);
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->getIntValue("leaf"), 7);
+
+        auto deeper = nestedChain(c.nesting, c.levels + 1);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        EXPECT_FALSE(archive.writeAttributes("Settings", *deeper));
     }
 }
 

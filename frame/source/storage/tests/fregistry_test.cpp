@@ -615,10 +615,13 @@ TEST_F(Registry, ValueTypesAtTheEdgesReadBackAndLeaveTheStoreReadable)
 TEST_F(Registry, NegativeTypesOfEarlierWritersReadBack)
 {
     // Earlier writers gave a type with the top bit set as a negative number; such a store reads
-    // with the type's word, and a number beyond 32 bits still marks the store damaged.
+    // with the type's word, and a number beyond 32 bits still marks the store damaged: none of
+    // its values reads.
     IPtr<FPath> path = value(u"Software\\Test\\Typed");
+    IPtr<FPath> other = value(u"Software\\Test\\Other");
     const uint8_t data[] = {1, 2, 3};
     ASSERT_EQ(FRegistry::setValue(kUser, *path, data, 3, 7), 3);
+    ASSERT_TRUE(FRegistry::setString(kUser, *other, u"kept"));
     const std::string written = fileContent(storeFile());
     const size_t at = written.find(" 7 010203");
     ASSERT_NE(at, std::string::npos) << written;
@@ -646,6 +649,8 @@ TEST_F(Registry, NegativeTypesOfEarlierWritersReadBack)
             EXPECT_EQ(FRegistry::getValue(kUser, *path, read, 4, c.type), 3) << "written again: " << content;
         } else {
             EXPECT_EQ(FRegistry::getValue(kUser, *path, read, 4, c.type), 0) << content;
+            String text;
+            EXPECT_FALSE(FRegistry::getString(kUser, *other, text)) << content;
             EXPECT_EQ(fileContent(storeFile()), content) << content;
         }
     }

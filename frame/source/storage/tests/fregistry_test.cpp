@@ -155,6 +155,10 @@ TEST_F(Registry, TypesAndSizesAreChecked)
     EXPECT_EQ(FRegistry::getValue(kUser, *text, buffer, 7, FRegistry::kAnyType), 0) << "does not fit";
     EXPECT_EQ(FRegistry::getBinary(kUser, *text, buffer, 16), 0);
     EXPECT_FALSE(FRegistry::getIntText(kUser, *text, i)) << "no number in the text";
+    // A negative size, or no data for a size, stores nothing.
+    EXPECT_EQ(FRegistry::setValue(kUser, *text, buffer, -1, FRegistry::kBinary), 0);
+    EXPECT_EQ(FRegistry::setValue(kUser, *text, nullptr, 4, FRegistry::kBinary), 0);
+    EXPECT_EQ(readText(kUser, *text), u"abc");
 }
 
 TEST_F(Registry, UnknownRootsAndEmptyKeysFail)

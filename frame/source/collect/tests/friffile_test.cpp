@@ -75,10 +75,13 @@ TEST(FRiffFile, ANewFormLeavesNoChunkOfTheFormBeforeOpen)
     FRiffFile riff(*stream);
     ASSERT_TRUE(riff.beginForm(kForm));
     ASSERT_TRUE(riff.beginChunk(kChunk));
-    // The write given up: the form starts again at the stream's start.
+    // The write given up: the form starts again at the stream's start, where the chunk stood.
     ASSERT_TRUE(riff.beginForm(kForm));
+    writeBytes(*stream, 10);
     EXPECT_FALSE(riff.endChunk());
-    EXPECT_EQ(stream->tell(), 12);
+    EXPECT_EQ(stream->tell(), 22);
+    // Bytes 4 to 7 of those written stay where the given-up chunk's size stood.
+    EXPECT_EQ(wordAt(bytesOf(*stream), 16), 0x07060504);
 }
 
 TEST(FRiffFile, BigEndianStreamsReadRiffInTheFirstBytes)

@@ -675,6 +675,11 @@ TEST(FBufferStream, ReadAtTheEndGoesBackToTheStart)
     EXPECT_EQ(std::string(out, 3), "abc");
     EXPECT_EQ(stream->readRaw(out, 0), 0);
     EXPECT_EQ(stream->readRaw(nullptr, 3), 0);
+    // The last byte is read before the start is.
+    buffer.setFillSize(5);
+    EXPECT_EQ(stream->readRaw(out, 8), 1);
+    EXPECT_EQ(out[0], 'f');
+    EXPECT_EQ(buffer.getFill(), 6u);
 }
 
 TEST(FBufferStream, SeekModes)

@@ -2546,6 +2546,17 @@ TEST_F(AudioFileHandlerTest, AnEightBitLittleEndianAifcFileIsWrittenAnewLikeItse
     EXPECT_EQ(storedFrames(*again, 32), data);
 }
 
+TEST_F(AudioFileHandlerTest, AFileOfOneByteFramesKeepsItsOnlyFrame)
+{
+    const AudioFileFormat format = formatOf(kSampleUnsigned8, 8, 0, 1);
+    const Bytes data = samplesOf(format, 1);
+    ASSERT_TRUE(writeFile("one.wav", format, data));
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("one.wav")));
+    ASSERT_TRUE(read->isValid());
+    EXPECT_EQ(read->getFrameCount(), 1);
+    EXPECT_EQ(storedFrames(*read, 1), data);
+}
+
 TEST_F(AudioFileHandlerTest, AWaveFileKeepsTheRateRoundedToWholeHertz)
 {
     for (double rate : {47999.996, 44100.4, 22050.5}) {

@@ -2546,15 +2546,23 @@ TEST_F(AudioFileHandlerTest, AnEightBitLittleEndianAifcFileIsWrittenAnewLikeItse
     EXPECT_EQ(storedFrames(*again, 32), data);
 }
 
-TEST_F(AudioFileHandlerTest, AFileOfOneByteFramesKeepsItsOnlyFrame)
+TEST_F(AudioFileHandlerTest, FramesOfOneByteWrittenOneAtATimeAreKept)
 {
     const AudioFileFormat format = formatOf(kSampleUnsigned8, 8, 0, 1);
-    const Bytes data = samplesOf(format, 1);
-    ASSERT_TRUE(writeFile("one.wav", format, data));
-    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("one.wav")));
+    auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("single.wav"), *source));
+    ASSERT_TRUE(file);
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    const Bytes data = {0x11, 0x22, 0x33};
+    for (const uint8_t& frame : data)
+        EXPECT_EQ(writer->write(1, &frame), 1);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("single.wav")));
     ASSERT_TRUE(read->isValid());
-    EXPECT_EQ(read->getFrameCount(), 1);
-    EXPECT_EQ(storedFrames(*read, 1), data);
+    EXPECT_EQ(read->getFrameCount(), 3);
+    EXPECT_EQ(storedFrames(*read, 3), data);
 }
 
 TEST_F(AudioFileHandlerTest, AWaveFileKeepsTheRateRoundedToWholeHertz)

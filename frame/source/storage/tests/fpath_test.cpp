@@ -294,6 +294,12 @@ TEST(FNPath, AppliesTheTypeExtension)
     kept.applyTypeExtension(false);
     EXPECT_EQ(text(kept.getName()), u"song.aif.wav");
 
+    // Through the module interface as well.
+    FNPath faced(ConstString(u"take.aif"), kFile);
+    faced.setFileType(kWave);
+    EXPECT_EQ(faced.getIPath()->applyTypeExtension(true), kResultOk);
+    EXPECT_EQ(text(faced.getName()), u"take.wav");
+
     // Long names are cut to 256 characters before ".wav", whatever the path limit.
     const std::pair<int32_t, int32_t> lengths[] = {{255, 255 + 4}, {256, 256 + 4}, {300, 256 + 4},
                                                    {FNPath::kMaxNativeLength + 40, 256 + 4}};

@@ -144,6 +144,12 @@ TEST(FPath, FindsTheExtensionAfterTheLastDot)
         if (c.extension) {
             EXPECT_EQ(text(extension), c.extension);
         }
+        // Through the module interface: no extension is an empty text.
+        char16_t faced[32];
+        for (char16_t& unit : faced)
+            unit = u'x';
+        EXPECT_EQ(path.getIPath()->getExtension(faced, 32), c.extension ? kResultOk : kResultFalse);
+        EXPECT_EQ(std::u16string(faced), c.extension ? c.extension : u"");
         String base;
         path.getBaseName(base, false);
         EXPECT_EQ(text(base), c.baseName);

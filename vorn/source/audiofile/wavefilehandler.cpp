@@ -18,9 +18,6 @@ uint32_t blockAlignOf(const AudioFileFormat& format)
     return uint32_t(format.getFrameSize());
 }
 
-// Behind the format and data chunks the walk ends at this many unknown chunks: what follows is
-// taken for bytes that are no chunk chain.
-
 // The chunk identifiers of Wave files this handler knows of, whether it reads them or not.
 bool isKnownChunk(const uint8_t* identifier)
 {

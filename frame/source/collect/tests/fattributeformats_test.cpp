@@ -1140,6 +1140,83 @@ TEST(FAttributesXml, RootObjectsDocumentsRoundTrip)
     ASSERT_TRUE(ids.readRootObjects("D", nullptr, false));
 }
 
+TEST(FAttributesXml, ARootFilterReadsOnlyThatRootsDefinition)
+{
+    auto main = IPtr<TestPoint>::adopt(new TestPoint(21, 22));
+    auto other = IPtr<TestPoint>::adopt(new TestPoint(41, 42));
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        archive.addRootReference("Main", main.get());
+        archive.addRootReference("Other", other.get());
+        ASSERT_TRUE(archive.writeRootObjects("Document"));
+    }
+    struct Case
+    {
+        const char* filter;
+        bool otherRead;
+    };
+    for (const Case c : {Case{"Main", false}, Case{nullptr, true}}) {
+        SCOPED_TRACE(c.filter ? c.filter : "no filter");
+        stream->rewind();
+        FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+        ASSERT_TRUE(reader.readRootObjects("Document", c.filter, false));
+        auto readMain = IPtr<CmObject>::adopt(reader.getRootReference("Main", "TestPoint"));
+        ASSERT_TRUE(readMain);
+        EXPECT_EQ(static_cast<TestPoint*>(readMain.get())->x, 21);
+        auto readOther = IPtr<CmObject>::adopt(reader.getRootReference("Other", "TestPoint"));
+        ASSERT_EQ(bool(readOther), c.otherRead);
+        if (readOther) {
+            EXPECT_EQ(static_cast<TestPoint*>(readOther.get())->x, 41);
+        }
+    }
+}
+
+TEST(FAttributesXml, ObjectsWithoutAnIdArePassedOver)
+{
+    // Without an ID nothing could refer to the object: it is no value, and what follows it reads.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>"
+                             "<obj class=\"TestPoint\" name=\"p\"><int name=\"x\" value=\"3\"/></obj>"
+                             "<obj name=\"q\"/>"
+                             "<int name=\"after\" value=\"5\"/></Settings>";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    EXPECT_FALSE(set->hasAttribute("p"));
+    EXPECT_FALSE(set->hasAttribute("q"));
+    EXPECT_FALSE(set->hasAttribute("x"));
+    EXPECT_EQ(set->getIntValue("after"), 5);
+    EXPECT_EQ(set->countAttributes(), 1);
+}
+
+TEST(FAttributesXml, TextOutsideByteValuesIsPassedOver)
+{
+    // Only a byte value's element holds text: hex digits behind the values of a member or of the
+    // root are no bytes of anything.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>"
+                             "<member name=\"m\"><int name=\"x\" value=\"1\"/>12ab</member>"
+                             "<bin name=\"b\">0102</bin>cd</Settings>";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    FAttributes* member = set->getAttributes("m");
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->countAttributes(), 1);
+    EXPECT_EQ(member->getIntValue("x"), 1);
+    ASSERT_EQ(set->getBinarySize("b"), 2u);
+    EXPECT_EQ(static_cast<const uint8_t*>(set->getBinaryData("b"))[1], 2);
+    EXPECT_EQ(set->countAttributes(), 2);
+}
+
+TEST(FAttributesXml, AMalformedDocumentGivesTheParsersMessageAndItsLine)
+{
+    auto stream = streamOf("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n<int name=\"a\" value=\"1\">"
+                           "\r\n</Settings>\r\n");
+    FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
+    auto set = newSet();
+    ASSERT_FALSE(archive.readAttributes("Settings", *set));
+    // The closing root tag on line 4 meets the integer element left open.
+    EXPECT_EQ(std::string(archive.getErrorText().text8()), "Xml data malformed! Line 4");
+}
+
 TEST(FAttributesXml, RefusesWrongAndHostileDocuments)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>";
@@ -1808,6 +1885,139 @@ TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
     EXPECT_EQ(static_cast<const uint8_t*>(back->getBinaryData("bin"))[4], 5);
 }
 
+// How each set of a chain holds the next: as a sub-set, as the member of a sub-list, as the set of
+// an object record held as the value or in an object list.
+enum class Nesting
+{
+    kSubSet,
+    kSubList,
+    kObjectValue,
+    kObjectList,
+};
+
+// A chain of levels sets below the root, each holding the next as "next" (object records by the
+// IDs 1, 2 and on); the innermost holds the integer "leaf" 7.
+IPtr<FAttributes> nestedChain(Nesting nesting, int32_t levels)
+{
+    auto root = newSet();
+    FAttributes* set = root.get();
+    for (int32_t k = 0; k < levels; ++k) {
+        auto* next = new FAttributes;
+        switch (nesting) {
+        case Nesting::kSubSet:
+            set->setObject("next", next, true);
+            break;
+        case Nesting::kSubList: {
+            auto* list = new FSubList;
+            list->add(next);
+            set->setObject("next", list, true);
+            break;
+        }
+        case Nesting::kObjectValue:
+            set->setObject("next", new FXmlInstance(uint64_t(k) + 1, "Link", next), true);
+            break;
+        case Nesting::kObjectList:
+            set->addObject("next", new FXmlInstance(uint64_t(k) + 1, "Link", next), true);
+            break;
+        }
+        set = next;
+    }
+    set->setInt("leaf", 7);
+    return root;
+}
+
+// The set one level down the chain, as the reader gives it back.
+FAttributes* nextInChain(FAttributes& set, Nesting nesting)
+{
+    FStringIDAttribute* attribute = set.find("next");
+    CmObject* object = attribute ? attribute->getObject() : nullptr;
+    if (!object)
+        return nullptr;
+    switch (nesting) {
+    case Nesting::kSubSet:
+        return object->isTypeOf("FAttributes", true) ? static_cast<FAttributes*>(object) : nullptr;
+    case Nesting::kSubList:
+        return object->isTypeOf("FSubList", true) ? static_cast<FSubList*>(object)->at(0) : nullptr;
+    case Nesting::kObjectValue:
+        return object->isTypeOf("FXmlObject", true) ? static_cast<FXmlObject*>(object)->getAttributes() : nullptr;
+    case Nesting::kObjectList:
+        if (!object->isTypeOf("FObjectList", true))
+            return nullptr;
+        object = static_cast<FObjectList*>(object)->at(0);
+        return object && object->isTypeOf("FXmlObject", true) ? static_cast<FXmlObject*>(object)->getAttributes()
+                                                               : nullptr;
+    }
+    return nullptr;
+}
+
+TEST(FAttributesBinary, SetsNestedToTheDepthLimitWriteAndReadBackAndDeeperOnesFailTheWrite)
+{
+    // An object record is a level of its own above the set it holds.
+    constexpr int32_t kDeepest = FAttributesBinaryArchive::kMaxDepth;
+    struct Case
+    {
+        const char* name;
+        Nesting nesting;
+        int32_t levels;
+    };
+    const Case cases[] = {
+        {"sub-sets", Nesting::kSubSet, kDeepest},
+        {"sub-lists", Nesting::kSubList, kDeepest},
+        {"object values", Nesting::kObjectValue, kDeepest / 2},
+        {"object lists", Nesting::kObjectList, kDeepest / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto deepest = nestedChain(c.nesting, c.levels);
+        auto back = newSet();
+        ASSERT_TRUE(readBinary(writeBinary(*deepest), *back));
+        FAttributes* set = back.get();
+        for (int32_t level = 0; set && level < c.levels; ++level)
+            set = nextInChain(*set, c.nesting);
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->getIntValue("leaf"), 7);
+
+        auto deeper = nestedChain(c.nesting, c.levels + 1);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        EXPECT_FALSE(archive.writeAttributes(*deeper));
+    }
+}
+
+TEST(FAttributesXml, SetsNestedToTheLevelLimitWriteAndReadBackAndDeeperOnesFailTheWrite)
+{
+    // The root's records are on level 1; a sub-list, and an object list, is a level of its own
+    // above the sets it holds.
+    constexpr int32_t kDeepest = FAttributesXmlArchive::kMaxLevel;
+    struct Case
+    {
+        const char* name;
+        Nesting nesting;
+        int32_t levels;
+    };
+    const Case cases[] = {
+        {"sub-sets", Nesting::kSubSet, kDeepest - 1},
+        {"sub-lists", Nesting::kSubList, (kDeepest - 1) / 2},
+        {"object lists", Nesting::kObjectList, (kDeepest - 1) / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto deepest = nestedChain(c.nesting, c.levels);
+        auto back = newSet();
+        ASSERT_TRUE(readXml(writeXml(*deepest), *back));
+        FAttributes* set = back.get();
+        for (int32_t level = 0; set && level < c.levels; ++level)
+            set = nextInChain(*set, c.nesting);
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->getIntValue("leaf"), 7);
+
+        auto deeper = nestedChain(c.nesting, c.levels + 1);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+        EXPECT_FALSE(archive.writeAttributes("Settings", *deeper));
+    }
+}
+
 // As in the XML form, the IDs only tie the uses of an object to its record inside one write:
 // they are numbered in the order written, so that the same content gives the same bytes
 // wherever the allocator put its objects.
@@ -2122,9 +2332,10 @@ TEST(FAttributesBinary, DamagedDataFailsCleanly)
     EXPECT_FALSE(readBinary(deep, *back));
 }
 
-TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
+// An earlier list of objects by class name (sub-tag 101): one of an unknown class, then a point
+// holding x 3.
+std::string objectsByClassName()
 {
-    // An earlier list of objects by class name (sub-tag 101): one of an unknown class, then a point.
     std::string bytes;
     appendOrdered(bytes, int32_t(1), false);
     appendArchivedText(bytes, "points", false);
@@ -2138,9 +2349,13 @@ TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
     appendArchivedText(bytes, "x", false);
     appendOrdered(bytes, int16_t(FAttributeValue::kInteger), false);
     appendOrdered(bytes, int64_t(3), false);
+    return bytes;
+}
 
+TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
+{
     auto set = newSet();
-    ASSERT_TRUE(readBinary(bytes, *set));
+    ASSERT_TRUE(readBinary(objectsByClassName(), *set));
     ASSERT_TRUE(set->find("points"));
     CmObject* value = set->find("points")->getObject();
     ASSERT_TRUE(value && value->isTypeOf("FObjectList", true));
@@ -2156,6 +2371,52 @@ TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
     EXPECT_EQ(set->getNextObject("points"), nullptr);
     auto second = IPtr<CmObject>::adopt(set->getNextObject("points", "TestPoint"));
     EXPECT_EQ(second.get(), point);
+}
+
+TEST(FAttributesBinary, EveryTruncationOfEveryRecordKindFailsTheRead)
+{
+    // Each record last in its set, so that a reader going on past a record it could not finish
+    // would end the set as if it were whole.
+    auto point = IPtr<TestPoint>::adopt(new TestPoint(5, 6));
+    const auto lastOf = [](const char* name, const std::function<void(FAttributes&)>& fill) {
+        auto set = newSet();
+        set->setInt("first", 1);
+        fill(*set);
+        return std::make_pair(std::string(name), writeBinary(*set));
+    };
+    const std::pair<std::string, std::string> streams[] = {
+        lastOf("float", [](FAttributes& set) { set.setFloat("f", 0.5); }),
+        lastOf("16-bit text", [](FAttributes& set) { set.setString16("w", u"\u00e9t\u00e9", true); }),
+        lastOf("float list", [](FAttributes& set) { set.addFloat("fl", 1.5); }),
+        lastOf("text list", [](FAttributes& set) { set.addString16("sl", u"one", true); }),
+        lastOf("bytes", [](FAttributes& set) {
+            const uint8_t bytes[3] = {1, 2, 3};
+            set.setBinary("b", bytes, 3, true);
+        }),
+        lastOf("sub-list", [](FAttributes& set) {
+            auto* member = new FAttributes;
+            member->setInt("m", 2);
+            auto* list = new FSubList;
+            list->add(member);
+            set.setObject("subs", list, true);
+        }),
+        lastOf("object value", [&](FAttributes& set) { set.setObject("point", point.get(), false); }),
+        lastOf("object list", [&](FAttributes& set) {
+            set.addObject("points", point.get(), false);
+            set.addObject("points", point.get(), false);
+        }),
+        {"objects by class name", objectsByClassName()},
+        {"an earlier write", fromHex(kEarlierWrite)},
+    };
+    for (const auto& [name, good] : streams) {
+        SCOPED_TRACE(name);
+        auto whole = newSet();
+        ASSERT_TRUE(readBinary(good, *whole));
+        for (size_t cut = 0; cut < good.size(); ++cut) {
+            auto back = newSet();
+            EXPECT_FALSE(readBinary(good.substr(0, cut), *back)) << cut;
+        }
+    }
 }
 
 TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)

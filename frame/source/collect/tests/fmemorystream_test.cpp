@@ -675,6 +675,11 @@ TEST(FBufferStream, ReadAtTheEndGoesBackToTheStart)
     EXPECT_EQ(std::string(out, 3), "abc");
     EXPECT_EQ(stream->readRaw(out, 0), 0);
     EXPECT_EQ(stream->readRaw(nullptr, 3), 0);
+    // The last byte is read before the start is.
+    buffer.setFillSize(5);
+    EXPECT_EQ(stream->readRaw(out, 8), 1);
+    EXPECT_EQ(out[0], 'f');
+    EXPECT_EQ(buffer.getFill(), 6u);
 }
 
 TEST(FBufferStream, SeekModes)
@@ -689,6 +694,7 @@ TEST(FBufferStream, SeekModes)
         {0, 4, FStreamer::kSeekEnd, 6},     {0, 0, FStreamer::kSeekEnd, 10},   {2, 11, FStreamer::kSeekEnd, 2},
         {2, -1, FStreamer::kSeekEnd, 2},    {2, 5, FStreamer::kSeekSet, 5},    {2, 3, FStreamer::kSeekCurrent, 5},
         {2, -3, FStreamer::kSeekCurrent, 2}, {2, -1, FStreamer::kSeekSet, 2},  {2, 1, 9, 2},
+        {2, 0, FStreamer::kSeekSet, 0},     {2, -2, FStreamer::kSeekCurrent, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);

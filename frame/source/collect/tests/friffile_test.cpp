@@ -55,6 +55,35 @@ TEST(FRiffFile, OneChunkGivesTheSpecifiedLayout)
     EXPECT_EQ(stream->tell(), 30);
 }
 
+TEST(FRiffFile, AnEmptyChunkClosesWithSizeZero)
+{
+    IPtr<FMemoryStream> stream = newStream();
+    FRiffFile riff(*stream);
+    ASSERT_TRUE(riff.beginForm(kForm));
+    ASSERT_TRUE(riff.beginChunk(kChunk));
+    ASSERT_TRUE(riff.endChunk());
+    ASSERT_TRUE(riff.endForm());
+    const std::vector<uint8_t> bytes = bytesOf(*stream);
+    ASSERT_EQ(bytes.size(), 20u);
+    EXPECT_EQ(wordAt(bytes, 4), 8);
+    EXPECT_EQ(wordAt(bytes, 16), 0);
+}
+
+TEST(FRiffFile, ANewFormLeavesNoChunkOfTheFormBeforeOpen)
+{
+    IPtr<FMemoryStream> stream = newStream();
+    FRiffFile riff(*stream);
+    ASSERT_TRUE(riff.beginForm(kForm));
+    ASSERT_TRUE(riff.beginChunk(kChunk));
+    // The write given up: the form starts again at the stream's start, where the chunk stood.
+    ASSERT_TRUE(riff.beginForm(kForm));
+    writeBytes(*stream, 10);
+    EXPECT_FALSE(riff.endChunk());
+    EXPECT_EQ(stream->tell(), 22);
+    // Bytes 4 to 7 of those written stay where the given-up chunk's size stood.
+    EXPECT_EQ(wordAt(bytesOf(*stream), 16), 0x07060504);
+}
+
 TEST(FRiffFile, BigEndianStreamsReadRiffInTheFirstBytes)
 {
     IPtr<FMemoryStream> stream = newStream();

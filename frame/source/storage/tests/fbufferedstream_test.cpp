@@ -389,6 +389,21 @@ TEST(FBlockStreamReader, SeeksBackAfterAReadPastItsBlockReadTheBytesThere)
     }
 }
 
+TEST(FBlockStreamReader, FlushDropsTheBufferedBytesAndTakesTheInnerPosition)
+{
+    IPtr<CountingStream> inner = numberedCounting();
+    IPtr<FBlockStreamReader> reader = IPtr<FBlockStreamReader>::adopt(new FBlockStreamReader(inner, 100));
+    uint8_t out[5];
+    ASSERT_EQ(reader->readRaw(out, 5), 5);
+    // The inner stream moved by another user: the block read first holds none of its bytes there.
+    ASSERT_EQ(inner->seek(500, FStreamer::kSeekSet), 500);
+    reader->flush();
+    EXPECT_EQ(reader->tell(), 500);
+    ASSERT_EQ(reader->readRaw(out, 5), 5);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(out[i], uint8_t(500 + i)) << i;
+}
+
 TEST(FStreamProxy, KeepsTransfersInsideTheWindow)
 {
     IPtr<FMemoryStream> inner = numbered(1000);

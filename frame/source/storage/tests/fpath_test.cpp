@@ -144,6 +144,12 @@ TEST(FPath, FindsTheExtensionAfterTheLastDot)
         if (c.extension) {
             EXPECT_EQ(text(extension), c.extension);
         }
+        // Through the module interface: no extension is an empty text.
+        char16_t faced[32];
+        for (char16_t& unit : faced)
+            unit = u'x';
+        EXPECT_EQ(path.getIPath()->getExtension(faced, 32), c.extension ? kResultOk : kResultFalse);
+        EXPECT_EQ(std::u16string(faced), c.extension ? c.extension : u"");
         String base;
         path.getBaseName(base, false);
         EXPECT_EQ(text(base), c.baseName);
@@ -293,6 +299,12 @@ TEST(FNPath, AppliesTheTypeExtension)
     kept.setFileType(kWave);
     kept.applyTypeExtension(false);
     EXPECT_EQ(text(kept.getName()), u"song.aif.wav");
+
+    // Through the module interface as well.
+    FNPath faced(ConstString(u"take.aif"), kFile);
+    faced.setFileType(kWave);
+    EXPECT_EQ(faced.getIPath()->applyTypeExtension(true), kResultOk);
+    EXPECT_EQ(text(faced.getName()), u"take.wav");
 
     // Long names are cut to 256 characters before ".wav", whatever the path limit.
     const std::pair<int32_t, int32_t> lengths[] = {{255, 255 + 4}, {256, 256 + 4}, {300, 256 + 4},

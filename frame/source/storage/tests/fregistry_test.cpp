@@ -155,6 +155,10 @@ TEST_F(Registry, TypesAndSizesAreChecked)
     EXPECT_EQ(FRegistry::getValue(kUser, *text, buffer, 7, FRegistry::kAnyType), 0) << "does not fit";
     EXPECT_EQ(FRegistry::getBinary(kUser, *text, buffer, 16), 0);
     EXPECT_FALSE(FRegistry::getIntText(kUser, *text, i)) << "no number in the text";
+    // A negative size, or no data for a size, stores nothing.
+    EXPECT_EQ(FRegistry::setValue(kUser, *text, buffer, -1, FRegistry::kBinary), 0);
+    EXPECT_EQ(FRegistry::setValue(kUser, *text, nullptr, 4, FRegistry::kBinary), 0);
+    EXPECT_EQ(readText(kUser, *text), u"abc");
 }
 
 TEST_F(Registry, UnknownRootsAndEmptyKeysFail)
@@ -615,10 +619,13 @@ TEST_F(Registry, ValueTypesAtTheEdgesReadBackAndLeaveTheStoreReadable)
 TEST_F(Registry, NegativeTypesOfEarlierWritersReadBack)
 {
     // Earlier writers gave a type with the top bit set as a negative number; such a store reads
-    // with the type's word, and a number beyond 32 bits still marks the store damaged.
+    // with the type's word, and a number beyond 32 bits still marks the store damaged: none of
+    // its values reads.
     IPtr<FPath> path = value(u"Software\\Test\\Typed");
+    IPtr<FPath> other = value(u"Software\\Test\\Other");
     const uint8_t data[] = {1, 2, 3};
     ASSERT_EQ(FRegistry::setValue(kUser, *path, data, 3, 7), 3);
+    ASSERT_TRUE(FRegistry::setString(kUser, *other, u"kept"));
     const std::string written = fileContent(storeFile());
     const size_t at = written.find(" 7 010203");
     ASSERT_NE(at, std::string::npos) << written;
@@ -646,6 +653,8 @@ TEST_F(Registry, NegativeTypesOfEarlierWritersReadBack)
             EXPECT_EQ(FRegistry::getValue(kUser, *path, read, 4, c.type), 3) << "written again: " << content;
         } else {
             EXPECT_EQ(FRegistry::getValue(kUser, *path, read, 4, c.type), 0) << content;
+            String text;
+            EXPECT_FALSE(FRegistry::getString(kUser, *other, text)) << content;
             EXPECT_EQ(fileContent(storeFile()), content) << content;
         }
     }

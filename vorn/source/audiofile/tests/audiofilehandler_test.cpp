@@ -728,6 +728,22 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
              b.insert(b.end(), {'C', 'O', 'M', 'T', 0, 0, 0, 2, 0, 0});
          },
          0},
+        {"finished with no frames, another writer's odd chunk and its pad byte behind", Kind::kAiff,
+         [](Bytes& b) {
+             b.resize(64);
+             put32(b, 22, 0, true);
+             put32(b, 52, 8, true);
+             b.insert(b.end(), {'I', 'D', '3', ' ', 0, 0, 0, 3, 0x55, 0x55, 0x55, 0});
+         },
+         0},
+        {"finished with no frames, another writer's odd chunk without its pad byte behind", Kind::kAiff,
+         [](Bytes& b) {
+             b.resize(64);
+             put32(b, 22, 0, true);
+             put32(b, 52, 8, true);
+             b.insert(b.end(), {'I', 'D', '3', ' ', 0, 0, 0, 3, 0x55, 0x55, 0x55});
+         },
+         0},
         {"finished with no frames, another writer's chunk behind", Kind::kAiff,
          [](Bytes& b) {
              b.resize(64);
@@ -1444,6 +1460,9 @@ TEST(AudioFileHandler, WaveDataBeyondTheThirtyTwoBitSizesIsCountedByTheFileLengt
         ASSERT_TRUE(reader.parseHeader(*stream));
         EXPECT_EQ(read.frames, c.frames);
         EXPECT_EQ(reader.getDataOffset(), dataOffset);
+        // More frames than a file's length can count are refused, and the header stays as it was.
+        EXPECT_FALSE(handler.finishHeader(*stream, handler.getMaxFrames() + 1));
+        EXPECT_EQ(stream->head(), head);
     }
 }
 
@@ -1589,6 +1608,22 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     EXPECT_TRUE(again.broadcast.has_value());
     shortened = Bytes(file.begin(), file.end() - 3);
     EXPECT_TRUE(parses(Kind::kWave64, shortened));
+}
+
+// A format read before keeps nothing of its broadcast values when a file without them is read
+// into it.
+TEST(AudioFileHandler, AFileWithoutABroadcastChunkLeavesNoBroadcastValues)
+{
+    for (Kind kind : {Kind::kWave, Kind::kWave64}) {
+        SCOPED_TRACE(int32_t(kind));
+        const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+        AudioFileFormat read;
+        read.broadcast = BroadcastInfo();
+        read.broadcast->description = "An earlier file";
+        ASSERT_TRUE(parses(kind, writtenFile(kind, format, samplesOf(format, 20)), read));
+        EXPECT_EQ(read.frames, 20);
+        EXPECT_FALSE(read.broadcast.has_value());
+    }
 }
 
 // Files of other writers that put the broadcast chunk behind the data, made byte by byte. The
@@ -2509,6 +2544,25 @@ TEST_F(AudioFileHandlerTest, AnEightBitLittleEndianAifcFileIsWrittenAnewLikeItse
     ASSERT_TRUE(again->isValid());
     EXPECT_EQ(again->getSampleSize(), 8);
     EXPECT_EQ(storedFrames(*again, 32), data);
+}
+
+TEST_F(AudioFileHandlerTest, FramesOfOneByteWrittenOneAtATimeAreKept)
+{
+    const AudioFileFormat format = formatOf(kSampleUnsigned8, 8, 0, 1);
+    auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("single.wav"), *source));
+    ASSERT_TRUE(file);
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    const Bytes data = {0x11, 0x22, 0x33};
+    for (const uint8_t& frame : data)
+        EXPECT_EQ(writer->write(1, &frame), 1);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("single.wav")));
+    ASSERT_TRUE(read->isValid());
+    EXPECT_EQ(read->getFrameCount(), 3);
+    EXPECT_EQ(storedFrames(*read, 3), data);
 }
 
 TEST_F(AudioFileHandlerTest, AWaveFileKeepsTheRateRoundedToWholeHertz)

@@ -51,9 +51,10 @@ TEST(TSignatureMap, BarsAndBeatsComeFromTheSignatureThatRulesThePosition)
         {6000.0 + 1440.0 + 250.0, 2, 6, 7440, 1, 10.0, 6},
         {-100.0, 0, -1, -1920, 3, 380.0, 4},
     };
+    // One record for every position: each answer fills all of it, whatever the one before left.
+    BarInfo info;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ticks);
-        BarInfo info;
         ASSERT_EQ(map.findBar(c.ticks, info), c.signature);
         EXPECT_EQ(info.barIndex, c.barIndex);
         EXPECT_EQ(info.barStart, c.barStart);
@@ -62,6 +63,11 @@ TEST(TSignatureMap, BarsAndBeatsComeFromTheSignatureThatRulesThePosition)
         EXPECT_EQ(info.numerator, c.numerator);
         // The bar that lies before a signature is its full length from its start.
         EXPECT_EQ(info.signatureStart, c.ticks < 0.0 ? 0 : map.getSignatures()[size_t(c.signature)].start);
+        // Before 0 the first signature is the next one.
+        const size_t next = size_t(c.signature) + 1;
+        EXPECT_EQ(info.nextSignatureStart, c.ticks < 0.0                       ? 0
+                                           : next < map.getSignatures().size() ? map.getSignatures()[next].start
+                                                                               : TSignatureMap::kNoNextSignature);
     }
     EXPECT_EQ(map.barToTicks(3, 2, 20.0), 3840.0 + 720.0 + 480.0 + 20.0);
     EXPECT_EQ(map.barToTicks(7, 0, 0.0), 6000.0 + 2 * 1440.0);

@@ -204,6 +204,25 @@ TEST(VSTPanVolumeValue, ItsOwnTextsReadBackToBothPositions)
     }
 }
 
+TEST(VSTPanVolumeValue, TheCombinedTextNamesTheSideOfPlacesNextToTheCentre)
+{
+    // The centre's text covers two hundredths of the range; the hundredth either side of them
+    // is 2 percent to its side.
+    const struct
+    {
+        int32_t leftRight;
+        const char* text;
+    } cases[] = {{16218, "L3 C"}, {16219, "L2 C"}, {16384, "C C"}, {16714, "C C"}, {16715, "R2 C"}};
+    for (const auto& c : cases) {
+        auto leftRight = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+        auto frontRear = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+        leftRight->setInt(c.leftRight);
+        frontRear->setNormalized(0.5f);
+        auto both = IPtr<VSTPanVolumeValue>::adopt(new VSTPanVolumeValue(leftRight, frontRear));
+        EXPECT_EQ(textOf(*both), c.text) << c.leftRight;
+    }
+}
+
 TEST(VSTPanVolumeValue, ItShowsAndTakesBothPositionsAndForwardsToTheLeftRightValue)
 {
     auto leftRight = IPtr<VSTPanValue>::adopt(new VSTPanValue());

@@ -247,5 +247,29 @@ TEST_F(PlayingTrack, ATrackCollectedAgainInALaterTurnKeepsTheNoteChasedAtTheTurn
     playUntil(clock + 0.1);
 }
 
+// As above, collected again at engine time 6.2 s, late in the second turn: the player has
+// collected the third turn's start at 6.5 s already, and the note chased at the second turn's
+// start still sounds and is neither ended nor struck again.
+TEST_F(PlayingTrack, ATrackCollectedAgainAfterTheNextTurnIsCollectedKeepsTheNoteChasedAtTheTurnsStart)
+{
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    // Engine time 6.2 s; the look-ahead reaches past the wrap at 6.5 s.
+    playUntil(14.3);
+    ASSERT_GT(player->getCollectedEnd(), 6.5);
+    player->markClientDirty(midiTrack(), true);
+    playUntil(14.55);
+    expectStruck(struckBefore(loopback, 6.45), {{60, 2.0, 4.499},
+                                                {62, 2.2, 2.3},
+                                                {64, 3.0, 3.2},
+                                                {65, 4.0, 4.2},
+                                                {60, 4.5, 6.499},
+                                                {64, 5.0, 5.2},
+                                                {65, 6.0, 6.2}});
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
 } // namespace
 } // namespace vorn

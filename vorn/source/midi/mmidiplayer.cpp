@@ -181,7 +181,12 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
         chase.timeShift = at.offset;
         chase.clipEnd = at.loopEnd > 0.0;
         chase.cutPosition = at.loopEnd;
+        // The loop plays in phase with engine time: the cycle's wraps struck none of its notes,
+        // which sound from their own starts.
+        const double chaseFrom = chaseFrom_;
+        chaseFrom_ = -std::numeric_limits<double>::infinity();
         walkTrack(track, trackCtx, chase);
+        chaseFrom_ = chaseFrom;
         return true;
     }
     if (!loopsPending_)

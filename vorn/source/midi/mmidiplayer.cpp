@@ -129,10 +129,15 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
         // A locate begins a pass of its own. A refresh in a turn the cycle wrapped into finds
         // the notes sounding from before the turn: the wrap struck them at the turn's start,
         // and struck elsewhere they would not be found sounding and would be struck again.
-        if (!isRefreshing())
-            turnStart_ = -1.0;
-        if (isRefreshing() && turnStart_ >= 0.0 && std::fabs(range.timeShift - turnShift_) < kTolerance)
-            chaseFrom_ = turnStart_;
+        // The turn is told by its offset, not by the last wrap collected: the look-ahead may
+        // have collected the next turn's start already.
+        if (!isRefreshing()) {
+            wrapStart_ = -1.0;
+            locatedShift_ = range.timeShift;
+        } else if (wrapStart_ >= 0.0 && std::fabs(range.timeShift - locatedShift_) >= kTolerance &&
+                   wrapStart_ + range.timeShift <= to) {
+            chaseFrom_ = wrapStart_ + range.timeShift;
+        }
         walkRange(range);
         chaseFrom_ = -std::numeric_limits<double>::infinity();
         lastSliceEnd_ = position;
@@ -147,10 +152,8 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
             Range range = newRange(slice.start, slice.end, mode);
             range.timeShift = slice.offset;
             range.chase = slice.startsAtLoopStart() && std::fabs(slice.start - lastSliceEnd_) >= kTolerance;
-            if (range.chase) {
-                turnStart_ = slice.start + slice.offset;
-                turnShift_ = slice.offset;
-            }
+            if (range.chase)
+                wrapStart_ = slice.start;
             range.clipEnd = slice.loopEnd > 0.0;
             range.cutPosition = slice.loopEnd;
             walkRange(range);
@@ -178,7 +181,12 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
         chase.timeShift = at.offset;
         chase.clipEnd = at.loopEnd > 0.0;
         chase.cutPosition = at.loopEnd;
+        // The loop plays in phase with engine time: the cycle's wraps struck none of its notes,
+        // which sound from their own starts.
+        const double chaseFrom = chaseFrom_;
+        chaseFrom_ = -std::numeric_limits<double>::infinity();
         walkTrack(track, trackCtx, chase);
+        chaseFrom_ = chaseFrom;
         return true;
     }
     if (!loopsPending_)

@@ -89,10 +89,10 @@ private:
     bool loopsPending_ = false;
     // The engine time the last chase ran up to: a loop starting there was chased already.
     double chaseEnd_ = -1.0;
-    // The engine time and offset of the slice that began the cycle's current turn by a wrap;
-    // a time below 0 while the turn began with a locate.
-    double turnStart_ = -1.0;
-    double turnShift_ = 0.0;
+    // The project time a wrap since the last locate started the cycle's turn at, below 0 while
+    // none did; and the offset of the turn the locate began, which no wrap started.
+    double wrapStart_ = -1.0;
+    double locatedShift_ = 0.0;
     // What a refresh's chase sounds from before this engine time it starts there, as the chase
     // at the turn's wrap started it; minus infinity outside such a chase.
     double chaseFrom_ = -std::numeric_limits<double>::infinity();

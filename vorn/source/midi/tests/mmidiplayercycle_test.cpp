@@ -247,5 +247,50 @@ TEST_F(PlayingTrack, ATrackCollectedAgainInALaterTurnKeepsTheNoteChasedAtTheTurn
     playUntil(clock + 0.1);
 }
 
+// As above, collected again at engine time 6.2 s, late in the second turn: the player has
+// collected the third turn's start at 6.5 s already, and the note chased at the second turn's
+// start still sounds and is neither ended nor struck again.
+TEST_F(PlayingTrack, ATrackCollectedAgainAfterTheNextTurnIsCollectedKeepsTheNoteChasedAtTheTurnsStart)
+{
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    // Engine time 6.2 s; the look-ahead reaches past the wrap at 6.5 s.
+    playUntil(14.3);
+    ASSERT_GT(player->getCollectedEnd(), 6.5);
+    player->markClientDirty(midiTrack(), true);
+    playUntil(14.55);
+    expectStruck(struckBefore(loopback, 6.45), {{60, 2.0, 4.499},
+                                                {62, 2.2, 2.3},
+                                                {64, 3.0, 3.2},
+                                                {65, 4.0, 4.2},
+                                                {60, 4.5, 6.499},
+                                                {64, 5.0, 5.2},
+                                                {65, 6.0, 6.2}});
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
+// The piano loops 0 s to 6 s, in phase with engine time, while the cycle 2.5 s to 4.5 s plays
+// from 1.9 s: 60 (2 s to 5 s) sounds through the cycle's wrap at engine time 4.5 s. The track
+// collected again at 4.8 s finds it sounding from 2 s and neither ends nor strikes it again.
+TEST_F(PlayingTrack, ALoopingTrackCollectedAgainInALaterTurnOfTheCycleKeepsItsSoundingNote)
+{
+    piano->getLoopHandler()->setLoop(true, 0.0, 6.0);
+    ASSERT_TRUE(piano->getLoopHandler()->isLoopInEffect());
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    // Engine time 4.8 s.
+    playUntil(12.9);
+    expectStruck(struckBefore(loopback, 4.8), {{60, 2.0, 5.0}, {62, 2.2, 2.3}, {64, 3.0, 3.2}, {65, 4.0, 4.2}});
+    player->markClientDirty(midiTrack(), true);
+    playUntil(13.5);
+    expectStruck(struckBefore(loopback, 5.4), {});
+    transport->stop();
+    playUntil(clock + 0.1);
+    piano->getLoopHandler()->setLoop(false, -1.0, -1.0);
+}
+
 } // namespace
 } // namespace vorn

@@ -1347,6 +1347,8 @@ TEST_F(ProjectFileTest, AWholeSessionUndoneRedoneSavedAndReopenedIsWhatTheUserLe
         {{2.5, 0.25, 60, 0}, {3.5, 0.5, 67, 0}},
         {{2.0, 1.0, 36, 0}, {3.0, 1.0, 43, 9}},
     };
+    // The project as the user left it, stored.
+    std::string left;
     {
         IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
         MRoot* root = project->getRoot();
@@ -1402,6 +1404,7 @@ TEST_F(ProjectFileTest, AWholeSessionUndoneRedoneSavedAndReopenedIsWhatTheUserLe
         }
         root->getTempoTrack()->setFixedTempo(96.0f);
         root->getTempoTrack()->setFixedTempoMode(true);
+        left = test::withNumberedIds(test::storedProject(root));
         String error;
         ASSERT_TRUE(save(*project, *path, error)) << error.text8();
         projects.get()->setActiveRoot(nullptr);
@@ -1415,6 +1418,7 @@ TEST_F(ProjectFileTest, AWholeSessionUndoneRedoneSavedAndReopenedIsWhatTheUserLe
     MRoot* root = contents.document->getRoot();
     EXPECT_EQ(MProject::getActiveRoot(), root);
     EXPECT_EQ(notesOf(*root), expected);
+    EXPECT_EQ(test::withNumberedIds(test::storedProject(root)), left);
     EXPECT_FLOAT_EQ(root->getTempoTrack()->getFixedTempo(), 96.0f);
     EXPECT_TRUE(root->getTempoTrack()->isFixedTempo());
     for (int32_t t = 0; t < 2; ++t) {

@@ -93,8 +93,8 @@ private:
     // none did; and the offset of the turn the locate began, which no wrap started.
     double wrapStart_ = -1.0;
     double locatedShift_ = 0.0;
-    // What a refresh's chase sounds from before this engine time it starts there, as the chase
-    // at the turn's wrap started it; minus infinity outside such a chase.
+    // A refresh's chase starts the notes sounding from before this engine time at this time, as
+    // the chase at the turn's wrap started them; minus infinity outside such a chase.
     double chaseFrom_ = -std::numeric_limits<double>::infinity();
     // Whether the part a chase walks ended before the chase position.
     bool chasingEndedPart_ = false;

@@ -1,8 +1,9 @@
 // Benchmarks of the string family and text conversion beside the standard library and ICU:
 // substring search, comparison (also ignoring case, beside strcasecmp), appending one character,
-// UTF-8 decoding, numbers read from and written to texts (also parseDouble on short and long
-// texts) beside std::from_chars and std::to_chars, the name filter's wildcards beside fnmatch, and
-// the file system's native texts of paths and names beside ICU's UTF-8 conversions.
+// UTF-8 decoding, counting the characters of a text beside ICU's break iterator, numbers read from
+// and written to texts (also parseDouble on short and long texts) beside std::from_chars and
+// std::to_chars, the name filter's wildcards beside fnmatch, and the file system's native texts of
+// paths and names beside ICU's UTF-8 conversions.
 #include "base/fstring.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
@@ -11,6 +12,7 @@
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
+#include <unicode/ubrk.h>
 #include <unicode/ustring.h>
 
 #include <charconv>
@@ -165,6 +167,42 @@ void BM_Utf8ToUtf16(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 64 * int64_t(text.size()));
 }
 BENCHMARK(BM_Utf8ToUtf16)->Arg(0)->Arg(1);
+
+// About 4000 units of UTF-16 in characters of more than one unit: letters with combining accents
+// (range 0), emoji with skin tones and flags (range 1), among plain letters.
+std::u16string clusterText(int kind)
+{
+    const std::u16string piece = kind == 0 ? u"Cafe\u0301 na\u0308ive \u304B\u3099 e\u0301\u0323 text. "
+                                           : u"hi \U0001F44D\U0001F3FD \U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7 ok ";
+    std::u16string text;
+    while (text.size() < 4000)
+        text += piece;
+    return text;
+}
+
+// Counting the characters as the user sees them, beside ICU's character break iterator.
+void BM_CountCharacters16(benchmark::State& state)
+{
+    const std::u16string text = clusterText(int(state.range(0)));
+    UErrorCode error = U_ZERO_ERROR;
+    UBreakIterator* breaks = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.data()),
+                                       int32_t(text.size()), &error);
+    if (U_FAILURE(error)) {
+        state.SkipWithError("ICU's character break iterator could not be opened");
+        return;
+    }
+    bench::compareSideBySide(
+        state, 16, [&] { benchmark::DoNotOptimize(countCharacters16(text.data(), text.size())); },
+        [&] {
+            size_t count = 0;
+            ubrk_first(breaks);
+            while (ubrk_next(breaks) != UBRK_DONE)
+                ++count;
+            benchmark::DoNotOptimize(count);
+        });
+    ubrk_close(breaks);
+}
+BENCHMARK(BM_CountCharacters16)->Arg(0)->Arg(1);
 
 // Decimal texts of integers and of doubles with a fraction, as settings and skin attributes hold
 // them; the reading benchmarks take them in turn.

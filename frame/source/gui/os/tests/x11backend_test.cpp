@@ -1250,19 +1250,25 @@ std::vector<KeyCode> mapOntoFreeKeys(Display* other, std::initializer_list<KeySy
     return free;
 }
 
+// Sends a press or a release (the event type given) of the key to the window from the other
+// connection, unflushed.
+void sendKey(Display* other, Window window, int type, KeyCode code)
+{
+    XEvent key{};
+    key.xkey.type = type;
+    key.xkey.display = other;
+    key.xkey.window = window;
+    key.xkey.root = DefaultRootWindow(other);
+    key.xkey.keycode = code;
+    key.xkey.same_screen = True;
+    XSendEvent(other, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+}
+
 // Presses the keys in turn on the window, sent from the other connection.
 void pressKeys(Display* other, Window window, std::initializer_list<KeyCode> codes)
 {
-    for (KeyCode code : codes) {
-        XEvent key{};
-        key.xkey.type = KeyPress;
-        key.xkey.display = other;
-        key.xkey.window = window;
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = code;
-        key.xkey.same_screen = True;
-        XSendEvent(other, window, False, KeyPressMask, &key);
-    }
+    for (KeyCode code : codes)
+        sendKey(other, window, KeyPress, code);
     XSync(other, False);
 }
 
@@ -1418,14 +1424,7 @@ TEST_F(X11DisplayOnItsOwnServer, AKeyReleasedOverADisabledWindowIsNoLongerDown)
     ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     Display* other = server.connection();
     auto send = [&](int type) {
-        XEvent key{};
-        key.xkey.type = type;
-        key.xkey.display = other;
-        key.xkey.window = Window(window->nativeHandle());
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = XKeysymToKeycode(other, XK_k);
-        key.xkey.same_screen = True;
-        XSendEvent(other, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+        sendKey(other, Window(window->nativeHandle()), type, XKeysymToKeycode(other, XK_k));
         XSync(other, False);
     };
     send(KeyPress);
@@ -1451,17 +1450,7 @@ TEST_F(X11DisplayOnItsOwnServer, AKeyPressedOverADisabledWindowIsHeld)
     window->show(OsShowCommand::show);
     ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     Display* other = server.connection();
-    auto press = [&] {
-        XEvent key{};
-        key.xkey.type = KeyPress;
-        key.xkey.display = other;
-        key.xkey.window = Window(window->nativeHandle());
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = XKeysymToKeycode(other, XK_k);
-        key.xkey.same_screen = True;
-        XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
-        XSync(other, False);
-    };
+    auto press = [&] { pressKeys(other, Window(window->nativeHandle()), {XKeysymToKeycode(other, XK_k)}); };
     window->setEnabled(false);
     press();
     pumpUntil(*display, [&] { return !display->hasPendingEvents(); });
@@ -1485,14 +1474,7 @@ TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherE
     // Another client sends a press of K, its release and a press of L.
     Display* other = server.connection();
     auto send = [&](int type, KeySym keysym) {
-        XEvent key{};
-        key.xkey.type = type;
-        key.xkey.display = other;
-        key.xkey.window = Window(window->nativeHandle());
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = XKeysymToKeycode(other, keysym);
-        key.xkey.same_screen = True;
-        XSendEvent(other, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+        sendKey(other, Window(window->nativeHandle()), type, XKeysymToKeycode(other, keysym));
     };
     send(KeyPress, XK_k);
     send(KeyRelease, XK_k);

@@ -57,6 +57,17 @@ struct LaneEditTest : ::testing::Test
     std::string stored() const { return test::storedProject(project.root.get()); }
     MContext laneContext(MAutomationTrackEvent* of) const { return MContext(trackContext, of); }
 
+    // Adds the lane's value at every eighth of a second from 0 s up to the last second given.
+    static void sampleValues(const MAutomationTrackEvent* of, double last,
+                             std::vector<std::pair<double, float>>& values)
+    {
+        for (double t = 0.0; t <= last; t += 0.125) {
+            float value = 0.0f;
+            ASSERT_TRUE(of->getValueAt(t, value)) << "no value at " << t;
+            values.push_back({t, value});
+        }
+    }
+
     // Performs the preparer as one step; undo gives the stored project back, redo the result.
     void commitAndCheckHistory(MCommandPreparer& preparer)
     {
@@ -155,11 +166,7 @@ TEST_F(LaneEditTest, InsertedTimeKeepsTheCurveOnBothSides)
         MAutomationTrackEvent* target = addLane(track, 9, c.lane);
         target->setCurveMode(c.curveMode);
         std::vector<std::pair<double, float>> before;
-        for (double t = 0.0; t <= 5.0; t += 0.125) {
-            float value = 0.0f;
-            ASSERT_TRUE(target->getValueAt(t, value));
-            before.push_back({t, value});
-        }
+        ASSERT_NO_FATAL_FAILURE(sampleValues(target, 5.0, before));
         const MContext ctx = laneContext(target);
         MCommandPreparer preparer(project.root.get());
         ASSERT_TRUE(target->getEditMethods().insertTime(
@@ -288,11 +295,7 @@ TEST_F(LaneEditTest, DeletedTimeKeepsTheCurveOnBothSides)
         target->setCurveMode(c.curveMode);
         const double end = c.start + c.length;
         std::vector<std::pair<double, float>> before;
-        for (double t = 0.0; t <= 6.0; t += 0.125) {
-            float value = 0.0f;
-            ASSERT_TRUE(target->getValueAt(t, value));
-            before.push_back({t, value});
-        }
+        ASSERT_NO_FATAL_FAILURE(sampleValues(target, 6.0, before));
         MCommandPreparer preparer(project.root.get());
         ASSERT_TRUE(target->getEditMethods().deleteTime(preparer, laneContext(target), c.start, c.length, false, false,
                                                         nullptr));
@@ -401,11 +404,7 @@ TEST_F(LaneEditTest, ADeletedRangeKeepsTheCurveOnBothSides)
             MAutomationTrackEvent* target = addLane(track, 9, c.lane);
             const double end = c.start + c.length;
             std::vector<std::pair<double, float>> before;
-            for (double t = 0.0; t <= 6.0; t += 0.125) {
-                float value = 0.0f;
-                ASSERT_TRUE(target->getValueAt(t, value));
-                before.push_back({t, value});
-            }
+            ASSERT_NO_FATAL_FAILURE(sampleValues(target, 6.0, before));
             MCommandPreparer preparer(project.root.get());
             ASSERT_TRUE(Methods::instance().deleteRangeInMode(preparer, laneContext(target), c.start, c.length, false,
                                                               m.mode));
@@ -614,14 +613,9 @@ TEST_F(LaneEditTest, APastedStretchHasTheCopiedValuesAndKeepsTheCurveAroundIt)
         MAutomationTrackEvent* source = addLane(track, 8, c.source);
         MAutomationTrackEvent* target = addLane(track, 9, c.target);
         std::vector<std::pair<double, float>> copied;
+        ASSERT_NO_FATAL_FAILURE(sampleValues(source, 6.0, copied));
         std::vector<std::pair<double, float>> before;
-        for (double t = 0.0; t <= 6.0; t += 0.125) {
-            float value = 0.0f;
-            ASSERT_TRUE(source->getValueAt(t, value));
-            copied.push_back({t, value});
-            ASSERT_TRUE(target->getValueAt(t, value));
-            before.push_back({t, value});
-        }
+        ASSERT_NO_FATAL_FAILURE(sampleValues(target, 6.0, before));
         IPtr<MTransferTrack> copy =
             IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(source), c.from, length, 0, 0, nullptr));
         ASSERT_TRUE(copy);

@@ -68,6 +68,23 @@ struct LaneEditTest : ::testing::Test
         }
     }
 
+    // Checks that the lane still has the values sampled up to the first time given, and those
+    // sampled from the second time on at their time moved by the shift, within the tolerance.
+    static void expectValuesKept(const MAutomationTrackEvent* of, const std::vector<std::pair<double, float>>& sampled,
+                                 double keptUpTo, double movedFrom, double shift, double tolerance)
+    {
+        for (const auto& [t, was] : sampled) {
+            float value = 0.0f;
+            if (t <= keptUpTo) {
+                ASSERT_TRUE(of->getValueAt(t, value));
+                EXPECT_NEAR(value, was, tolerance) << "before the edit at " << t;
+            } else if (t >= movedFrom) {
+                ASSERT_TRUE(of->getValueAt(t + shift, value));
+                EXPECT_NEAR(value, was, tolerance) << "after the edit at " << t << ", moved by " << shift;
+            }
+        }
+    }
+
     // Performs the preparer as one step; undo gives the stored project back, redo the result.
     void commitAndCheckHistory(MCommandPreparer& preparer)
     {
@@ -174,16 +191,7 @@ TEST_F(LaneEditTest, InsertedTimeKeepsTheCurveOnBothSides)
         if (!preparer.isEmpty()) {
             commitAndCheckHistory(preparer);
         }
-        for (const auto& [t, was] : before) {
-            float value = 0.0f;
-            if (t <= c.start - margin) {
-                ASSERT_TRUE(target->getValueAt(t, value));
-                EXPECT_NEAR(value, was, 1e-4) << "before the position at " << t;
-            } else if (t >= c.start + margin) {
-                ASSERT_TRUE(target->getValueAt(t + length, value));
-                EXPECT_NEAR(value, was, 1e-4) << "after the inserted time at " << t;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectValuesKept(target, before, c.start - margin, c.start + margin, length, 1e-4));
         float first = 0.0f;
         float last = 0.0f;
         ASSERT_TRUE(target->getValueAt(c.start + margin, first));
@@ -300,16 +308,7 @@ TEST_F(LaneEditTest, DeletedTimeKeepsTheCurveOnBothSides)
         ASSERT_TRUE(target->getEditMethods().deleteTime(preparer, laneContext(target), c.start, c.length, false, false,
                                                         nullptr));
         commitAndCheckHistory(preparer);
-        for (const auto& [t, was] : before) {
-            float value = 0.0f;
-            if (t < c.start - margin) {
-                ASSERT_TRUE(target->getValueAt(t, value));
-                EXPECT_NEAR(value, was, bend) << "before the range at " << t;
-            } else if (t > end + margin) {
-                ASSERT_TRUE(target->getValueAt(t - c.length, value));
-                EXPECT_NEAR(value, was, bend) << "after the range at " << t;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectValuesKept(target, before, c.start - margin, end + margin, -c.length, bend));
         target->getListNode()->clearEvents();
     }
 }
@@ -624,16 +623,9 @@ TEST_F(LaneEditTest, APastedStretchHasTheCopiedValuesAndKeepsTheCurveAroundIt)
         ASSERT_TRUE(methods.pasteRange(preparer, to, copy.get(), MRangeTriple::fromSeconds(&to, c.at, c.at + length),
                                        c.insert ? MEditMethods::kPasteInsertTime : 0, 0, nullptr));
         commitAndCheckHistory(preparer);
-        for (const auto& [t, was] : before) {
-            float value = 0.0f;
-            if (t <= c.at - margin) {
-                ASSERT_TRUE(target->getValueAt(t, value));
-                EXPECT_NEAR(value, was, 1e-4) << "before the range at " << t;
-            } else if (t >= c.at + (c.insert ? 0.0 : length) + margin) {
-                ASSERT_TRUE(target->getValueAt(t + (c.insert ? length : 0.0), value));
-                EXPECT_NEAR(value, was, 1e-4) << "after the range at " << t;
-            }
-        }
+        const double movedFrom = c.at + (c.insert ? 0.0 : length) + margin;
+        ASSERT_NO_FATAL_FAILURE(
+            expectValuesKept(target, before, c.at - margin, movedFrom, c.insert ? length : 0.0, 1e-4));
         for (const auto& [t, was] : copied) {
             if (t <= c.from + margin || t >= c.from + length - margin)
                 continue;

@@ -107,6 +107,23 @@ namespace {
 using dialogtest::DialogTest;
 namespace key = dialogtest::key;
 
+// For its scope, a death test's child is a new start of the test program rather than a fork of
+// this one, which is unsafe once threads run; the style before comes back however the test ends.
+class ThreadsafeDeathTests
+{
+public:
+    ThreadsafeDeathTests() : style_(GTEST_FLAG_GET(death_test_style))
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    ~ThreadsafeDeathTests() { GTEST_FLAG_SET(death_test_style, style_); }
+    ThreadsafeDeathTests(const ThreadsafeDeathTests&) = delete;
+    ThreadsafeDeathTests& operator=(const ThreadsafeDeathTests&) = delete;
+
+private:
+    const std::string style_;
+};
+
 // A studio device that notes, when it stores its settings, stops and goes, whether the global
 // transport is there.
 class OrderProbe : public PDevice
@@ -1077,8 +1094,7 @@ TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)
 // disk, in a process of its own.
 TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
 {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     auto saveUnderTheLimit = [this] {
         PArrangement* project = newProject();
         project->setPath(pathOf("Full.vpr"));
@@ -1103,7 +1119,6 @@ TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
         std::_Exit(code);
     };
     EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A new version that cannot be written leaves the project with the file it has, as a failed
@@ -1115,8 +1130,7 @@ TEST_F(ProgramProjects, ASaveNewVersionThatFailsKeepsTheProjectsOwnFile)
     project->setModified();
     ASSERT_TRUE(application->saveDocument(project, nullptr));
     project->setModified();
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     auto saveUnderTheLimit = [this, project] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
@@ -1140,7 +1154,6 @@ TEST_F(ProgramProjects, ASaveNewVersionThatFailsKeepsTheProjectsOwnFile)
         std::_Exit(code);
     };
     EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The views of the tree whose frames, in the coordinates of the tree's top view, pass its right
@@ -1319,8 +1332,7 @@ TEST_F(ProgramProjects, AProjectsWorkspacesComeBackWithTheActiveOneInTheNextRunO
     const std::string file = shared.path + "/Workspaces.vpr";
     const auto pathOfFile = [&file] { return IPtr<FNPath>::adopt(new FNPath(ConstString(file.c_str()), kFile)); };
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
 
     // The first run: a window in the workspace "Main", another in a second workspace "Mixing",
     // which is active when the project is saved.
@@ -1384,7 +1396,6 @@ TEST_F(ProgramProjects, AProjectsWorkspacesComeBackWithTheActiveOneInTheNextRunO
                           "the first workspace brings its window back");
                 }),
                 ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ProgramProjects, AProjectWhoseWorkspacesAreDamagedOpensWithTheDefaultWorkspaceAndSaysSo)
@@ -1393,8 +1404,7 @@ TEST_F(ProgramProjects, AProjectWhoseWorkspacesAreDamagedOpensWithTheDefaultWork
     const std::string file = shared.path + "/Workspaces.vpr";
     const auto pathOfFile = [&file] { return IPtr<FNPath>::adopt(new FNPath(ConstString(file.c_str()), kFile)); };
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     PArrangement* project = newProject();
                     check(UWindowManager::instance().newWorkspace(false) == 1, "the second workspace is made");
@@ -1427,14 +1437,12 @@ TEST_F(ProgramProjects, AProjectWhoseWorkspacesAreDamagedOpensWithTheDefaultWork
                     check(UWindowManager::instance().countWorkspaces() == 1, "the project has the default workspace");
                 }),
                 ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ProgramProjects, AProjectSavedWhileAnotherIsActiveKeepsItsOwnWorkspaces)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     UWindowManager& manager = UWindowManager::instance();
                     PArrangement* first = newProject();
@@ -1452,7 +1460,6 @@ TEST_F(ProgramProjects, AProjectSavedWhileAnotherIsActiveKeepsItsOwnWorkspaces)
                           "the file holds the first project's workspaces");
                 }),
                 ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Loads a project file when a project has become the active one, once: while that activation
@@ -1961,8 +1968,7 @@ TEST_F(ProgramProjects, AStartThatEndsAtOnceOpensNoMidiPortsAndReleasesTheDevice
 TEST_F(ProgramProjects, TheGlobalTransportTakesTheEnginesClockFollowsTheActiveProjectAndEndsLast)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     std::vector<std::string> log;
                     check(PStudio::instance()->addDevice(new OrderProbe(log), 0), "the probe joins the studio");
@@ -1992,14 +1998,12 @@ TEST_F(ProgramProjects, TheGlobalTransportTakesTheEnginesClockFollowsTheActivePr
                     check(application->getExitCode() == 0, "the run ends well");
                 }),
                 ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ProgramProjects, AQuitThatCannotWriteTheDefaultsOrThePresetsSaysSo)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     application->initialize();
                     // From here on the defaults may be saved, as once the main window is ready.
@@ -2023,14 +2027,12 @@ TEST_F(ProgramProjects, AQuitThatCannotWriteTheDefaultsOrThePresetsSaysSo)
                           "and that the presets were not");
                 }),
                 ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ProgramProjects, TheStartFilesTheCrossHairCursorUnderTheTranslatedEditingAndToolsFolders)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     const TestLanguage language({{u"Editing", u"Bearbeitung"}, {u"Tools", u"Werkzeuge"}});
                     check(language.foundNoStrings() && language.loaded(), "the test language is in place");
@@ -2046,7 +2048,6 @@ TEST_F(ProgramProjects, TheStartFilesTheCrossHairCursorUnderTheTranslatedEditing
                     application->run();
                 }),
                 ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumentationFolder)
@@ -2057,8 +2058,7 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
     if (std::filesystem::exists(documentation))
         GTEST_SKIP() << "the program's folder has a documentation folder of its own";
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native(), documentation.string()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     // Written beside it and renamed into place: the other tests' programs, which
                     // may start meanwhile from the same folder, see the whole file or none.
@@ -2085,7 +2085,6 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
     std::error_code ignored;
     std::filesystem::remove_all(documentation, ignored);
     std::filesystem::remove_all(std::filesystem::path(documentation) += ".staging", ignored);
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A service of the program: counts its starts and stops.
@@ -2124,8 +2123,7 @@ FUnknown* makeCountedService(void* counts)
 TEST_F(ProgramProjects, TheStartStartsTheServiceComponentsAndTheEndStopsThem)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     int32_t counts[2] = {};
                     FUID id;
@@ -2140,7 +2138,6 @@ TEST_F(ProgramProjects, TheStartStartsTheServiceComponentsAndTheEndStopsThem)
                     check(counts[1] == 1, "the end stopped it");
                 }),
                 ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The factory of an old-style module: one class of the category it is given.
@@ -2183,8 +2180,7 @@ private:
 TEST_F(ProgramProjects, TheStartLetsOldStyleModulesOfferTheProgramsModuleCategories)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     application->initialize();
                     FComponentRegistry& registry = FComponentRegistry::instance();
@@ -2199,7 +2195,6 @@ TEST_F(ProgramProjects, TheStartLetsOldStyleModulesOfferTheProgramsModuleCategor
                     application->run();
                 }),
                 ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ProgramProjects, ValueBoxesStepOnAClickAndFollowADragFromTheStart)

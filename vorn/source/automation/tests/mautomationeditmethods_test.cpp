@@ -57,6 +57,34 @@ struct LaneEditTest : ::testing::Test
     std::string stored() const { return test::storedProject(project.root.get()); }
     MContext laneContext(MAutomationTrackEvent* of) const { return MContext(trackContext, of); }
 
+    // Adds the lane's value at every eighth of a second from 0 s up to the last second given.
+    static void sampleValues(const MAutomationTrackEvent* of, double last,
+                             std::vector<std::pair<double, float>>& values)
+    {
+        for (double t = 0.0; t <= last; t += 0.125) {
+            float value = 0.0f;
+            ASSERT_TRUE(of->getValueAt(t, value)) << "no value at " << t;
+            values.push_back({t, value});
+        }
+    }
+
+    // Checks that the lane still has the values sampled up to the first time given, and those
+    // sampled from the second time on at their time moved by the shift, within the tolerance.
+    static void expectValuesKept(const MAutomationTrackEvent* of, const std::vector<std::pair<double, float>>& sampled,
+                                 double keptUpTo, double movedFrom, double shift, double tolerance)
+    {
+        for (const auto& [t, was] : sampled) {
+            float value = 0.0f;
+            if (t <= keptUpTo) {
+                ASSERT_TRUE(of->getValueAt(t, value));
+                EXPECT_NEAR(value, was, tolerance) << "before the edit at " << t;
+            } else if (t >= movedFrom) {
+                ASSERT_TRUE(of->getValueAt(t + shift, value));
+                EXPECT_NEAR(value, was, tolerance) << "after the edit at " << t << ", moved by " << shift;
+            }
+        }
+    }
+
     // Performs the preparer as one step; undo gives the stored project back, redo the result.
     void commitAndCheckHistory(MCommandPreparer& preparer)
     {
@@ -155,11 +183,7 @@ TEST_F(LaneEditTest, InsertedTimeKeepsTheCurveOnBothSides)
         MAutomationTrackEvent* target = addLane(track, 9, c.lane);
         target->setCurveMode(c.curveMode);
         std::vector<std::pair<double, float>> before;
-        for (double t = 0.0; t <= 5.0; t += 0.125) {
-            float value = 0.0f;
-            ASSERT_TRUE(target->getValueAt(t, value));
-            before.push_back({t, value});
-        }
+        ASSERT_NO_FATAL_FAILURE(sampleValues(target, 5.0, before));
         const MContext ctx = laneContext(target);
         MCommandPreparer preparer(project.root.get());
         ASSERT_TRUE(target->getEditMethods().insertTime(
@@ -167,16 +191,7 @@ TEST_F(LaneEditTest, InsertedTimeKeepsTheCurveOnBothSides)
         if (!preparer.isEmpty()) {
             commitAndCheckHistory(preparer);
         }
-        for (const auto& [t, was] : before) {
-            float value = 0.0f;
-            if (t <= c.start - margin) {
-                ASSERT_TRUE(target->getValueAt(t, value));
-                EXPECT_NEAR(value, was, 1e-4) << "before the position at " << t;
-            } else if (t >= c.start + margin) {
-                ASSERT_TRUE(target->getValueAt(t + length, value));
-                EXPECT_NEAR(value, was, 1e-4) << "after the inserted time at " << t;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectValuesKept(target, before, c.start - margin, c.start + margin, length, 1e-4));
         float first = 0.0f;
         float last = 0.0f;
         ASSERT_TRUE(target->getValueAt(c.start + margin, first));
@@ -288,25 +303,12 @@ TEST_F(LaneEditTest, DeletedTimeKeepsTheCurveOnBothSides)
         target->setCurveMode(c.curveMode);
         const double end = c.start + c.length;
         std::vector<std::pair<double, float>> before;
-        for (double t = 0.0; t <= 6.0; t += 0.125) {
-            float value = 0.0f;
-            ASSERT_TRUE(target->getValueAt(t, value));
-            before.push_back({t, value});
-        }
+        ASSERT_NO_FATAL_FAILURE(sampleValues(target, 6.0, before));
         MCommandPreparer preparer(project.root.get());
         ASSERT_TRUE(target->getEditMethods().deleteTime(preparer, laneContext(target), c.start, c.length, false, false,
                                                         nullptr));
         commitAndCheckHistory(preparer);
-        for (const auto& [t, was] : before) {
-            float value = 0.0f;
-            if (t < c.start - margin) {
-                ASSERT_TRUE(target->getValueAt(t, value));
-                EXPECT_NEAR(value, was, bend) << "before the range at " << t;
-            } else if (t > end + margin) {
-                ASSERT_TRUE(target->getValueAt(t - c.length, value));
-                EXPECT_NEAR(value, was, bend) << "after the range at " << t;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectValuesKept(target, before, c.start - margin, end + margin, -c.length, bend));
         target->getListNode()->clearEvents();
     }
 }
@@ -401,11 +403,7 @@ TEST_F(LaneEditTest, ADeletedRangeKeepsTheCurveOnBothSides)
             MAutomationTrackEvent* target = addLane(track, 9, c.lane);
             const double end = c.start + c.length;
             std::vector<std::pair<double, float>> before;
-            for (double t = 0.0; t <= 6.0; t += 0.125) {
-                float value = 0.0f;
-                ASSERT_TRUE(target->getValueAt(t, value));
-                before.push_back({t, value});
-            }
+            ASSERT_NO_FATAL_FAILURE(sampleValues(target, 6.0, before));
             MCommandPreparer preparer(project.root.get());
             ASSERT_TRUE(Methods::instance().deleteRangeInMode(preparer, laneContext(target), c.start, c.length, false,
                                                               m.mode));
@@ -614,14 +612,9 @@ TEST_F(LaneEditTest, APastedStretchHasTheCopiedValuesAndKeepsTheCurveAroundIt)
         MAutomationTrackEvent* source = addLane(track, 8, c.source);
         MAutomationTrackEvent* target = addLane(track, 9, c.target);
         std::vector<std::pair<double, float>> copied;
+        ASSERT_NO_FATAL_FAILURE(sampleValues(source, 6.0, copied));
         std::vector<std::pair<double, float>> before;
-        for (double t = 0.0; t <= 6.0; t += 0.125) {
-            float value = 0.0f;
-            ASSERT_TRUE(source->getValueAt(t, value));
-            copied.push_back({t, value});
-            ASSERT_TRUE(target->getValueAt(t, value));
-            before.push_back({t, value});
-        }
+        ASSERT_NO_FATAL_FAILURE(sampleValues(target, 6.0, before));
         IPtr<MTransferTrack> copy =
             IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(source), c.from, length, 0, 0, nullptr));
         ASSERT_TRUE(copy);
@@ -630,16 +623,9 @@ TEST_F(LaneEditTest, APastedStretchHasTheCopiedValuesAndKeepsTheCurveAroundIt)
         ASSERT_TRUE(methods.pasteRange(preparer, to, copy.get(), MRangeTriple::fromSeconds(&to, c.at, c.at + length),
                                        c.insert ? MEditMethods::kPasteInsertTime : 0, 0, nullptr));
         commitAndCheckHistory(preparer);
-        for (const auto& [t, was] : before) {
-            float value = 0.0f;
-            if (t <= c.at - margin) {
-                ASSERT_TRUE(target->getValueAt(t, value));
-                EXPECT_NEAR(value, was, 1e-4) << "before the range at " << t;
-            } else if (t >= c.at + (c.insert ? 0.0 : length) + margin) {
-                ASSERT_TRUE(target->getValueAt(t + (c.insert ? length : 0.0), value));
-                EXPECT_NEAR(value, was, 1e-4) << "after the range at " << t;
-            }
-        }
+        const double movedFrom = c.at + (c.insert ? 0.0 : length) + margin;
+        ASSERT_NO_FATAL_FAILURE(
+            expectValuesKept(target, before, c.at - margin, movedFrom, c.insert ? length : 0.0, 1e-4));
         for (const auto& [t, was] : copied) {
             if (t <= c.from + margin || t >= c.from + length - margin)
                 continue;

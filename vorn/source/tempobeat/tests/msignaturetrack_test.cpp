@@ -1378,17 +1378,30 @@ TEST(MSignatureTrackEditMethods, CopyingStartsWithTheSignatureInForce)
     EXPECT_TRUE(first->hasFlag(MEvent::kPositionLocked));
 }
 
+// Copies the source's signatures from the one tick to the other; null where the copy fails.
+IPtr<MTransferTrack> copyOf(const SignatureProject& source, double fromTicks, double toTicks)
+{
+    const double from = source.seconds(fromTicks);
+    return IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
+        source.context(), from, source.seconds(toTicks) - from, 0, 0, nullptr));
+}
+
+// The range of the project's bars from the first up to the end bar, in the context given.
+MRangeTriple barRange(const SignatureProject& p, const MContext& ctx, int64_t first, int64_t end)
+{
+    return MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(first, 0, 0.0)),
+                                     p.seconds(p.signature()->barToTicks(end, 0, 0.0)));
+}
+
 // Copies the source's bars up to the tick, pastes them in place of the target's bars from the
 // first to the end bar as one undoable step and checks the signatures then.
 void expectPastedInPlace(const SignatureProject& source, double ticks, SignatureProject& p, int64_t first,
                          int64_t end, const std::vector<Sig>& after)
 {
-    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
-        source.context(), 0.0, source.seconds(ticks), 0, 0, nullptr));
+    IPtr<MTransferTrack> copy = copyOf(source, 0.0, ticks);
     ASSERT_TRUE(copy);
     const MContext ctx = p.context();
-    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(first, 0, 0.0)),
-                                                         p.seconds(p.signature()->barToTicks(end, 0, 0.0)));
+    const MRangeTriple range = barRange(p, ctx, first, end);
     expectUndoable(p, [&] {
         MCommandPreparer preparer(p.root());
         EXPECT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
@@ -1427,9 +1440,7 @@ TEST(MSignatureTrackEditMethods, APastedSignatureReplacesTheOneAtItsBar)
         SCOPED_TRACE(c.what);
         SignatureProject source(c.source);
         SignatureProject p(c.target);
-        const double from = source.seconds(c.copyFrom * 1920.0);
-        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
-            source.context(), from, source.seconds(c.copyTo * 1920.0) - from, 0, 0, nullptr));
+        IPtr<MTransferTrack> copy = copyOf(source, c.copyFrom * 1920.0, c.copyTo * 1920.0);
         ASSERT_TRUE(copy);
         const MContext ctx = p.context();
         const MRangeTriple range =
@@ -1467,10 +1478,8 @@ TEST(MSignatureTrackEditMethods, APasteThatInsertsTimeKeepsTheSignaturesAroundTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SignatureProject source(c.source);
-        const double from = source.seconds(source.signature()->barToTicks(c.copyFrom, 0, 0.0));
-        const double to = source.seconds(source.signature()->barToTicks(c.copyTo, 0, 0.0));
-        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(
-            MSignatureTrackEditMethods::instance().copyRange(source.context(), from, to - from, 0, 0, nullptr));
+        IPtr<MTransferTrack> copy = copyOf(source, source.signature()->barToTicks(c.copyFrom, 0, 0.0),
+                                           source.signature()->barToTicks(c.copyTo, 0, 0.0));
         ASSERT_TRUE(copy);
 
         SignatureProject p(c.target);
@@ -1478,8 +1487,7 @@ TEST(MSignatureTrackEditMethods, APasteThatInsertsTimeKeepsTheSignaturesAroundTh
         const auto copied = barSignaturesOf(sigsOf(*source.signature()), kBars);
         const auto before = barSignaturesOf(sigsOf(*p.signature()), kBars);
         const MContext ctx = p.context();
-        const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(c.at, 0, 0.0)),
-                                                             p.seconds(p.signature()->barToTicks(c.at + n, 0, 0.0)));
+        const MRangeTriple range = barRange(p, ctx, c.at, c.at + n);
         const std::string stored = p.stored();
         MCommandPreparer preparer(p.root());
         ASSERT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range,
@@ -1554,12 +1562,10 @@ TEST(MSignatureTrackEditMethods, PastingOverBarsOfLengthsNoSignatureHoldsIsRefus
         SignatureProject source;
         SignatureProject p(more);
         p.signature()->signatures()[0]->putSignature(1, int16_t(primes[c.firstPrime]));
-        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
-            source.context(), 0.0, source.seconds(double(c.copiedBars) * 1920.0), 0, 0, nullptr));
+        IPtr<MTransferTrack> copy = copyOf(source, 0.0, double(c.copiedBars) * 1920.0);
         ASSERT_TRUE(copy);
         const MContext ctx = p.context();
-        const MRangeTriple range = MRangeTriple::fromSeconds(
-            &ctx, 0.0, p.seconds(p.signature()->barToTicks(int64_t(c.bars), 0, 0.0)));
+        const MRangeTriple range = barRange(p, ctx, 0, int64_t(c.bars));
         const std::string before = p.stored();
         MCommandPreparer preparer(p.root());
         EXPECT_FALSE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));

@@ -112,6 +112,24 @@ struct TempoProject
     std::string stored() const { return test::storedProject(root()); }
     MContext trackContext() const { return MContext(MContext(project.root.get()), tempo()); }
     double seconds(double ticks) const { return tempo()->ticksToSeconds(ticks); }
+    // The seconds at each of the positions, in ticks.
+    template <typename Ticks>
+    std::vector<double> secondsAt(const Ticks& positions) const
+    {
+        std::vector<double> at;
+        for (const double ticks : positions)
+            at.push_back(seconds(ticks));
+        return at;
+    }
+    // The seconds from the position to each of the lengths, in ticks, after it.
+    template <typename Ticks>
+    std::vector<double> secondsAfter(double from, const Ticks& lengths) const
+    {
+        std::vector<double> after;
+        for (const double ticks : lengths)
+            after.push_back(seconds(from + ticks) - seconds(from));
+        return after;
+    }
     // A copy of the tempo track's ticks from..to; null when none is made.
     IPtr<MTransferTrack> copy(double from, double to) const
     {
@@ -694,12 +712,8 @@ TEST(MTempoTrackEditMethods, TimeDeletedOrInsertedKeepsTheTimingOnBothSides)
         // Where the music that follows the range starts before the edit, and after it.
         const double resumedBefore = c.insert ? c.from : c.to;
         const double resumedAfter = c.insert ? c.to : c.from;
-        std::vector<double> aheadSeconds;
-        for (const double ticks : before)
-            aheadSeconds.push_back(p.seconds(ticks));
-        std::vector<double> laterSeconds;
-        for (const double ticks : after)
-            laterSeconds.push_back(p.seconds(resumedBefore + ticks) - p.seconds(resumedBefore));
+        const std::vector<double> aheadSeconds = p.secondsAt(before);
+        const std::vector<double> laterSeconds = p.secondsAfter(resumedBefore, after);
         const float startTempo = p.tempo()->getTempoAt(c.from);
         const MContext ctx = p.trackContext();
         MCommandPreparer preparer(p.root());
@@ -929,12 +943,8 @@ TEST(MTempoTrackEditMethods, APasteKeepsTheTimeBeforeItAndThePastedLength)
         const double later[] = {0.0, 480.0, 960.0, 1920.0, 4800.0};
         // Where the time that goes on after the pasted stretch started before the paste.
         const double resumed = c.flags & insert ? c.at : c.at + length;
-        std::vector<double> aheadBefore;
-        for (const double ticks : ahead)
-            aheadBefore.push_back(p.seconds(ticks));
-        std::vector<double> laterBefore;
-        for (const double ticks : later)
-            laterBefore.push_back(p.seconds(resumed + ticks) - p.seconds(resumed));
+        const std::vector<double> aheadBefore = p.secondsAt(ahead);
+        const std::vector<double> laterBefore = p.secondsAfter(resumed, later);
         const std::string stored = p.stored();
         const MContext ctx = p.trackContext();
         const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(c.at), p.seconds(c.at + length));
@@ -996,9 +1006,7 @@ TEST(MTempoTrackEditMethods, AnInsertModePasteAtZeroGivesTheFirstPointTheCopysFi
 
         TempoProject p({{1920.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 90.0f, MTempoEvent::kJump}}, 100.0f);
         const double later[] = {480.0, 1920.0, 2880.0, 3840.0, 4800.0};
-        std::vector<double> laterBefore;
-        for (const double ticks : later)
-            laterBefore.push_back(p.seconds(ticks));
+        const std::vector<double> laterBefore = p.secondsAt(later);
         const MContext ctx = p.trackContext();
         const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, 0.0, p.seconds(960.0));
         expectUndoable(p, [&] {

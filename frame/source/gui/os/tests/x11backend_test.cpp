@@ -159,6 +159,16 @@ std::unique_ptr<OsWindow> shownWindow(OsDisplay& display, Painter& painter, OsWi
     return pumpUntil(display, [&] { return painter.paints > 0; }) ? std::move(window) : nullptr;
 }
 
+// The caption window shown and painted once; null when it cannot be made or is not painted.
+std::unique_ptr<OsWindow> shownCaptionWindow(OsDisplay& display, Painter& painter)
+{
+    std::unique_ptr<OsWindow> window = captionWindow(display, &painter);
+    if (!window)
+        return nullptr;
+    window->show(OsShowCommand::show);
+    return pumpUntil(display, [&] { return painter.paints > 0; }) ? std::move(window) : nullptr;
+}
+
 XID gReusedId = 0;
 XID (*gXAllocator)(Display*) = nullptr;
 
@@ -1141,10 +1151,8 @@ protected:
 TEST_F(X11DisplayOnItsOwnServer, TheWheelAndTheSidewaysWheelTurnAsPressesOfButtonsFourToSeven)
 {
     Painter painter;
-    auto window = captionWindow(*display, &painter);
+    auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     Display* dpy = display->display();
     const struct
     {
@@ -1184,10 +1192,8 @@ TEST_F(X11DisplayOnItsOwnServer, TheWheelAndTheSidewaysWheelTurnAsPressesOfButto
 TEST_F(X11DisplayOnItsOwnServer, KeypadKeysAreToldFromTheKeysWhoseVirtualKeysTheyShare)
 {
     Painter painter;
-    auto window = captionWindow(*display, &painter);
+    auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     Display* dpy = display->display();
     const unsigned int numLock = Mod2Mask;
     struct Case
@@ -1250,19 +1256,25 @@ std::vector<KeyCode> mapOntoFreeKeys(Display* other, std::initializer_list<KeySy
     return free;
 }
 
+// Sends a press or a release (the event type given) of the key to the window from the other
+// connection, unflushed.
+void sendKey(Display* other, Window window, int type, KeyCode code)
+{
+    XEvent key{};
+    key.xkey.type = type;
+    key.xkey.display = other;
+    key.xkey.window = window;
+    key.xkey.root = DefaultRootWindow(other);
+    key.xkey.keycode = code;
+    key.xkey.same_screen = True;
+    XSendEvent(other, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+}
+
 // Presses the keys in turn on the window, sent from the other connection.
 void pressKeys(Display* other, Window window, std::initializer_list<KeyCode> codes)
 {
-    for (KeyCode code : codes) {
-        XEvent key{};
-        key.xkey.type = KeyPress;
-        key.xkey.display = other;
-        key.xkey.window = window;
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = code;
-        key.xkey.same_screen = True;
-        XSendEvent(other, window, False, KeyPressMask, &key);
-    }
+    for (KeyCode code : codes)
+        sendKey(other, window, KeyPress, code);
     XSync(other, False);
 }
 
@@ -1290,10 +1302,8 @@ TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
         ASSERT_NE(display, nullptr);
         EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program stays in the C locale";
         Painter painter;
-        auto window = captionWindow(*display, &painter);
+        auto window = shownCaptionWindow(*display, painter);
         ASSERT_NE(window, nullptr);
-        window->show(OsShowCommand::show);
-        ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
         const struct
         {
             KeyCode dead;
@@ -1351,10 +1361,8 @@ TEST_F(X11DisplayOnItsOwnServer, EveryCharacterAnInputMethodCommitsForAKeyIsType
     display = X11Display::open(server.name().c_str());
     ASSERT_NE(display, nullptr);
     Painter painter;
-    auto window = captionWindow(*display, &painter);
+    auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     for (size_t i = 0; i < std::size(cases); ++i) {
         painter.keys.clear();
         pressKeys(other, Window(window->nativeHandle()), {free[0], free[i + 1]});
@@ -1389,10 +1397,8 @@ TEST_F(X11DisplayOnItsOwnServer, CharactersComposedOneAfterAnotherAreNoRepeats)
     display = X11Display::open(server.name().c_str());
     ASSERT_NE(display, nullptr);
     Painter painter;
-    auto window = captionWindow(*display, &painter);
+    auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     const auto composed = [&] {
         std::vector<OsKeyEvent> found;
         for (const OsKeyEvent& e : painter.keys)
@@ -1412,20 +1418,11 @@ TEST_F(X11DisplayOnItsOwnServer, CharactersComposedOneAfterAnotherAreNoRepeats)
 TEST_F(X11DisplayOnItsOwnServer, AKeyReleasedOverADisabledWindowIsNoLongerDown)
 {
     Painter painter;
-    auto window = captionWindow(*display, &painter);
+    auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     Display* other = server.connection();
     auto send = [&](int type) {
-        XEvent key{};
-        key.xkey.type = type;
-        key.xkey.display = other;
-        key.xkey.window = Window(window->nativeHandle());
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = XKeysymToKeycode(other, XK_k);
-        key.xkey.same_screen = True;
-        XSendEvent(other, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+        sendKey(other, Window(window->nativeHandle()), type, XKeysymToKeycode(other, XK_k));
         XSync(other, False);
     };
     send(KeyPress);
@@ -1446,22 +1443,10 @@ TEST_F(X11DisplayOnItsOwnServer, AKeyReleasedOverADisabledWindowIsNoLongerDown)
 TEST_F(X11DisplayOnItsOwnServer, AKeyPressedOverADisabledWindowIsHeld)
 {
     Painter painter;
-    auto window = captionWindow(*display, &painter);
+    auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     Display* other = server.connection();
-    auto press = [&] {
-        XEvent key{};
-        key.xkey.type = KeyPress;
-        key.xkey.display = other;
-        key.xkey.window = Window(window->nativeHandle());
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = XKeysymToKeycode(other, XK_k);
-        key.xkey.same_screen = True;
-        XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
-        XSync(other, False);
-    };
+    auto press = [&] { pressKeys(other, Window(window->nativeHandle()), {XKeysymToKeycode(other, XK_k)}); };
     window->setEnabled(false);
     press();
     pumpUntil(*display, [&] { return !display->hasPendingEvents(); });
@@ -1476,23 +1461,14 @@ TEST_F(X11DisplayOnItsOwnServer, AKeyPressedOverADisabledWindowIsHeld)
 TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     Painter painter;
-    auto window = captionWindow(*display, &painter);
+    auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
     EXPECT_EQ(display->queuedKeyPress(false), 0) << "nothing queued";
 
     // Another client sends a press of K, its release and a press of L.
     Display* other = server.connection();
     auto send = [&](int type, KeySym keysym) {
-        XEvent key{};
-        key.xkey.type = type;
-        key.xkey.display = other;
-        key.xkey.window = Window(window->nativeHandle());
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = XKeysymToKeycode(other, keysym);
-        key.xkey.same_screen = True;
-        XSendEvent(other, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+        sendKey(other, Window(window->nativeHandle()), type, XKeysymToKeycode(other, keysym));
     };
     send(KeyPress, XK_k);
     send(KeyRelease, XK_k);

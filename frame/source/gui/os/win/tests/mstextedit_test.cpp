@@ -281,16 +281,9 @@ TEST_F(TextEditTest, CaretAndDeletingTakeACharacterBeyondSixteenBitsWhole)
 // deleting and a click take each whole, so that no mark is left on another letter.
 TEST_F(TextEditTest, CaretAndDeletingTakeACharacterOfSeveralCodePointsWhole)
 {
-    const std::u16string characters[] = {
-        u"a", u"e\u0301", u"\u304B\u3099", u"n\u0303\u0301", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F",
-        u"\U0001F469\u200D\U0001F4BB", u"b",
-    };
-    std::u16string text;
-    std::vector<int32_t> stops = {0};
-    for (const std::u16string& character : characters) {
-        text += character;
-        stops.push_back(int32_t(text.size()));
-    }
+    const nativetest::ClusterText clusters = nativetest::clusterText();
+    const std::u16string& text = clusters.text;
+    const std::vector<int32_t>& stops = clusters.stops;
     TestTextEdit* edit = addEdit("");
     ASSERT_TRUE(edit->beginEdit());
     MsTextEdit* field = edit->edit();
@@ -304,13 +297,13 @@ TEST_F(TextEditTest, CaretAndDeletingTakeACharacterOfSeveralCodePointsWhole)
         typeKey(kLeft);
         EXPECT_EQ(field->getCaret(), stops[k]) << "left " << k;
     }
-    for (size_t k = std::size(characters); k-- > 0;) {
+    for (size_t k = clusters.characters(); k-- > 0;) {
         typeKey(kEnd);
         typeKey(kBack);
         EXPECT_EQ(field->getTextValue(), text.substr(0, size_t(stops[k]))) << "backspace " << k;
     }
     field->setText(text.c_str());
-    for (size_t k = 0; k < std::size(characters); ++k) {
+    for (size_t k = 0; k < clusters.characters(); ++k) {
         typeKey(kHome);
         typeKey(kDelete);
         EXPECT_EQ(field->getTextValue(), text.substr(size_t(stops[k + 1]))) << "delete " << k;

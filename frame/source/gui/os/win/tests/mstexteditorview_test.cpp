@@ -264,16 +264,9 @@ TEST_F(TextEditorTest, CaretAndDeletingTakeACharacterBeyondSixteenBitsWhole)
 // one character: the caret keys, deleting, the row above and below and a click take each whole.
 TEST_F(TextEditorTest, CaretAndDeletingTakeACharacterOfSeveralCodePointsWhole)
 {
-    const std::u16string characters[] = {
-        u"a", u"e\u0301", u"\u304B\u3099", u"n\u0303\u0301", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F",
-        u"\U0001F469\u200D\U0001F4BB", u"b",
-    };
-    std::u16string text;
-    std::vector<int32_t> stops = {0};
-    for (const std::u16string& character : characters) {
-        text += character;
-        stops.push_back(int32_t(text.size()));
-    }
+    const nativetest::ClusterText clusters = nativetest::clusterText();
+    const std::u16string& text = clusters.text;
+    const std::vector<int32_t>& stops = clusters.stops;
     editor->setFocus();
     face->setText(text.c_str(), true);
     face->setCaret(0);
@@ -292,13 +285,13 @@ TEST_F(TextEditorTest, CaretAndDeletingTakeACharacterOfSeveralCodePointsWhole)
         EXPECT_NE(std::find(stops.begin(), stops.end(), face->getCaret()), stops.end()) << "up from " << column;
     }
     face->setText(text.c_str(), true);
-    for (size_t k = std::size(characters); k-- > 0;) {
+    for (size_t k = clusters.characters(); k-- > 0;) {
         face->setCaret(stops[k + 1]);
         typeKey(0x08);
         EXPECT_EQ(editor->getContent(), text.substr(0, size_t(stops[k]))) << "backspace " << k;
     }
     face->setText(text.c_str(), true);
-    for (size_t k = 0; k < std::size(characters); ++k) {
+    for (size_t k = 0; k < clusters.characters(); ++k) {
         face->setCaret(0);
         typeKey(0x2E);
         EXPECT_EQ(editor->getContent(), text.substr(size_t(stops[k + 1]))) << "delete " << k;

@@ -1,6 +1,6 @@
 // Helpers of the native-control tests: a framework control that answers the class name of the
-// control it stands for and gets its native control from MsControl, and a shown window on a
-// headless display with a user's mouse and keys.
+// control it stands for and gets its native control from MsControl, a shown window on a
+// headless display with a user's mouse and keys, and a text of characters of several units.
 #pragma once
 
 #include "gui/app/uwindow.h"
@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vorn::nativetest {
 
@@ -121,5 +124,30 @@ protected:
 
     UWindow* window = nullptr;
 };
+
+// Characters of several code points each (letters with combining marks, an emoji with its skin
+// tone, one with a variation selector and two joined) between two plain letters, as one text,
+// and the offset of each character's start with the text's end last: the only places a caret
+// may stand.
+struct ClusterText
+{
+    std::u16string text;
+    std::vector<int32_t> stops;
+    size_t characters() const { return stops.size() - 1; }
+};
+
+inline ClusterText clusterText()
+{
+    const std::u16string characters[] = {
+        u"a", u"e\u0301", u"\u304B\u3099", u"n\u0303\u0301", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F",
+        u"\U0001F469\u200D\U0001F4BB", u"b",
+    };
+    ClusterText made{{}, {0}};
+    for (const std::u16string& character : characters) {
+        made.text += character;
+        made.stops.push_back(int32_t(made.text.size()));
+    }
+    return made;
+}
 
 } // namespace vorn::nativetest

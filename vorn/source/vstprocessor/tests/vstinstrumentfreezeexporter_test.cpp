@@ -415,8 +415,12 @@ TEST_F(VstInstrumentFreezeTest, TheMixersRackSlotsCloseTheirFreezeFilesWhenDiskA
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(FNPath(files[0], kFile).isEqual(player->getFilePath()));
 
+    // Suspended as the deck suspends disk access, under the disk lock: a preload pass of the
+    // running engine would otherwise open the file again before the check.
+    VSTRecorder::editLock(true);
     mixer_->releaseFreezeFiles();
     EXPECT_FALSE(player->hasAccessor());
+    VSTRecorder::editLock(false);
 
     // Emptying the rack takes the instrument and its unit out of the graph.
     root_->stopProcessing();

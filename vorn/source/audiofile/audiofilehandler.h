@@ -97,7 +97,8 @@ protected:
     // Headers, metadata and padding chunks are a handful in any real file: a walk over more
     // is over bytes that are no chunk chain.
     static constexpr int32_t kMaxChunks = 512;
-    // Unknown chunks behind the data after which a walk takes the rest for no chunks at all.
+    // Unknown chunks, counted once both the format and the data chunk were seen, after which a
+    // walk takes the rest for no chunks at all.
     static constexpr int32_t kMaxUnknownBehind = 20;
 
     // A header put together in memory in the handler's byte order, written in one piece.

@@ -2057,13 +2057,12 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
     const std::filesystem::path documentation = std::filesystem::path(buffer) / "documentation";
     if (std::filesystem::exists(documentation))
         GTEST_SKIP() << "the program's folder has a documentation folder of its own";
+    // Written beside it and renamed into place: the other tests' programs, which may start
+    // meanwhile from the same folder, see the whole file or none.
+    const std::filesystem::path staging = std::filesystem::path(documentation) += ".staging";
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native(), documentation.string()};
     const ThreadsafeDeathTests threadsafe;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
-                    // Written beside it and renamed into place: the other tests' programs, which
-                    // may start meanwhile from the same folder, see the whole file or none.
-                    std::filesystem::path staging = documentation;
-                    staging += ".staging";
                     const std::filesystem::path language =
                         staging /
                         UserInterfaceLanguageTable::getLanguageCode(UserInterfaceLanguageTable::getUserLanguageIndex());
@@ -2084,7 +2083,7 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
     // make every later run skip this test.
     std::error_code ignored;
     std::filesystem::remove_all(documentation, ignored);
-    std::filesystem::remove_all(std::filesystem::path(documentation) += ".staging", ignored);
+    std::filesystem::remove_all(staging, ignored);
 }
 
 // A service of the program: counts its starts and stops.

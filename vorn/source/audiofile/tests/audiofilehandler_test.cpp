@@ -338,10 +338,10 @@ protected:
 
     FNPath pathOf(const std::string& name) const { return FNPath(ConstString((folder / name).string().c_str()), kFile); }
 
-    // Writes the data through an AudioFile of the format, in the type when one is given; null
-    // when it was refused.
+    // Writes the data through an AudioFile of the format, in the type when one is given, with
+    // framesPerWrite frames a call (0: all in one); null when it was refused.
     IPtr<AudioFile> writeFile(const std::string& name, const AudioFileFormat& format, const Bytes& data,
-                              const FFileType* type = nullptr)
+                              const FFileType* type = nullptr, int32_t framesPerWrite = 0)
     {
         auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
         auto file = IPtr<AudioFile>::adopt(type ? AudioFile::createForWriting(pathOf(name), *source, *type)
@@ -353,7 +353,13 @@ protected:
         if (!writer)
             return {};
         const auto frames = int32_t(int64_t(data.size()) / format.getFrameSize());
-        EXPECT_EQ(writer->write(frames, data.data()), frames);
+        const int32_t step = framesPerWrite > 0 ? framesPerWrite : frames;
+        int32_t at = 0;
+        do {
+            const int32_t count = std::min(step, frames - at);
+            EXPECT_EQ(writer->write(count, data.data() + size_t(at) * size_t(format.getFrameSize())), count);
+            at += count;
+        } while (at < frames);
         EXPECT_TRUE(writer->close());
         writer->dispose();
         return file;
@@ -2549,16 +2555,8 @@ TEST_F(AudioFileHandlerTest, AnEightBitLittleEndianAifcFileIsWrittenAnewLikeItse
 TEST_F(AudioFileHandlerTest, FramesOfOneByteWrittenOneAtATimeAreKept)
 {
     const AudioFileFormat format = formatOf(kSampleUnsigned8, 8, 0, 1);
-    auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
-    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("single.wav"), *source));
-    ASSERT_TRUE(file);
-    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
-    ASSERT_NE(writer, nullptr);
     const Bytes data = {0x11, 0x22, 0x33};
-    for (const uint8_t& frame : data)
-        EXPECT_EQ(writer->write(1, &frame), 1);
-    EXPECT_TRUE(writer->close());
-    writer->dispose();
+    ASSERT_TRUE(writeFile("single.wav", format, data, nullptr, 1));
     auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("single.wav")));
     ASSERT_TRUE(read->isValid());
     EXPECT_EQ(read->getFrameCount(), 3);

@@ -1950,38 +1950,49 @@ FAttributes* nextInChain(FAttributes& set, Nesting nesting)
     return nullptr;
 }
 
-TEST(FAttributesBinary, SetsNestedToTheDepthLimitWriteAndReadBackAndDeeperOnesFailTheWrite)
+struct NestingCase
 {
-    // An object record is a level of its own above the set it holds.
-    constexpr int32_t kDeepest = FAttributesBinaryArchive::kMaxDepth;
-    struct Case
-    {
-        const char* name;
-        Nesting nesting;
-        int32_t levels;
-    };
-    const Case cases[] = {
-        {"sub-sets", Nesting::kSubSet, kDeepest},
-        {"sub-lists", Nesting::kSubList, kDeepest},
-        {"object values", Nesting::kObjectValue, kDeepest / 2},
-        {"object lists", Nesting::kObjectList, kDeepest / 2},
-    };
-    for (const Case& c : cases) {
+    const char* name;
+    Nesting nesting;
+    int32_t levels;
+};
+
+// Each case's chain reads back through the round trip down to its leaf, and a chain one level
+// deeper fails the write.
+template <class RoundTrip, class Write>
+void expectChainsToTheLimit(const std::vector<NestingCase>& cases, RoundTrip roundTrip, Write write)
+{
+    for (const NestingCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto deepest = nestedChain(c.nesting, c.levels);
         auto back = newSet();
-        ASSERT_TRUE(readBinary(writeBinary(*deepest), *back));
+        ASSERT_TRUE(roundTrip(*deepest, *back));
         FAttributes* set = back.get();
         for (int32_t level = 0; set && level < c.levels; ++level)
             set = nextInChain(*set, c.nesting);
         ASSERT_TRUE(set);
         EXPECT_EQ(set->getIntValue("leaf"), 7);
-
-        auto deeper = nestedChain(c.nesting, c.levels + 1);
-        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
-        EXPECT_FALSE(archive.writeAttributes(*deeper));
+        EXPECT_FALSE(write(*nestedChain(c.nesting, c.levels + 1)));
     }
+}
+
+TEST(FAttributesBinary, SetsNestedToTheDepthLimitWriteAndReadBackAndDeeperOnesFailTheWrite)
+{
+    // An object record is a level of its own above the set it holds.
+    constexpr int32_t kDeepest = FAttributesBinaryArchive::kMaxDepth;
+    expectChainsToTheLimit(
+        {
+            {"sub-sets", Nesting::kSubSet, kDeepest},
+            {"sub-lists", Nesting::kSubList, kDeepest},
+            {"object values", Nesting::kObjectValue, kDeepest / 2},
+            {"object lists", Nesting::kObjectList, kDeepest / 2},
+        },
+        [](FAttributes& set, FAttributes& back) { return readBinary(writeBinary(set), back); },
+        [](FAttributes& set) {
+            auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+            return archive.writeAttributes(set);
+        });
 }
 
 TEST(FAttributesXml, SetsNestedToTheLevelLimitWriteAndReadBackAndDeeperOnesFailTheWrite)
@@ -1989,33 +2000,18 @@ TEST(FAttributesXml, SetsNestedToTheLevelLimitWriteAndReadBackAndDeeperOnesFailT
     // The root's records are on level 1; a sub-list, and an object list, is a level of its own
     // above the sets it holds.
     constexpr int32_t kDeepest = FAttributesXmlArchive::kMaxLevel;
-    struct Case
-    {
-        const char* name;
-        Nesting nesting;
-        int32_t levels;
-    };
-    const Case cases[] = {
-        {"sub-sets", Nesting::kSubSet, kDeepest - 1},
-        {"sub-lists", Nesting::kSubList, (kDeepest - 1) / 2},
-        {"object lists", Nesting::kObjectList, (kDeepest - 1) / 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto deepest = nestedChain(c.nesting, c.levels);
-        auto back = newSet();
-        ASSERT_TRUE(readXml(writeXml(*deepest), *back));
-        FAttributes* set = back.get();
-        for (int32_t level = 0; set && level < c.levels; ++level)
-            set = nextInChain(*set, c.nesting);
-        ASSERT_TRUE(set);
-        EXPECT_EQ(set->getIntValue("leaf"), 7);
-
-        auto deeper = nestedChain(c.nesting, c.levels + 1);
-        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-        FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
-        EXPECT_FALSE(archive.writeAttributes("Settings", *deeper));
-    }
+    expectChainsToTheLimit(
+        {
+            {"sub-sets", Nesting::kSubSet, kDeepest - 1},
+            {"sub-lists", Nesting::kSubList, (kDeepest - 1) / 2},
+            {"object lists", Nesting::kObjectList, (kDeepest - 1) / 2},
+        },
+        [](FAttributes& set, FAttributes& back) { return readXml(writeXml(set), back); },
+        [](FAttributes& set) {
+            auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+            return archive.writeAttributes("Settings", set);
+        });
 }
 
 // As in the XML form, the IDs only tie the uses of an object to its record inside one write:

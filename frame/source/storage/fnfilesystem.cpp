@@ -1375,15 +1375,24 @@ bool FNFileSystem::copyFolderStructure(FNPath* source, FNPath* destination)
 
 namespace {
 
+// The canonical path of the native path, links resolved; empty when it cannot be found.
+std::string realPathOf(const char* native)
+{
+    char* real = ::realpath(native, nullptr);
+    if (!real)
+        return {};
+    std::string path(real);
+    std::free(real);
+    return path;
+}
+
 // The identities of the folder the path names and of every folder above it, up to the root.
 void addFoldersUpFrom(const FNPath& folder, std::vector<FolderIdentity>& out)
 {
     char native[FNFileSystem::kNativeTextSize];
-    char* real = FNFileSystem::getNativeText(folder, native) ? ::realpath(native, nullptr) : nullptr;
-    if (!real)
+    std::string path = FNFileSystem::getNativeText(folder, native) ? realPathOf(native) : std::string();
+    if (path.empty())
         return;
-    std::string path(real);
-    std::free(real);
     for (;;) {
         struct stat info;
         if (::stat(path.c_str(), &info) == 0) {
@@ -1409,17 +1418,6 @@ bool makeLink(const char* target, const FNPath& to)
 {
     char made[FNFileSystem::kNativeTextSize];
     return FNFileSystem::getNativeText(to, made) && ::symlink(target, made) == 0;
-}
-
-// The canonical path of the native path, links resolved; empty when it cannot be found.
-std::string realPathOf(const char* native)
-{
-    char* real = ::realpath(native, nullptr);
-    if (!real)
-        return {};
-    std::string path(real);
-    std::free(real);
-    return path;
 }
 
 // The names of an absolute path from the root down.

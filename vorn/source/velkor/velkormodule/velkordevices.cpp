@@ -145,7 +145,7 @@ bool probeEntries(RtAudio& audio, unsigned int count, std::vector<RtAudio::Devic
 
 // The names of the entries the back end probed, into probed; answers the count of those it
 // could not probe, whose other members are undefined (a busy device: it may be any).
-int32_t sortEntries(const std::vector<RtAudio::DeviceInfo>& entries, std::vector<std::string>& probed)
+int32_t collectProbedNames(const std::vector<RtAudio::DeviceInfo>& entries, std::vector<std::string>& probed)
 {
     int32_t unprobed = 0;
     for (const RtAudio::DeviceInfo& info : entries) {
@@ -664,7 +664,7 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         // by another sound server): a later listing with no more of them tells the device gone.
         if (listedWhole) {
             std::vector<std::string> probed;
-            const int32_t unprobed = sortEntries(entries, probed);
+            const int32_t unprobed = collectProbedNames(entries, probed);
             device->listingOf(std::move(probed), unprobed);
         }
         if (device->openStream(error))
@@ -833,7 +833,7 @@ RtDevice::Listing RtDevice::listing()
         if (!probeEntries(*audio_, count, entries))
             return Listing::kUnknown;
         std::vector<std::string> probed;
-        const int32_t unprobed = sortEntries(entries, probed);
+        const int32_t unprobed = collectProbedNames(entries, probed);
         return listingOf(std::move(probed), unprobed);
     } catch (const RtAudioError&) {
         return Listing::kUnknown;

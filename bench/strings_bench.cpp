@@ -111,6 +111,32 @@ void BM_CompareIgnoringCase(benchmark::State& state)
 }
 BENCHMARK(BM_CompareIgnoringCase);
 
+// Names of 100 characters with accented letters in other cases and a number, equal but for the
+// last letter, in the natural order ignoring every letter's case, beside ICU's comparison with
+// full case folding (which knows no numbers).
+void BM_CompareNaturalIgnoringCase(benchmark::State& state)
+{
+    std::u16string upper;
+    std::u16string lower;
+    while (upper.size() < 96) {
+        upper += u"\u00C9TUDE 12 ";
+        lower += u"\u00E9tude 12 ";
+    }
+    upper += u"AAAA";
+    lower += u"aaab";
+    const String a(upper.c_str());
+    const String b(lower.c_str());
+    bench::compareSideBySide(
+        state, 1024, [&] { benchmark::DoNotOptimize(compareNaturalIgnoringCase(a, b)); },
+        [&] {
+            UErrorCode error = U_ZERO_ERROR;
+            benchmark::DoNotOptimize(u_strCaseCompare(reinterpret_cast<const UChar*>(upper.data()),
+                                                      int32_t(upper.size()), reinterpret_cast<const UChar*>(lower.data()),
+                                                      int32_t(lower.size()), U_FOLD_CASE_DEFAULT, &error));
+        });
+}
+BENCHMARK(BM_CompareNaturalIgnoringCase);
+
 // One call builds a 16-bit text of 1,000 characters one character at a time.
 void BM_AppendChar16(benchmark::State& state)
 {

@@ -718,6 +718,31 @@ TEST(StringCompare, NaturalOrder)
         EXPECT_EQ(sign(c.a.compareNatural(c.b, c.ignoreCase)), c.expected) << c.a.text8() << " / " << c.b.text8();
 }
 
+// Every letter's case ignored, in either width and across widths: 8-bit texts hold the system
+// code page ("\xE9" is a small e with an acute accent, "\xC9" its capital).
+TEST(StringCompare, NaturalOrderIgnoringTheCaseOfEveryLetter)
+{
+    const struct
+    {
+        ConstString a;
+        ConstString b;
+        int expected;
+    } cases[] = {
+        {u"\u00E9clair", u"\u00C9CLAIR", 0},
+        {u"\u00E9clair", u"\u00C9clairage", -1},
+        {u"\u0436\u0443\u043A 10", u"\u0416\u0423\u041A 9", 1},
+        {"\xE9tude 2", "\xC9TUDE 10", -1},
+        {"\xE9tude", u"\u00C9TUDE", 0},
+        {u"\u00C9tude 10", "\xE9TUDE 9", 1},
+        {"Take 7", "take 07", -1},
+        {"", u"a", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(compareNaturalIgnoringCase(c.a, c.b)), c.expected) << c.a.text8() << " / " << c.b.text8();
+        EXPECT_EQ(sign(compareNaturalIgnoringCase(c.b, c.a)), -c.expected) << c.b.text8() << " / " << c.a.text8();
+    }
+}
+
 TEST(StringCompare, MismatchIndex)
 {
     EXPECT_EQ(ConstString("abc").mismatchIndex(ConstString("abc")), -1);

@@ -152,6 +152,8 @@ public:
     bool storeToAttributes(IAttributes& attributes, const char* key) const;
 
 protected:
+    friend int32_t compareNaturalIgnoringCase(const ConstString& string, const ConstString& other);
+
     static constexpr uint32_t kLengthMask = 0x3FFFFFFFu;
     static constexpr uint32_t kWideFlag = 0x40000000u;
     static constexpr uint32_t kReservedFlag = 0x80000000u;
@@ -165,6 +167,10 @@ protected:
     const char16_t* buffer16() const { return static_cast<const char16_t*>(buffer_); }
     // The stored length, without the virtual call.
     int32_t storedLength() const { return static_cast<int32_t>(lengthWord_ & kLengthMask); }
+    // The letters compareNatural takes as equal: none in other cases, 'a' to 'z' with their
+    // capitals, or every letter with the capital of toUpper in the text's own width.
+    enum class NaturalFold { kNone, kLatinLetters, kEveryLetter };
+    int32_t compareNaturalFolded(const ConstString& other, NaturalFold fold) const;
     // Ordinal comparison of up to n bytes (n < 0: all) of two 8-bit texts, a null buffer counting
     // as empty: -1, 0 or 1, the answers of compareAt.
     int32_t compareNarrow(const ConstString& other, int32_t n) const

@@ -1113,6 +1113,11 @@ int32_t ConstString::compareAt(int32_t index, const ConstString& other, int32_t 
 
 int32_t ConstString::compareNatural(const ConstString& other, bool ignoreCase) const
 {
+    return compareNaturalFolded(other, ignoreCase ? NaturalFold::kLatinLetters : NaturalFold::kNone);
+}
+
+int32_t ConstString::compareNaturalFolded(const ConstString& other, NaturalFold fold) const
+{
     const int32_t la = buffer_ ? storedLength() : 0;
     const int32_t lb = other.rawBuffer() ? other.length() : 0;
     if (lb == 0)
@@ -1124,12 +1129,24 @@ int32_t ConstString::compareNatural(const ConstString& other, bool ignoreCase) c
         if (isWide()) {
             if (!widenedCopy(other, widened))
                 return -1;
-            return compareNatural(widened, ignoreCase);
+            return compareNaturalFolded(widened, fold);
         }
         if (!widenedCopy(*this, widened))
             return -1;
-        return widened.compareNatural(other, ignoreCase);
+        return widened.compareNaturalFolded(other, fold);
     }
+    const bool wide = isWide();
+    const auto folded = [fold, wide](char16_t unit) {
+        switch (fold) {
+        case NaturalFold::kNone:
+            return unit;
+        case NaturalFold::kLatinLetters:
+            return unit >= u'a' && unit <= u'z' ? char16_t(unit - 32) : unit;
+        case NaturalFold::kEveryLetter:
+            break;
+        }
+        return wide ? toUpperChar16(unit) : char16_t(static_cast<unsigned char>(toUpperChar8(char(unit))));
+    };
     const ConstString b(other, 0);
     int32_t i = 0;
     int32_t j = 0;
@@ -1165,8 +1182,8 @@ int32_t ConstString::compareNatural(const ConstString& other, bool ignoreCase) c
             j += runB;
             continue;
         }
-        const char16_t cx = ignoreCase && x >= u'a' && x <= u'z' ? char16_t(x - 32) : x;
-        const char16_t cy = ignoreCase && y >= u'a' && y <= u'z' ? char16_t(y - 32) : y;
+        const char16_t cx = folded(x);
+        const char16_t cy = folded(y);
         if (cx != cy)
             return int32_t(cx) - int32_t(cy);
         ++i;
@@ -1181,6 +1198,10 @@ int32_t ConstString::compareNatural(const ConstString& other, bool ignoreCase) c
 
 int32_t compareNaturalIgnoringCase(const ConstString& string, const ConstString& other)
 {
+    // Texts of one width fold as they are compared. Of two widths, each is folded in its own
+    // width before the narrow one is widened, as toUpper of copies would fold them.
+    if (string.isWide() == other.isWide())
+        return string.compareNaturalFolded(other, ConstString::NaturalFold::kEveryLetter);
     String folded(string);
     String otherFolded(other);
     return folded.toUpper().compareNatural(otherFolded.toUpper());

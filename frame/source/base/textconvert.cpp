@@ -439,12 +439,14 @@ bool isWhiteSpaceUnit(char16_t unit)
     }
 }
 
+namespace {
+
+// A unit that belongs to the character before it: a combining mark (of the scripts the tables
+// know), a variation selector or the zero-width joiner.
 bool extendsCharacterUnit(char16_t unit)
 {
     return unit >= 0x0300 && inRanges(unicode::kExtendingRanges, unicode::kExtendingRangeCount, unit);
 }
-
-namespace {
 
 // Whether a regional indicator, U+1F1E6 to U+1F1FF, begins at the unit at.
 bool isRegionalIndicatorAt(const char16_t* text, size_t length, size_t at)

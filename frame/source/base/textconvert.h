@@ -63,9 +63,6 @@ inline bool isLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xD
 // The second half of a surrogate pair.
 inline bool isTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 bool isWhiteSpaceUnit(char16_t unit);
-// A unit that belongs to the character before it: a combining mark (of the scripts the tables
-// know), a variation selector or the zero-width joiner.
-bool extendsCharacterUnit(char16_t unit);
 // Whether a cut of the 16-bit text of length units before its unit at splits what the user sees
 // as one character: the halves of a surrogate pair, a letter and its combining marks, a character
 // and its variation selector, an emoji and its skin tone, emoji a zero-width joiner joins, the

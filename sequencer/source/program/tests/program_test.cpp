@@ -345,6 +345,20 @@ protected:
         return found;
     }
 
+    // The first top-level window other than the start window mapped from now on; 0 when none comes.
+    Window nextMappedBesideTheStartWindow()
+    {
+        return nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+    }
+
+    // The first top-level window of the size given mapped from now on; 0 when none comes.
+    Window nextMappedOfSize(int width, int height)
+    {
+        return nextMapped([&](Window, const XWindowAttributes& mapped) {
+            return mapped.width == width && mapped.height == height;
+        });
+    }
+
     // Whether the window is unmapped or destroyed soon.
     bool closes(Window window)
     {
@@ -996,7 +1010,7 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAbo
     dropEvents();
     const int x = (titles.back().first + titles.back().second) / 2;
     click(window_, x, 8);
-    const Window menu = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+    const Window menu = nextMappedBesideTheStartWindow();
     ASSERT_NE(menu, 0u);
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(server_.connection(), menu, &attributes));
@@ -1009,9 +1023,7 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAbo
     const auto [pictureWidth, pictureHeight] = splashPictureSize();
     ASSERT_GT(pictureWidth, 0);
     click(menu, 20, 8);
-    const Window about = nextMapped([&](Window, const XWindowAttributes& mapped) {
-        return mapped.width == pictureWidth && mapped.height == pictureHeight;
-    });
+    const Window about = nextMappedOfSize(pictureWidth, pictureHeight);
     ASSERT_NE(about, 0u) << readFile(errors());
     click(about, pictureWidth / 2, pictureHeight / 2);
     EXPECT_TRUE(closes(about));
@@ -1026,7 +1038,7 @@ TEST_F(ProgramOnX11, ItsOpenDialogOpenedAndCancelledAgainAndAgainLeavesTheServer
         dropEvents();
         // Control+O, the key of File/Open, then Escape in the dialog.
         pressWithControl(XK_o);
-        const Window dialog = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+        const Window dialog = nextMappedBesideTheStartWindow();
         ASSERT_NE(dialog, 0u) << readFile(errors());
         press(dialog, XK_Escape, 0);
         ASSERT_TRUE(closes(dialog));
@@ -1046,7 +1058,7 @@ TEST_F(ProgramOnX11, ItsMenusOpenedAndClosedAgainAndAgainLeaveTheServerHoldingNo
         for (const auto& title : titles) {
             dropEvents();
             click(window_, (title.first + title.second) / 2, 8);
-            const Window menu = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+            const Window menu = nextMappedBesideTheStartWindow();
             ASSERT_NE(menu, 0u) << readFile(errors());
             press(menu, XK_Escape, 0);
             ASSERT_TRUE(closes(menu));
@@ -1067,12 +1079,10 @@ TEST_F(ProgramOnX11, ItsAboutBoxOpenedAndClosedAgainAndAgainLeavesTheServerHoldi
     auto round = [&] {
         dropEvents();
         click(window_, (titles.back().first + titles.back().second) / 2, 8);
-        const Window menu = nextMapped([&](Window mapped, const XWindowAttributes&) { return mapped != window_; });
+        const Window menu = nextMappedBesideTheStartWindow();
         ASSERT_NE(menu, 0u);
         click(menu, 20, 8);
-        const Window about = nextMapped([&](Window, const XWindowAttributes& mapped) {
-            return mapped.width == pictureWidth && mapped.height == pictureHeight;
-        });
+        const Window about = nextMappedOfSize(pictureWidth, pictureHeight);
         ASSERT_NE(about, 0u) << readFile(errors());
         click(about, pictureWidth / 2, pictureHeight / 2);
         ASSERT_TRUE(closes(about));

@@ -57,6 +57,14 @@ struct LaneEditTest : ::testing::Test
     std::string stored() const { return test::storedProject(project.root.get()); }
     MContext laneContext(MAutomationTrackEvent* of) const { return MContext(trackContext, of); }
 
+    // Adds a lane of the points with the curve mode given to the track, beside the fixture's lane.
+    MAutomationTrackEvent* curveLane(const Points& points, int32_t curveMode)
+    {
+        MAutomationTrackEvent* added = addLane(track, 9, points);
+        added->setCurveMode(curveMode);
+        return added;
+    }
+
     // Adds the lane's value at every eighth of a second from 0 s up to the last second given.
     static void sampleValues(const MAutomationTrackEvent* of, double last,
                              std::vector<std::pair<double, float>>& values)
@@ -180,8 +188,7 @@ TEST_F(LaneEditTest, InsertedTimeKeepsTheCurveOnBothSides)
     constexpr double margin = 0.02;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
-        target->setCurveMode(c.curveMode);
+        MAutomationTrackEvent* target = curveLane(c.lane, c.curveMode);
         std::vector<std::pair<double, float>> before;
         ASSERT_NO_FATAL_FAILURE(sampleValues(target, 5.0, before));
         const MContext ctx = laneContext(target);
@@ -250,8 +257,7 @@ TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.curveMode << ", " << c.after.size() << " points");
-        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
-        target->setCurveMode(c.curveMode);
+        MAutomationTrackEvent* target = curveLane(c.lane, c.curveMode);
         MCommandPreparer preparer(project.root.get());
         ASSERT_TRUE(target->getEditMethods().deleteTime(preparer, laneContext(target), c.start, c.length, false, false,
                                                         nullptr));
@@ -299,8 +305,7 @@ TEST_F(LaneEditTest, DeletedTimeKeepsTheCurveOnBothSides)
     constexpr double bend = 0.005;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
-        target->setCurveMode(c.curveMode);
+        MAutomationTrackEvent* target = curveLane(c.lane, c.curveMode);
         const double end = c.start + c.length;
         std::vector<std::pair<double, float>> before;
         ASSERT_NO_FATAL_FAILURE(sampleValues(target, 6.0, before));

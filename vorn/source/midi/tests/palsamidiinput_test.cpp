@@ -780,24 +780,41 @@ TEST(PAlsaMidiPorts, APortChangedOnANumberedClientKeepsItsDeviceName)
     registry.forgetWishesOf(track.get());
 }
 
+// The track output "Track Out" and the program's ports on the sequencer, opened on the
+// destinations it lists by then, with the track connected to the synth's input 22:0 (connected
+// false when it did not connect); the registry forgets the track's wishes at the end.
+struct TrackToTheSynth
+{
+    explicit TrackToTheSynth(FakeSequencer& sequencer)
+        : ports(std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow)),
+          connected(PPortRegistry::instance().connectToPeer(*track, "Synth", "Synth In"))
+    {
+    }
+    ~TrackToTheSynth() { PPortRegistry::instance().forgetWishesOf(track.get()); }
+    TrackToTheSynth(const TrackToTheSynth&) = delete;
+    TrackToTheSynth& operator=(const TrackToTheSynth&) = delete;
+
+    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
+    std::unique_ptr<PAlsaMidiPorts> ports;
+    const bool connected;
+};
+
 // The program's MIDI ports close while a note plays on a destination: it ends there, or the synth
 // would hold it on once the program is gone.
 TEST(PAlsaMidiPorts, ClosingEndsTheNoteSoundingOnADestination)
 {
     FakeSequencer sequencer;
     sequencer.addPort(22, 0, "Synth", "Synth In", test::kBothWays);
-    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
-    auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
-    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Synth", "Synth In"));
+    TrackToTheSynth out(sequencer);
+    ASSERT_TRUE(out.connected);
     IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100));
     note->setLength(100.0);
-    track->deliver(note.get());
+    out.track->deliver(note.get());
     ASSERT_TRUE(test::eventually([&] { return sequencer.countSent() == 1; }));
-    ports.reset();
+    out.ports.reset();
     EXPECT_EQ(sequencer.countSent(), 2);
     EXPECT_EQ(sequencer.lastSentType(), SND_SEQ_EVENT_NOTEOFF);
-    EXPECT_EQ(track->countConnections(), 0);
-    PPortRegistry::instance().forgetWishesOf(track.get());
+    EXPECT_EQ(out.track->countConnections(), 0);
 }
 
 // A destination that does not keep up fills the sequencer's pool: the notes put out meanwhile wait
@@ -807,21 +824,19 @@ TEST(PAlsaMidiPorts, EventsLeftInTheOutputBufferGoOutOnceTheSequencerTakesAgain)
 {
     FakeSequencer sequencer;
     sequencer.addPort(22, 0, "Synth", "Synth In", test::kBothWays);
-    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
-    auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
-    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Synth", "Synth In"));
+    TrackToTheSynth out(sequencer);
+    ASSERT_TRUE(out.connected);
     sequencer.fillPool(true);
     IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 60, 0));
-    track->deliver(release.get());
+    out.track->deliver(release.get());
     ASSERT_TRUE(test::eventually([&] { return sequencer.countWaiting() == 1; }));
     EXPECT_EQ(sequencer.countSent(), 0);
     sequencer.fillPool(false);
     EXPECT_TRUE(test::eventually([&] { return sequencer.countSent() == 1; }));
     EXPECT_EQ(sequencer.lastSentType(), SND_SEQ_EVENT_NOTEOFF);
     EXPECT_EQ(sequencer.countWaiting(), 0u);
-    track->disconnectAll();
-    ports.reset();
-    PPortRegistry::instance().forgetWishesOf(track.get());
+    out.track->disconnectAll();
+    out.ports.reset();
 }
 
 // A port announced as changed while notes sound on it registers anew: the notes played there
@@ -832,30 +847,28 @@ TEST(PAlsaMidiPorts, APortChangedWhileNotesSoundStillEndsEachOfThemOnce)
     FakeSequencer sequencer;
     sequencer.addPort(22, 0, "Synth", "Synth In", test::kBothWays);
     sequencer.addPort(23, 0, "Gone", "Gone In", test::kBothWays);
-    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
-    auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
-    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Synth", "Synth In"));
-    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Gone", "Gone In"));
+    TrackToTheSynth out(sequencer);
+    ASSERT_TRUE(out.connected);
+    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*out.track, "Gone", "Gone In"));
     for (const uint8_t key : {60, 62}) {
         IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, key, 100));
         note->setLength(100.0);
-        track->deliver(note.get());
+        out.track->deliver(note.get());
     }
     ASSERT_TRUE(test::eventually([&] { return sequencer.countSent() == 4; }));
 
     sequencer.removeClient(23);
-    announceAndTake(sequencer, *ports, SND_SEQ_EVENT_PORT_EXIT, 23, 0);
-    announceAndTake(sequencer, *ports, SND_SEQ_EVENT_PORT_CHANGE, 22, 0);
-    EXPECT_EQ(ports->countDestinations(), 1);
-    ASSERT_EQ(track->countConnections(), 1) << "the track went back to the port registered anew";
+    announceAndTake(sequencer, *out.ports, SND_SEQ_EVENT_PORT_EXIT, 23, 0);
+    announceAndTake(sequencer, *out.ports, SND_SEQ_EVENT_PORT_CHANGE, 22, 0);
+    EXPECT_EQ(out.ports->countDestinations(), 1);
+    ASSERT_EQ(out.track->countConnections(), 1) << "the track went back to the port registered anew";
     IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 62, 0));
-    track->deliver(release.get());
+    out.track->deliver(release.get());
     ASSERT_TRUE(test::eventually([&] { return sequencer.countSent() == 5; }));
 
-    ports.reset();
+    out.ports.reset();
     EXPECT_EQ(sequencer.countSent(), 6) << "only the note of key 60 was left to end";
     EXPECT_EQ(sequencer.lastSentType(), SND_SEQ_EVENT_NOTEOFF);
-    PPortRegistry::instance().forgetWishesOf(track.get());
 }
 
 // A source that goes while keys are held down on it (a keyboard unplugged) would never send

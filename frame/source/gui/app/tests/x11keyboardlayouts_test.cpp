@@ -88,21 +88,29 @@ protected:
         display_.reset();
     }
 
+    // Sends a press or release (the event type given) of the key that types the symbol to the
+    // window from the connection given, with the modifier state and server time, unflushed.
+    void sendKey(Display* from, int type, KeySym symbol, unsigned int state, Time time = CurrentTime)
+    {
+        XEvent key{};
+        key.xkey.type = type;
+        key.xkey.display = from;
+        key.xkey.window = Window(window_->nativeHandle());
+        key.xkey.root = DefaultRootWindow(from);
+        key.xkey.keycode = XKeysymToKeycode(from, symbol);
+        key.xkey.state = state;
+        key.xkey.time = time;
+        key.xkey.same_screen = True;
+        XSendEvent(from, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+    }
+
     // Sends the key that types the symbol, pressed or released, with the modifier state, and
     // answers the key event the window heard (a default one when none came).
     OsKeyEvent send(KeySym symbol, unsigned int state, bool press = true)
     {
         Display* dpy = display_->display();
-        XEvent key{};
-        key.xkey.type = press ? KeyPress : KeyRelease;
-        key.xkey.display = dpy;
-        key.xkey.window = Window(window_->nativeHandle());
-        key.xkey.root = DefaultRootWindow(dpy);
-        key.xkey.keycode = XKeysymToKeycode(dpy, symbol);
-        key.xkey.state = state;
-        key.xkey.same_screen = True;
         const size_t before = recorder_.keys.size();
-        XSendEvent(dpy, key.xkey.window, False, press ? KeyPressMask : KeyReleaseMask, &key);
+        sendKey(dpy, press ? KeyPress : KeyRelease, symbol, state);
         XFlush(dpy);
         if (!pumpUntil(*display_, [&] { return recorder_.keys.size() > before; }))
             return OsKeyEvent{};
@@ -111,34 +119,14 @@ protected:
 
     // Sends a press or release of the M key with the server time given, unflushed, as the
     // server sends the events of a key it repeats.
-    void postM(int type, Time time)
-    {
-        Display* dpy = display_->display();
-        XEvent key{};
-        key.xkey.type = type;
-        key.xkey.display = dpy;
-        key.xkey.window = Window(window_->nativeHandle());
-        key.xkey.root = DefaultRootWindow(dpy);
-        key.xkey.keycode = XKeysymToKeycode(dpy, XK_m);
-        key.xkey.time = time;
-        key.xkey.same_screen = True;
-        XSendEvent(dpy, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
-    }
+    void postM(int type, Time time) { sendKey(display_->display(), type, XK_m, 0, time); }
 
     // Queues a press of the key that types the symbol, unread, and answers the virtual key the
     // display names the first queued press by (0 when none came), taking it from the queue.
     uint8_t queuedPress(KeySym symbol, unsigned int state)
     {
         Display* other = server_.connection();
-        XEvent key{};
-        key.xkey.type = KeyPress;
-        key.xkey.display = other;
-        key.xkey.window = Window(window_->nativeHandle());
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.keycode = XKeysymToKeycode(other, symbol);
-        key.xkey.state = state;
-        key.xkey.same_screen = True;
-        XSendEvent(other, key.xkey.window, False, KeyPressMask, &key);
+        sendKey(other, KeyPress, symbol, state);
         XSync(other, False);
         uint8_t queued = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);

@@ -53,6 +53,22 @@ OsWindowParams topLevel(Rect r, uint32_t style = OsWindowStyle::kCaption | OsWin
     return p;
 }
 
+struct WindowPair
+{
+    std::unique_ptr<OsWindow> first;
+    std::unique_ptr<OsWindow> second;
+};
+
+// Makes two top-level windows in turn, then shows the first and, after it, the second as told.
+WindowPair shownPair(HeadlessDisplay& display, const OsWindowParams& firstParams, OsWindowListener& first,
+                     const OsWindowParams& secondParams, OsWindowListener& second, OsShowCommand secondShow)
+{
+    WindowPair pair{display.createWindow(firstParams, &first), display.createWindow(secondParams, &second)};
+    pair.first->show(OsShowCommand::show);
+    pair.second->show(secondShow);
+    return pair;
+}
+
 OsWindowParams childOf(OsWindow* parent, Rect r)
 {
     OsWindowParams p;
@@ -184,10 +200,8 @@ TEST(HeadlessDisplay, FrameAndDisabledWindowsSwallowClicks)
 {
     HeadlessDisplay display;
     Recorder front, back;
-    auto below = display.createWindow(topLevel(Rect(0, 0, 200, 200)), &back);
-    auto above = display.createWindow(topLevel(Rect(50, 50, 100, 100)), &front);
-    below->show(OsShowCommand::show);
-    above->show(OsShowCommand::show);
+    auto [below, above] = shownPair(display, topLevel(Rect(0, 0, 200, 200)), back, topLevel(Rect(50, 50, 100, 100)),
+                                    front, OsShowCommand::show);
     Rect outer = above->outerRect();
     EXPECT_EQ(outer, Rect(50 - 6, 50 - 6 - 23, 100 + 6, 100 + 6));
     display.injectMouseButton(Point(48, 60), OsButton::kLeft, true); // on the frame
@@ -203,10 +217,8 @@ TEST(HeadlessDisplay, ShapesAndColourKeysLetClicksThrough)
 {
     HeadlessDisplay display;
     Recorder front, back;
-    auto below = display.createWindow(topLevel(Rect(0, 0, 200, 200), 0), &back);
-    auto above = display.createWindow(topLevel(Rect(0, 0, 100, 100), 0), &front);
-    below->show(OsShowCommand::show);
-    above->show(OsShowCommand::show);
+    auto [below, above] = shownPair(display, topLevel(Rect(0, 0, 200, 200), 0), back, topLevel(Rect(0, 0, 100, 100), 0),
+                                    front, OsShowCommand::show);
     display.processEvents(0);
     OsRegion shape(Rect(0, 0, 50, 100));
     above->setShape(&shape);
@@ -224,10 +236,8 @@ TEST(HeadlessDisplay, KeysGoToTheFocusWindowWithModifiers)
 {
     HeadlessDisplay display;
     Recorder a, b;
-    auto first = display.createWindow(topLevel(Rect(0, 0, 50, 50)), &a);
-    auto second = display.createWindow(topLevel(Rect(60, 0, 110, 50)), &b);
-    first->show(OsShowCommand::show);
-    second->show(OsShowCommand::showNoActivate);
+    auto [first, second] = shownPair(display, topLevel(Rect(0, 0, 50, 50)), a, topLevel(Rect(60, 0, 110, 50)), b,
+                                     OsShowCommand::showNoActivate);
     display.injectKey(OsVirtualKey::kShift, true);
     display.injectKey('A', true, U'A');
     display.injectKey('A', true, U'A');
@@ -254,10 +264,8 @@ TEST(HeadlessDisplay, TheWheelTurnsTheWindowUnderThePointerNotTheFocusWindow)
 {
     HeadlessDisplay display;
     Recorder a, b;
-    auto first = display.createWindow(topLevel(Rect(0, 0, 50, 50)), &a);
-    auto second = display.createWindow(topLevel(Rect(60, 0, 110, 50)), &b);
-    first->show(OsShowCommand::show);
-    second->show(OsShowCommand::showNoActivate);
+    auto [first, second] = shownPair(display, topLevel(Rect(0, 0, 50, 50)), a, topLevel(Rect(60, 0, 110, 50)), b,
+                                     OsShowCommand::showNoActivate);
     ASSERT_EQ(display.focusWindow(), first.get());
     for (const OsMouseEventType wheel : {OsMouseEventType::wheel, OsMouseEventType::horizontalWheel}) {
         a.mouse.clear();
@@ -451,10 +459,8 @@ TEST(HeadlessDisplay, AWindowDestroyedByTheCallbacksBeforeItsMouseEventHearsNoth
         HeadlessDisplay display;
         Destroyer first;
         Recorder second;
-        auto a = display.createWindow(topLevel(Rect(0, 0, 100, 100)), &first);
-        auto b = display.createWindow(topLevel(Rect(200, 0, 300, 100)), &second);
-        a->show(OsShowCommand::show);
-        b->show(OsShowCommand::showNoActivate);
+        auto [a, b] = shownPair(display, topLevel(Rect(0, 0, 100, 100)), first, topLevel(Rect(200, 0, 300, 100)),
+                                second, OsShowCommand::showNoActivate);
         display.injectMouseMove(Point(50, 50));
         display.injectMouseButton(Point(50, 50), OsButton::kLeft, true);
         display.injectMouseButton(Point(50, 50), OsButton::kLeft, false);
@@ -553,10 +559,8 @@ TEST(HeadlessDisplay, TheFocusLeavesAWindowWhoseActivationWentToAWindowTheCallba
         SCOPED_TRACE(byItself ? "closed by itself as it is activated" : "closed by the window deactivated");
         HeadlessDisplay display;
         Closer first, second;
-        auto a = display.createWindow(topLevel(Rect(0, 0, 100, 100)), &first);
-        auto b = display.createWindow(topLevel(Rect(200, 0, 300, 100)), &second);
-        a->show(OsShowCommand::show);
-        b->show(OsShowCommand::showNoActivate);
+        auto [a, b] = shownPair(display, topLevel(Rect(0, 0, 100, 100)), first, topLevel(Rect(200, 0, 300, 100)),
+                                second, OsShowCommand::showNoActivate);
         a->setFocus();
         ASSERT_EQ(display.focusWindow(), a.get());
         ASSERT_EQ(display.activeWindow(), a.get());

@@ -26,6 +26,7 @@
 #include <clocale>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1144,8 +1145,30 @@ protected:
         ASSERT_NE(display, nullptr);
     }
 
+    // Opens the display again in the locale with the input methods named (null: none named) and,
+    // where a file is given, that compose table; the settings hold until the next reopening or the
+    // end of the test, and a compose table not given is left as the environment has it.
+    void reopenIn(const char* locale, const char* methods, const char* composeFile = nullptr)
+    {
+        display.reset();
+        compose.reset();
+        modifiers.reset();
+        all.reset();
+        all.emplace("LC_ALL", locale);
+        modifiers.emplace("XMODIFIERS", methods);
+        if (composeFile)
+            compose.emplace("XCOMPOSEFILE", composeFile);
+        display = X11Display::open(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+
     PrivateXServer server;
     std::unique_ptr<X11Display> display;
+
+private:
+    std::optional<testing::EnvironmentSetting> all;
+    std::optional<testing::EnvironmentSetting> modifiers;
+    std::optional<testing::EnvironmentSetting> compose;
 };
 
 TEST_F(X11DisplayOnItsOwnServer, TheWheelAndTheSidewaysWheelTurnAsPressesOfButtonsFourToSeven)
@@ -1295,11 +1318,7 @@ TEST_F(X11DisplayOnItsOwnServer, DeadKeysComposeAsTheUsersLocaleComposesThem)
     ASSERT_EQ(free.size(), 3u) << "the server's key map has no three free keys";
 
     for (const char* methods : {static_cast<const char*>(nullptr), "@im=vorn-test-absent"}) {
-        display.reset();
-        testing::EnvironmentSetting all("LC_ALL", czech.name());
-        testing::EnvironmentSetting modifiers("XMODIFIERS", methods);
-        display = X11Display::open(server.name().c_str());
-        ASSERT_NE(display, nullptr);
+        ASSERT_NO_FATAL_FAILURE(reopenIn(czech.name(), methods));
         EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program stays in the C locale";
         Painter painter;
         auto window = shownCaptionWindow(*display, painter);
@@ -1354,12 +1373,7 @@ TEST_F(X11DisplayOnItsOwnServer, EveryCharacterAnInputMethodCommitsForAKeyIsType
         table += std::string("<dead_acute> <") + cases[i].keyName + "> : \"" + texts[i] + "\"\n";
     TempFolder folder;
     folder.write("Compose", table);
-    display.reset();
-    testing::EnvironmentSetting all("LC_ALL", english.name());
-    testing::EnvironmentSetting modifiers("XMODIFIERS", nullptr);
-    testing::EnvironmentSetting compose("XCOMPOSEFILE", folder.native("Compose").c_str());
-    display = X11Display::open(server.name().c_str());
-    ASSERT_NE(display, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopenIn(english.name(), nullptr, folder.native("Compose").c_str()));
     Painter painter;
     auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);
@@ -1390,12 +1404,7 @@ TEST_F(X11DisplayOnItsOwnServer, CharactersComposedOneAfterAnotherAreNoRepeats)
     ASSERT_EQ(free.size(), 2u) << "the server's key map has no two free keys";
     TempFolder folder;
     folder.write("Compose", "<Multi_key> <F20> : \"\xC3\xA9\"\n");
-    display.reset();
-    testing::EnvironmentSetting all("LC_ALL", english.name());
-    testing::EnvironmentSetting modifiers("XMODIFIERS", nullptr);
-    testing::EnvironmentSetting compose("XCOMPOSEFILE", folder.native("Compose").c_str());
-    display = X11Display::open(server.name().c_str());
-    ASSERT_NE(display, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopenIn(english.name(), nullptr, folder.native("Compose").c_str()));
     Painter painter;
     auto window = shownCaptionWindow(*display, painter);
     ASSERT_NE(window, nullptr);

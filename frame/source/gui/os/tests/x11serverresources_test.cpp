@@ -85,6 +85,16 @@ struct BandPainter : OsMenuBandListener
     void onBandMouse(OsWindow&, const OsMouseEvent&) override {}
 };
 
+// A window of the style over the client area given, untitled, in the parent where one is given.
+OsWindowParams windowParams(uint32_t style, const Rect& rect, OsWindow* parent = nullptr)
+{
+    OsWindowParams params;
+    params.style = style;
+    params.clientRect = rect;
+    params.parent = parent;
+    return params;
+}
+
 class X11ServerResources : public ::testing::Test
 {
 protected:
@@ -112,10 +122,7 @@ protected:
 
     std::unique_ptr<OsWindow> openWindow(uint32_t style, const Rect& rect, OsWindow* parent = nullptr)
     {
-        OsWindowParams params;
-        params.style = style;
-        params.clientRect = rect;
-        params.parent = parent;
+        OsWindowParams params = windowParams(style, rect, parent);
         params.title = "round";
         std::unique_ptr<OsWindow> window = display_->createWindow(params, &painter_);
         if (window) {
@@ -189,15 +196,11 @@ TEST_F(X11ServerResources, AWindowThatAnotherProgramDestroyedIsNotDestroyedAgain
         void onCloseRequest(OsWindow&) override { ++closes; }
         int closes = 0;
     } closer;
-    OsWindowParams params;
-    params.style = OsWindowStyle::kCaption;
-    params.clientRect = Rect(10, 10, 210, 160);
-    std::unique_ptr<OsWindow> window = display_->createWindow(params, &closer);
+    std::unique_ptr<OsWindow> window =
+        display_->createWindow(windowParams(OsWindowStyle::kCaption, Rect(10, 10, 210, 160)), &closer);
     ASSERT_NE(window, nullptr);
-    params.style = OsWindowStyle::kChild;
-    params.clientRect = Rect(5, 5, 105, 55);
-    params.parent = window.get();
-    std::unique_ptr<OsWindow> child = display_->createWindow(params, &closer);
+    std::unique_ptr<OsWindow> child =
+        display_->createWindow(windowParams(OsWindowStyle::kChild, Rect(5, 5, 105, 55), window.get()), &closer);
     ASSERT_NE(child, nullptr);
     window->show(OsShowCommand::show);
     child->show(OsShowCommand::show);
@@ -401,10 +404,8 @@ TEST_F(X11ServerResources, AWindowWhoseSharedMemoryTheServerRefusesShowsItsPixel
         }
         int paints = 0;
     } painter;
-    OsWindowParams params;
-    params.style = OsWindowStyle::kCaption;
-    params.clientRect = Rect(10, 10, 210, 160);
-    std::unique_ptr<OsWindow> window = display->createWindow(params, &painter);
+    std::unique_ptr<OsWindow> window =
+        display->createWindow(windowParams(OsWindowStyle::kCaption, Rect(10, 10, 210, 160)), &painter);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(rewritten.load(), 1) << "the program asked the server to attach its window's memory";
     window->show(OsShowCommand::show);

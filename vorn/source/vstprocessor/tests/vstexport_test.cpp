@@ -1,9 +1,11 @@
 // Tests of the exporter and the export run: a channel playing a known signal rendered offline to
 // a WAV file and read back frame for frame over the export range; the pre-roll, the progress,
-// cancel and the restored routing; the file sink's whole-or-nothing files and the samples it writes.
+// cancel and the restored routing; the file sink's whole-or-nothing files and the samples it
+// writes, also where a call on the files fails.
 #include "vstprocessor/vstexport.h"
 
 #include "vstprocessor/tests/exporttesting.h"
+#include "failingcalls.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "velkor/pvelkormanager.h"
@@ -1093,6 +1095,55 @@ TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)
         EXPECT_EQ(frames[2 * 100 + 1], exportSample(100, 1));
     }
     std::remove((target() + "b").c_str());
+}
+
+// An export of two files, one of them replacing an older file, with each call on their folder
+// failing in turn: an export that answers done left both files whole, one that failed left the
+// older file as it was and no new file, and either left the routing as it was before the run.
+TEST_F(VstExportTest, EachFailingCallOfAnExportLeavesItsFilesWholeOrTheOlderFileAlone)
+{
+    VSTChannel* a = addChannel(std::llround(-1.2 * kRate));
+    VSTChannel* b = addChannel(std::llround(-1.2 * kRate));
+    b->setChannelName("Audio B");
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    const std::string older = folder + "/A.wav";
+    const std::string fresh = folder + "/B.wav";
+    const int64_t frames = std::llround(0.1 * kRate);
+    const auto prepare = [&] {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        std::ofstream(older) << "older";
+    };
+    const auto run = [&] {
+        VstExportFileWriter writer;
+        if (!writer.addFile(a->getDeviceNodeName(), older.c_str(), 2, kRate) ||
+            !writer.addFile(b->getDeviceNodeName(), fresh.c_str(), 2, kRate))
+            return false;
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {a, b}, nullptr, seconds(0.0), seconds(0.1), false, false));
+        return exporter->exportChannels() && writer.isComplete();
+    };
+    const auto check = [&](bool done, int32_t n, FileCall) {
+        EXPECT_TRUE(done || n > 0);
+        if (done) {
+            // The channels play the same signal, which goes on from run to run.
+            SF_INFO info;
+            const std::vector<float> first = readWave(older, info);
+            EXPECT_EQ(int64_t(info.frames), frames);
+            EXPECT_EQ(readWave(fresh, info), first);
+            EXPECT_EQ(int64_t(info.frames), frames);
+        } else {
+            std::ifstream in(older);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "older");
+            EXPECT_FALSE(fileExists(fresh));
+        }
+        EXPECT_EQ(a->getOutputBus(), outputBus());
+        EXPECT_EQ(b->getOutputBus(), outputBus());
+        EXPECT_EQ(mixer_->countExportChannels(), 0);
+    };
+    EXPECT_GT(walkFailingCalls(folder, prepare, run, check), 10);
+    std::filesystem::remove_all(folder);
 }
 
 // The component, its messages passed on to the receiver the front end gives and the driver's

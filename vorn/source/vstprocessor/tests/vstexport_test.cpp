@@ -1100,6 +1100,8 @@ TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)
 // An export of two files, one of them replacing an older file, with each call on their folder
 // failing in turn: an export that answers done left both files whole, one that failed left the
 // older file as it was and no new file, and either left the routing as it was before the run.
+// An export of the one file replacing the older one also meets a share that refuses every rename
+// once it refused one: the older file never leaves its name.
 TEST_F(VstExportTest, EachFailingCallOfAnExportLeavesItsFilesWholeOrTheOlderFileAlone)
 {
     VSTChannel* a = addChannel(std::llround(-1.2 * kRate));
@@ -1110,39 +1112,94 @@ TEST_F(VstExportTest, EachFailingCallOfAnExportLeavesItsFilesWholeOrTheOlderFile
     const std::string older = folder + "/A.wav";
     const std::string fresh = folder + "/B.wav";
     const int64_t frames = std::llround(0.1 * kRate);
+    for (const bool both : {true, false}) {
+        SCOPED_TRACE(both ? "two files" : "the one file, renames refused lastingly");
+        const auto prepare = [&] {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            std::ofstream(older) << "older";
+        };
+        const auto run = [&] {
+            VstExportFileWriter writer;
+            if (!writer.addFile(a->getDeviceNodeName(), older.c_str(), 2, kRate) ||
+                (both && !writer.addFile(b->getDeviceNodeName(), fresh.c_str(), 2, kRate)))
+                return false;
+            std::vector<VSTChannel*> exported{a};
+            if (both)
+                exported.push_back(b);
+            auto exporter = IPtr<VstChannelExporter>::adopt(
+                new VstChannelExporter(&writer, exported, nullptr, seconds(0.0), seconds(0.1), false, false));
+            return exporter->exportChannels() && writer.isComplete();
+        };
+        const auto check = [&](bool done, int32_t n, FileCall) {
+            EXPECT_TRUE(done || n > 0);
+            SF_INFO info;
+            const std::vector<float> first = done ? readWave(older, info) : std::vector<float>();
+            if (done) {
+                EXPECT_EQ(int64_t(info.frames), frames);
+            } else {
+                std::ifstream in(older);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "older");
+            }
+            // The channels play the same signal, which goes on from run to run.
+            EXPECT_TRUE(!done || !both || readWave(fresh, info) == first);
+            EXPECT_EQ(fileExists(fresh), done && both);
+            EXPECT_EQ(a->getOutputBus(), outputBus());
+            EXPECT_EQ(b->getOutputBus(), outputBus());
+            EXPECT_EQ(mixer_->countExportChannels(), 0);
+        };
+        const std::vector<FileCall> lasting = both ? std::vector<FileCall>{} : std::vector<FileCall>{FileCall::kRename};
+        EXPECT_GT(walkFailingCalls(folder, prepare, run, check, {}, lasting), 10);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// On a file system without links the older file is moved aside while the new one takes its
+// name, and the export is done as anywhere else.
+TEST_F(VstExportTest, AnExportOnAFileSystemWithoutLinksReplacesTheOlderFile)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    const std::string older = folder + "/Mix.wav";
     const auto prepare = [&] {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
         std::ofstream(older) << "older";
     };
-    const auto run = [&] {
+    const auto exportOnce = [&] {
         VstExportFileWriter writer;
-        if (!writer.addFile(a->getDeviceNodeName(), older.c_str(), 2, kRate) ||
-            !writer.addFile(b->getDeviceNodeName(), fresh.c_str(), 2, kRate))
+        if (!writer.addFile(channel->getDeviceNodeName(), older.c_str(), 2, kRate))
             return false;
         auto exporter = IPtr<VstChannelExporter>::adopt(
-            new VstChannelExporter(&writer, {a, b}, nullptr, seconds(0.0), seconds(0.1), false, false));
+            new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.0), seconds(0.1), false, false));
         return exporter->exportChannels() && writer.isComplete();
     };
-    const auto check = [&](bool done, int32_t n, FileCall) {
-        EXPECT_TRUE(done || n > 0);
-        if (done) {
-            // The channels play the same signal, which goes on from run to run.
-            SF_INFO info;
-            const std::vector<float> first = readWave(older, info);
-            EXPECT_EQ(int64_t(info.frames), frames);
-            EXPECT_EQ(readWave(fresh, info), first);
-            EXPECT_EQ(int64_t(info.frames), frames);
-        } else {
-            std::ifstream in(older);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "older");
-            EXPECT_FALSE(fileExists(fresh));
-        }
-        EXPECT_EQ(a->getOutputBus(), outputBus());
-        EXPECT_EQ(b->getOutputBus(), outputBus());
-        EXPECT_EQ(mixer_->countExportChannels(), 0);
-    };
-    EXPECT_GT(walkFailingCalls(folder, prepare, run, check), 10);
+    int32_t firstLink = 0;
+    prepare();
+    {
+        FailingCalls calls(folder);
+        ASSERT_TRUE(exportOnce());
+        for (int32_t n = calls.count(); n >= 1; --n)
+            if (calls.kindOf(n) == FileCall::kLink)
+                firstLink = n;
+
+    }
+    ASSERT_GT(firstLink, 0);
+    bool done = false;
+    prepare();
+    {
+        FailingCalls calls(folder);
+        calls.setError(FileCall::kLink, EPERM);
+        calls.failCall(firstLink, FailingCalls::Failure::kFromThenOn);
+        done = exportOnce();
+        EXPECT_TRUE(calls.hasFailed());
+    }
+    EXPECT_TRUE(done);
+    SF_INFO info;
+    readWave(older, info);
+    EXPECT_EQ(int64_t(info.frames), std::llround(0.1 * kRate));
+    EXPECT_EQ(temporariesBelow(folder), "");
     std::filesystem::remove_all(folder);
 }
 

@@ -255,6 +255,8 @@ bool VstExportFileWriter::placeFiles()
     }
     for (const auto& target : targets_) {
         if (placed) {
+            // The names last a power loss once their folder is synced.
+            syncFolderOf(target->path.c_str());
             if (target->keptOld)
                 fs::remove(target->keptPath, error);
             target->keptOld = false;

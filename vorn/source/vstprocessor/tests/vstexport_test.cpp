@@ -1203,6 +1203,36 @@ TEST_F(VstExportTest, AnExportOnAFileSystemWithoutLinksReplacesTheOlderFile)
     std::filesystem::remove_all(folder);
 }
 
+// The files of an export last a power loss once at their names: the folder is synced after the
+// last of them took its name.
+TEST_F(VstExportTest, AnExportSyncsTheFolderOnceItsFilesAreAtTheirNames)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/Mix.wav") << "older";
+    FailingCalls calls(folder);
+    {
+        VstExportFileWriter writer;
+        ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), (folder + "/Mix.wav").c_str(), 2, kRate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.0), seconds(0.1), false, false));
+        ASSERT_TRUE(exporter->exportChannels());
+    }
+    int32_t lastRename = 0;
+    for (int32_t n = 1; n <= calls.count(); ++n)
+        if (calls.kindOf(n) == FileCall::kRename)
+            lastRename = n;
+    ASSERT_GT(lastRename, 0);
+    bool synced = false;
+    for (int32_t n = lastRename + 1; n <= calls.count(); ++n)
+        synced = synced || calls.kindOf(n) == FileCall::kSync;
+    EXPECT_TRUE(synced);
+    std::filesystem::remove_all(folder);
+}
+
 // The component, its messages passed on to the receiver the front end gives and the driver's
 // overload reports ("overloadDetected", "resyncRequested") counted on the way, on the
 // component's threads. The object lives as long as its owner.

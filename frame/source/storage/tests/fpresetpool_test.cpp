@@ -973,6 +973,36 @@ TEST(FPresetPool, EachFailingCallOfAPresetsCopyLeavesWholeFilesOnly)
     }
 }
 
+// The presets a completion brings last a power loss once it is done: each file is on the disk
+// before it takes its name.
+TEST(FPresetPool, ACompletionSyncsEachPresetBeforeItTakesItsName)
+{
+    TempFolder temp;
+    temp.makeFolder("Program");
+    temp.makeFolder("Program/Drum Loops");
+    temp.write("Program/Drum Loops/Break.xml", std::string(64 * 1024, 'b'));
+    temp.write("Program/Drum Loops/Fill.xml", "<Drum_LoopsPreset/>");
+    temp.makeFolder("Settings");
+    temp.makeFolder("Settings/Presets");
+    temp.write(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark, "");
+    FailingCalls calls(temp.native("Settings"));
+    ASSERT_TRUE(FPresetPool::completeUserFolder(*temp.folder("Program"), *temp.folder("Settings/Presets")));
+    int32_t renames = 0;
+    bool unsynced = false;
+    for (int32_t n = 1; n <= calls.count(); ++n) {
+        if (calls.kindOf(n) == FileCall::kWrite)
+            unsynced = true;
+        else if (calls.kindOf(n) == FileCall::kSync)
+            unsynced = false;
+        else if (calls.kindOf(n) == FileCall::kRename || calls.kindOf(n) == FileCall::kLink) {
+            ++renames;
+            EXPECT_FALSE(unsynced) << "call " << n;
+        }
+    }
+    EXPECT_GE(renames, 2);
+    EXPECT_EQ(temp.read("Settings/Presets/Drum Loops/Break.xml"), std::string(64 * 1024, 'b'));
+}
+
 // Each preset operation with each of its calls on the folder failing in turn: the list answers
 // done only where the files say so, and lists what the folder holds, with each preset's content
 // whole (the old one where the overwrite failed).

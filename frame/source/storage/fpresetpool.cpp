@@ -787,8 +787,10 @@ bool FPresetPool::completeUserFolder(const FNPath& program, const FNPath& user)
     std::error_code error;
     if (!std::filesystem::exists(mark, error))
         return true;
-    // Entry by entry, on past one that fails, each file copied beside its place and renamed into
-    // it whole, so that a copy cut short leaves no part of a preset for a later start to keep.
+    // Entry by entry, on past one that fails, each file written beside its place and given its
+    // name once it is whole on the disk, so that neither a copy cut short nor a power loss after
+    // it leaves a part of a preset for a later start to keep; a file that came to the place
+    // meanwhile stays.
     bool whole = true;
     std::filesystem::recursive_directory_iterator entry(source, error);
     if (error)
@@ -813,14 +815,14 @@ bool FPresetPool::completeUserFolder(const FNPath& program, const FNPath& user)
         }
         if (std::filesystem::exists(place, error))
             continue;
-        std::filesystem::path staged = place;
-        staged += ".copying-" + std::to_string(::getpid());
-        const auto replace = std::filesystem::copy_options::overwrite_existing;
-        if (!std::filesystem::copy_file(entry->path(), staged, replace, error) ||
-            ::rename(staged.c_str(), place.c_str()) != 0) {
-            std::filesystem::remove(staged, error);
+        String sourceText;
+        String placeText;
+        FNFileSystem::nativeToText(entry->path().c_str(), sourceText);
+        FNFileSystem::nativeToText(place.c_str(), placeText);
+        FNPath sourceFile(sourceText, kFile);
+        FNPath placeFile(placeText, kFile);
+        if (!FNFileSystem::instance().copy(&sourceFile, &placeFile, nullptr, nullptr))
             whole = false;
-        }
     }
     return whole && !error && std::filesystem::remove(mark, error);
 }

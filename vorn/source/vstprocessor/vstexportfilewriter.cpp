@@ -9,6 +9,7 @@
 #include "vstprocessor/vstopexportbus.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -30,6 +31,30 @@ bool reserveBeside(const std::string& target, std::string& path)
     return true;
 }
 
+// Keeps the older file at the target under a new name beside it until the new file has taken
+// the target's name: a second name of it where the file system has links, so that the target
+// names a whole file at every moment and a new file that cannot be put there leaves it alone;
+// else moved to that name. False, with nothing kept and the file at the target, when neither
+// can be done; linked tells which was done.
+bool keepOlderBeside(const std::string& target, std::string& kept, bool& linked)
+{
+    if (!reserveBeside(target, kept))
+        return false;
+    // The reserved name is new, and no other writer takes it meanwhile: an entry found there
+    // all the same is left to whoever made it.
+    linked = ::unlink(kept.c_str()) == 0 && ::link(target.c_str(), kept.c_str()) == 0;
+    if (linked)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    std::error_code error;
+    std::filesystem::rename(target, kept, error);
+    if (!error)
+        return true;
+    std::filesystem::remove(kept, error);
+    return false;
+}
+
 } // namespace
 
 struct VstExportFileWriter::Target
@@ -39,9 +64,10 @@ struct VstExportFileWriter::Target
     std::string busName;
     std::string path;
     // The closed file waits here until every file can be placed; an older file at the target
-    // waits at keptPath until all are.
+    // is kept at keptPath until all are (a second name of it when keptByLink, else moved there).
     std::string stagedPath;
     std::string keptPath;
+    bool keptByLink = false;
     IPtr<AudioFile> file;
     // The writer puts the file at stagedPath when it closes; disposed unclosed it leaves nothing.
     AudioAccessStream* writer = nullptr;
@@ -218,19 +244,10 @@ bool VstExportFileWriter::placeFiles()
             placed = false;
             break;
         }
-        if (target.keptOld) {
-            if (!reserveBeside(target.path, target.keptPath)) {
-                target.keptOld = false;
-                placed = false;
-                break;
-            }
-            fs::rename(target.path, target.keptPath, error);
-            target.keptOld = !error;
-            if (error) {
-                fs::remove(target.keptPath, error);
-                placed = false;
-                break;
-            }
+        if (target.keptOld && !keepOlderBeside(target.path, target.keptPath, target.keptByLink)) {
+            target.keptOld = false;
+            placed = false;
+            break;
         }
         fs::rename(target.stagedPath, target.path, error);
         target.placed = !error;
@@ -238,17 +255,22 @@ bool VstExportFileWriter::placeFiles()
     }
     for (const auto& target : targets_) {
         if (placed) {
+            // The names last a power loss once their folder is synced.
+            syncFolderOf(target->path.c_str());
             if (target->keptOld)
                 fs::remove(target->keptPath, error);
             target->keptOld = false;
             continue;
         }
-        // Taken back: the old file returns to its place.
-        if (target->placed)
+        // Taken back: the older file returns to its name, over the new file that took it; one
+        // that kept its name loses only its second one.
+        if (target->keptOld && (target->placed || !target->keptByLink))
+            fs::rename(target->keptPath, target->path, error);
+        else if (target->keptOld)
+            fs::remove(target->keptPath, error);
+        else if (target->placed)
             fs::remove(target->path, error);
         target->placed = false;
-        if (target->keptOld)
-            fs::rename(target->keptPath, target->path, error);
         target->keptOld = false;
     }
     return placed;

@@ -1,12 +1,14 @@
 // Tests of the File commands of the application base that need no file dialog: New, Close of
 // the front document window or of the active document, Save New Version beside the saved file,
-// and Revert after its question, and the save questions before quitting.
+// and Revert after its question, the save questions before quitting, and saves whose calls
+// on files fail.
 #include "graphed/gapp.h"
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
 #include "graphed/gdocument.h"
+#include "graphed/grecentdocuments.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
@@ -14,6 +16,7 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "failingcalls.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +220,54 @@ TEST_F(FileCommands, ANewVersionKilledWhileItIsWrittenLeavesNoPartOfItUnderItsNa
     const uintmax_t left = std::filesystem::file_size(version, error);
     EXPECT_TRUE(error || left == 0) << "a part of the version, " << left << " bytes, stands under its name";
     EXPECT_EQ(std::filesystem::file_size(own), ownSize);
+    application->active = nullptr;
+}
+
+// Save and Save New Version with each call on the project's folder failing in turn: a save that
+// answers done left the document's new file whole, unmodified and in the recent documents; one
+// that failed left the saved file as it was, no part of a version under its name, and the
+// document modified and on the file it had.
+TEST_F(FileCommands, EachFailingCallOfASaveLeavesTheDocumentOnTheFileThatIsOnTheDisk)
+{
+    const std::string folder = sandbox_.temp().native("projects");
+    const std::string own = folder + "/song.doc";
+    const std::string version = folder + "/song-01.doc";
+    const auto contentOf = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    IPtr<CountDocument> document = IPtr<CountDocument>::adopt(new CountDocument());
+    application->active = document;
+    for (const char* command : {"Save", "Save New Version"}) {
+        SCOPED_TRACE(command);
+        const bool newVersion = std::string(command) != "Save";
+        std::string saved;
+        std::string changed;
+        const auto prepare = [&] {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+            document->setPath(pathOf("projects/song.doc"));
+            document->count = 1;
+            document->setModified();
+            ASSERT_EQ(run("Save"), 1);
+            saved = contentOf(own);
+            GRecentDocumentPaths::instance().remove(pathOf("projects/song-01.doc"));
+            document->count = 2;
+            document->setModified();
+        };
+        const auto save = [&] { return run(command) == 1; };
+        const auto check = [&](bool done, int32_t n, FileCall) {
+            EXPECT_TRUE(done || n > 0);
+            EXPECT_STREQ(String(document->getPath()->getName()).text8(), done && newVersion ? "song-01.doc" : "song.doc");
+            EXPECT_NE(document->isModified(), done);
+            EXPECT_EQ(GRecentDocumentPaths::instance().contains(pathOf("projects/song-01.doc")), done && newVersion);
+            const std::string written = contentOf(done && newVersion ? version : own);
+            EXPECT_EQ(written == saved, !done);
+            EXPECT_EQ(std::filesystem::exists(version), done && newVersion);
+            EXPECT_EQ(contentOf(own) == saved, !done || newVersion);
+        };
+        EXPECT_GT(walkFailingCalls(folder, prepare, save, check), 4);
+    }
     application->active = nullptr;
 }
 

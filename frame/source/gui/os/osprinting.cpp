@@ -204,6 +204,9 @@ bool OsPrintDocument::finish()
     written = closeFile() && written;
     done_ = true;
     if (written && std::rename(temporaryPath_.c_str(), targetPath_.c_str()) == 0) {
+        // The file's name lasts a power loss once its folder is synced. The file it replaced has
+        // lost the name by then, leaving nothing to fall back to: a failed sync leaves it printed.
+        syncFolderOf(targetPath_.c_str());
         removeStaleTemporaries(targetPath_);
         return true;
     }

@@ -1,8 +1,10 @@
-// Tests of attribute document files: safe saving beside the previous version and loading.
+// Tests of attribute document files: safe saving beside the previous version, also where a call
+// on the files fails, and loading.
 #include "storage/fattributedocument.h"
 
 #include "collect/fattributes.h"
 #include "filesizelimit.h"
+#include "failingcalls.h"
 #include "freshprocess.h"
 #include "storage/tests/settingssandbox.h"
 
@@ -232,6 +234,35 @@ TEST(FAttributesDocument, ASaveCutOffByAFullDiskLeavesThePreviousFile)
             EXPECT_FALSE(fileExists(sandbox.settingsFile("Prefs_old.xml")));
         }
     });
+}
+
+// A save over an earlier file with each call in the settings folder failing in turn: a save that
+// answers done left the new file, one that failed the earlier file as it was; the copy kept while
+// it was written is gone but where its removal was the call that failed, and the file loads back
+// with what is on the disk.
+TEST(FAttributesDocument, EachFailingCallOfASaveLeavesTheEarlierFileOrTheNewOne)
+{
+    SettingsSandbox sandbox;
+    const std::string file = sandbox.settingsFile("Prefs.xml");
+    const std::string folder = file.substr(0, file.rfind('/'));
+    auto first = IPtr<Stored>::adopt(new Stored(1));
+    ASSERT_TRUE(FAttributes::saveObjectAsXml("Prefs", "Root", *first, false));
+    const std::string before = readFile(file);
+    auto second = IPtr<Stored>::adopt(new Stored(2));
+    const auto prepare = [&] {
+        ::unlink(sandbox.settingsFile("Prefs_old.xml").c_str());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+    };
+    const auto save = [&] { return FAttributes::saveObjectAsXml("Prefs", "Root", *second, false); };
+    const auto check = [&](bool done, int32_t n, FileCall kind) {
+        EXPECT_TRUE(done || n > 0);
+        EXPECT_EQ(readFile(file) == before, !done);
+        auto loaded = IPtr<Stored>::adopt(new Stored(0));
+        EXPECT_TRUE(FAttributes::loadObjectFromXml("Prefs", "Root", *loaded));
+        EXPECT_EQ(loaded->value(), done ? 2 : 1);
+        EXPECT_TRUE(kind == FileCall::kUnlink || !fileExists(sandbox.settingsFile("Prefs_old.xml")));
+    };
+    EXPECT_GT(walkFailingCalls(folder, prepare, save, check), 4);
 }
 
 } // namespace

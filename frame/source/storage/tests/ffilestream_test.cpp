@@ -2,7 +2,7 @@
 // stream, the writer that checks it, and the save that would replace a file; and a stream that
 // keeps an existing target, put in place where the file system has no move that refuses to
 // replace; the move across file systems that such a stream may need; and the folder sync that
-// makes a move's or a save's new name last.
+// makes a move's or a save's new name last; and a save with each of its calls failing in turn.
 #include "storage/ffilestream.h"
 
 #include "collect/fattributes.h"
@@ -11,6 +11,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fprogresshook.h"
 #include "storage/tests/filetesting.h"
+#include "failingcalls.h"
 #include "seccompfilter.h"
 
 #include <gtest/gtest.h>
@@ -525,6 +526,78 @@ TEST(FFileStream, AClaimedNameHoldsAnEmptyPlaceholderUntilTheFileReplacesItOrItG
     file->discard();
     files.closeStream(stream);
     EXPECT_EQ(temp.read("song-01.vpr"), "taken");
+}
+
+
+// A save written in several pieces, with each of its calls failing in turn (a full disk at a
+// write, an error at a sync or a close, a refused or cross-device rename, a folder that cannot be
+// made): a save that answers done left the new content whole at the name, one that answers
+// failed left the old file as it was (or no file where there was none) with the system's error
+// recorded, and neither left a temporary or an open descriptor.
+TEST(FFileStream, EachFailingCallOfASaveLeavesTheOldFileOrTheWholeNewOne)
+{
+    const std::string piece(1500, 'n');
+    const struct
+    {
+        const char* name;
+        const char* old;
+        bool keepExisting;
+        int renameError;
+    } cases[] = {
+        {"replacing", "the good version", false, EACCES},
+        {"replacing, rename across devices", "the good version", false, EXDEV},
+        {"new, in a new folder", nullptr, false, EACCES},
+        {"new, kept from replacing", nullptr, true, EACCES},
+        {"new, kept from replacing, rename across devices", nullptr, true, EXDEV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string name = c.old ? "song.vpr" : "new/song.vpr";
+        FNFileSystem& files = FNFileSystem::instance();
+        const auto prepare = [&] {
+            if (c.old)
+                temp.write(name, c.old);
+            else
+                std::filesystem::remove_all(temp.native("new"));
+        };
+        int32_t error = 0;
+        const auto save = [&] {
+            int32_t created = 0;
+            FStream* stream = files.createStream(temp.path(name), kStreamWrite, &created);
+            if (!stream) {
+                error = created;
+                return false;
+            }
+            auto* file = static_cast<FFileStream*>(stream);
+            if (c.keepExisting)
+                file->keepExistingTarget();
+            bool written = true;
+            for (int i = 0; i < 4 && written; ++i)
+                written = stream->writeRaw(piece.data(), int64_t(piece.size())) == int64_t(piece.size());
+            if (!written)
+                file->discard();
+            IPtr<FFileStream> keep(file);
+            const bool closed = files.closeStream(stream);
+            error = file->getError(true);
+            return written && closed;
+        };
+        const auto check = [&](bool done, int32_t n, FileCall) {
+            EXPECT_TRUE(done || n > 0);
+            if (done) {
+                EXPECT_EQ(temp.read(name), piece + piece + piece + piece);
+            } else {
+                EXPECT_NE(error, 0);
+                if (c.old) {
+                    EXPECT_EQ(temp.read(name), c.old);
+                } else {
+                    EXPECT_FALSE(temp.exists(name));
+                }
+            }
+        };
+        EXPECT_GT(walkFailingCalls(temp.native(), prepare, save, check, {{FileCall::kRename, c.renameError}}),
+                  8);
+    }
 }
 
 } // namespace

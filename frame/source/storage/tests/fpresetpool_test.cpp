@@ -1,5 +1,6 @@
 // Tests of the preset pool and its files: in-memory and own-file lists saved and loaded, the
-// legacy binary store, and folder-backed lists with their preset files.
+// legacy binary store, and folder-backed lists with their preset files, also where a call on
+// the files fails.
 #include "storage/fpresetpool.h"
 
 #include "base/classfactory.h"
@@ -15,6 +16,7 @@
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
+#include "failingcalls.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -914,6 +917,179 @@ TEST_F(FolderListTest, SubListsStandByNameWhateverOrderTheFolderListsThemIn)
     for (int32_t i = 0; i < list_->countSubLists(); ++i)
         order += (i ? u"," : u"") + nameOf(String(list_->getSubList(i)->getName()).text16());
     EXPECT_EQ(order, u"acoustic,brushes,electronic,Funk,Jazz,Metal,rock,Vintage");
+}
+
+// The copy of the program's presets for the user and the completion of a user folder marked
+// incomplete, with each call on the folders failing in turn: a copy that answers done left every
+// file whole, one that failed left no user folder and nothing of its staging; a completion left
+// whole files only, and its mark unless it answered done.
+TEST(FPresetPool, EachFailingCallOfAPresetsCopyLeavesWholeFilesOnly)
+{
+    const std::map<std::string, std::string> files = {
+        {"RAMPresets.xml", "<Presets/>"},
+        {"Drum Loops/Break.xml", std::string(100 * 1024, 'b')},
+        {"Drum Loops/Fill.xml", "<Drum_LoopsPreset/>"},
+    };
+    for (const bool completing : {false, true}) {
+        SCOPED_TRACE(completing ? "completion" : "copy");
+        TempFolder temp;
+        const IPtr<FNPath> program = temp.folder("Program");
+        const IPtr<FNPath> user = temp.folder("Settings/Presets");
+        const std::string mark = std::string("Settings/Presets/") + FPresetPool::kIncompleteMark;
+        const auto prepare = [&] {
+            std::filesystem::remove_all(temp.native("Program"));
+            std::filesystem::remove_all(temp.native("Settings"));
+            temp.makeFolder("Program");
+            temp.makeFolder("Program/Drum Loops");
+            for (const auto& [name, content] : files)
+                temp.write("Program/" + name, content);
+            temp.makeFolder("Settings");
+            if (completing) {
+                temp.makeFolder("Settings/Presets");
+                temp.write(mark, "");
+            }
+        };
+        const auto copy = [&] {
+            return completing ? FPresetPool::completeUserFolder(*program, *user)
+                              : FPresetPool::copyPresetsFolder(*program, *user);
+        };
+        const auto check = [&](bool done, int32_t n, FileCall) {
+            EXPECT_TRUE(done || n > 0);
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.native("Settings"))) {
+                const std::string name = std::filesystem::relative(entry.path(), temp.native("Settings/Presets")).string();
+                if (entry.is_directory() || name == FPresetPool::kIncompleteMark)
+                    continue;
+                left.push_back(name);
+                const auto original = files.find(name);
+                ASSERT_NE(original, files.end()) << "left: " << entry.path().string();
+                EXPECT_EQ(temp.read("Settings/Presets/" + name), original->second) << name;
+            }
+            EXPECT_TRUE(!done || left.size() == files.size()) << left.size();
+            EXPECT_TRUE(done || completing || !temp.exists("Settings/Presets"));
+            EXPECT_TRUE(!completing || temp.exists(mark) != done);
+        };
+        EXPECT_GT(walkFailingCalls(temp.native(), prepare, copy, check), 10);
+    }
+}
+
+// The presets a completion brings last a power loss once it is done: each file is on the disk
+// before it takes its name.
+TEST(FPresetPool, ACompletionSyncsEachPresetBeforeItTakesItsName)
+{
+    TempFolder temp;
+    temp.makeFolder("Program");
+    temp.makeFolder("Program/Drum Loops");
+    temp.write("Program/Drum Loops/Break.xml", std::string(64 * 1024, 'b'));
+    temp.write("Program/Drum Loops/Fill.xml", "<Drum_LoopsPreset/>");
+    temp.makeFolder("Settings");
+    temp.makeFolder("Settings/Presets");
+    temp.write(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark, "");
+    FailingCalls calls(temp.native("Settings"));
+    ASSERT_TRUE(FPresetPool::completeUserFolder(*temp.folder("Program"), *temp.folder("Settings/Presets")));
+    int32_t renames = 0;
+    bool unsynced = false;
+    for (int32_t n = 1; n <= calls.count(); ++n) {
+        if (calls.kindOf(n) == FileCall::kWrite)
+            unsynced = true;
+        else if (calls.kindOf(n) == FileCall::kSync)
+            unsynced = false;
+        else if (calls.kindOf(n) == FileCall::kRename || calls.kindOf(n) == FileCall::kLink) {
+            ++renames;
+            EXPECT_FALSE(unsynced) << "call " << n;
+        }
+    }
+    EXPECT_GE(renames, 2);
+    EXPECT_EQ(temp.read("Settings/Presets/Drum Loops/Break.xml"), std::string(64 * 1024, 'b'));
+}
+
+// Each preset operation with each of its calls on the folder failing in turn: the list answers
+// done only where the files say so, and lists what the folder holds, with each preset's content
+// whole (the old one where the overwrite failed).
+TEST(FolderList, EachFailingCallOfAPresetOperationLeavesTheListAsTheFolderIs)
+{
+    enum class Operation
+    {
+        kAdd,
+        kOverwrite,
+        kRename,
+        kRemove,
+    };
+    const struct
+    {
+        const char* name;
+        Operation operation;
+    } cases[] = {
+        {"add", Operation::kAdd},
+        {"overwrite", Operation::kOverwrite},
+        {"rename", Operation::kRename},
+        {"remove", Operation::kRemove},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        IPtr<FPresetPool> pool;
+        FPresetList* list = nullptr;
+        const auto release = [&] {
+            if (list)
+                list->releaseList();
+            list = nullptr;
+        };
+        const auto prepare = [&] {
+            release();
+            std::filesystem::remove_all(temp.native("Base"));
+            temp.makeFolder("Base");
+            pool = newPool();
+            list = pool->getPresetList(u"Drum Loops", kPresetListFolder, temp.folder("Base").get());
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->addPreset(IPtr<CmString>::adopt(new CmString("old")).get(), u"Soft", true, -1), 0);
+        };
+        const auto operate = [&] {
+            auto setting = IPtr<CmString>::adopt(new CmString("new"));
+            switch (c.operation) {
+            case Operation::kAdd:
+                return list->addPreset(setting.get(), u"Zed", true, -1) == 1;
+            case Operation::kOverwrite:
+                return static_cast<FFilePresetList*>(list)->overwritePreset(0, setting.get());
+            case Operation::kRename:
+                return list->renamePreset(0, u"Zulu");
+            case Operation::kRemove:
+                return list->removePreset(0);
+            }
+            return false;
+        };
+        const auto check = [&](bool done, int32_t n, FileCall) {
+            EXPECT_TRUE(done || n > 0);
+            std::vector<std::string> onDisk;
+            for (const auto& entry : std::filesystem::directory_iterator(temp.native("Base/Presets/Drum Loops")))
+                onDisk.push_back(entry.path().stem().string());
+            std::sort(onDisk.begin(), onDisk.end());
+            std::vector<std::string> listed;
+            for (int32_t i = 0; i < list->countPresets(); ++i)
+                listed.push_back(String(list->getPresetName(i)).text8());
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, onDisk);
+            for (int32_t i = 0; i < list->countPresets(); ++i) {
+                const std::string name = String(list->getPresetName(i)).text8();
+                CmObject* read = list->getPresetObject(i);
+                EXPECT_EQ(textOf(read), (name == "Soft" || name == "Zulu") &&
+                                                !(c.operation == Operation::kOverwrite && done)
+                                            ? "old"
+                                            : "new")
+                    << name;
+                if (read)
+                    read->release();
+            }
+            const std::vector<std::string> before{"Soft"};
+            const std::vector<std::string> after = c.operation == Operation::kAdd      ? std::vector<std::string>{"Soft", "Zed"}
+                                                   : c.operation == Operation::kRename ? std::vector<std::string>{"Zulu"}
+                                                   : c.operation == Operation::kRemove ? std::vector<std::string>{}
+                                                                                       : before;
+            EXPECT_EQ(onDisk, done ? after : before);
+        };
+        EXPECT_GT(walkFailingCalls(temp.native("Base"), prepare, operate, check), 0);
+        release();
+    }
 }
 
 } // namespace

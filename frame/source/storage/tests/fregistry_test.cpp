@@ -1,11 +1,12 @@
 // Tests of registry access: values of each kind, enumeration, deletion, backups, entries and
-// damaged or unwritable store files.
+// damaged or unwritable store files, and saves whose calls on the store fail.
 #include "storage/fregistry.h"
 
 #include "base/classfactory.h"
 #include "storage/fpath.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
+#include "failingcalls.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,23 @@ TEST_F(Registry, FailedSaveLeavesThePreviousStore)
     EXPECT_FALSE(written);
     EXPECT_EQ(fileContent(storeFile()), before);
     EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"1");
+}
+
+// A value set with each call in the store's folder failing in turn: a set that answers done left
+// a store holding the new value, one that failed left the store as it was.
+TEST_F(Registry, EachFailingCallOfASaveLeavesThePreviousStoreOrTheNewOne)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string file = storeFile();
+    const std::string before = fileContent(file);
+    const auto prepare = [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << before; };
+    const auto set = [&] { return FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"); };
+    const auto check = [&](bool done, int32_t n, FileCall) {
+        EXPECT_TRUE(done || n > 0);
+        EXPECT_EQ(fileContent(file) == before, !done);
+        EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), done ? u"2" : u"1");
+    };
+    EXPECT_GT(walkFailingCalls(file.substr(0, file.rfind('/')), prepare, set, check), 4);
 }
 
 TEST_F(Registry, ATemporaryFileAnEndedWriterLeftGoesWithTheNextSave)

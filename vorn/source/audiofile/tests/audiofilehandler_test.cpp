@@ -2,7 +2,8 @@
 // layouts, every written format decoded by libsndfile, damaged headers refused, truncated files
 // and unfinished recordings read with the frames they hold, headers of other writers read,
 // reads that stop at the data, the 32-bit sizes (AIFF's limit, Wave data beyond them) and the
-// 64-bit sizes, a writer after a failed write, the 64-bit float samples read as engine floats,
+// 64-bit sizes, a writer after a failed write or any failed call on its file, the 64-bit float
+// samples read as engine floats,
 // the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and written.
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/aifffilehandler.h"
@@ -21,6 +22,7 @@
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "failingcalls.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -2353,6 +2355,67 @@ TEST_F(AudioFileHandlerTest, AfterAFailedWriteLaterWritesFailAndOnlyTheFramesBef
     }
     // Nothing is left beside the files kept.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), kept);
+}
+
+// A file written in blocks, as a recording's take (keeping what was written) and as any other
+// file, with each call on its folder failing in turn: a writer that closed left a file that
+// reads back with exactly the frames its writes took, one whose close failed left no file.
+TEST_F(AudioFileHandlerTest, EachFailingCallOfAWriterLeavesTheFramesItTookOrNoFile)
+{
+    constexpr int32_t kBlockFrames = 1000;
+    constexpr int32_t kBlocks = 5;
+    const AudioFileFormat wave = formatOf(kSampleSigned, 16, 0, 2);
+    const auto sampleAt = [](int64_t frame, int32_t channel) { return int16_t((frame * 2 + channel) % 30000 - 15000); };
+    const fs::path takes = folder / "takes";
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "keeping what was written" : "whole or nothing");
+        int64_t taken = 0;
+        const auto prepare = [&] {
+            fs::remove_all(takes);
+            fs::create_directory(takes);
+            taken = 0;
+        };
+        const auto record = [&] {
+            auto source = IPtr<FormatStream>::adopt(new FormatStream(wave));
+            auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("takes/Take.wav"), *source));
+            const int32_t mode = AudioStream::kWriteMode | (keep ? AudioStream::kKeepWrittenMode : 0);
+            AudioAccessStream* writer = file ? file->openWriteAccess(mode) : nullptr;
+            if (!writer)
+                return false;
+            std::vector<int16_t> block(size_t(kBlockFrames) * 2);
+            for (int32_t b = 0; b < kBlocks; ++b) {
+                for (int32_t f = 0; f < kBlockFrames; ++f)
+                    for (int32_t c = 0; c < 2; ++c)
+                        block[size_t(f) * 2 + size_t(c)] = sampleAt(taken + f, c);
+                if (writer->write(kBlockFrames, block.data()) != kBlockFrames)
+                    break;
+                taken += kBlockFrames;
+            }
+            const bool closed = writer->close();
+            writer->dispose();
+            return closed;
+        };
+        const auto check = [&](bool done, int32_t n, FileCall) {
+            EXPECT_TRUE(done || n > 0);
+            const std::string take = (takes / "Take.wav").string();
+            if (!done) {
+                EXPECT_FALSE(fs::exists(take));
+                return;
+            }
+            EXPECT_TRUE(keep || taken == int64_t(kBlocks) * kBlockFrames) << taken;
+            SF_INFO info{};
+            SNDFILE* read = sf_open(take.c_str(), SFM_READ, &info);
+            ASSERT_NE(read, nullptr) << sf_strerror(nullptr);
+            EXPECT_EQ(info.frames, taken);
+            std::vector<int16_t> samples(size_t(std::max<int64_t>(info.frames, 0)) * 2);
+            EXPECT_EQ(sf_readf_short(read, samples.data(), info.frames), info.frames);
+            sf_close(read);
+            for (int64_t f = 0; f < int64_t(samples.size() / 2); ++f)
+                for (int32_t c = 0; c < 2; ++c)
+                    ASSERT_EQ(samples[size_t(f) * 2 + size_t(c)], sampleAt(f, c)) << "frame " << f;
+        };
+        EXPECT_GT(walkFailingCalls(takes.string(), prepare, record, check), kBlocks);
+    }
 }
 
 // A take whose data ends on an odd byte (24-bit mono, an odd count of frames) needs a pad byte

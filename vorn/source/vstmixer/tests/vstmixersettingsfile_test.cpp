@@ -1,5 +1,5 @@
 // Tests of the mixer settings file: its chunk layout, loading into all or the selected channels,
-// kind mismatches, and damaged files that change nothing.
+// kind mismatches, damaged files that change nothing, and saves whose calls on the file fail.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -14,6 +14,7 @@
 #include "storage/fnfilesystem.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstmixer/tests/insertslottesting.h"
+#include "failingcalls.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "systemcallcount.h"
@@ -517,6 +518,36 @@ TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)
         }
         EXPECT_GT(readFile(path).size(), previous.size());
     });
+}
+
+// A save over an earlier file with each call on its folder failing in turn: a save that answered
+// done left the new file whole, one that failed left the earlier file as it was and a message
+// with the system's reason.
+TEST_F(VSTMixerSettingsFileTest, EachFailingCallOfASaveLeavesTheEarlierFileOrTheWholeNewOne)
+{
+    const std::string folder = path + "-folder";
+    const std::string file = folder + "/settings.vmx";
+    mixer->addOutputBusOfType("One", ASpeakerArrangement::kStereo, false);
+    std::filesystem::create_directory(folder);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(file.c_str()), false, message));
+    const std::vector<uint8_t> previous = readFile(file);
+    mixer->addOutputBusOfType("Two", ASpeakerArrangement::kStereo, false);
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString((folder + "/whole.vmx").c_str()), false, message));
+    const std::vector<uint8_t> whole = readFile(folder + "/whole.vmx");
+    ASSERT_NE(whole, previous);
+    const auto prepare = [&] { writeFile(file, previous); };
+    const auto save = [&] { return mixer->saveMixerSettings(ConstString(file.c_str()), false, message); };
+    const auto check = [&](bool done, int32_t n, FileCall) {
+        EXPECT_TRUE(done || n > 0);
+        EXPECT_EQ(readFile(file), done ? whole : previous);
+        const std::u16string said = text(message);
+        const std::u16string failure = translated(u"The mixer settings could not be saved.") + u"\n";
+        EXPECT_EQ(said.size() > failure.size() && said.compare(0, failure.size(), failure) == 0, !done)
+            << message.text8();
+    };
+    EXPECT_GT(walkFailingCalls(folder, prepare, save, check), 4);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(VSTMixerSettingsFileTest, TheClipboardCarriesOneChannelsSettingsToTheSelectedOnes)

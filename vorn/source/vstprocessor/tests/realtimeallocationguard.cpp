@@ -1,7 +1,10 @@
 // The test binary's allocation functions, and its mutex lock and file functions in front of the
-// C library's: they count what threads marked real-time allocate, wait for and access, and hand
-// reads at an offset to a test's hook first.
+// C library's: they count what threads marked real-time allocate, wait for and access, hand
+// reads at an offset to a test's hook first, and let a test's FailingCalls watch the opens and
+// writes.
 #include "vstprocessor/tests/realtimeallocationguard.h"
+
+#include "failingcalls.h"
 
 #include <array>
 #include <atomic>
@@ -213,7 +216,11 @@ int open(const char* path, int flags, ...)
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     countOpen();
-    return callNext<int, const char*, int, mode_t>(vorn::testing::gOpen, path, flags, mode);
+    bool watched = false;
+    if (vorn::failing_calls::failsOpen(path, AT_FDCWD, watched))
+        return -1;
+    return vorn::failing_calls::opened(
+        callNext<int, const char*, int, mode_t>(vorn::testing::gOpen, path, flags, mode), watched);
 }
 
 int openat(int folder, const char* path, int flags, ...)
@@ -223,7 +230,11 @@ int openat(int folder, const char* path, int flags, ...)
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     countOpen();
-    return callNext<int, int, const char*, int, mode_t>(vorn::testing::gOpenAt, folder, path, flags, mode);
+    bool watched = false;
+    if (vorn::failing_calls::failsOpen(path, folder, watched))
+        return -1;
+    return vorn::failing_calls::opened(
+        callNext<int, int, const char*, int, mode_t>(vorn::testing::gOpenAt, folder, path, flags, mode), watched);
 }
 
 FILE* fopen(const char* path, const char* mode)
@@ -247,6 +258,8 @@ ssize_t read(int descriptor, void* bytes, size_t count)
 ssize_t write(int descriptor, const void* bytes, size_t count)
 {
     countTransfer(descriptor);
+    if (vorn::failing_calls::failsWrite(descriptor))
+        return -1;
     return callNext<ssize_t, int, const void*, size_t>(vorn::testing::gWrite, descriptor, bytes, count);
 }
 
@@ -261,6 +274,8 @@ ssize_t pread(int descriptor, void* bytes, size_t count, off_t offset)
 ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset)
 {
     countTransfer(descriptor);
+    if (vorn::failing_calls::failsWrite(descriptor))
+        return -1;
     return callNext<ssize_t, int, const void*, size_t, off_t>(vorn::testing::gWriteAt, descriptor, bytes, count,
                                                              offset);
 }

@@ -1,9 +1,11 @@
 // Tests of the exporter and the export run: a channel playing a known signal rendered offline to
 // a WAV file and read back frame for frame over the export range; the pre-roll, the progress,
-// cancel and the restored routing; the file sink's whole-or-nothing files and the samples it writes.
+// cancel and the restored routing; the file sink's whole-or-nothing files and the samples it
+// writes, also where a call on the files fails.
 #include "vstprocessor/vstexport.h"
 
 #include "vstprocessor/tests/exporttesting.h"
+#include "failingcalls.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "velkor/pvelkormanager.h"
@@ -1093,6 +1095,142 @@ TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)
         EXPECT_EQ(frames[2 * 100 + 1], exportSample(100, 1));
     }
     std::remove((target() + "b").c_str());
+}
+
+// An export of two files, one of them replacing an older file, with each call on their folder
+// failing in turn: an export that answers done left both files whole, one that failed left the
+// older file as it was and no new file, and either left the routing as it was before the run.
+// An export of the one file replacing the older one also meets a share that refuses every rename
+// once it refused one: the older file never leaves its name.
+TEST_F(VstExportTest, EachFailingCallOfAnExportLeavesItsFilesWholeOrTheOlderFileAlone)
+{
+    VSTChannel* a = addChannel(std::llround(-1.2 * kRate));
+    VSTChannel* b = addChannel(std::llround(-1.2 * kRate));
+    b->setChannelName("Audio B");
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    const std::string older = folder + "/A.wav";
+    const std::string fresh = folder + "/B.wav";
+    const int64_t frames = std::llround(0.1 * kRate);
+    for (const bool both : {true, false}) {
+        SCOPED_TRACE(both ? "two files" : "the one file, renames refused lastingly");
+        const auto prepare = [&] {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            std::ofstream(older) << "older";
+        };
+        const auto run = [&] {
+            VstExportFileWriter writer;
+            if (!writer.addFile(a->getDeviceNodeName(), older.c_str(), 2, kRate) ||
+                (both && !writer.addFile(b->getDeviceNodeName(), fresh.c_str(), 2, kRate)))
+                return false;
+            std::vector<VSTChannel*> exported{a};
+            if (both)
+                exported.push_back(b);
+            auto exporter = IPtr<VstChannelExporter>::adopt(
+                new VstChannelExporter(&writer, exported, nullptr, seconds(0.0), seconds(0.1), false, false));
+            return exporter->exportChannels() && writer.isComplete();
+        };
+        const auto check = [&](bool done, int32_t n, FileCall) {
+            EXPECT_TRUE(done || n > 0);
+            SF_INFO info;
+            const std::vector<float> first = done ? readWave(older, info) : std::vector<float>();
+            if (done) {
+                EXPECT_EQ(int64_t(info.frames), frames);
+            } else {
+                std::ifstream in(older);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "older");
+            }
+            // The channels play the same signal, which goes on from run to run.
+            EXPECT_TRUE(!done || !both || readWave(fresh, info) == first);
+            EXPECT_EQ(fileExists(fresh), done && both);
+            EXPECT_EQ(a->getOutputBus(), outputBus());
+            EXPECT_EQ(b->getOutputBus(), outputBus());
+            EXPECT_EQ(mixer_->countExportChannels(), 0);
+        };
+        const std::vector<FileCall> lasting = both ? std::vector<FileCall>{} : std::vector<FileCall>{FileCall::kRename};
+        EXPECT_GT(walkFailingCalls(folder, prepare, run, check, {}, lasting), 10);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// On a file system without links the older file is moved aside while the new one takes its
+// name, and the export is done as anywhere else.
+TEST_F(VstExportTest, AnExportOnAFileSystemWithoutLinksReplacesTheOlderFile)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    const std::string older = folder + "/Mix.wav";
+    const auto prepare = [&] {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        std::ofstream(older) << "older";
+    };
+    const auto exportOnce = [&] {
+        VstExportFileWriter writer;
+        if (!writer.addFile(channel->getDeviceNodeName(), older.c_str(), 2, kRate))
+            return false;
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.0), seconds(0.1), false, false));
+        return exporter->exportChannels() && writer.isComplete();
+    };
+    int32_t firstLink = 0;
+    prepare();
+    {
+        FailingCalls calls(folder);
+        ASSERT_TRUE(exportOnce());
+        for (int32_t n = calls.count(); n >= 1; --n)
+            if (calls.kindOf(n) == FileCall::kLink)
+                firstLink = n;
+
+    }
+    ASSERT_GT(firstLink, 0);
+    bool done = false;
+    prepare();
+    {
+        FailingCalls calls(folder);
+        calls.setError(FileCall::kLink, EPERM);
+        calls.failCall(firstLink, FailingCalls::Failure::kFromThenOn);
+        done = exportOnce();
+        EXPECT_TRUE(calls.hasFailed());
+    }
+    EXPECT_TRUE(done);
+    SF_INFO info;
+    readWave(older, info);
+    EXPECT_EQ(int64_t(info.frames), std::llround(0.1 * kRate));
+    EXPECT_EQ(temporariesBelow(folder), "");
+    std::filesystem::remove_all(folder);
+}
+
+// The files of an export last a power loss once at their names: the folder is synced after the
+// last of them took its name.
+TEST_F(VstExportTest, AnExportSyncsTheFolderOnceItsFilesAreAtTheirNames)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/Mix.wav") << "older";
+    FailingCalls calls(folder);
+    {
+        VstExportFileWriter writer;
+        ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), (folder + "/Mix.wav").c_str(), 2, kRate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.0), seconds(0.1), false, false));
+        ASSERT_TRUE(exporter->exportChannels());
+    }
+    int32_t lastRename = 0;
+    for (int32_t n = 1; n <= calls.count(); ++n)
+        if (calls.kindOf(n) == FileCall::kRename)
+            lastRename = n;
+    ASSERT_GT(lastRename, 0);
+    bool synced = false;
+    for (int32_t n = lastRename + 1; n <= calls.count(); ++n)
+        synced = synced || calls.kindOf(n) == FileCall::kSync;
+    EXPECT_TRUE(synced);
+    std::filesystem::remove_all(folder);
 }
 
 // The component, its messages passed on to the receiver the front end gives and the driver's

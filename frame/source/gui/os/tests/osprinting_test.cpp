@@ -1,7 +1,10 @@
 // Tests of OsPrintDocument's hold on its files: the temporary file it writes stays this process's
 // own, never a descriptor that a program started meanwhile inherits, and the file it puts in
-// place is where a link leads, with the mode of the file it replaces.
+// place is where a link leads, with the mode of the file it replaces; a print whose calls on its
+// files fail leaves the older file or the whole document, and the folder is synced after it.
 #include "gui/os/osprinting.h"
+
+#include "failingcalls.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,52 @@ TEST(OsPrintDocument, APrintToAReadOnlyFileIsRefused)
     EXPECT_FALSE(printTo((folder / "kept.pdf").string()));
     EXPECT_EQ(contentOf(folder / "kept.pdf"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// A print over an older file with each call in its folder failing in turn: a print that answers
+// done left the whole document at the name, one that failed the older file as it was.
+TEST(OsPrintDocument, EachFailingCallOfAPrintToAFileLeavesTheOlderFileOrTheWholeDocument)
+{
+    std::string pattern = (fs::temp_directory_path() / "vorn-printing-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const fs::path file = folder / "out.pdf";
+    const auto prepare = [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << "old"; };
+    const auto print = [&] { return printTo(file.string()); };
+    const auto check = [&](bool done, int32_t n, FileCall) {
+        EXPECT_TRUE(done || n > 0);
+        const std::string content = contentOf(file);
+        if (done) {
+            EXPECT_EQ(content.rfind("%PDF", 0), 0u);
+            EXPECT_NE(content.find("%%EOF"), std::string::npos);
+        } else {
+            EXPECT_EQ(content, "old");
+        }
+    };
+    EXPECT_GT(walkFailingCalls(folder.string(), prepare, print, check), 4);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// A printed file lasts a power loss once at its name: the folder is synced after the rename.
+TEST(OsPrintDocument, APrintToAFileSyncsTheFolderOnceTheFileIsAtItsName)
+{
+    std::string pattern = (fs::temp_directory_path() / "vorn-printing-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    FailingCalls calls(folder.string());
+    ASSERT_TRUE(printTo((folder / "out.pdf").string()));
+    int32_t rename = 0;
+    for (int32_t n = 1; n <= calls.count(); ++n)
+        if (calls.kindOf(n) == FileCall::kRename)
+            rename = n;
+    ASSERT_GT(rename, 0);
+    bool synced = false;
+    for (int32_t n = rename + 1; n <= calls.count(); ++n)
+        synced = synced || calls.kindOf(n) == FileCall::kSync;
+    EXPECT_TRUE(synced);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }

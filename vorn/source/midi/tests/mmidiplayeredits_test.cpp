@@ -176,7 +176,34 @@ double commandThen(PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* p
     return 0.0;
 }
 
+// Moves the part's start later by half a second with its content kept in place, where nothing
+// plays.
+void trimStart(MMidiPartEvent* part)
+{
+    part->setStart(1.5);
+    part->setLength(7.5);
+    part->setOffset(0.5);
+}
+
 const Edit kEdits[] = {
+    {"start trimmed",
+     [](PlayerEditsTest&, MMidiTrackEvent*, MMidiPartEvent* part) {
+         trimStart(part);
+         return 0.0;
+     },
+     0.0},
+    {"start trimmed, then split between two notes",
+     [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) {
+         trimStart(part);
+         return splitAt(t, track, part, 2.6);
+     },
+     0.0},
+    {"start trimmed, then split where a note starts and glued back",
+     [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) {
+         trimStart(part);
+         return splitAndGlue(t, track, part, 7.0);
+     },
+     0.0},
     {"split inside the held note by a command and undone",
      [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) {
          return commandThen(
@@ -270,6 +297,11 @@ const Edit kEdits[] = {
      0.0},
     {"refilled every 10 ms", [](PlayerEditsTest&, MMidiTrackEvent*, MMidiPartEvent*) { return 0.0; }, 0.01},
     {"refilled every 0.3 s", [](PlayerEditsTest&, MMidiTrackEvent*, MMidiPartEvent*) { return 0.0; }, 0.3},
+    {"refilled every 0.25 s, on the notes' starts", [](PlayerEditsTest&, MMidiTrackEvent*, MMidiPartEvent*) { return 0.0; },
+     0.25},
+    {"split on the controller and refilled every 0.25 s, on the split",
+     [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) { return splitAt(t, track, part, 2.75); },
+     0.25},
 };
 
 TEST_F(PlayerEditsTest, EditsThatMustNotChangeWhatATrackPlaysLeaveItAsItWas)

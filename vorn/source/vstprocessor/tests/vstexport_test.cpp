@@ -22,6 +22,7 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "base/updatehandler.h"
@@ -32,6 +33,7 @@
 #include "vstmixer/vstexportchannel.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -340,7 +342,7 @@ TEST_F(VstExportTest, OfflineExportOnRealTimeWorkersWritesTheSameFrames)
 // Settings and edits that must leave the export as it is, sample for sample: each row is applied
 // to a fresh engine and its export compared with that of the engine as it comes (512 frames, no
 // workers, one pass). The channel plays the test signal at its project position through a fader
-// below unity.
+// below unity and a panner off the centre.
 TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
 {
     constexpr double kStart = 0.5;
@@ -392,6 +394,21 @@ TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
              slot->setOn(false);
              slot->setOn(true);
          }},
+        {"the cycle on inside the range", kFrames, false, -1.0,
+         [](VSTMixerDevice&, VSTChannel&, VstProcessRoot&, VstOpBus*) {
+             TGTransport* transport = TGTransport::instance();
+             ASSERT_NE(transport, nullptr);
+             transport->setLocators(seconds(1.0), seconds(1.5));
+             transport->setCycleOn(true);
+         }},
+        {"the channel stored and restored", kFrames, false, -1.0,
+         [](VSTMixerDevice&, VSTChannel& channel, VstProcessRoot&, VstOpBus*) {
+             auto state = IPtr<FAttributes>::adopt(new FAttributes);
+             ASSERT_TRUE(channel.store(*state));
+             channel.getVolumeValue()->editGain(1.0f);
+             channel.getPanner()->setPanX(0.5f);
+             ASSERT_TRUE(channel.restore(*state));
+         }},
         {"an empty insert slot switched off", kFrames, false, -1.0,
          [](VSTMixerDevice&, VSTChannel& channel, VstProcessRoot&, VstOpBus*) {
              auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
@@ -414,7 +431,9 @@ TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
         channel->getProcessUnit()->setSource(source);
         sources.push_back(source);
         channel->setOutputBus(outputBus());
-        channel->setVolume(0.4f);
+        // As the fader sets it: the gain of a position on the fader law.
+        channel->getVolumeValue()->editGain(0.4f);
+        channel->getPanner()->setPanX(0.3f);
         channels_.push_back(channel);
         row.change(*mixer_, *channel, *root_, outputBus());
         if (row.workers) {

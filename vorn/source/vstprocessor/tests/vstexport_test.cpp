@@ -342,7 +342,7 @@ TEST_F(VstExportTest, OfflineExportOnRealTimeWorkersWritesTheSameFrames)
 // Settings and edits that must leave the export as it is, sample for sample: each row is applied
 // to a fresh engine and its export compared with that of the engine as it comes (512 frames, no
 // workers, one pass). The channel plays the test signal at its project position through a fader
-// below unity and a panner off the centre.
+// below unity and a panner off the centre; a second round puts a latent insert before them.
 TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
 {
     constexpr double kStart = 0.5;
@@ -356,6 +356,9 @@ TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
         double meet;
         // Made on the channel before the graph starts.
         void (*change)(VSTMixerDevice& mixer, VSTChannel& channel, VstProcessRoot& root, VstOpBus* output);
+        // Whether the row is made with the latent insert too: the test's plug-in is no class the
+        // registry can make again, so that a restored channel cannot get it back.
+        bool withInsert = true;
     };
     const auto none = [](VSTMixerDevice&, VSTChannel&, VstProcessRoot&, VstOpBus*) {};
     const Row rows[] = {
@@ -408,7 +411,8 @@ TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
              channel.getVolumeValue()->editGain(1.0f);
              channel.getPanner()->setPanX(0.5f);
              ASSERT_TRUE(channel.restore(*state));
-         }},
+         },
+         false},
         {"an empty insert slot switched off", kFrames, false, -1.0,
          [](VSTMixerDevice&, VSTChannel& channel, VstProcessRoot&, VstOpBus*) {
              auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
@@ -419,7 +423,11 @@ TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
     // The channels do not hold their sources: these outlive every graph the rows make.
     std::vector<IPtr<testing::ProjectSource>> sources;
     // The interleaved frames of [kStart, kEnd) the row's engine exports.
-    const auto render = [this, kStart, kEnd, &sources](const Row& row) {
+    // The latent insert of the second round: its parts outlive the graphs too.
+    std::vector<IPtr<VstPlugGain>> plugins;
+    std::vector<IPtr<VstAudioComponent>> components;
+    std::vector<IPtr<VstOpEffect>> effects;
+    const auto render = [&, this](const Row& row, bool latent) {
         close();
         open();
         EXPECT_TRUE(VstProcessRoot::allocateSharedBuffers(row.blockFrames));
@@ -435,6 +443,19 @@ TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
         channel->getVolumeValue()->editGain(0.4f);
         channel->getPanner()->setPanX(0.3f);
         channels_.push_back(channel);
+        IPtr<APluginSlot> insert;
+        if (latent) {
+            insert = IPtr<APluginSlot>::adopt(new APluginSlot());
+            EXPECT_TRUE(channel->getInserts()->addSlot(insert));
+            FObject::addDependent(insert, channel->getProcessUnit());
+            plugins.push_back(IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 300)));
+            components.push_back(IPtr<VstAudioComponent>::adopt(
+                new VstAudioComponent(static_cast<CmObject*>(plugins.back().get()))));
+            effects.push_back(IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain")));
+            effects.back()->setAudioComponent(components.back());
+            effects.back()->setEnabled(true);
+            insert->setPluginOperator(effects.back());
+        }
         row.change(*mixer_, *channel, *root_, outputBus());
         if (row.workers) {
             std::vector<int32_t> workers;
@@ -463,28 +484,41 @@ TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
             root_->stopProcessing();
             root_->createWorkers({});
         }
+        if (insert)
+            channel->getInserts()->removeSlot(insert);
         return all;
     };
     const Row base{"base", kFrames, false, -1.0, none};
-    const std::vector<float> expected = render(base);
     const auto count = size_t(std::llround(kEnd * kRate) - std::llround(kStart * kRate));
-    ASSERT_EQ(expected.size(), count * 2);
     const int64_t first = std::llround(kStart * kRate);
-    EXPECT_NE(expected[0], 0.0f);
-    EXPECT_NE(expected[0], exportSample(first, 0)) << "the fader acts";
-    for (const Row& row : rows) {
-        const std::vector<float> frames = render(row);
-        ASSERT_EQ(frames.size(), expected.size()) << row.name;
-        size_t differing = 0;
-        size_t firstDiffering = frames.size();
-        for (size_t i = 0; i < frames.size(); ++i) {
-            if (frames[i] != expected[i]) {
-                ++differing;
-                firstDiffering = std::min(firstDiffering, i);
+    // Once through the fader and panner alone, once with a latent insert before them.
+    std::vector<float> withoutInserts;
+    for (const bool latent : {false, true}) {
+        SCOPED_TRACE(latent ? "with a latent insert" : "without inserts");
+        const std::vector<float> expected = render(base, latent);
+        ASSERT_EQ(expected.size(), count * 2);
+        if (latent)
+            EXPECT_NE(expected, withoutInserts) << "the insert acts";
+        else
+            withoutInserts = expected;
+        EXPECT_NE(expected[0], 0.0f);
+        EXPECT_NE(expected[0], exportSample(first, 0)) << "the fader acts";
+        for (const Row& row : rows) {
+            if (latent && !row.withInsert)
+                continue;
+            const std::vector<float> frames = render(row, latent);
+            ASSERT_EQ(frames.size(), expected.size()) << row.name;
+            size_t differing = 0;
+            size_t firstDiffering = frames.size();
+            for (size_t i = 0; i < frames.size(); ++i) {
+                if (frames[i] != expected[i]) {
+                    ++differing;
+                    firstDiffering = std::min(firstDiffering, i);
+                }
             }
+            EXPECT_EQ(differing, 0u) << row.name << ": first at frame " << firstDiffering / 2 << " channel "
+                                     << firstDiffering % 2;
         }
-        EXPECT_EQ(differing, 0u) << row.name << ": first at frame " << firstDiffering / 2 << " channel "
-                                 << firstDiffering % 2;
     }
     close();
     open();

@@ -239,7 +239,6 @@ private:
     double releaseLength_ = 0.0;
 };
 
-// A part of notes; its content node is an MPartNode made with the part.
 // Whether a split of a MIDI part may cut an event crossing the split position: any event that
 // is no MIDI event may be cut; a note as the split options' kSplitNotes says, every other MIDI
 // message as their kSplitMessages says.
@@ -249,6 +248,7 @@ public:
     bool accept(MEvent* event) const override;
 };
 
+// A part of notes; its content node is an MPartNode made with the part.
 class MMidiPartEvent : public MPartEvent
 {
 public:

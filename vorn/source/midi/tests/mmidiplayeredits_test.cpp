@@ -5,6 +5,7 @@
 
 #include "engine/mcommandpreparer.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/mproject.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mroot.h"
@@ -185,7 +186,45 @@ void trimStart(MMidiPartEvent* part)
     part->setOffset(0.5);
 }
 
+// Time of a bar inserted at the position of the track, by one undoable step.
+void insertBar(PlayerEditsTest& t, MMidiTrackEvent* track, double at)
+{
+    const MContext trackCtx(MContext(MContext(t.root.get()), track));
+    MCommandPreparer preparer(t.root.get());
+    EXPECT_TRUE(track->getEditMethods().insertTime(preparer, trackCtx, MRangeTriple::fromSeconds(&trackCtx, at, at + 2.0),
+                                                   false, false, nullptr));
+    EXPECT_TRUE(preparer.commit(u"Insert Time"));
+}
+
+void deleteBar(PlayerEditsTest& t, MMidiTrackEvent* track, double at)
+{
+    const MContext trackCtx(MContext(MContext(t.root.get()), track));
+    MCommandPreparer preparer(t.root.get());
+    EXPECT_TRUE(track->getEditMethods().deleteTime(preparer, trackCtx, at, 2.0, false, false, nullptr));
+    EXPECT_TRUE(preparer.commit(u"Delete Time"));
+}
+
 const Edit kEdits[] = {
+    {"a bar of time inserted before the part",
+     [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent*) {
+         insertBar(t, track, 0.5);
+         return 2.0;
+     },
+     0.0},
+    {"a bar of time inserted between two notes of the part and deleted again",
+     [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent*) {
+         insertBar(t, track, 2.6);
+         deleteBar(t, track, 2.6);
+         return 0.0;
+     },
+     0.0},
+    {"a bar of time inserted where a note starts and deleted again",
+     [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent*) {
+         insertBar(t, track, 7.0);
+         deleteBar(t, track, 7.0);
+         return 0.0;
+     },
+     0.0},
     {"start trimmed",
      [](PlayerEditsTest&, MMidiTrackEvent*, MMidiPartEvent* part) {
          trimStart(part);

@@ -119,6 +119,7 @@ bool MMidiEvent::isKind(const char* kind) const
 namespace {
 
 std::atomic<uint32_t> chaseFilter{MMidiEvent::kChaseNoSystem};
+std::atomic<uint32_t> splitOptions{0};
 
 } // namespace
 
@@ -130,6 +131,16 @@ uint32_t MMidiEvent::getChaseFilter()
 void MMidiEvent::setChaseFilter(uint32_t word)
 {
     chaseFilter.store(word, std::memory_order_relaxed);
+}
+
+uint32_t MMidiEvent::getSplitOptions()
+{
+    return splitOptions.load(std::memory_order_relaxed);
+}
+
+void MMidiEvent::setSplitOptions(uint32_t word)
+{
+    splitOptions.store(word, std::memory_order_relaxed);
 }
 
 bool MMidiEvent::passesChaseFilter(int32_t status, int32_t mode)
@@ -323,6 +334,20 @@ MMidiPartEvent::MMidiPartEvent(double start, double length) : MMidiPartEvent()
 {
     setStart(start);
     setLength(length);
+}
+
+bool MShouldSplitFilter::accept(MEvent* event) const
+{
+    if (!event->isTypeOf("MMidiEvent", true))
+        return true;
+    const bool note = static_cast<MMidiEvent*>(event)->getStatus() == MMidiNote::kStatus;
+    return (MMidiEvent::getSplitOptions() & (note ? MMidiEvent::kSplitNotes : MMidiEvent::kSplitMessages)) != 0;
+}
+
+bool MMidiPartEvent::split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const
+{
+    const MShouldSplitFilter filter;
+    return splitFiltered(ctx, position, &filter, left, right);
 }
 
 bool MMidiPartEvent::store(FAttributes& attributes) const

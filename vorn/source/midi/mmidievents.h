@@ -2,6 +2,7 @@
 // MIDI events and the MIDI track that holds parts.
 #pragma once
 
+#include "audio/edit/meventfilter.h"
 #include "engine/mpartevent.h"
 #include "engine/mtrackevent.h"
 
@@ -127,6 +128,17 @@ public:
     // Process-wide; any thread.
     static uint32_t getChaseFilter();
     static void setChaseFilter(uint32_t word);
+    // The settings' split options: whether a split of a MIDI part cuts the notes that cross the
+    // split position (kSplitNotes) and the other messages, which last until the next of their
+    // kind (kSplitMessages). Neither at start: what crosses the position stays whole in the left
+    // piece. Process-wide; any thread.
+    enum SplitOptionBits : uint32_t
+    {
+        kSplitNotes = 0x40,
+        kSplitMessages = 0x200,
+    };
+    static uint32_t getSplitOptions();
+    static void setSplitOptions(uint32_t word);
     // Whether a message of the status (channel bits ignored; below 0x80 the pseudo statuses of
     // chord symbols and scales, which no bit leaves out) takes part in a chase under the
     // settings' filter: kChaseInPart unless its kind is left out; kChaseEndedPart only for a
@@ -227,6 +239,15 @@ private:
     double releaseLength_ = 0.0;
 };
 
+// Whether a split of a MIDI part may cut an event crossing the split position: any event that
+// is no MIDI event may be cut; a note as the split options' kSplitNotes says, every other MIDI
+// message as their kSplitMessages says.
+class MShouldSplitFilter : public MEventFilter
+{
+public:
+    bool accept(MEvent* event) const override;
+};
+
 // A part of notes; its content node is an MPartNode made with the part.
 class MMidiPartEvent : public MPartEvent
 {
@@ -240,6 +261,9 @@ public:
 
     CmObject* clone() const override { return new MMidiPartEvent(*this); }
     bool isMidiPart() const override { return true; }
+    // The part's split with MShouldSplitFilter deciding which events crossing the position
+    // are cut.
+    bool split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const override;
 
     // How far into its content the part starts, in the domain of the list holding the part:
     // a start moved later with the content kept in place raises it. 0 for a new part.

@@ -6,6 +6,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
 #include "storage/tests/objectarchivetesting.h"
 
@@ -45,6 +46,19 @@ std::vector<std::pair<double, double>> spansOf(const MContext& outer, MEvent* pa
 }
 
 using Spans = std::vector<std::pair<double, double>>;
+
+// Sets the MIDI split options for one test and gives back the ones before.
+class SplitOptions
+{
+public:
+    explicit SplitOptions(uint32_t word) : before_(MMidiEvent::getSplitOptions()) { MMidiEvent::setSplitOptions(word); }
+    ~SplitOptions() { MMidiEvent::setSplitOptions(before_); }
+    SplitOptions(const SplitOptions&) = delete;
+    SplitOptions& operator=(const SplitOptions&) = delete;
+
+private:
+    const uint32_t before_;
+};
 
 TEST(MPartEvent, PlainCopySharesTheContentNode)
 {
@@ -98,7 +112,9 @@ TEST(MPartEvent, ACopyWithoutContentHasNoOffset)
 
 TEST(MPartEvent, SplitDistributesTheNotes)
 {
-    // Notes: starting at the cut, ending at the cut, across the cut, wholly left.
+    // Notes: starting at the cut, ending at the cut, across the cut, wholly left; the split
+    // options let the note across the cut be cut.
+    const SplitOptions cutting(MMidiEvent::kSplitNotes);
     IPtr<MMidiPartEvent> part = partWithNotes(10.0, 8.0, {{4.0, 1.0}, {2.0, 2.0}, {3.0, 2.0}, {0.5, 0.5}});
     MContext root;
     MEvent* left = nullptr;
@@ -150,6 +166,61 @@ TEST(MPartEvent, SplitLeavesRejectedNotesWholeOnTheLeft)
     IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
     EXPECT_EQ(spansOf(root, l.get()), (Spans{{3.0, 5.0}}));
     EXPECT_EQ(r->countChildren(), 0);
+}
+
+// A MIDI part cuts a note crossing the split position only while the split options ask for it,
+// and a controller (which lasts until the next one) only while they ask for messages: left
+// whole, a note plays from the left piece and a controller is not sent again where the right
+// piece begins.
+TEST(MPartEvent, AMidiPartCutsWhatCrossesTheSplitOnlyAsTheSplitOptionsSay)
+{
+    struct Case
+    {
+        uint32_t options;
+        Spans left;
+        Spans right;
+        int32_t controllersRight;
+    };
+    const Case cases[] = {
+        {0, {{12.0, 15.0}}, {}, 0},
+        {MMidiEvent::kSplitNotes, {{12.0, 14.0}}, {{14.0, 15.0}}, 0},
+        {MMidiEvent::kSplitMessages, {{12.0, 15.0}}, {}, 1},
+        {MMidiEvent::kSplitNotes | MMidiEvent::kSplitMessages, {{12.0, 14.0}}, {{14.0, 15.0}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const SplitOptions options(c.options);
+        IPtr<MMidiPartEvent> part = partWithNotes(10.0, 8.0, {{2.0, 3.0}});
+        auto* volume = new MMidiController(7, 90);
+        volume->setStart(1.0);
+        part->getListNode()->addEvent(volume);
+        MContext root;
+        MEvent* left = nullptr;
+        MEvent* right = nullptr;
+        ASSERT_TRUE(part->split(root, 14.0, left, right));
+        IPtr<MEvent> l = IPtr<MEvent>::adopt(left);
+        IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
+        const auto notesOf = [&root](MEvent* piece) {
+            Spans notes;
+            const MContext ctx(root, piece);
+            for (int32_t i = 0; i < piece->getListNode()->countEvents(); ++i) {
+                MEvent* e = piece->getListNode()->eventAt(i);
+                if (e->isA("MMidiNote"))
+                    notes.emplace_back(ctx.getAbsoluteStart(e), ctx.getAbsoluteEnd(e));
+            }
+            return notes;
+        };
+        const auto controllersOf = [](MEvent* piece) {
+            int32_t count = 0;
+            for (int32_t i = 0; i < piece->getListNode()->countEvents(); ++i)
+                count += piece->getListNode()->eventAt(i)->isA("MMidiController") ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(notesOf(l.get()), c.left);
+        EXPECT_EQ(notesOf(r.get()), c.right);
+        EXPECT_EQ(controllersOf(l.get()), 1);
+        EXPECT_EQ(controllersOf(r.get()), c.controllersRight);
+    }
 }
 
 TEST(MPartEvent, GlueGivesTheSamePartInEitherOrder)

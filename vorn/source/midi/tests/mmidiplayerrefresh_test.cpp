@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -280,6 +281,71 @@ INSTANTIATE_TEST_SUITE_P(
         HandedEdit{"TheTrackMuted", [](MMidiTrackEvent& piano, MMidiPartEvent&, MMidiNote&) { piano.setMuted(true); },
                    {{66, 3.05, 100, 0.1}}}),
     [](const ::testing::TestParamInfo<HandedEdit>& info) { return std::string(info.param.name); });
+
+// Playback from 1.9 s to 6 s of engine time, over and over in one fixture.
+template <class Base>
+struct PlayingThrough : testing::PlayingTrackOn<Base>
+{
+    // Plays the span, collecting the track again at the engine time when it is above 0, and
+    // answers what reached the destination.
+    std::vector<testing::SentBytes> playThrough(double refreshAt)
+    {
+        this->messages();
+        this->transport->locate(TTime(TTimeDomain::secondsDomain(), 1.9));
+        this->runFrom(1.9, this->clock + 1.0);
+        this->clock += 1.0;
+        const double started = this->clock;
+        if (refreshAt > 0.0) {
+            this->playUntil(started + refreshAt - 1.9 - 1e-6);
+            this->player->markClientDirty(this->midiTrack(), true);
+        }
+        this->playUntil(started + 6.0 - 1.9);
+        std::vector<testing::SentBytes> sent = this->messages();
+        this->transport->stop();
+        this->playUntil(this->clock + 0.2);
+        this->messages();
+        return sent;
+    }
+};
+
+// The piano's four notes, each struck once.
+int64_t countStruck(const std::vector<testing::SentBytes>& sent)
+{
+    return std::count_if(sent.begin(), sent.end(), [](const testing::SentBytes& m) {
+        return (std::get<0>(m) & 0xF0) == PMidiEvent::kNoteOn && std::get<2>(m) != 0;
+    });
+}
+
+// A track collected again while it plays, with nothing changed, sends what it sends without
+// the refresh: at every engine time of the refresh (on a note's start or end, inside the note
+// held from 2 s to 5 s, between notes) each message goes out once and in the same order.
+struct RefreshedAt : PlayingThrough<::testing::TestWithParam<double>>
+{
+};
+
+TEST_P(RefreshedAt, ACollectionAgainWithNothingChangedSendsEveryMessageOnce)
+{
+    const std::vector<testing::SentBytes> plain = playThrough(0.0);
+    ASSERT_EQ(countStruck(plain), 4);
+    EXPECT_EQ(playThrough(GetParam()), plain) << "refreshed at " << GetParam() << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineTimes, RefreshedAt, ::testing::Values(1.95, 2.0, 2.15, 2.2, 2.25, 2.3, 2.98, 3.0, 3.1, 3.2, 3.6, 4.0, 4.5, 5.0, 5.5));
+
+// A cycle whose turn ends after the span played changes nothing in it.
+struct PlayedThrough : PlayingThrough<::testing::Test>
+{
+};
+
+TEST_F(PlayedThrough, ACycleEndingAfterThePlayedSpanSendsWhatPlainPlaybackSends)
+{
+    const std::vector<testing::SentBytes> plain = playThrough(0.0);
+    ASSERT_EQ(countStruck(plain), 4);
+    transport->setLocators(TTime(TTimeDomain::secondsDomain(), 1.0), TTime(TTimeDomain::secondsDomain(), 8.0));
+    transport->setCycleOn(true);
+    EXPECT_EQ(playThrough(0.0), plain);
+    transport->setCycleOn(false);
+}
 
 } // namespace
 } // namespace vorn

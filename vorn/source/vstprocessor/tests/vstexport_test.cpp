@@ -19,10 +19,12 @@
 #include "vstprocessor/vstprocesstimer.h"
 
 #include "aoperator/apluginslot.h"
+#include "aoperator/aslot.h"
 #include "aoperator/asynthslot.h"
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "base/updatehandler.h"
@@ -33,6 +35,7 @@
 #include "vstmixer/vstexportchannel.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -336,6 +339,191 @@ TEST_F(VstExportTest, OfflineExportOnRealTimeWorkersWritesTheSameFrames)
     for (size_t i = 0; i < single.size(); ++i)
         ASSERT_EQ(single[i], spread[i]) << "sample " << i;
     EXPECT_EQ(single[2 * 100], exportSample(100, 0));
+}
+
+// Settings and edits that must leave the export as it is, sample for sample: each row is applied
+// to a fresh engine and its export compared with that of the engine as it comes (512 frames, no
+// workers, one pass). The channel plays the test signal at its project position through a fader
+// below unity and a panner off the centre; a second round puts a latent insert before them.
+TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
+{
+    constexpr double kStart = 0.5;
+    constexpr double kEnd = 2.5;
+    struct Row
+    {
+        const char* name;
+        int32_t blockFrames;
+        bool workers;
+        // Where a second pass takes over from the first; none below 0.
+        double meet;
+        // Made on the channel before the graph starts.
+        void (*change)(VSTMixerDevice& mixer, VSTChannel& channel, VstProcessRoot& root, VstOpBus* output);
+        // Whether the row is made with the latent insert too: the test's plug-in is no class the
+        // registry can make again, so that a restored channel cannot get it back.
+        bool withInsert = true;
+    };
+    const auto none = [](VSTMixerDevice&, VSTChannel&, VstProcessRoot&, VstOpBus*) {};
+    const Row rows[] = {
+        {"blocks of 32", 32, false, -1.0, none},
+        {"blocks of 37", 37, false, -1.0, none},
+        {"blocks of 64", 64, false, -1.0, none},
+        {"blocks of 100", 100, false, -1.0, none},
+        {"blocks of 1024", 1024, false, -1.0, none},
+        {"real-time workers", kFrames, true, -1.0, none},
+        {"two passes meeting on a block border", kFrames, false, kStart + 100.0 * kFrames / kRate, none},
+        {"two passes meeting inside a block", kFrames, false, 1.5, none},
+        {"two passes meeting inside a block of 37", 37, false, 1.5, none},
+        {"a send at minus infinity to an effect channel", kFrames, false, -1.0,
+         [](VSTMixerDevice& mixer, VSTChannel& channel, VstProcessRoot& root, VstOpBus* output) {
+             VSTChannel* fx = mixer.createChannel(nullptr, kChannelFx);
+             if (fx->getProcessingUnit()->getParent() != &root)
+                 root.addChild(fx->getProcessingUnit());
+             fx->setOutputBus(output);
+             auto send = IPtr<ASendSlot>::adopt(new ASendSlot());
+             ASSERT_TRUE(channel.getSends()->addSlot(send));
+             send->setDestination(fx->getOwnBus());
+             send->setLevel(0.0f);
+             send->setOn(true);
+         }},
+        {"a group channel that nothing reaches", kFrames, false, -1.0,
+         [](VSTMixerDevice& mixer, VSTChannel&, VstProcessRoot& root, VstOpBus* output) {
+             VSTChannel* group = mixer.createChannel(nullptr, kChannelGroup);
+             if (group->getProcessingUnit()->getParent() != &root)
+                 root.addChild(group->getProcessingUnit());
+             group->setOutputBus(output);
+         }},
+        {"an empty insert slot switched off and on", kFrames, false, -1.0,
+         [](VSTMixerDevice&, VSTChannel& channel, VstProcessRoot&, VstOpBus*) {
+             auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
+             ASSERT_TRUE(channel.getInserts()->addSlot(slot));
+             slot->setOn(false);
+             slot->setOn(true);
+         }},
+        {"the cycle on inside the range", kFrames, false, -1.0,
+         [](VSTMixerDevice&, VSTChannel&, VstProcessRoot&, VstOpBus*) {
+             TGTransport* transport = TGTransport::instance();
+             ASSERT_NE(transport, nullptr);
+             transport->setLocators(seconds(1.0), seconds(1.5));
+             transport->setCycleOn(true);
+         }},
+        {"the channel stored and restored", kFrames, false, -1.0,
+         [](VSTMixerDevice&, VSTChannel& channel, VstProcessRoot&, VstOpBus*) {
+             auto state = IPtr<FAttributes>::adopt(new FAttributes);
+             ASSERT_TRUE(channel.store(*state));
+             channel.getVolumeValue()->editGain(1.0f);
+             channel.getPanner()->setPanX(0.5f);
+             ASSERT_TRUE(channel.restore(*state));
+         },
+         false},
+        {"an empty insert slot switched off", kFrames, false, -1.0,
+         [](VSTMixerDevice&, VSTChannel& channel, VstProcessRoot&, VstOpBus*) {
+             auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
+             ASSERT_TRUE(channel.getInserts()->addSlot(slot));
+             slot->setOn(false);
+         }},
+    };
+    // The channels do not hold their sources: these outlive every graph the rows make.
+    std::vector<IPtr<testing::ProjectSource>> sources;
+    // The interleaved frames of [kStart, kEnd) the row's engine exports.
+    // The latent insert of the second round: its parts outlive the graphs too.
+    std::vector<IPtr<VstPlugGain>> plugins;
+    std::vector<IPtr<VstAudioComponent>> components;
+    std::vector<IPtr<VstOpEffect>> effects;
+    const auto render = [&, this](const Row& row, bool latent) {
+        close();
+        open();
+        EXPECT_TRUE(VstProcessRoot::allocateSharedBuffers(row.blockFrames));
+        root_->setBlockSize(row.blockFrames, VstProcessRoot::computeRampFrames(row.blockFrames, kRate));
+        VSTChannel* channel = mixer_->createChannel(nullptr, kChannelAudio);
+        if (channel->getProcessingUnit()->getParent() != root_.get())
+            root_->addChild(channel->getProcessingUnit());
+        auto source = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+        channel->getProcessUnit()->setSource(source);
+        sources.push_back(source);
+        channel->setOutputBus(outputBus());
+        // As the fader sets it: the gain of a position on the fader law.
+        channel->getVolumeValue()->editGain(0.4f);
+        channel->getPanner()->setPanX(0.3f);
+        channels_.push_back(channel);
+        IPtr<APluginSlot> insert;
+        if (latent) {
+            insert = IPtr<APluginSlot>::adopt(new APluginSlot());
+            EXPECT_TRUE(channel->getInserts()->addSlot(insert));
+            FObject::addDependent(insert, channel->getProcessUnit());
+            plugins.push_back(IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 300)));
+            components.push_back(IPtr<VstAudioComponent>::adopt(
+                new VstAudioComponent(static_cast<CmObject*>(plugins.back().get()))));
+            effects.push_back(IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain")));
+            effects.back()->setAudioComponent(components.back());
+            effects.back()->setEnabled(true);
+            insert->setPluginOperator(effects.back());
+        }
+        row.change(*mixer_, *channel, *root_, outputBus());
+        if (row.workers) {
+            std::vector<int32_t> workers;
+            for (int32_t p = 1; p < 4 && p < static_cast<int32_t>(std::thread::hardware_concurrency()); ++p)
+                workers.push_back(p);
+            root_->createWorkers(workers.empty() ? std::vector<int32_t>{0} : workers);
+        }
+        startGraph();
+        std::vector<double> borders{kStart};
+        if (row.meet > 0.0)
+            borders.push_back(row.meet);
+        borders.push_back(kEnd);
+        std::vector<float> all;
+        for (size_t pass = 0; pass + 1 < borders.size(); ++pass) {
+            VstExportFileWriter writer;
+            EXPECT_TRUE(writer.addFile(channel->getDeviceNodeName(), target().c_str(), 2, kRate));
+            auto exporter = IPtr<VstChannelExporter>::adopt(new VstChannelExporter(
+                &writer, {channel}, nullptr, seconds(borders[pass]), seconds(borders[pass + 1]), false, false));
+            EXPECT_TRUE(exporter->exportChannels()) << row.name;
+            SF_INFO info;
+            const std::vector<float> frames = readWave(target(), info);
+            all.insert(all.end(), frames.begin(), frames.end());
+            std::remove(target().c_str());
+        }
+        if (row.workers) {
+            root_->stopProcessing();
+            root_->createWorkers({});
+        }
+        if (insert)
+            channel->getInserts()->removeSlot(insert);
+        return all;
+    };
+    const Row base{"base", kFrames, false, -1.0, none};
+    const auto count = size_t(std::llround(kEnd * kRate) - std::llround(kStart * kRate));
+    const int64_t first = std::llround(kStart * kRate);
+    // Once through the fader and panner alone, once with a latent insert before them.
+    std::vector<float> withoutInserts;
+    for (const bool latent : {false, true}) {
+        SCOPED_TRACE(latent ? "with a latent insert" : "without inserts");
+        const std::vector<float> expected = render(base, latent);
+        ASSERT_EQ(expected.size(), count * 2);
+        if (latent)
+            EXPECT_NE(expected, withoutInserts) << "the insert acts";
+        else
+            withoutInserts = expected;
+        EXPECT_NE(expected[0], 0.0f);
+        EXPECT_NE(expected[0], exportSample(first, 0)) << "the fader acts";
+        for (const Row& row : rows) {
+            if (latent && !row.withInsert)
+                continue;
+            const std::vector<float> frames = render(row, latent);
+            ASSERT_EQ(frames.size(), expected.size()) << row.name;
+            size_t differing = 0;
+            size_t firstDiffering = frames.size();
+            for (size_t i = 0; i < frames.size(); ++i) {
+                if (frames[i] != expected[i]) {
+                    ++differing;
+                    firstDiffering = std::min(firstDiffering, i);
+                }
+            }
+            EXPECT_EQ(differing, 0u) << row.name << ": first at frame " << firstDiffering / 2 << " channel "
+                                     << firstDiffering % 2;
+        }
+    }
+    close();
+    open();
 }
 
 TEST_F(VstExportTest, ProgressCountsSecondsAndCancelRestoresTheRoutingAndLeavesNoFile)

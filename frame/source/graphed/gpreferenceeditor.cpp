@@ -538,6 +538,12 @@ void GPreferenceEditor::setMarkMode(bool on)
     viewer_->setColumnList(columns.get());
     const URect frame = getFrameRect();
     setFrame(URect(frame.left, frame.top, frame.right + change, frame.bottom), true);
+    // The title and the page follow the window's right edge: their left edges move with the
+    // tree's, so that they keep their widths and never lie over the "Store" column.
+    for (UView* beside : {static_cast<UView*>(titleDisplay_), static_cast<UView*>(pageContainer_)}) {
+        const URect placed = beside->getFrameRect();
+        beside->setFrame(URect(placed.left + change, placed.top, placed.right, placed.bottom), true);
+    }
     copyMarks();
     manager_->setStoreMarkedOnly(on);
     treeView_->invalidate();

@@ -836,6 +836,47 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
     EXPECT_FALSE(manager().isStoreMarkedOnly()) << "closing clears the flag";
 }
 
+TEST_F(PreferenceEditorTest, MarkModeMovesThePageAsideForTheStoreColumn)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    const URect page = editor->getPageContainer()->getFrameRect();
+    const URect title = editor->getTitleDisplay()->getFrameRect();
+    const int32_t gap = page.left - editor->getTreeView()->getFrameRect().right;
+    ASSERT_GT(gap, 0);
+    IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);
+    markedOnly->setController(editor.get(), GPreferenceEditor::kMarkedOnlyTag, false);
+    markedOnly->setInt(1, true);
+    ASSERT_TRUE(editor->isMarkMode());
+    const URect tree = editor->getTreeView()->getFrameRect();
+    for (UView* beside : {static_cast<UView*>(editor->getPageContainer()), static_cast<UView*>(editor->getTitleDisplay())}) {
+        EXPECT_EQ(beside->getFrameRect().left - tree.right, gap) << beside->className();
+    }
+    EXPECT_EQ(editor->getPageContainer()->getFrameRect().getWidth(), page.getWidth()) << "the page keeps its width";
+    EXPECT_EQ(editor->getTitleDisplay()->getFrameRect().getWidth(), title.getWidth());
+
+    // A click in the "Store" column of the first row reaches the tree, not the page over it.
+    GTreeViewer* viewer = editor->getTreeViewer();
+    TreeRowRef row;
+    row.index = 0;
+    ASSERT_TRUE(viewer->findRow(row));
+    URect rect;
+    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    const int32_t treeWidth = tree.getWidth() - GPreferenceEditor::kMarkColumnWidth;
+    UPoint store(treeWidth + GPreferenceEditor::kMarkColumnWidth - 4, (rect.top + rect.bottom) / 2);
+    viewer->localToWindow(store);
+    UView* hit = editor->findViewAt(store, true, nullptr);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == editor->getTreeView() || hit->isDescendantOf(editor->getTreeView())) << hit->className();
+
+    markedOnly->setInt(0, true);
+    EXPECT_EQ(editor->getPageContainer()->getFrameRect(), page) << "back where it was";
+    EXPECT_EQ(editor->getTitleDisplay()->getFrameRect(), title);
+    finish(editor);
+}
+
 // The preferences dialog run as the program runs it, with a script of the user's answers.
 class PreferenceEditorSaveTest : public dialogtest::DialogTest
 {

@@ -662,6 +662,29 @@ TEST_F(PreferenceEditorTest, ASizeStoredAtAnEarlierCloseNeverCutsOffTheConfigura
     finish(editor);
 }
 
+TEST_F(PreferenceEditorTest, TheSmallestSizeTheUserCanGiveTheDialogKeepsTheConfigurationsBarWhole)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    const URect limits = editor->getSizeLimits();
+    EXPECT_GE(limits.left, 500);
+    EXPECT_GE(limits.top, 300);
+    // As the user drags the frame in as far as it goes.
+    editor->setSize(UPoint(1, 1));
+    ASSERT_LE(editor->getWidth(), limits.left);
+    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
+    UView* box = editor->findSubView(byTitle, true);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getParent(), nullptr);
+    const URect placed = inWindow(*box);
+    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
+    EXPECT_LE(placed.right, editor->getWidth());
+    EXPECT_GT(editor->getPageContainer()->getHeight(), 0);
+    finish(editor);
+}
+
 TEST_F(PreferenceEditorTest, AFieldRowKeepsItsWholeTitleAndTheWindowGrowsForIt)
 {
     Setting mode;

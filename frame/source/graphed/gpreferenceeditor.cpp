@@ -39,6 +39,8 @@ constexpr const char* kFocusSection = "PreferenceEditor";
 constexpr const char* kFocusKey = "FocusEntry";
 constexpr uint32_t kEditorStyle = 0x430F1;
 constexpr int32_t kTreeWidth = 180;
+constexpr int32_t kMinimumWidth = 500;
+constexpr int32_t kMinimumHeight = 300;
 constexpr int32_t kTitleHeight = 25;
 constexpr uint32_t kTreeFlags = 100355;
 constexpr int32_t kTreeStyle = 11;
@@ -202,7 +204,7 @@ GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusI
             viewer_->showEntry(focus, false, true, true);
         showSelectedPage();
     }
-    setSizeLimits(URect(500, 300, 50000, 50000));
+    limitToGrownSize();
 }
 
 GPreferenceEditor::~GPreferenceEditor()
@@ -291,6 +293,14 @@ void GPreferenceEditor::growBy(int32_t width, int32_t height)
         grownTo_.x = getWidth();
     if (height)
         grownTo_.y = getHeight();
+    limitToGrownSize();
+}
+
+void GPreferenceEditor::limitToGrownSize()
+{
+    // Dragged smaller than the layout grew to, the bar's check box or a page's fields would lie
+    // past the window's edges.
+    setSizeLimits(URect(std::max(kMinimumWidth, grownTo_.x), std::max(kMinimumHeight, grownTo_.y), 50000, 50000));
 }
 
 bool GPreferenceEditor::show()
@@ -538,6 +548,12 @@ void GPreferenceEditor::setMarkMode(bool on)
     viewer_->setColumnList(columns.get());
     const URect frame = getFrameRect();
     setFrame(URect(frame.left, frame.top, frame.right + change, frame.bottom), true);
+    // The title and the page follow the window's right edge: their left edges move with the
+    // tree's, so that they keep their widths and never lie over the "Store" column.
+    for (UView* beside : {static_cast<UView*>(titleDisplay_), static_cast<UView*>(pageContainer_)}) {
+        const URect placed = beside->getFrameRect();
+        beside->setFrame(URect(placed.left + change, placed.top, placed.right, placed.bottom), true);
+    }
     copyMarks();
     manager_->setStoreMarkedOnly(on);
     treeView_->invalidate();

@@ -137,8 +137,11 @@ private:
     void buildEveryPage();
     // Every page built, and the state of the preferences without an edit kept.
     void beforeConfigurationLoads();
-    // Grows the window by what the layout lacks (never shrinks it) and notes the size grown to.
+    // Grows the window by what the layout lacks (never shrinks it), notes the size grown to and
+    // makes it the smallest the user can give the window.
     void growBy(int32_t width, int32_t height);
+    // The size limits: at least 500 x 300 and at least the size the layout grew to.
+    void limitToGrownSize();
     GTreeEntry* selectedEntry() const;
     void resetSelectedPage();
 

@@ -662,6 +662,29 @@ TEST_F(PreferenceEditorTest, ASizeStoredAtAnEarlierCloseNeverCutsOffTheConfigura
     finish(editor);
 }
 
+TEST_F(PreferenceEditorTest, TheSmallestSizeTheUserCanGiveTheDialogKeepsTheConfigurationsBarWhole)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    const URect limits = editor->getSizeLimits();
+    EXPECT_GE(limits.left, 500);
+    EXPECT_GE(limits.top, 300);
+    // As the user drags the frame in as far as it goes.
+    editor->setSize(UPoint(1, 1));
+    ASSERT_LE(editor->getWidth(), limits.left);
+    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
+    UView* box = editor->findSubView(byTitle, true);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getParent(), nullptr);
+    const URect placed = inWindow(*box);
+    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
+    EXPECT_LE(placed.right, editor->getWidth());
+    EXPECT_GT(editor->getPageContainer()->getHeight(), 0);
+    finish(editor);
+}
+
 TEST_F(PreferenceEditorTest, AFieldRowKeepsItsWholeTitleAndTheWindowGrowsForIt)
 {
     Setting mode;
@@ -834,6 +857,47 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
     markedOnly->setInt(1, true);
     finish(editor);
     EXPECT_FALSE(manager().isStoreMarkedOnly()) << "closing clears the flag";
+}
+
+TEST_F(PreferenceEditorTest, MarkModeMovesThePageAsideForTheStoreColumn)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    const URect page = editor->getPageContainer()->getFrameRect();
+    const URect title = editor->getTitleDisplay()->getFrameRect();
+    const int32_t gap = page.left - editor->getTreeView()->getFrameRect().right;
+    ASSERT_GT(gap, 0);
+    IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);
+    markedOnly->setController(editor.get(), GPreferenceEditor::kMarkedOnlyTag, false);
+    markedOnly->setInt(1, true);
+    ASSERT_TRUE(editor->isMarkMode());
+    const URect tree = editor->getTreeView()->getFrameRect();
+    for (UView* beside : {static_cast<UView*>(editor->getPageContainer()), static_cast<UView*>(editor->getTitleDisplay())}) {
+        EXPECT_EQ(beside->getFrameRect().left - tree.right, gap) << beside->className();
+    }
+    EXPECT_EQ(editor->getPageContainer()->getFrameRect().getWidth(), page.getWidth()) << "the page keeps its width";
+    EXPECT_EQ(editor->getTitleDisplay()->getFrameRect().getWidth(), title.getWidth());
+
+    // A click in the "Store" column of the first row reaches the tree, not the page over it.
+    GTreeViewer* viewer = editor->getTreeViewer();
+    TreeRowRef row;
+    row.index = 0;
+    ASSERT_TRUE(viewer->findRow(row));
+    URect rect;
+    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    const int32_t treeWidth = tree.getWidth() - GPreferenceEditor::kMarkColumnWidth;
+    UPoint store(treeWidth + GPreferenceEditor::kMarkColumnWidth - 4, (rect.top + rect.bottom) / 2);
+    viewer->localToWindow(store);
+    UView* hit = editor->findViewAt(store, true, nullptr);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == editor->getTreeView() || hit->isDescendantOf(editor->getTreeView())) << hit->className();
+
+    markedOnly->setInt(0, true);
+    EXPECT_EQ(editor->getPageContainer()->getFrameRect(), page) << "back where it was";
+    EXPECT_EQ(editor->getTitleDisplay()->getFrameRect(), title);
+    finish(editor);
 }
 
 // The preferences dialog run as the program runs it, with a script of the user's answers.

@@ -97,6 +97,17 @@ void UOptionMenu::updateSizeFromFrame()
     setRects(getFrameRect(), field);
 }
 
+void UOptionMenu::sizeToFit()
+{
+    if (!hasStyle(kCommandMenu))
+        UTextDisplay::sizeToFit();
+}
+
+int32_t UOptionMenu::getFittedWidth() const
+{
+    return wrapCoordinate(int64_t(UTextDisplay::getFittedWidth()) + getDropDownWidth());
+}
+
 bool UOptionMenu::drawContent(const URect& rect)
 {
     if (hasStyle(kInvisible) || hasStyle(kNoDraw))

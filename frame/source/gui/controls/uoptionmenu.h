@@ -61,6 +61,10 @@ public:
     bool keyDown(const UKeyCode& key) override;
     // The text display's field, narrowed by the drop-down button unless "nodropdown".
     void updateSizeFromFrame() override;
+    // The text display's fitting, the drop-down button's width added (also with "nodropdown");
+    // nothing for a "commandmenu".
+    void sizeToFit() override;
+    int32_t getFittedWidth() const override;
     // The text display's look and the drop-down button; nothing with "invisible" or "nodraw";
     // only the field's fill with "hidefirst" while the value is at its minimum.
     bool drawContent(const URect& rect) override;

@@ -47,9 +47,10 @@ URationalValueBox::URationalValueBox(const URect& frame, uint32_t style, const C
 {
     value_->release();
     const bool led = hasStyle(kLed);
-    // The boxes' edges held at the ends of int32: a skin may size the box up to them.
-    const int64_t w = frame.getWidth();
-    const int32_t h = frame.getHeight();
+    // The parts fill the client area, inside a border; their edges are held at the ends of
+    // int32: a skin may size the box up to them.
+    const int64_t w = getSizeRect().getWidth();
+    const int32_t h = getSizeRect().getHeight();
     const int32_t below = saturatedCoordinate(int64_t(h) + 1);
     const int32_t side = led ? 7 : 9;
     edit_ = new UTextEdit(URect(side, 0, saturatedCoordinate(w - side), h), style & ~uint32_t(kBorder), value_,

@@ -120,8 +120,9 @@ public:
     // Only with a title: the frame's width becomes field, title and gap (keeping the right edge
     // with "title-right", else the left), through the parent when there is one.
     virtual void sizeToFit();
-    // The width sizeToFit gives a titled display: its field, the gap and the whole title.
-    int32_t getFittedWidth() const;
+    // The width sizeToFit gives a titled display: its field, the gap and the whole title, with
+    // what the kind draws beside the field (the drop-down button, the arrows).
+    virtual int32_t getFittedWidth() const;
 
     void setTitleColor(const UColor& colour);
     uint8_t getAlignment() const { return alignment_; }

@@ -231,10 +231,7 @@ void UValueBox::sizeToFit()
     if (!hasTitle())
         return;
     updateSizeFromFrame();
-    int64_t wide = int64_t(getSizeRect().getWidth()) + getTitleWidth() + kTitleGap + getArrowWidth();
-    if (hasStyle(kBorder) && !hasStyle(kLed))
-        wide += 2 * int64_t(getBorderWidth());
-    const int32_t width = wrapCoordinate(wide);
+    const int32_t width = getFittedWidth();
     URect frame = getFrameRect();
     const int32_t height =
         wrapCoordinate(int64_t(frame.getHeight()) + (hasStyle(kHorizValueBar) ? kValueBarHeight : 0));
@@ -249,6 +246,14 @@ void UValueBox::sizeToFit()
         parent_->setChildFrame(this, frame, true);
     else
         setFrame(frame, true);
+}
+
+int32_t UValueBox::getFittedWidth() const
+{
+    int64_t wide = int64_t(getSizeRect().getWidth()) + getTitleWidth() + kTitleGap + getArrowWidth();
+    if (hasStyle(kBorder) && !hasStyle(kLed))
+        wide += 2 * int64_t(getBorderWidth());
+    return wrapCoordinate(wide);
 }
 
 URect UValueBox::getValueBarRect() const

@@ -71,6 +71,8 @@ public:
     bool wantsFocus() const override;
     void drawFocus(bool focused) override {}
     void sizeToFit() override;
+    // Field, arrows, gap and title, with both borders unless in the LED look.
+    int32_t getFittedWidth() const override;
     // The box keeps wanting the focus and its right clicks whatever the style.
     void setStyle(uint32_t style) override;
     // The text display's field, narrowed by the arrows and by the value bar.

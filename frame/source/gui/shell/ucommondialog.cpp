@@ -228,6 +228,11 @@ int32_t askNumber(const char16_t* title, const char16_t* label, int32_t value, i
     auto* box = new UValueBox(URect(m, top, m + width, top + metrics.field), kFieldStyle, number.get(),
                               translated(label), std::max(width - kNumberLabelWidth, 0));
     frame->addView(box);
+    // The box fits itself to its label: a label longer than the room beside the field widens the
+    // dialog, whose frame follows, so that none of it lies past the frame's edge.
+    const int32_t overflow = box->getFrameRect().right - (m + width);
+    if (overflow > 0)
+        dialog->setSize(UPoint(dialog->getWidth() + overflow, dialog->getHeight()));
     return runPrompt(*dialog, box) ? number->getInt() : 0;
 }
 

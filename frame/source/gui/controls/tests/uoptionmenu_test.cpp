@@ -488,6 +488,31 @@ TEST_F(OptionMenuTest, TheTitleStandsBesideTheDropDownButton)
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(OptionMenuTest, AFittedMenuShowsItsWholeTitleBesideTheDropDownButton)
+{
+    // A menu fitted to its title shows the title as one with room to spare shows it: nothing of
+    // the title is cut off at the frame's right edge.
+    auto* backdrop = new controltest::BackdropView(URect(0, 0, 400, 200));
+    show(backdrop);
+    constexpr int32_t kDisplayWidth = 150;
+    auto* roomy = new UOptionMenu(URect(10, 10, 390, 30), UTextDisplay::kBorder, value_, ConstString("Language Wide"),
+                                  kDisplayWidth);
+    auto* fitted = new UOptionMenu(URect(10, 40, 200, 60), UTextDisplay::kBorder, value_, ConstString("Language Wide"),
+                                   kDisplayWidth);
+    show(roomy);
+    show(fitted);
+    fitted->sizeToFit();
+    window_->redraw();
+    EXPECT_LT(fitted->getFrameRect().right, 390);
+    EXPECT_EQ(fitted->getFrameRect().getWidth(), fitted->getFittedWidth());
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 10; x < 390; ++x)
+            differing += surface.pixelAt(x, 10 + y) != surface.pixelAt(x, 40 + y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "the fitted menu's title is cut off";
+}
+
 TEST_F(OptionMenuTest, InvisibleDrawsNothingAndHideFirstOnlyTheFieldAtTheMinimum)
 {
     auto* backdrop = new controltest::BackdropView(URect(0, 0, 300, 200));

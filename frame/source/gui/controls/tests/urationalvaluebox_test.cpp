@@ -3,6 +3,7 @@
 #include "gui/controls/urationalvaluebox.h"
 
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
 #include "gui/controls/uvalueproxy.h"
 #include "gui/dialogs/uupdownbox.h"
@@ -46,6 +47,27 @@ TEST(URationalValueBox, ABoxAsLargeAsTheCoordinateRangeHoldsItsPartsAtItsEnds)
     EXPECT_EQ(box->getEdit()->getFrameRect(), URect(9, 0, INT32_MAX - 9, INT32_MAX));
     EXPECT_EQ(box->getNumeratorBox()->getFrameRect(), URect(0, 0, 10, INT32_MAX));
     EXPECT_EQ(box->getDenominatorBox()->getFrameRect(), URect(INT32_MAX - 9, 0, INT32_MAX, INT32_MAX));
+}
+
+// With a border the box's client area lies inside it: the parts are laid out over that area, so
+// that the denominator's arrows and the edit's lower edge are not cut off by the border.
+TEST_F(RationalBoxTest, ABorderedBoxLaysItsPartsOutInsideTheBorder)
+{
+    fraction_ = IPtr<URationalValue>::adopt(new URationalValue(3, 4));
+    for (uint32_t look : {0u, uint32_t(UTextDisplay::kLed)}) {
+        SCOPED_TRACE(look);
+        auto* box = new URationalValueBox(URect(20, 20, 80, 40), UTextDisplay::kBorder | look, ConstString(""), fraction_);
+        show(box);
+        const int32_t w = box->getWidth();
+        const int32_t h = box->getHeight();
+        ASSERT_LT(w, 60) << "the border takes room";
+        const int32_t side = look ? 7 : 9;
+        EXPECT_EQ(box->getEdit()->getFrameRect(), URect(side, 0, w - side, h));
+        EXPECT_EQ(box->getNumeratorBox()->getFrameRect(), look ? URect(0, 0, 7, h) : URect(0, 0, 10, h + 1));
+        EXPECT_EQ(box->getDenominatorBox()->getFrameRect(), look ? URect(w - 7, 0, w, h) : URect(w - 9, 0, w + 1, h + 1));
+        window_->removeView(box);
+        box->release();
+    }
 }
 
 // Bound to the fraction or through a proxy, the boxes show the fraction and step it.

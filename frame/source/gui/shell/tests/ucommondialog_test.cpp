@@ -89,6 +89,28 @@ TEST_F(PromptDialog, AskNumberAnswersTheTypedValueOrZeroWhenCancelled)
     }
 }
 
+TEST_F(PromptDialog, AskNumberShowsItsWholeLabel)
+{
+    // The transport's marker commands ask with labels such as these.
+    for (const char16_t* label : {u"Count", u"To Marker:", u"Recall Cycle Marker:"}) {
+        SCOPED_TRACE(String(label).text8());
+        bool looked = false;
+        then([&] {
+            looked = true;
+            std::vector<UTextEdit*> edits = frontEdits();
+            ASSERT_EQ(edits.size(), 1u);
+            ASSERT_TRUE(edits[0]->isTypeOf("UValueBox", true));
+            EXPECT_GE(edits[0]->getFrameRect().getWidth(), edits[0]->getFittedWidth()) << "room for the whole label";
+            ASSERT_NE(edits[0]->getParent(), nullptr);
+            EXPECT_LE(edits[0]->getFrameRect().right, edits[0]->getParent()->getWidth());
+            EXPECT_GT(edits[0]->getSizeRect().getWidth(), 0);
+        });
+        pressThen(key::kReturn);
+        EXPECT_EQ(askNumber(u"Number", label, 3, 1, 100), 3);
+        EXPECT_TRUE(looked);
+    }
+}
+
 TEST_F(PromptDialog, AskTextTakesTheTypedTextOnlyWhenAccepted)
 {
     const ConstString initial(u"Take");

@@ -312,11 +312,15 @@ bool VstOpOutputPatcher::process()
 void VstOpOutputPatcher::publishBlock()
 {
     HandOver& h = handOver_;
-    if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && currentSlot_ >= 0 &&
-        currentSlot_ < writer_.slots) {
+    // In locals: the stores into the ring could alias the patcher's fields as far as the
+    // compiler knows, which would have them read again after the first.
+    const int32_t slot = currentSlot_;
+    const WriterRing writer = writer_;
+    if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && slot >= 0 &&
+        slot < writer.slots) {
         const uint32_t count = h.writeCount.load(std::memory_order_relaxed);
-        writer_.entries[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
-        writer_.entries[count & writer_.mask].queuedSlot = currentSlot_;
+        writer.entries[slot].stamp = root_ ? root_->getPosition() : 0;
+        writer.entries[count & writer.mask].queuedSlot = slot;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
 }

@@ -87,14 +87,11 @@ void VstOpBus::noteRestoredUid(int32_t uid)
 
 bool VstOpBus::collectSources()
 {
-    bool result = false;
     const int64_t stamp = root_ ? root_->getPosition() : 0;
     const int32_t channels = std::min(getOutputChannels(), static_cast<int32_t>(mixCounts_.size()));
     // The tables in locals: the stores into the lists could alias the bus's members, which the
     // loop would then read again for every source.
     VstOpOutputPatcher** active = activeSources_.data();
-    int32_t* counts = mixCounts_.data();
-    std::vector<float*>* lists = mixLists_.data();
     int32_t taken = 0;
     // Each source's hand-over line, its tables and its samples are loads that wait for the one
     // before: the lines of the sources ahead are asked for early, the hand-over of a source
@@ -108,22 +105,27 @@ bool VstOpBus::collectSources()
         if (i + kAhead < count && table[i + kAhead])
             table[i + kAhead]->prefetchFoundTables();
         VstOpOutputPatcher* source = table[i];
-        if (!source || !source->isReadyForStamp(stamp))
-            continue;
-        active[taken++] = source;
-        float* const* buffers = source->getFoundOutputs();
-        const uint8_t* activity = source->getFoundActivity();
-        if (!buffers || !activity)
-            continue;
-        const int32_t sourceChannels = std::min(channels, source->getFoundChannels());
-        for (int32_t k = 0; k < sourceChannels; ++k) {
-            if (!activity[k])
-                continue;
-            lists[k][static_cast<size_t>(counts[k]++)] = buffers[k];
-            result = true;
-        }
+        if (source && source->isReadyForStamp(stamp))
+            active[taken++] = source;
     }
     activeCount_ = taken;
+    // Channel by channel over the sources found, whose hand-over lines are in the cache now: the
+    // channel's list and count stay in registers, where a count kept in the table for every
+    // channel at once made each source's store wait for the one before.
+    bool result = false;
+    for (int32_t k = 0; k < channels; ++k) {
+        float** list = mixLists_[static_cast<size_t>(k)].data();
+        int32_t listed = 0;
+        for (int32_t i = 0; i < taken; ++i) {
+            const VstOpOutputPatcher* source = active[i];
+            float* const* buffers = source->getFoundOutputs();
+            const uint8_t* activity = source->getFoundActivity();
+            if (buffers && activity && k < source->getFoundChannels() && activity[k])
+                list[listed++] = buffers[k];
+        }
+        mixCounts_[static_cast<size_t>(k)] = listed;
+        result = result || listed > 0;
+    }
     return result;
 }
 

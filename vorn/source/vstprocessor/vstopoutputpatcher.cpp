@@ -161,6 +161,12 @@ bool VstOpOutputPatcher::setOwnArrangement(const ASpeakerArrangement* arrangemen
     return true;
 }
 
+void VstOpOutputPatcher::setPrevious(VstOperator* link)
+{
+    onlyPublishing_ = false;
+    VstOpPatcher::setPrevious(link);
+}
+
 void VstOpOutputPatcher::detach()
 {
     VstOpPatcher::detach();
@@ -169,6 +175,8 @@ void VstOpOutputPatcher::detach()
 
 void VstOpOutputPatcher::rebuild()
 {
+    // The link's order may run something again: the next preparation finds out.
+    onlyPublishing_ = false;
     VstOpPatcher::rebuild();
     insertOutputDelay();
 }
@@ -180,6 +188,7 @@ void VstOpOutputPatcher::releaseOutputDelay()
     removeChild(outputDelay_);
     outputDelay_->release();
     outputDelay_ = nullptr;
+    onlyPublishing_ = false;
 }
 
 void VstOpOutputPatcher::setOutputDelay(int32_t samples)
@@ -195,6 +204,7 @@ void VstOpOutputPatcher::setOutputDelay(int32_t samples)
     }
     if (samples < 1)
         return;
+    onlyPublishing_ = false;
     outputDelay_ = new VstOpDelay("patcher output delay", &getArrangement(), samples, blockFrames_);
     addChild(outputDelay_);
     outputDelay_->setSlotCount(slotCount_);
@@ -288,10 +298,13 @@ void VstOpOutputPatcher::applyBusCompensation(VstLatencyPassContext& context)
 
 bool VstOpOutputPatcher::process()
 {
-    VstOpPatcher::process();
-    processInserted();
-    if (outputDelay_)
-        outputDelay_->process();
+    // A link with nothing to run reads none of the lines of the link's order.
+    if (!onlyPublishing_) {
+        VstOpPatcher::process();
+        processInserted();
+        if (outputDelay_)
+            outputDelay_->process();
+    }
     publishBlock();
     return true;
 }
@@ -299,11 +312,15 @@ bool VstOpOutputPatcher::process()
 void VstOpOutputPatcher::publishBlock()
 {
     HandOver& h = handOver_;
-    if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && currentSlot_ >= 0 &&
-        currentSlot_ < writer_.slots) {
+    // In locals: the stores into the ring could alias the patcher's fields as far as the
+    // compiler knows, which would have them read again after the first.
+    const int32_t slot = currentSlot_;
+    const WriterRing writer = writer_;
+    if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && slot >= 0 &&
+        slot < writer.slots) {
         const uint32_t count = h.writeCount.load(std::memory_order_relaxed);
-        writer_.entries[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
-        writer_.entries[count & writer_.mask].queuedSlot = currentSlot_;
+        writer.entries[slot].stamp = root_ ? root_->getPosition() : 0;
+        writer.entries[count & writer.mask].queuedSlot = slot;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
 }
@@ -369,6 +386,7 @@ bool VstOpOutputPatcher::prepareBuffers(ABufferPool* pool)
         setOutputBinding(0, p, getOutputBuffer(0, speaker), isOutputActive(0, speaker) ? 1 : 0);
     }
     renewTables();
+    onlyPublishing_ = onlyPublishes();
     return true;
 }
 

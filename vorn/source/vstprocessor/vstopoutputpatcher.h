@@ -43,8 +43,9 @@ public:
 
     // The buffer tables of its own switch to the slot.
     void setCurrentSlot(int32_t slot) override { VstOperator::setCurrentSlot(slot); }
-    // The link's order, the output delay, then publishes the block; true. Real-time thread of
-    // the owning unit.
+    // The link's order, the output delay, then publishes the block; true. A link that only
+    // publishes (as its last preparation found, and not rebuilt or given an output delay
+    // since) publishes at once. Real-time thread of the owning unit.
     bool process() override;
     // Publishes the current slot's block in the ring when the link has channels and the
     // destination was running when last seen. A unit that runs the link's operators itself
@@ -71,6 +72,8 @@ public:
     // An output patcher has no next link.
     void addOutputRoute(int32_t speaker, VstOperator* target, int32_t bus, int32_t targetSpeaker) override {}
     void setNext(VstOperator* link) override {}
+    // The link's, and the block runs the link's order until the next preparation.
+    void setPrevious(VstOperator* link) override;
     // The link's, then no destination.
     void detach() override;
     // The link's, then the output delay between the producers and the link.
@@ -312,9 +315,13 @@ protected:
     bool readerStopped_ = false;
     std::unique_ptr<Tables> tables_;
     std::vector<std::unique_ptr<Tables>> retired_;
-    // The output delay and the writer's ring after it lie within 32 aligned bytes, so that a
-    // block reads both from one cache line, whatever lies before them.
+    // The output delay, whether the block only publishes and the writer's ring after them lie
+    // within 32 aligned bytes, so that a block reads them from one cache line, whatever lies
+    // before them.
     alignas(32) VstOpDelay* outputDelay_ = nullptr;
+    // onlyPublishes as the last preparation found it; false from any rebuild or change of the
+    // output delay until the next preparation. Control thread, the owning unit held.
+    bool onlyPublishing_ = false;
     // The published set's ring, mask and slots for the owning unit's blocks, set with each
     // publication while the unit is held.
     struct alignas(16) WriterRing

@@ -814,13 +814,16 @@ void VstProcessRoot::runInOrder(const std::vector<VstProcessUnit*>& order, bool 
 {
     // Each unit's memory is asked for while the unit before it runs, and its list of that
     // memory one unit earlier still.
+    // The order's start in a local: a unit's block may store anywhere, so the vector's would be
+    // loaded again after every unit.
+    VstProcessUnit* const* units = order.data();
     const size_t count = order.size();
     for (size_t i = 0; i < count; ++i) {
         if (prefetching && i + 2 < count)
-            order[i + 2]->prefetchHotList();
+            units[i + 2]->prefetchHotList();
         if (prefetching && i + 1 < count)
-            order[i + 1]->prefetchHotMemory();
-        VstProcessUnit* unit = order[i];
+            units[i + 1]->prefetchHotMemory();
+        VstProcessUnit* unit = units[i];
         unit->setThreadIndex(0, prefetching);
         unit->process();
     }

@@ -263,6 +263,90 @@ TEST_F(VstOpOutputPatcherTest, OnlyAPatcherWithNothingBeforeItsPublicationOnlyPu
     EXPECT_FALSE(splitting->onlyPublishes()) << "an output splitter runs before the publication";
 }
 
+// Negates its mono input: an operator for the link.
+class Negate : public VstOperator
+{
+public:
+    Negate()
+    {
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        setInputArrangement(0, &mono);
+        setOutputArrangement(0, &mono);
+    }
+    bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override { return true; }
+    bool process() override
+    {
+        for (int32_t i = 0; i < blockFrames_; ++i)
+            getOutputs(0)[0][i] = -getInputs(0)[0][i];
+        return true;
+    }
+};
+
+// A link whose blocks only published the ramp runs what a change gives it to run before the
+// publication from its first block after the preparation that follows the change.
+TEST_F(VstOpOutputPatcherTest, ALinkThatOnlyPublishedRunsWhatAChangeGivesIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(VstOpOutputPatcher&)> change;
+        // The sample the bus hears at the engine sample, from the first block after the change on.
+        std::function<float(int64_t)> heard;
+    };
+    const Case cases[] = {
+        {"output delay", [](VstOpOutputPatcher& patcher) { patcher.setOutputDelay(kFrames); },
+         // The delay line starts empty with the first block after the change.
+         [](int64_t sample) { return sample < 2 * kFrames ? 0.0f : static_cast<float>(sample - kFrames + 1); }},
+        {"operator",
+         [this](VstOpOutputPatcher& patcher) { patcher.setOperator(keep(new Negate()), false, true); },
+         [](int64_t sample) { return -static_cast<float>(sample + 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        const int32_t speaker = mono.getSpeakerType(0);
+        auto* bus = keep(new VstOpBus("bus"));
+        bus->setArrangements(&mono, &mono);
+        auto* ramp = keep(new Ramp());
+        auto* previous = keep(new VstOpPatcher("previous"));
+        previous->setArrangement(&mono, false);
+        ASSERT_TRUE(previous->connectInput(ramp, 0, speaker, 0, speaker));
+        auto* patcher = keep(new VstOpOutputPatcher("out"));
+        patcher->setPrevious(previous);
+        previous->setNext(patcher);
+        patcher->setDestination(bus);
+        patcher->rebuild();
+        ASSERT_TRUE(patcher->onlyPublishes());
+        const auto prepare = [&] {
+            ramp->prepareBuffers(pool_);
+            previous->prepareBuffers(pool_);
+            patcher->prepareBuffers(pool_);
+        };
+        prepare();
+        bus->prepareBuffers(pool_);
+        bus->start();
+        for (int64_t position = 0; position < 4 * kFrames; position += kFrames) {
+            if (position == kFrames) {
+                c.change(*patcher);
+                ASSERT_FALSE(patcher->onlyPublishes());
+                prepare();
+            }
+            root_->setPosition(position);
+            ramp->position = position;
+            patcher->refreshRing();
+            ramp->process();
+            patcher->process();
+            ASSERT_TRUE(bus->process());
+            const float* heard = bus->getOutputs(0)[0];
+            for (int32_t i = 0; i < kFrames; ++i) {
+                const int64_t sample = position + i;
+                ASSERT_EQ(heard[i], position < kFrames ? static_cast<float>(sample + 1) : c.heard(sample)) << sample;
+            }
+        }
+        bus->stop();
+    }
+}
+
 // An effect and a splitter that report latencies.
 class LatentEffect : public VstOperator
 {

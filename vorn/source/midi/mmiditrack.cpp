@@ -150,7 +150,15 @@ void MMidiTrack::attachChannel(PMidiChannel* channel)
         channel_->setTrack(nullptr);
     channel_ = channel ? IPtr<PMidiChannel>(channel) : IPtr<PMidiChannel>::adopt(new PMidiChannel(this));
     channel_->setTrack(this);
+    channel_->setMixerIndex(getMixerIndex());
     channel_->followTrack();
+}
+
+void MMidiTrack::setMixerIndex(int32_t index)
+{
+    MTrack::setMixerIndex(index);
+    if (ownsChannel())
+        channel_->setMixerIndex(index);
 }
 
 bool MMidiTrack::ownsChannel() const

@@ -213,6 +213,9 @@ public:
     // The channel object; null until made (a track of the class registry's form before it is
     // restored or read). No reference added.
     PMidiChannel* getChannel() const { return channel_.get(); }
+    // Also the mixer index of the channel object the track owns, which places it in the MIDI
+    // mixer.
+    void setMixerIndex(int32_t index) override;
     // 0 to 15, or kAnyChannel.
     int32_t getMidiChannelNumber() const { return midiChannel_; }
     // A number beyond 0 to 15 sets kAnyChannel, as a stored one is read. A change of channel

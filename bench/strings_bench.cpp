@@ -195,11 +195,13 @@ void BM_Utf8ToUtf16(benchmark::State& state)
 BENCHMARK(BM_Utf8ToUtf16)->Arg(0)->Arg(1);
 
 // About 4000 units of UTF-16 in characters of more than one unit: letters with combining accents
-// (range 0), emoji with skin tones and flags (range 1), among plain letters.
+// (range 0), emoji with skin tones and flags (range 1), among plain letters; nothing but flags, a
+// two thousand regional indicators in one run (range 2).
 std::u16string clusterText(int kind)
 {
-    const std::u16string piece = kind == 0 ? u"Cafe\u0301 na\u0308ive \u304B\u3099 e\u0301\u0323 text. "
-                                           : u"hi \U0001F44D\U0001F3FD \U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7 ok ";
+    const std::u16string piece = kind == 0   ? u"Cafe\u0301 na\u0308ive \u304B\u3099 e\u0301\u0323 text. "
+                                 : kind == 1 ? u"hi \U0001F44D\U0001F3FD \U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7 ok "
+                                             : u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7";
     std::u16string text;
     while (text.size() < 4000)
         text += piece;
@@ -228,7 +230,7 @@ void BM_CountCharacters16(benchmark::State& state)
         });
     ubrk_close(breaks);
 }
-BENCHMARK(BM_CountCharacters16)->Arg(0)->Arg(1);
+BENCHMARK(BM_CountCharacters16)->Arg(0)->Arg(1)->Arg(2);
 
 // Decimal texts of integers and of doubles with a fraction, as settings and skin attributes hold
 // them; the reading benchmarks take them in turn.

@@ -454,12 +454,11 @@ bool isRegionalIndicatorAt(const char16_t* text, size_t length, size_t at)
     return at + 1 < length && text[at] == 0xD83C && text[at + 1] >= 0xDDE6 && text[at + 1] <= 0xDDFF;
 }
 
-} // namespace
-
-bool splitsCharacter16(const char16_t* text, size_t length, size_t at)
+// splitsCharacter16 for a place inside the text, given how many regional indicators run up to
+// it, one right behind the other: a walk through the text counts them as it goes instead of
+// counting back at every place.
+bool splitsInside(const char16_t* text, size_t length, size_t at, size_t indicatorsBefore)
 {
-    if (!text || at == 0 || at >= length)
-        return false;
     const char16_t before = text[at - 1];
     const char16_t after = text[at];
     if (before < 0x20 || after < 0x20)
@@ -470,14 +469,24 @@ bool splitsCharacter16(const char16_t* text, size_t length, size_t at)
         return true;
     // Regional indicators pair into flags from the first of a run on: a cut after an odd count
     // of them splits a flag.
-    if (isRegionalIndicatorAt(text, length, at)) {
-        size_t indicators = 0;
-        while (at >= 2 * (indicators + 1) && isRegionalIndicatorAt(text, length, at - 2 * (indicators + 1)))
-            ++indicators;
-        return indicators % 2 == 1;
-    }
+    if (isRegionalIndicatorAt(text, length, at))
+        return indicatorsBefore % 2 == 1;
     // The skin tones U+1F3FB to U+1F3FF.
     return after == 0xD83C && at + 1 < length && text[at + 1] >= 0xDFFB && text[at + 1] <= 0xDFFF;
+}
+
+} // namespace
+
+bool splitsCharacter16(const char16_t* text, size_t length, size_t at)
+{
+    if (!text || at == 0 || at >= length)
+        return false;
+    size_t indicators = 0;
+    if (isRegionalIndicatorAt(text, length, at)) {
+        while (at >= 2 * (indicators + 1) && isRegionalIndicatorAt(text, length, at - 2 * (indicators + 1)))
+            ++indicators;
+    }
+    return splitsInside(text, length, at, indicators);
 }
 
 size_t characterBound16(const char16_t* text, size_t length, size_t at, bool forward)
@@ -494,9 +503,19 @@ size_t characterBound16(const char16_t* text, size_t length, size_t at, bool for
 
 size_t countCharacters16(const char16_t* text, size_t length)
 {
-    size_t count = 0;
-    for (size_t at = 0; at < length; at = characterBound16(text, length, at + 1, true))
-        ++count;
+    if (!text || length == 0)
+        return 0;
+    // One character begins at the start and one at every place a cut does not split. The run of
+    // regional indicators up to a place grows from the run two units before it, so the two runs
+    // of even and odd places are kept.
+    size_t count = 1;
+    size_t runs[2] = {0, 0};
+    for (size_t at = 1; at < length; ++at) {
+        size_t& run = runs[at % 2];
+        run = at >= 2 && isRegionalIndicatorAt(text, length, at - 2) ? run + 1 : 0;
+        if (!splitsInside(text, length, at, run))
+            ++count;
+    }
     return count;
 }
 

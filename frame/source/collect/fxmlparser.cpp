@@ -20,6 +20,13 @@ constexpr int32_t kMaxEntityName = 32;
 bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool isLineEndByte(uint8_t c) { return c == '\r' || c == '\n'; }
 bool isWhite(uint8_t c) { return isBlank(c) || isLineEndByte(c); }
+bool isNameStart(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+// The bytes a name behind '<' in text must be made of for the '<' to begin a tag: not every
+// byte the tag reader takes, so that text such as "a<b)" stays text.
+bool isNameByte(uint8_t c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' || c >= 0x80;
+}
 
 // The attributes of one tag after another mostly repeat their names (and some values): an
 // equal 8-bit text is kept instead of being copied into a new block.
@@ -100,6 +107,8 @@ void FXmlParser::setStream(FStream* stream)
     fill_ = 0;
     hasLookAhead_ = false;
     lookAhead_ = 0;
+    cdataOpen_ = false;
+    cdataBrackets_ = 0;
 }
 
 const FFileType& FXmlParser::xmlFileType()
@@ -421,6 +430,14 @@ FXmlParser::TextEnd FXmlParser::readTextRun(char* buffer, int32_t capacity, int3
         const uint8_t ch = readChar();
         if (ch == 0)
             return kTextInputEnd;
+        if (cdataOpen_) {
+            countLines(ch, pairOpen, previous);
+            buffer[n++] = char(ch);
+            if (ch == '>' && cdataBrackets_ == 2)
+                cdataOpen_ = false;
+            cdataBrackets_ = ch == ']' ? (cdataBrackets_ < 2 ? cdataBrackets_ + 1 : 2) : 0;
+            continue;
+        }
         if (ch != '<') {
             countLines(ch, pairOpen, previous);
             buffer[n++] = char(ch);
@@ -430,54 +447,115 @@ FXmlParser::TextEnd FXmlParser::readTextRun(char* buffer, int32_t capacity, int3
             unreadChar(ch);
             return kTextMarkup;
         }
-        // Does an end tag of the innermost open element follow?
+        const uint8_t slash = readChar();
+        if (slash != '/') {
+            // A child element, a comment or an instruction ends the text.
+            unreadChar(slash);
+            uint8_t ahead[kLessThanLookAhead];
+            int32_t count = 0;
+            const LessThan begins = readAfterLessThan(ahead, count);
+            if (begins == kBeginsMarkup) {
+                for (int32_t i = count - 1; i >= 0; --i)
+                    unreadChar(ahead[i]);
+                unreadChar('<');
+                return kTextMarkup;
+            }
+            int32_t taken = count;
+            if (begins == kStaysText) {
+                --taken;
+                unreadChar(ahead[taken]);
+                if (ahead[taken] == 0)
+                    return kTextInputEnd;
+            }
+            if (n + 1 + taken >= capacity - 1) {
+                for (int32_t i = taken - 1; i >= 0; --i)
+                    unreadChar(ahead[i]);
+                unreadChar('<');
+                return kTextFull;
+            }
+            countLines('<', pairOpen, previous);
+            buffer[n++] = '<';
+            for (int32_t i = 0; i < taken; ++i)
+                buffer[n++] = char(ahead[i]);
+            if (begins == kOpensCData) {
+                cdataOpen_ = true;
+                cdataBrackets_ = 0;
+            }
+            continue;
+        }
+        // Only the end tag of the innermost open element ends the text.
         const String& open = openTags_.back();
         const char* name = open.text8();
         const int32_t nameLength = open.length();
         int32_t matched = 0;
         uint8_t mismatch = 0;
-        const uint8_t slash = readChar();
-        if (slash == '/') {
-            while (matched < nameLength) {
-                const uint8_t next = readChar();
-                if (next != uint8_t(name[matched])) {
-                    mismatch = next;
-                    break;
-                }
-                ++matched;
+        while (matched < nameLength) {
+            const uint8_t next = readChar();
+            if (next != uint8_t(name[matched])) {
+                mismatch = next;
+                break;
             }
-            if (matched == nameLength) {
-                for (int32_t i = nameLength - 1; i >= 0; --i)
-                    unreadChar(uint8_t(name[i]));
-                unreadChar('/');
-                unreadChar('<');
-                return kTextMarkup;
-            }
-        } else {
-            mismatch = slash;
+            ++matched;
         }
-        // Not the end tag: the '<' and what matched are text; the differing byte is read again.
+        if (matched == nameLength) {
+            for (int32_t i = nameLength - 1; i >= 0; --i)
+                unreadChar(uint8_t(name[i]));
+            unreadChar('/');
+            unreadChar('<');
+            return kTextMarkup;
+        }
+        // Not the end tag: "</" and what matched are text; the differing byte is read again.
         unreadChar(mismatch);
         if (mismatch == 0)
             return kTextInputEnd;
-        const bool sawSlash = slash == '/';
-        const int32_t taken = 1 + (sawSlash ? 1 + matched : 0);
-        if (n + taken >= capacity - 1) {
+        if (n + 2 + matched >= capacity - 1) {
             // No room: put the read-ahead back as well and end the piece here.
             for (int32_t i = matched - 1; i >= 0; --i)
                 unreadChar(uint8_t(name[i]));
-            if (sawSlash)
-                unreadChar('/');
+            unreadChar('/');
             unreadChar('<');
             return kTextFull;
         }
         buffer[n++] = '<';
-        if (sawSlash) {
-            buffer[n++] = '/';
-            for (int32_t i = 0; i < matched; ++i)
-                buffer[n++] = name[i];
-        }
+        buffer[n++] = '/';
+        for (int32_t i = 0; i < matched; ++i)
+            buffer[n++] = name[i];
     }
+}
+
+FXmlParser::LessThan FXmlParser::readAfterLessThan(uint8_t* ahead, int32_t& count)
+{
+    count = 0;
+    const auto take = [&]() {
+        const uint8_t byte = readChar();
+        ahead[count++] = byte;
+        return byte;
+    };
+    const uint8_t first = take();
+    if (first == '!') {
+        const uint8_t second = take();
+        if (second == '-')
+            return take() == '-' ? kBeginsMarkup : kStaysText;
+        if (second != '[')
+            return kStaysText;
+        for (const char* rest = "CDATA["; *rest; ++rest) {
+            if (take() != uint8_t(*rest))
+                return kStaysText;
+        }
+        return kOpensCData;
+    }
+    if (first == '?')
+        return isNameStart(take()) ? kBeginsMarkup : kStaysText;
+    if (!isNameStart(first))
+        return kStaysText;
+    while (count < kLessThanLookAhead) {
+        const uint8_t byte = take();
+        if (isWhite(byte) || byte == '/' || byte == '>')
+            return kBeginsMarkup;
+        if (!isNameByte(byte))
+            return kStaysText;
+    }
+    return kBeginsMarkup;
 }
 
 namespace {
@@ -687,8 +765,11 @@ bool FXmlParser::parseLevel(FXmlScope* scope, bool discard)
         case kCDataStart:
             // Inside an element a CDATA section is text, read as the text it would be after
             // other text; outside every element it is skipped.
-            if (!openTags_.empty() && std::strcmp(buffer, "<![CDATA[") == 0)
+            if (!openTags_.empty() && std::strcmp(buffer, "<![CDATA[") == 0) {
+                cdataOpen_ = true;
+                cdataBrackets_ = 0;
                 readText(buffer, length, scope, !discard);
+            }
             else
                 skipCData();
             break;

@@ -85,9 +85,10 @@ private:
 };
 
 // Reads 8-bit XML text from a stream and reports start tags, end tags, text and comments to the
-// callbacks of a derived class. Lenient by design: text may hold '<' that starts no end tag of
-// the open element (also a CDATA section, which inside an element is read as text), however
-// long the text before it, and entity references it does not know stay as written. A zero byte
+// callbacks of a derived class. Lenient by design: inside an element, text ends only where the
+// end tag of that element, a child element, a comment or an instruction begins, and every other
+// '<' is text (also a CDATA section, which inside an element is read as text, '<' and all),
+// however long the text before it; entity references it does not know stay as written. A zero byte
 // in the input is error kMalformed. Errors are sticky:
 // after one the parse stops and errorText and lineText describe it. One parser per thread; no
 // lock. Nesting is limited to kMaxDepth open elements (deeper input is malformed).
@@ -275,12 +276,24 @@ private:
     enum TextEnd
     {
         kTextFull,     // the buffer is full; the text goes on
-        kTextMarkup,   // an end tag of the innermost element, or '<' outside every element
+        kTextMarkup,   // markup that ends the text (see readTextRun), or '<' outside every element
         kTextInputEnd, // the end of input (or an error)
     };
     // Appends text bytes to the buffer from n on: every '<' is text except one that starts the
-    // end tag of the innermost open element, or any '<' while none is open (put back).
+    // end tag of the innermost open element, a child element, a comment or an instruction, or
+    // any '<' while none is open (put back, with what was read behind it).
     TextEnd readTextRun(char* buffer, int32_t capacity, int32_t& n, bool& pairOpen, uint8_t& previous);
+    enum LessThan
+    {
+        kStaysText,     // the '<' is text; the last byte read ahead is read again
+        kBeginsMarkup,  // a start tag, a comment or an instruction
+        kOpensCData,    // "<![CDATA[", all of it text
+    };
+    static constexpr int32_t kLessThanLookAhead = 64;
+    // What a '<' inside an element's text begins, from the bytes behind it (the end tag aside),
+    // which it reads into ahead (room for kLessThanLookAhead); a name that long is taken as a
+    // start tag's.
+    LessThan readAfterLessThan(uint8_t* ahead, int32_t& count);
     // Reads name bytes after the first count bytes of the buffer up to a delimiter, which stays
     // unread; false when the name is too long or the input ends.
     bool readName(char* buffer, int32_t& count, int32_t capacity, bool stopAtQuestionMark);
@@ -328,6 +341,9 @@ private:
     uint32_t options_ = 0;
     uint32_t codePage_ = 0;
     FXmlScope* scope_ = nullptr;
+    // A CDATA section inside text is open, and how many ']' of its "]]>" were read.
+    bool cdataOpen_ = false;
+    int32_t cdataBrackets_ = 0;
     std::vector<char> token_;
     std::string tagName_;
 };

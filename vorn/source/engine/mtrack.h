@@ -126,9 +126,10 @@ public:
     virtual void updateConnection();
 
     // The mixer order value: the mixer index of the output when it is a mixer channel
-    // ("PMixerChannel"), else the connection's second identifier.
+    // ("PMixerChannel"), else the connection's second identifier. A track with a mixer channel
+    // of its own beside its output writes the channel's mixer index too.
     int32_t getMixerIndex() const;
-    void setMixerIndex(int32_t index);
+    virtual void setMixerIndex(int32_t index);
 
     // Releases the old set and keeps a reference to the new one (null allowed).
     void setPendingAttributes(FAttributes* attributes);

@@ -189,6 +189,17 @@ bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const
            matches(earlierStart_[channel][pitch], earlierEnd_[channel][pitch]);
 }
 
+bool MMidiChannelState::isSoundingFromStart(const PMidiEvent& event) const
+{
+    if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
+        return false;
+    const int32_t channel = event.getStatus() & 0x0F;
+    const int32_t pitch = event.getData1() & 0x7F;
+    const auto matches = [&](double start, double sounding) { return sounding != kSilent && start == event.getTime(); };
+    return matches(noteStart_[channel][pitch], noteEnd_[channel][pitch]) ||
+           matches(earlierStart_[channel][pitch], earlierEnd_[channel][pitch]);
+}
+
 bool MMidiChannelState::isHeldAway(int32_t channel, int32_t place) const
 {
     return channel >= 0 && channel < kChannels && place >= 0 && place < kHeld &&

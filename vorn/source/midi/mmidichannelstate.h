@@ -57,6 +57,8 @@ public:
     // Whether the note-on is one already sounding: the same note with the same start and end
     // (a playback collected again hands it over once more).
     bool isSoundingNote(const PMidiEvent& event) const;
+    // Whether a note of the note-on's key sounds from its start, whatever its end.
+    bool isSoundingFromStart(const PMidiEvent& event) const;
     // Whether the channel holds the value at the place away from rest with no return to rest
     // handed over.
     bool isHeldAway(int32_t channel, int32_t place) const;

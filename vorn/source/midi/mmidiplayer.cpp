@@ -243,7 +243,8 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
         event->release();
         return;
     }
-    if (midi->getTime() < chaseFrom_ && midi->getEnd() > chaseFrom_)
+    const bool heldOver = midi->getTime() < chaseFrom_ && midi->getEnd() > chaseFrom_;
+    if (heldOver)
         midi->trimStart(chaseFrom_ - midi->getTime());
     const int32_t status = midi->getStatus();
     bool chased = MMidiEvent::passesChaseFilter(status, MMidiEvent::kChaseInPart);
@@ -256,7 +257,7 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
         chased = (chased && controller) || MMidiEvent::passesChaseFilter(status, MMidiEvent::kChaseEndedPart);
     }
     if (chased)
-        static_cast<MMidiTrack*>(target)->chaseEvent(midi);
+        static_cast<MMidiTrack*>(target)->chaseEvent(midi, heldOver);
     event->release();
 }
 

@@ -150,7 +150,15 @@ void MMidiTrack::attachChannel(PMidiChannel* channel)
         channel_->setTrack(nullptr);
     channel_ = channel ? IPtr<PMidiChannel>(channel) : IPtr<PMidiChannel>::adopt(new PMidiChannel(this));
     channel_->setTrack(this);
+    channel_->setMixerIndex(getMixerIndex());
     channel_->followTrack();
+}
+
+void MMidiTrack::setMixerIndex(int32_t index)
+{
+    MTrack::setMixerIndex(index);
+    if (ownsChannel())
+        channel_->setMixerIndex(index);
 }
 
 bool MMidiTrack::ownsChannel() const
@@ -790,6 +798,7 @@ void MMidiTrack::beginLocate()
         handedRound_.fetch_add(1);
     }
     chasedNotes_.removeAll();
+    std::fill(std::begin(heldOverKeys_), std::end(heldOverKeys_), uint64_t(0));
     chaseState_.reset();
 }
 
@@ -814,14 +823,21 @@ void MMidiTrack::endLocate(double time)
     for (PEvent* e = chasedNotes_.first(); e;) {
         auto* following = static_cast<PEvent*>(e->getNext());
         auto* note = static_cast<PMidiEvent*>(e);
+        const int32_t collectedKey = ((note->getStatus() & 0x0F) << 7) | (note->getData1() & 0x7F);
+        const bool heldOver = (heldOverKeys_[collectedKey / 64] >> (collectedKey % 64)) & 1;
         if (refresh && uint32_t(fixed) < 16)
             note->setMessage(uint8_t((note->getStatus() & 0xF0) | fixed), note->getData1(), note->getData2());
         const int32_t key = ((note->getStatus() & 0x0F) << 7) | (note->getData1() & 0x7F);
-        if (e->getTime() < time && e->getEnd() <= time)
+        if (e->getTime() < time && e->getEnd() <= time) {
             chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
-        else if (refresh && channelState_.isSoundingNote(*note))
+        } else if (refresh && channelState_.isSoundingNote(*note)) {
             foundAgain[key / 64] |= uint64_t(1) << (key % 64);
-        else
+        } else if (refresh && heldOver && e->getTime() < time && channelState_.isSoundingFromStart(*note)) {
+            // Sounding since the wrap struck it, to the end the turn had then: struck again for
+            // its end of now, it would sound twice in the turn.
+            foundAgain[key / 64] |= uint64_t(1) << (key % 64);
+            chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
+        } else
             stamp = std::min(stamp, e->getTime());
         e = following;
     }
@@ -878,10 +894,14 @@ void MMidiTrack::endLocate(double time)
     }
 }
 
-void MMidiTrack::chaseEvent(PMidiEvent* event)
+void MMidiTrack::chaseEvent(PMidiEvent* event, bool heldOver)
 {
     const int32_t kind = event->getStatus() & 0xF0;
     if (kind == PMidiEvent::kNoteOn || kind == 0x80) {
+        if (heldOver && kind == PMidiEvent::kNoteOn) {
+            const int32_t key = ((event->getStatus() & 0x0F) << 7) | (event->getData1() & 0x7F);
+            heldOverKeys_[key / 64] |= uint64_t(1) << (key % 64);
+        }
         chasedNotes_.insertSorted(event);
         return;
     }

@@ -138,8 +138,11 @@ public:
     // What the player's chase hands the track, under the player's lock: a note is held for the
     // locate's end; the value of another message becomes the last of its kind in the chase
     // state, on the track's MIDI channel unless it keeps its own. The queue takes a reference to
-    // a note it holds. No allocation, no wait.
-    void chaseEvent(PMidiEvent* event);
+    // a note it holds. No allocation, no wait. A note heldOver is one a refresh's chase starts
+    // at the start of the cycle's turn, where the wrap struck it, sounding from before the turn:
+    // found sounding from there, it sounds on as the wrap struck it, whatever end the chase
+    // gives it now (locators moved in the turn end the turn elsewhere), once a turn.
+    void chaseEvent(PMidiEvent* event, bool heldOver = false);
 
     // The channel's record-enable and monitor switches: while either is on the track takes its
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
@@ -213,6 +216,9 @@ public:
     // The channel object; null until made (a track of the class registry's form before it is
     // restored or read). No reference added.
     PMidiChannel* getChannel() const { return channel_.get(); }
+    // Also the mixer index of the channel object the track owns, which places it in the MIDI
+    // mixer.
+    void setMixerIndex(int32_t index) override;
     // 0 to 15, or kAnyChannel.
     int32_t getMidiChannelNumber() const { return midiChannel_; }
     // A number beyond 0 to 15 sets kAnyChannel, as a stored one is read. A change of channel
@@ -354,6 +360,9 @@ private:
     // What a chase gathers between a locate's start and end (guarded by the player's lock):
     // the notes it found, in time order, and the last values of the other messages.
     PEventQueue chasedNotes_;
+    // The keys (channel << 7 | pitch, as collected) of the notes the chase handed over held over
+    // a cycle's turn, from a locate's start to its end.
+    uint64_t heldOverKeys_[MMidiChannelState::kChannels * MMidiChannelState::kNotes / 64] = {};
     MMidiChaseState chaseState_;
     // The values the track last sent to its output, per channel, which a refresh's chase
     // compares with: noted as they go out and emptied by a closing or a change of the output's

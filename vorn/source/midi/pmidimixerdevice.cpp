@@ -3,6 +3,7 @@
 
 #include "base/onetimeprocedure.h"
 #include "devices/pstudio.h"
+#include "gui/values/unumericvalue.h"
 #include "midi/pmidichannel.h"
 
 namespace vorn {
@@ -40,16 +41,19 @@ bool PMidiMixerDevice::registerChannel(PMidiChannel* channel)
     if (!channel || getChannelIndex(channel) >= 0)
         return false;
     channel->addRef();
-    if (insertOrderedChannel(channel))
-        return true;
-    channel->release();
-    return false;
+    if (!insertOrderedChannel(channel)) {
+        channel->release();
+        return false;
+    }
+    channel->getMixerIndexValue()->addDependent(static_cast<IDependent*>(this));
+    return true;
 }
 
 bool PMidiMixerDevice::unregisterChannel(PMidiChannel* channel)
 {
     if (!channel || !removeOrderedChannel(channel))
         return false;
+    FObject::removeDependent(static_cast<IDependent*>(channel->getMixerIndexValue()), static_cast<IDependent*>(this));
     // The channel's edits stay the project's changes after the channel left with its project.
     // The device takes the mark over: a save clears it here, and the channel listed again (its
     // track's deletion undone) brings no mark of edits already saved.
@@ -70,6 +74,76 @@ PMidiChannel* PMidiMixerDevice::getMidiChannel(int32_t index) const
 int32_t PMidiMixerDevice::getChannelPosition(const PMidiChannel* channel) const
 {
     return channel ? getChannelIndex(channel) : -1;
+}
+
+namespace {
+
+int32_t mixerIndexOf(const FNode* channel)
+{
+    return channel && channel->isTypeOf("PMixerChannel", true) ? static_cast<const PMixerChannel*>(channel)->getMixerIndex()
+                                                                : 0;
+}
+
+} // namespace
+
+bool PMidiMixerDevice::insertOrderedChannel(FNode* channel)
+{
+    if (!channel)
+        return false;
+    FNode* selected = getSelectedIndex() >= 0 ? getChannel(getSelectedIndex()) : nullptr;
+    const int32_t index = mixerIndexOf(channel);
+    int32_t at = 0;
+    for (const int32_t count = countChannels(); at < count && mixerIndexOf(getChannel(at)) <= index;)
+        ++at;
+    if (!insertChannel(channel, at))
+        return false;
+    if (selected)
+        selectChannel(getChannelIndex(selected));
+    deferUpdate(kMsgChannelInserted);
+    return true;
+}
+
+void PMidiMixerDevice::onChanged(CmObject* changedObject, int32_t message)
+{
+    PMixerDevice::onChanged(changedObject, message);
+    if (message != kMsgChanged || !changedObject)
+        return;
+    for (int32_t i = 0; FNode* node = getChannel(i); ++i) {
+        if (node->isTypeOf("PMidiChannel", true) &&
+            static_cast<PMidiChannel*>(node)->getMixerIndexValue() == changedObject) {
+            sortChannels();
+            return;
+        }
+    }
+}
+
+void PMidiMixerDevice::sortChannels()
+{
+    FNode* selected = getSelectedIndex() >= 0 ? getChannel(getSelectedIndex()) : nullptr;
+    bool moved = false;
+    // The channels before the one looked at are in order: one out of order goes before the
+    // first of them with a greater mixer index, behind those of its own.
+    for (int32_t i = 1; i < countChannels(); ++i) {
+        FNode* channel = getChannel(i);
+        const int32_t index = mixerIndexOf(channel);
+        if (index >= mixerIndexOf(getChannel(i - 1)))
+            continue;
+        int32_t at = 0;
+        while (mixerIndexOf(getChannel(at)) <= index)
+            ++at;
+        // Taken out and put back: the device's reference stays with it.
+        if (!removeChannel(channel))
+            continue;
+        if (!insertChannel(channel, at)) {
+            insertChannel(channel, i);
+            continue;
+        }
+        moved = true;
+    }
+    if (!moved)
+        return;
+    selectChannel(selected ? getChannelIndex(selected) : -1);
+    deferUpdate(kMsgChannelInserted);
 }
 
 } // namespace vorn

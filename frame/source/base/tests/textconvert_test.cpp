@@ -330,6 +330,31 @@ TEST(TextConvert, CutsSplitOnlyBetweenCharacters)
     }
 }
 
+// A run of regional indicators is as many flags as it has pairs, and one more character for an
+// odd one left over, wherever the run stands; the count agrees with the cuts at every place.
+TEST(TextConvert, RunsOfRegionalIndicatorsCountAsTheirFlags)
+{
+    const std::u16string indicator = u"\U0001F1E9";
+    for (const std::u16string before : {u"", u"x", u"\n", u"\U0001F44D\U0001F3FD"}) {
+        const size_t charactersBefore = before.empty() ? 0 : 1;
+        for (size_t indicators = 0; indicators <= 9; ++indicators) {
+            std::u16string text = before;
+            for (size_t i = 0; i < indicators; ++i)
+                text += indicator;
+            text += u"a";
+            SCOPED_TRACE(testing::Message() << charactersBefore << " before, " << indicators << " indicators");
+            const size_t expected = charactersBefore + (indicators + 1) / 2 + 1;
+            EXPECT_EQ(countCharacters16(text.data(), text.size()), expected);
+            size_t places = 1;
+            for (size_t at = 1; at < text.size(); ++at)
+                places += splitsCharacter16(text.data(), text.size(), at) ? 0 : 1;
+            EXPECT_EQ(places, expected);
+        }
+    }
+    EXPECT_EQ(countCharacters16(nullptr, 4), 0u);
+    EXPECT_EQ(countCharacters16(u"ab", 0), 0u);
+}
+
 TEST(TextConvert, FoldsToPrecomposedCharacters)
 {
     const struct

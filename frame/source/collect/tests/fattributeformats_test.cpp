@@ -1206,6 +1206,22 @@ TEST(FAttributesXml, TextOutsideByteValuesIsPassedOver)
     EXPECT_EQ(set->countAttributes(), 2);
 }
 
+TEST(FAttributesXml, ValuesBehindTextAreRead)
+{
+    // A file edited by hand may hold text before values; the values behind it are the set's.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>note "
+                             "<member name=\"m\">a note<int name=\"x\" value=\"1\"/></member>"
+                             "more<int name=\"y\" value=\"2\"/></Settings>";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    FAttributes* member = set->getAttributes("m");
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->countAttributes(), 1);
+    EXPECT_EQ(member->getIntValue("x"), 1);
+    EXPECT_EQ(set->getIntValue("y"), 2);
+    EXPECT_EQ(set->countAttributes(), 2);
+}
+
 TEST(FAttributesXml, AMalformedDocumentGivesTheParsersMessageAndItsLine)
 {
     auto stream = streamOf("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n<int name=\"a\" value=\"1\">"

@@ -486,22 +486,51 @@ TEST(FXmlParser, ADocumentReadsTheSameWhateverTheTextLengths)
         const std::string text(size_t(length), 'a');
         struct Case
         {
-            std::string tail;     // what follows the text inside <r>
-            std::string expected; // the text event
+            std::string tail;                  // what follows the text inside <r>
+            std::vector<std::string> expected; // the events inside <r>
         };
         const Case cases[] = {
-            {"<c/>", "text " + text + "<c/>"},
-            {"<c>x</c>", "text " + text + "<c>x</c>"},
-            {"<![CDATA[<y>]]>", "text " + text + "<![CDATA[<y>]]>"},
-            {"</", "text " + text + "</"},
+            {"<c/>", {"text " + text, "start c / @1"}},
+            {"<c>x</c>", {"text " + text, "start c @1", "text x", "end c @2"}},
+            {"<![CDATA[<y>]]>", {"text " + text + "<![CDATA[<y>]]>"}},
+            {"</", {"text " + text + "</x"}},
         };
         for (const Case& c : cases) {
             bool parsed = false;
             const std::string document = "<r>" + text + c.tail + (c.tail == "</" ? "x</r>" : "</r>");
             const std::vector<std::string> events = joinedEvents(document, parsed);
             EXPECT_TRUE(parsed) << length << c.tail;
-            const std::string expected = c.tail == "</" ? c.expected + "x" : c.expected;
-            EXPECT_EQ(events, (std::vector<std::string>{"start r @0", expected, "end r @1"})) << length << c.tail;
+            std::vector<std::string> expected = {"start r @0"};
+            expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+            expected.push_back("end r @1");
+            EXPECT_EQ(events, expected) << length << c.tail;
+        }
+    }
+}
+
+TEST(FXmlParser, ElementsAfterTextAreElements)
+{
+    // Mixed content: text ends where a child element, a comment or an instruction begins; a '<'
+    // that begins none of them stays text.
+    const struct
+    {
+        const char* document;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"<a>text<b/></a>", {"start a @0", "text text", "start b / @1", "end a @1"}},
+        {"<a>t<b>x</b>u<_c/></a>",
+         {"start a @0", "text t", "start b @1", "text x", "end b @2", "text u", "start _c / @1", "end a @1"}},
+        {"<a>t<b\r\n k='1'/></a>", {"start a @0", "text t", "start b k=1 / @1", "end a @1"}},
+        {"<a>t<!-- c --><b/></a>", {"start a @0", "text t", "start b / @1", "end a @1"}},
+        {"<a>t<?pi?><b/></a>", {"start a @0", "text t", "start b / @1", "end a @1"}},
+        {"<a>t<![CDATA[<b/>]]><c/></a>", {"start a @0", "text t<![CDATA[<b/>]]>", "start c / @1", "end a @1"}},
+        {"<a>x<y)<3 < z<!x<?</a>", {"start a @0", "text x<y)<3 < z<!x<?", "end a @1"}},
+    };
+    for (const auto& c : cases) {
+        for (bool buffered : {true, false}) {
+            Recorder parser(streamOf(c.document), buffered);
+            EXPECT_TRUE(parser.run()) << c.document;
+            EXPECT_EQ(parser.events, c.expected) << c.document << " buffered " << buffered;
         }
     }
 }

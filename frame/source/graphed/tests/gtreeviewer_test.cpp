@@ -567,7 +567,7 @@ TEST_F(TreeViewerTest, TypeAheadSelectsTheNextRowWhoseTitleStartsWithTheTypedLet
     EXPECT_EQ(viewer->getFocus(), bravo);
     EXPECT_TRUE(viewer->keyDown(named(UKeyType::kHome))) << "other keys go on to the viewer";
     EXPECT_EQ(viewer->getFocus(), alpha);
-    EXPECT_EQ(viewer->getTypeAheadFinder()->getPrefix(), "") << "and end the prefix";
+    EXPECT_EQ(viewer->getTypeAheadFinder()->getPrefix(), u"") << "and end the prefix";
 
     viewer->setTypeAhead(false);
     EXPECT_EQ(viewer->getTypeAheadFinder(), nullptr);

@@ -48,10 +48,21 @@ constexpr StandardName kStandardNames[] = {
     {"pencil", 12},
 };
 
-// From cursor name to UCursor; made on first use, released at process exit.
+// From cursor name to UCursor; made on first use, released at process exit. The cursors hold
+// native cursors of the display they were made on: once another display is current (the
+// connection they were made on closed), they would name cursors it does not have, and the list
+// starts afresh.
 FAttributeList& namedCursors()
 {
     static FAttributeList list;
+    static uint64_t madeOn = 0;
+    if (!isShuttingDown()) {
+        const uint64_t display = OsDisplay::instance().getSerial();
+        if (display != madeOn) {
+            list = FAttributeList();
+            madeOn = display;
+        }
+    }
     return list;
 }
 

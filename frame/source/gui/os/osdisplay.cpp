@@ -4,6 +4,7 @@
 #include "gui/os/headlessbackend.h"
 #include "gui/os/x11backend.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,6 +54,12 @@ OsDisplay& OsDisplay::instance()
             display = std::make_unique<HeadlessDisplay>();
     }
     return *display;
+}
+
+uint64_t OsDisplay::nextSerial()
+{
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
 }
 
 std::unique_ptr<OsDisplay> OsDisplay::install(std::unique_ptr<OsDisplay> display)

@@ -44,6 +44,10 @@ public:
 
     virtual ~OsDisplay() = default;
 
+    // The display's own number, given to no other display of the process: what was made on a
+    // display that has gone (a connection closed) is told apart from what this one made.
+    uint64_t getSerial() const { return serial_; }
+
     virtual bool isHeadless() const = 0;
     // True once the connection to the windowing system broke (the server ended, or killed this
     // program's connection): nothing is dispatched any more, and the event loops end. Windows
@@ -133,6 +137,9 @@ protected:
     virtual std::vector<OsWindow*> allWindows() const = 0;
 
 private:
+    static uint64_t nextSerial();
+
+    const uint64_t serial_ = nextSerial();
     std::shared_ptr<const OsCursor> processCursor_;
     OsDropReceiver* dropReceiver_ = nullptr;
 };

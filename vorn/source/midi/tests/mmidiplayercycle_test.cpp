@@ -271,6 +271,37 @@ TEST_F(PlayingTrack, ATrackCollectedAgainAfterTheNextTurnIsCollectedKeepsTheNote
     playUntil(clock + 0.1);
 }
 
+// The cycle 2.5 s to 4.5 s from 1.9 s: in the second turn 60 sounds from the turn's start at
+// engine time 4.5 s, struck by the chase at the wrap to end before the cycle's end. The cycle's
+// end moved there, earlier or later, and the track collected again then (an edit anywhere in
+// it), the note sounds on, neither ended nor struck again in the turn.
+TEST_F(PlayingTrack, LocatorsMovedInATurnAndAnEditThereLeaveTheNoteChasedAtTheTurnsStartSounding)
+{
+    for (const double end : {4.4, 5.0}) {
+        SCOPED_TRACE(end);
+        transport->setLocators(seconds(2.5), seconds(4.5));
+        transport->setCycleOn(true);
+        start();
+        // Engine time 5.3 s, the second turn at 3.3 s.
+        playUntil(clock + 3.4);
+        expectStruck(struckBefore(loopback, 5.3), {{60, 2.0, 4.499},
+                                                   {62, 2.2, 2.3},
+                                                   {64, 3.0, 3.2},
+                                                   {65, 4.0, 4.2},
+                                                   {60, 4.5, 6.499},
+                                                   {64, 5.0, 5.2}});
+        transport->setLocators(seconds(2.5), seconds(end));
+        playUntil(clock + 0.2);
+        player->markClientDirty(midiTrack(), true);
+        // Engine time 6.35 s, before the earlier end's wrap.
+        playUntil(clock + 0.85);
+        expectStruck(struckBefore(loopback, 6.35), {{65, 6.0, 6.2}});
+        transport->stop();
+        playUntil(clock + 0.1);
+        receivedBefore(loopback, 0.0);
+    }
+}
+
 // The piano loops 0 s to 6 s, in phase with engine time, while the cycle 2.5 s to 4.5 s plays
 // from 1.9 s: 60 (2 s to 5 s) sounds through the cycle's wrap at engine time 4.5 s. The track
 // collected again at 4.8 s finds it sounding from 2 s and neither ends nor strikes it again.

@@ -6,11 +6,13 @@
 
 #include "base/classfactory.h"
 #include "base/iupdatehandler.h"
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "devices/psolohandler.h"
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/mtrackcommands.h"
 #include "engine/tests/testcommands.h"
 #include "gui/values/unumericvalue.h"
 #include "midi/mmidievents.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -383,6 +386,44 @@ TEST_F(MidiChannelActivation, TheMixerListsTheChannelsOfActiveTracksUntilTheyLea
     EXPECT_EQ(mixer()->getChannelPosition(one), -1);
     EXPECT_FALSE(one->isActive());
     EXPECT_FALSE(two->isActive());
+}
+
+// The mixer lists the channels in the order of their tracks, also when a removed track comes
+// back and when a track moves.
+TEST_F(MidiChannelActivation, TheMixerKeepsTheChannelsInTheOrderOfTheirTracks)
+{
+    first = addTrack("Bass", false);
+    second = addTrack("Keys", false);
+    MMidiTrackEvent* third = addTrack("Pads", false);
+    activate();
+    one = first->getMidiChannelObject();
+    two = second->getMidiChannelObject();
+    PMidiChannel* three = third->getMidiChannelObject();
+    ASSERT_TRUE(one && two && three && three->isActive());
+    const auto order = [&] {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < mixer()->countChannels(); ++i)
+            if (PMidiChannel* channel = mixer()->getMidiChannel(i); channel == one || channel == two || channel == three)
+                names.push_back(channel->getDeviceNodeName());
+        return names;
+    };
+    ASSERT_EQ(order(), (std::vector<std::string>{"Bass", "Keys", "Pads"}));
+
+    IPtr<MRemoveTrackCommand> remove =
+        IPtr<MRemoveTrackCommand>::adopt(new MRemoveTrackCommand(second, root->getListNode()));
+    ASSERT_TRUE(remove->execute());
+    EXPECT_EQ(order(), (std::vector<std::string>{"Bass", "Pads"}));
+    ASSERT_TRUE(remove->unexecute());
+    EXPECT_EQ(order(), (std::vector<std::string>{"Bass", "Keys", "Pads"})) << "back in its place";
+
+    IPtr<MMoveTrackCommand> move = IPtr<MMoveTrackCommand>::adopt(new MMoveTrackCommand(third, root->getListNode(), 0));
+    // The tracks numbered again reach the mixer with the changes delivered at the next idle.
+    ASSERT_TRUE(move->execute());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(order(), (std::vector<std::string>{"Pads", "Bass", "Keys"}));
+    ASSERT_TRUE(move->unexecute());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(order(), (std::vector<std::string>{"Bass", "Keys", "Pads"}));
 }
 
 TEST_F(MidiChannelActivation, AnAutomaticChannelIsTheCountOfListedChannelsAndTheRequestIsUsedOnce)

@@ -145,5 +145,26 @@ TEST_F(ServerResourcesOnX11, ChangingCursorsOverAViewLeavesNothing)
     window->release();
 }
 
+// The cursors by name hold native cursors of a connection: made while another server's
+// connection was the display, they are made again for the windows of this one.
+TEST_F(ServerResourcesOnX11, NamedCursorsMadeOnAConnectionSinceClosedAreMadeAgain)
+{
+    const char* names[] = {"wait", "beam"};
+    {
+        InstalledXServer earlier;
+        ASSERT_TRUE(earlier.install("640x480x24"));
+        for (const char* name : names)
+            EXPECT_TRUE(UCursor::setNamed(name)) << name;
+        XSync(earlier.display().display(), False);
+    }
+    UWindow* window = openWindow();
+    for (const char* name : names) {
+        EXPECT_TRUE(UCursor::setNamed(name)) << name;
+        settle();
+    }
+    window->close();
+    window->release();
+}
+
 } // namespace
 } // namespace vorn

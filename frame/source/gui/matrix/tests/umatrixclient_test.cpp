@@ -486,7 +486,7 @@ TEST_F(MatrixClient, TypedLettersSelectTheRowWhoseTextStartsWithThem)
     EXPECT_EQ(selectedRows(), (std::vector<int32_t>{3})) << "the prefix \"sh\" goes on to Shaker";
     def->takesA = true;
     EXPECT_TRUE(client()->keyDown(UKeyCode(u'a', 0, 0)));
-    EXPECT_EQ(client()->getTypeAheadSearcher()->getPrefix(), "sh") << "the definition's key comes first";
+    EXPECT_EQ(client()->getTypeAheadSearcher()->getPrefix(), u"sh") << "the definition's key comes first";
 
     IPtr<CmObject> copy = IPtr<CmObject>::adopt(client()->clone());
     auto* copied = static_cast<UMatrixClient*>(copy.get());

@@ -14,8 +14,11 @@ constexpr uint8_t kLastPadKey = 39;
 
 char16_t lower(char16_t c) { return ConstString::toLowerChar16(c); }
 
-// Printable in Latin-1, the characters a prefix byte can hold: no C0 or C1 control, no DEL.
-bool isPrintable(char16_t c) { return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x100); }
+// A character of its own: no C0 or C1 control, no DEL, no half of a surrogate pair.
+bool isPrintable(char16_t c)
+{
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && (c < 0xD800 || c > 0xDFFF));
+}
 
 } // namespace
 
@@ -49,7 +52,7 @@ bool UKeySelector::matches(const String& text, char16_t c) const
     if (text.length() <= length || lower(text.getChar16(length)) != c)
         return false;
     for (int32_t i = 0; i < length; ++i)
-        if (lower(text.getChar16(i)) != char16_t(uint8_t(prefix_[size_t(i)])))
+        if (lower(text.getChar16(i)) != prefix_[size_t(i)])
             return false;
     return true;
 }
@@ -81,7 +84,7 @@ bool UKeySelector::onKey(const UKeyCode& key)
         if (UController* controller = UController::instance())
             controller->addIdleClient(this);
     lastKeyTime_ = UEventLoop::instance().getTicks();
-    prefix_.push_back(char(uint8_t(c)));
+    prefix_.push_back(c);
     if (index != start)
         client_->select(index, column);
     return true;

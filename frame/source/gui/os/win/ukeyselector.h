@@ -48,7 +48,8 @@ public:
     // "Idle" ends a prefix after the typing pause; answers 1 for it, 0 for other messages.
     int64_t notify(FMessage* message) override;
 
-    const std::string& getPrefix() const { return prefix_; }
+    // The typed characters, in lower case.
+    const std::u16string& getPrefix() const { return prefix_; }
 
 protected:
     UKeySelector(const UKeySelector& other);
@@ -60,7 +61,7 @@ private:
     bool matches(const String& text, char16_t c) const;
 
     IKeySelectorClient* client_;
-    std::string prefix_; // lower-case Latin-1 bytes
+    std::u16string prefix_;
     int64_t lastKeyTime_ = -1;
 };
 

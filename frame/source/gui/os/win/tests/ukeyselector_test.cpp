@@ -22,7 +22,7 @@ public:
             return false;
         index = selected < 0 ? 0 : selected;
         column = 0;
-        text = items[size_t(index)].c_str();
+        text.assignUtf8(items[size_t(index)].c_str());
         return true;
     }
     bool getNext(int32_t& index, int32_t column, String& text) override
@@ -30,7 +30,7 @@ public:
         if (items.empty())
             return false;
         index = (index + 1) % int32_t(items.size());
-        text = items[size_t(index)].c_str();
+        text.assignUtf8(items[size_t(index)].c_str());
         return true;
     }
     void select(int32_t index, int32_t column) override
@@ -41,7 +41,7 @@ public:
     }
     std::string selectedText() const { return selected < 0 ? "-" : items[size_t(selected)]; }
 
-    std::vector<std::string> items{"Apple", "Banana", "Berry"};
+    std::vector<std::string> items{"Apple", "Banana", "Berry"}; // UTF-8
     int32_t selected = 0;
     int32_t selections = 0;
 };
@@ -69,7 +69,7 @@ TEST_F(KeySelector, TypingJumpsAfterTheSelectedEntryAndGrowsThePrefix)
     idle();
     EXPECT_TRUE(type(u'E'));
     EXPECT_EQ(list.selectedText(), "Berry");
-    EXPECT_EQ(selector->getPrefix(), "be");
+    EXPECT_EQ(selector->getPrefix(), u"be");
 }
 
 TEST_F(KeySelector, CharacterThatMatchesNothingIsDropped)
@@ -78,7 +78,7 @@ TEST_F(KeySelector, CharacterThatMatchesNothingIsDropped)
     clock.advance(300);
     EXPECT_TRUE(type(u'b'));
     EXPECT_EQ(list.selectedText(), "Banana");
-    EXPECT_EQ(selector->getPrefix(), "b");
+    EXPECT_EQ(selector->getPrefix(), u"b");
 }
 
 TEST_F(KeySelector, PauseStartsANewSearchAfterTheSelectedEntry)
@@ -86,7 +86,7 @@ TEST_F(KeySelector, PauseStartsANewSearchAfterTheSelectedEntry)
     type(u'b');
     clock.advance(1001);
     idle();
-    EXPECT_EQ(selector->getPrefix(), "");
+    EXPECT_EQ(selector->getPrefix(), u"");
     type(u'b');
     EXPECT_EQ(list.selectedText(), "Berry");
 }
@@ -103,7 +103,7 @@ TEST_F(KeySelector, PadKeysModifiersAndAFirstBlankAreNotUsed)
     type(u'i');
     type(u'g');
     EXPECT_TRUE(type(u' ')) << "a blank after typed letters is part of the prefix";
-    EXPECT_EQ(selector->getPrefix(), "big ");
+    EXPECT_EQ(selector->getPrefix(), u"big ");
 }
 
 TEST_F(KeySelector, TypedLettersWalkMixedCaseTextsAndStartAgainAfterAPause)
@@ -126,29 +126,52 @@ TEST_F(KeySelector, OneItemListAndControlCharactersChangeNothing)
     list.items = {"Solo"};
     EXPECT_TRUE(type(u's')) << "a new search wraps back to the start";
     EXPECT_EQ(list.selections, 0);
-    EXPECT_EQ(selector->getPrefix(), "");
-    for (char16_t control : {char16_t(0x1B), char16_t(0x7F), char16_t(0x85), char16_t(0x263A)}) {
+    EXPECT_EQ(selector->getPrefix(), u"");
+    for (char16_t control : {char16_t(0x1B), char16_t(0x7F), char16_t(0x85), char16_t(0xD83D), char16_t(0xDE00)}) {
         SCOPED_TRACE(int(control));
         EXPECT_FALSE(type(control));
     }
     EXPECT_EQ(list.selections, 0);
 }
 
+TEST_F(KeySelector, EntriesBeginningBeyondLatin1AreFoundByTheirCharacters)
+{
+    list.items = {"Apple", "\u017Dlu\u0165ou\u010Dk\u00FD", "\u65E5\u672C", "\u017E\u00E1ba", "\u263A smile"};
+    EXPECT_TRUE(type(u'\u017D'));
+    EXPECT_EQ(list.selectedText(), list.items[1]);
+    clock.advance(300);
+    EXPECT_TRUE(type(u'\u00C1')) << "the prefix goes on in either case";
+    EXPECT_EQ(list.selectedText(), list.items[3]);
+    EXPECT_EQ(selector->getPrefix(), u"\u017E\u00E1");
+    clock.advance(1001);
+    idle();
+    EXPECT_TRUE(type(u'\u65E5'));
+    EXPECT_EQ(list.selectedText(), list.items[2]);
+    clock.advance(1001);
+    idle();
+    EXPECT_TRUE(type(u'\u263A'));
+    EXPECT_EQ(list.selectedText(), list.items[4]);
+    clock.advance(300);
+    EXPECT_TRUE(type(u'x'));
+    EXPECT_EQ(list.selectedText(), list.items[4]) << "no entry begins with the two";
+    EXPECT_EQ(selector->getPrefix(), u"\u263A");
+}
+
 TEST_F(KeySelector, CopyKeepsThePrefixAndEndsItOnItsOwnIdle)
 {
     type(u'b');
-    ASSERT_EQ(selector->getPrefix(), "b");
+    ASSERT_EQ(selector->getPrefix(), u"b");
     IPtr<CmObject> copy = IPtr<CmObject>::adopt(selector->clone());
     ASSERT_TRUE(copy->isTypeOf("UKeySelector"));
     auto* other = static_cast<UKeySelector*>(copy.get());
-    EXPECT_EQ(other->getPrefix(), "b");
+    EXPECT_EQ(other->getPrefix(), u"b");
     EXPECT_TRUE(other->onKey(UKeyCode(u'e', 0, 0)));
     EXPECT_EQ(list.selectedText(), "Berry") << "the copy walks the same list";
     clock.advance(1001);
     FMessage message("Idle");
     EXPECT_EQ(other->notify(&message), 1);
-    EXPECT_EQ(other->getPrefix(), "");
-    EXPECT_EQ(selector->getPrefix(), "b");
+    EXPECT_EQ(other->getPrefix(), u"");
+    EXPECT_EQ(selector->getPrefix(), u"b");
     FMessage otherMessage("Other");
     EXPECT_EQ(selector->notify(&otherMessage), 0);
 }

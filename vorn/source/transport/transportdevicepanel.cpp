@@ -286,6 +286,11 @@ void TransportDevice::handleValueChange(UValue* value)
 void TransportDevice::onStart()
 {
     setJogMode(false);
+    // Start during a count-in ends the count-in, as stop does.
+    if (countingIn_) {
+        stopCountIn();
+        return;
+    }
     if (!intOf(kStart) || !locateTarget_)
         return;
     if (TGTransport* global = transport(); global && global->state == kTransportJog) {

@@ -638,9 +638,20 @@ void TransportDevice::recordSwitch()
     TGTransport* global = transport();
     const bool on = intOf(kRecord) != 0;
     if (on && !recordingEngaged_ && global) {
-        if (!running_ && locateTarget_)
+        auto* preRoll = timeValue(kPreRoll);
+        if (!running_ && locateTarget_ && intOf(kUsePreRoll) && preRoll->getTime().getValue() != 0.0) {
+            // The pre-roll plays before the record position (the start position the record
+            // button took), where recording starts as the transport passes it.
+            TTime from(preRoll->getTime().getDomain(), startPosition_);
+            from.setValue(from.getValue() - preRoll->getTime().getValue());
+            locateTarget_->locate(from);
             locateTarget_->start();
-        global->queueStartRecording();
+            global->recordAt(startPosition_);
+        } else {
+            if (!running_ && locateTarget_)
+                locateTarget_->start();
+            global->queueStartRecording();
+        }
         running_ = true;
         recordingEngaged_ = true;
     } else if (!on && recordingEngaged_ && global) {

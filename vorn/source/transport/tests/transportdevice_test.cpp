@@ -308,6 +308,98 @@ TEST_F(TransportDeviceFixture, PreRollLocatesAheadOfTheStartUnlessItsLengthIsZer
     }
 }
 
+// Notes what the transport tells it of recording.
+class Recorder : public IRecord
+{
+public:
+    void startRecord() override { log.push_back("start"); }
+    void stopRecord() override { log.push_back("stop"); }
+    std::vector<std::string> log;
+};
+
+TEST_F(TransportDeviceFixture, RecordWithPreRollPlaysThePreRollAndRecordsFromTheRecordPosition)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    device->locate(seconds(10.0));
+    tickAt(1.0);
+    edit("usePreRoll", 1);
+    static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+    edit("record", 1);
+    tickAt(1.1);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 8.0) << "the pre-roll before the record position";
+    EXPECT_FALSE(transport->isRecording());
+    tickAt(3.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
+    EXPECT_LT(transport->getPositionSeconds(), 10.0);
+    EXPECT_TRUE(recorder.log.empty()) << "nothing is recorded in the pre-roll";
+    tickAt(3.5);
+    EXPECT_GT(transport->getPositionSeconds(), 10.0);
+    EXPECT_EQ(recorder.log, std::vector<std::string>{"start"});
+    EXPECT_TRUE(transport->isRecording());
+    transport->removeRecord(&recorder);
+}
+
+TEST_F(TransportDeviceFixture, RecordWithPreRollFromTheLeftLocatorOrAShownPositionRecordsFromThere)
+{
+    const struct
+    {
+        bool fromLeftLocator;
+        double recordPosition;
+    } cases[] = {{true, 6.0}, {false, 12.0}};
+    for (const auto& c : cases) {
+        Recorder recorder;
+        transport->addRecord(&recorder);
+        device->setLocators(seconds(6.0), seconds(20.0), false);
+        device->locate(seconds(10.0));
+        tickAt(1.0);
+        edit("usePreRoll", 1);
+        static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+        edit("recordFromLeftLocator", c.fromLeftLocator ? 1 : 0);
+        if (!c.fromLeftLocator)
+            device->setPosition(seconds(12.0), false);
+        edit("record", 1);
+        tickAt(1.1);
+        EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), c.recordPosition - 2.0) << c.fromLeftLocator;
+        tickAt(2.9);
+        EXPECT_TRUE(recorder.log.empty()) << c.fromLeftLocator;
+        tickAt(3.5);
+        EXPECT_EQ(recorder.log, std::vector<std::string>{"start"}) << c.fromLeftLocator;
+        edit("stop", 1);
+        tickAt(3.6);
+        follow();
+        edit("record", 0);
+        transport->removeRecord(&recorder);
+    }
+}
+
+TEST_F(TransportDeviceFixture, AStopInThePreRollRecordsNothing)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    device->locate(seconds(10.0));
+    tickAt(1.0);
+    edit("usePreRoll", 1);
+    static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+    edit("record", 1);
+    tickAt(1.1);
+    tickAt(2.0);
+    edit("stop", 1);
+    tickAt(2.1);
+    follow();
+    ASSERT_EQ(transport->getPhase(), TGTransport::kLocated);
+    edit("usePreRoll", 0);
+    device->locate(seconds(9.0));
+    tickAt(2.2);
+    edit("start", 1);
+    tickAt(2.3);
+    tickAt(4.0);
+    EXPECT_GT(transport->getPositionSeconds(), 10.0);
+    EXPECT_TRUE(recorder.log.empty()) << "playing through the record position later records nothing";
+    transport->removeRecord(&recorder);
+}
+
 TEST_F(TransportDeviceFixture, PreRollAndPrecountExcludeEachOther)
 {
     edit("usePreRoll", 1);

@@ -648,8 +648,14 @@ void TransportDevice::recordSwitch()
             locateTarget_->start();
             global->recordAt(startPosition_);
         } else {
-            if (!running_ && locateTarget_)
+            if (!running_ && locateTarget_) {
+                // The clicks from the start on are the recording's.
+                if (metronome_) {
+                    FMessage willRecord("WillRecord");
+                    metronome_->notify(&willRecord);
+                }
                 locateTarget_->start();
+            }
             global->queueStartRecording();
         }
         running_ = true;

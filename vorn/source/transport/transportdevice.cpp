@@ -811,6 +811,11 @@ void TransportDevice::idle()
     TGTransport* global = transport();
     TTimeValue* shown = timeValue(kDisplayTime);
     TTimeValue* position = timeValue(kTime);
+    // An edit of the position left without its last step (cancelled) is over all the same.
+    if (timeEditBegun_ && !position->isEditing()) {
+        timeEditBegun_ = false;
+        timeEditWhileRunning_ = false;
+    }
     if (machineControlsCycle() && intOf(kCycle))
         runMachineCycle();
     if (global && global->state != kTransportJog) {

@@ -648,6 +648,9 @@ private:
     double deferredStartDeadline_ = 0.0;
     double deferredStopDeadline_ = 0.0;
     bool startWaiting_ = false;
+    // An edit of the position: its first step seen, and whether the transport played then.
+    bool timeEditBegun_ = false;
+    bool timeEditWhileRunning_ = false;
     bool shuttleNotedRunning_ = false;
     std::vector<ITransportDisplay*> displays_;
     std::vector<IPtr<TVudSlave>> vudSlaves_;

@@ -731,7 +731,25 @@ void TransportDevice::onTime()
     TGTransport* global = transport();
     if (recordingEngaged_ || !locateTarget_ || (global && global->state != kTransportOwnClock))
         return;
-    locateTarget_->locate(timeValue(kTime)->getTime());
+    TTimeValue* time = timeValue(kTime);
+    // A playing transport plays on from the new position once the edit has ended; the locate
+    // stops it meanwhile. At the project end there is nothing to play on: playback past the end
+    // stops.
+    if (!timeEditBegun_) {
+        timeEditBegun_ = true;
+        timeEditWhileRunning_ = transportRunsOrStarts();
+    }
+    locateTarget_->locate(time->getTime());
+    if (time->isEditing())
+        return;
+    TTime end;
+    getEnd(end);
+    if (timeEditWhileRunning_ && time->getTime().isLess(end)) {
+        startPosition_ = time->getTime();
+        locateTarget_->start();
+    }
+    timeEditBegun_ = false;
+    timeEditWhileRunning_ = false;
 }
 
 void TransportDevice::onTimeFormat()

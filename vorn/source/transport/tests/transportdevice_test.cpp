@@ -34,6 +34,7 @@
 #include "transport/ttempovalue.h"
 #include "transport/ttimevalue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -254,6 +255,80 @@ TEST_F(TransportDeviceFixture, StartRunsTheTransportAndTheLightsFollow)
     EXPECT_EQ(valueOf("start"), 1);
     EXPECT_EQ(valueOf("stop"), 0);
     EXPECT_NEAR(transport->getPositionSeconds(), 3.0, 0.011);
+}
+
+TEST_F(TransportDeviceFixture, ALocateWhilePlayingPlaysOnFromTheNewPosition)
+{
+    const std::function<void(TransportDevice&)> locates[] = {
+        [](TransportDevice& d) { d.locate(TTime(TTimeDomain::secondsDomain(), 1.0)); },
+        [](TransportDevice& d) {
+            d.getValue("cycleLeftTime")->setInt(1);
+            d.findValue(TransportDevice::kToLeftLocator)->editInt(1);
+        },
+        [](TransportDevice& d) {
+            static_cast<TTimeValue*>(d.getValue("time"))->setTimeAndReportEdit(TTime(TTimeDomain::secondsDomain(), 1.0));
+        },
+    };
+    for (size_t i = 0; i < std::size(locates); i++) {
+        playFromFor(5.0, 1.0);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kRunning) << i;
+        locates[i](*device);
+        tickAt(11.1);
+        EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart) << i;
+        EXPECT_EQ(transport->getPhase(), TGTransport::kStarted) << i;
+        EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 1.0) << i;
+        tickAt(11.5);
+        EXPECT_EQ(transport->getPhase(), TGTransport::kRunning) << i;
+        EXPECT_NEAR(transport->getPositionSeconds(), 1.0 + 11.5 - transport->getStartTime(), 1e-9) << i;
+        follow();
+        EXPECT_EQ(device->getStartPosition().getSeconds(), 1.0) << i;
+        edit("stop", 1);
+        tickAt(11.6);
+        follow();
+    }
+}
+
+TEST_F(TransportDeviceFixture, AnEditOfThePositionLeftWithoutItsEndStartsNoLaterLocate)
+{
+    playFromFor(5.0, 1.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
+    auto* time = static_cast<TTimeValue*>(device->getValue("time"));
+    time->setEditing(true);
+    time->setTimeAndReportEdit(seconds(3.0));
+    tickAt(11.1);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated) << "stopped while the edit goes on";
+    // Left without a commit (Escape): the edit is over without its end step.
+    time->setEditing(false);
+    FMessage idle("Idle");
+    device->notify(&idle);
+    device->locate(seconds(7.0));
+    tickAt(11.2);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+}
+
+TEST_F(TransportDeviceFixture, ALocateToTheProjectEndWhilePlayingStopsThere)
+{
+    device->setEnd(seconds(30.0));
+    playFromFor(5.0, 1.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
+    // As "Goto End" does.
+    device->locate(seconds(30.0));
+    tickAt(11.1);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 30.0);
+}
+
+TEST_F(TransportDeviceFixture, ALocateWhileStoppedStartsNothing)
+{
+    device->locate(seconds(2.0));
+    tickAt(1.0);
+    static_cast<TTimeValue*>(device->getValue("time"))->setTimeAndReportEdit(seconds(4.0));
+    tickAt(1.1);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 4.0);
 }
 
 TEST_F(TransportDeviceFixture, StopWhileStoppedReturnsToTheStartPositionOnce)
@@ -613,6 +688,21 @@ TEST_F(TransportDeviceFixture, StopOfATransportPlayingOnWhileWoundEndsTheWind)
     follow();
     EXPECT_FALSE(device->isMoving());
     EXPECT_EQ(valueOf("forward"), 0) << "the wind light goes out with the transport's stop";
+}
+
+TEST_F(TransportDeviceFixture, AWindLetGoWhilePlayingOnPlaysOnWhereItGotWithOneStart)
+{
+    TransportDevice::setStopPlaybackWhileWinding(false);
+    playFromFor(2.0, 0.2);
+    edit("forward", 1);
+    TransportDevice::setStopPlaybackWhileWinding(true);
+    ASSERT_TRUE(device->isWinding());
+    listener.log.clear();
+    edit("forward", 0);
+    tickAt(10.3);
+    EXPECT_EQ(std::count(listener.log.begin(), listener.log.end(), "start"), 1);
+    EXPECT_EQ(std::count(listener.log.begin(), listener.log.end(), "stop"), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
 }
 
 TEST_F(TransportDeviceFixture, WindSpeedAdjustsToTheZoomInItsMode)

@@ -209,9 +209,11 @@ void TransportDevice::handleValueChange(UValue* value)
     case kUsePreRoll:
     case kUsePostRoll: {
         const bool pre = tag == kUsePreRoll;
-        // Pre-roll and count-in exclude each other.
-        if (pre && on && intOf(kPrecountOn))
+        // Pre-roll and count-in exclude each other; the metronome hears the precount go off.
+        if (pre && on && intOf(kPrecountOn)) {
             show(kPrecountOn, 0);
+            tellMetronome();
+        }
         // With Ctrl the other roll follows; it sees the same state and leaves this one alone.
         const int32_t partner = pre ? kUsePostRoll : kUsePreRoll;
         if (ctrlHeld() && intOf(partner) != int32_t(on))

@@ -1171,6 +1171,22 @@ TEST_F(Metronome, RecordFromAStandingTransportClicksTheRecordStartAsARecordingCl
     TransportDevice::shutDown();
 }
 
+TEST_F(Metronome, SwitchingPreRollOnSwitchesThePrecountOffForTheMetronomeToo)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    ASSERT_TRUE(metronome->activate());
+    ASSERT_EQ(device->getValue("metronomeOn")->getInt(), 0);
+    device->getValue("precountOn")->editInt(1);
+    ASSERT_TRUE(metronome->isListening());
+    device->setPreRoll(1.0);
+    device->setPreRollOn(true);
+    EXPECT_EQ(device->getValue("precountOn")->getInt(), 0) << "pre-roll and count-in exclude each other";
+    EXPECT_FALSE(metronome->isListening()) << "neither the click nor the precount is on";
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
 // The metronome's stored settings, removed before and after each case.
 struct StoredMetronome : Metronome
 {

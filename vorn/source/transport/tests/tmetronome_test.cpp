@@ -1187,6 +1187,30 @@ TEST_F(Metronome, SwitchingPreRollOnSwitchesThePrecountOffForTheMetronomeToo)
     TransportDevice::shutDown();
 }
 
+TEST_F(Metronome, RecordWithPreRollClicksTheRecordStartAsARecordingClick)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    TMetronomeSettings settings;
+    settings.inPlay = false;
+    settings.inRecord = true;
+    listen(settings);
+    device->setPreRoll(1.0);
+    device->setPreRollOn(true);
+    device->locateSeconds(2.0);
+    now += 0.5;
+    tickAt(now);
+    device->getValue("record")->editInt(1);
+    runUntil(now + 2.0);
+    ASSERT_TRUE(transport->isRecording());
+    const double start = transport->getStartTime();
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), 1u);
+    EXPECT_NEAR(clicks[0]->getTime(), start + 1.0, 1e-9) << "the click on the record start, the pre-roll after the start";
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
 // The metronome's stored settings, removed before and after each case.
 struct StoredMetronome : Metronome
 {

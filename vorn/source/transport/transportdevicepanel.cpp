@@ -731,9 +731,17 @@ void TransportDevice::onPunch(int32_t tag, bool on)
 void TransportDevice::onTime()
 {
     TGTransport* global = transport();
-    if (recordingEngaged_ || !locateTarget_ || (global && global->state != kTransportOwnClock))
+    if (recordingEngaged_ || !locateTarget_)
         return;
     TTimeValue* time = timeValue(kTime);
+    // In jog mode the shuttle clock moves on from the position entered.
+    if (global && global->state == kTransportJog) {
+        locateTarget_->locate(time->getTime());
+        shuttleClock_->locate(time->getTime(), false);
+        return;
+    }
+    if (global && global->state != kTransportOwnClock)
+        return;
     // A playing transport plays on from the new position once the edit has ended; the locate
     // stops it meanwhile. At the project end there is nothing to play on: playback past the end
     // stops.

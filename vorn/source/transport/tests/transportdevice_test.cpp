@@ -247,6 +247,17 @@ TEST_F(TransportDeviceFixture, ALocateInJogModeDoesNothing)
     transport->setState(kTransportOwnClock);
 }
 
+TEST_F(TransportDeviceFixture, APositionEnteredInJogModeLocatesTheTransport)
+{
+    device->locate(seconds(1.0));
+    tickAt(1.0);
+    transport->setState(kTransportJog);
+    static_cast<TTimeValue*>(device->getValue("time"))->setTimeAndReportEdit(seconds(4.0));
+    tickAt(1.1);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 4.0);
+    transport->setState(kTransportOwnClock);
+}
+
 TEST_F(TransportDeviceFixture, StartRunsTheTransportAndTheLightsFollow)
 {
     playFromFor(2.0, 1.0);

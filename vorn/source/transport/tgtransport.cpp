@@ -1001,12 +1001,17 @@ void TGTransport::tick()
     tickStamp_ = microsecondCounter();
     clockTime_.store(clock_ ? clock_->getTime() : 0.0, std::memory_order_relaxed);
 
+    // Record pressed under synchronisation waits for the source's start, and records from it.
+    bool recordsFromStart = false;
     if (phase_.load() == kStarted && clockTime_.load(std::memory_order_relaxed) > startTime_.load()) {
+        recordsFromStart = TransportDevice::isRecordUnderSyncPublished();
         phase_.store(kRunning);
         deferUpdate(kMsgChanged);
     }
     if (phase_.load() == kRunning) {
         const double target = referenceClock_.load()->systemToEngine(clockTime_.load(std::memory_order_relaxed));
+        if (recordsFromStart)
+            startRecording();
         TProjectSlices& slices = tickSlices_;
         slices.removeAll();
         TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();

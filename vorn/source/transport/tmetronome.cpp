@@ -590,7 +590,8 @@ bool TMetronome::locate(const TTime& position)
     if (state == kTransportOffline)
         return true;
     const double seconds = position.getSeconds();
-    if (!transport_->isPlaying())
+    // A locate with a start asked after it (the pre-roll of a record) keeps the pre-roll record.
+    if (!transport_->isPlaying() && transport_->getRequestedState() != TGTransport::kRequestStart)
         flags_ &= ~kRecordWithPreroll;
     recordPosition_ = seconds;
     placeGrid(seconds, seconds);

@@ -58,6 +58,8 @@ TransportDevice* gInstance = nullptr;
 // thread, so that they never reach into a device that may be going away.
 std::atomic<bool> gShuttling{false};
 std::atomic<bool> gWinding{false};
+// Record is pressed while synchronisation is on: recording waits for the source to start.
+std::atomic<bool> gRecordWaitsForSync{false};
 // The one device's timecode start in seconds, for the MIDI input, task and driver threads.
 std::atomic<double> gTimecodeStartSeconds{0.0};
 
@@ -66,6 +68,7 @@ void withdrawPublished()
 {
     gShuttling.store(false, std::memory_order_relaxed);
     gWinding.store(false, std::memory_order_relaxed);
+    gRecordWaitsForSync.store(false, std::memory_order_relaxed);
     gTimecodeStartSeconds.store(0.0, std::memory_order_relaxed);
 }
 
@@ -248,6 +251,11 @@ bool TransportDevice::isWindingPublished()
     return gWinding.load(std::memory_order_relaxed);
 }
 
+bool TransportDevice::isRecordUnderSyncPublished()
+{
+    return gRecordWaitsForSync.load(std::memory_order_relaxed);
+}
+
 void TransportDevice::publishMotion() const
 {
     // Only the one device publishes: a copy or another device leaves the published state as
@@ -256,6 +264,7 @@ void TransportDevice::publishMotion() const
         return;
     gShuttling.store(isShuttling(), std::memory_order_relaxed);
     gWinding.store(isWinding(), std::memory_order_relaxed);
+    gRecordWaitsForSync.store(intOf(kRecord) != 0 && intOf(kSyncActive) != 0, std::memory_order_relaxed);
 }
 
 void TransportDevice::publishTimecodeStart() const
@@ -802,6 +811,11 @@ void TransportDevice::idle()
     TGTransport* global = transport();
     TTimeValue* shown = timeValue(kDisplayTime);
     TTimeValue* position = timeValue(kTime);
+    // An edit of the position left without its last step (cancelled) is over all the same.
+    if (timeEditBegun_ && !position->isEditing()) {
+        timeEditBegun_ = false;
+        timeEditWhileRunning_ = false;
+    }
     if (machineControlsCycle() && intOf(kCycle))
         runMachineCycle();
     if (global && global->state != kTransportJog) {

@@ -411,6 +411,9 @@ public:
     // threads; false while there is no device. Any thread.
     static bool isShuttlingPublished();
     static bool isWindingPublished();
+    // Record and sync both on, as the one device last published them: a start the
+    // synchronisation source gives then records. Any thread.
+    static bool isRecordUnderSyncPublished();
     // Has the displays show the transport's position again, through the GUI thread's message
     // queue; any thread but a real-time one.
     void locateDisplays();
@@ -453,8 +456,8 @@ protected:
     ~TransportDevice() override;
 
 private:
-    // The one device publishes its shuttling and winding, and its timecode start, for the other
-    // threads.
+    // The one device publishes its shuttling, winding, record under sync and its timecode start,
+    // for the other threads.
     void publishMotion() const;
     void publishTimecodeStart() const;
     // Tells the metronome the pre- and post-roll as they are now, for the transport's task. At
@@ -645,6 +648,9 @@ private:
     double deferredStartDeadline_ = 0.0;
     double deferredStopDeadline_ = 0.0;
     bool startWaiting_ = false;
+    // An edit of the position: its first step seen, and whether the transport played then.
+    bool timeEditBegun_ = false;
+    bool timeEditWhileRunning_ = false;
     bool shuttleNotedRunning_ = false;
     std::vector<ITransportDisplay*> displays_;
     std::vector<IPtr<TVudSlave>> vudSlaves_;

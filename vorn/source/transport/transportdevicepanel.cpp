@@ -209,9 +209,11 @@ void TransportDevice::handleValueChange(UValue* value)
     case kUsePreRoll:
     case kUsePostRoll: {
         const bool pre = tag == kUsePreRoll;
-        // Pre-roll and count-in exclude each other.
-        if (pre && on && intOf(kPrecountOn))
+        // Pre-roll and count-in exclude each other; the metronome hears the precount go off.
+        if (pre && on && intOf(kPrecountOn)) {
             show(kPrecountOn, 0);
+            tellMetronome();
+        }
         // With Ctrl the other roll follows; it sees the same state and leaves this one alone.
         const int32_t partner = pre ? kUsePostRoll : kUsePreRoll;
         if (ctrlHeld() && intOf(partner) != int32_t(on))
@@ -286,6 +288,11 @@ void TransportDevice::handleValueChange(UValue* value)
 void TransportDevice::onStart()
 {
     setJogMode(false);
+    // Start during a count-in ends the count-in, as stop does.
+    if (countingIn_) {
+        stopCountIn();
+        return;
+    }
     if (!intOf(kStart) || !locateTarget_)
         return;
     if (TGTransport* global = transport(); global && global->state == kTransportJog) {
@@ -633,9 +640,26 @@ void TransportDevice::recordSwitch()
     TGTransport* global = transport();
     const bool on = intOf(kRecord) != 0;
     if (on && !recordingEngaged_ && global) {
-        if (!running_ && locateTarget_)
+        auto* preRoll = timeValue(kPreRoll);
+        if (!running_ && locateTarget_ && intOf(kUsePreRoll) && preRoll->getTime().getValue() != 0.0) {
+            // The pre-roll plays before the record position (the start position the record
+            // button took), where recording starts as the transport passes it.
+            TTime from(preRoll->getTime().getDomain(), startPosition_);
+            from.setValue(from.getValue() - preRoll->getTime().getValue());
+            locateTarget_->locate(from);
             locateTarget_->start();
-        global->queueStartRecording();
+            global->recordAt(startPosition_);
+        } else {
+            if (!running_ && locateTarget_) {
+                // The clicks from the start on are the recording's.
+                if (metronome_) {
+                    FMessage willRecord("WillRecord");
+                    metronome_->notify(&willRecord);
+                }
+                locateTarget_->start();
+            }
+            global->queueStartRecording();
+        }
         running_ = true;
         recordingEngaged_ = true;
     } else if (!on && recordingEngaged_ && global) {
@@ -707,9 +731,35 @@ void TransportDevice::onPunch(int32_t tag, bool on)
 void TransportDevice::onTime()
 {
     TGTransport* global = transport();
-    if (recordingEngaged_ || !locateTarget_ || (global && global->state != kTransportOwnClock))
+    if (recordingEngaged_ || !locateTarget_)
         return;
-    locateTarget_->locate(timeValue(kTime)->getTime());
+    TTimeValue* time = timeValue(kTime);
+    // In jog mode the shuttle clock moves on from the position entered.
+    if (global && global->state == kTransportJog) {
+        locateTarget_->locate(time->getTime());
+        shuttleClock_->locate(time->getTime(), false);
+        return;
+    }
+    if (global && global->state != kTransportOwnClock)
+        return;
+    // A playing transport plays on from the new position once the edit has ended; the locate
+    // stops it meanwhile. At the project end there is nothing to play on: playback past the end
+    // stops.
+    if (!timeEditBegun_) {
+        timeEditBegun_ = true;
+        timeEditWhileRunning_ = transportRunsOrStarts();
+    }
+    locateTarget_->locate(time->getTime());
+    if (time->isEditing())
+        return;
+    TTime end;
+    getEnd(end);
+    if (timeEditWhileRunning_ && time->getTime().isLess(end)) {
+        startPosition_ = time->getTime();
+        locateTarget_->start();
+    }
+    timeEditBegun_ = false;
+    timeEditWhileRunning_ = false;
 }
 
 void TransportDevice::onTimeFormat()

@@ -113,6 +113,7 @@ void TransportDevice::setSyncActive(bool on)
         tell(machineControl_, transportOff);
     }
     show(kSyncActive, state ? 1 : 0);
+    publishMotion();
 }
 
 void TransportDevice::readSyncDevices(bool restart)

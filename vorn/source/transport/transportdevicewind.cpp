@@ -98,7 +98,8 @@ void TransportDevice::onWind(int32_t tag)
             externalMachine_->wind(0.0);
         else
             locate(shown);
-        if (wasRunning)
+        // A locate of a playing transport plays on by itself.
+        if (wasRunning && (externalMachine_ || !transportRunsOrStarts()))
             locateTarget_->start();
         externalShuttling_ = false;
         // The device no longer winds by itself: the machine's positions count again.

@@ -1148,6 +1148,69 @@ TEST_F(Metronome, StopDuringTheCountInEndsItAndRecordWithoutPrecountTellsThePrer
     TransportDevice::shutDown();
 }
 
+TEST_F(Metronome, RecordFromAStandingTransportClicksTheRecordStartAsARecordingClick)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    TMetronomeSettings settings;
+    settings.inPlay = false;
+    settings.inRecord = true;
+    listen(settings);
+    device->locateSeconds(2.0);
+    now += 0.5;
+    tickAt(now);
+    device->getValue("record")->editInt(1);
+    runUntil(now + 1.0);
+    ASSERT_TRUE(transport->isRecording());
+    const double start = transport->getStartTime();
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), 1u);
+    EXPECT_NEAR(clicks[0]->getTime(), start, 1e-9) << "the click on the record start";
+    EXPECT_EQ(clicks[0]->getData2(), 100) << "bar 2 begins there";
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
+TEST_F(Metronome, SwitchingPreRollOnSwitchesThePrecountOffForTheMetronomeToo)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    ASSERT_TRUE(metronome->activate());
+    ASSERT_EQ(device->getValue("metronomeOn")->getInt(), 0);
+    device->getValue("precountOn")->editInt(1);
+    ASSERT_TRUE(metronome->isListening());
+    device->setPreRoll(1.0);
+    device->setPreRollOn(true);
+    EXPECT_EQ(device->getValue("precountOn")->getInt(), 0) << "pre-roll and count-in exclude each other";
+    EXPECT_FALSE(metronome->isListening()) << "neither the click nor the precount is on";
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
+TEST_F(Metronome, RecordWithPreRollClicksTheRecordStartAsARecordingClick)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    TMetronomeSettings settings;
+    settings.inPlay = false;
+    settings.inRecord = true;
+    listen(settings);
+    device->setPreRoll(1.0);
+    device->setPreRollOn(true);
+    device->locateSeconds(2.0);
+    now += 0.5;
+    tickAt(now);
+    device->getValue("record")->editInt(1);
+    runUntil(now + 2.0);
+    ASSERT_TRUE(transport->isRecording());
+    const double start = transport->getStartTime();
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), 1u);
+    EXPECT_NEAR(clicks[0]->getTime(), start + 1.0, 1e-9) << "the click on the record start, the pre-roll after the start";
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
 // The metronome's stored settings, removed before and after each case.
 struct StoredMetronome : Metronome
 {

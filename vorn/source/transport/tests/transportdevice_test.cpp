@@ -34,6 +34,7 @@
 #include "transport/ttempovalue.h"
 #include "transport/ttimevalue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -246,6 +247,17 @@ TEST_F(TransportDeviceFixture, ALocateInJogModeDoesNothing)
     transport->setState(kTransportOwnClock);
 }
 
+TEST_F(TransportDeviceFixture, APositionEnteredInJogModeLocatesTheTransport)
+{
+    device->locate(seconds(1.0));
+    tickAt(1.0);
+    transport->setState(kTransportJog);
+    static_cast<TTimeValue*>(device->getValue("time"))->setTimeAndReportEdit(seconds(4.0));
+    tickAt(1.1);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 4.0);
+    transport->setState(kTransportOwnClock);
+}
+
 TEST_F(TransportDeviceFixture, StartRunsTheTransportAndTheLightsFollow)
 {
     playFromFor(2.0, 1.0);
@@ -254,6 +266,80 @@ TEST_F(TransportDeviceFixture, StartRunsTheTransportAndTheLightsFollow)
     EXPECT_EQ(valueOf("start"), 1);
     EXPECT_EQ(valueOf("stop"), 0);
     EXPECT_NEAR(transport->getPositionSeconds(), 3.0, 0.011);
+}
+
+TEST_F(TransportDeviceFixture, ALocateWhilePlayingPlaysOnFromTheNewPosition)
+{
+    const std::function<void(TransportDevice&)> locates[] = {
+        [](TransportDevice& d) { d.locate(TTime(TTimeDomain::secondsDomain(), 1.0)); },
+        [](TransportDevice& d) {
+            d.getValue("cycleLeftTime")->setInt(1);
+            d.findValue(TransportDevice::kToLeftLocator)->editInt(1);
+        },
+        [](TransportDevice& d) {
+            static_cast<TTimeValue*>(d.getValue("time"))->setTimeAndReportEdit(TTime(TTimeDomain::secondsDomain(), 1.0));
+        },
+    };
+    for (size_t i = 0; i < std::size(locates); i++) {
+        playFromFor(5.0, 1.0);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kRunning) << i;
+        locates[i](*device);
+        tickAt(11.1);
+        EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart) << i;
+        EXPECT_EQ(transport->getPhase(), TGTransport::kStarted) << i;
+        EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 1.0) << i;
+        tickAt(11.5);
+        EXPECT_EQ(transport->getPhase(), TGTransport::kRunning) << i;
+        EXPECT_NEAR(transport->getPositionSeconds(), 1.0 + 11.5 - transport->getStartTime(), 1e-9) << i;
+        follow();
+        EXPECT_EQ(device->getStartPosition().getSeconds(), 1.0) << i;
+        edit("stop", 1);
+        tickAt(11.6);
+        follow();
+    }
+}
+
+TEST_F(TransportDeviceFixture, AnEditOfThePositionLeftWithoutItsEndStartsNoLaterLocate)
+{
+    playFromFor(5.0, 1.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
+    auto* time = static_cast<TTimeValue*>(device->getValue("time"));
+    time->setEditing(true);
+    time->setTimeAndReportEdit(seconds(3.0));
+    tickAt(11.1);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated) << "stopped while the edit goes on";
+    // Left without a commit (Escape): the edit is over without its end step.
+    time->setEditing(false);
+    FMessage idle("Idle");
+    device->notify(&idle);
+    device->locate(seconds(7.0));
+    tickAt(11.2);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+}
+
+TEST_F(TransportDeviceFixture, ALocateToTheProjectEndWhilePlayingStopsThere)
+{
+    device->setEnd(seconds(30.0));
+    playFromFor(5.0, 1.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
+    // As "Goto End" does.
+    device->locate(seconds(30.0));
+    tickAt(11.1);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 30.0);
+}
+
+TEST_F(TransportDeviceFixture, ALocateWhileStoppedStartsNothing)
+{
+    device->locate(seconds(2.0));
+    tickAt(1.0);
+    static_cast<TTimeValue*>(device->getValue("time"))->setTimeAndReportEdit(seconds(4.0));
+    tickAt(1.1);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 4.0);
 }
 
 TEST_F(TransportDeviceFixture, StopWhileStoppedReturnsToTheStartPositionOnce)
@@ -306,6 +392,98 @@ TEST_F(TransportDeviceFixture, PreRollLocatesAheadOfTheStartUnlessItsLengthIsZer
         tickAt(3.0);
         follow();
     }
+}
+
+// Notes what the transport tells it of recording.
+class Recorder : public IRecord
+{
+public:
+    void startRecord() override { log.push_back("start"); }
+    void stopRecord() override { log.push_back("stop"); }
+    std::vector<std::string> log;
+};
+
+TEST_F(TransportDeviceFixture, RecordWithPreRollPlaysThePreRollAndRecordsFromTheRecordPosition)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    device->locate(seconds(10.0));
+    tickAt(1.0);
+    edit("usePreRoll", 1);
+    static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+    edit("record", 1);
+    tickAt(1.1);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 8.0) << "the pre-roll before the record position";
+    EXPECT_FALSE(transport->isRecording());
+    tickAt(3.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
+    EXPECT_LT(transport->getPositionSeconds(), 10.0);
+    EXPECT_TRUE(recorder.log.empty()) << "nothing is recorded in the pre-roll";
+    tickAt(3.5);
+    EXPECT_GT(transport->getPositionSeconds(), 10.0);
+    EXPECT_EQ(recorder.log, std::vector<std::string>{"start"});
+    EXPECT_TRUE(transport->isRecording());
+    transport->removeRecord(&recorder);
+}
+
+TEST_F(TransportDeviceFixture, RecordWithPreRollFromTheLeftLocatorOrAShownPositionRecordsFromThere)
+{
+    const struct
+    {
+        bool fromLeftLocator;
+        double recordPosition;
+    } cases[] = {{true, 6.0}, {false, 12.0}};
+    for (const auto& c : cases) {
+        Recorder recorder;
+        transport->addRecord(&recorder);
+        device->setLocators(seconds(6.0), seconds(20.0), false);
+        device->locate(seconds(10.0));
+        tickAt(1.0);
+        edit("usePreRoll", 1);
+        static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+        edit("recordFromLeftLocator", c.fromLeftLocator ? 1 : 0);
+        if (!c.fromLeftLocator)
+            device->setPosition(seconds(12.0), false);
+        edit("record", 1);
+        tickAt(1.1);
+        EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), c.recordPosition - 2.0) << c.fromLeftLocator;
+        tickAt(2.9);
+        EXPECT_TRUE(recorder.log.empty()) << c.fromLeftLocator;
+        tickAt(3.5);
+        EXPECT_EQ(recorder.log, std::vector<std::string>{"start"}) << c.fromLeftLocator;
+        edit("stop", 1);
+        tickAt(3.6);
+        follow();
+        edit("record", 0);
+        transport->removeRecord(&recorder);
+    }
+}
+
+TEST_F(TransportDeviceFixture, AStopInThePreRollRecordsNothing)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    device->locate(seconds(10.0));
+    tickAt(1.0);
+    edit("usePreRoll", 1);
+    static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+    edit("record", 1);
+    tickAt(1.1);
+    tickAt(2.0);
+    edit("stop", 1);
+    tickAt(2.1);
+    follow();
+    ASSERT_EQ(transport->getPhase(), TGTransport::kLocated);
+    edit("usePreRoll", 0);
+    device->locate(seconds(9.0));
+    tickAt(2.2);
+    edit("start", 1);
+    tickAt(2.3);
+    tickAt(4.0);
+    EXPECT_GT(transport->getPositionSeconds(), 10.0);
+    EXPECT_TRUE(recorder.log.empty()) << "playing through the record position later records nothing";
+    transport->removeRecord(&recorder);
 }
 
 TEST_F(TransportDeviceFixture, PreRollAndPrecountExcludeEachOther)
@@ -521,6 +699,21 @@ TEST_F(TransportDeviceFixture, StopOfATransportPlayingOnWhileWoundEndsTheWind)
     follow();
     EXPECT_FALSE(device->isMoving());
     EXPECT_EQ(valueOf("forward"), 0) << "the wind light goes out with the transport's stop";
+}
+
+TEST_F(TransportDeviceFixture, AWindLetGoWhilePlayingOnPlaysOnWhereItGotWithOneStart)
+{
+    TransportDevice::setStopPlaybackWhileWinding(false);
+    playFromFor(2.0, 0.2);
+    edit("forward", 1);
+    TransportDevice::setStopPlaybackWhileWinding(true);
+    ASSERT_TRUE(device->isWinding());
+    listener.log.clear();
+    edit("forward", 0);
+    tickAt(10.3);
+    EXPECT_EQ(std::count(listener.log.begin(), listener.log.end(), "start"), 1);
+    EXPECT_EQ(std::count(listener.log.begin(), listener.log.end(), "stop"), 1);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
 }
 
 TEST_F(TransportDeviceFixture, WindSpeedAdjustsToTheZoomInItsMode)

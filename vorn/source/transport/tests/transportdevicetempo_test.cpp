@@ -340,6 +340,24 @@ TEST_F(TempoValues, SwitchingPrecountOffDuringACountInStopsIt)
     device->removeMetronome(metronome.get());
 }
 
+TEST_F(TempoValues, StartDuringACountInStopsItAndStartsNothing)
+{
+    IPtr<TMetronome> metronome = IPtr<TMetronome>::adopt(new TMetronome());
+    device->setMetronome(metronome.get());
+    edit("precountOn", 1);
+    standAt(4.0, 1.0);
+    edit("record", 1);
+    ASSERT_TRUE(device->isCountingIn());
+    edit("start", 1);
+    EXPECT_FALSE(device->isCountingIn());
+    EXPECT_EQ(valueOf("record"), 0);
+    EXPECT_NE(metronome->getState(), TMetronome::kCountingIn) << "the metronome hears the count-in stop";
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    tickAt(1.1);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    device->removeMetronome(metronome.get());
+}
+
 TEST_F(TempoValuesHeld, CtrlOnMasterOnSetsTheSwitchBackAndOpensTheTempoTrack)
 {
     IPtr<ProjectCommands> commands = IPtr<ProjectCommands>::adopt(new ProjectCommands);

@@ -32,6 +32,14 @@ public:
     bool refuse = false;
 };
 
+class Recorder : public IRecord
+{
+public:
+    void startRecord() override { log.push_back("start"); }
+    void stopRecord() override { log.push_back("stop"); }
+    std::vector<std::string> log;
+};
+
 struct TransportSyncFixture : testing::TransportFixtureOn<shelltest::ShellTest>
 {
     IPtr<PStudio> studio;
@@ -211,6 +219,77 @@ TEST_F(TransportSyncFixture, IgnoreSilencesTheQuestionUntilTheDevicesAreReadAgai
     idle();
     EXPECT_EQ(display().countPendingEvents(), 0) << "asked again";
     EXPECT_EQ(transport->getFrameRateKind(), kTime24);
+}
+
+// The one device of the studio: what it shows is what the transport's clock thread reads.
+struct OneDeviceSyncFixture : TransportSyncFixture
+{
+    TransportDevice* one = nullptr;
+
+    void SetUp() override
+    {
+        TransportSyncFixture::SetUp();
+        ASSERT_TRUE(TransportDevice::startUp());
+        one = TransportDevice::instance();
+        ASSERT_NE(one, nullptr);
+    }
+    void TearDown() override
+    {
+        TransportDevice::shutDown();
+        TransportSyncFixture::TearDown();
+    }
+};
+
+TEST_F(OneDeviceSyncFixture, RecordPressedUnderSynchronisationRecordsFromTheStartTheSourceGives)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    one->setSyncActive(true);
+    ASSERT_TRUE(one->isSyncActive());
+    transport->locate(seconds(2.0));
+    tickAt(1.0);
+    one->getValue("record")->editInt(1);
+    tickAt(1.1);
+    EXPECT_TRUE(recorder.log.empty()) << "recording waits for synchronisation";
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+
+    // The timecode reader starts the transport where the source stands.
+    transport->startAt(1.5, seconds(2.0));
+    tickAt(1.2);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_TRUE(recorder.log.empty());
+    tickAt(1.6);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
+    EXPECT_EQ(recorder.log, std::vector<std::string>{"start"});
+    EXPECT_TRUE(transport->isRecording());
+    transport->removeRecord(&recorder);
+}
+
+TEST_F(OneDeviceSyncFixture, ASynchronisedStartWithoutRecordOrWithoutSynchronisationRecordsNothing)
+{
+    const struct
+    {
+        bool sync;
+        bool record;
+    } cases[] = {{true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        Recorder recorder;
+        transport->addRecord(&recorder);
+        one->setSyncActive(c.sync);
+        one->getValue("record")->setInt(c.record ? 1 : 0);
+        one->updateButtonStates();
+        transport->locate(seconds(2.0));
+        tickAt(1.0);
+        transport->startAt(1.5, seconds(2.0));
+        tickAt(1.2);
+        tickAt(1.6);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kRunning) << c.sync << c.record;
+        EXPECT_TRUE(recorder.log.empty()) << c.sync << c.record;
+        EXPECT_FALSE(transport->isRecording()) << c.sync << c.record;
+        transport->stop();
+        tickAt(1.7);
+        transport->removeRecord(&recorder);
+    }
 }
 
 } // namespace

@@ -502,24 +502,10 @@ void UWindowManagerController::removeSelected(UMatrixView* list, WindowLayoutLis
 int64_t UWindowManagerController::notify(FMessage* message)
 {
     if (message && message->isId("MsgCloseRequest")) {
-        FMessenger* messenger = FMessenger::instance();
-        CmObject* window = message->getObject("Window");
-        if (messenger && window) {
-            auto* closed = new FMessage("Organizer Closed");
-            window->addRef();
-            closed->setObject("Window", window, true);
-            messenger->postMessage(static_cast<CmObject*>(this), closed);
-        }
+        // The closed organizer goes with the deferred releases, which the end of the GUI runs
+        // too: a posted message that held it would not be delivered after the quit's close.
+        UWindow::cancelOnceClosedBy(message);
         return 0;
-    }
-    if (message && message->isId("Organizer Closed")) {
-        CmObject* object = message->getObject("Window");
-        if (object && object->isTypeOf("UWindow", true)) {
-            auto* window = static_cast<UWindow*>(object);
-            if (!window->isOpen() && !window->isCanceled())
-                window->cancel();
-        }
-        return 1;
     }
     return UValueContainer::notify(message);
 }

@@ -171,10 +171,11 @@ protected:
     {
         for (int i = 0; i < 100 && display().countPendingEvents() > 0; ++i)
             controller().processOne();
-        controller().flushDeferred();
-        // A message posted while the last one was delivered waits for a pass of its own.
+        // Idle passes, as the program's loop runs them: the deferred releases, then the flush with
+        // its delivery of the posted messages. A message posted while the last one was delivered,
+        // and a release deferred by a delivery, wait for a pass of their own.
         for (int i = 0; i < 3; ++i)
-            FMessenger::instance()->deliverPostedMessages();
+            controller().idle(false);
     }
     // Clicks the control of the organizer's value and lets the window handle the click.
     void press(int32_t tag)
@@ -422,6 +423,21 @@ TEST_F(Organizer, DoubleClickInTheNumberColumnActivatesAndEscapeCloses)
     IPtr<UWindow> closing(window());
     pressKey(kVkEscape);
     pump();
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_TRUE(closing->isCanceled()) << "the closed organizer goes, and with it its controller";
+}
+
+TEST_F(Organizer, ClosedByTheQuitItGoesWithTheLastDeferredReleasesBeforeAnyMessageIsDelivered)
+{
+    // The quit closes every window, then the event loop ends: no posted message is delivered
+    // after it, and a window that waited for one would outlive the GUI, to go when the
+    // process's last objects are destroyed.
+    open();
+    IPtr<UWindow> closing(window());
+    const bool suspended = FMessenger::instance()->setSuspended(true);
+    EXPECT_TRUE(UDesktop::instance()->closeAllWindows());
+    controller().idle(false);
+    FMessenger::instance()->setSuspended(suspended);
     EXPECT_EQ(window(), nullptr);
     EXPECT_TRUE(closing->isCanceled()) << "the closed organizer goes, and with it its controller";
 }

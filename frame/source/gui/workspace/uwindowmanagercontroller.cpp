@@ -486,6 +486,10 @@ void UWindowManagerController::editNewRow(UMatrixView* list, int32_t row)
 
 void UWindowManagerController::removeSelected(UMatrixView* list, WindowLayoutListDef::Kind kind)
 {
+    // The alert's modal loop runs the other windows: the organizer may be closed meanwhile, and
+    // with it go its lists and this controller.
+    IPtr<UWindowManagerController> self(this);
+    IPtr<UMatrixView> keep(list);
     std::vector<int32_t> rows = selectedRows(list);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         if (kind == WindowLayoutListDef::kPresets) {

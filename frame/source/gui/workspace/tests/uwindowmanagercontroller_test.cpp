@@ -29,6 +29,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -75,11 +76,15 @@ UControl* controlOf(UView* view, UValue* value)
     return nullptr;
 }
 
-// Counts the alert boxes that open and answers each with Escape.
+// Counts the alert boxes that open and answers each with Escape; the window given goes when the
+// first one opens, as the user closes it meanwhile.
 class AlertAnswerer : public CmObject
 {
 public:
-    explicit AlertAnswerer(HeadlessDisplay& display) : display_(display) {}
+    explicit AlertAnswerer(HeadlessDisplay& display, UWindow* goingMeanwhile = nullptr)
+        : display_(display), going_(goingMeanwhile)
+    {
+    }
     void onChanged(CmObject* changedObject, int32_t message) override
     {
         auto* desktop = static_cast<UDesktop*>(changedObject);
@@ -94,11 +99,14 @@ public:
             display_.postKey(kVkEscape, true);
             display_.postKey(kVkEscape, false);
         }
+        if (UWindow* going = alerts > 0 ? std::exchange(going_, nullptr) : nullptr)
+            going->cancel();
     }
     int alerts = 0;
 
 private:
     HeadlessDisplay& display_;
+    UWindow* going_;
     std::set<UWindow*> seen_;
 };
 
@@ -305,6 +313,25 @@ TEST_F(Organizer, TheMenuItemAndBothCommandsOpenIt)
         ASSERT_NE(window(), nullptr) << category;
         window()->cancel();
     }
+}
+
+TEST_F(Organizer, ClosedWhileItsAlertAboutTheActiveWorkspaceIsOpenItsRemoveEndsSafely)
+{
+    // The alert's modal loop goes on running the other windows: the organizer, not disabled by
+    // the alert, may be closed with its lists before the alert is answered.
+    manager.newWorkspace();
+    manager.newWorkspace();
+    manager.activateWorkspace(1);
+    const int32_t before = manager.countWorkspaces();
+    open();
+    select(workspaces(), {0, 1});
+    IPtr<AlertAnswerer> answerer = IPtr<AlertAnswerer>::adopt(new AlertAnswerer(display(), window()));
+    FObject::addDependent(UDesktop::instance(), answerer);
+    press(UWindowManagerController::kRemoveWorkspace);
+    FObject::removeDependent(UDesktop::instance(), answerer);
+    EXPECT_EQ(answerer->alerts, 1);
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(manager.countWorkspaces(), before - 1) << "the first one removed, the active one kept";
 }
 
 TEST_F(Organizer, WithoutTheTemplateNothingOpens)

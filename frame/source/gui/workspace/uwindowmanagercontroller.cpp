@@ -486,6 +486,10 @@ void UWindowManagerController::editNewRow(UMatrixView* list, int32_t row)
 
 void UWindowManagerController::removeSelected(UMatrixView* list, WindowLayoutListDef::Kind kind)
 {
+    // The alert's modal loop runs the other windows: the organizer may be closed meanwhile, and
+    // with it go its lists and this controller.
+    IPtr<UWindowManagerController> self(this);
+    IPtr<UMatrixView> keep(list);
     std::vector<int32_t> rows = selectedRows(list);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         if (kind == WindowLayoutListDef::kPresets) {
@@ -502,24 +506,10 @@ void UWindowManagerController::removeSelected(UMatrixView* list, WindowLayoutLis
 int64_t UWindowManagerController::notify(FMessage* message)
 {
     if (message && message->isId("MsgCloseRequest")) {
-        FMessenger* messenger = FMessenger::instance();
-        CmObject* window = message->getObject("Window");
-        if (messenger && window) {
-            auto* closed = new FMessage("Organizer Closed");
-            window->addRef();
-            closed->setObject("Window", window, true);
-            messenger->postMessage(static_cast<CmObject*>(this), closed);
-        }
+        // The closed organizer goes with the deferred releases, which the end of the GUI runs
+        // too: a posted message that held it would not be delivered after the quit's close.
+        UWindow::cancelOnceClosedBy(message);
         return 0;
-    }
-    if (message && message->isId("Organizer Closed")) {
-        CmObject* object = message->getObject("Window");
-        if (object && object->isTypeOf("UWindow", true)) {
-            auto* window = static_cast<UWindow*>(object);
-            if (!window->isOpen() && !window->isCanceled())
-                window->cancel();
-        }
-        return 1;
     }
     return UValueContainer::notify(message);
 }

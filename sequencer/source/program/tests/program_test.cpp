@@ -19,21 +19,26 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -403,6 +408,440 @@ protected:
             << "after one round: " << XClientResources::describe(once) << "\nafter " << more + 1
             << ": " << XClientResources::describe(after);
     }
+};
+
+// The program under a user who clicks, drags, scrolls and types anywhere, fast: the seed of a
+// case picks the events. After each event, or burst of events, the program must answer a drag's
+// position in its main window (its event loop runs, in a dialog's or a menu's too), and a file
+// dialog that shows a folder outside the test's own is cancelled, so that no typed name is saved
+// there.
+class ProgramUnderRandomInputOnX11 : public ProgramOnX11, public ::testing::WithParamInterface<unsigned>
+{
+protected:
+    void SetUp() override
+    {
+        ProgramOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Display* display = server_.connection();
+        previousHandler_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        source_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display, source_, PropertyChangeMask);
+        XSync(display, False);
+    }
+
+    void TearDown() override
+    {
+        if (source_)
+            XDestroyWindow(server_.connection(), source_);
+        if (previousHandler_)
+            XSetErrorHandler(previousHandler_);
+        ProgramOnX11::TearDown();
+    }
+
+    enum class Answer
+    {
+        answered,
+        ended,
+        silent
+    };
+
+    // A drag of no data entering the main window, moving and leaving: the program answers the
+    // position with a status message. Ended when the program ended meanwhile.
+    Answer ping()
+    {
+        Display* display = server_.connection();
+        auto send = [&](const char* type, long d1, long d2, long d3, long d4) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window_;
+            event.xclient.message_type = XInternAtom(display, type, False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(source_);
+            event.xclient.data.l[1] = d1;
+            event.xclient.data.l[2] = d2;
+            event.xclient.data.l[3] = d3;
+            event.xclient.data.l[4] = d4;
+            XSendEvent(display, window_, False, NoEventMask, &event);
+        };
+        const Atom status = XInternAtom(display, "XdndStatus", False);
+        send("XdndEnter", 5L << 24, 0, 0, 0);
+        send("XdndPosition", 0, (20L << 16) | 60L, long(time_), long(XInternAtom(display, "XdndActionCopy", False)));
+        XSync(display, False);
+        Answer answer = Answer::silent;
+        eventually([&] {
+            XEvent event;
+            while (XCheckTypedWindowEvent(display, source_, ClientMessage, &event))
+                if (event.xclient.message_type == status)
+                    answer = Answer::answered;
+            if (answer == Answer::silent && ::waitpid(pid_, &endStatus_, WNOHANG) == pid_) {
+                pid_ = 0;
+                answer = Answer::ended;
+            }
+            return answer != Answer::silent;
+        });
+        if (answer == Answer::answered) {
+            send("XdndLeave", 0, 0, 0, 0);
+            readServerTime();
+        }
+        return answer;
+    }
+
+    // The server's time now, from a property change of the test's own window: the events sent
+    // carry times the server has reached, as a user's do.
+    void readServerTime()
+    {
+        Display* display = server_.connection();
+        const Atom stamp = XInternAtom(display, "VORN_TEST_TIME", False);
+        XChangeProperty(display, source_, stamp, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display, source_, PropertyChangeMask, &event);
+        time_ = std::max<Time>(time_ + 1, event.xproperty.time);
+    }
+
+    // The mapped top-level windows of the program, bottom first.
+    std::vector<Window> shownWindows()
+    {
+        Display* display = server_.connection();
+        Window root = 0, up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> shown;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count))
+            return shown;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (children[i] != source_ && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                shown.push_back(children[i]);
+        }
+        if (children)
+            XFree(children);
+        return shown;
+    }
+
+    // The folder a file dialog's title shows (" - [folder]", its end cut off in a long title),
+    // empty for other windows.
+    std::string shownFolder(Window window)
+    {
+        char* name = nullptr;
+        if (!XFetchName(server_.connection(), window, &name) || !name)
+            return {};
+        const std::string title(name);
+        XFree(name);
+        const size_t from = title.find(" - [");
+        if (from == std::string::npos)
+            return {};
+        const size_t to = title.rfind(']');
+        return title.substr(from + 4, to == std::string::npos || to < from ? std::string::npos : to - from - 4);
+    }
+
+    // Whether a file dialog is among the windows shown.
+    bool showsAFileDialog()
+    {
+        const std::vector<Window> shown = shownWindows();
+        return std::any_of(shown.begin(), shown.end(), [&](Window window) { return !shownFolder(window).empty(); });
+    }
+
+    // Cancels each file dialog that shows a folder outside the test's; false when one stays.
+    bool keepDialogsInTheTestsFolder()
+    {
+        const std::string own = folders_.root().string();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            bool outside = false;
+            for (Window window : shownWindows()) {
+                const std::string folder = shownFolder(window);
+                if (!folder.empty() && folder != own && folder.rfind(own + "/", 0) != 0) {
+                    outside = true;
+                    sendKey(window, XK_Escape, 0);
+                }
+            }
+            if (!outside)
+                return true;
+            if (ping() != Answer::answered)
+                return false;
+        }
+        return false;
+    }
+
+    void sendKey(Window target, KeySym symbol, unsigned int state)
+    {
+        Display* display = server_.connection();
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = display;
+            event.xkey.window = target;
+            event.xkey.root = DefaultRootWindow(display);
+            event.xkey.time = time_++;
+            event.xkey.same_screen = True;
+            event.xkey.state = state;
+            event.xkey.keycode = XKeysymToKeycode(display, symbol);
+            XSendEvent(display, target, True, KeyPressMask | KeyReleaseMask, &event);
+        }
+    }
+
+    // The deepest window at the point of the screen, starting at the top-level window, and the
+    // point in its coordinates.
+    Window windowAt(Window top, int x, int y, int& localX, int& localY)
+    {
+        Display* display = server_.connection();
+        Window at = top;
+        localX = x;
+        localY = y;
+        for (int depth = 0; depth < 32; ++depth) {
+            Window child = 0;
+            if (!XTranslateCoordinates(display, DefaultRootWindow(display), at, x, y, &localX, &localY, &child) ||
+                !child)
+                break;
+            at = child;
+        }
+        return at;
+    }
+
+    void sendButton(int type, Window target, int x, int y, int localX, int localY, unsigned int button,
+                    unsigned int state)
+    {
+        Display* display = server_.connection();
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.time = time_;
+        event.xbutton.x = localX;
+        event.xbutton.y = localY;
+        event.xbutton.x_root = x;
+        event.xbutton.y_root = y;
+        event.xbutton.button = button;
+        event.xbutton.state = state;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, target, True, ButtonPressMask | ButtonReleaseMask, &event);
+    }
+
+    void sendMotion(Window target, int x, int y, int localX, int localY, unsigned int state)
+    {
+        Display* display = server_.connection();
+        XEvent event{};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.display = display;
+        event.xmotion.window = target;
+        event.xmotion.root = DefaultRootWindow(display);
+        event.xmotion.time = time_;
+        event.xmotion.x = localX;
+        event.xmotion.y = localY;
+        event.xmotion.x_root = x;
+        event.xmotion.y_root = y;
+        event.xmotion.state = state;
+        event.xmotion.same_screen = True;
+        XSendEvent(display, target, True, PointerMotionMask | ButtonMotionMask, &event);
+    }
+
+    // One event of the user's, drawn from the generator, described in the trace.
+    void sendRandomEvent(std::mt19937& random)
+    {
+        Display* display = server_.connection();
+        const std::vector<Window> shown = shownWindows();
+        if (shown.empty())
+            return;
+        auto pick = [&](int below) { return int(std::uniform_int_distribution<int>(0, below - 1)(random)); };
+        // The windows on top (a menu, a dialog) are the ones a user mostly meets.
+        const Window top = pick(2) == 0 ? shown[size_t(pick(int(shown.size())))] : shown.back();
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, top, &attributes))
+            return;
+        // A tenth of the points lie in the main window's menu bar, whose menus lead to the rest.
+        const bool inMenuBar = top == window_ && pick(10) == 0;
+        const int x = attributes.x + pick(std::max(1, attributes.width));
+        const int y = attributes.y + pick(std::max(1, inMenuBar ? std::min(16, attributes.height) : attributes.height));
+        int localX = 0, localY = 0;
+        const Window target = windowAt(top, x, y, localX, localY);
+        const unsigned int buttonMask[] = {0, Button1Mask, Button2Mask, Button3Mask};
+        const unsigned int modifiers[] = {0, 0, 0, 0, ShiftMask, ControlMask, Mod1Mask};
+        const unsigned int held = modifiers[pick(int(std::size(modifiers)))];
+        const int kind = pick(100);
+        std::string said;
+        if (kind < 30) {
+            // A click, mostly of the first button, sometimes a double click.
+            const unsigned int button = pick(5) == 0 ? 3 : pick(10) == 0 ? 2 : 1;
+            const int clicks = pick(4) == 0 ? 2 : 1;
+            for (int i = 0; i < clicks; ++i) {
+                sendButton(ButtonPress, target, x, y, localX, localY, button, held);
+                time_ += 30;
+                sendButton(ButtonRelease, target, x, y, localX, localY, button, held | buttonMask[button]);
+                time_ += 60;
+            }
+            said = (clicks == 2 ? "double click " : "click ") + std::to_string(button);
+        } else if (kind < 40) {
+            // A drag to another point of the same window.
+            const int toX = attributes.x + pick(std::max(1, attributes.width));
+            const int toY = attributes.y + pick(std::max(1, attributes.height));
+            sendButton(ButtonPress, target, x, y, localX, localY, 1, held);
+            const int steps = 1 + pick(6);
+            for (int i = 1; i <= steps; ++i) {
+                time_ += 20;
+                const int atX = x + (toX - x) * i / steps;
+                const int atY = y + (toY - y) * i / steps;
+                sendMotion(target, atX, atY, localX + atX - x, localY + atY - y, held | Button1Mask);
+            }
+            sendButton(ButtonRelease, target, toX, toY, localX + toX - x, localY + toY - y, 1, held | Button1Mask);
+            said = "drag to " + std::to_string(toX) + "," + std::to_string(toY);
+        } else if (kind < 48) {
+            // A wheel turn of a few steps up or down.
+            const unsigned int button = pick(2) == 0 ? 4 : 5;
+            const int steps = 1 + pick(4);
+            for (int i = 0; i < steps; ++i) {
+                sendButton(ButtonPress, target, x, y, localX, localY, button, held);
+                sendButton(ButtonRelease, target, x, y, localX, localY, button, held);
+                time_ += 10;
+            }
+            said = "wheel " + std::to_string(button) + " x" + std::to_string(steps);
+        } else if (kind < 53) {
+            sendMotion(target, x, y, localX, localY, held);
+            said = "move";
+        } else if (kind < 56) {
+            // The focus given to the window and the window raised, as a window manager does.
+            XRaiseWindow(display, top);
+            XSetInputFocus(display, top, RevertToParent, CurrentTime);
+            said = "focus and raise";
+        } else if (kind < 93) {
+            // A key: typed into the window with the focus, or into a top-level window.
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            const Window keyTarget = focus > PointerRoot && pick(4) != 0 ? focus : top;
+            // The program's key commands but Quit, the keys of lists and dialogs, and printable
+            // keys but those that name other folders ('/', '~', '.').
+            static const std::pair<KeySym, unsigned int> kCommands[] = {
+                {XK_n, ControlMask},
+                {XK_o, ControlMask},
+                {XK_w, ControlMask},
+                {XK_s, ControlMask},
+                {XK_s, ControlMask | Mod1Mask},
+                {XK_s, ControlMask | ShiftMask},
+                {XK_z, ControlMask},
+                {XK_z, ControlMask | ShiftMask},
+                {XK_x, ControlMask},
+                {XK_c, ControlMask},
+                {XK_v, ControlMask},
+                {XK_a, ControlMask},
+                {XK_a, ControlMask | ShiftMask},
+                {XK_Delete, 0},
+                {XK_BackSpace, 0},
+                {XK_Left, 0},
+                {XK_Right, 0},
+                {XK_Up, 0},
+                {XK_Down, 0},
+                {XK_Left, ShiftMask},
+                {XK_Right, ShiftMask},
+                {XK_Up, ShiftMask},
+                {XK_Down, ShiftMask},
+                {XK_Home, 0},
+                {XK_End, 0},
+                {XK_Page_Up, 0},
+                {XK_Page_Down, 0},
+                {XK_Tab, 0},
+                {XK_Tab, ShiftMask},
+                {XK_F4, 0},
+                {XK_F4, ShiftMask},
+                {XK_space, 0},
+            };
+            static const char kPrintable[] = "abcdefghijklmnopqrstuvwxyzABCXYZ0123456789 -_=+,;'[]()!@#$%^&*";
+            KeySym symbol = 0;
+            unsigned int state = 0;
+            const int which = pick(100);
+            if (which < 12) {
+                symbol = XK_Escape;
+            } else if (which < 38) {
+                symbol = XK_Return;
+            } else if (which < 70) {
+                std::tie(symbol, state) = kCommands[pick(int(std::size(kCommands)))];
+            } else {
+                const char c = kPrintable[pick(int(sizeof kPrintable) - 1)];
+                symbol = c == ' ' ? XK_space : XStringToKeysym(std::string(1, c).c_str());
+                if (symbol == NoSymbol)
+                    symbol = KeySym(static_cast<unsigned char>(c));
+                state = std::isupper(static_cast<unsigned char>(c)) ? ShiftMask : 0;
+            }
+            sendKey(keyTarget, symbol, state);
+            const char* name = XKeysymToString(symbol);
+            said = std::string("key ") + (state & ControlMask ? "Ctrl+" : "") + (state & Mod1Mask ? "Alt+" : "") +
+                   (state & ShiftMask ? "Shift+" : "") + (name ? name : "?");
+        } else if (kind < 96) {
+            // The close box of the top-level window or of the window inside it at the point (a
+            // document window inside the main one); not of the main and start windows, titled
+            // "Vorn", whose close would end the run.
+            Window closed = top;
+            if (pick(3) == 0) {
+                int insideX = 0, insideY = 0;
+                Window child = 0;
+                if (XTranslateCoordinates(display, DefaultRootWindow(display), top, x, y, &insideX, &insideY, &child) &&
+                    child)
+                    closed = child;
+            }
+            char* title = nullptr;
+            const bool ending = XFetchName(display, closed, &title) && title && std::string(title) == "Vorn";
+            if (title)
+                XFree(title);
+            if (ending)
+                return;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = closed;
+            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = long(time_);
+            XSendEvent(display, closed, False, NoEventMask, &event);
+            char box[48];
+            std::snprintf(box, sizeof box, "close box of 0x%lx", closed);
+            said = box;
+        } else {
+            // A new size (and sometimes place) of a top-level window, as a window manager sets it.
+            const unsigned int width = 40 + unsigned(pick(600));
+            const unsigned int height = 40 + unsigned(pick(440));
+            if (pick(2) == 0)
+                XResizeWindow(display, top, width, height);
+            else
+                XMoveResizeWindow(display, top, pick(300), pick(200), width, height);
+            said = "resize to " + std::to_string(width) + "x" + std::to_string(height);
+        }
+        XFlush(display);
+        char where[96];
+        std::snprintf(where, sizeof where, " at %d,%d in 0x%lx (top 0x%lx of %zu)", x, y, target, top, shown.size());
+        trace_.push_back(said + where);
+    }
+
+    // A click in the middle of the window's foot, where a question's buttons are a centred row
+    // 10 pixels above the edge: the middle one of the save question's is "Don't Save".
+    void answerWithTheMiddleButton(Window question)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(server_.connection(), question, &attributes))
+            return;
+        const int x = attributes.x + attributes.width / 2;
+        const int y = attributes.y + attributes.height - 18;
+        int localX = 0, localY = 0;
+        const Window button = windowAt(question, x, y, localX, localY);
+        sendButton(ButtonPress, button, x, y, localX, localY, 1, 0);
+        sendButton(ButtonRelease, button, x, y, localX, localY, 1, Button1Mask);
+        trace_.push_back("answered");
+    }
+
+    // The last events sent, for the failure's message.
+    std::string lastEvents(size_t count) const
+    {
+        std::string text;
+        for (size_t i = trace_.size() > count ? trace_.size() - count : 0; i < trace_.size(); ++i)
+            text += std::to_string(i) + ": " + trace_[i] + "\n";
+        return text;
+    }
+
+    Window source_ = 0;
+    Time time_ = 1;
+    int endStatus_ = 0;
+    std::vector<std::string> trace_;
+    XErrorHandler previousHandler_ = nullptr;
 };
 
 constexpr const char* kLostMessage = "The connection to the X server was lost: Vorn ends.";
@@ -1130,5 +1569,79 @@ TEST_F(ProgramWatchedOnX11, ShowsItsSplashWhileStartingAndClosesItBeforeTheStart
         << "the splash is gone once the start window opens";
     EXPECT_EQ(std::find(destroyed.begin(), destroyed.end(), mapped.back()), destroyed.end());
 }
+
+// The number in the environment variable, or the fallback when it is unset or no number.
+unsigned environmentNumber(const char* name, unsigned fallback)
+{
+    const char* text = std::getenv(name);
+    char* end = nullptr;
+    const unsigned long value = text ? std::strtoul(text, &end, 10) : 0;
+    return text && *text && end && !*end ? unsigned(value) : fallback;
+}
+
+TEST_P(ProgramUnderRandomInputOnX11, KeepsAnsweringAndQuitsWithStatusZero)
+{
+    // A longer hunt names its own seed and count of events in the environment.
+    std::mt19937 random(environmentNumber("VORN_RANDOM_INPUT_SEED", GetParam()));
+    const unsigned events = environmentNumber("VORN_RANDOM_INPUT_EVENTS", 400);
+    readServerTime();
+    ASSERT_EQ(ping(), Answer::answered) << readFile(errors());
+    int starts = 1;
+    for (unsigned i = 0; i < events; ++i) {
+        // Now and then a burst of events, sent faster than the program takes them; it stops at a
+        // file dialog, whose folder is checked before each of its events.
+        const unsigned burst = std::uniform_int_distribution<unsigned>(0, 3)(random) == 0 ? 4 : 1;
+        sendRandomEvent(random);
+        for (unsigned b = 1; b < burst && !showsAFileDialog(); ++b, ++i)
+            sendRandomEvent(random);
+        const Answer answer = ping();
+        if (answer == Answer::ended) {
+            // A click reached File/Quit: the program ended as quitting does, and starts again.
+            ASSERT_TRUE(WIFEXITED(endStatus_) && WEXITSTATUS(endStatus_) == 0)
+                << "ended with status " << endStatus_ << "\n"
+                << readFile(errors()) << lastEvents(60);
+            ASSERT_LT(++starts, 20) << lastEvents(60);
+            window_ = 0;
+            start(server_.name());
+            ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
+                << readFile(errors());
+            ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
+            trace_.push_back("started again");
+            continue;
+        }
+        ASSERT_EQ(answer, Answer::answered) << "no answer after\n" << lastEvents(60);
+        ASSERT_TRUE(keepDialogsInTheTestsFolder()) << "a file dialog stays outside the test's folder\n"
+                                                   << lastEvents(60);
+    }
+
+    // The quit asked for once every other window is closed; each question it asks (whether to
+    // save a project) is answered by its middle button.
+    for (int round = 0; round < 10 && pid_ > 0; ++round) {
+        for (Window shown : shownWindows())
+            if (shown != window_)
+                sendKey(shown, XK_Escape, 0);
+        if (ping() != Answer::answered)
+            break;
+        trace_.push_back("quit");
+        sendKey(window_, XK_q, ControlMask);
+        Answer answer = ping();
+        for (int question = 0; question < 20 && answer == Answer::answered; ++question) {
+            const std::vector<Window> shown = shownWindows();
+            if (shown.empty() || shown.back() == window_)
+                break;
+            answerWithTheMiddleButton(shown.back());
+            answer = ping();
+            ASSERT_TRUE(answer != Answer::answered || keepDialogsInTheTestsFolder()) << lastEvents(60);
+        }
+        if (answer != Answer::answered)
+            break;
+    }
+    ASSERT_EQ(pid_, 0) << "the program did not quit\n" << lastEvents(60);
+    EXPECT_TRUE(WIFEXITED(endStatus_) && WEXITSTATUS(endStatus_) == 0)
+        << "ended with status " << endStatus_ << "\n"
+        << readFile(errors()) << lastEvents(60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ProgramUnderRandomInputOnX11, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
 } // namespace vorn

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -75,11 +76,15 @@ UControl* controlOf(UView* view, UValue* value)
     return nullptr;
 }
 
-// Counts the alert boxes that open and answers each with Escape.
+// Counts the alert boxes that open and answers each with Escape; the window given goes when the
+// first one opens, as the user closes it meanwhile.
 class AlertAnswerer : public CmObject
 {
 public:
-    explicit AlertAnswerer(HeadlessDisplay& display) : display_(display) {}
+    explicit AlertAnswerer(HeadlessDisplay& display, UWindow* goingMeanwhile = nullptr)
+        : display_(display), going_(goingMeanwhile)
+    {
+    }
     void onChanged(CmObject* changedObject, int32_t message) override
     {
         auto* desktop = static_cast<UDesktop*>(changedObject);
@@ -94,11 +99,14 @@ public:
             display_.postKey(kVkEscape, true);
             display_.postKey(kVkEscape, false);
         }
+        if (UWindow* going = alerts > 0 ? std::exchange(going_, nullptr) : nullptr)
+            going->cancel();
     }
     int alerts = 0;
 
 private:
     HeadlessDisplay& display_;
+    UWindow* going_;
     std::set<UWindow*> seen_;
 };
 
@@ -171,10 +179,11 @@ protected:
     {
         for (int i = 0; i < 100 && display().countPendingEvents() > 0; ++i)
             controller().processOne();
-        controller().flushDeferred();
-        // A message posted while the last one was delivered waits for a pass of its own.
+        // Idle passes, as the program's loop runs them: the deferred releases, then the flush with
+        // its delivery of the posted messages. A message posted while the last one was delivered,
+        // and a release deferred by a delivery, wait for a pass of their own.
         for (int i = 0; i < 3; ++i)
-            FMessenger::instance()->deliverPostedMessages();
+            controller().idle(false);
     }
     // Clicks the control of the organizer's value and lets the window handle the click.
     void press(int32_t tag)
@@ -306,6 +315,25 @@ TEST_F(Organizer, TheMenuItemAndBothCommandsOpenIt)
     }
 }
 
+TEST_F(Organizer, ClosedWhileItsAlertAboutTheActiveWorkspaceIsOpenItsRemoveEndsSafely)
+{
+    // The alert's modal loop goes on running the other windows: the organizer, not disabled by
+    // the alert, may be closed with its lists before the alert is answered.
+    manager.newWorkspace();
+    manager.newWorkspace();
+    manager.activateWorkspace(1);
+    const int32_t before = manager.countWorkspaces();
+    open();
+    select(workspaces(), {0, 1});
+    IPtr<AlertAnswerer> answerer = IPtr<AlertAnswerer>::adopt(new AlertAnswerer(display(), window()));
+    FObject::addDependent(UDesktop::instance(), answerer);
+    press(UWindowManagerController::kRemoveWorkspace);
+    FObject::removeDependent(UDesktop::instance(), answerer);
+    EXPECT_EQ(answerer->alerts, 1);
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(manager.countWorkspaces(), before - 1) << "the first one removed, the active one kept";
+}
+
 TEST_F(Organizer, WithoutTheTemplateNothingOpens)
 {
     const char* empty = "<skin><templates/></skin>";
@@ -422,6 +450,21 @@ TEST_F(Organizer, DoubleClickInTheNumberColumnActivatesAndEscapeCloses)
     IPtr<UWindow> closing(window());
     pressKey(kVkEscape);
     pump();
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_TRUE(closing->isCanceled()) << "the closed organizer goes, and with it its controller";
+}
+
+TEST_F(Organizer, ClosedByTheQuitItGoesWithTheLastDeferredReleasesBeforeAnyMessageIsDelivered)
+{
+    // The quit closes every window, then the event loop ends: no posted message is delivered
+    // after it, and a window that waited for one would outlive the GUI, to go when the
+    // process's last objects are destroyed.
+    open();
+    IPtr<UWindow> closing(window());
+    const bool suspended = FMessenger::instance()->setSuspended(true);
+    EXPECT_TRUE(UDesktop::instance()->closeAllWindows());
+    controller().idle(false);
+    FMessenger::instance()->setSuspended(suspended);
     EXPECT_EQ(window(), nullptr);
     EXPECT_TRUE(closing->isCanceled()) << "the closed organizer goes, and with it its controller";
 }

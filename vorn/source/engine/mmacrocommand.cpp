@@ -9,10 +9,13 @@
 #include "engine/mreplacecommand.h"
 #include "engine/mroot.h"
 #include "graphed/gactionprocessor.h"
+#include "graphed/gwaitcursor.h"
 #include "gui/app/cmobjectfilters.h"
+#include "gui/app/ucontroller.h"
 #include "gui/menus/gactionnode.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -34,6 +37,17 @@ uint64_t removalsBelow(const MCommand* command)
 {
     const auto* macro = dynamic_cast<const MMacroCommand*>(command);
     return macro ? macro->countRemovals() : 0;
+}
+
+// A step of this many sub-commands or more shows the wait cursor while its loop runs.
+constexpr int32_t kWaitCursorCommands = 10000;
+
+// Switches the wait cursor on for a large step while the user interface runs; it goes back to
+// what it was when the optional is destroyed.
+void waitForLargeStep(std::optional<GWaitCursor>& wait, int32_t count)
+{
+    if (count >= kWaitCursorCommands && UController::instance())
+        wait.emplace();
 }
 
 } // namespace
@@ -80,6 +94,8 @@ MMacroCommand* MMacroCommand::takeCommandsFrom(int32_t index)
 
 bool MMacroCommand::doAction()
 {
+    std::optional<GWaitCursor> wait;
+    waitForLargeStep(wait, commands_.count());
     CmDLinkedListIterator it(&commands_);
     while (!it.done()) {
         MCommand* command = commandAt(it);
@@ -122,6 +138,8 @@ bool MMacroCommand::doAction()
 
 bool MMacroCommand::undoAction()
 {
+    std::optional<GWaitCursor> wait;
+    waitForLargeStep(wait, commands_.count());
     CmDLinkedListIterator it(&commands_);
     for (it.last(); !it.done(); it.previous()) {
         MCommand* command = commandAt(it);
@@ -134,6 +152,8 @@ bool MMacroCommand::undoAction()
 
 bool MMacroCommand::redoAction()
 {
+    std::optional<GWaitCursor> wait;
+    waitForLargeStep(wait, commands_.count());
     CmDLinkedListIterator it(&commands_);
     for (; !it.done(); it.next()) {
         MCommand* command = commandAt(it);

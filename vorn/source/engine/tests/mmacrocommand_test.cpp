@@ -6,9 +6,12 @@
 #include "engine/minsertcommand.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/udesktop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -403,6 +406,74 @@ TEST(MMacroCommand, CommandsTakenOutAtAnyDepthAreCountedAndAdditionsAreNot)
             EXPECT_NE(inner->countRemovals(), innerBefore);
         }
     }
+}
+
+// Notes whether the desktop shows the wait cursor while it is done, undone or redone.
+class CursorProbe : public ProbeCommand
+{
+public:
+    explicit CursorProbe(std::vector<bool>* seen) : ProbeCommand(nullptr, "cursor"), seen_(seen) {}
+
+    bool doAction() override { return note(); }
+    bool undoAction() override { return note(); }
+    bool redoAction() override { return note(); }
+
+private:
+    bool note()
+    {
+        UDesktop* desktop = UDesktop::peek();
+        seen_->push_back(desktop && desktop->isWaitCursor());
+        return true;
+    }
+
+    std::vector<bool>* seen_;
+};
+
+using MMacroCommandCursor = controllertest::ScriptedControllerTest;
+
+TEST_F(MMacroCommandCursor, TenThousandSubCommandsShowTheWaitCursorWhileTheyRun)
+{
+    struct Case
+    {
+        int32_t count;
+        bool waits;
+    };
+    for (const Case& c : {Case{9999, false}, Case{10000, true}}) {
+        std::vector<bool> seen;
+        auto macro = newMacro();
+        for (int32_t i = 0; i < c.count; ++i)
+            macro->addCommand(new CursorProbe(&seen));
+        ASSERT_TRUE(macro->doAction());
+        macro->setState(kActionDone);
+        ASSERT_TRUE(macro->undoAction());
+        ASSERT_TRUE(macro->redoAction());
+        ASSERT_EQ(seen.size(), size_t(3 * c.count));
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), c.waits), 3 * c.count) << c.count << " sub-commands";
+        EXPECT_FALSE(UDesktop::instance()->isWaitCursor()) << "the cursor is back after " << c.count;
+    }
+}
+
+TEST_F(MMacroCommandCursor, AWaitCursorOnBeforeALargeStepStaysOn)
+{
+    std::vector<bool> seen;
+    auto macro = newMacro();
+    for (int32_t i = 0; i < 10000; ++i)
+        macro->addCommand(new CursorProbe(&seen));
+    UDesktop::instance()->setWaitCursor(true);
+    ASSERT_TRUE(macro->doAction());
+    EXPECT_TRUE(UDesktop::instance()->isWaitCursor());
+    UDesktop::instance()->setWaitCursor(false);
+}
+
+TEST(MMacroCommand, WithoutAUserInterfaceALargeStepRunsWithoutAWaitCursor)
+{
+    std::vector<bool> seen;
+    auto macro = newMacro();
+    for (int32_t i = 0; i < 10000; ++i)
+        macro->addCommand(new CursorProbe(&seen));
+    ASSERT_TRUE(macro->doAction());
+    ASSERT_EQ(seen.size(), size_t(10000));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 0);
 }
 
 } // namespace

@@ -616,9 +616,9 @@ void TGTransport::recordAt(const TTime& time)
     // As armPunch.
     FScopedLock task(taskLock_);
     FScopedLock guard(wakeupLock_);
-    if (punchInWakeup_)
-        removeWakeup(punchInWakeup_);
-    punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.load(), true);
+    if (recordStartWakeup_)
+        removeWakeup(recordStartWakeup_);
+    recordStartWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.load(), true);
 }
 
 bool TGTransport::setState(int32_t newState)
@@ -1264,6 +1264,8 @@ void TGTransport::forgetWakeup(const TWakeup* wakeup)
         punchInWakeup_ = nullptr;
     if (punchOutWakeup_ == wakeup)
         punchOutWakeup_ = nullptr;
+    if (recordStartWakeup_ == wakeup)
+        recordStartWakeup_ = nullptr;
 }
 
 void TGTransport::resetWakeupCursor()

@@ -233,7 +233,8 @@ public:
     void setPunchOutOn(bool on);
     void setPunchInTime(const TTime& time);
     void setPunchOutTime(const TTime& time);
-    // Recording starts at the time in this pass only; the punch-in switch stays as it is.
+    // Recording starts at the time in this pass only; the punch-in switch and its wake-up stay
+    // as they are.
     void recordAt(const TTime& time);
     // Published as they are set, for the tick's readers such as the metronome's task. Any
     // thread; never waits.
@@ -536,10 +537,12 @@ private:
     std::atomic<double> punchInTime_{0.0};
     std::atomic<double> punchOutTime_{0.0};
     std::atomic<double> recordStartTime_{0.0};
-    // The armed punch wake-ups, under wakeupLock_ like the list they point into (the tick
-    // clears them when it drops the wake-up); armed under the task lock as well.
+    // The armed punch wake-ups and recordAt's one-shot, under wakeupLock_ like the list they
+    // point into (the tick clears them when it drops the wake-up); armed under the task lock as
+    // well.
     TWakeup* punchInWakeup_ = nullptr;
     TWakeup* punchOutWakeup_ = nullptr;
+    TWakeup* recordStartWakeup_ = nullptr;
     std::atomic<bool> punchInOn_{false};
     std::atomic<bool> punchOutOn_{false};
     bool cycleOn_ = false;

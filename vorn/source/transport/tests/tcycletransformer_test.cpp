@@ -365,6 +365,30 @@ TEST_F(CycleFixture, PunchInAndOutStartAndStopTheRecorders)
     transport->removeRecord(&recorder);
 }
 
+// The record start of a pre-roll record is a one-shot of its own: the punch-in stays armed
+// beside it and punches in on every pass after it.
+TEST_F(CycleFixture, ARecordStartLeavesThePunchInArmed)
+{
+    Recorder recorder;
+    transport->addRecord(&recorder);
+    transport->setPunchInTime(seconds(0.08));
+    transport->setPunchInOn(true);
+    transport->recordAt(seconds(0.05));
+    runFrom(0.0, 1.0);
+    tickAt(1.06);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start"}));
+    ASSERT_TRUE(transport->stopRecording());
+    transport->stop();
+    tickAt(1.07);
+    runFrom(0.0, 3.0);
+    tickAt(3.06);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start", "stop"})) << "the record start fires once";
+    tickAt(3.09);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"start", "stop", "start"}));
+    transport->setPunchInOn(false);
+    transport->removeRecord(&recorder);
+}
+
 TEST_F(CycleFixture, PunchOutDoesNothingWhileTheCycleIsActive)
 {
     Recorder recorder;

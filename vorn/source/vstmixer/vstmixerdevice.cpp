@@ -895,9 +895,11 @@ void VSTMixerDevice::idle(int64_t nowMs)
 {
     constexpr int32_t kDiscontinuityCount = 100;
     constexpr int32_t kWarningCount = 15;
-    // A stop of the clock also drops this tick's meter levels to 0.
+    constexpr int32_t kRunningDown = 10;
+    // A stop of the clock also drops this tick's meter levels to 0. A stop while the countdown
+    // still runs down leaves it running down, so that overloads at every tick reach the warning.
     const bool timerStopped = VstProcessTimer::getInstance()->takeRestarted();
-    if (timerStopped) {
+    if (timerStopped && overloadCountdown_.load() < kRunningDown) {
         overloadCountdown_.store(kDiscontinuityCount);
         cpuOverloadValue_->setInt(1);
     } else if (const int32_t count = overloadCountdown_.load(); count > 0) {

@@ -2,6 +2,7 @@
 // engine settings applied in order.
 #include "vstprocessor/paudiosystemcontroller.h"
 
+#include "audio/numeric/sampleratehelpers.h"
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkordevicevalue.h"
 #include "velkor/pvelkormanager.h"
@@ -173,6 +174,9 @@ void PAudioSystemController::updateDisplay()
     if (manager && manager->isExternallyClocked())
         text.append(ConstString(UTranslator::translateText(u"(externally clocked)")));
     setText(findValue(kSampleRate), text);
+    String pullName;
+    getPullFactorName(manager ? manager->getRateFactor() : 1.0, pullName);
+    setText(findValue(kPullFactor), pullName);
     if (manager && !bufferSizeChosen_)
         showBufferSize(manager->getBlockSize());
     if (UValue* driver = findValue(kAsioDriver)) {

@@ -171,6 +171,40 @@ TEST_F(VSTMixerCommandsTest, TheOverloadCountdownKeepsTheCpuOverloadValueOnUntil
     EXPECT_FALSE(FMessenger::instance()->hasMessages(mixer, "CPU Overload"));
 }
 
+// An engine that cannot keep up stops the clock at every idle tick: a stop while the countdown
+// still runs down does not start it again, so that it reaches the warning at 15 while the
+// overloads go on.
+TEST_F(VSTMixerCommandsTest, ClockStopsWhileTheCountdownRunsDownLetItRunDownToTheWarning)
+{
+    testing::TestClock clock;
+    constexpr int32_t kFrames = 64;
+    int64_t position = 0;
+    const auto stopTheClock = [&position] {
+        VstProcessTimer* timer = testing::TestClock::arm();
+        timer->advance(0, position, kFrames);
+        ASSERT_TRUE(timer->isRunning());
+        position += 10 * kFrames;
+        timer->advance(0, position, kFrames);
+        ASSERT_FALSE(timer->isRunning());
+        position += kFrames;
+    };
+    mixer->setOverloadCountdown(0);
+    stopTheClock();
+    mixer->idle(0);
+    ASSERT_EQ(mixer->getOverloadCountdown(), 100);
+    for (int32_t tick = 1; tick <= 85; ++tick) {
+        stopTheClock();
+        mixer->idle(0);
+    }
+    EXPECT_EQ(mixer->getOverloadCountdown(), 15);
+    // Once it has run down below 10, a stop starts it again.
+    mixer->setOverloadCountdown(9);
+    stopTheClock();
+    mixer->idle(0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 100);
+    mixer->setOverloadCountdown(0);
+}
+
 // The idle tick that takes the clock's stop report shows every meter at 0, whatever the blocks
 // measured; the next tick shows them again.
 TEST_F(VSTMixerCommandsTest, TheIdleTickThatTakesTheClocksStopShowsTheMetersAtZero)

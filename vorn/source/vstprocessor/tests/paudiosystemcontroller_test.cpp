@@ -3,6 +3,7 @@
 // settings handed over on "Apply", and the reset of the expert options.
 #include "vstprocessor/paudiosystemcontroller.h"
 
+#include "audio/numeric/sampleratehelpers.h"
 #include "base/updatehandler.h"
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkordevicevalue.h"
@@ -166,6 +167,19 @@ TEST_F(AudioSystemPageTest, ShowsTheDriverItsLatenciesAndRate)
     FMessage idle("Idle");
     EXPECT_EQ(page_->notify(&idle), 1);
     EXPECT_EQ(text("sampleRate"), "48.000 kHz ");
+}
+
+// The pull factor the driver runs with is shown by its name ("Off" for the null device, which
+// runs without one), from the start and after each idle pass.
+TEST_F(AudioSystemPageTest, ShowsThePullFactorOfTheDriver)
+{
+    String name;
+    getPullFactorName(manager_->getRateFactor(), name);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(text("pullFactor"), std::string(name.text8()));
+    FMessage idle("Idle");
+    EXPECT_EQ(page_->notify(&idle), 1);
+    EXPECT_EQ(text("pullFactor"), std::string(name.text8()));
 }
 
 // The page brings its display up to date at every idle pass: the driver in use is shown

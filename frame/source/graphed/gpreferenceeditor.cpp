@@ -290,17 +290,20 @@ void GPreferenceEditor::growBy(int32_t width, int32_t height)
     const URect& frame = getFrameRect();
     setFrame(URect(frame.left, frame.top, frame.right + width, frame.bottom + height), true);
     if (width)
-        grownTo_.x = getWidth();
+        grownTo_.x = getWidth() - markColumnWidth();
     if (height)
         grownTo_.y = getHeight();
     limitToGrownSize();
 }
 
+int32_t GPreferenceEditor::markColumnWidth() const { return markMode_ ? kMarkColumnWidth : 0; }
+
 void GPreferenceEditor::limitToGrownSize()
 {
     // Dragged smaller than the layout grew to, the bar's check box or a page's fields would lie
-    // past the window's edges.
-    setSizeLimits(URect(std::max(kMinimumWidth, grownTo_.x), std::max(kMinimumHeight, grownTo_.y), 50000, 50000));
+    // past the window's edges; the "Store" column takes its room beside them.
+    setSizeLimits(URect(std::max(kMinimumWidth, grownTo_.x) + markColumnWidth(), std::max(kMinimumHeight, grownTo_.y),
+                        50000, 50000));
 }
 
 bool GPreferenceEditor::show()
@@ -546,8 +549,13 @@ void GPreferenceEditor::setMarkMode(bool on)
         informer_->setupColumns(*columns);
     }
     viewer_->setColumnList(columns.get());
+    // The limits follow the column: raised once the window widened, lowered before it narrows.
     const URect frame = getFrameRect();
+    if (!on)
+        limitToGrownSize();
     setFrame(URect(frame.left, frame.top, frame.right + change, frame.bottom), true);
+    if (on)
+        limitToGrownSize();
     // The title and the page follow the window's right edge: their left edges move with the
     // tree's, so that they keep their widths and never lie over the "Store" column.
     for (UView* beside : {static_cast<UView*>(titleDisplay_), static_cast<UView*>(pageContainer_)}) {

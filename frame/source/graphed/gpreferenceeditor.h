@@ -140,8 +140,11 @@ private:
     // Grows the window by what the layout lacks (never shrinks it), notes the size grown to and
     // makes it the smallest the user can give the window.
     void growBy(int32_t width, int32_t height);
-    // The size limits: at least 500 x 300 and at least the size the layout grew to.
+    // The size limits: at least 500 x 300 and at least the size the layout grew to, widened by
+    // the "Store" column in mark mode.
     void limitToGrownSize();
+    // The "Store" column's width in mark mode, else 0.
+    int32_t markColumnWidth() const;
     GTreeEntry* selectedEntry() const;
     void resetSelectedPage();
 
@@ -168,8 +171,8 @@ private:
     // when the dialog goes.
     IPtr<FAttributes> putBack_;
     bool markMode_ = false;
-    // The width and the height the layout last grew the window to for the bar, a field's title
-    // or a page; 0 where it never grew.
+    // The width (without the "Store" column) and the height the layout last grew the window to
+    // for the bar, a field's title or a page; 0 where it never grew.
     Point grownTo_;
 };
 

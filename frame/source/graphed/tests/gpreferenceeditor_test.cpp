@@ -904,6 +904,31 @@ TEST_F(PreferenceEditorTest, MarkModeMovesThePageAsideForTheStoreColumn)
     finish(editor);
 }
 
+// A page shown in a window already large enough for it (the user made it so, or it opened at a
+// size stored at an earlier close) needs no growth, but the window dragged in as far as it goes
+// still shows all of it.
+TEST_F(PreferenceEditorTest, TheSmallestSizeKeepsAPageShownInAWindowLargeEnoughForIt)
+{
+    addPage(nullptr, u"Small", URect(0, 0, 40, 40), 0);
+    addPage(nullptr, u"Large", URect(0, 0, 900, 700), 0);
+    IPtr<GPreferenceEditor> editor = open(0);
+    editor->setSize(UPoint(1400, 1100));
+    const int32_t width = editor->getWidth();
+    const int32_t height = editor->getHeight();
+    clickPage(*editor, 1);
+    pump();
+    ASSERT_EQ(shownTitle(*editor), u"Large");
+    ASSERT_EQ(editor->getWidth(), width) << "no growth needed";
+    ASSERT_EQ(editor->getHeight(), height);
+    editor->setSize(UPoint(1, 1));
+    const URect& area = editor->getPageContainer()->getSizeRect();
+    EXPECT_GE(area.getWidth(), 900);
+    EXPECT_GE(area.getHeight(), 700);
+    EXPECT_LT(editor->getWidth(), width) << "but no larger than the page needs";
+    EXPECT_LT(editor->getHeight(), height);
+    finish(editor);
+}
+
 // The smallest size follows the layout with the "Store" column as without it: a page the window
 // grew for keeps its width in mark mode, and a page grown for in mark mode lets the window narrow
 // by the column when the mode ends.

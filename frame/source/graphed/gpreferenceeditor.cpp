@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -149,7 +150,7 @@ GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusI
     tree_->openAll(true);
 
     const URect outerFrame(s, s, getWidth() - s, getHeight() - 2 * s - h);
-    int32_t barLacks = 0;
+    std::optional<int32_t> barLacks;
     if (manager->arePresetsEnabled()) {
         // The bar goes below the outer frame: the window grows by it before anything is attached.
         const int32_t m3 = scheme.getMetric(UScheme::kDataFieldHeight);
@@ -189,7 +190,8 @@ GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusI
     right -= scheme.getMetric(UScheme::kButtonWidth) + s;
     addButton(kDefaultsTag, u"Defaults", right);
     // Everything is attached: the views follow the window as it grows to the bar's need.
-    growBy(barLacks, 0);
+    if (barLacks)
+        growBy(*barLacks, std::nullopt);
 
     manager->forEachPreference([](GPreference& preference) { preference.setEditing(false); });
 
@@ -281,26 +283,29 @@ GTreeEntry* GPreferenceEditor::selectedEntry() const
     return selection && !selection->getEntries().empty() ? selection->getEntries().front() : nullptr;
 }
 
-void GPreferenceEditor::growBy(int32_t width, int32_t height)
+void GPreferenceEditor::growBy(int32_t width, std::optional<int32_t> height)
 {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (!width && !height)
-        return;
-    const URect& frame = getFrameRect();
-    setFrame(URect(frame.left, frame.top, frame.right + width, frame.bottom + height), true);
-    if (width)
-        grownTo_.x = getWidth();
+    // What the layout needs is noted whether the window grows for it or has the room already.
+    grownTo_.x = std::max(grownTo_.x, getWidth() - markColumnWidth() + width);
     if (height)
-        grownTo_.y = getHeight();
+        grownTo_.y = std::max(grownTo_.y, getHeight() + *height);
+    const int32_t wider = std::max(width, 0);
+    const int32_t higher = std::max(height.value_or(0), 0);
+    if (wider || higher) {
+        const URect& frame = getFrameRect();
+        setFrame(URect(frame.left, frame.top, frame.right + wider, frame.bottom + higher), true);
+    }
     limitToGrownSize();
 }
 
+int32_t GPreferenceEditor::markColumnWidth() const { return markMode_ ? kMarkColumnWidth : 0; }
+
 void GPreferenceEditor::limitToGrownSize()
 {
-    // Dragged smaller than the layout grew to, the bar's check box or a page's fields would lie
-    // past the window's edges.
-    setSizeLimits(URect(std::max(kMinimumWidth, grownTo_.x), std::max(kMinimumHeight, grownTo_.y), 50000, 50000));
+    // Dragged smaller than the layout needs, the bar's check box or a page's fields would lie
+    // past the window's edges; the "Store" column takes its room beside them.
+    setSizeLimits(URect(std::max(kMinimumWidth, grownTo_.x) + markColumnWidth(), std::max(kMinimumHeight, grownTo_.y),
+                        50000, 50000));
 }
 
 bool GPreferenceEditor::show()
@@ -350,7 +355,7 @@ void GPreferenceEditor::showSelectedPage()
     UView* page = cachedPage(entry, area);
     if (page->getAttachment() == UView::kAttachAll) {
         page->setFrame(area, false);
-        growBy(titleNeed, 0);
+        growBy(titleNeed, std::nullopt);
     } else {
         const URect& frame = page->getFrameRect();
         growBy(std::max(frame.right - area.getWidth(), titleNeed), frame.bottom - area.getHeight());
@@ -546,8 +551,13 @@ void GPreferenceEditor::setMarkMode(bool on)
         informer_->setupColumns(*columns);
     }
     viewer_->setColumnList(columns.get());
+    // The limits follow the column: raised once the window widened, lowered before it narrows.
     const URect frame = getFrameRect();
+    if (!on)
+        limitToGrownSize();
     setFrame(URect(frame.left, frame.top, frame.right + change, frame.bottom), true);
+    if (on)
+        limitToGrownSize();
     // The title and the page follow the window's right edge: their left edges move with the
     // tree's, so that they keep their widths and never lie over the "Store" column.
     for (UView* beside : {static_cast<UView*>(titleDisplay_), static_cast<UView*>(pageContainer_)}) {

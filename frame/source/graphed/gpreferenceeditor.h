@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -137,11 +138,15 @@ private:
     void buildEveryPage();
     // Every page built, and the state of the preferences without an edit kept.
     void beforeConfigurationLoads();
-    // Grows the window by what the layout lacks (never shrinks it), notes the size grown to and
-    // makes it the smallest the user can give the window.
-    void growBy(int32_t width, int32_t height);
-    // The size limits: at least 500 x 300 and at least the size the layout grew to.
+    // Grows the window by what the layout lacks (never shrinks it; a negative lack is room to
+    // spare) and notes the size the layout needs, grown to or not, as the smallest the user can
+    // give the window; without a height the layout tells nothing of its height.
+    void growBy(int32_t width, std::optional<int32_t> height);
+    // The size limits: at least 500 x 300 and at least the size the layout needs, widened by
+    // the "Store" column in mark mode.
     void limitToGrownSize();
+    // The "Store" column's width in mark mode, else 0.
+    int32_t markColumnWidth() const;
     GTreeEntry* selectedEntry() const;
     void resetSelectedPage();
 
@@ -168,8 +173,8 @@ private:
     // when the dialog goes.
     IPtr<FAttributes> putBack_;
     bool markMode_ = false;
-    // The width and the height the layout last grew the window to for the bar, a field's title
-    // or a page; 0 where it never grew.
+    // The largest width (without the "Store" column) and height the layout needed for the bar,
+    // a field's title or a page; 0 where nothing was noted.
     Point grownTo_;
 };
 

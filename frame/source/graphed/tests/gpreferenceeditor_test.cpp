@@ -99,6 +99,10 @@ protected:
     {
         display().setDoubleClickTime(previousDoubleClickTime_);
         FDefaultPool::instance().removeSection(kSection, 0);
+        clearStoredWindowSizes();
+    }
+    void clearStoredWindowSizes()
+    {
         for (const std::string& name : windowSections_)
             FDefaultPool::instance().removeSection(name.c_str(), 0);
     }
@@ -898,6 +902,69 @@ TEST_F(PreferenceEditorTest, MarkModeMovesThePageAsideForTheStoreColumn)
     EXPECT_EQ(editor->getPageContainer()->getFrameRect(), page) << "back where it was";
     EXPECT_EQ(editor->getTitleDisplay()->getFrameRect(), title);
     finish(editor);
+}
+
+// A page shown in a window already large enough for it (the user made it so, or it opened at a
+// size stored at an earlier close) needs no growth, but the window dragged in as far as it goes
+// still shows all of it.
+TEST_F(PreferenceEditorTest, TheSmallestSizeKeepsAPageShownInAWindowLargeEnoughForIt)
+{
+    addPage(nullptr, u"Small", URect(0, 0, 40, 40), 0);
+    addPage(nullptr, u"Large", URect(0, 0, 900, 700), 0);
+    IPtr<GPreferenceEditor> editor = open(0);
+    editor->setSize(UPoint(1400, 1100));
+    const int32_t width = editor->getWidth();
+    const int32_t height = editor->getHeight();
+    clickPage(*editor, 1);
+    pump();
+    ASSERT_EQ(shownTitle(*editor), u"Large");
+    ASSERT_EQ(editor->getWidth(), width) << "no growth needed";
+    ASSERT_EQ(editor->getHeight(), height);
+    editor->setSize(UPoint(1, 1));
+    const URect& area = editor->getPageContainer()->getSizeRect();
+    EXPECT_GE(area.getWidth(), 900);
+    EXPECT_GE(area.getHeight(), 700);
+    EXPECT_LT(editor->getWidth(), width) << "but no larger than the page needs";
+    EXPECT_LT(editor->getHeight(), height);
+    finish(editor);
+}
+
+// The smallest size follows the layout with the "Store" column as without it: a page the window
+// grew for keeps its width in mark mode, and a page grown for in mark mode lets the window narrow
+// by the column when the mode ends.
+TEST_F(PreferenceEditorTest, TheSmallestSizeMakesRoomForTheStoreColumnInMarkMode)
+{
+    addPage(nullptr, u"Small", URect(0, 0, 40, 40), 0);
+    addPage(nullptr, u"Large", URect(0, 0, 900, 700), 0);
+    const auto check = [&](bool grownInMarkMode) {
+        SCOPED_TRACE(grownInMarkMode ? "grown in mark mode" : "grown before mark mode");
+        IPtr<GPreferenceEditor> editor = open(0);
+        if (grownInMarkMode)
+            editor->setMarkMode(true);
+        const int32_t width = editor->getWidth();
+        clickPage(*editor, 1);
+        pump();
+        ASSERT_EQ(shownTitle(*editor), u"Large");
+        ASSERT_GT(editor->getWidth(), width) << "the window grew for the page";
+        if (!grownInMarkMode)
+            editor->setMarkMode(true);
+        const int32_t widthInMarkMode = editor->getWidth();
+        // As the user drags the frame in as far as it goes.
+        editor->setSize(UPoint(1, 1));
+        EXPECT_GE(editor->getPageContainer()->getSizeRect().getWidth(), 900) << "in mark mode";
+        editor->setSize(UPoint(widthInMarkMode, editor->getHeight()));
+        editor->setMarkMode(false);
+        EXPECT_EQ(editor->getWidth(), widthInMarkMode - GPreferenceEditor::kMarkColumnWidth);
+        editor->setSize(UPoint(1, 1));
+        EXPECT_GE(editor->getPageContainer()->getSizeRect().getWidth(), 900) << "out of mark mode";
+        EXPECT_EQ(editor->getWidth(), widthInMarkMode - GPreferenceEditor::kMarkColumnWidth)
+            << "as small as the layout allows";
+        finish(editor);
+    };
+    check(false);
+    // The size stored at that close would spare the next dialog the growth.
+    clearStoredWindowSizes();
+    check(true);
 }
 
 // The preferences dialog run as the program runs it, with a script of the user's answers.

@@ -49,6 +49,15 @@ UWindowLayout* layoutAt(WindowLayoutListDef::Kind kind, int32_t row)
     return kind == WindowLayoutListDef::kWorkspaces ? manager().getWorkspace(row) : manager().getLayout(row);
 }
 
+// The row of the workspace or preset in its list now, -1 when it is in none.
+int32_t rowOf(WindowLayoutListDef::Kind kind, const UWindowLayout* layout)
+{
+    for (int32_t row = 0; row < UWindowManagerController::countRows(kind); ++row)
+        if (layoutAt(kind, row) == layout)
+            return row;
+    return -1;
+}
+
 bool elementNamed(FTagNode* element, const char* name)
 {
     return element && String(element->getName()).compare(ConstString(name)) == 0;
@@ -490,11 +499,19 @@ void UWindowManagerController::removeSelected(UMatrixView* list, WindowLayoutLis
     // with it go its lists and this controller.
     IPtr<UWindowManagerController> self(this);
     IPtr<UMatrixView> keep(list);
-    std::vector<int32_t> rows = selectedRows(list);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    // The rows change meanwhile too (a remove in the same loop): each chosen one is found again
+    // before its turn, and one gone already is passed over.
+    std::vector<IPtr<UWindowLayout>> chosen;
+    for (int32_t row : selectedRows(list))
+        if (UWindowLayout* layout = layoutAt(kind, row))
+            chosen.emplace_back(layout);
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+        const int32_t row = rowOf(kind, it->get());
+        if (row < 0)
+            continue;
         if (kind == WindowLayoutListDef::kPresets) {
-            manager().removeLayout(*it);
-        } else if (!manager().removeWorkspace(*it)) {
+            manager().removeLayout(row);
+        } else if (!manager().removeWorkspace(row)) {
             showAlert(UTranslator::translateText(u"The active workspace cannot be removed!"), kAlertWarning,
                       UTranslator::translateText(u"OK"));
         }

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -77,7 +78,7 @@ UControl* controlOf(UView* view, UValue* value)
 }
 
 // Counts the alert boxes that open and answers each with Escape; the window given goes when the
-// first one opens, as the user closes it meanwhile.
+// first one opens, as the user closes it meanwhile, and what the user does meanwhile runs then.
 class AlertAnswerer : public CmObject
 {
 public:
@@ -101,8 +102,11 @@ public:
         }
         if (UWindow* going = alerts > 0 ? std::exchange(going_, nullptr) : nullptr)
             going->cancel();
+        if (std::function<void()> act = alerts > 0 ? std::exchange(meanwhile, nullptr) : nullptr)
+            act();
     }
     int alerts = 0;
+    std::function<void()> meanwhile;
 
 private:
     HeadlessDisplay& display_;
@@ -332,6 +336,33 @@ TEST_F(Organizer, ClosedWhileItsAlertAboutTheActiveWorkspaceIsOpenItsRemoveEndsS
     EXPECT_EQ(answerer->alerts, 1);
     EXPECT_EQ(window(), nullptr);
     EXPECT_EQ(manager.countWorkspaces(), before - 1) << "the first one removed, the active one kept";
+}
+
+TEST_F(Organizer, AWorkspaceRemovedWhileTheAlertIsOpenLeavesTheRemoveToTheSelectedOnes)
+{
+    // The organizer goes on taking clicks while the alert is open: a row removed meanwhile
+    // moves the rows below it up, and the rows still to be removed are the workspaces chosen.
+    while (manager.countWorkspaces() < 4)
+        manager.newWorkspace();
+    manager.activateWorkspace(3);
+    const int32_t count = manager.countWorkspaces();
+    std::vector<UWindowLayout*> kept;
+    for (int32_t row = 0; row < count; ++row)
+        if (row != 0 && row != 1 && row != 3)
+            kept.push_back(manager.getWorkspace(row));
+    UWindowLayout* active = manager.getWorkspace(3);
+    open();
+    select(workspaces(), {0, 1, 3});
+    IPtr<AlertAnswerer> answerer = IPtr<AlertAnswerer>::adopt(new AlertAnswerer(display()));
+    answerer->meanwhile = [&] { manager.removeWorkspace(0); };
+    FObject::addDependent(UDesktop::instance(), answerer);
+    press(UWindowManagerController::kRemoveWorkspace);
+    FObject::removeDependent(UDesktop::instance(), answerer);
+    EXPECT_EQ(answerer->alerts, 1);
+    kept.insert(kept.begin() + 1, active);
+    ASSERT_EQ(manager.countWorkspaces(), int32_t(kept.size()));
+    for (int32_t row = 0; row < manager.countWorkspaces(); ++row)
+        EXPECT_EQ(manager.getWorkspace(row), kept[size_t(row)]) << "row " << row;
 }
 
 TEST_F(Organizer, WithoutTheTemplateNothingOpens)

@@ -521,11 +521,11 @@ protected:
     }
 
     // The folder a file dialog's title shows (" - [folder]", its end cut off in a long title),
-    // empty for other windows.
+    // empty for other windows. The main window's title shows a maximized document the same way.
     std::string shownFolder(Window window)
     {
         char* name = nullptr;
-        if (!XFetchName(server_.connection(), window, &name) || !name)
+        if (window == window_ || !XFetchName(server_.connection(), window, &name) || !name)
             return {};
         const std::string title(name);
         XFree(name);
@@ -770,7 +770,8 @@ protected:
         } else if (kind < 96) {
             // The close box of the top-level window or of the window inside it at the point (a
             // document window inside the main one); not of the main and start windows, titled
-            // "Vorn", whose close would end the run.
+            // "Vorn" (the main one longer while a document in it is maximized), whose close would
+            // end the run.
             Window closed = top;
             if (pick(3) == 0) {
                 int insideX = 0, insideY = 0;
@@ -780,7 +781,8 @@ protected:
                     closed = child;
             }
             char* title = nullptr;
-            const bool ending = XFetchName(display, closed, &title) && title && std::string(title) == "Vorn";
+            const bool ending =
+                closed == window_ || (XFetchName(display, closed, &title) && title && std::string(title) == "Vorn");
             if (title)
                 XFree(title);
             if (ending)

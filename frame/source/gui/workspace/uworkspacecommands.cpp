@@ -95,6 +95,9 @@ void UWindowManager::initialize()
 UMenu* UWindowManager::createWorkspacesMenu()
 {
     IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu(String(UTranslator::translateText(u"Workspaces"))));
+    // Its items keep the states its filling gives them, and tidying never hides it while it is
+    // empty: nothing would show it again when a project opens.
+    menu->setFlags(UMenuItemFlag::kManualState | UMenuItemFlag::kNotTidied, true);
     workspacesMenus_.push_back(menu);
     if (areWorkspacesEnabled())
         fillWorkspacesMenu(*menu);

@@ -30,6 +30,7 @@ constexpr int32_t kMaxListed = 9;
 
 // Menu tags.
 constexpr int32_t kTagNewLayout = 2;
+constexpr int32_t kTagOrganizeLayouts = 3;
 constexpr int32_t kTagFirstLayout = 4;
 constexpr int32_t kTagLastLayout = 1003;
 constexpr int32_t kTagRecapture = 1024;
@@ -94,6 +95,9 @@ void UWindowManager::initialize()
 UMenu* UWindowManager::createWorkspacesMenu()
 {
     IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu(String(UTranslator::translateText(u"Workspaces"))));
+    // Its items keep the states its filling gives them, and tidying never hides it while it is
+    // empty: nothing would show it again when a project opens.
+    menu->setFlags(UMenuItemFlag::kManualState | UMenuItemFlag::kNotTidied, true);
     workspacesMenus_.push_back(menu);
     if (areWorkspacesEnabled())
         fillWorkspacesMenu(*menu);
@@ -245,7 +249,7 @@ int64_t UWindowManager::notify(FMessage* message)
             newWorkspace(true);
         else if (tag == kTagLock)
             toggleWorkspaceLock(getActiveWorkspaceIndex());
-        else if (tag == kTagOrganize)
+        else if (tag == kTagOrganize || tag == kTagOrganizeLayouts)
             openOrganizer();
         else if (tag >= kTagFirstLayout && tag <= kTagLastLayout)
             restoreLayout(int32_t(tag - kTagFirstLayout));

@@ -303,12 +303,15 @@ TEST_F(Organizer, OpensFromTheTemplateOnceWithBothListsAndTheirActiveRows)
 TEST_F(Organizer, TheMenuItemAndBothCommandsOpenIt)
 {
     manager.newWorkspace();
-    FMessage select("MenuSelect");
-    select.setInt("Tag", 2046);
-    EXPECT_EQ(manager.notify(&select), 1);
-    ASSERT_NE(window(), nullptr) << "Organize... in the Workspaces menu";
-    window()->cancel();
-    ASSERT_EQ(window(), nullptr);
+    // 2046 is "Organize..." and "More..." of the Workspaces menu; 3 is the organizer's other tag.
+    for (int32_t tag : {2046, 3}) {
+        FMessage select("MenuSelect");
+        select.setInt("Tag", tag);
+        EXPECT_EQ(manager.notify(&select), 1) << tag;
+        ASSERT_NE(window(), nullptr) << tag;
+        window()->cancel();
+        ASSERT_EQ(window(), nullptr);
+    }
     for (const char* category : {"Workspaces", "Window Layout"}) {
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, "Organize"));
         FMessage interpret("Interpret");

@@ -301,6 +301,29 @@ TEST_F(WorkspaceCommands, AMenuOfADiscardedBarIsNoLongerFilled)
     EXPECT_EQ(watched->countItems(), shown) << "the manager let the menu go with its bar";
 }
 
+// Without a project the Workspaces menu is empty and disabled: tidying the menus around it must
+// not hide it, nor may the menu's own update enable it or its items.
+TEST_F(WorkspaceCommands, TheEmptyWorkspacesMenuStaysShownAndKeepsTheStatesItWasFilledWith)
+{
+    manager.setWorkspacesEnabled(false);
+    IPtr<UMenu> parent = IPtr<UMenu>::adopt(new UMenu(ConstString("Window")));
+    parent->appendItem(u"Close All", 1, nullptr);
+    UMenu* menu = manager.createWorkspacesMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->addRef();
+    ASSERT_TRUE(parent->addItemObject(menu));
+    parent->tidy();
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_FALSE(menu->updateItemStates()) << "still disabled";
+    manager.setWorkspacesEnabled(true);
+    makeWorkspaces(1);
+    parent->tidy();
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_TRUE(menu->updateItemStates());
+    ASSERT_GT(menu->countItems(), 0);
+    EXPECT_TRUE(menu->getItem(0)->isEnabled()) << "the lock item with an active workspace";
+}
+
 TEST_F(WorkspaceCommands, AWindowMenuMadeOnceTheyAreOnHoldsTheWorkspacesAfterTheWindowCommands)
 {
     makeWorkspaces(2);

@@ -5,6 +5,7 @@
 // sanitizers' start-up is done and on any thread: they are not instrumented, allocate nothing
 // and keep their state in plain values read with the compiler's atomic built-ins.
 #include "failingcalls.h"
+#include "nextdefinition.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/sendfile.h>
@@ -93,18 +93,6 @@ constexpr int kDefaultErrors[int(FileCall::kCount)] = {EACCES, ENOSPC, EIO, EIO,
     }
     errno = gErrors[int(kind)];
     return true;
-}
-
-// The definition after this executable's in the link order, looked up once.
-template <class Function>
-[[gnu::no_sanitize("address", "thread")]] Function next(Function& found, const char* name)
-{
-    Function function = __atomic_load_n(&found, __ATOMIC_RELAXED);
-    if (!function) {
-        function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-        __atomic_store_n(&found, function, __ATOMIC_RELAXED);
-    }
-    return function;
 }
 
 // A descriptor answered for a watched path is followed from then on.
@@ -286,6 +274,7 @@ std::string temporariesBelow(const std::string& folder)
 
 using vorn::FileCall;
 using namespace vorn;
+using vorn::testing::nextDefinition;
 
 extern "C" {
 
@@ -295,7 +284,7 @@ extern "C" {
     const bool watched = watchedPath(path);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gOpen, "open")(path, flags, mode), watched);
+    return followed(nextDefinition(gOpen, "open")(path, flags, mode), watched);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int open64(const char* path, int flags, ...)
@@ -304,7 +293,7 @@ extern "C" {
     const bool watched = watchedPath(path);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gOpen64, "open64")(path, flags, mode), watched);
+    return followed(nextDefinition(gOpen64, "open64")(path, flags, mode), watched);
 }
 
 [[gnu::weak, gnu::no_sanitize("address", "thread")]] int openat(int folder, const char* path, int flags, ...)
@@ -313,7 +302,7 @@ extern "C" {
     const bool watched = watchedPath(path, folder);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gOpenAt, "openat")(folder, path, flags, mode), watched);
+    return followed(nextDefinition(gOpenAt, "openat")(folder, path, flags, mode), watched);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int openat64(int folder, const char* path, int flags, ...)
@@ -322,7 +311,7 @@ extern "C" {
     const bool watched = watchedPath(path, folder);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gOpenAt64, "openat64")(folder, path, flags, mode), watched);
+    return followed(nextDefinition(gOpenAt64, "openat64")(folder, path, flags, mode), watched);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int creat(const char* path, mode_t mode)
@@ -330,7 +319,7 @@ extern "C" {
     const bool watched = watchedPath(path);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gCreate, "creat")(path, mode), watched);
+    return followed(nextDefinition(gCreate, "creat")(path, mode), watched);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int mkstemp(char* pattern)
@@ -338,7 +327,7 @@ extern "C" {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gMakeTemporary, "mkstemp")(pattern), watched);
+    return followed(nextDefinition(gMakeTemporary, "mkstemp")(pattern), watched);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int mkstemp64(char* pattern)
@@ -346,7 +335,7 @@ extern "C" {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gMakeTemporary64, "mkstemp64")(pattern), watched);
+    return followed(nextDefinition(gMakeTemporary64, "mkstemp64")(pattern), watched);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int mkstemps(char* pattern, int suffixLength)
@@ -354,7 +343,7 @@ extern "C" {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gMakeTemporaryWithSuffix, "mkstemps")(pattern, suffixLength), watched);
+    return followed(nextDefinition(gMakeTemporaryWithSuffix, "mkstemps")(pattern, suffixLength), watched);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int mkostemp(char* pattern, int flags)
@@ -362,7 +351,7 @@ extern "C" {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gMakeTemporaryWithFlags, "mkostemp")(pattern, flags), watched);
+    return followed(nextDefinition(gMakeTemporaryWithFlags, "mkostemp")(pattern, flags), watched);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int mkostemps(char* pattern, int suffixLength, int flags)
@@ -370,49 +359,50 @@ extern "C" {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
-    return followed(next(gMakeTemporaryWithSuffixAndFlags, "mkostemps")(pattern, suffixLength, flags), watched);
+    return followed(nextDefinition(gMakeTemporaryWithSuffixAndFlags, "mkostemps")(pattern, suffixLength, flags),
+                    watched);
 }
 
 [[gnu::weak, gnu::no_sanitize("address", "thread")]] ssize_t write(int fd, const void* buffer, size_t size)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
-    return next(gWrite, "write")(fd, buffer, size);
+    return nextDefinition(gWrite, "write")(fd, buffer, size);
 }
 
 [[gnu::weak, gnu::no_sanitize("address", "thread")]] ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
-    return next(gPositionedWrite, "pwrite")(fd, buffer, size, at);
+    return nextDefinition(gPositionedWrite, "pwrite")(fd, buffer, size, at);
 }
 
 [[gnu::no_sanitize("address", "thread")]] ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t at)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
-    return next(gPositionedWrite64, "pwrite64")(fd, buffer, size, at);
+    return nextDefinition(gPositionedWrite64, "pwrite64")(fd, buffer, size, at);
 }
 
 [[gnu::no_sanitize("address", "thread")]] ssize_t writev(int fd, const iovec* pieces, int count)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
-    return next(gVectorWrite, "writev")(fd, pieces, count);
+    return nextDefinition(gVectorWrite, "writev")(fd, pieces, count);
 }
 
 [[gnu::no_sanitize("address", "thread")]] ssize_t sendfile(int out, int in, off_t* at, size_t size) noexcept
 {
     if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
         return -1;
-    return next(gSendFile, "sendfile")(out, in, at, size);
+    return nextDefinition(gSendFile, "sendfile")(out, in, at, size);
 }
 
 [[gnu::no_sanitize("address", "thread")]] ssize_t sendfile64(int out, int in, off_t* at, size_t size) noexcept
 {
     if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
         return -1;
-    return next(gSendFile64, "sendfile64")(out, in, at, size);
+    return nextDefinition(gSendFile64, "sendfile64")(out, in, at, size);
 }
 
 [[gnu::no_sanitize("address", "thread")]] ssize_t copy_file_range(int in, off_t* inAt, int out, off_t* outAt,
@@ -420,21 +410,21 @@ extern "C" {
 {
     if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
         return -1;
-    return next(gCopyRange, "copy_file_range")(in, inAt, out, outAt, size, flags);
+    return nextDefinition(gCopyRange, "copy_file_range")(in, inAt, out, outAt, size, flags);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int fsync(int fd)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kSync))
         return -1;
-    return next(gSync, "fsync")(fd);
+    return nextDefinition(gSync, "fsync")(fd);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int fdatasync(int fd)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kSync))
         return -1;
-    return next(gDataSync, "fdatasync")(fd);
+    return nextDefinition(gDataSync, "fdatasync")(fd);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int close(int fd)
@@ -443,7 +433,7 @@ extern "C" {
     setTracked(fd, false);
     const bool fails = watched && failsNow(FileCall::kClose);
     const int saved = errno;
-    const int result = next(gClose, "close")(fd);
+    const int result = nextDefinition(gClose, "close")(fd);
     if (!fails)
         return result;
     errno = saved;
@@ -454,28 +444,28 @@ extern "C" {
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kTruncate))
         return -1;
-    return next(gTruncate, "ftruncate")(fd, size);
+    return nextDefinition(gTruncate, "ftruncate")(fd, size);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int ftruncate64(int fd, off_t size) noexcept
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kTruncate))
         return -1;
-    return next(gTruncate64, "ftruncate64")(fd, size);
+    return nextDefinition(gTruncate64, "ftruncate64")(fd, size);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int truncate(const char* path, off_t size) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kTruncate))
         return -1;
-    return next(gPathTruncate, "truncate")(path, size);
+    return nextDefinition(gPathTruncate, "truncate")(path, size);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int rename(const char* from, const char* to) noexcept
 {
     if ((watchedPath(from) || watchedPath(to)) && failsNow(FileCall::kRename))
         return -1;
-    return next(gRename, "rename")(from, to);
+    return nextDefinition(gRename, "rename")(from, to);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int renameat(int fromFolder, const char* from, int toFolder,
@@ -483,7 +473,7 @@ extern "C" {
 {
     if ((watchedPath(from, fromFolder) || watchedPath(to, toFolder)) && failsNow(FileCall::kRename))
         return -1;
-    return next(gRenameAt, "renameat")(fromFolder, from, toFolder, to);
+    return nextDefinition(gRenameAt, "renameat")(fromFolder, from, toFolder, to);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
@@ -491,14 +481,14 @@ extern "C" {
 {
     if ((watchedPath(from, fromFolder) || watchedPath(to, toFolder)) && failsNow(FileCall::kRename))
         return -1;
-    return next(gRenameAt2, "renameat2")(fromFolder, from, toFolder, to, flags);
+    return nextDefinition(gRenameAt2, "renameat2")(fromFolder, from, toFolder, to, flags);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int link(const char* from, const char* to) noexcept
 {
     if ((watchedPath(from) || watchedPath(to)) && failsNow(FileCall::kLink))
         return -1;
-    return next(gLink, "link")(from, to);
+    return nextDefinition(gLink, "link")(from, to);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int linkat(int fromFolder, const char* from, int toFolder, const char* to,
@@ -506,63 +496,63 @@ extern "C" {
 {
     if ((watchedPath(from, fromFolder) || watchedPath(to, toFolder)) && failsNow(FileCall::kLink))
         return -1;
-    return next(gLinkAt, "linkat")(fromFolder, from, toFolder, to, flags);
+    return nextDefinition(gLinkAt, "linkat")(fromFolder, from, toFolder, to, flags);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int symlink(const char* target, const char* path) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kLink))
         return -1;
-    return next(gSymlink, "symlink")(target, path);
+    return nextDefinition(gSymlink, "symlink")(target, path);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int unlink(const char* path) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kUnlink))
         return -1;
-    return next(gUnlink, "unlink")(path);
+    return nextDefinition(gUnlink, "unlink")(path);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int unlinkat(int folder, const char* path, int flags) noexcept
 {
     if (watchedPath(path, folder) && failsNow(FileCall::kUnlink))
         return -1;
-    return next(gUnlinkAt, "unlinkat")(folder, path, flags);
+    return nextDefinition(gUnlinkAt, "unlinkat")(folder, path, flags);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int rmdir(const char* path) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kUnlink))
         return -1;
-    return next(gRemoveFolder, "rmdir")(path);
+    return nextDefinition(gRemoveFolder, "rmdir")(path);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int remove(const char* path) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kUnlink))
         return -1;
-    return next(gRemove, "remove")(path);
+    return nextDefinition(gRemove, "remove")(path);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int mkdir(const char* path, mode_t mode) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kMakeFolder))
         return -1;
-    return next(gMakeFolder, "mkdir")(path, mode);
+    return nextDefinition(gMakeFolder, "mkdir")(path, mode);
 }
 
 [[gnu::no_sanitize("address", "thread")]] int mkdirat(int folder, const char* path, mode_t mode) noexcept
 {
     if (watchedPath(path, folder) && failsNow(FileCall::kMakeFolder))
         return -1;
-    return next(gMakeFolderAt, "mkdirat")(folder, path, mode);
+    return nextDefinition(gMakeFolderAt, "mkdirat")(folder, path, mode);
 }
 
 [[gnu::no_sanitize("address", "thread")]] ssize_t readlink(const char* path, char* buffer, size_t size) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kReadLink))
         return -1;
-    return next(gReadLink, "readlink")(path, buffer, size);
+    return nextDefinition(gReadLink, "readlink")(path, buffer, size);
 }
 
 } // extern "C"

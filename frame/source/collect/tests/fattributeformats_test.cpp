@@ -1188,6 +1188,15 @@ TEST(FAttributesXml, ObjectsWithoutAnIdArePassedOver)
     EXPECT_EQ(set->countAttributes(), 1);
 }
 
+// The text tests' member "m" was read and holds its one value, x = 1, and nothing of the text.
+void expectMemberHoldingOnlyX(FAttributes& set)
+{
+    FAttributes* member = set.getAttributes("m");
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->countAttributes(), 1);
+    EXPECT_EQ(member->getIntValue("x"), 1);
+}
+
 TEST(FAttributesXml, TextOutsideByteValuesIsPassedOver)
 {
     // Only a byte value's element holds text: hex digits behind the values of a member or of the
@@ -1197,10 +1206,7 @@ TEST(FAttributesXml, TextOutsideByteValuesIsPassedOver)
                              "<bin name=\"b\">0102</bin>cd</Settings>";
     auto set = newSet();
     ASSERT_TRUE(readXml(text, *set));
-    FAttributes* member = set->getAttributes("m");
-    ASSERT_TRUE(member);
-    EXPECT_EQ(member->countAttributes(), 1);
-    EXPECT_EQ(member->getIntValue("x"), 1);
+    ASSERT_NO_FATAL_FAILURE(expectMemberHoldingOnlyX(*set));
     ASSERT_EQ(set->getBinarySize("b"), 2u);
     EXPECT_EQ(static_cast<const uint8_t*>(set->getBinaryData("b"))[1], 2);
     EXPECT_EQ(set->countAttributes(), 2);
@@ -1214,10 +1220,7 @@ TEST(FAttributesXml, ValuesBehindTextAreRead)
                              "more<int name=\"y\" value=\"2\"/></Settings>";
     auto set = newSet();
     ASSERT_TRUE(readXml(text, *set));
-    FAttributes* member = set->getAttributes("m");
-    ASSERT_TRUE(member);
-    EXPECT_EQ(member->countAttributes(), 1);
-    EXPECT_EQ(member->getIntValue("x"), 1);
+    ASSERT_NO_FATAL_FAILURE(expectMemberHoldingOnlyX(*set));
     EXPECT_EQ(set->getIntValue("y"), 2);
     EXPECT_EQ(set->countAttributes(), 2);
 }

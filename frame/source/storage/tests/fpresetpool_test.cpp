@@ -61,6 +61,17 @@ std::string textOf(CmObject* object)
     return object && object->isTypeOf("CmString", true) ? std::string(static_cast<CmString*>(object)->text8()) : "";
 }
 
+// The program's presets the copy and completion tests bring: one list folder, a large preset and
+// a small one, and the folder the user's presets go under.
+void writeProgramDrumLoops(TempFolder& temp)
+{
+    temp.makeFolder("Program");
+    temp.makeFolder("Program/Drum Loops");
+    temp.write("Program/Drum Loops/Break.xml", std::string(64 * 1024, 'b'));
+    temp.write("Program/Drum Loops/Fill.xml", "<Drum_LoopsPreset/>");
+    temp.makeFolder("Settings");
+}
+
 TEST(FPresetPool, ThePresetUnitsRecordsAndFileTypesAreInPlace)
 {
     const MetaClass* record = ClassFactory::instance()->findByName("FPresetListOwnFile");
@@ -515,11 +526,7 @@ TEST(FPresetPool, ASaveWhoseCopyOfTheProgramsPresetsFailsKeepsTheUsersAndTheNext
 {
     runInFreshProcess([] {
         TempFolder temp;
-        temp.makeFolder("Program");
-        temp.makeFolder("Program/Drum Loops");
-        temp.write("Program/Drum Loops/Break.xml", std::string(64 * 1024, 'b'));
-        temp.write("Program/Drum Loops/Fill.xml", "<Drum_LoopsPreset/>");
-        temp.makeFolder("Settings");
+        writeProgramDrumLoops(temp);
         const IPtr<FNPath> program = temp.folder("Program");
         const IPtr<FNPath> user = temp.folder("Settings/Presets");
         auto pool = newPool();
@@ -978,11 +985,7 @@ TEST(FPresetPool, EachFailingCallOfAPresetsCopyLeavesWholeFilesOnly)
 TEST(FPresetPool, ACompletionSyncsEachPresetBeforeItTakesItsName)
 {
     TempFolder temp;
-    temp.makeFolder("Program");
-    temp.makeFolder("Program/Drum Loops");
-    temp.write("Program/Drum Loops/Break.xml", std::string(64 * 1024, 'b'));
-    temp.write("Program/Drum Loops/Fill.xml", "<Drum_LoopsPreset/>");
-    temp.makeFolder("Settings");
+    writeProgramDrumLoops(temp);
     temp.makeFolder("Settings/Presets");
     temp.write(std::string("Settings/Presets/") + FPresetPool::kIncompleteMark, "");
     FailingCalls calls(temp.native("Settings"));

@@ -3,10 +3,10 @@
 // malloc before their own state exists, so these functions are not instrumented by them and take
 // no guard of a function-local static (the thread sanitizer intercepts those too).
 #include "storage/tests/refusedallocation.h"
+#include "nextdefinition.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace vorn::testing {
 
@@ -23,20 +23,6 @@ thread_local int32_t tRefusals = 0;
     ++tRefusals;
     errno = ENOMEM;
     return true;
-}
-
-// The definition after this binary's in the link order, looked up once; threads that look it up
-// at the same time find the same one. The compiler's atomic built-ins stand in for std::atomic,
-// whose member functions are instrumented out-of-line calls.
-template <class Function>
-[[gnu::no_sanitize("address", "thread")]] Function next(Function& found, const char* name)
-{
-    Function function = __atomic_load_n(&found, __ATOMIC_RELAXED);
-    if (!function) {
-        function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-        __atomic_store_n(&found, function, __ATOMIC_RELAXED);
-    }
-    return function;
 }
 
 using Malloc = void* (*)(size_t);
@@ -61,11 +47,11 @@ int32_t RefusedAllocation::refusals() const { return tRefusals; }
 extern "C" [[gnu::no_sanitize("address", "thread")]] void* malloc(size_t size) noexcept
 {
     using namespace vorn::testing;
-    return refuses(size) ? nullptr : next(gNextMalloc, "malloc")(size);
+    return refuses(size) ? nullptr : nextDefinition(gNextMalloc, "malloc")(size);
 }
 
 extern "C" [[gnu::no_sanitize("address", "thread")]] void* realloc(void* block, size_t size) noexcept
 {
     using namespace vorn::testing;
-    return refuses(size) ? nullptr : next(gNextRealloc, "realloc")(block, size);
+    return refuses(size) ? nullptr : nextDefinition(gNextRealloc, "realloc")(block, size);
 }

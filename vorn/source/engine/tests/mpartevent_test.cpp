@@ -47,6 +47,18 @@ std::vector<std::pair<double, double>> spansOf(const MContext& outer, MEvent* pa
 
 using Spans = std::vector<std::pair<double, double>>;
 
+// Splits the part at the position and takes the two pieces into l and r; false where it cannot.
+bool splitInto(const MMidiPartEvent& part, const MContext& root, double position, IPtr<MEvent>& l, IPtr<MEvent>& r)
+{
+    MEvent* left = nullptr;
+    MEvent* right = nullptr;
+    if (!part.split(root, position, left, right))
+        return false;
+    l = IPtr<MEvent>::adopt(left);
+    r = IPtr<MEvent>::adopt(right);
+    return true;
+}
+
 // Sets the MIDI split options for one test and gives back the ones before.
 class SplitOptions
 {
@@ -92,11 +104,9 @@ TEST(MPartEvent, ACopyWithoutContentHasNoOffset)
     EXPECT_EQ(bare->getOffset(), 0.0);
     EXPECT_EQ(part->getOffset(), 0.5);
     MContext root;
-    MEvent* left = nullptr;
-    MEvent* right = nullptr;
-    ASSERT_TRUE(part->split(root, 14.0, left, right));
-    IPtr<MEvent> l = IPtr<MEvent>::adopt(left);
-    IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
+    IPtr<MEvent> l;
+    IPtr<MEvent> r;
+    ASSERT_TRUE(splitInto(*part, root, 14.0, l, r));
     const MContext whole(root, part.get());
     const MContext leftInside(root, l.get());
     const MContext rightInside(root, r.get());
@@ -141,11 +151,9 @@ TEST(MPartEvent, SplitPiecesKeepTheDomainOfTheContent)
     ASSERT_TRUE(samples.setKind(kTimeSamples, 100.0));
     part->getListNode()->setDomain(samples);
     MContext root;
-    MEvent* left = nullptr;
-    MEvent* right = nullptr;
-    ASSERT_TRUE(part->split(root, 14.0, left, right));
-    IPtr<MEvent> l = IPtr<MEvent>::adopt(left);
-    IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
+    IPtr<MEvent> l;
+    IPtr<MEvent> r;
+    ASSERT_TRUE(splitInto(*part, root, 14.0, l, r));
     for (MEvent* piece : {l.get(), r.get()})
         EXPECT_TRUE(piece->getListNode()->getDomain().isSameUnit(samples));
     EXPECT_EQ(spansOf(root, l.get()), (Spans{{11.0, 12.0}}));
@@ -195,11 +203,9 @@ TEST(MPartEvent, AMidiPartCutsWhatCrossesTheSplitOnlyAsTheSplitOptionsSay)
         volume->setStart(1.0);
         part->getListNode()->addEvent(volume);
         MContext root;
-        MEvent* left = nullptr;
-        MEvent* right = nullptr;
-        ASSERT_TRUE(part->split(root, 14.0, left, right));
-        IPtr<MEvent> l = IPtr<MEvent>::adopt(left);
-        IPtr<MEvent> r = IPtr<MEvent>::adopt(right);
+        IPtr<MEvent> l;
+        IPtr<MEvent> r;
+        ASSERT_TRUE(splitInto(*part, root, 14.0, l, r));
         const auto notesOf = [&root](MEvent* piece) {
             Spans notes;
             const MContext ctx(root, piece);

@@ -886,10 +886,23 @@ TEST_F(Metronome, RecordWithPrerollCountsThePrerollInAndForgetsItAtALocate)
     EXPECT_TRUE(notes().empty());
 }
 
-TEST_F(Metronome, ThePrerollRecordStartMakesTheCrossingClickARecordingOne)
+// With the global transport device started; the fixture's tear-down lets it go.
+struct MetronomeOnDevice : Metronome
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    TransportDevice* device = TransportDevice::instance();
+    void SetUp() override
+    {
+        Metronome::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(TransportDevice::startUp());
+        device = TransportDevice::instance();
+    }
+
+    TransportDevice* device = nullptr;
+};
+
+TEST_F(MetronomeOnDevice, ThePrerollRecordStartMakesTheCrossingClickARecordingOne)
+{
     TMetronomeSettings settings;
     settings.inPlay = false;
     settings.inRecord = true;
@@ -911,14 +924,10 @@ TEST_F(Metronome, ThePrerollRecordStartMakesTheCrossingClickARecordingOne)
     const auto clicks = notes();
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_NEAR(clicks[0]->getTime(), 2.0 + 2.0, 1e-9);
-    metronome->deactivate();
-    TransportDevice::shutDown();
 }
 
-TEST_F(Metronome, PastThePunchOutWithPostRollThePlaybackClicksResume)
+TEST_F(MetronomeOnDevice, PastThePunchOutWithPostRollThePlaybackClicksResume)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    TransportDevice* device = TransportDevice::instance();
     TMetronomeSettings settings;
     settings.inPlay = true;
     settings.inRecord = false;
@@ -940,8 +949,6 @@ TEST_F(Metronome, PastThePunchOutWithPostRollThePlaybackClicksResume)
     EXPECT_NEAR(clicks[1]->getTime(), 2.0 + 3.0, 1e-9);
     EXPECT_NE(metronome->getFlags() & TMetronome::kPastPunchOut, 0);
     transport->setPunchOutOn(false);
-    metronome->deactivate();
-    TransportDevice::shutDown();
 }
 
 // The task reads the rolls the transport device published on the GUI thread, at an edit or at
@@ -1094,10 +1101,8 @@ TEST_F(Metronome, TheSignatureTrackCountInFollowsTheBarsBeforeTheRecordPosition)
     }
 }
 
-TEST_F(Metronome, RecordWithThePrecountOnCountsInTowardsTheRecordStartsBar)
+TEST_F(MetronomeOnDevice, RecordWithThePrecountOnCountsInTowardsTheRecordStartsBar)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    TransportDevice* device = TransportDevice::instance();
     ASSERT_TRUE(metronome->activate());
     device->getValue("precountOn")->editInt(1);
     ASSERT_TRUE(metronome->isListening());
@@ -1119,14 +1124,10 @@ TEST_F(Metronome, RecordWithThePrecountOnCountsInTowardsTheRecordStartsBar)
     runUntil(startTime + 4.0 - transport->getLatency() + 0.02);
     EXPECT_DOUBLE_EQ(transport->getStartTime(), startTime + 4.0);
     EXPECT_GE(notes().size(), 8u);
-    metronome->deactivate();
-    TransportDevice::shutDown();
 }
 
-TEST_F(Metronome, StopDuringTheCountInEndsItAndRecordWithoutPrecountTellsThePreroll)
+TEST_F(MetronomeOnDevice, StopDuringTheCountInEndsItAndRecordWithoutPrecountTellsThePreroll)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    TransportDevice* device = TransportDevice::instance();
     ASSERT_TRUE(metronome->activate());
     device->getValue("precountOn")->editInt(1);
     device->locateSeconds(2.0);
@@ -1144,14 +1145,10 @@ TEST_F(Metronome, StopDuringTheCountInEndsItAndRecordWithoutPrecountTellsThePrer
     device->getValue("record")->editInt(1);
     EXPECT_FALSE(device->isCountingIn());
     EXPECT_NE(metronome->getFlags() & TMetronome::kRecordWithPreroll, 0);
-    metronome->deactivate();
-    TransportDevice::shutDown();
 }
 
-TEST_F(Metronome, RecordFromAStandingTransportClicksTheRecordStartAsARecordingClick)
+TEST_F(MetronomeOnDevice, RecordFromAStandingTransportClicksTheRecordStartAsARecordingClick)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    TransportDevice* device = TransportDevice::instance();
     TMetronomeSettings settings;
     settings.inPlay = false;
     settings.inRecord = true;
@@ -1167,14 +1164,10 @@ TEST_F(Metronome, RecordFromAStandingTransportClicksTheRecordStartAsARecordingCl
     ASSERT_GE(clicks.size(), 1u);
     EXPECT_NEAR(clicks[0]->getTime(), start, 1e-9) << "the click on the record start";
     EXPECT_EQ(clicks[0]->getData2(), 100) << "bar 2 begins there";
-    metronome->deactivate();
-    TransportDevice::shutDown();
 }
 
-TEST_F(Metronome, SwitchingPreRollOnSwitchesThePrecountOffForTheMetronomeToo)
+TEST_F(MetronomeOnDevice, SwitchingPreRollOnSwitchesThePrecountOffForTheMetronomeToo)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    TransportDevice* device = TransportDevice::instance();
     ASSERT_TRUE(metronome->activate());
     ASSERT_EQ(device->getValue("metronomeOn")->getInt(), 0);
     device->getValue("precountOn")->editInt(1);
@@ -1183,14 +1176,10 @@ TEST_F(Metronome, SwitchingPreRollOnSwitchesThePrecountOffForTheMetronomeToo)
     device->setPreRollOn(true);
     EXPECT_EQ(device->getValue("precountOn")->getInt(), 0) << "pre-roll and count-in exclude each other";
     EXPECT_FALSE(metronome->isListening()) << "neither the click nor the precount is on";
-    metronome->deactivate();
-    TransportDevice::shutDown();
 }
 
-TEST_F(Metronome, RecordWithPreRollClicksTheRecordStartAsARecordingClick)
+TEST_F(MetronomeOnDevice, RecordWithPreRollClicksTheRecordStartAsARecordingClick)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    TransportDevice* device = TransportDevice::instance();
     TMetronomeSettings settings;
     settings.inPlay = false;
     settings.inRecord = true;
@@ -1207,8 +1196,6 @@ TEST_F(Metronome, RecordWithPreRollClicksTheRecordStartAsARecordingClick)
     const auto clicks = notes();
     ASSERT_GE(clicks.size(), 1u);
     EXPECT_NEAR(clicks[0]->getTime(), start + 1.0, 1e-9) << "the click on the record start, the pre-roll after the start";
-    metronome->deactivate();
-    TransportDevice::shutDown();
 }
 
 // The metronome's stored settings, removed before and after each case.

@@ -87,6 +87,16 @@ struct TransportDeviceFixture : testing::TransportFixture
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Transport", name));
         return interpretAction(action.get(), false);
     }
+    // Locates at the clock time; the transport stands at the position and is asked to start
+    // nothing.
+    void locateStartingNothing(double position, double clock)
+    {
+        device->locate(seconds(position));
+        tickAt(clock);
+        EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+        EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+        EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), position);
+    }
     // Plays from the position for the given seconds of clock time, starting at clock 10 s.
     void playFromFor(double from, double length)
     {
@@ -312,11 +322,7 @@ TEST_F(TransportDeviceFixture, AnEditOfThePositionLeftWithoutItsEndStartsNoLater
     time->setEditing(false);
     FMessage idle("Idle");
     device->notify(&idle);
-    device->locate(seconds(7.0));
-    tickAt(11.2);
-    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
-    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
-    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 7.0);
+    locateStartingNothing(7.0, 11.2);
 }
 
 TEST_F(TransportDeviceFixture, ALocateToTheProjectEndWhilePlayingStopsThere)
@@ -325,11 +331,7 @@ TEST_F(TransportDeviceFixture, ALocateToTheProjectEndWhilePlayingStopsThere)
     playFromFor(5.0, 1.0);
     ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
     // As "Goto End" does.
-    device->locate(seconds(30.0));
-    tickAt(11.1);
-    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
-    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
-    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 30.0);
+    locateStartingNothing(30.0, 11.1);
 }
 
 TEST_F(TransportDeviceFixture, ALocateWhileStoppedStartsNothing)

@@ -326,28 +326,38 @@ TEST_F(TempoValues, InEditModeAWindHasTheTransportReadItsStateAgain)
     FObject::removeDependent(transport.get(), counter.get());
 }
 
-TEST_F(TempoValues, SwitchingPrecountOffDuringACountInStopsIt)
+// A record asked with the precount on, counting in over a metronome from 4 s.
+struct TempoValuesCountingIn : TempoValues
 {
+    void SetUp() override
+    {
+        TempoValues::SetUp();
+        if (HasFatalFailure())
+            return;
+        device->setMetronome(metronome.get());
+        edit("precountOn", 1);
+        standAt(4.0, 1.0);
+        edit("record", 1);
+        ASSERT_TRUE(device->isCountingIn());
+    }
+    void TearDown() override
+    {
+        device->removeMetronome(metronome.get());
+        TempoValues::TearDown();
+    }
+
     IPtr<TMetronome> metronome = IPtr<TMetronome>::adopt(new TMetronome());
-    device->setMetronome(metronome.get());
-    edit("precountOn", 1);
-    standAt(4.0, 1.0);
-    edit("record", 1);
-    ASSERT_TRUE(device->isCountingIn());
+};
+
+TEST_F(TempoValuesCountingIn, SwitchingPrecountOffDuringACountInStopsIt)
+{
     edit("precountOn", 0);
     EXPECT_FALSE(device->isCountingIn());
     EXPECT_EQ(valueOf("record"), 0);
-    device->removeMetronome(metronome.get());
 }
 
-TEST_F(TempoValues, StartDuringACountInStopsItAndStartsNothing)
+TEST_F(TempoValuesCountingIn, StartDuringACountInStopsItAndStartsNothing)
 {
-    IPtr<TMetronome> metronome = IPtr<TMetronome>::adopt(new TMetronome());
-    device->setMetronome(metronome.get());
-    edit("precountOn", 1);
-    standAt(4.0, 1.0);
-    edit("record", 1);
-    ASSERT_TRUE(device->isCountingIn());
     edit("start", 1);
     EXPECT_FALSE(device->isCountingIn());
     EXPECT_EQ(valueOf("record"), 0);
@@ -355,7 +365,6 @@ TEST_F(TempoValues, StartDuringACountInStopsItAndStartsNothing)
     EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
     tickAt(1.1);
     EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
-    device->removeMetronome(metronome.get());
 }
 
 TEST_F(TempoValuesHeld, CtrlOnMasterOnSetsTheSwitchBackAndOpensTheTempoTrack)

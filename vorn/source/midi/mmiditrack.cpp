@@ -33,6 +33,11 @@ namespace vorn {
 
 namespace {
 
+// A note's bit in a set of keys, a bit per channel and pitch: channel << 7 | pitch.
+int32_t noteKey(const PMidiEvent& note) { return ((note.getStatus() & 0x0F) << 7) | (note.getData1() & 0x7F); }
+void markKey(uint64_t* keys, int32_t key) { keys[key / 64] |= uint64_t(1) << (key % 64); }
+bool hasKey(const uint64_t* keys, int32_t key) { return (keys[key / 64] >> (key % 64)) & 1; }
+
 // Per channel, the messages other than notes that any track sent or passed thru: a track that
 // saw a count other than the one its own last such message made was not the last to move the
 // values there, and what it sent may no longer be what the output holds.
@@ -823,19 +828,18 @@ void MMidiTrack::endLocate(double time)
     for (PEvent* e = chasedNotes_.first(); e;) {
         auto* following = static_cast<PEvent*>(e->getNext());
         auto* note = static_cast<PMidiEvent*>(e);
-        const int32_t collectedKey = ((note->getStatus() & 0x0F) << 7) | (note->getData1() & 0x7F);
-        const bool heldOver = (heldOverKeys_[collectedKey / 64] >> (collectedKey % 64)) & 1;
+        const bool heldOver = hasKey(heldOverKeys_, noteKey(*note));
         if (refresh && uint32_t(fixed) < 16)
             note->setMessage(uint8_t((note->getStatus() & 0xF0) | fixed), note->getData1(), note->getData2());
-        const int32_t key = ((note->getStatus() & 0x0F) << 7) | (note->getData1() & 0x7F);
+        const int32_t key = noteKey(*note);
         if (e->getTime() < time && e->getEnd() <= time) {
             chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
         } else if (refresh && channelState_.isSoundingNote(*note)) {
-            foundAgain[key / 64] |= uint64_t(1) << (key % 64);
+            markKey(foundAgain, key);
         } else if (refresh && heldOver && e->getTime() < time && channelState_.isSoundingFromStart(*note)) {
             // Sounding since the wrap struck it, to the end the turn had then: struck again for
             // its end of now, it would sound twice in the turn.
-            foundAgain[key / 64] |= uint64_t(1) << (key % 64);
+            markKey(foundAgain, key);
             chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
         } else
             stamp = std::min(stamp, e->getTime());
@@ -849,7 +853,7 @@ void MMidiTrack::endLocate(double time)
         for (int32_t channel = 0; channel < MMidiChannelState::kChannels; ++channel)
             for (int32_t pitch = 0; pitch < MMidiChannelState::kNotes; ++pitch) {
                 const int32_t key = (channel << 7) | pitch;
-                if (!channelState_.isSounding(channel, pitch, time) || (foundAgain[key / 64] >> (key % 64)) & 1)
+                if (!channelState_.isSounding(channel, pitch, time) || hasKey(foundAgain, key))
                     continue;
                 auto* off = new PMidiEvent(uint8_t(0x80 | channel), uint8_t(pitch), 0);
                 channelState_.noteSent(*off);
@@ -898,10 +902,8 @@ void MMidiTrack::chaseEvent(PMidiEvent* event, bool heldOver)
 {
     const int32_t kind = event->getStatus() & 0xF0;
     if (kind == PMidiEvent::kNoteOn || kind == 0x80) {
-        if (heldOver && kind == PMidiEvent::kNoteOn) {
-            const int32_t key = ((event->getStatus() & 0x0F) << 7) | (event->getData1() & 0x7F);
-            heldOverKeys_[key / 64] |= uint64_t(1) << (key % 64);
-        }
+        if (heldOver && kind == PMidiEvent::kNoteOn)
+            markKey(heldOverKeys_, noteKey(*event));
         chasedNotes_.insertSorted(event);
         return;
     }

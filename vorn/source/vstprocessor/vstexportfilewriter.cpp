@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -253,10 +254,16 @@ bool VstExportFileWriter::placeFiles()
         target.placed = !error;
         placed = target.placed;
     }
+    // The names last a power loss once their folder is synced: once a folder, every file being
+    // in place by then.
+    std::vector<fs::path> syncedFolders;
     for (const auto& target : targets_) {
         if (placed) {
-            // The names last a power loss once their folder is synced.
-            syncFolderOf(target->path.c_str());
+            const fs::path folder = fs::path(target->path).parent_path();
+            if (std::find(syncedFolders.begin(), syncedFolders.end(), folder) == syncedFolders.end()) {
+                syncFolderOf(target->path.c_str());
+                syncedFolders.push_back(folder);
+            }
             if (target->keptOld)
                 fs::remove(target->keptPath, error);
             target->keptOld = false;

@@ -175,27 +175,20 @@ bool MMidiChannelState::isSounding(int32_t channel, int32_t pitch, double time) 
            soundsAt(earlierStart_[channel][pitch], earlierEnd_[channel][pitch], time);
 }
 
-bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const
-{
-    if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
-        return false;
-    const int32_t channel = event.getStatus() & 0x0F;
-    const int32_t pitch = event.getData1() & 0x7F;
-    const double end = endOf(event);
-    const auto matches = [&](double start, double sounding) {
-        return sounding != kSilent && start == event.getTime() && sounding == end;
-    };
-    return matches(noteStart_[channel][pitch], noteEnd_[channel][pitch]) ||
-           matches(earlierStart_[channel][pitch], earlierEnd_[channel][pitch]);
-}
+bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const { return soundsAsStruck(event, true); }
 
-bool MMidiChannelState::isSoundingFromStart(const PMidiEvent& event) const
+bool MMidiChannelState::isSoundingFromStart(const PMidiEvent& event) const { return soundsAsStruck(event, false); }
+
+bool MMidiChannelState::soundsAsStruck(const PMidiEvent& event, bool withEnd) const
 {
     if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
         return false;
     const int32_t channel = event.getStatus() & 0x0F;
     const int32_t pitch = event.getData1() & 0x7F;
-    const auto matches = [&](double start, double sounding) { return sounding != kSilent && start == event.getTime(); };
+    const double end = withEnd ? endOf(event) : 0.0;
+    const auto matches = [&](double start, double sounding) {
+        return sounding != kSilent && start == event.getTime() && (!withEnd || sounding == end);
+    };
     return matches(noteStart_[channel][pitch], noteEnd_[channel][pitch]) ||
            matches(earlierStart_[channel][pitch], earlierEnd_[channel][pitch]);
 }

@@ -77,6 +77,9 @@ public:
     uint32_t writeRestsBut(int32_t keptChannel, PEventQueue& into);
 
 private:
+    // Whether a note of the note-on's key sounds from its start, and to its end with withEnd.
+    bool soundsAsStruck(const PMidiEvent& event, bool withEnd) const;
+
     std::mutex lock_;
     // The start and end of each sounding note; the end kSilent when it does not sound.
     double noteStart_[kChannels][kNotes];

@@ -6,6 +6,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/tests/xkeyevent.h"
 #include "gui/os/tests/xclientresources.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/fviewnode.h"
@@ -180,18 +181,7 @@ protected:
     void sendKeyEvent(int type, Window target, KeySym symbol, unsigned int state, Time time)
     {
         Display* display = server_.connection();
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = target;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.subwindow = None;
-        event.xkey.time = time;
-        event.xkey.x = event.xkey.y = 10;
-        event.xkey.x_root = event.xkey.y_root = 10;
-        event.xkey.same_screen = True;
-        event.xkey.state = state;
-        event.xkey.keycode = XKeysymToKeycode(display, symbol);
+        XEvent event = makeKeyEvent(display, target, type, XKeysymToKeycode(display, symbol), state, time, 10, 10);
         XSendEvent(display, target, True, KeyPressMask | KeyReleaseMask, &event);
     }
 

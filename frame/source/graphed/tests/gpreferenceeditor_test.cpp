@@ -624,19 +624,27 @@ URect inWindow(UView& view)
     return URect(corner.x, corner.y, corner.x + view.getWidth(), corner.y + view.getHeight());
 }
 
+// The configurations bar's check box "Store marked preferences only" lies inside the bar and
+// the window; placed is its frame in the window's coordinates.
+void expectTheMarkedOnlyBoxInsideTheBar(GPreferenceEditor& editor, URect& placed)
+{
+    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
+    UView* box = editor.findSubView(byTitle, true);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getParent(), nullptr);
+    placed = inWindow(*box);
+    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
+    EXPECT_LE(placed.right, editor.getWidth());
+}
+
 TEST_F(PreferenceEditorTest, TheConfigurationsBarShowsTheWholeTitleOfItsCheckBox)
 {
     SettingsSandbox sandbox;
     Setting general;
     Setting editing;
     IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
-    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
-    UView* box = editor->findSubView(byTitle, true);
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->getParent(), nullptr);
-    const URect placed = inWindow(*box);
-    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
-    EXPECT_LE(placed.right, editor->getWidth());
+    URect placed;
+    ASSERT_NO_FATAL_FAILURE(expectTheMarkedOnlyBoxInsideTheBar(*editor, placed));
     ASSERT_FALSE(editor->getBarButtons().empty());
     EXPECT_GE(editor->getBarButtons().back()->getFrameRect().right, placed.right)
         << "the standard buttons follow the wider window";
@@ -656,13 +664,8 @@ TEST_F(PreferenceEditorTest, ASizeStoredAtAnEarlierCloseNeverCutsOffTheConfigura
 
     manager().setPresetsEnabled(true);
     IPtr<GPreferenceEditor> editor = open(0);
-    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
-    UView* box = editor->findSubView(byTitle, true);
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->getParent(), nullptr);
-    const URect placed = inWindow(*box);
-    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
-    EXPECT_LE(placed.right, editor->getWidth());
+    URect placed;
+    ASSERT_NO_FATAL_FAILURE(expectTheMarkedOnlyBoxInsideTheBar(*editor, placed));
     finish(editor);
 }
 
@@ -678,13 +681,8 @@ TEST_F(PreferenceEditorTest, TheSmallestSizeTheUserCanGiveTheDialogKeepsTheConfi
     // As the user drags the frame in as far as it goes.
     editor->setSize(UPoint(1, 1));
     ASSERT_LE(editor->getWidth(), limits.left);
-    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
-    UView* box = editor->findSubView(byTitle, true);
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->getParent(), nullptr);
-    const URect placed = inWindow(*box);
-    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
-    EXPECT_LE(placed.right, editor->getWidth());
+    URect placed;
+    ASSERT_NO_FATAL_FAILURE(expectTheMarkedOnlyBoxInsideTheBar(*editor, placed));
     EXPECT_GT(editor->getPageContainer()->getHeight(), 0);
     finish(editor);
 }

@@ -7,6 +7,7 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "storage/tests/moduletesting.h"
+#include "storage/tests/scriptedservice.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -86,52 +87,6 @@ TEST(HostContext, TheFirstAddedObjectThatAnswersDecides)
     EXPECT_EQ(getHostContext()->queryInterface(kMarkerId.bytes, &obj), kNoInterface);
 }
 
-// A compiled-in service whose answers the test chooses.
-struct ServiceScript
-{
-    tresult initializeAnswer = kResultOk;
-    tresult terminateAnswer = kResultOk;
-    int initialized = 0;
-    int terminated = 0;
-    int destroyed = 0;
-    FUnknown* context = nullptr;
-};
-
-class ScriptedService : public FObject, public IPluginBase
-{
-public:
-    explicit ScriptedService(ServiceScript& script) : script_(script) {}
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (answerInterface<IPluginBase>(this, iid, obj))
-            return kResultOk;
-        return FObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return FObject::addRef(); }
-    uint32_t release() override { return FObject::release(); }
-    tresult initialize(FUnknown* context) override
-    {
-        ++script_.initialized;
-        script_.context = context;
-        return script_.initializeAnswer;
-    }
-    tresult terminate() override
-    {
-        ++script_.terminated;
-        return script_.terminateAnswer;
-    }
-
-protected:
-    ~ScriptedService() override { ++script_.destroyed; }
-
-private:
-    ServiceScript& script_;
-};
-
-FUnknown* makeService(void* user)
-{
-    return static_cast<FObject*>(new ScriptedService(*static_cast<ServiceScript*>(user)));
-}
 FUnknown* makeNonService(void*) { return new FObject; }
 
 class ServiceManager : public ::testing::Test

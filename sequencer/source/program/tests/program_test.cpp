@@ -6,6 +6,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/tests/xkeyevent.h"
 #include "gui/os/tests/xclientresources.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/fviewnode.h"
@@ -171,23 +172,17 @@ protected:
     // A press and release of the key with the modifiers held, sent to the window.
     void press(Window target, KeySym symbol, unsigned int state)
     {
+        for (int type : {KeyPress, KeyRelease})
+            sendKeyEvent(type, target, symbol, state, CurrentTime);
+        XSync(server_.connection(), False);
+    }
+
+    // One key event of the type, with the modifiers held, sent to the window at the time.
+    void sendKeyEvent(int type, Window target, KeySym symbol, unsigned int state, Time time)
+    {
         Display* display = server_.connection();
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = display;
-            event.xkey.window = target;
-            event.xkey.root = DefaultRootWindow(display);
-            event.xkey.subwindow = None;
-            event.xkey.time = CurrentTime;
-            event.xkey.x = event.xkey.y = 10;
-            event.xkey.x_root = event.xkey.y_root = 10;
-            event.xkey.same_screen = True;
-            event.xkey.state = state;
-            event.xkey.keycode = XKeysymToKeycode(display, symbol);
-            XSendEvent(display, target, True, KeyPressMask | KeyReleaseMask, &event);
-        }
-        XSync(display, False);
+        XEvent event = makeKeyEvent(display, target, type, XKeysymToKeycode(display, symbol), state, time, 10, 10);
+        XSendEvent(display, target, True, KeyPressMask | KeyReleaseMask, &event);
     }
 
     // The first window titled "Vorn" inside the parent, searched deeply; 0 when there is none.
@@ -259,20 +254,32 @@ protected:
         Display* display = server_.connection();
         const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         for (int type : {ButtonPress, ButtonRelease}) {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = target;
-            event.xbutton.root = DefaultRootWindow(display);
-            event.xbutton.x = event.xbutton.x_root = x;
-            event.xbutton.y = event.xbutton.y_root = y;
-            event.xbutton.button = Button1;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            event.xbutton.same_screen = True;
-            XSendEvent(display, target, True, ButtonPressMask | ButtonReleaseMask, &event);
+            sendButton(type, target, x, y, x, y, Button1, type == ButtonRelease ? Button1Mask : 0, CurrentTime);
             XSync(display, False);
         }
         XSetErrorHandler(previous);
+    }
+
+    // One button event of the type at the point, given on the screen and in the window's
+    // coordinates, with the buttons and modifiers held, sent to the window at the time.
+    void sendButton(int type, Window target, int x, int y, int localX, int localY, unsigned int button,
+                    unsigned int state, Time time)
+    {
+        Display* display = server_.connection();
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.time = time;
+        event.xbutton.x = localX;
+        event.xbutton.y = localY;
+        event.xbutton.x_root = x;
+        event.xbutton.y_root = y;
+        event.xbutton.button = button;
+        event.xbutton.state = state;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, target, True, ButtonPressMask | ButtonReleaseMask, &event);
     }
 
     Window window_ = 0;
@@ -566,19 +573,8 @@ protected:
 
     void sendKey(Window target, KeySym symbol, unsigned int state)
     {
-        Display* display = server_.connection();
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = display;
-            event.xkey.window = target;
-            event.xkey.root = DefaultRootWindow(display);
-            event.xkey.time = time_++;
-            event.xkey.same_screen = True;
-            event.xkey.state = state;
-            event.xkey.keycode = XKeysymToKeycode(display, symbol);
-            XSendEvent(display, target, True, KeyPressMask | KeyReleaseMask, &event);
-        }
+        for (int type : {KeyPress, KeyRelease})
+            sendKeyEvent(type, target, symbol, state, time_++);
     }
 
     // The deepest window at the point of the screen, starting at the top-level window, and the
@@ -597,26 +593,6 @@ protected:
             at = child;
         }
         return at;
-    }
-
-    void sendButton(int type, Window target, int x, int y, int localX, int localY, unsigned int button,
-                    unsigned int state)
-    {
-        Display* display = server_.connection();
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = target;
-        event.xbutton.root = DefaultRootWindow(display);
-        event.xbutton.time = time_;
-        event.xbutton.x = localX;
-        event.xbutton.y = localY;
-        event.xbutton.x_root = x;
-        event.xbutton.y_root = y;
-        event.xbutton.button = button;
-        event.xbutton.state = state;
-        event.xbutton.same_screen = True;
-        XSendEvent(display, target, True, ButtonPressMask | ButtonReleaseMask, &event);
     }
 
     void sendMotion(Window target, int x, int y, int localX, int localY, unsigned int state)
@@ -666,9 +642,9 @@ protected:
             const unsigned int button = pick(5) == 0 ? 3 : pick(10) == 0 ? 2 : 1;
             const int clicks = pick(4) == 0 ? 2 : 1;
             for (int i = 0; i < clicks; ++i) {
-                sendButton(ButtonPress, target, x, y, localX, localY, button, held);
+                sendButton(ButtonPress, target, x, y, localX, localY, button, held, time_);
                 time_ += 30;
-                sendButton(ButtonRelease, target, x, y, localX, localY, button, held | buttonMask[button]);
+                sendButton(ButtonRelease, target, x, y, localX, localY, button, held | buttonMask[button], time_);
                 time_ += 60;
             }
             said = (clicks == 2 ? "double click " : "click ") + std::to_string(button);
@@ -676,7 +652,7 @@ protected:
             // A drag to another point of the same window.
             const int toX = attributes.x + pick(std::max(1, attributes.width));
             const int toY = attributes.y + pick(std::max(1, attributes.height));
-            sendButton(ButtonPress, target, x, y, localX, localY, 1, held);
+            sendButton(ButtonPress, target, x, y, localX, localY, 1, held, time_);
             const int steps = 1 + pick(6);
             for (int i = 1; i <= steps; ++i) {
                 time_ += 20;
@@ -684,15 +660,16 @@ protected:
                 const int atY = y + (toY - y) * i / steps;
                 sendMotion(target, atX, atY, localX + atX - x, localY + atY - y, held | Button1Mask);
             }
-            sendButton(ButtonRelease, target, toX, toY, localX + toX - x, localY + toY - y, 1, held | Button1Mask);
+            sendButton(ButtonRelease, target, toX, toY, localX + toX - x, localY + toY - y, 1, held | Button1Mask,
+                       time_);
             said = "drag to " + std::to_string(toX) + "," + std::to_string(toY);
         } else if (kind < 48) {
             // A wheel turn of a few steps up or down.
             const unsigned int button = pick(2) == 0 ? 4 : 5;
             const int steps = 1 + pick(4);
             for (int i = 0; i < steps; ++i) {
-                sendButton(ButtonPress, target, x, y, localX, localY, button, held);
-                sendButton(ButtonRelease, target, x, y, localX, localY, button, held);
+                sendButton(ButtonPress, target, x, y, localX, localY, button, held, time_);
+                sendButton(ButtonRelease, target, x, y, localX, localY, button, held, time_);
                 time_ += 10;
             }
             said = "wheel " + std::to_string(button) + " x" + std::to_string(steps);
@@ -825,8 +802,8 @@ protected:
         const int y = attributes.y + attributes.height - 18;
         int localX = 0, localY = 0;
         const Window button = windowAt(question, x, y, localX, localY);
-        sendButton(ButtonPress, button, x, y, localX, localY, 1, 0);
-        sendButton(ButtonRelease, button, x, y, localX, localY, 1, Button1Mask);
+        sendButton(ButtonPress, button, x, y, localX, localY, 1, 0, time_);
+        sendButton(ButtonRelease, button, x, y, localX, localY, 1, Button1Mask, time_);
         trace_.push_back("answered");
     }
 

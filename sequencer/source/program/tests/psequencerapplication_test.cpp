@@ -72,6 +72,7 @@
 #include "storage/fnpath.h"
 #include "storage/fpresetpool.h"
 #include "storage/friffarchive.h"
+#include "storage/tests/scriptedservice.h"
 #include "transport/irecord.h"
 #include "transport/tgtransport.h"
 #include "transport/transportdevice.h"
@@ -2086,55 +2087,23 @@ TEST_F(ProgramProjects, TheStartReadsTheExtendedToolTipsFromTheProgramsDocumenta
     std::filesystem::remove_all(staging, ignored);
 }
 
-// A service of the program: counts its starts and stops.
-class CountedService : public FObject, public IPluginBase
-{
-public:
-    explicit CountedService(int32_t* counts) : counts_(counts) {}
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (answerInterface<IPluginBase>(this, iid, obj))
-            return kResultOk;
-        return FObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return FObject::addRef(); }
-    uint32_t release() override { return FObject::release(); }
-    tresult initialize(FUnknown*) override
-    {
-        ++counts_[0];
-        return kResultOk;
-    }
-    tresult terminate() override
-    {
-        ++counts_[1];
-        return kResultOk;
-    }
-
-private:
-    int32_t* counts_;
-};
-
-FUnknown* makeCountedService(void* counts)
-{
-    return static_cast<FObject*>(new CountedService(static_cast<int32_t*>(counts)));
-}
-
 TEST_F(ProgramProjects, TheStartStartsTheServiceComponentsAndTheEndStopsThem)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
     const ThreadsafeDeathTests threadsafe;
+    // Here, not in the run, so that it outlives the service wherever the end releases it.
+    ServiceScript script;
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
-                    int32_t counts[2] = {};
                     FUID id;
                     id.generate();
                     check(FComponentRegistry::instance().registerCompiledInClass(1, "Counted", "Service", &id,
-                                                                                 &makeCountedService, counts),
+                                                                                 &makeService, &script),
                           "the service class is registered");
                     application->initialize();
-                    check(counts[0] == 1 && counts[1] == 0, "the start started the service");
+                    check(script.initialized == 1 && script.terminated == 0, "the start started the service");
                     check(controller_->requestQuit(false), "the quit is under way");
                     application->run();
-                    check(counts[1] == 1, "the end stopped it");
+                    check(script.terminated == 1, "the end stopped it");
                 }),
                 ::testing::ExitedWithCode(0), "");
 }

@@ -97,31 +97,48 @@ struct RangeBed
     MContext context;
 };
 
-TEST(MEditMethodsRange, InsertedTimeSplitsWhatLiesAcrossAndMovesWhatFollows)
+// An event placed by its absolute start and end, with its flags.
+struct Placed
+{
+    double start;
+    double end;
+    uint32_t flags = 0;
+};
+using RangeEdit = std::function<bool(RangeBed&, MCommandPreparer&)>;
+
+// In a linear, a musical and a warped part in turn: places the events, and expects the edit to
+// leave the spans, done, undone and redone.
+void expectEditInEachContainer(const std::vector<Placed>& events, const RangeEdit& edit, const Spans& expected)
 {
     for (Container kind : kContainers) {
         SCOPED_TRACE(kind);
         RangeBed bed(kind);
-        bed.add(2.5, 3.0);
-        bed.add(2.5, 4.0);
-        bed.add(3.0, 3.5);
-        bed.add(5.0, 6.0);
-        const MRangeTriple range = MRangeTriple::fromSeconds(&bed.context, 3.0, 4.0);
-        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().insertTime(p, bed.context, range, false, false, nullptr); },
-                       {{2.5, 3.0}, {2.5, 3.0}, {4.0, 4.5}, {4.0, 5.0}, {6.0, 7.0}});
+        for (const Placed& placed : events)
+            bed.add(placed.start, placed.end, placed.flags);
+        bed.expectEdit([&](MCommandPreparer& p) { return edit(bed, p); }, expected);
     }
+}
+
+TEST(MEditMethodsRange, InsertedTimeSplitsWhatLiesAcrossAndMovesWhatFollows)
+{
+    expectEditInEachContainer(
+        {{2.5, 3.0}, {2.5, 4.0}, {3.0, 3.5}, {5.0, 6.0}},
+        [](RangeBed& bed, MCommandPreparer& p) {
+            const MRangeTriple range = MRangeTriple::fromSeconds(&bed.context, 3.0, 4.0);
+            return bed.methods().insertTime(p, bed.context, range, false, false, nullptr);
+        },
+        {{2.5, 3.0}, {2.5, 3.0}, {4.0, 4.5}, {4.0, 5.0}, {6.0, 7.0}});
 }
 
 TEST(MEditMethodsRange, InsertedTimeMeasuredLocallyMovesByTheLocalLength)
 {
-    for (Container kind : kContainers) {
-        SCOPED_TRACE(kind);
-        RangeBed bed(kind);
-        bed.add(4.0, 5.0);
-        const MRangeTriple range = MRangeTriple::fromSeconds(&bed.context, 3.0, 5.0);
-        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().insertTime(p, bed.context, range, false, true, nullptr); },
-                       {{6.0, 7.0}});
-    }
+    expectEditInEachContainer(
+        {{4.0, 5.0}},
+        [](RangeBed& bed, MCommandPreparer& p) {
+            const MRangeTriple range = MRangeTriple::fromSeconds(&bed.context, 3.0, 5.0);
+            return bed.methods().insertTime(p, bed.context, range, false, true, nullptr);
+        },
+        {{6.0, 7.0}});
 }
 
 TEST(MEditMethodsRange, ALockedEventInTheWayRefusesTheInsertion)
@@ -155,17 +172,12 @@ TEST(MEditMethodsRange, CheckingAnInsertionAddsNothing)
 
 TEST(MEditMethodsRange, DeletedTimeClosesTheGap)
 {
-    for (Container kind : kContainers) {
-        SCOPED_TRACE(kind);
-        RangeBed bed(kind);
-        bed.add(3.0, 5.0);
-        bed.add(3.5, 7.0);
-        bed.add(4.5, 5.5);
-        bed.add(5.0, 6.5);
-        bed.add(7.0, 8.0);
-        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().deleteTime(p, bed.context, 4.0, 2.0, false, false, nullptr); },
-                       {{3.0, 4.0}, {3.5, 4.0}, {4.0, 4.5}, {4.0, 5.0}, {5.0, 6.0}});
-    }
+    expectEditInEachContainer(
+        {{3.0, 5.0}, {3.5, 7.0}, {4.5, 5.5}, {5.0, 6.5}, {7.0, 8.0}},
+        [](RangeBed& bed, MCommandPreparer& p) {
+            return bed.methods().deleteTime(p, bed.context, 4.0, 2.0, false, false, nullptr);
+        },
+        {{3.0, 4.0}, {3.5, 4.0}, {4.0, 4.5}, {4.0, 5.0}, {5.0, 6.0}});
 }
 
 TEST(MEditMethodsRange, DeletedTimeLeavesEventsThatCannotMove)
@@ -193,30 +205,22 @@ TEST(MEditMethodsRange, DeletedTimeTakesEventsOnItsBordersAsTheyLie)
 {
     // From 4 s to 6 s: one event fills the range, one starts with it and reaches past it, one
     // starts where it ends.
-    for (Container kind : kContainers) {
-        SCOPED_TRACE(kind);
-        RangeBed bed(kind);
-        bed.add(4.0, 6.0);
-        bed.add(4.0, 7.0);
-        bed.add(6.0, 6.5);
-        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().deleteTime(p, bed.context, 4.0, 2.0, false, false, nullptr); },
-                       {{4.0, 5.0}, {4.0, 4.5}});
-    }
+    expectEditInEachContainer(
+        {{4.0, 6.0}, {4.0, 7.0}, {6.0, 6.5}},
+        [](RangeBed& bed, MCommandPreparer& p) {
+            return bed.methods().deleteTime(p, bed.context, 4.0, 2.0, false, false, nullptr);
+        },
+        {{4.0, 5.0}, {4.0, 4.5}});
 }
 
 TEST(MEditMethodsRange, ADeletedRangeRemovesAndCutsWithoutClosingTheGap)
 {
-    for (Container kind : kContainers) {
-        SCOPED_TRACE(kind);
-        RangeBed bed(kind);
-        bed.add(3.0, 5.0);
-        bed.add(3.5, 7.0);
-        bed.add(4.0 - 5e-6, 5.5);
-        bed.add(5.0, 6.5);
-        bed.add(7.0, 8.0);
-        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().deleteRange(p, bed.context, 4.0, 2.0, false, nullptr, false); },
-                       {{3.0, 4.0}, {3.5, 4.0}, {6.0, 6.5}, {6.0, 7.0}, {7.0, 8.0}});
-    }
+    expectEditInEachContainer(
+        {{3.0, 5.0}, {3.5, 7.0}, {4.0 - 5e-6, 5.5}, {5.0, 6.5}, {7.0, 8.0}},
+        [](RangeBed& bed, MCommandPreparer& p) {
+            return bed.methods().deleteRange(p, bed.context, 4.0, 2.0, false, nullptr, false);
+        },
+        {{3.0, 4.0}, {3.5, 4.0}, {6.0, 6.5}, {6.0, 7.0}, {7.0, 8.0}});
 }
 
 TEST(MEditMethodsRange, ADeletedRangeLeavesAnEventBeingRecorded)
@@ -237,14 +241,12 @@ TEST(MEditMethodsRange, ADeletedRangeLeavesAnEventBeingRecorded)
 TEST(MEditMethodsRange, ADeletedRangeCutsEventsThatShareOneOfItsBorders)
 {
     // From 4 s to 6 s: one event ends with the range, one starts with it and reaches past it.
-    for (Container kind : kContainers) {
-        SCOPED_TRACE(kind);
-        RangeBed bed(kind);
-        bed.add(3.0, 6.0);
-        bed.add(4.0, 7.0);
-        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().deleteRange(p, bed.context, 4.0, 2.0, false, nullptr, false); },
-                       {{3.0, 4.0}, {6.0, 7.0}});
-    }
+    expectEditInEachContainer(
+        {{3.0, 6.0}, {4.0, 7.0}},
+        [](RangeBed& bed, MCommandPreparer& p) {
+            return bed.methods().deleteRange(p, bed.context, 4.0, 2.0, false, nullptr, false);
+        },
+        {{3.0, 4.0}, {6.0, 7.0}});
 }
 
 TEST(MEditMethodsRange, InShuffleModeTheRangeClosesAfterTheDeletion)
@@ -373,17 +375,12 @@ TEST(MEditMethodsRange, PointsOnTheBordersOfADeletedRangeGoUnlessOnlyPositionLoc
 
 TEST(MEditMethodsRange, ACroppedRangeTrimsWhatReachesOut)
 {
-    for (Container kind : kContainers) {
-        SCOPED_TRACE(kind);
-        RangeBed bed(kind);
-        bed.add(2.5, 3.0);
-        bed.add(3.0, 7.0);
-        bed.add(3.5, 4.5);
-        bed.add(4.0, 7.0);
-        bed.add(3.2, 5.0, MEvent::kSizeLocked);
-        bed.expectEdit([&](MCommandPreparer& p) { return bed.methods().cropRange(p, bed.context, 3.5, 2.0, false, nullptr); },
-                       {{2.5, 3.0}, {3.2, 5.0}, {3.5, 5.5}, {3.5, 4.5}, {4.0, 5.5}});
-    }
+    expectEditInEachContainer(
+        {{2.5, 3.0}, {3.0, 7.0}, {3.5, 4.5}, {4.0, 7.0}, {3.2, 5.0, MEvent::kSizeLocked}},
+        [](RangeBed& bed, MCommandPreparer& p) {
+            return bed.methods().cropRange(p, bed.context, 3.5, 2.0, false, nullptr);
+        },
+        {{2.5, 3.0}, {3.2, 5.0}, {3.5, 5.5}, {3.5, 4.5}, {4.0, 5.5}});
 }
 
 TEST(MEditMethodsRange, ATrimMovesOneBorderUnlessTooCloseToIt)

@@ -64,6 +64,14 @@ struct TransportDeviceFixture : testing::TransportFixture
     void follow() { device->onChanged(transport.get(), kMsgChanged); }
     int32_t valueOf(const char* name) { return device->getValue(name)->getInt(); }
     void edit(const char* name, int32_t state) { device->getValue(name)->editInt(state); }
+    // Located at 10 s, the clock at 1 s, with a pre-roll of the length in seconds.
+    void locateAtTenWithPreRoll(double preRoll)
+    {
+        device->locate(seconds(10.0));
+        tickAt(1.0);
+        edit("usePreRoll", 1);
+        static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(preRoll));
+    }
     double position()
     {
         TTime time;
@@ -381,10 +389,7 @@ TEST_F(TransportDeviceFixture, WithReturnToStartOnStopTheStopGoesBackToTheStart)
 TEST_F(TransportDeviceFixture, PreRollLocatesAheadOfTheStartUnlessItsLengthIsZero)
 {
     for (double preRoll : {2.0, 0.0}) {
-        device->locate(seconds(10.0));
-        tickAt(1.0);
-        edit("usePreRoll", 1);
-        static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(preRoll));
+        locateAtTenWithPreRoll(preRoll);
         edit("start", 1);
         tickAt(1.0);
         EXPECT_EQ(transport->getPhase(), TGTransport::kStarted) << preRoll;
@@ -409,10 +414,7 @@ TEST_F(TransportDeviceFixture, RecordWithPreRollPlaysThePreRollAndRecordsFromThe
 {
     Recorder recorder;
     transport->addRecord(&recorder);
-    device->locate(seconds(10.0));
-    tickAt(1.0);
-    edit("usePreRoll", 1);
-    static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+    locateAtTenWithPreRoll(2.0);
     edit("record", 1);
     tickAt(1.1);
     EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
@@ -440,10 +442,7 @@ TEST_F(TransportDeviceFixture, RecordWithPreRollFromTheLeftLocatorOrAShownPositi
         Recorder recorder;
         transport->addRecord(&recorder);
         device->setLocators(seconds(6.0), seconds(20.0), false);
-        device->locate(seconds(10.0));
-        tickAt(1.0);
-        edit("usePreRoll", 1);
-        static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+        locateAtTenWithPreRoll(2.0);
         edit("recordFromLeftLocator", c.fromLeftLocator ? 1 : 0);
         if (!c.fromLeftLocator)
             device->setPosition(seconds(12.0), false);
@@ -466,10 +465,7 @@ TEST_F(TransportDeviceFixture, AStopInThePreRollRecordsNothing)
 {
     Recorder recorder;
     transport->addRecord(&recorder);
-    device->locate(seconds(10.0));
-    tickAt(1.0);
-    edit("usePreRoll", 1);
-    static_cast<TTimeValue*>(device->getValue("preRoll"))->setTime(seconds(2.0));
+    locateAtTenWithPreRoll(2.0);
     edit("record", 1);
     tickAt(1.1);
     tickAt(2.0);

@@ -82,6 +82,32 @@ protected:
         return op;
     }
 
+    // A ramp through a plain link into an output patcher that publishes to a bus, all mono.
+    struct MonoChain
+    {
+        ASpeakerArrangement mono{ASpeakerArrangement::kMono};
+        int32_t speaker = mono.getSpeakerType(0);
+        VstOpBus* bus = nullptr;
+        Ramp* ramp = nullptr;
+        VstOpPatcher* previous = nullptr;
+        VstOpOutputPatcher* patcher = nullptr;
+    };
+    // Builds the chain's parts, linked and the patcher rebuilt.
+    void buildMonoChain(MonoChain& chain)
+    {
+        chain.bus = keep(new VstOpBus("bus"));
+        chain.bus->setArrangements(&chain.mono, &chain.mono);
+        chain.ramp = keep(new Ramp());
+        chain.previous = keep(new VstOpPatcher("previous"));
+        chain.previous->setArrangement(&chain.mono, false);
+        ASSERT_TRUE(chain.previous->connectInput(chain.ramp, 0, chain.speaker, 0, chain.speaker));
+        chain.patcher = keep(new VstOpOutputPatcher("out"));
+        chain.patcher->setPrevious(chain.previous);
+        chain.previous->setNext(chain.patcher);
+        chain.patcher->setDestination(chain.bus);
+        chain.patcher->rebuild();
+    }
+
     IPtr<ABufferPool> pool_;
     IPtr<TestRoot> root_;
     std::vector<IPtr<VstOperator>> ops_;
@@ -178,87 +204,66 @@ TEST_F(VstOpOutputPatcherTest, AnArrangementPassedDownTheChainRoutesThePatcherOn
 
 TEST_F(VstOpOutputPatcherTest, TheBusHearsTheOutputDelayLater)
 {
-    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
-    auto* bus = keep(new VstOpBus("bus"));
-    bus->setArrangements(&mono, &mono);
-    auto* ramp = keep(new Ramp());
-    const int32_t speaker = mono.getSpeakerType(0);
-    auto* previous = keep(new VstOpPatcher("previous"));
-    previous->setArrangement(&mono, false);
-    ASSERT_TRUE(previous->connectInput(ramp, 0, speaker, 0, speaker));
-    auto* patcher = keep(new VstOpOutputPatcher("out"));
-    patcher->setPrevious(previous);
-    previous->setNext(patcher);
-    patcher->setDestination(bus);
-    patcher->rebuild();
-    ASSERT_EQ(patcher->getInputConnection(0, speaker)->getPeer(), previous);
+    MonoChain chain;
+    ASSERT_NO_FATAL_FAILURE(buildMonoChain(chain));
+    ASSERT_EQ(chain.patcher->getInputConnection(0, chain.speaker)->getPeer(), chain.previous);
 
-    patcher->setOutputDelay(0);
-    EXPECT_EQ(patcher->getOutputDelayOperator(), nullptr);
-    patcher->setOutputDelay(256);
-    ASSERT_NE(patcher->getOutputDelayOperator(), nullptr);
-    EXPECT_STREQ(patcher->getOutputDelayOperator()->getName().text8(), "patcher output delay");
-    EXPECT_EQ(patcher->getOutputDelay(), 256);
-    EXPECT_EQ(patcher->getOutputDelayOperator()->getInputConnection(0, speaker)->getPeer(), previous);
+    chain.patcher->setOutputDelay(0);
+    EXPECT_EQ(chain.patcher->getOutputDelayOperator(), nullptr);
+    chain.patcher->setOutputDelay(256);
+    ASSERT_NE(chain.patcher->getOutputDelayOperator(), nullptr);
+    EXPECT_STREQ(chain.patcher->getOutputDelayOperator()->getName().text8(), "patcher output delay");
+    EXPECT_EQ(chain.patcher->getOutputDelay(), 256);
+    EXPECT_EQ(chain.patcher->getOutputDelayOperator()->getInputConnection(0, chain.speaker)->getPeer(),
+              chain.previous);
 
-    ramp->prepareBuffers(pool_);
-    previous->prepareBuffers(pool_);
-    patcher->prepareBuffers(pool_);
-    bus->prepareBuffers(pool_);
-    bus->start();
+    chain.ramp->prepareBuffers(pool_);
+    chain.previous->prepareBuffers(pool_);
+    chain.patcher->prepareBuffers(pool_);
+    chain.bus->prepareBuffers(pool_);
+    chain.bus->start();
     for (int64_t position = 0; position < 8 * kFrames; position += kFrames) {
         root_->setPosition(position);
-        ramp->position = position;
-        patcher->refreshRing();
-        ramp->process();
-        patcher->process();
-        ASSERT_TRUE(bus->process());
-        const float* heard = bus->getOutputs(0)[0];
+        chain.ramp->position = position;
+        chain.patcher->refreshRing();
+        chain.ramp->process();
+        chain.patcher->process();
+        ASSERT_TRUE(chain.bus->process());
+        const float* heard = chain.bus->getOutputs(0)[0];
         for (int32_t i = 0; i < kFrames; ++i) {
             const int64_t source = position + i - 256;
             ASSERT_EQ(heard[i], source < 0 ? 0.0f : static_cast<float>(source + 1)) << position + i;
         }
     }
 
-    patcher->setOutputDelay(0);
-    EXPECT_EQ(patcher->getOutputDelayOperator(), nullptr);
-    EXPECT_EQ(patcher->getInputConnection(0, speaker)->getPeer(), previous);
+    chain.patcher->setOutputDelay(0);
+    EXPECT_EQ(chain.patcher->getOutputDelayOperator(), nullptr);
+    EXPECT_EQ(chain.patcher->getInputConnection(0, chain.speaker)->getPeer(), chain.previous);
 }
 
 // Only a plain output patcher with nothing to run before its publication only publishes: not
 // with an output delay, an operator, splitters in the link before it, or an output splitter.
 TEST_F(VstOpOutputPatcherTest, OnlyAPatcherWithNothingBeforeItsPublicationOnlyPublishes)
 {
-    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
-    const int32_t speaker = mono.getSpeakerType(0);
-    auto* bus = keep(new VstOpBus("bus"));
-    bus->setArrangements(&mono, &mono);
-    auto* ramp = keep(new Ramp());
-    auto* previous = keep(new VstOpPatcher("previous"));
-    previous->setArrangement(&mono, false);
-    ASSERT_TRUE(previous->connectInput(ramp, 0, speaker, 0, speaker));
-    auto* patcher = keep(new VstOpOutputPatcher("out"));
-    patcher->setPrevious(previous);
-    previous->setNext(patcher);
-    patcher->setDestination(bus);
-    patcher->rebuild();
-    EXPECT_TRUE(patcher->onlyPublishes());
-    patcher->setOutputDelay(16);
-    EXPECT_FALSE(patcher->onlyPublishes()) << "output delay";
-    patcher->setOutputDelay(0);
-    EXPECT_TRUE(patcher->onlyPublishes());
+    MonoChain chain;
+    ASSERT_NO_FATAL_FAILURE(buildMonoChain(chain));
+    EXPECT_TRUE(chain.patcher->onlyPublishes());
+    chain.patcher->setOutputDelay(16);
+    EXPECT_FALSE(chain.patcher->onlyPublishes()) << "output delay";
+    chain.patcher->setOutputDelay(0);
+    EXPECT_TRUE(chain.patcher->onlyPublishes());
     auto* gain = keep(new VstOpGainVu("gain"));
-    gain->setArrangements(&mono, &mono);
-    patcher->setOperator(gain, false, true);
-    EXPECT_FALSE(patcher->onlyPublishes()) << "operator";
-    patcher->setOperator(nullptr, false, true);
-    EXPECT_TRUE(patcher->onlyPublishes());
+    gain->setArrangements(&chain.mono, &chain.mono);
+    chain.patcher->setOperator(gain, false, true);
+    EXPECT_FALSE(chain.patcher->onlyPublishes()) << "operator";
+    chain.patcher->setOperator(nullptr, false, true);
+    EXPECT_TRUE(chain.patcher->onlyPublishes());
     // A second route of the previous link's speaker splits it.
-    previous->addOutputRoute(speaker, patcher, 0, speaker);
-    patcher->addInputRoute(speaker, previous, 0, speaker);
-    patcher->rebuild();
-    ASSERT_GT(previous->countSplitters(), 0);
-    EXPECT_FALSE(patcher->onlyPublishes()) << "splitters before the patcher";
+    chain.previous->addOutputRoute(chain.speaker, chain.patcher, 0, chain.speaker);
+    chain.patcher->addInputRoute(chain.speaker, chain.previous, 0, chain.speaker);
+    chain.patcher->rebuild();
+    ASSERT_GT(chain.previous->countSplitters(), 0);
+    EXPECT_FALSE(chain.patcher->onlyPublishes()) << "splitters before the patcher";
     auto* splitting = keep(new VstOpOutputSplitterPatcher("split out"));
     EXPECT_FALSE(splitting->onlyPublishes()) << "an output splitter runs before the publication";
 }
@@ -303,47 +308,36 @@ TEST_F(VstOpOutputPatcherTest, ALinkThatOnlyPublishedRunsWhatAChangeGivesIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
-        const int32_t speaker = mono.getSpeakerType(0);
-        auto* bus = keep(new VstOpBus("bus"));
-        bus->setArrangements(&mono, &mono);
-        auto* ramp = keep(new Ramp());
-        auto* previous = keep(new VstOpPatcher("previous"));
-        previous->setArrangement(&mono, false);
-        ASSERT_TRUE(previous->connectInput(ramp, 0, speaker, 0, speaker));
-        auto* patcher = keep(new VstOpOutputPatcher("out"));
-        patcher->setPrevious(previous);
-        previous->setNext(patcher);
-        patcher->setDestination(bus);
-        patcher->rebuild();
-        ASSERT_TRUE(patcher->onlyPublishes());
+        MonoChain chain;
+        ASSERT_NO_FATAL_FAILURE(buildMonoChain(chain));
+        ASSERT_TRUE(chain.patcher->onlyPublishes());
         const auto prepare = [&] {
-            ramp->prepareBuffers(pool_);
-            previous->prepareBuffers(pool_);
-            patcher->prepareBuffers(pool_);
+            chain.ramp->prepareBuffers(pool_);
+            chain.previous->prepareBuffers(pool_);
+            chain.patcher->prepareBuffers(pool_);
         };
         prepare();
-        bus->prepareBuffers(pool_);
-        bus->start();
+        chain.bus->prepareBuffers(pool_);
+        chain.bus->start();
         for (int64_t position = 0; position < 4 * kFrames; position += kFrames) {
             if (position == kFrames) {
-                c.change(*patcher);
-                ASSERT_FALSE(patcher->onlyPublishes());
+                c.change(*chain.patcher);
+                ASSERT_FALSE(chain.patcher->onlyPublishes());
                 prepare();
             }
             root_->setPosition(position);
-            ramp->position = position;
-            patcher->refreshRing();
-            ramp->process();
-            patcher->process();
-            ASSERT_TRUE(bus->process());
-            const float* heard = bus->getOutputs(0)[0];
+            chain.ramp->position = position;
+            chain.patcher->refreshRing();
+            chain.ramp->process();
+            chain.patcher->process();
+            ASSERT_TRUE(chain.bus->process());
+            const float* heard = chain.bus->getOutputs(0)[0];
             for (int32_t i = 0; i < kFrames; ++i) {
                 const int64_t sample = position + i;
                 ASSERT_EQ(heard[i], position < kFrames ? static_cast<float>(sample + 1) : c.heard(sample)) << sample;
             }
         }
-        bus->stop();
+        chain.bus->stop();
     }
 }
 

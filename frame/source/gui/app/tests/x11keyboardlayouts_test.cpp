@@ -5,6 +5,7 @@
 
 #include "gui/app/ukeycode.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/os/tests/xkeyevent.h"
 #include "gui/os/win/mswindow.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
@@ -92,15 +93,8 @@ protected:
     // window from the connection given, with the modifier state and server time, unflushed.
     void sendKey(Display* from, int type, KeySym symbol, unsigned int state, Time time = CurrentTime)
     {
-        XEvent key{};
-        key.xkey.type = type;
-        key.xkey.display = from;
-        key.xkey.window = Window(window_->nativeHandle());
-        key.xkey.root = DefaultRootWindow(from);
-        key.xkey.keycode = XKeysymToKeycode(from, symbol);
-        key.xkey.state = state;
-        key.xkey.time = time;
-        key.xkey.same_screen = True;
+        XEvent key =
+            makeKeyEvent(from, Window(window_->nativeHandle()), type, XKeysymToKeycode(from, symbol), state, time);
         XSendEvent(from, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
     }
 

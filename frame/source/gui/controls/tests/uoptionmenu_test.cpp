@@ -458,6 +458,17 @@ TEST_F(OptionMenuTest, DropDownButtonShowsAnArrowUnlessNoDropDown)
     EXPECT_EQ(darkIn(window_, URect(10 + 108, 40, 130, 60)), 0);
 }
 
+// Of the menu 20 pixels high at y 10 and the one at y 40, the pixels from the column to 390 in
+// which the upper differs from the lower.
+int32_t pixelsUnlikeTheMenuBelow(OsSurface& surface, int32_t left)
+{
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = left; x < 390; ++x)
+            differing += surface.pixelAt(x, 10 + y) != surface.pixelAt(x, 40 + y) ? 1 : 0;
+    return differing;
+}
+
 TEST_F(OptionMenuTest, TheTitleStandsBesideTheDropDownButton)
 {
     // Of two menus with the same title and display width, the one with a drop-down button shows
@@ -475,17 +486,13 @@ TEST_F(OptionMenuTest, TheTitleStandsBesideTheDropDownButton)
     const int32_t titleLeft = 10 + without->getSizeRect().right + withButton->getBorderWidth();
     ASSERT_EQ(withButton->getSizeRect().right + withButton->getDropDownWidth(), without->getSizeRect().right);
     OsSurface& surface = window_->getNativeWindow()->surface();
-    int32_t differing = 0;
     std::vector<uint32_t> colours;
     for (int32_t y = 0; y < 20; ++y)
-        for (int32_t x = titleLeft; x < 390; ++x) {
-            const uint32_t pixel = surface.pixelAt(x, 10 + y);
-            differing += pixel != surface.pixelAt(x, 40 + y) ? 1 : 0;
-            if (std::find(colours.begin(), colours.end(), pixel) == colours.end())
-                colours.push_back(pixel);
-        }
+        for (int32_t x = titleLeft; x < 390; ++x)
+            if (std::find(colours.begin(), colours.end(), surface.pixelAt(x, 10 + y)) == colours.end())
+                colours.push_back(surface.pixelAt(x, 10 + y));
     EXPECT_GT(colours.size(), 2u) << "the title is drawn";
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(pixelsUnlikeTheMenuBelow(surface, titleLeft), 0);
 }
 
 TEST_F(OptionMenuTest, AFittedMenuShowsItsWholeTitleBesideTheDropDownButton)
@@ -505,12 +512,8 @@ TEST_F(OptionMenuTest, AFittedMenuShowsItsWholeTitleBesideTheDropDownButton)
     window_->redraw();
     EXPECT_LT(fitted->getFrameRect().right, 390);
     EXPECT_EQ(fitted->getFrameRect().getWidth(), fitted->getFittedWidth());
-    OsSurface& surface = window_->getNativeWindow()->surface();
-    int32_t differing = 0;
-    for (int32_t y = 0; y < 20; ++y)
-        for (int32_t x = 10; x < 390; ++x)
-            differing += surface.pixelAt(x, 10 + y) != surface.pixelAt(x, 40 + y) ? 1 : 0;
-    EXPECT_EQ(differing, 0) << "the fitted menu's title is cut off";
+    EXPECT_EQ(pixelsUnlikeTheMenuBelow(window_->getNativeWindow()->surface(), 10), 0)
+        << "the fitted menu's title is cut off";
 }
 
 TEST_F(OptionMenuTest, InvisibleDrawsNothingAndHideFirstOnlyTheFieldAtTheMinimum)

@@ -12,46 +12,10 @@
 #include "storage/fservicemanager.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/openerrecord.h"
+#include "storage/tests/scriptedservice.h"
 
 namespace vorn {
 namespace {
-
-struct ServiceScript
-{
-    tresult initializeAnswer = kResultOk;
-    tresult terminateAnswer = kResultOk;
-    int initialized = 0;
-    int terminated = 0;
-};
-
-class ScriptedService : public FObject, public IPluginBase
-{
-public:
-    explicit ScriptedService(ServiceScript& script) : script_(script) {}
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (answerInterface<IPluginBase>(this, iid, obj))
-            return kResultOk;
-        return FObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return FObject::addRef(); }
-    uint32_t release() override { return FObject::release(); }
-    tresult initialize(FUnknown*) override
-    {
-        ++script_.initialized;
-        return script_.initializeAnswer;
-    }
-    tresult terminate() override
-    {
-        ++script_.terminated;
-        return script_.terminateAnswer;
-    }
-
-private:
-    ServiceScript& script_;
-};
-
-FUnknown* makeService(void* user) { return static_cast<FObject*>(new ScriptedService(*static_cast<ServiceScript*>(user))); }
 
 // A class with a maker's web and mail address.
 class AddressedDescription : public FComponentDescription

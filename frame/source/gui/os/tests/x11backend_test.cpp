@@ -5,6 +5,7 @@
 #include "gui/os/osgraphics.h"
 #include "gui/os/tests/privatexserver.h"
 #include "gui/os/tests/x11windowpixels.h"
+#include "gui/os/tests/xkeyevent.h"
 #include "storage/tests/filetesting.h"
 
 #include "cuttingxdisplay.h"
@@ -258,14 +259,7 @@ TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
     }
 
     // Synthetic key and button events take the same road as real ones.
-    XEvent key{};
-    key.xkey.type = KeyPress;
-    key.xkey.display = dpy;
-    key.xkey.window = Window(window->nativeHandle());
-    key.xkey.root = DefaultRootWindow(dpy);
-    key.xkey.keycode = XKeysymToKeycode(dpy, XK_a);
-    key.xkey.state = ShiftMask;
-    key.xkey.same_screen = True;
+    XEvent key = makeKeyEvent(dpy, Window(window->nativeHandle()), KeyPress, XKeysymToKeycode(dpy, XK_a), ShiftMask);
     XSendEvent(dpy, key.xkey.window, False, KeyPressMask, &key);
     XEvent button{};
     button.xbutton.type = ButtonPress;
@@ -1231,14 +1225,8 @@ TEST_F(X11DisplayOnItsOwnServer, KeypadKeysAreToldFromTheKeysWhoseVirtualKeysThe
         {XK_Up, 0, 0x26, false}, {XK_KP_Delete, 0, 0x2E, true}, {XK_Delete, 0, 0x2E, false},
     };
     for (const Case& c : cases) {
-        XEvent key{};
-        key.xkey.type = KeyPress;
-        key.xkey.display = dpy;
-        key.xkey.window = Window(window->nativeHandle());
-        key.xkey.root = DefaultRootWindow(dpy);
-        key.xkey.keycode = XKeysymToKeycode(dpy, c.symbol);
-        key.xkey.state = c.state;
-        key.xkey.same_screen = True;
+        XEvent key =
+            makeKeyEvent(dpy, Window(window->nativeHandle()), KeyPress, XKeysymToKeycode(dpy, c.symbol), c.state);
         ASSERT_NE(key.xkey.keycode, 0) << XKeysymToString(c.symbol);
         painter.keys.clear();
         XSendEvent(dpy, key.xkey.window, False, KeyPressMask, &key);
@@ -1283,13 +1271,7 @@ std::vector<KeyCode> mapOntoFreeKeys(Display* other, std::initializer_list<KeySy
 // connection, unflushed.
 void sendKey(Display* other, Window window, int type, KeyCode code)
 {
-    XEvent key{};
-    key.xkey.type = type;
-    key.xkey.display = other;
-    key.xkey.window = window;
-    key.xkey.root = DefaultRootWindow(other);
-    key.xkey.keycode = code;
-    key.xkey.same_screen = True;
+    XEvent key = makeKeyEvent(other, window, type, code);
     XSendEvent(other, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
 }
 

@@ -37,6 +37,8 @@ bool UUpDownBox::isIncrementHalf(const UPoint& point) const { return halfRect(tr
 
 void UUpDownBox::setPressed(int32_t half)
 {
+    if (style_ & kTransparent)
+        half = 0;
     if (half == pressed_)
         return;
     pressed_ = half;
@@ -50,7 +52,23 @@ bool UUpDownBox::mouseDown(const UPoint& point)
     if (!value->isEnabled())
         return true;
     if (!(style_ & (kUpDown | kLeftRight))) {
+        setPressed(1);
         value->editInt(value->getMax());
+        // The first step is the press itself; the pulses follow while the button stays down.
+        bool pressing = true;
+        auto pulse = [&] {
+            if (pressing) {
+                pressing = false;
+                return;
+            }
+            if (style_ & kRepeatPulse) {
+                value->editInt(value->getMin());
+                value->editInt(value->getMax());
+            }
+        };
+        runRepeatedPress(*this, [] { return true; }, pulse, kFirstPulse, kRepeat);
+        setPressed(0);
+        value->editInt(value->getMin());
         return true;
     }
     const bool increment = isIncrementHalf(point);
@@ -74,6 +92,8 @@ bool UUpDownBox::mouseDown(const UPoint& point)
 
 bool UUpDownBox::drawContent(const URect& rect)
 {
+    if (style_ & kTransparent)
+        return true;
     UDrawPort port(this);
     UScheme& scheme = getControlScheme(this);
     const bool led = (style_ & kLed) != 0;

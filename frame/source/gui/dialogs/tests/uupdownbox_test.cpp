@@ -47,8 +47,9 @@ TEST_F(UpDownBoxTest, UpDownHalvesByStyleAndThePushKind)
     auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 7));
     auto* push = new UUpDownBox(URect(10, 10, 30, 20), 0, value, ConstString(""));
     show(push);
-    press(push, UPoint(5, 5));
-    EXPECT_EQ(value->getInt(), 7);
+    int32_t held = -1;
+    press(push, UPoint(5, 5), {[&] { held = value->getInt(); }});
+    EXPECT_EQ(held, 7);
 }
 
 TEST_F(UpDownBoxTest, TheDownStyleDrawsAnArrowOnThePushButtonAndStillPushes)
@@ -73,8 +74,73 @@ TEST_F(UpDownBoxTest, TheDownStyleDrawsAnArrowOnThePushButtonAndStillPushes)
     // The arrow is drawn in the arrow colour (black), which the plain button's face lacks.
     EXPECT_EQ(std::count(plainPixels.begin(), plainPixels.end(), 0u), 0);
     EXPECT_GT(std::count(downPixels.begin(), downPixels.end(), 0u), 3);
-    press(down, UPoint(6, 9));
-    EXPECT_EQ(value->getInt(), 1) << "the down kind is a push button";
+    int32_t held = -1;
+    press(down, UPoint(6, 9), {[&] { held = value->getInt(); }});
+    EXPECT_EQ(held, 1) << "the down kind is a push button";
+}
+
+// Logs every value the box hands its controller.
+class ValueLog : public CmObject
+{
+public:
+    void onChanged(CmObject* changed, int32_t) override
+    {
+        if (changed && changed->isTypeOf("UValue", true))
+            seen.push_back(static_cast<UValue*>(changed)->getInt());
+    }
+    std::vector<int32_t> seen;
+};
+
+TEST_F(UpDownBoxTest, APushButtonHoldsTheMaximumWhilePressedAndFallsBackToTheMinimum)
+{
+    struct Case
+    {
+        uint32_t style;
+        std::vector<int32_t> edits;
+    };
+    // Held 360 ms: the pulsing kind drops to the minimum and back at 300 ms and every 50 ms on.
+    const Case cases[] = {{0, {7, 2}}, {UUpDownBox::kDown, {7, 2}}, {0x80, {7, 2, 7, 2, 7, 2}}};
+    for (const Case& c : cases) {
+        auto value = IPtr<UIntValue>::adopt(new UIntValue(2, 7));
+        ValueLog log;
+        value->setController(&log, 0, false);
+        auto* push = new UUpDownBox(URect(10, 10, 30, 20), c.style, value, ConstString(""));
+        show(push);
+        std::vector<int32_t> held;
+        auto record = [&] { held.push_back(value->getInt()); };
+        press(push, UPoint(5, 5), {record, wait(299), record, wait(1), record, wait(60), record});
+        EXPECT_EQ(held, (std::vector<int32_t>{7, 7, 7, 7})) << c.style;
+        EXPECT_EQ(value->getInt(), 2) << c.style << ": released at the minimum";
+        EXPECT_EQ(log.seen, c.edits) << c.style;
+        value->setController(nullptr, 0, false);
+        window_->removeView(push);
+        push->release();
+    }
+}
+
+TEST_F(UpDownBoxTest, ATransparentBoxDrawsNothingAndShowsNoPressedHalf)
+{
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    value->setImmediate(true);
+    show(new UView(URect(0, 0, 1, 1), ConstString("")));
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    auto pixels = [&] {
+        std::vector<uint32_t> out;
+        for (int32_t y = 10; y < 30; ++y)
+            for (int32_t x = 10; x < 30; ++x)
+                out.push_back(surface.pixelAt(x, y) & 0xFFFFFFu);
+        return out;
+    };
+    const std::vector<uint32_t> bare = pixels();
+    auto* box = new UUpDownBox(URect(10, 10, 30, 30), UUpDownBox::kUpDown | 0x40, value, ConstString(""));
+    show(box);
+    window_->redraw();
+    EXPECT_EQ(pixels(), bare);
+    std::vector<int32_t> pressed;
+    press(box, UPoint(5, 3), {[&] { pressed.push_back(box->getPressedHalf()); }});
+    EXPECT_EQ(pressed, std::vector<int32_t>{0});
+    EXPECT_EQ(value->getInt(), 1) << "it still steps";
 }
 
 } // namespace

@@ -90,6 +90,20 @@ bool UUpDownBox::mouseDown(const UPoint& point)
     return true;
 }
 
+int32_t UUpDownBox::pushArrow() const
+{
+    // The first of up, down, left and right that the style names.
+    if (style_ & kUp)
+        return UScheme::kArrowUp;
+    if (style_ & kDown)
+        return UScheme::kArrowDown;
+    if (style_ & kLeft)
+        return UScheme::kArrowLeft;
+    if (style_ & kRight)
+        return UScheme::kArrowRight;
+    return -1;
+}
+
 bool UUpDownBox::drawContent(const URect& rect)
 {
     if (style_ & kTransparent)
@@ -109,12 +123,12 @@ bool UUpDownBox::drawContent(const URect& rect)
         const bool pressed = pressed_ == (increment ? 1 : 2);
         if (!led)
             scheme.drawElement(port, half, pressed ? UScheme::kFlatButtonElement : UScheme::kRaisedPanelElement, nullptr);
-        if (!stepping && !(style_ & kDown))
+        const int32_t direction = stepping ? ((style_ & kLeftRight) ? (increment ? UScheme::kArrowRight : UScheme::kArrowLeft)
+                                                                    : (increment ? UScheme::kArrowUp : UScheme::kArrowDown))
+                                           : pushArrow();
+        if (direction < 0)
             continue;
         port.setPen(UPen(led ? scheme.getColor(kLedColour) : UColor(kArrowColour)));
-        const int32_t direction = !stepping                ? UScheme::kArrowDown
-                                  : (style_ & kLeftRight) ? (increment ? UScheme::kArrowRight : UScheme::kArrowLeft)
-                                                          : (increment ? UScheme::kArrowUp : UScheme::kArrowDown);
         scheme.drawArrow(port, half, direction);
     }
     return true;

@@ -20,8 +20,12 @@ public:
     static constexpr uint32_t kUpDown = 0x1;
     // The right half increments, the left decrements.
     static constexpr uint32_t kLeftRight = 0x2;
-    // The push kind drawn with a down arrow (the drop-down button of a combo box).
+    // The push kind drawn with an arrow up, down (the drop-down button of a combo box), left or
+    // right; the first of these the style holds.
+    static constexpr uint32_t kUp = 0x4;
     static constexpr uint32_t kDown = 0x8;
+    static constexpr uint32_t kLeft = 0x10;
+    static constexpr uint32_t kRight = 0x20;
     // Draws nothing and shows no pressed half: a hit area over the skin's own image.
     static constexpr uint32_t kTransparent = 0x40;
     // The push kind pulses its value (minimum and back to maximum) while held.
@@ -53,6 +57,8 @@ protected:
 
 private:
     URect halfRect(bool increment) const;
+    // The push kind's arrow (a UScheme arrow direction), or -1 for none.
+    int32_t pushArrow() const;
     void setPressed(int32_t half);
 
     UColor background_;

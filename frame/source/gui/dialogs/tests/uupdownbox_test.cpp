@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace vorn {
@@ -77,6 +78,36 @@ TEST_F(UpDownBoxTest, TheDownStyleDrawsAnArrowOnThePushButtonAndStillPushes)
     int32_t held = -1;
     press(down, UPoint(6, 9), {[&] { held = value->getInt(); }});
     EXPECT_EQ(held, 1) << "the down kind is a push button";
+}
+
+TEST_F(UpDownBoxTest, APushButtonPointsItsArrowByItsStyle)
+{
+    // Up, down, left and right, and up again where up and right are both asked for (the first
+    // in that order wins).
+    const uint32_t styles[] = {0x4, 0x8, 0x10, 0x20, 0x4 | 0x20};
+    std::vector<std::vector<uint32_t>> drawn;
+    int32_t left = 10;
+    for (const uint32_t style : styles) {
+        show(new UUpDownBox(URect(left, 10, left + 19, 29), style, nullptr, ConstString("")));
+        left += 30;
+    }
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    left = 10;
+    for (size_t i = 0; i < std::size(styles); ++i, left += 30) {
+        // The black pixels of the arrow, by where they lie in the box.
+        std::vector<uint32_t> arrow;
+        for (int32_t y = 10; y < 29; ++y)
+            for (int32_t x = left; x < left + 19; ++x)
+                if ((surface.pixelAt(x, y) & 0xFFFFFFu) == 0)
+                    arrow.push_back(uint32_t((y - 10) * 19 + (x - left)));
+        EXPECT_GT(arrow.size(), 3u) << styles[i];
+        drawn.push_back(arrow);
+    }
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t k = i + 1; k < 4; ++k)
+            EXPECT_NE(drawn[i], drawn[k]) << styles[i] << " and " << styles[k] << " point the same way";
+    EXPECT_EQ(drawn[4], drawn[0]);
 }
 
 // Logs every value the box hands its controller.

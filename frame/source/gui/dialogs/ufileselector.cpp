@@ -128,7 +128,9 @@ FFileType* UFileSelector::getFileType(int32_t index) const
 
 bool UFileSelector::setSelectedFileType(int32_t index)
 {
-    if (index < 0 || index >= countFileTypes())
+    // -1 is the entry after the types ("All Types" or "Any Type"): the dialog's answer when the
+    // user chose none of them.
+    if (index < -1 || index >= countFileTypes())
         return false;
     selectedType_ = index;
     return true;

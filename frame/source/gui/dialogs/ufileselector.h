@@ -92,7 +92,8 @@ public:
     // The file type at the index when it is an FFileType, else null; no reference added.
     FFileType* getFileType(int32_t index) const;
     int32_t countFileTypes() const { return fileTypes_.count(); }
-    // Stores the index when it is below countFileTypes; false (unchanged) otherwise.
+    // Stores the index when it lies from -1 (none of the types) to below countFileTypes; false
+    // (unchanged) otherwise.
     bool setSelectedFileType(int32_t index);
     bool selectFileType(int32_t index) { return setSelectedFileType(index); }
     int32_t getSelectedType() const { return selectedType_; }

@@ -37,6 +37,8 @@ bool UUpDownBox::isIncrementHalf(const UPoint& point) const { return halfRect(tr
 
 void UUpDownBox::setPressed(int32_t half)
 {
+    if (style_ & kTransparent)
+        half = 0;
     if (half == pressed_)
         return;
     pressed_ = half;
@@ -50,7 +52,23 @@ bool UUpDownBox::mouseDown(const UPoint& point)
     if (!value->isEnabled())
         return true;
     if (!(style_ & (kUpDown | kLeftRight))) {
+        setPressed(1);
         value->editInt(value->getMax());
+        // The first step is the press itself; the pulses follow while the button stays down.
+        bool pressing = true;
+        auto pulse = [&] {
+            if (pressing) {
+                pressing = false;
+                return;
+            }
+            if (style_ & kRepeatPulse) {
+                value->editInt(value->getMin());
+                value->editInt(value->getMax());
+            }
+        };
+        runRepeatedPress(*this, [] { return true; }, pulse, kFirstPulse, kRepeat);
+        setPressed(0);
+        value->editInt(value->getMin());
         return true;
     }
     const bool increment = isIncrementHalf(point);
@@ -72,8 +90,24 @@ bool UUpDownBox::mouseDown(const UPoint& point)
     return true;
 }
 
+int32_t UUpDownBox::pushArrow() const
+{
+    // The first of up, down, left and right that the style names.
+    if (style_ & kUp)
+        return UScheme::kArrowUp;
+    if (style_ & kDown)
+        return UScheme::kArrowDown;
+    if (style_ & kLeft)
+        return UScheme::kArrowLeft;
+    if (style_ & kRight)
+        return UScheme::kArrowRight;
+    return -1;
+}
+
 bool UUpDownBox::drawContent(const URect& rect)
 {
+    if (style_ & kTransparent)
+        return true;
     UDrawPort port(this);
     UScheme& scheme = getControlScheme(this);
     const bool led = (style_ & kLed) != 0;
@@ -89,12 +123,12 @@ bool UUpDownBox::drawContent(const URect& rect)
         const bool pressed = pressed_ == (increment ? 1 : 2);
         if (!led)
             scheme.drawElement(port, half, pressed ? UScheme::kFlatButtonElement : UScheme::kRaisedPanelElement, nullptr);
-        if (!stepping && !(style_ & kDown))
+        const int32_t direction = stepping ? ((style_ & kLeftRight) ? (increment ? UScheme::kArrowRight : UScheme::kArrowLeft)
+                                                                    : (increment ? UScheme::kArrowUp : UScheme::kArrowDown))
+                                           : pushArrow();
+        if (direction < 0)
             continue;
         port.setPen(UPen(led ? scheme.getColor(kLedColour) : UColor(kArrowColour)));
-        const int32_t direction = !stepping                ? UScheme::kArrowDown
-                                  : (style_ & kLeftRight) ? (increment ? UScheme::kArrowRight : UScheme::kArrowLeft)
-                                                          : (increment ? UScheme::kArrowUp : UScheme::kArrowDown);
         scheme.drawArrow(port, half, direction);
     }
     return true;

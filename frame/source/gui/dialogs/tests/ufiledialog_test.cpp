@@ -792,6 +792,25 @@ TEST_F(FileDialog, F4AndTheTypeChoiceStepThroughTheTypes)
     EXPECT_EQ(listener.events, (std::vector<std::string>{"folder " + full(*start), "type tst", "closed cancel"}));
 }
 
+TEST_F(FileDialog, OpeningUnderAnyTypeTellsTheSelectorThatNoneOfItsTypesWasChosen)
+{
+    temp_.write("b.txt", "b");
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    then([&] { display().typeKey(key::kF4); });
+    then([&] {
+        ASSERT_NE(frontDialog(), nullptr);
+        ASSERT_EQ(text8(frontDialog()->getFilter(frontDialog()->getFilterIndex()).label), "Any Type (*.*)");
+        display().typeText("b.txt");
+    });
+    then([&] { display().typeKey(key::kReturn); });
+    EXPECT_EQ(selector->run(), 1);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(selector->getSelectedType(), -1);
+    ASSERT_NE(selector->getResult(0), nullptr);
+    EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path("b.txt")));
+}
+
 TEST_F(FileDialog, SaveButtonReadsOpenWhileAFolderIsSelected)
 {
     temp_.makeFolder("sub");

@@ -108,7 +108,8 @@ TEST(UFileSelector, SelectedTypeIndexMustBeBelowTheTypeCount)
         bool accepted;
         int32_t after;
     };
-    const Case cases[] = {{1, true, 1}, {2, false, 1}, {-1, false, 1}, {0, true, 0}, {100, false, 0}};
+    // -1 is the dialog's answer for an entry that is none of the types.
+    const Case cases[] = {{1, true, 1}, {2, false, 1}, {-1, true, -1}, {-2, false, -1}, {0, true, 0}, {100, false, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(selector->setSelectedFileType(c.index), c.accepted) << c.index;
         EXPECT_EQ(selector->getSelectedType(), c.after) << c.index;

@@ -4,6 +4,7 @@
 #include "vstprocessor/vstprocesscontrolchannel.h"
 
 #include "aoperator/aslot.h"
+#include "vstmixer/vstchannel.h"
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstaudioclick.h"
@@ -52,6 +53,8 @@ protected:
     }
 
     IPtr<ASlotFolder> inserts_;
+    // A room's mixer channel outlives the room, which the fixture releases after the test.
+    IPtr<VSTChannel> monitor_;
 };
 
 TEST_F(ControlChannelTest, TheMergerPatcherFollowsTheInputSplitterPatcher)
@@ -503,6 +506,49 @@ TEST_F(ControlChannelTest, ADownmixDetachThatCannotHoldTheUnitKeepsItsOperatorTh
     EXPECT_FALSE(room->getPreSplitter()->muteRamp) << "the fade is lifted";
     root_->setInProcess(false);
     room->setBusy(false);
+}
+
+// A muted room channel whose downmix plug-in is replaced stays muted: the fade of the detach gives
+// way to the channel's mute state, not to sound.
+TEST_F(ControlChannelTest, AMutedRoomStaysSilentWhenItsDownmixPlugInComesBack)
+{
+    monitor_ = IPtr<VSTChannel>::adopt(new VSTChannel("Monitor", nullptr, kChannelOutput));
+    VSTChannel* monitor = monitor_;
+    ASSERT_TRUE(monitor->applyMute(true));
+    inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    auto channel = IPtr<VstProcessControlChannel>::adopt(
+        new VstProcessControlChannel(monitor, inserts_, nullptr, nullptr, nullptr));
+    VstProcessControlChannel* room = channel;
+    adoptChannel(IPtr<VstProcessChannel>(channel.get()), sine(0), outputBus());
+    // The fader mute the muted channel gives its graph, here the room.
+    room->getPreSplitter()->muteRamp = true;
+    auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    room->setDownmix(downmix, &stereo, VstProcessControlChannel::kDownmixBehindFader);
+    startGraph();
+    renderLeft(2);
+
+    auto next = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("next downmix"));
+    ASSERT_TRUE(next->setArrangements(&stereo, &stereo));
+    room->detachDownmixPlugin();
+    room->attachDownmixPlugin(next);
+    EXPECT_TRUE(room->getPreSplitter()->muteRamp);
+    for (float sample : renderLeft(2))
+        ASSERT_EQ(sample, 0.0f);
+
+    // A detach that could not hold the unit leaves the mute as well.
+    room->setBusy(true);
+    root_->setInProcess(true);
+    room->detachDownmixPlugin();
+    room->attachDownmixPlugin(downmix);
+    EXPECT_TRUE(room->getPreSplitter()->muteRamp);
+    root_->setInProcess(false);
+    room->setBusy(false);
+
+    ASSERT_FALSE(monitor->applyMute(false));
+    room->detachDownmixPlugin();
+    room->attachDownmixPlugin(downmix);
+    EXPECT_FALSE(room->getPreSplitter()->muteRamp);
 }
 
 TEST_F(ControlChannelTest, AtNoSampleRateTheDetachWaitsFiftyMilliseconds)

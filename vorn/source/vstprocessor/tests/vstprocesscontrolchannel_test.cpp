@@ -147,6 +147,42 @@ TEST_F(ControlChannelTest, ListenTapsAreMixedInWithARampedGain)
     root_->removeChild(monitor);
 }
 
+// A source whose outputs carry nothing (a device input without connected pins).
+class InactiveSource : public testing::SampleSource
+{
+public:
+    InactiveSource() : SampleSource([](int64_t, int32_t) { return 0.0f; }) {}
+    bool isOutputActive(int32_t, int32_t) override { return false; }
+};
+
+// The merger's output carries the listen and talkback sum also while the room's own input is
+// inactive: the operators after it must not take it for silence.
+TEST_F(ControlChannelTest, ListenersAreHeardWhileTheRoomsOwnInputCarriesNothing)
+{
+    inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    auto channel = IPtr<VstProcessControlChannel>::adopt(
+        new VstProcessControlChannel(nullptr, inserts_, nullptr, nullptr, nullptr));
+    VstProcessControlChannel* room = channel;
+    auto heard = testing::stereoBus("monitor");
+    auto monitor = IPtr<VstProcessBus>::adopt(new VstProcessBus("monitor"));
+    monitor->setOperator(heard);
+    root_->addChild(monitor);
+    adoptChannel(IPtr<VstProcessChannel>(channel.get()), IPtr<testing::SampleSource>::adopt(new InactiveSource()),
+                 heard);
+    addListener(5, room, 0.5f);
+    startGraph();
+    for (int64_t b = 0; b < 6; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        if (b < 2)
+            continue;
+        const float* left = heard->getOutputs(0)[0];
+        for (int32_t i = 0; i < kChannelFrames; ++i)
+            ASSERT_FLOAT_EQ(left[i], sineSample(b * kChannelFrames + i, 5) * 0.5f) << "block " << b << " frame " << i;
+    }
+    room->setOutputBus(nullptr);
+    root_->removeChild(monitor);
+}
+
 TEST_F(ControlChannelTest, ListenersOnWorkersGiveTheSameBitsWithoutAllocating)
 {
     auto render = [this](const std::vector<int32_t>& workers) {

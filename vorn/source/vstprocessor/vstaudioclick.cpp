@@ -8,6 +8,7 @@
 #include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
 #include "transport/tgtransport.h"
+#include "vstmixer/gaincurve.h"
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
@@ -58,6 +59,15 @@ void raiseTo(std::atomic<int64_t>& count, int64_t value)
 
 std::atomic<uint64_t> gSerials{0};
 
+// The fader position of a beep level x in 0..1; a value outside it (or not a number) is held at
+// the nearer end.
+int32_t faderPositionOf(float x)
+{
+    if (!(x > 0.0f))
+        return 0;
+    return static_cast<int32_t>(std::min(std::floor(double(x) * GainCurve::kMaxPosition), GainCurve::kMaxPosition));
+}
+
 } // namespace
 
 MetaClass VstAudioClick::metaClass("VstAudioClick", &createClick, nullptr, &CmObject::metaClass);
@@ -79,8 +89,8 @@ CmObject* VstAudioClick::clone() const
     auto* copy = new VstAudioClick();
     copy->normalFrequency_.store(getNormalFrequency(), std::memory_order_relaxed);
     copy->accentFrequency_.store(getAccentFrequency(), std::memory_order_relaxed);
-    copy->setNormalLevel(getNormalLevel());
-    copy->setAccentLevel(getAccentLevel());
+    copy->normalLevel_.store(getNormalLevel(), std::memory_order_relaxed);
+    copy->accentLevel_.store(getAccentLevel(), std::memory_order_relaxed);
     copy->setAccentSampleGain(getAccentSampleGain());
     copy->setNormalSampleGain(getNormalSampleGain());
     copy->setUseSamples(getUseSamples());
@@ -112,6 +122,23 @@ void VstAudioClick::registerWithTransport(bool on)
     else
         transport->removeListener(this);
     registered_ = on;
+}
+
+float VstAudioClick::levelOf(float x)
+{
+    return static_cast<float>(gGainCurve.positionToGain(faderPositionOf(x)));
+}
+
+int32_t VstAudioClick::setNormalLevel(float x)
+{
+    normalLevel_.store(levelOf(x), std::memory_order_relaxed);
+    return faderPositionOf(x);
+}
+
+int32_t VstAudioClick::setAccentLevel(float x)
+{
+    accentLevel_.store(levelOf(x), std::memory_order_relaxed);
+    return faderPositionOf(x);
 }
 
 void VstAudioClick::setNormalPitch(float x)

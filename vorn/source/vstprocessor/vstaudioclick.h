@@ -75,10 +75,14 @@ public:
     double getAccentFrequency() const { return accentFrequency_.load(std::memory_order_relaxed); }
     void setUseSamples(bool use) { useSamples_.store(use, std::memory_order_relaxed); }
     bool getUseSamples() const { return useSamples_.load(std::memory_order_relaxed); }
-    // Beep levels and sound gains in 0..1. The settings are set on the GUI or the metronome's
-    // thread while busses render: each is an atomic a block reads as it is, on its own.
-    void setNormalLevel(float x) { normalLevel_.store(x, std::memory_order_relaxed); }
-    void setAccentLevel(float x) { accentLevel_.store(x, std::memory_order_relaxed); }
+    // Beep levels from x in 0..1, a fader position of x × 32767 (truncated, held in 0..32767):
+    // the level is the engine's volume curve there (2.0, full scale, at the top); answer the
+    // position. Sound gains in 0..1, as they are. The settings are set on the GUI or the
+    // metronome's thread while busses render: each is an atomic a block reads on its own.
+    int32_t setNormalLevel(float x);
+    int32_t setAccentLevel(float x);
+    // The beep level that setNormalLevel and setAccentLevel give x. Any thread.
+    static float levelOf(float x);
     void setNormalSampleGain(float x) { normalSampleGain_.store(x, std::memory_order_relaxed); }
     void setAccentSampleGain(float x) { accentSampleGain_.store(x, std::memory_order_relaxed); }
     float getNormalLevel() const { return normalLevel_.load(std::memory_order_relaxed); }

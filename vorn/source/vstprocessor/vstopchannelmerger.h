@@ -33,9 +33,10 @@ public:
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
     // The merger bus's buffers, then the operator's: input bus 1 reads the merger bus.
     bool prepareBuffers(ABufferPool* pool) override;
-    // For any bus: whether the consumer of the output uses the speaker.
+    // For any bus: whether the consumer of the output uses the speaker. The output is active as
+    // the operator's is: it carries the merger bus's sum and the click also while input bus 0
+    // carries nothing.
     bool isInputActive(int32_t bus, int32_t speaker) override { return askTargetInputActive(0, speaker); }
-    bool isOutputActive(int32_t bus, int32_t speaker) override { return askSourceOutputActive(0, speaker); }
     // The channel reaches the merger bus through its one side chain.
     int32_t countSideChains() override { return 1; }
     VstOpBus* getSideChain(int32_t index) override { return mergerBus_; }

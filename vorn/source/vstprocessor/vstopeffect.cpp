@@ -238,8 +238,10 @@ bool VstOpEffect::sendSetup()
 {
     needsSetup_ = false;
     Vst::ProcessSetup setup;
-    // An offline run (the transport's offline state) renders through the root's offline mode.
-    setup.processMode = root_ && root_->isOffline() ? Vst::kOffline : Vst::kRealtime;
+    // An offline run (the transport's offline state) renders through the root's offline mode;
+    // the plug-in of an offline audio process renders offline whatever the engine does.
+    const bool offlineProcess = controller_ && controller_->getKind() == VstCtrlInternalEffect::kKindOfflineProcess;
+    setup.processMode = (root_ && root_->isOffline()) || offlineProcess ? Vst::kOffline : Vst::kRealtime;
     setup.symbolicSampleSize = Vst::kSample32;
     setup.maxSamplesPerBlock = blockFrames_ > 0 ? blockFrames_ : 1024;
     setup.sampleRate = sampleRate_ > 0.0 ? sampleRate_ : 44100.0;

@@ -7,6 +7,8 @@
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessroot.h"
 
+#include "vstmixer/vstchannel.h"
+
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
 
@@ -131,7 +133,7 @@ void VstProcessControlChannel::attachDownmixPlugin(VstOperator* op)
         return;
     // Without the hold of the detach the unit ran on with its operator: the change is skipped.
     if (!isHeldForChange()) {
-        preSplitter_->muteRamp = false;
+        followMute();
         return;
     }
     downmixPatcher_->VstOpPatcher::setArrangement(op->getOutputArrangement(0), true);
@@ -143,8 +145,13 @@ void VstProcessControlChannel::attachDownmixPlugin(VstOperator* op)
         requestReplan();
         latencySamples_ = latency;
     }
-    // The mixer channel has no mute of its own yet: the fade is lifted.
-    preSplitter_->muteRamp = false;
+    followMute();
+}
+
+void VstProcessControlChannel::followMute()
+{
+    // The fade of the detach gives way to the mixer channel's mute: silent while it is muted.
+    preSplitter_->muteRamp = mixerChannel_ && mixerChannel_->isMuted();
 }
 
 } // namespace vorn

@@ -52,9 +52,9 @@ public:
     // until attachDownmixPlugin. Nothing without downmix patcher. GUI thread.
     void detachDownmixPlugin();
     // Gives the downmix patcher the operator (not owned) in the operator's output arrangement,
-    // releases the hold of detachDownmixPlugin and lifts the fade. Nothing without downmix
-    // patcher or operator; only the fade is lifted when detachDownmixPlugin could not hold the
-    // unit.
+    // releases the hold of detachDownmixPlugin and sets the fade back to the mixer channel's
+    // mute (on while it is muted). Nothing without downmix patcher or operator; only the fade is
+    // set back when detachDownmixPlugin could not hold the unit.
     void attachDownmixPlugin(VstOperator* op);
 
     VstOpChannelMerger* getMerger() const { return merger_; }
@@ -65,6 +65,8 @@ public:
 protected:
     // The merger and downmix patchers leave the chain and go, then the merger.
     ~VstProcessControlChannel() override;
+    // The pre splitter's fade follows the mixer channel's mute (off without mixer channel).
+    void followMute();
 
     VstOpChannelMerger* merger_ = nullptr;
     VstOpPatcher* mergerPatcher_ = nullptr;

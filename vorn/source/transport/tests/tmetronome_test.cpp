@@ -1275,8 +1275,8 @@ TEST_F(StoredMetronome, TheAudioClickGetsTheStoredPitchesLevelsAndSoundChoice)
     stored()->setInt("HighSoundVolume", 32767);
     stored()->setInt("CustomClick", 1);
     ASSERT_TRUE(metronome->activate());
-    EXPECT_FLOAT_EQ(audio->getNormalLevel(), 1.0f);
-    EXPECT_FLOAT_EQ(audio->getAccentLevel(), 0.0f);
+    EXPECT_FLOAT_EQ(audio->getNormalLevel(), VstAudioClick::levelOf(1.0f));
+    EXPECT_FLOAT_EQ(audio->getAccentLevel(), VstAudioClick::levelOf(0.0f));
     EXPECT_NEAR(audio->getNormalFrequency(), 250.0, 1e-6);
     EXPECT_NEAR(audio->getAccentFrequency(), 2000.0, 1e-6);
     EXPECT_FLOAT_EQ(audio->getAccentSampleGain(), 1.0f);
@@ -1297,7 +1297,7 @@ TEST_F(StoredMetronome, TheClickLevelScalesTheStoredVelocitiesAndVolumes)
     level->editInt(64);
     EXPECT_EQ(metronome->getSettings().highVelocity, 50);
     EXPECT_EQ(metronome->getSettings().lowVelocity, 40);
-    EXPECT_NEAR(audio->getNormalLevel(), 64.0 / 127.0, 1e-6);
+    EXPECT_NEAR(audio->getNormalLevel(), VstAudioClick::levelOf(float(64.0 / 127.0)), 1e-6);
     // Scaled again from what is stored, not from the scaled velocity.
     level->editInt(127);
     EXPECT_EQ(metronome->getSettings().highVelocity, 100);

@@ -241,9 +241,9 @@ TEST_F(MetronomeSetup, BeepAndSoundChangesReachTheAudioClickScaledByTheClickLeve
     metronome->getDeviceValue("clickLevel")->setInt(64);
     const double level = 64.0 / 127.0;
     value("beepVolume")->editInt(32767);
-    EXPECT_NEAR(audio->getNormalLevel(), level, 1e-6);
+    EXPECT_NEAR(audio->getNormalLevel(), VstAudioClick::levelOf(float(level)), 1e-6);
     value("beepVolumeHi")->editInt(16384);
-    EXPECT_NEAR(audio->getAccentLevel(), 16384.0 / 32767.0 * level, 1e-6);
+    EXPECT_NEAR(audio->getAccentLevel(), VstAudioClick::levelOf(float(16384.0 / 32767.0 * level)), 1e-6);
     value("highSoundVol")->editInt(32767);
     EXPECT_NEAR(audio->getAccentSampleGain(), level, 1e-6);
     value("lowSoundVol")->editInt(0);

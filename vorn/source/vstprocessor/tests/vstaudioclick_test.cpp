@@ -430,6 +430,35 @@ TEST_F(VstAudioClickTest, PitchRanges)
     }
 }
 
+// A beep level is a fader position: the volume curve's gain there, +6 dB (full scale) at the top.
+TEST_F(VstAudioClickTest, BeepLevelsFollowTheVolumeCurveAtTheirFaderPosition)
+{
+    struct Case
+    {
+        float x;
+        int32_t position;
+        double gain;
+    };
+    const Case cases[] = {
+        {1.0f, 32767, 2.0},
+        {0.75f, 24575, 24575.0 * 6.975446428e-5 - 0.80357142857},
+        {0.5f, 16383, 16383.0 * 16383.0 * 1.43167471e-9},
+        {0.0f, 0, 0.0},
+        {1.5f, 32767, 2.0},
+    };
+    click_->setUseSamples(false);
+    for (const Case& c : cases) {
+        EXPECT_EQ(click_->setNormalLevel(c.x), c.position) << c.x;
+        EXPECT_EQ(click_->setAccentLevel(c.x), c.position) << c.x;
+        for (bool accent : {false, true}) {
+            click_->stop();
+            click_->queuePlayClick(accent, 0);
+            // Click sample 0: envelope 1, the low half of the period.
+            EXPECT_NEAR(block(true, 0, 64)[0], -c.gain * 0.499999, 1e-6) << c.x << (accent ? " accent" : " normal");
+        }
+    }
+}
+
 TEST_F(VstAudioClickTest, LoadedSoundsPlayAtMostTheClickLength)
 {
     struct Case
@@ -462,7 +491,7 @@ TEST_F(VstAudioClickTest, SettingsChangedWhileABusRendersReachItWhole)
     const float gains[] = {0.25f, 0.5f};
     std::vector<float> heard;
     for (float level : levels)
-        heard.push_back(-level * 0.499999f);
+        heard.push_back(-VstAudioClick::levelOf(level) * 0.499999f);
     for (float gain : gains)
         heard.push_back(gain * 2.0f * 0.5f);
     click_->setNormalLevel(levels[0]);

@@ -290,19 +290,24 @@ TEST_F(VstOpEffectTest, NewEffectIsOffWithSetupPendingAndRegistered)
 
 TEST_F(VstOpEffectTest, SetupReplacesAZeroBlockAndRateAndFollowsOfflineMode)
 {
+    // A controller of the kind given (none for -1): an offline audio process's plug-in (kind 4)
+    // renders offline while the engine runs in real time.
     struct Case
     {
         int32_t block;
         double rate;
         bool offline;
+        int32_t controllerKind;
         int32_t expectedBlock;
         double expectedRate;
         int32_t expectedMode;
     };
     const Case cases[] = {
-        {0, 0.0, false, 1024, 44100.0, Vst::kRealtime},
-        {256, 96000.0, false, 256, 96000.0, Vst::kRealtime},
-        {128, 48000.0, true, 128, 48000.0, Vst::kOffline},
+        {0, 0.0, false, -1, 1024, 44100.0, Vst::kRealtime},
+        {256, 96000.0, false, -1, 256, 96000.0, Vst::kRealtime},
+        {128, 48000.0, true, -1, 128, 48000.0, Vst::kOffline},
+        {128, 48000.0, false, 0, 128, 48000.0, Vst::kRealtime},
+        {128, 48000.0, false, VstCtrlInternalEffect::kKindOfflineProcess, 128, 48000.0, Vst::kOffline},
     };
     for (const Case& c : cases) {
         auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
@@ -312,12 +317,17 @@ TEST_F(VstOpEffectTest, SetupReplacesAZeroBlockAndRateAndFollowsOfflineMode)
         root->addChild(effect);
         root->setOfflineMode(c.offline);
         effect->setAudioComponent(component);
+        IPtr<VstCtrlInternalEffect> controller;
+        if (c.controllerKind >= 0) {
+            controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect(c.controllerKind));
+            effect->setController(controller);
+        }
         effect->setBlockSize(c.block, 0);
         effect->setSampleRate(c.rate);
         effect->setEnabled(true);
         EXPECT_EQ(plugin->getSetup().maxSamplesPerBlock, c.expectedBlock);
         EXPECT_EQ(plugin->getSetup().sampleRate, c.expectedRate);
-        EXPECT_EQ(plugin->getSetup().processMode, c.expectedMode);
+        EXPECT_EQ(plugin->getSetup().processMode, c.expectedMode) << "controller kind " << c.controllerKind;
         EXPECT_EQ(effect->getProcessBlock().numSamples, c.expectedBlock);
         EXPECT_TRUE(plugin->isActive());
         EXPECT_FALSE(effect->isSetupPending());

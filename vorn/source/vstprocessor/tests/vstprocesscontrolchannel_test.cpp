@@ -4,6 +4,7 @@
 #include "vstprocessor/vstprocesscontrolchannel.h"
 
 #include "aoperator/aslot.h"
+#include "vstmixer/vstchannel.h"
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstaudioclick.h"
@@ -52,6 +53,8 @@ protected:
     }
 
     IPtr<ASlotFolder> inserts_;
+    // A room's mixer channel outlives the room, which the fixture releases after the test.
+    IPtr<VSTChannel> monitor_;
 };
 
 TEST_F(ControlChannelTest, TheMergerPatcherFollowsTheInputSplitterPatcher)
@@ -140,6 +143,42 @@ TEST_F(ControlChannelTest, ListenTapsAreMixedInWithARampedGain)
     }
     EXPECT_EQ(room->getMerger()->getBusGainCurrent(), 0.5f);
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    room->setOutputBus(nullptr);
+    root_->removeChild(monitor);
+}
+
+// A source whose outputs carry nothing (a device input without connected pins).
+class InactiveSource : public testing::SampleSource
+{
+public:
+    InactiveSource() : SampleSource([](int64_t, int32_t) { return 0.0f; }) {}
+    bool isOutputActive(int32_t, int32_t) override { return false; }
+};
+
+// The merger's output carries the listen and talkback sum also while the room's own input is
+// inactive: the operators after it must not take it for silence.
+TEST_F(ControlChannelTest, ListenersAreHeardWhileTheRoomsOwnInputCarriesNothing)
+{
+    inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    auto channel = IPtr<VstProcessControlChannel>::adopt(
+        new VstProcessControlChannel(nullptr, inserts_, nullptr, nullptr, nullptr));
+    VstProcessControlChannel* room = channel;
+    auto heard = testing::stereoBus("monitor");
+    auto monitor = IPtr<VstProcessBus>::adopt(new VstProcessBus("monitor"));
+    monitor->setOperator(heard);
+    root_->addChild(monitor);
+    adoptChannel(IPtr<VstProcessChannel>(channel.get()), IPtr<testing::SampleSource>::adopt(new InactiveSource()),
+                 heard);
+    addListener(5, room, 0.5f);
+    startGraph();
+    for (int64_t b = 0; b < 6; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        if (b < 2)
+            continue;
+        const float* left = heard->getOutputs(0)[0];
+        for (int32_t i = 0; i < kChannelFrames; ++i)
+            ASSERT_FLOAT_EQ(left[i], sineSample(b * kChannelFrames + i, 5) * 0.5f) << "block " << b << " frame " << i;
+    }
     room->setOutputBus(nullptr);
     root_->removeChild(monitor);
 }
@@ -503,6 +542,49 @@ TEST_F(ControlChannelTest, ADownmixDetachThatCannotHoldTheUnitKeepsItsOperatorTh
     EXPECT_FALSE(room->getPreSplitter()->muteRamp) << "the fade is lifted";
     root_->setInProcess(false);
     room->setBusy(false);
+}
+
+// A muted room channel whose downmix plug-in is replaced stays muted: the fade of the detach gives
+// way to the channel's mute state, not to sound.
+TEST_F(ControlChannelTest, AMutedRoomStaysSilentWhenItsDownmixPlugInComesBack)
+{
+    monitor_ = IPtr<VSTChannel>::adopt(new VSTChannel("Monitor", nullptr, kChannelOutput));
+    VSTChannel* monitor = monitor_;
+    ASSERT_TRUE(monitor->applyMute(true));
+    inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    auto channel = IPtr<VstProcessControlChannel>::adopt(
+        new VstProcessControlChannel(monitor, inserts_, nullptr, nullptr, nullptr));
+    VstProcessControlChannel* room = channel;
+    adoptChannel(IPtr<VstProcessChannel>(channel.get()), sine(0), outputBus());
+    // The fader mute the muted channel gives its graph, here the room.
+    room->getPreSplitter()->muteRamp = true;
+    auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    room->setDownmix(downmix, &stereo, VstProcessControlChannel::kDownmixBehindFader);
+    startGraph();
+    renderLeft(2);
+
+    auto next = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("next downmix"));
+    ASSERT_TRUE(next->setArrangements(&stereo, &stereo));
+    room->detachDownmixPlugin();
+    room->attachDownmixPlugin(next);
+    EXPECT_TRUE(room->getPreSplitter()->muteRamp);
+    for (float sample : renderLeft(2))
+        ASSERT_EQ(sample, 0.0f);
+
+    // A detach that could not hold the unit leaves the mute as well.
+    room->setBusy(true);
+    root_->setInProcess(true);
+    room->detachDownmixPlugin();
+    room->attachDownmixPlugin(downmix);
+    EXPECT_TRUE(room->getPreSplitter()->muteRamp);
+    root_->setInProcess(false);
+    room->setBusy(false);
+
+    ASSERT_FALSE(monitor->applyMute(false));
+    room->detachDownmixPlugin();
+    room->attachDownmixPlugin(downmix);
+    EXPECT_FALSE(room->getPreSplitter()->muteRamp);
 }
 
 TEST_F(ControlChannelTest, AtNoSampleRateTheDetachWaitsFiftyMilliseconds)

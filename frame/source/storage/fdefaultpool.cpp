@@ -43,29 +43,28 @@ FUnknown* createFDefaults() { return new FDefaults; }
 
 } // namespace
 
+// The defaults interface answers the identifiers of the class records that hand out the global
+// pool, and the file interface that of the record that makes a separate one: a component asks by
+// the identifier it was given the pool under.
 const FUID& IDefaults::iid()
 {
-    static const FUID id = FUID::fromInts(0xCF169F56, 0x9A294105, 0x8B15FF60, 0x03E467C0);
+    static const FUID id = FUID::fromInts(0x14960B00, 0xA15411D5, 0xBECC00A0, 0xC9A636BC);
     return id;
 }
 
 const FUID& IDefaults::secondIid()
 {
-    static const FUID id = FUID::fromInts(0x3D120BF8, 0xA99D438C, 0x8F9A2460, 0x8D081439);
+    static const FUID id = FUID::fromInts(0x6A534E7E, 0xFB5C424C, 0x8FA86035, 0x6CAA9C13);
     return id;
 }
 
 const FUID& IDefaults::thirdIid()
 {
-    static const FUID id = FUID::fromInts(0xFDE3213D, 0x56A04490, 0xB06624C5, 0xC18A7CE2);
+    static const FUID id = FUID::fromInts(0x1464F3B4, 0x08D64A65, 0xAFB8066A, 0x898649A4);
     return id;
 }
 
-const FUID& IDefaultsImportExport::iid()
-{
-    static const FUID id = FUID::fromInts(0xAFCAF940, 0x291B48DB, 0xA6EBEDD9, 0x800F428B);
-    return id;
-}
+const FUID& IDefaultsImportExport::iid() { return FDefaultPool::separatePoolClassId(); }
 
 MetaClass FDefaults::metaClass("FDefaults", &createFDefaults, nullptr, &CmObject::metaClass);
 
@@ -293,15 +292,12 @@ MetaClass FDefaultPool::separatePoolClass(nullptr, &FDefaultPool::createSeparate
                                           FDefaultPool::separatePoolClassId().data(), nullptr);
 
 // Three nameless records that hand out the global pool's defaults interface.
-MetaClass FDefaultPool::globalPoolClass1(nullptr, &FDefaultPool::createGlobalInterface,
-                                         FUID::fromInts(0x14960B00, 0xA15411D5, 0xBECC00A0, 0xC9A636BC).data(),
+MetaClass FDefaultPool::globalPoolClass1(nullptr, &FDefaultPool::createGlobalInterface, IDefaults::iid().data(),
                                          nullptr);
 MetaClass FDefaultPool::globalPoolClass2(nullptr, &FDefaultPool::createGlobalInterface,
-                                         FUID::fromInts(0x6A534E7E, 0xFB5C424C, 0x8FA86035, 0x6CAA9C13).data(),
-                                         nullptr);
+                                         IDefaults::secondIid().data(), nullptr);
 MetaClass FDefaultPool::globalPoolClass3(nullptr, &FDefaultPool::createGlobalInterface,
-                                         FUID::fromInts(0x1464F3B4, 0x08D64A65, 0xAFB8066A, 0x898649A4).data(),
-                                         nullptr);
+                                         IDefaults::thirdIid().data(), nullptr);
 
 FDefaultPool::~FDefaultPool()
 {

@@ -271,8 +271,8 @@ public:
     void updateCommandShortcut(GCommand* command, const UKeyCode& key);
     void updateMenuShortcuts();
 
-    // The stored forms: "Categories" (storage categories with their commands and keys) and
-    // "Macros". Each answers true.
+    // The stored forms: "Categories" (storage categories with their commands and keys, and the
+    // keys still waiting for commands that are not registered) and "Macros". Each answers true.
     bool storeKeyCommands(FAttributes& attributes) const;
     // Commands listed get exactly the listed keys (a key another command holds moves); keys of
     // commands not registered wait in the pending list when it was empty.

@@ -94,6 +94,22 @@ std::vector<String> keyTexts(FAttributes& entry)
     return texts;
 }
 
+// "Key" of a command entry: absent without assignments, one text for one, a list for more.
+void storeKeyTexts(FAttributes& attributes, const std::vector<GKeyCommand*>& keys)
+{
+    std::vector<String> texts;
+    for (GKeyCommand* key : keys) {
+        String text;
+        key->getKey().toString(text, false, false);
+        texts.push_back(text);
+    }
+    if (texts.size() == 1)
+        attributes.setString(ConstString("Key"), texts.front(), true);
+    else
+        for (const String& text : texts)
+            attributes.addString16(ConstString("Key"), String(text).text16(), true);
+}
+
 // Every step of the category's macros that runs the old command runs the new one instead.
 void replaceMacroSteps(const GCommandCategory& macros, const GCommand* old, GCommand* replacement)
 {
@@ -121,17 +137,7 @@ bool GCommand::storeKeys(const GCommandManager& manager, FAttributes& attributes
     attributes.setString(ConstString("Name"), name_, true);
     std::vector<GKeyCommand*> keys;
     manager.collectKeyCommands(category_.text8(), name_.text8(), keys);
-    std::vector<String> texts;
-    for (GKeyCommand* key : keys) {
-        String text;
-        key->getKey().toString(text, false, false);
-        texts.push_back(text);
-    }
-    if (texts.size() == 1)
-        attributes.setString(ConstString("Key"), texts.front(), true);
-    else
-        for (const String& text : texts)
-            attributes.addString16(ConstString("Key"), String(text).text16(), true);
+    storeKeyTexts(attributes, keys);
     return true;
 }
 
@@ -166,24 +172,47 @@ void GCommandManager::updateMenuShortcuts()
 
 bool GCommandManager::storeKeyCommands(FAttributes& attributes) const
 {
+    // The keys of a command not registered in this run, as they were read.
+    struct PendingCommand
+    {
+        FString name;
+        std::vector<GKeyCommand*> keys;
+    };
     struct StorageCategory
     {
         FString name;
         std::vector<GCommand*> commands;
+        std::vector<PendingCommand> pending;
     };
     std::vector<StorageCategory> storage;
+    auto storageFor = [&storage](const FString& name) -> StorageCategory& {
+        auto it = std::find_if(storage.begin(), storage.end(), [&name](const StorageCategory& s) {
+            return s.name.compare(name) == 0 && s.name.length() == name.length();
+        });
+        if (it != storage.end())
+            return *it;
+        storage.push_back({name, {}, {}});
+        return storage.back();
+    };
     for (const auto& category : categories_)
         for (int32_t i = 0; i < category->countCommands(); ++i) {
             GCommand* command = category->getCommand(i);
-            const FString& name = command->getStorageCategory();
-            auto it = std::find_if(storage.begin(), storage.end(),
-                                   [&name](const StorageCategory& s) { return s.name.compare(name) == 0 && s.name.length() == name.length(); });
-            if (it == storage.end()) {
-                storage.push_back({name, {}});
-                it = storage.end() - 1;
-            }
-            it->commands.push_back(command);
+            storageFor(command->getStorageCategory()).commands.push_back(command);
         }
+    // The keys waiting for a command that this run never registered (a plug-in whose module was
+    // missing) are the user's all the same: a file written without them would lose them for good.
+    for (const auto& key : pendingKeys_) {
+        std::vector<PendingCommand>& pending = storageFor(key->getCategory()).pending;
+        auto it = std::find_if(pending.begin(), pending.end(),
+                               [&key](const PendingCommand& p) {
+                                   return p.name.compare(key->getName()) == 0 && p.name.length() == key->getName().length();
+                               });
+        if (it == pending.end()) {
+            pending.push_back({key->getName(), {}});
+            it = pending.end() - 1;
+        }
+        it->keys.push_back(key.get());
+    }
     for (const StorageCategory& category : storage) {
         auto* set = new FAttributes();
         set->setString(ConstString("Name"), category.name, true);
@@ -193,6 +222,12 @@ bool GCommandManager::storeKeyCommands(FAttributes& attributes) const
                 set->addSubAttributes(ConstString("Commands"), entry);
             else
                 entry->release();
+        }
+        for (const PendingCommand& command : category.pending) {
+            auto* entry = new FAttributes();
+            entry->setString(ConstString("Name"), command.name, true);
+            storeKeyTexts(*entry, command.keys);
+            set->addSubAttributes(ConstString("Commands"), entry);
         }
         attributes.addSubAttributes(ConstString("Categories"), set);
     }

@@ -329,6 +329,35 @@ TEST(FDefaultPool, RegistryHandsOutTheGlobalPool)
     EXPECT_FALSE(vorn::queryInterface<IDefaultsImportExport>(static_cast<CmObject*>(&FDefaultPool::instance())));
 }
 
+// A component asks the pool for its interfaces by the identifiers the pool is published under:
+// the defaults interface by any of the three, the file interface of a separate pool by its
+// class identifier.
+TEST(FDefaultPool, InterfacesAnswerThePublishedIdentifiers)
+{
+    const FUID defaultsIds[] = {FUID::fromInts(0x14960B00, 0xA15411D5, 0xBECC00A0, 0xC9A636BC),
+                                FUID::fromInts(0x6A534E7E, 0xFB5C424C, 0x8FA86035, 0x6CAA9C13),
+                                FUID::fromInts(0x1464F3B4, 0x08D64A65, 0xAFB8066A, 0x898649A4)};
+    const FUID fileId = FUID::fromInts(0x29B1D8E3, 0x917342F5, 0xB2D5ED9B, 0x77AB84DF);
+    FDefaultPool& global = FDefaultPool::instance();
+    auto separate = newPool();
+    for (const FUID& id : defaultsIds) {
+        void* answered = nullptr;
+        EXPECT_EQ(global.queryInterface(id.data(), &answered), kResultOk);
+        EXPECT_EQ(answered, static_cast<IDefaults*>(&global));
+        answered = nullptr;
+        ASSERT_EQ(separate->queryInterface(id.data(), &answered), kResultOk);
+        EXPECT_EQ(answered, static_cast<IDefaults*>(separate.get()));
+        separate->release();
+    }
+    void* file = nullptr;
+    ASSERT_EQ(separate->queryInterface(fileId.data(), &file), kResultOk);
+    EXPECT_EQ(file, static_cast<IDefaultsImportExport*>(separate.get()));
+    separate->release();
+    file = nullptr;
+    EXPECT_NE(global.queryInterface(fileId.data(), &file), kResultOk);
+    EXPECT_EQ(file, nullptr);
+}
+
 TEST_F(DefaultsFile, ImportAndExportAtAnyPath)
 {
     String path;

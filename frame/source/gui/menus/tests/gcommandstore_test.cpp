@@ -169,6 +169,34 @@ TEST(CommandStore, SettingsFileRoundTripsAndKeepsCommandsThisBuildDoesNotKnow)
     EXPECT_EQ(smaller->countPendingKeys(), 4);
 }
 
+// A plug-in's commands are missing from a run (its module was not there): the keys the user gave
+// them wait in that run, are written again when it saves, and reach the commands in a later run.
+TEST(CommandStore, KeysOfCommandsMissingFromARunSurviveItsSave)
+{
+    SettingsSandbox sandbox;
+    IPtr<GCommandManager> source = freshManager();
+    source->addCommand("Plug", "Do", ConstString(), UKeyCode());
+    source->addCommand("Plug", "Undo It", ConstString(), UKeyCode());
+    ASSERT_TRUE(source->assignKey("Plug", "Do", UKeyCode(u'd', 0, UModifier::kAlt)));
+    ASSERT_TRUE(source->assignKey("Plug", "Do", UKeyCode(0, UKeyType::kF1 + 7, 0)));
+    ASSERT_TRUE(source->assignKey("Plug", "Undo It", UKeyCode(u'u', 0, UModifier::kAlt)));
+    ASSERT_TRUE(source->writeKeyCommandsFile());
+
+    IPtr<GCommandManager> without = freshManager();
+    without->loadKeyCommands();
+    ASSERT_EQ(without->countPendingKeys(), 3);
+    ASSERT_TRUE(without->writeKeyCommandsFile());
+
+    IPtr<GCommandManager> later = freshManager();
+    later->loadKeyCommands();
+    later->addCommand("Plug", "Do", ConstString(), UKeyCode());
+    later->addCommand("Plug", "Undo It", ConstString(), UKeyCode());
+    EXPECT_EQ(keyTexts(*later, "Plug", "Do"), (std::vector<std::string>{"Alt+D", "F8"}));
+    EXPECT_EQ(keyTexts(*later, "Plug", "Undo It"), (std::vector<std::string>{"Alt+U"}));
+    EXPECT_EQ(later->countPendingKeys(), 0);
+    EXPECT_EQ(keyTexts(*later, "Edit", "Cut"), (std::vector<std::string>{"Ctrl+X"}));
+}
+
 TEST(CommandStore, AnUnreadableSettingsFileIsSetAsideAndNotWrittenOver)
 {
     SettingsSandbox sandbox;

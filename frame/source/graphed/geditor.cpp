@@ -292,7 +292,9 @@ UWindow* GEditController::getWindow() const
     for (GEditUnitController* unit : units_)
         if (UWindow* window = unit->getWindow())
             return window;
-    return nullptr;
+    // An editor whose units show no frame nor viewer yet still has the window it controls.
+    UDesktop* desktop = UDesktop::peek();
+    return desktop ? desktop->findWindowByController(const_cast<GEditController*>(this)->asController()) : nullptr;
 }
 
 bool GEditController::getNavigationKey(const char* command, int32_t& keyCode, bool& add)

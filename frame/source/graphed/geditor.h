@@ -162,6 +162,8 @@ public:
     // keys opens the toolbox of an editor whose units have several tools; with it off, only a
     // right click with a modifier key does. Process-wide, on at start.
     static bool popsUpToolboxOnRightClick();
+    // The first unit's window (by its frame or focus viewer); else the window this controller
+    // controls; null when there is none.
     static void setPopupToolboxOnRightClick(bool on);
     // Called once at start-up: the switch above as the preference "Popup Toolbox on right
     // Click" under "Editing" / "Tools", stored as "Popup Toolbox" of the section "GEditor". False

@@ -338,6 +338,34 @@ UValue* GEditController::getValue(const char* name)
     return name && std::strcmp(name, "tool") == 0 ? toolValue_ : nullptr;
 }
 
+bool GEditController::testCondition(const char* name)
+{
+    return std::any_of(units_.begin(), units_.end(),
+                       [name](GEditUnitController* unit) { return unit->testCondition(name); });
+}
+
+IController* GEditController::getSubController(const char* name)
+{
+    for (GEditUnitController* unit : units_)
+        if (IController* controller = unit->getSubController(name))
+            return controller;
+    return nullptr;
+}
+
+UView* GEditController::verifyView(UView* view, FTagNode* element)
+{
+    for (GEditUnitController* unit : units_)
+        if (UView* verified = unit->verifyView(view, element); verified != view)
+            return verified;
+    return view;
+}
+
+void GEditController::viewCreated(UView* view, FTagNode* element)
+{
+    for (GEditUnitController* unit : units_)
+        unit->viewCreated(view, element);
+}
+
 namespace {
 
 // The tool switches lie in a row; a switch without a skin bitmap is this wide and high.

@@ -157,6 +157,12 @@ bool GTreeViewerBase::keyDown(const UKeyCode& key)
         setEditControl(nullptr);
         return moveVertically(type, modifiers);
     }
+    if (type == UKeyType::kEscape) {
+        // A list popped up for a choice goes with Escape; the close is posted, as the viewer
+        // goes with its window.
+        UWindow* window = getWindow();
+        return window && window->isTypeOf("UPopupWindow", true) && window->postClose();
+    }
     return focus_ && informer_ && informer_->handleKey(focus_, this, key);
 }
 

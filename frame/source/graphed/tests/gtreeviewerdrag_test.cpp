@@ -9,7 +9,9 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "collect/fmessage.h"
+#include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/upopupwindow.h"
 #include "gui/menus/gaction.h"
 #include "gui/os/win/oledropsource.h"
 #include "gui/view/clipboardshortcuts.h"
@@ -347,6 +349,25 @@ TEST_F(TreeDragTest, WithHoverFeedbackTheInformerFollowsThePointer)
     EXPECT_EQ(informer->hovers.back(), (std::pair<GTreeEntry*, int32_t>{nullptr, -1})) << "beside the rows";
     display().injectMouseMove(Point(kWindowLeft + 500, kWindowTop + 500));
     EXPECT_EQ(informer->hovers.back(), (std::pair<GTreeEntry*, int32_t>{nullptr, -1})) << "out of the viewer";
+}
+
+TEST_F(TreeDragTest, EscapeClosesAListThatPoppedUpAndIsNoKeyElsewhere)
+{
+    const UKeyCode escape(0, UKeyType::kEscape, 0);
+    EXPECT_FALSE(viewer->keyDown(escape)) << "an ordinary window leaves Escape to others";
+    EXPECT_TRUE(viewer->getWindow()->isOpen());
+
+    // The popup's own reference goes when it closes.
+    auto* popup = new UPopupWindow(URect(400, 100, 700, 300), 0, ConstString("list"));
+    IPtr<UPopupWindow> held(popup);
+    auto* list = new GTreeViewer(URect(0, 0, 300, 200), informer.get(), 0);
+    popup->addView(list);
+    ASSERT_TRUE(popup->show());
+    ASSERT_FALSE(popup->closesOnEscape()) << "the list closes it, not the popup's own Escape";
+    EXPECT_TRUE(list->keyDown(escape));
+    controller().pumpUntilIdle();
+    controller().flushDeferred();
+    EXPECT_FALSE(popup->isOpen());
 }
 
 TEST_F(TreeDragTest, ARightClickSelectsTheRowUnderItBeforeTheContextMenu)

@@ -55,6 +55,11 @@ public:
         ++ownMoves;
         return movesItself;
     }
+    bool copyObjectsTo(const std::vector<CmObject*>& objects, GTreeEntry* target) override
+    {
+        copiedTo.push_back(target);
+        return true;
+    }
 
     int32_t deleteObjects(const std::vector<CmObject*>& objects) override
     {
@@ -65,6 +70,7 @@ public:
     void onHover(GTreeEntry* entry, int32_t row, int32_t column) override { hovers.push_back({entry, row}); }
 
     std::vector<std::pair<GTreeEntry*, int32_t>> hovers;
+    std::vector<GTreeEntry*> copiedTo;
     bool movesItself = false;
     int32_t ownMoves = 0;
     int32_t deleteAnswer = 0;
@@ -236,6 +242,22 @@ TEST_F(TreeDragTest, AnInformerThatMovesItselfLeavesTheTreeAlone)
     dragRow(3, {hoverOver(1), dropOn(1)});
     EXPECT_EQ(informer->ownMoves, 1);
     EXPECT_EQ(bass->getParentEntry(), tree->getRoot());
+}
+
+TEST_F(TreeDragTest, AControlDragInAMultipleSelectionCopiesTheSelectionAndKeepsItSelected)
+{
+    // dragAlways lets the drag copy.
+    viewer->setViewerFlag(GTreeViewerBase::kMultiSelect | GTreeViewerBase::kDragAlways, true);
+    ASSERT_TRUE(viewer->setRowSelected(3, true));
+    holdModifiers(UModifier::kCtrl);
+    dragRow(3, {hoverOver(2), hoverOver(1), dropOn(1)});
+    EXPECT_EQ(informer->copiedTo, std::vector<GTreeEntry*>{folder(0)}) << "Bass dropped on Drums as a copy";
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), std::vector<GTreeEntry*>{folder(2)})
+        << "the pressed entry went with the drag and stays selected";
+
+    // A Control click without a drag still toggles the entry.
+    press(viewer, titleOf(3));
+    EXPECT_TRUE(viewer->getTreeSelection()->getEntries().empty());
 }
 
 TEST_F(TreeDragTest, AnInformerThatForbidsDraggingKeepsThePressAClick)

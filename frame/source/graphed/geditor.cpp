@@ -292,7 +292,9 @@ UWindow* GEditController::getWindow() const
     for (GEditUnitController* unit : units_)
         if (UWindow* window = unit->getWindow())
             return window;
-    return nullptr;
+    // An editor whose units show no frame nor viewer yet still has the window it controls.
+    UDesktop* desktop = UDesktop::peek();
+    return desktop ? desktop->findWindowByController(const_cast<GEditController*>(this)->asController()) : nullptr;
 }
 
 bool GEditController::getNavigationKey(const char* command, int32_t& keyCode, bool& add)
@@ -334,6 +336,34 @@ UValue* GEditController::getValue(const char* name)
         if (UValue* value = unit->getValue(name))
             return value;
     return name && std::strcmp(name, "tool") == 0 ? toolValue_ : nullptr;
+}
+
+bool GEditController::testCondition(const char* name)
+{
+    return std::any_of(units_.begin(), units_.end(),
+                       [name](GEditUnitController* unit) { return unit->testCondition(name); });
+}
+
+IController* GEditController::getSubController(const char* name)
+{
+    for (GEditUnitController* unit : units_)
+        if (IController* controller = unit->getSubController(name))
+            return controller;
+    return nullptr;
+}
+
+UView* GEditController::verifyView(UView* view, FTagNode* element)
+{
+    for (GEditUnitController* unit : units_)
+        if (UView* verified = unit->verifyView(view, element); verified != view)
+            return verified;
+    return view;
+}
+
+void GEditController::viewCreated(UView* view, FTagNode* element)
+{
+    for (GEditUnitController* unit : units_)
+        unit->viewCreated(view, element);
 }
 
 namespace {

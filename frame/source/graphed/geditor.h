@@ -52,8 +52,16 @@ public:
     // "window.title", "window.opacity") first, then the units' answers, then "tool": the tool
     // value.
     UValue* getValue(const char* name) override;
+    // True when any unit answers true.
+    bool testCondition(const char* name) override;
+    // The first unit's sub-controller of that name; null when none has one.
+    IController* getSubController(const char* name) override;
     // The element "toolGroup": the tool switches over its rectangle; else the first unit's view.
     UView* createView(FTagNode* element, UIDescription* description) override;
+    // The first unit's answer that differs from the view; else the view.
+    UView* verifyView(UView* view, FTagNode* element) override;
+    // Every unit is told.
+    void viewCreated(UView* view, FTagNode* element) override;
     // Each unit in list order under the list "Controller".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
@@ -154,6 +162,8 @@ public:
     GEditUnitController* unitAt(int32_t index) const;
     int32_t countUnits() const { return int32_t(units_.size()); }
     GEditUnitController* getActiveUnit() const { return activeUnit_; }
+    // The first unit's window (by its frame or focus viewer); else the window this controller
+    // controls; null when there is none.
     UWindow* getWindow() const;
     uint32_t getOptions() const { return options_; }
     void setOptions(uint32_t options) { options_ = options; }

@@ -7,6 +7,7 @@
 #include "graphed/gmessagerouting.h"
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
+#include "gui/app/uwindow.h"
 #include "gui/ucrosshair.h"
 
 #include <algorithm>
@@ -48,6 +49,14 @@ bool GEditUnitController::getDefaultsName(String& name, int32_t& index) const
     name.append8(className());
     index = 0;
     return true;
+}
+
+void GEditUnitController::setActive(bool)
+{
+    UWindow* window = editController_ ? editController_->getWindow() : nullptr;
+    String title;
+    if (window && getTitle(title))
+        window->setTitle(title);
 }
 
 bool GEditUnitController::activate()

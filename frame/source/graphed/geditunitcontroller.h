@@ -41,8 +41,9 @@ public:
     virtual bool getWindowKey(String& key) const { return false; }
     // The class name and index 0.
     virtual bool getDefaultsName(String& name, int32_t& index) const;
-    // Told by the edit controller when the unit becomes active (true) or inactive.
-    virtual void setActive(bool active) {}
+    // Told by the edit controller when the unit becomes active (true) or inactive. Either way
+    // the editor's window, where there is one, takes the unit's title when it has one.
+    virtual void setActive(bool active);
     // Makes this unit its edit controller's active unit; false without one.
     virtual bool activate();
     virtual bool isActive() const;

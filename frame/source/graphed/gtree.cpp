@@ -647,7 +647,8 @@ bool GTree::restore(const FAttributes& attributes)
 
 bool GTree::writeBinary(CmStreamContext& archive) const
 {
-    const bool storesRoot = root_ && !root_->hasFlag(GTreeEntry::kCollected);
+    // A tree whose children are data keeps them, collected or not, as its stored attributes do.
+    const bool storesRoot = root_ && (!root_->hasFlag(GTreeEntry::kCollected) || hasFlag(kChildrenAreData));
     if (!archive.writeObject(storesRoot ? root_ : nullptr) ||
         !archive.getStreamer().writeInt32(int32_t(flags_ & ~uint32_t(kModified))))
         return false;

@@ -186,9 +186,9 @@ public:
     // Needs a "Root" entry; the tree is not modified afterwards and counts IDs on from the
     // largest one read. False, with the tree unchanged, without a root entry.
     bool restore(const FAttributes& attributes) override;
-    // The root (null when its children were collected) and the int32 flags without
-    // kModified; once written, the tree is not modified. Reading keeps the tree's root when the
-    // stream holds none.
+    // The root (null when its children were collected, unless with kChildrenAreData) and the
+    // int32 flags without kModified; once written, the tree is not modified. Reading keeps the
+    // tree's root when the stream holds none.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 

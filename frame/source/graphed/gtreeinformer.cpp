@@ -325,6 +325,64 @@ bool GTreeObjectsInformer::renameEntry(GTreeEntry* entry, const ConstString& tex
     return false;
 }
 
+int32_t GTreeObjectsInformer::getObjectIcon(CmObject* object, bool open, UBitmap*& icon)
+{
+    icon = nullptr;
+    if (!object)
+        return 0;
+    for (GTreeInformer* member : members_) {
+        UBitmap* found = nullptr;
+        const int32_t answer = member->getObjectIcon(object, open, found);
+        if (answer > 0) {
+            icon = found;
+            return answer;
+        }
+    }
+    return 0;
+}
+
+bool GTreeObjectsInformer::getEntryIcon(GTreeEntry* entry, bool open, UBitmap*& icon)
+{
+    icon = nullptr;
+    if (!entry)
+        return false;
+    for (GTreeInformer* member : members_)
+        if (member->getEntryIcon(entry, open, icon))
+            return true;
+    icon = nullptr;
+    return false;
+}
+
+bool GTreeObjectsInformer::getColumns(CmObject* object, UColumnList& columns, bool forFolder)
+{
+    if (!object)
+        return false;
+    for (GTreeInformer* member : members_)
+        if (member->getColumns(object, columns, forFolder))
+            return true;
+    return false;
+}
+
+bool GTreeObjectsInformer::drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column)
+{
+    if (!entry)
+        return false;
+    for (GTreeInformer* member : members_)
+        if (member->drawCell(port, cell, entry, column))
+            return true;
+    return false;
+}
+
+bool GTreeObjectsInformer::cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer)
+{
+    if (!entry || !viewer)
+        return false;
+    for (GTreeInformer* member : members_)
+        if (member->cellClicked(entry, column, viewer))
+            return true;
+    return false;
+}
+
 bool GTreeObjectsInformer::hasChildren(CmObject* object, GTreeEntry* parent)
 {
     if (!object)

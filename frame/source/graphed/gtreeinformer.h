@@ -270,6 +270,14 @@ public:
 
     FString getTitle(CmObject* object) override;
     bool renameEntry(GTreeEntry* entry, const ConstString& text) override;
+    // The first member's answer above 0 with its icon; else 0 and no icon.
+    int32_t getObjectIcon(CmObject* object, bool open, UBitmap*& icon) override;
+    // The first member that answers with an icon; else false and no icon.
+    bool getEntryIcon(GTreeEntry* entry, bool open, UBitmap*& icon) override;
+    bool getColumns(CmObject* object, UColumnList& columns, bool forFolder) override;
+    bool drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column) override;
+    // Needs an entry and a viewer.
+    bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) override;
     bool hasChildren(CmObject* object, GTreeEntry* parent) override;
     bool filter(GTreeEntry* entry) override { return true; }
     bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) override;

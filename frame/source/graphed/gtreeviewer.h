@@ -196,12 +196,14 @@ public:
     // The informer's filter, and folders only unless showLeaves.
     bool isRowEntry(GTreeEntry* entry) const;
     // Selects, extends (Shift) or toggles (Control) the row under the point; with kFollow and
-    // unless noDragSelect it then follows the pressed pointer over the rows. True when the pointer
-    // ended on another row than the one pressed.
+    // unless noDragSelect it then follows the pressed pointer over the rows. With kDragStarted
+    // the press starts a drag: a selected entry is not toggled off and no pointer is followed.
+    // True when the pointer ended on another row than the one pressed.
     enum class ClickDrag
     {
         kFollow,
         kNone,
+        kDragStarted,
     };
     bool clickSelect(const UPoint& point, ClickDrag drag = ClickDrag::kFollow);
     // Tells the window that the viewer was activated (notifyActivate): its change handler gets a

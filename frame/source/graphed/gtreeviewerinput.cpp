@@ -157,6 +157,12 @@ bool GTreeViewerBase::keyDown(const UKeyCode& key)
         setEditControl(nullptr);
         return moveVertically(type, modifiers);
     }
+    if (type == UKeyType::kEscape) {
+        // A list popped up for a choice goes with Escape; the close is posted, as the viewer
+        // goes with its window.
+        UWindow* window = getWindow();
+        return window && window->isTypeOf("UPopupWindow", true) && window->postClose();
+    }
     return focus_ && informer_ && informer_->handleKey(focus_, this, key);
 }
 
@@ -553,9 +559,19 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     // A column that does not select leaves the click to its cell: no selection, drag or rename.
     const int32_t column = columnAtX(point.x);
     const bool selects = column < 0 || !informer_ || informer_->isColumnEditable(column);
+    // A press with the copy modifiers may drag the selection (a copy) instead of extending it.
+    bool dragDetected = false;
     if (selects && hasViewerFlag(kMultiSelect) && (modifiers & (UModifier::kShift | UModifier::kCtrl))) {
-        clickSelect(point);
-        return true;
+        TreeRowRef pressed;
+        pressed.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+        const bool mayDrag = (modifiers & uint32_t(copyModifiers_)) != 0 && informer_ &&
+                             (hasViewerFlag(kDragAlways) || (informer_->getInformerFlags() & kInformerNoDrag) == 0) &&
+                             pressed.index >= 0 && findRow(pressed);
+        UController* controller = UController::instance();
+        dragDetected = mayDrag && controller && controller->isDragStarted();
+        clickSelect(point, dragDetected ? ClickDrag::kDragStarted : ClickDrag::kFollow);
+        if (!dragDetected)
+            return true;
     }
     TreeRowRef row;
     row.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
@@ -588,12 +604,13 @@ bool GTreeViewer::mouseDown(const UPoint& point)
         const bool immediate = isImmediate(row.entry->getParentEntry());
         URect rowRect;
         const bool hasRect = getRowRect(row, rowRect);
-        const bool draggable = canDragEntry(row.entry);
+        const bool draggable =
+            canDragEntry(row.entry) || (dragDetected && row.entry->hasFlag(GTreeEntry::kEditable));
         if (draggable && ((hasRect && rowRect.pointInside(point)) || hasViewerFlag(kRowHitsText))) {
             if (!wasSelected)
                 selectRow(row, rowRect, true);
             UController* controller = UController::instance();
-            if (controller && controller->isDragStarted()) {
+            if (dragDetected || (controller && controller->isDragStarted())) {
                 startDrag();
                 return true;
             }
@@ -671,9 +688,12 @@ bool GTreeViewerBase::clickSelect(const UPoint& point, ClickDrag drag)
     uint32_t modifiers = heldModifiers();
     if (multi && (modifiers & UModifier::kCtrl)) {
         focus_ = pressed.entry;
-        if (!selection->remove(pressed.entry)) {
+        // A selected entry that starts a drag stays selected: it goes with the drag.
+        if (!selection->containsEntry(pressed.entry)) {
             selection->add(pressed.entry);
             sendEntrySelected(pressed.entry);
+        } else if (drag != ClickDrag::kDragStarted) {
+            selection->remove(pressed.entry);
         }
         invalidate();
         return true;

@@ -8,6 +8,7 @@
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/menus/gaction.h"
+#include "gui/view/uview.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,47 @@ TEST(GEditController, AUnitRemovedWhileTheUnitsHearAMessageIsNotToldButTheRestAr
         EXPECT_EQ(editor->countUnits(), 2) << id;
         EXPECT_EQ(log, (std::vector<std::string>{std::string("a ") + id, std::string("c ") + id})) << id;
     }
+}
+
+// A unit that answers the skin builder's questions for the names it knows.
+class SkinUnit : public GEditUnitController
+{
+public:
+    SkinUnit(const char* name, UView* replacement) : name_(name), replacement_(replacement) {}
+    bool testCondition(const char* name) override { return name_ == name; }
+    IController* getSubController(const char* name) override { return name_ == name ? asController() : nullptr; }
+    UView* verifyView(UView* view, FTagNode*) override { return replacement_ ? replacement_ : view; }
+    void viewCreated(UView* view, FTagNode*) override { created.push_back(view); }
+    std::vector<UView*> created;
+
+private:
+    std::string name_;
+    UView* replacement_;
+};
+
+TEST(GEditController, TheSkinBuildersQuestionsReachTheUnits)
+{
+    IPtr<UView> built = IPtr<UView>::adopt(new UView(URect(0, 0, 10, 10), ConstString("built")));
+    IPtr<UView> replacement = IPtr<UView>::adopt(new UView(URect(0, 0, 10, 10), ConstString("other")));
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* keys = new SkinUnit("keys", nullptr);
+    auto* drums = new SkinUnit("drums", replacement.get());
+    ASSERT_TRUE(editor->addUnit(keys));
+    ASSERT_TRUE(editor->addUnit(drums));
+    IController* controller = editor->asController();
+
+    EXPECT_TRUE(controller->testCondition("drums")) << "any unit that answers true";
+    EXPECT_FALSE(controller->testCondition("strings"));
+    EXPECT_EQ(controller->getSubController("drums"), drums->asController());
+    EXPECT_EQ(controller->getSubController("keys"), keys->asController());
+    EXPECT_EQ(controller->getSubController("strings"), nullptr);
+    EXPECT_EQ(controller->verifyView(built.get(), nullptr), replacement.get()) << "the first answer that differs";
+    controller->viewCreated(built.get(), nullptr);
+    EXPECT_EQ(keys->created, std::vector<UView*>{built.get()});
+    EXPECT_EQ(drums->created, std::vector<UView*>{built.get()});
+
+    ASSERT_TRUE(editor->removeUnit(drums));
+    EXPECT_EQ(controller->verifyView(built.get(), nullptr), built.get()) << "the view itself when none differs";
 }
 
 TEST(GEditController, NavigationKeys)

@@ -231,6 +231,49 @@ TEST_F(EditorWindowTest, TheWindowTakesTheViewTheTitleAndTheSizeLimits)
     EXPECT_EQ(own.top, 350) << "the bottom edge less 150";
 }
 
+// A second unit of another title, without a frame of its own.
+class DrumUnit : public ZoomUnit
+{
+public:
+    bool getTitle(String& title) const override
+    {
+        title = String("Drum Editor");
+        return true;
+    }
+};
+
+TEST_F(EditorWindowTest, TheWindowTakesTheTitleOfTheUnitThatBecomesActive)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* keys = new FramedUnit;
+    editor->addUnit(keys);
+    IPtr<UWindow> window = IPtr<UWindow>::adopt(editor->createWindow(URect(30, 40, 430, 340), 0));
+    ASSERT_NE(window, nullptr);
+    auto* drums = new DrumUnit;
+    ASSERT_TRUE(editor->addUnit(drums));
+    EXPECT_STREQ(String(window->getTitle()).text8(), "Key Editor") << "a unit added later is not active";
+
+    ASSERT_TRUE(editor->setActiveUnit(drums));
+    EXPECT_STREQ(String(window->getTitle()).text8(), "Drum Editor");
+    ASSERT_TRUE(keys->activate());
+    EXPECT_STREQ(String(window->getTitle()).text8(), "Key Editor");
+}
+
+TEST_F(EditorWindowTest, AnEditorWithoutFramesFindsTheWindowItControls)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    editor->addUnit(new TitledUnit);
+    auto* drums = new DrumUnit;
+    editor->addUnit(drums);
+    // An open window keeps itself until it is cancelled.
+    UWindow* window = editor->createWindow(URect(0, 0, 300, 200), 0);
+    ASSERT_TRUE(window->open());
+    EXPECT_EQ(editor->getWindow(), window);
+    ASSERT_TRUE(editor->setActiveUnit(drums));
+    EXPECT_STREQ(String(window->getTitle()).text8(), "Drum Editor");
+    window->cancel();
+}
+
 TEST_F(EditorWindowTest, TheRightClickToolboxIsAPreferenceUnderEditingTools)
 {
     ASSERT_TRUE(GEditController::popsUpToolboxOnRightClick()) << "on at start";

@@ -481,6 +481,21 @@ TEST(GTree, TheBinaryFormKeepsEntriesNamesFlagsAndIDsAndEveryCutIsReadSafely)
     }
 }
 
+TEST(GTree, TheBinaryFormKeepsTheDataChildrenOfACollectedRoot)
+{
+    // Children that are data are stored whether the root collected them or not, as in the
+    // stored attributes; the reading tree would otherwise keep its own empty root.
+    IPtr<GTree> tree = drumsAndBass(GTree::kChildrenAreData);
+    tree->getRoot()->setFlag(GTreeEntry::kCollected, true);
+    IPtr<FMemoryStream> stream = archivedTree(*tree);
+
+    IPtr<GTree> back = treeFrom(*stream, -1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(allTitles(back.get()), (std::vector<std::string>{"Root", "Drums open", "Kick", "Bass open", "Loop"}));
+    EXPECT_EQ(back->getFlags(), uint32_t(GTree::kChildrenAreData));
+    EXPECT_EQ(back->getLastID(), tree->getLastID());
+}
+
 // The tree's archive bytes in which the record of one entry gives way to a back-reference to an
 // entry written before it, as a damaged or crafted file may hold; the sizes of the records
 // around it are shortened to match.

@@ -9,13 +9,16 @@
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/utextedit.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/matrix/ucolumnlist.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/ustringvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,6 +245,97 @@ TEST(TreeObjectsInformer, ACellValueGoesToTheFirstMemberThatTakesIt)
     IPtr<GTreeInformer> plain = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
     EXPECT_FALSE(plain->setCellValue(entry, 1, value.get(), URect())) << "the base takes no value";
     EXPECT_TRUE(plain->isColumnEditable(5)) << "every column selects in the base";
+}
+
+// A member that answers every icon, column, cell and click question as told, with its own icon,
+// and notes that it was asked.
+class AnsweringMember : public GTreeInformer
+{
+public:
+    AnsweringMember(char name, bool answers, std::string& asked) : name_(name), answers_(answers), asked_(asked) {}
+    UBitmap* icon() { return icon_.get(); }
+
+    int32_t getObjectIcon(CmObject*, bool, UBitmap*& icon) override
+    {
+        icon = noted() ? icon_.get() : nullptr;
+        return answers_ ? 1 : 0;
+    }
+    bool getEntryIcon(GTreeEntry*, bool, UBitmap*& icon) override
+    {
+        icon = noted() ? icon_.get() : nullptr;
+        return answers_;
+    }
+    bool getColumns(CmObject*, UColumnList& columns, bool) override
+    {
+        if (noted())
+            columns.addColumn(kValueWidth, ConstString(u"Value"));
+        return answers_;
+    }
+    bool drawCell(UDrawPort&, const URect&, GTreeEntry*, int32_t) override { return noted(); }
+    bool cellClicked(GTreeEntry*, int32_t, CmObject*) override { return noted(); }
+
+private:
+    bool noted()
+    {
+        asked_.push_back(name_);
+        return answers_;
+    }
+    char name_;
+    bool answers_;
+    std::string& asked_;
+    IPtr<UBitmap> icon_ = IPtr<UBitmap>::adopt(new UBitmap(Point(16, 16)));
+};
+
+TEST_F(TreeCellTest, ACompositeInformerAnswersIconsColumnsCellsAndClicksAsItsFirstAnsweringMember)
+{
+    showViewer(0);
+    std::string asked;
+    IPtr<GTreeObjectsInformer> composite = IPtr<GTreeObjectsInformer>::adopt(new GTreeObjectsInformer(tree.get()));
+    auto* silent = new AnsweringMember('a', false, asked);
+    auto* answering = new AnsweringMember('b', true, asked);
+    auto* later = new AnsweringMember('c', true, asked);
+    for (AnsweringMember* member : {silent, answering, later})
+        ASSERT_TRUE(composite->addInformer(member));
+    IPtr<GTreeObjectsInformer> empty = IPtr<GTreeObjectsInformer>::adopt(new GTreeObjectsInformer(tree.get()));
+    ASSERT_TRUE(empty->addInformer(new AnsweringMember('z', false, asked)));
+
+    GTreeEntry* entry = first;
+    UDrawPort port(viewer);
+    struct Question
+    {
+        const char* name;
+        // Whether the informer answered, with the icon it gave where the question has one.
+        std::function<bool(GTreeObjectsInformer&, UBitmap*&)> ask;
+    };
+    const Question questions[] = {
+        {"object icon", [&](GTreeObjectsInformer& i, UBitmap*& icon) { return i.getObjectIcon(entry, false, icon) > 0; }},
+        {"entry icon", [&](GTreeObjectsInformer& i, UBitmap*& icon) { return i.getEntryIcon(entry, true, icon); }},
+        {"columns",
+         [&](GTreeObjectsInformer& i, UBitmap*&) {
+             IPtr<UColumnList> columns = IPtr<UColumnList>::adopt(new UColumnList);
+             return i.getColumns(entry, *columns, true) && columns->countVisible() == 1;
+         }},
+        {"cell", [&](GTreeObjectsInformer& i, UBitmap*&) { return i.drawCell(port, URect(0, 0, 80, 16), entry, 1); }},
+        {"click", [&](GTreeObjectsInformer& i, UBitmap*&) { return i.cellClicked(entry, 1, viewer); }},
+    };
+    for (const Question& question : questions) {
+        SCOPED_TRACE(question.name);
+        UBitmap* icon = nullptr;
+        asked.clear();
+        EXPECT_TRUE(question.ask(*composite, icon));
+        EXPECT_EQ(asked, "ab") << "asked in order up to the first that answers";
+        const bool iconQuestion = std::string(question.name).find("icon") != std::string::npos;
+        EXPECT_EQ(icon, iconQuestion ? answering->icon() : nullptr) << "the icon of the member that answered";
+        asked.clear();
+        icon = iconQuestion ? answering->icon() : nullptr;
+        EXPECT_FALSE(question.ask(*empty, icon));
+        EXPECT_EQ(asked, "z");
+        EXPECT_EQ(icon, nullptr) << "no icon without an answer";
+    }
+    asked.clear();
+    EXPECT_FALSE(composite->cellClicked(entry, 1, nullptr)) << "a click needs a viewer";
+    EXPECT_FALSE(composite->drawCell(port, URect(), nullptr, 1));
+    EXPECT_EQ(asked, "") << "without entry or viewer no member is asked";
 }
 
 TEST_F(TreeCellTest, TheBrushIsTheSchemesUntilAColourOrBrushReplacesItAndAResetRestoresIt)

@@ -9,7 +9,9 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "collect/fmessage.h"
+#include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/upopupwindow.h"
 #include "gui/menus/gaction.h"
 #include "gui/os/win/oledropsource.h"
 #include "gui/view/clipboardshortcuts.h"
@@ -53,6 +55,11 @@ public:
         ++ownMoves;
         return movesItself;
     }
+    bool copyObjectsTo(const std::vector<CmObject*>& objects, GTreeEntry* target) override
+    {
+        copiedTo.push_back(target);
+        return true;
+    }
 
     int32_t deleteObjects(const std::vector<CmObject*>& objects) override
     {
@@ -63,6 +70,7 @@ public:
     void onHover(GTreeEntry* entry, int32_t row, int32_t column) override { hovers.push_back({entry, row}); }
 
     std::vector<std::pair<GTreeEntry*, int32_t>> hovers;
+    std::vector<GTreeEntry*> copiedTo;
     bool movesItself = false;
     int32_t ownMoves = 0;
     int32_t deleteAnswer = 0;
@@ -236,6 +244,22 @@ TEST_F(TreeDragTest, AnInformerThatMovesItselfLeavesTheTreeAlone)
     EXPECT_EQ(bass->getParentEntry(), tree->getRoot());
 }
 
+TEST_F(TreeDragTest, AControlDragInAMultipleSelectionCopiesTheSelectionAndKeepsItSelected)
+{
+    // dragAlways lets the drag copy.
+    viewer->setViewerFlag(GTreeViewerBase::kMultiSelect | GTreeViewerBase::kDragAlways, true);
+    ASSERT_TRUE(viewer->setRowSelected(3, true));
+    holdModifiers(UModifier::kCtrl);
+    dragRow(3, {hoverOver(2), hoverOver(1), dropOn(1)});
+    EXPECT_EQ(informer->copiedTo, std::vector<GTreeEntry*>{folder(0)}) << "Bass dropped on Drums as a copy";
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), std::vector<GTreeEntry*>{folder(2)})
+        << "the pressed entry went with the drag and stays selected";
+
+    // A Control click without a drag still toggles the entry.
+    press(viewer, titleOf(3));
+    EXPECT_TRUE(viewer->getTreeSelection()->getEntries().empty());
+}
+
 TEST_F(TreeDragTest, AnInformerThatForbidsDraggingKeepsThePressAClick)
 {
     informer->setInformerFlags(informer->getInformerFlags() | 0x4);
@@ -347,6 +371,25 @@ TEST_F(TreeDragTest, WithHoverFeedbackTheInformerFollowsThePointer)
     EXPECT_EQ(informer->hovers.back(), (std::pair<GTreeEntry*, int32_t>{nullptr, -1})) << "beside the rows";
     display().injectMouseMove(Point(kWindowLeft + 500, kWindowTop + 500));
     EXPECT_EQ(informer->hovers.back(), (std::pair<GTreeEntry*, int32_t>{nullptr, -1})) << "out of the viewer";
+}
+
+TEST_F(TreeDragTest, EscapeClosesAListThatPoppedUpAndIsNoKeyElsewhere)
+{
+    const UKeyCode escape(0, UKeyType::kEscape, 0);
+    EXPECT_FALSE(viewer->keyDown(escape)) << "an ordinary window leaves Escape to others";
+    EXPECT_TRUE(viewer->getWindow()->isOpen());
+
+    // The popup's own reference goes when it closes.
+    auto* popup = new UPopupWindow(URect(400, 100, 700, 300), 0, ConstString("list"));
+    IPtr<UPopupWindow> held(popup);
+    auto* list = new GTreeViewer(URect(0, 0, 300, 200), informer.get(), 0);
+    popup->addView(list);
+    ASSERT_TRUE(popup->show());
+    ASSERT_FALSE(popup->closesOnEscape()) << "the list closes it, not the popup's own Escape";
+    EXPECT_TRUE(list->keyDown(escape));
+    controller().pumpUntilIdle();
+    controller().flushDeferred();
+    EXPECT_FALSE(popup->isOpen());
 }
 
 TEST_F(TreeDragTest, ARightClickSelectsTheRowUnderItBeforeTheContextMenu)

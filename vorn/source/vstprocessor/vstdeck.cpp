@@ -1323,12 +1323,14 @@ void VstDeck::setAudioBoost(bool on)
 
 void VstDeck::broadcastUpdatePriority()
 {
-    PStudio* studio = PStudio::instance();
-    if (!studio)
-        return;
-    FMessage message("UpdatePriority");
-    message.setInt("level", 1);
-    studio->notifyDevices(&message);
+    if (PStudio* studio = PStudio::instance()) {
+        FMessage message("UpdatePriority");
+        message.setInt("level", 1);
+        studio->notifyDevices(&message);
+    }
+    // The processing threads take the level the driver's boost now asks for.
+    if (root_)
+        root_->updateWorkerPriority();
 }
 
 void VstDeck::storeSettings()

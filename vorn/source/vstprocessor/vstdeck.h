@@ -330,7 +330,8 @@ public:
     double getPreRecordSeconds() const { return preRecordSeconds_.load(std::memory_order_relaxed); }
     // Passes the boost to the driver's device, then broadcastUpdatePriority.
     void setAudioBoost(bool on);
-    // "UpdatePriority" with the integer "level" 1 to every device of the studio, in order.
+    // "UpdatePriority" with the integer "level" 1 to every device of the studio, in order; then
+    // the processing root's workers take the level the driver's boost asks for.
     void broadcastUpdatePriority();
     int32_t getRecordShiftSamples() const { return recordShiftSamples_; }
     void setRecordShiftSamples(int32_t samples) { recordShiftSamples_ = samples; }

@@ -126,6 +126,16 @@ int64_t AudioCluster::getFrameCount()
     return frames;
 }
 
+bool AudioCluster::isAvailable()
+{
+    for (int32_t k = 0; k < countSubstreams(); ++k) {
+        AudioStream* s = getSubstream(k);
+        if (s->isTypeOf("AudioFile", true) && !s->isAvailable())
+            return false;
+    }
+    return true;
+}
+
 bool AudioCluster::getSpeakerArrangement(ASpeakerArrangement& arrangement)
 {
     return firstSubstream() ? firstSubstream()->getSpeakerArrangement(arrangement)

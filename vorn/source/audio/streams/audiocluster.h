@@ -72,6 +72,9 @@ public:
     int32_t getSampleSize() override;
     int64_t getFrameCount() override;
     bool isModified() override { return countSegments() > 1; }
+    // True when every substream that is an audio file is available; streams of other kinds do
+    // not count.
+    bool isAvailable() override;
     // False when an invalid substream is the only one or is used, or when a segment claims more
     // frames than its stream has (a single segment is cut to the stream instead).
     bool isValid() override;

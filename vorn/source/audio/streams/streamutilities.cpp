@@ -85,8 +85,9 @@ struct Scan
         bool crossed = false;
         for (int32_t c = 0; c < reader.channels; ++c) {
             const int32_t s = reader.block[size_t(f) * size_t(reader.channels) + size_t(c)];
+            // An exact 0 ends the search at once, before it can complete a quiet run.
             if (s == 0)
-                crossed = true;
+                return Found::kFrame;
             if (quiet.add(s))
                 return Found::kGiveUp;
             const bool from = forward ? s < 0 : s >= 0;

@@ -3,9 +3,12 @@
 // workers.
 #include "vstprocessor/vstprocessroot.h"
 
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
 #include "vstprocessor/tests/boundeddriver.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstprocessor.h"
 #include "vstprocessor/vstrealtimethread.h"
@@ -323,6 +326,29 @@ TEST(VstProcessRootWorkers, WorkersTakeTheLevelAskedForBetweenTheirBlocks)
     root->updateWorkerPriority();
     EXPECT_TRUE(blocksUntilApplied(*root, {4, 4}));
     EXPECT_FALSE(root->isStalled());
+    root->stopProcessing();
+}
+
+// Switching the engine's audio boost re-applies the running workers' level: time-critical while
+// the driver front end reports a boost, the highest ordinary level again without it.
+TEST(VstProcessRootWorkers, AudioBoostOfTheEngineDeviceTakesTheWorkersToTheBoostedLevelAndBack)
+{
+    testing::VelkorComponent component;
+    ASSERT_NE(component.get(), nullptr);
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, kFrames);
+    root->createWorkers({1, 2});
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_TRUE(blocksUntilApplied(*root, {4, 4}));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+    deck->setAudioBoost(true);
+    ASSERT_EQ(manager->getProcessLevel(), 1);
+    EXPECT_TRUE(blocksUntilApplied(*root, {5, 5}));
+    deck->setAudioBoost(false);
+    EXPECT_TRUE(blocksUntilApplied(*root, {4, 4}));
     root->stopProcessing();
 }
 

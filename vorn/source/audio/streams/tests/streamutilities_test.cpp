@@ -62,6 +62,22 @@ TEST(StreamUtilities, TheNearerCrossingWinsInEitherDirection)
     EXPECT_EQ(findZeroCrossing(streamOf(rising, 1), 0), 300);
 }
 
+// A quiet run of 3s whose 50th frame after the first is an exact 0: the 0 ends the search at its
+// frame before the quiet run could call the signal constant, in either direction.
+TEST(StreamUtilities, AnExactZeroEndsTheSearchBeforeTheQuietRunGivesUp)
+{
+    std::vector<int16_t> forward(50, 3);
+    forward.push_back(0);
+    forward.resize(200, 1000);
+    EXPECT_EQ(findZeroCrossing(streamOf(forward, 1), 0), 50);
+
+    std::vector<int16_t> backward(50, 1000);
+    backward.push_back(0);
+    backward.resize(101, 3);
+    backward.resize(400, 1000);
+    EXPECT_EQ(findZeroCrossing(streamOf(backward, 1), 100), 51);
+}
+
 std::u16string expanded(const ASpeakerProperty* speaker, int32_t index, int32_t scheme)
 {
     String name;

@@ -1,8 +1,10 @@
 // Tests of writing a stream into a new audio file: every stored format read back frame for
 // frame, ranges, refused formats, failures and cancels that leave nothing behind, temporary
-// files, names beside the stream's own file and the disk-space alert.
+// files, names beside the stream's own file, the disk-space alert, and whether a cluster over
+// written files is available.
 #include "audio/streams/streamutilities.h"
 
+#include "audio/streams/audiocluster.h"
 #include "audio/streams/audiostream.h"
 #include "audiofile/audiofile.h"
 #include "base/fstring.h"
@@ -342,6 +344,25 @@ TEST_F(StreamWritingTest, TheProgressKeepsItsProportionForCountsBeyondThe32BitRa
         const double shown = double(progress->values.back());
         EXPECT_NEAR(shown, double(held) * double(progress->max) / double(frames), 1.0);
     }
+}
+
+// A cluster can be played and drawn while every audio file it is made of can: one over a written
+// file can, one over a file that is not there cannot, and streams that are no files do not count.
+TEST_F(StreamWritingTest, AClusterIsAvailableWhileEveryFileOfItIs)
+{
+    auto stream = IPtr<RawStream>::adopt(new RawStream(kSampleSigned, 16, 0, 2, 1000));
+    const FNPath path = pathOf("kept.wav");
+    auto written = IPtr<AudioFile>::adopt(writeStreamToFile(stream, &path, false, nullptr, 0, 0));
+    ASSERT_NE(written.get(), nullptr);
+    ASSERT_TRUE(written->isAvailable());
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(written));
+    EXPECT_TRUE(cluster->isAvailable());
+    ASSERT_TRUE(cluster->insertRange(500, 1000, stream, 0));
+    EXPECT_TRUE(cluster->isAvailable()) << "a stream that is no file";
+
+    auto missing = IPtr<AudioFile>::adopt(new AudioFile(pathOf("missing.wav")));
+    ASSERT_FALSE(missing->isAvailable());
+    EXPECT_FALSE(IPtr<AudioCluster>::adopt(new AudioCluster(missing))->isAvailable());
 }
 
 TEST_F(StreamWritingTest, ATemporaryFileGoesWithItsObject)

@@ -4,6 +4,7 @@
 #include "collect/fmemorystream.h"
 #include "collect/fstream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -171,7 +172,9 @@ FChunkInfo* ChunkList::writeChunk(FStream& stream, const IChunkHeader& header, F
     if (best < chunks_.size()) {
         FChunkInfo& found = *chunks_[best];
         const int64_t end = alignedEnd(found);
-        const int64_t keptSize = dataSize(found);
+        // A chunk kept whole keeps its size, unless the data reaches into its pad bytes: then
+        // the size must cover all the data, which ends within the same aligned end.
+        const int64_t keptSize = std::max(dataSize(found), n);
         if (!seekTo(stream, found.offset + h) || !writeAll(stream, data.getData(), n) || !pad(stream))
             return nullptr;
         const int64_t position = stream.tell();

@@ -267,7 +267,8 @@ bool FCompressionStream::compress(FStream& source, FStream& target, FCompression
     const bool finished = stream->compressor_->finish();
     delete stream->compressor_;
     stream->compressor_ = nullptr;
-    return finished;
+    // A read that failed ends the loop as the end of the source does: the source must be sound.
+    return finished && source.isOk();
 }
 
 float FCompressionStream::estimateRatio(FStream& source, FCompressionEngine* engine, float level)

@@ -682,11 +682,19 @@ bool FFileArchive::rename(FPath* path, const ConstString& newName)
     // A cache file follows its entry, and a folder's place in the cache takes the cache files
     // below it along (cache places follow the names on the path); an attached file stays where
     // it is.
+    FNFileSystem& native = FNFileSystem::instance();
     if ((node->isFolder() || node->isCached()) && !node->getAttachedFile()) {
         IPtr<FNPath> cache = getCacheFile(node);
-        FNFileSystem& native = FNFileSystem::instance();
         if (cache && native.exists(cache) && !native.rename(cache, newName))
             return false;
+    } else if (!node->getAttachedFile() && (cacheFolder_ || (flags_ & kPersistentCache))) {
+        // An entry a rewrite took back uncached from the archive file still has its cache file
+        // from before, which is not its content: left at the old name it would stand in the way
+        // of an entry renamed to that name, and a persistent cache would bring the entry back
+        // under it, as deleteFile says.
+        IPtr<FNPath> cache = getCacheFile(node);
+        if (cache && native.exists(cache))
+            native.deleteFile(cache);
     }
     node->setName(newName);
     path->setName(newName);

@@ -653,8 +653,16 @@ bool FPresetPool::save(const FNPath& folder)
             written = false;
             continue;
         }
+        // A list with nothing to store (no preset of the user's) still goes in, as an empty list
+        // with its id: a file without its list would be set aside as unreadable at every start.
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
-        set->storeObject("PresetList", *list);
+        auto* stored = new FAttributes;
+        list->store(*stored);
+        if (!set->setObject("PresetList", stored, true, 0)) {
+            stored->release();
+            written = false;
+            continue;
+        }
         written = writeDocument(*file, "Presets", *set) && written;
     }
     return written;

@@ -213,9 +213,10 @@ tresult FXmlWriter::characters(const char* text, int32_t length)
         for (const char* p = text;; ++p) {
             if (*p == '\n' || *p == 0) {
                 line_.setFillSize(0);
-                if (!appendXmlCharacters8(line_, piece.c_str(), XmlEscaping::kCharacters) || !line_.put(0))
+                // A line that did not go out fails the text: the lines after it would leave a gap.
+                if (!appendXmlCharacters8(line_, piece.c_str(), XmlEscaping::kCharacters) || !line_.put(0)
+                    || !writeLine(reinterpret_cast<const char*>(line_.getData()), depth))
                     return kResultFalse;
-                writeLine(reinterpret_cast<const char*>(line_.getData()), depth);
                 piece.clear();
                 if (*p == 0)
                     break;

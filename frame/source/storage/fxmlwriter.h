@@ -38,7 +38,8 @@ public:
     // kResultFalse, writing nothing, when no element is open or the name is not the open one's.
     virtual tresult endElement(const char* name) = 0;
     // The text escaped as attribute values are, one line per line-feed-separated piece;
-    // kResultFalse for length 0.
+    // kResultFalse for length 0 and when a line could not be written (the lines after it are
+    // not written).
     virtual tresult characters(const char* text, int32_t length) = 0;
 };
 

@@ -144,6 +144,35 @@ TEST(ChunkList, ARestTooSmallForAHeaderStaysInsideAsZeroBytes)
     EXPECT_EQ(file.bytes(), chunk("LIST", std::string("0123456789") + std::string(4, '\0')));
 }
 
+// A free chunk whose data ends short of its aligned end takes data that fills its pad bytes too:
+// the size field then counts all the data, where the old size would cut its last bytes off.
+TEST(ChunkList, DataReachingIntoTheFreeChunksPadBytesIsCountedWhole)
+{
+    struct Case
+    {
+        uint16_t alignment;
+        int32_t freeSize;
+        const char* data;
+    };
+    const Case cases[] = {
+        {2, 11, "0123456789ab"},
+        {8, 5, "01234567"},
+        {8, 17, "0123456789abcdefghijklm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        ChunkFile file(chunk("Fake", std::string(size_t(c.freeSize), ' '), c.alignment));
+        ChunkList list(kFake, c.alignment);
+        list.add(kFake, 0, c.freeSize);
+        auto data = dataOf(c.data);
+        FChunkInfo* written = list.writeChunk(file.stream(), kList, *data);
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->size, int64_t(std::strlen(c.data)));
+        EXPECT_EQ(list.count(), 1);
+        EXPECT_EQ(file.bytes(), chunk("LIST", c.data, c.alignment));
+    }
+}
+
 TEST(ChunkList, TheSmallestFreeChunkThatFitsIsTaken)
 {
     const std::string content = chunk("Fake", std::string(30, ' ')) + chunk("data", "abcd") + chunk("Fake", std::string(12, ' '));

@@ -231,6 +231,23 @@ TEST(FCompressionStream, WholeStreamHelpersRoundTrip)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(unpacked->getData()), size_t(unpacked->getSize())), data);
 }
 
+// A source whose reads fail part way (a disk that fails there) ends its data early: the
+// compressed data then is not what the source holds, and compress fails.
+TEST(FCompressionStream, CompressFailsWhenTheSourceCannotBeReadWhole)
+{
+    const std::string data = sample(200000);
+    for (const int64_t failFrom : {int64_t(0), int64_t(1000), int64_t(150000)}) {
+        SCOPED_TRACE(failFrom);
+        IPtr<FailingFromStream> source = newFailingFromStream(data, failFrom);
+        ASSERT_TRUE(source);
+        IPtr<FMemoryStream> packed = newMemoryStream();
+        EXPECT_FALSE(FCompressionStream::compress(*source, *packed, zlibEngine(), 0.5f, nullptr));
+    }
+    IPtr<FailingFromStream> whole = newFailingFromStream(data, int64_t(data.size()));
+    IPtr<FMemoryStream> packed = newMemoryStream();
+    EXPECT_TRUE(FCompressionStream::compress(*whole, *packed, zlibEngine(), 0.5f, nullptr));
+}
+
 TEST(FCompressionStream, HelpersStopWhenCancelled)
 {
     const std::string data = sample(300000);

@@ -178,6 +178,38 @@ TEST_F(FFileArchiveTest, EntryRenamedOntoARewrittenDeletedEntrysNameKeepsItsCont
     EXPECT_FALSE(archive->exists(entryPath("\\g")));
 }
 
+// Renaming such an entry takes its old cache file out of the way too: left at the old name, it
+// refused an entry renamed to that name.
+TEST_F(FFileArchiveTest, EntryRenamedAfterARewriteLeavesItsOldNameFree)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\f"), kStreamWrite, nullptr), "f bytes");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    ASSERT_TRUE(archive->rename(entryPath("\\f"), String(u"e")));
+    writeEntry(*archive, archive->createStream(entryPath("\\g"), kStreamWrite, nullptr), "g bytes");
+    EXPECT_TRUE(archive->rename(entryPath("\\g"), String(u"f")));
+    EXPECT_EQ(readEntry(*archive, "\\f"), "g bytes");
+    EXPECT_EQ(readEntry(*archive, "\\e"), "f bytes");
+    EXPECT_FALSE(archive->exists(entryPath("\\g")));
+}
+
+// With a persistent cache, that cache file brought the renamed entry back under its old name
+// once a later rewrite had dropped that name from the archive file.
+TEST_F(FFileArchiveTest, PersistentCacheDoesNotBringBackAnEntryRenamedAfterARewrite)
+{
+    archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);
+    writeEntry(*archive, archive->createStream(entryPath("\\f"), kStreamWrite, nullptr), "f bytes");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    ASSERT_TRUE(archive->rename(entryPath("\\f"), String(u"e")));
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\f"), "<null>");
+    EXPECT_FALSE(archive->exists(entryPath("\\f")));
+    EXPECT_EQ(readEntry(*archive, "\\e"), "f bytes");
+    IPtr<FNPath> cacheFolder = archive->getCacheFolder();
+    ASSERT_TRUE(cacheFolder);
+    archive = nullptr;
+    FNFileSystem::instance().removeFolder(cacheFolder, true);
+}
+
 // With a persistent cache, the cache file left by a rewrite does not bring a deleted entry back
 // once a later rewrite has dropped it from the archive file.
 TEST_F(FFileArchiveTest, PersistentCacheDoesNotBringBackAnEntryDeletedAfterARewrite)

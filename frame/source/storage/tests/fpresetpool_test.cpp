@@ -61,6 +61,16 @@ std::string textOf(CmObject* object)
     return object && object->isTypeOf("CmString", true) ? std::string(static_cast<CmString*>(object)->text8()) : "";
 }
 
+// Every file and folder below the folder, links not followed.
+std::vector<std::string> entriesBelow(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        entries.push_back(entry.path().string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 // The program's presets the copy and completion tests bring: one list folder, a large preset and
 // a small one, and the folder the user's presets go under.
 void writeProgramDrumLoops(TempFolder& temp)
@@ -177,6 +187,34 @@ TEST(FPresetPool, SaveAndLoadRoundTripBothKindsOfLists)
     EXPECT_EQ(grooves->getStorageKind(), kPresetListOwnFile);
     ASSERT_EQ(grooves->countPresets(), 1);
     EXPECT_EQ(textOf(grooves->getPresetObject(0)), "swing");
+}
+
+// An own-file list with no preset of the user's (none yet, all removed, or only the program's
+// built-in ones) is saved as an empty list, which loads as one: a file without the list was set
+// aside as unreadable at every start, one more file each time, and the list was missing.
+TEST(FPresetPool, AnOwnFileListWithNothingToStoreSavesAndLoadsAsAnEmptyList)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        auto pool = newPool();
+        pool->load(*folder);
+        FPresetList* own = pool->getMemoryList(u"Grooves", true);
+        EXPECT_EQ(own->countPresets(), 0);
+        EXPECT_EQ(pool->countLists(), 1);
+        if (start == 0) {
+            ASSERT_EQ(own->addPreset(new CmString("fixed"), u"Built In", false, -1), 0);
+        }
+        ASSERT_TRUE(pool->save(*folder));
+        EXPECT_EQ(entriesBelow(temp.native("Presets")),
+                  (std::vector<std::string>{temp.native("Presets/Grooves.pxml"), temp.native("Presets/RAMPresets.xml")}));
+    }
+    auto pool = newPool();
+    ASSERT_TRUE(pool->load(*folder));
+    ASSERT_EQ(pool->countLists(), 1);
+    EXPECT_EQ(pool->listAt(0)->getStorageKind(), kPresetListOwnFile);
+    EXPECT_EQ(pool->listAt(0)->countPresets(), 0);
 }
 
 TEST(FPresetPool, EmptyRamPresetsFileCountsAsLoaded)
@@ -822,16 +860,6 @@ TEST_F(FolderListTest, ARenameToThePresetsOwnNameSucceedsAndKeepsTheFile)
     EXPECT_EQ(textOf(read), "x");
     if (read)
         read->release();
-}
-
-// Every file and folder below the folder, links not followed.
-std::vector<std::string> entriesBelow(const std::string& folder)
-{
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        entries.push_back(entry.path().string());
-    std::sort(entries.begin(), entries.end());
-    return entries;
 }
 
 // A name is one entry of the list's folder: a name that would put the preset file or the

@@ -180,6 +180,21 @@ TEST(FXmlWriter, ALineNotTakenWholeFailsUpToItsLastByte)
     }
 }
 
+// Text whose lines do not all reach the stream answers false, as start and end tags do: the
+// caller is not told that text went out which did not.
+TEST(FXmlWriter, TextThatCannotBeWrittenWholeFails)
+{
+    // "one\r\n" takes 5 bytes, "two\r\n" 5 more.
+    for (int64_t room : {0, 4, 5, 9, 10}) {
+        auto stream = IPtr<ShortCountingStream>::adopt(new ShortCountingStream(room));
+        auto writer = IPtr<FXmlWriter>::adopt(new FXmlWriter(stream.get(), FXmlWriter::kEscapeAttributes));
+        EXPECT_EQ(writer->characters("one\ntwo", 7), room == 10 ? kResultOk : kResultFalse) << room;
+    }
+    auto writer = newWriter(nullptr, FXmlWriter::kEscapeAttributes);
+    EXPECT_EQ(writer->characters("text", 4), kResultFalse);
+    EXPECT_EQ(writer->characters("", 1), kResultOk);
+}
+
 TEST(FXmlWriter, CloneSharesTheStreamAndCopiesTheOpenElements)
 {
     auto stream = newStream();

@@ -159,7 +159,8 @@ public:
     {
         return isEditable() && !hasFlag(kSizeLocked | kLengthFixed) && !isPointEvent();
     }
-    virtual bool canMute() const { return !hasFlag(kNotMutable); }
+    // Not for events that never mute, nor for one locked against other changes.
+    virtual bool canMute() const { return !hasFlag(kOthersLocked | kNotMutable); }
     virtual bool isLocked() const { return hasFlag(kPositionLocked | kSizeLocked | kOthersLocked); }
     // Edit locks as a mask: 1 position, 2 size, 4 other attributes.
     int32_t getLockMask() const

@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
 #include "storage/cmobjectarchive.h"
 #include "engine/mevent.h"
 #include "engine/mroot.h"
@@ -87,6 +88,37 @@ MArrayNode::~MArrayNode()
         event->setParentNode(nullptr);
         event->release();
     }
+}
+
+bool MArrayNode::store(FAttributes& attributes) const
+{
+    MDataNode::store(attributes);
+    for (int32_t i = 0; i < array_.count(); ++i)
+        attributes.addObject("Events", array_.eventAt(i), false);
+    return true;
+}
+
+bool MArrayNode::restore(const FAttributes& attributes)
+{
+    MDataNode::restore(attributes);
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("Events");
+    const int32_t count = source.getListCount("Events");
+    bool whole = true;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* event = static_cast<MEvent*>(source.getNextObject("Events", "MEvent"));
+        if (!event || !hasFinitePosition(*event) || !array_.add(event)) {
+            if (event)
+                event->release();
+            whole = false;
+            continue;
+        }
+        // The node holds the reference the list gave.
+        event->setParentNode(this);
+    }
+    if (!whole)
+        reportEventsLeftOut();
+    return true;
 }
 
 bool MArrayNode::writeBinary(CmStreamContext& archive) const

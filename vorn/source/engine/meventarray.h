@@ -57,6 +57,11 @@ public:
 
     const MEventArray& getArray() const { return array_; }
 
+    // The data node's form, then the events in the object list "Events" in array order.
+    // Restoring puts the stored events in start order; one that cannot be made or whose position
+    // is not finite is left out. True.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
     // The data node's form, an int32 count and each event as an archived object. Reading puts
     // the events read in start order (a stream out of order cannot break the array's order),
     // skips one that cannot be read unless the archive is broken, and refuses a count the

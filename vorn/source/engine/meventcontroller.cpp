@@ -59,6 +59,16 @@ bool samePosition(double a, double b)
     return std::fabs(a - b) < kPositionTolerance;
 }
 
+// A change of the reference's length or offset, counted in the reference's units, in the units of
+// the event: the same number where both count alike, else the same time.
+double inUnitsOf(const MEvent* event, const MContext& context, const MEvent* reference,
+                 const MContext& referenceContext, double change)
+{
+    if (MContext::sameDomain(context.getDomainFor(event), referenceContext.getDomainFor(reference)))
+        return change;
+    return context.absoluteLengthToLocal(event, referenceContext.localLengthToAbsolute(reference, change));
+}
+
 // The track an event shown in the context lies on: the context's container or the nearest
 // track above it through the holding nodes; null outside a track.
 MEvent* trackOf(const MContext& context)
@@ -416,12 +426,13 @@ void MEventInfoController::refreshField(int32_t tag, MEvent* event, const MConte
         static_cast<TTimeValue*>(value)->setSeconds(context.getAbsoluteEnd(event), false);
         enabled = enabled && !sizeLocked;
         break;
+    // Lengths and offsets count in the event's own units (ticks in musical time): shown as time.
     case kLength:
-        static_cast<TTimeValue*>(value)->setSeconds(event->getLength(), false);
+        static_cast<TTimeValue*>(value)->setSeconds(context.getAbsoluteLength(event), false);
         enabled = enabled && !sizeLocked;
         break;
     case kOffset:
-        static_cast<TTimeValue*>(value)->setSeconds(event->getOffset(), false);
+        static_cast<TTimeValue*>(value)->setSeconds(context.getAbsoluteOffset(event), false);
         enabled = enabled && !positionLocked;
         break;
     case kMuted:
@@ -506,18 +517,23 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
     case kLength: {
         if (event->hasFlag(MEvent::kSizeLocked) || event->isPointEvent())
             return nullptr;
-        double length = static_cast<TTimeValue*>(value)->getSeconds();
+        // The value is time; the event's length counts in its own units.
+        const double typed = static_cast<TTimeValue*>(value)->getSeconds();
         double low = 0.0;
         double high = 0.0;
         lengthRange(event, context, low, high);
+        double length = 0.0;
         if (relative) {
-            length = event->getLength() + length - reference->getLength();
-            if (length < low || length > high) {
+            length = event->getLength() + inUnitsOf(event, context, reference, *referenceContext,
+                                                    referenceContext->absoluteLengthToLocal(reference, typed) -
+                                                        reference->getLength());
+            const double seconds = context.localLengthToAbsolute(event, length);
+            if (seconds < low || seconds > high) {
                 invalid = true;
                 return nullptr;
             }
         } else {
-            length = std::clamp(length, low, high);
+            length = context.absoluteLengthToLocal(event, std::clamp(typed, low, high));
         }
         if (samePosition(length, event->getLength()) || length <= 0.0001)
             return nullptr;
@@ -526,9 +542,12 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
     case kOffset: {
         if (event->hasFlag(MEvent::kPositionLocked) || !event->hasContent())
             return nullptr;
-        double offset = static_cast<TTimeValue*>(value)->getSeconds();
-        if (relative)
-            offset = event->getOffset() + offset - reference->getOffset();
+        const double typed = static_cast<TTimeValue*>(value)->getSeconds();
+        const double offset =
+            relative ? event->getOffset() + inUnitsOf(event, context, reference, *referenceContext,
+                                                      referenceContext->absoluteOffsetToLocal(reference, typed) -
+                                                          reference->getOffset())
+                     : context.absoluteOffsetToLocal(event, typed);
         if (samePosition(offset, event->getOffset()))
             return nullptr;
         return new MOffsetCommand(event, node, offset);

@@ -9,6 +9,7 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/meventcontroller.h"
+#include "engine/mtrack.h"
 #include "base/onetimeprocedure.h"
 #include "storage/fcomponentregistry.h"
 
@@ -144,6 +145,11 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
     double e1 = ctx.getAbsoluteEnd(first);
     double e2 = ctx.getAbsoluteEnd(second);
     double s2 = ctx.getAbsoluteStart(second);
+    // A track whose parts play their events whole (a MIDI track's notes) keeps them whole: a note
+    // held past the first part's end is not cut, one that begins before the second part, which
+    // that part never played, is not taken.
+    const MTrack* track = ctx.getTrack();
+    const bool keepWhole = track && (track->getTrackFlags() & MTrack::kGlueKeepsEventsWhole);
 
     MEvent* merged = first->copy(kCopyDeep);
     if (!merged)
@@ -160,7 +166,7 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
         double s = mergedCtx.getAbsoluteStart(e);
         if (s >= e1 || std::fabs(s - e1) < 0.000001)
             beyond.push_back(e);
-        else if (mergedCtx.getAbsoluteEnd(e) > e1)
+        else if (!keepWhole && mergedCtx.getAbsoluteEnd(e) > e1)
             mergedCtx.setEventEndFromAbsolute(e, e1);
     }
     for (MEvent* e : beyond)
@@ -172,9 +178,10 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
     std::vector<MEvent*> taken;
     MAccessor* read = second->newAccessor(MAccessor::kRead);
     while (MEvent* e = read->next()) {
-        bool take = e->isPointEvent() ? (secondCtx.getAbsoluteStart(e) >= s2 ||
-                                         std::fabs(secondCtx.getAbsoluteStart(e) - s2) < kSplitTolerance)
-                                      : secondCtx.getAbsoluteEnd(e) > s2;
+        const bool fromStart = keepWhole || e->isPointEvent();
+        bool take = fromStart ? (secondCtx.getAbsoluteStart(e) >= s2 ||
+                                 std::fabs(secondCtx.getAbsoluteStart(e) - s2) < kSplitTolerance)
+                              : secondCtx.getAbsoluteEnd(e) > s2;
         if (take)
             taken.push_back(e);
     }
@@ -192,7 +199,7 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
             mergedCtx.setEventEndFromAbsolute(c, secondCtx.getAbsoluteEnd(e));
             c->setOffset(-mergedCtx.absoluteLengthToLocal(c, secondCtx.getAbsoluteContentStart(e) - start));
             c->setAuxPosition(aux);
-            if (start < s2) {
+            if (!keepWhole && start < s2) {
                 mergedCtx.moveEventStartKeepingEnd(c, s2);
                 start = s2;
             }

@@ -441,7 +441,6 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
     MPlayContext partCtx(ctx, part);
     double partStart = ctx.getAbsoluteStart(part);
     double partEnd = ctx.getAbsoluteEnd(part);
-    bool takesEarlier = (part->getListNode()->getNodeFlags() & 0x40) != 0;
     MAccessor* accessor = part->newAccessor(MAccessor::kRead);
     if (!accessor)
         return false;
@@ -453,7 +452,8 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
         double start = partCtx.getAbsoluteStart(event);
         if (!isBefore(start, range.to) || !isBefore(start, partEnd))
             break;
-        if (!takesEarlier && isBefore(start, partStart))
+        // What begins before the part is not heard in it, even where it would sound on into it.
+        if (isBefore(start, partStart))
             continue;
         bool due = !isBefore(start, range.from);
         bool chased = !due && range.chase && isBefore(range.from, partCtx.getAbsoluteEnd(event)) &&
@@ -471,7 +471,7 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
                 if (event->isPointEvent() && pe->getLength() < 0.0)
                     pe->setLength(0.0);
             }
-            if (!takesEarlier && !(chased && event->isPointEvent()) && pe->getEnd() > partEnd)
+            if (!(chased && event->isPointEvent()) && pe->getEnd() > partEnd)
                 pe->setEnd(partEnd);
             if (pe->getTime() < partStart)
                 pe->trimStart(partStart - pe->getTime());

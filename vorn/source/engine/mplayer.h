@@ -167,6 +167,8 @@ protected:
     // mapping as it stands now.
     void setCollectedEnd(double end);
     virtual bool playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track);
+    // The part's events that begin inside it, each ended at the part's end (a chased message
+    // keeps its value past it); true when any was delivered.
     virtual bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track);
     virtual void deliver(const Range& range, MTrackEvent* track, PEvent* event);
 

@@ -13,6 +13,7 @@
 #include "engine/mpartevent.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtracklist.h"
+#include "engine/tests/testcommands.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -463,6 +464,26 @@ TEST(MArrayNodeBinary, EventsComeBackInStartOrderWithTheirNode)
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + long(cut));
         EXPECT_FALSE(readBack<MArrayNode>(shorter, "MArrayNode")) << "cut at " << cut;
+    }
+}
+
+TEST(MArrayNodeAttributes, EventsAreStoredAndRestoredInStartOrderWithTheirNode)
+{
+    IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
+    node->setName("Tempo");
+    for (double start : {3.0, 1.0, 2.0})
+        node->addEvent(new MMidiNote(start, 0.5, 60));
+    // Through a written document, as a project file carries it.
+    IPtr<FAttributes> attributes = test::storedAndReadBack(*node);
+    ASSERT_TRUE(attributes);
+
+    IPtr<MArrayNode> restored = IPtr<MArrayNode>::adopt(new MArrayNode());
+    ASSERT_TRUE(restored->restore(*attributes));
+    EXPECT_EQ(restored->getName().compare(ConstString("Tempo")), 0);
+    ASSERT_EQ(restored->countEvents(), 3);
+    for (int32_t i = 0; i < restored->countEvents(); ++i) {
+        EXPECT_EQ(restored->eventAt(i)->getStart(), node->eventAt(i)->getStart());
+        EXPECT_EQ(restored->eventAt(i)->getParentNode(), restored.get());
     }
 }
 

@@ -127,7 +127,13 @@ TEST(MEvent, CapabilitiesFollowTheFlags)
     EXPECT_FALSE(event->canRangeEdit());
     EXPECT_FALSE(event->canResize());
     EXPECT_FALSE(event->canMute());
+    // Locked against other changes: neither deleted nor muted, though it may be moved and sized.
+    event->setFlags(MEvent::kOthersLocked);
+    EXPECT_FALSE(event->canDelete());
+    EXPECT_FALSE(event->canMute());
+    EXPECT_TRUE(event->canResize());
     event->setFlags(0);
+    EXPECT_TRUE(event->canMute());
     event->setRecording(true);
     EXPECT_FALSE(event->isEditable());
     EXPECT_FALSE(event->canDelete());

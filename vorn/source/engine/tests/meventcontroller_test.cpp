@@ -356,6 +356,46 @@ TEST_F(EventControllerTest, OnAMusicalTrackASelectionMovesByTheFirstEventsBarsAn
     }
 }
 
+// A part whose content counts in ticks has its length and offset in ticks: the fields show them
+// as time, a quarter at 120 BPM as half a second, and a time typed into them becomes ticks again.
+TEST_F(EventControllerTest, OnAMusicalTrackLengthAndOffsetAreShownAndTakenAsTime)
+{
+    struct Case
+    {
+        const char* field;
+        double shown;
+        double typed;
+        std::function<double(MEvent*)> ticks;
+        double before;
+        double after;
+    };
+    const Case cases[] = {
+        {"length", 0.5, 1.0, [](MEvent* e) { return e->getLength(); }, 480.0, 960.0},
+        {"offset", 0.125, 0.25, [](MEvent* e) { return e->getOffset(); }, 120.0, 240.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        MRoot* root = project.root.get();
+        const TTimeDomain ticks(root->getTempoTrack(), root->getSignatureTrack());
+        project.trackNode()->setDomain(ticks);
+        const MContext musical(rootContext, project.track);
+        auto* part = new MMidiPartEvent(1920.0, 480.0);
+        part->getListNode()->setDomain(ticks);
+        part->setOffset(120.0);
+        project.trackNode()->addEvent(part);
+        MEventController* made = part->getEventController(&musical);
+        ASSERT_TRUE(made && made->isTypeOf("MEventInfoController"));
+        IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(static_cast<MEventInfoController*>(made));
+        auto* value = static_cast<TTimeValue*>(info->getValue(c.field));
+        ASSERT_TRUE(value);
+        EXPECT_NEAR(value->getSeconds(), c.shown, 1e-9);
+        value->setSeconds(c.typed, true);
+        EXPECT_NEAR(c.ticks(part), c.after, 1e-6);
+        ASSERT_TRUE(history()->undo());
+        EXPECT_NEAR(c.ticks(part), c.before, 1e-6);
+    }
+}
+
 // A part whose end may not pass a given time.
 class EndLimitedPart : public MMidiPartEvent
 {

@@ -299,6 +299,33 @@ TEST(MPartEvent, GluedPartsOfDifferentUnitsKeepTheNotesOfTheSecondWhereTheySound
     expectSpansNear(spansOf(root, merged.get()), {{1.0, 2.0}, {4.0, 5.0}, {5.0, 5.5}});
 }
 
+// A MIDI track keeps events whole when its parts are glued: a part split where a note is held
+// leaves the note whole in the left piece, and gluing the pieces back gives the note its length
+// again; a note of the second part that begins before that part (and so never played) stays out.
+TEST(MPartEvent, GlueOnAMidiTrackKeepsTheNotesWhole)
+{
+    const SplitOptions options(0);
+    IPtr<MMidiTrackEvent> track = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("MIDI")));
+    const MContext trackCtx(MContext(), track.get());
+    IPtr<MMidiPartEvent> part = partWithNotes(1.0, 8.0, {{1.0, 0.5}, {2.0, 3.0}, {6.0, 0.5}});
+    IPtr<MEvent> l;
+    IPtr<MEvent> r;
+    ASSERT_TRUE(splitInto(*part, trackCtx, 4.0, l, r));
+    ASSERT_EQ(spansOf(trackCtx, l.get()), (Spans{{2.0, 2.5}, {3.0, 6.0}}));
+    for (MEvent* first : {l.get(), r.get()}) {
+        MEvent* second = first == l.get() ? r.get() : l.get();
+        IPtr<MEvent> merged = IPtr<MEvent>::adopt(first->merge(trackCtx, second));
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(spansOf(trackCtx, merged.get()), (Spans{{2.0, 2.5}, {3.0, 6.0}, {7.0, 7.5}}));
+    }
+
+    IPtr<MMidiPartEvent> a = partWithNotes(0.0, 4.0, {{1.0, 1.0}});
+    IPtr<MMidiPartEvent> b = partWithNotes(4.0, 4.0, {{-1.0, 2.0}, {2.0, 1.0}});
+    IPtr<MEvent> glued = IPtr<MEvent>::adopt(a->merge(trackCtx, b.get()));
+    ASSERT_TRUE(glued);
+    EXPECT_EQ(spansOf(trackCtx, glued.get()), (Spans{{1.0, 2.0}, {6.0, 7.0}}));
+}
+
 TEST(MPartEvent, GlueRefusesPartsOfAnotherClass)
 {
     class OtherPart : public MPartEvent

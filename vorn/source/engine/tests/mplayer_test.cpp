@@ -213,6 +213,32 @@ TEST_F(PlayerChaseTest, ANoteStoredWithADamagedStartIsLeftOutAndTheOthersPlay)
     EXPECT_EQ(takeStarts(), (std::vector<double>{1.0, 3.0}));
 }
 
+// A part plays what lies inside it: not an event that began before the part's start, and an
+// event reaching past the part's end only up to that end. That holds whether or not the number
+// of places using the part's content was counted (and cached in the content node) meanwhile.
+TEST_F(PlayerChaseTest, APartPlaysOnlyWhatLiesInsideItWhetherOrNotItsCopiesWereCounted)
+{
+    part->setStart(4.0);
+    part->setLength(10.0);
+    part->getListNode()->addEvent(new ChaseLeaf(-2.0, 4.0, true)); // from 2 s, before the part
+    part->getListNode()->addEvent(new ChaseLeaf(1.0, 1.0, true));  // 5 s to 6 s
+    part->getListNode()->addEvent(new ChaseLeaf(8.0, 4.0, true));  // 12 s to 16 s, past its end
+    const auto play = [this] {
+        player->locate(0.0);
+        player->collectUpTo(20.0);
+        std::vector<std::pair<double, double>> played;
+        while (PEvent* e = track->getTrack()->takeDueEvent(1000.0)) {
+            played.emplace_back(e->getTime(), e->getEnd());
+            e->release();
+        }
+        return played;
+    };
+    const std::vector<std::pair<double, double>> inside{{5.0, 6.0}, {12.0, 14.0}};
+    EXPECT_EQ(play(), inside);
+    ASSERT_EQ(part->getListNode()->getInstanceCount(), 1);
+    EXPECT_EQ(play(), inside);
+}
+
 TEST_F(PlayerClosingTest, ClosingTheProjectWaitsForAWalkOnAnotherThread)
 {
     part->getListNode()->addEvent(new ChaseLeaf(1.0, 1.0, true));

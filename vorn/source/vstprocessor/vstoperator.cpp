@@ -590,6 +590,8 @@ void VstOperator::renewSide(SideState& side)
     renewFirstBus(side);
     if (&side == &out_)
         outputTablesRenewed();
+    else
+        inputTablesRenewed();
 }
 
 bool VstOperator::isOperator(const CmObject* object)

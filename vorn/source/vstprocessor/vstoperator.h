@@ -208,14 +208,16 @@ protected:
     static float* const* busChannels(const SideState& side, int32_t bus);
     static const uint8_t* busActivity(const SideState& side, int32_t bus);
     void renewFirstBus(SideState& side);
-    // renewFirstBus after a change of the side's busses or tables; tells outputTablesRenewed when
-    // it is the output side.
+    // renewFirstBus after a change of the side's busses or tables; tells outputTablesRenewed or
+    // inputTablesRenewed.
     void renewSide(SideState& side);
     // Called after every change of the output side's busses, tables or activity arrays (not at a
     // slot change), so that a derived operator can keep its own record of them current. Control
     // thread; the base does nothing (and runs in place of an override while the base is built
     // or destroyed).
     virtual void outputTablesRenewed() {}
+    // The same for the input side.
+    virtual void inputTablesRenewed() {}
 
     SideState& sideOf(Side side) { return side == Side::Input ? in_ : out_; }
     const SideState& sideOf(Side side) const { return side == Side::Input ? in_ : out_; }

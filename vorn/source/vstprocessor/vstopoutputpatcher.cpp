@@ -69,6 +69,8 @@ VstOpOutputPatcher::Tables::Tables(size_t ringSize, size_t bufferCount, size_t a
 
 VstOpOutputPatcher::VstOpOutputPatcher(const char* name) : VstOpPatcher(name)
 {
+    // The base's changes of the input side were made before the override could hear them.
+    inputTablesRenewed();
     publishTables(std::make_unique<Tables>());
     resetReaderTables();
 }
@@ -82,6 +84,8 @@ VstOpOutputPatcher::VstOpOutputPatcher(const VstOpOutputPatcher& other)
     handOver_.readerRun.store(other.handOver_.readerRun.load());
     handOver_.lastSeenRun.store(other.handOver_.lastSeenRun.load());
     handOver_.foundSlot = other.handOver_.foundSlot;
+    writer_.root = root_;
+    inputTablesRenewed();
     // Tables of its own buffer tables, holding the original's ring entries.
     publishTables(std::make_unique<Tables>());
     renewTables();
@@ -316,13 +320,18 @@ void VstOpOutputPatcher::publishBlock()
     // compiler knows, which would have them read again after the first.
     const int32_t slot = currentSlot_;
     const WriterRing writer = writer_;
-    if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && slot >= 0 &&
-        slot < writer.slots) {
+    if (writer.linked && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && slot >= 0 && slot < writer.slots) {
         const uint32_t count = h.writeCount.load(std::memory_order_relaxed);
-        writer.entries[slot].stamp = root_ ? root_->getPosition() : 0;
+        writer.entries[slot].stamp = writer.root ? writer.root->getPosition() : 0;
         writer.entries[count & writer.mask].queuedSlot = slot;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
+}
+
+void VstOpOutputPatcher::setRoot(VstProcessNode* root)
+{
+    VstOpPatcher::setRoot(root);
+    writer_.root = root_;
 }
 
 bool VstOpOutputPatcher::onlyPublishes() const

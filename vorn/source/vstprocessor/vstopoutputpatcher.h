@@ -43,6 +43,8 @@ public:
 
     // The buffer tables of its own switch to the slot.
     void setCurrentSlot(int32_t slot) override { VstOperator::setCurrentSlot(slot); }
+    // The operator's, and the writer's record learns the root.
+    void setRoot(VstProcessNode* root) override;
     // The link's order, the output delay, then publishes the block; true. A link that only
     // publishes (as its last preparation found, and not rebuilt or given an output delay
     // since) publishes at once. Real-time thread of the owning unit.
@@ -143,13 +145,12 @@ public:
     // A bus asks them of the sources ahead of the one it reads, so that the misses of several
     // sources overlap rather than each waiting for the one before. The bus's thread.
     void prefetchHandOver() const { __builtin_prefetch(&handOver_); }
-    // Starts loading what publishBlock reads: the node's slot, bus 0's record with the root, the
-    // writer's record, the ring's entries (whose address it loads from that record) and the
-    // hand-over line. The owning unit's thread.
+    // Starts loading what publishBlock reads: the node's slot, the writer's record, the ring's
+    // entries (whose address it loads from that record) and the hand-over line. The owning
+    // unit's thread.
     void prefetchPublication() const
     {
         __builtin_prefetch(this);
-        __builtin_prefetch(&first_);
         __builtin_prefetch(&writer_);
         __builtin_prefetch(&handOver_);
         __builtin_prefetch(writer_.entries);
@@ -276,6 +277,8 @@ protected:
 
     // Renews the published tables.
     void outputTablesRenewed() override { renewTables(); }
+    // The writer's record learns whether the link has channels.
+    void inputTablesRenewed() override { writer_.linked = getInputChannels() > 0; }
     // The link's arrangement without next-link steps, and its buffer tables.
     void takeArrangement(const ASpeakerArrangement* arrangement);
     // Output bus 0's buffers of the slot when they cover the channels; null otherwise.
@@ -315,20 +318,23 @@ protected:
     bool readerStopped_ = false;
     std::unique_ptr<Tables> tables_;
     std::vector<std::unique_ptr<Tables>> retired_;
-    // The output delay, whether the block only publishes and the writer's ring after them lie
-    // within 32 aligned bytes, so that a block reads them from one cache line, whatever lies
-    // before them.
-    alignas(32) VstOpDelay* outputDelay_ = nullptr;
+    // The output delay, whether the block only publishes and the writer's record after them lie
+    // on one cache line, so that a block reads them from that line, whatever lies before them.
+    alignas(64) VstOpDelay* outputDelay_ = nullptr;
     // onlyPublishes as the last preparation found it; false from any rebuild or change of the
     // output delay until the next preparation. Control thread, the owning unit held.
     bool onlyPublishing_ = false;
     // The published set's ring, mask and slots for the owning unit's blocks, set with each
-    // publication while the unit is held.
-    struct alignas(16) WriterRing
+    // publication while the unit is held; and the operator's root and whether the link has
+    // channels, kept here as they change, so that a publication reads nothing of the operator's
+    // line of first busses, which a block that only publishes reads for nothing else.
+    struct WriterRing
     {
         RingEntry* entries = nullptr;
         uint32_t mask = 0;
         int32_t slots = 0;
+        VstProcessRoot* root = nullptr;
+        bool linked = false;
     };
     WriterRing writer_;
     HandOver handOver_;

@@ -45,12 +45,12 @@ VstProcessUnit::VstProcessUnit(const VstProcessUnit& other)
       bufferPool_(new ABufferPool()),
       performanceRecord_(other.performanceRecord_),
       performanceHandle_(VstUnitPerformanceAnalyser::instance().registerRecord(&performanceRecord_)),
-      threadIndex_(other.threadIndex_),
       latencySamples_(other.latencySamples_),
-      busy_(other.busy_.load()),
-      stopRequested_(other.stopRequested_.load()),
       stopped_(other.stopped_),
-      preparePending_(other.preparePending_)
+      preparePending_(other.preparePending_),
+      threadIndex_(other.threadIndex_),
+      busy_(other.busy_.load()),
+      stopRequested_(other.stopRequested_.load())
 {
 }
 

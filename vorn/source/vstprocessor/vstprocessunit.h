@@ -194,11 +194,14 @@ protected:
         hotList_.lineCount.store(0, std::memory_order_relaxed);
     }
     void addHotMemory(const void* begin, size_t bytes);
-    // The unit's own fields before its list: a reader of the list has the list in hand already.
+    // The unit's own fields before its list and its block fields after it: a reader of the list
+    // has the list in hand already.
     void addHotHead()
     {
         addHotMemory(this, static_cast<size_t>(reinterpret_cast<const char*>(&hotList_) -
                                                reinterpret_cast<const char*>(this)));
+        addHotMemory(&threadIndex_, static_cast<size_t>(reinterpret_cast<const char*>(&stopRequested_ + 1) -
+                                                        reinterpret_cast<const char*>(&threadIndex_)));
     }
 
     // Marks the fade walk inside the unit; false when a change holds it, so that the walk
@@ -208,11 +211,7 @@ protected:
     ABufferPool* bufferPool_ = nullptr;
     VstUnitPerformanceRecord performanceRecord_;
     int64_t performanceHandle_ = 0;
-    int32_t threadIndex_ = 0;
-    bool threadPrefetches_ = false;
     int32_t latencySamples_ = 0;
-    std::atomic<bool> busy_{false};
-    std::atomic<bool> stopRequested_{false};
     // Set while the root's fade walk is inside the unit.
     std::atomic<bool> fading_{false};
     // Set when the root's fade-in walk left the held unit alone (and no fade-out came after).
@@ -235,6 +234,13 @@ protected:
         std::array<std::atomic<uintptr_t>, kMaxHotRuns> runs{};
     };
     HotList hotList_;
+    // What every block reads of the unit, after its list: a derived type's first fields share
+    // their cache line, where before the list they had a line of their own, between the node's
+    // first line and the derived fields.
+    int32_t threadIndex_ = 0;
+    bool threadPrefetches_ = false;
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> stopRequested_{false};
 };
 
 } // namespace vorn

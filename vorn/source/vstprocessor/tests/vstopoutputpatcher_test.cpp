@@ -241,6 +241,41 @@ TEST_F(VstOpOutputPatcherTest, TheBusHearsTheOutputDelayLater)
     EXPECT_EQ(chain.patcher->getInputConnection(0, chain.speaker)->getPeer(), chain.previous);
 }
 
+// A block is stamped with the position of the root the patcher has at that block, and published
+// only while the link has channels: a patcher given another root, or whose link loses its
+// speakers and gets them back, publishes as it stands then.
+TEST_F(VstOpOutputPatcherTest, APublicationFollowsThePatchersRootAndChannels)
+{
+    MonoChain chain;
+    ASSERT_NO_FATAL_FAILURE(buildMonoChain(chain));
+    chain.ramp->prepareBuffers(pool_);
+    chain.previous->prepareBuffers(pool_);
+    chain.patcher->prepareBuffers(pool_);
+    chain.bus->prepareBuffers(pool_);
+    chain.bus->start();
+    chain.patcher->refreshRing();
+    auto other = IPtr<TestRoot>::adopt(new TestRoot());
+    root_->setPosition(640);
+    other->setPosition(1280);
+
+    chain.patcher->process();
+    EXPECT_TRUE(chain.patcher->isReadyForStamp(640));
+    chain.patcher->consumeBlock();
+    chain.patcher->setRoot(other);
+    chain.patcher->process();
+    EXPECT_TRUE(chain.patcher->isReadyForStamp(1280)) << "the root it was given";
+    chain.patcher->consumeBlock();
+
+    const uint32_t written = chain.patcher->getWriteCount();
+    ASpeakerArrangement none;
+    chain.patcher->setInputArrangement(0, &none);
+    chain.patcher->process();
+    EXPECT_EQ(chain.patcher->getWriteCount(), written) << "a link without channels";
+    chain.patcher->setInputArrangement(0, &chain.mono);
+    chain.patcher->process();
+    EXPECT_EQ(chain.patcher->getWriteCount(), written + 1) << "its channels back";
+}
+
 // Only a plain output patcher with nothing to run before its publication only publishes: not
 // with an output delay, an operator, splitters in the link before it, or an output splitter.
 TEST_F(VstOpOutputPatcherTest, OnlyAPatcherWithNothingBeforeItsPublicationOnlyPublishes)

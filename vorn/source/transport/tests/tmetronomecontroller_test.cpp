@@ -241,9 +241,11 @@ TEST_F(MetronomeSetup, BeepAndSoundChangesReachTheAudioClickScaledByTheClickLeve
     metronome->getDeviceValue("clickLevel")->setInt(64);
     const double level = 64.0 / 127.0;
     value("beepVolume")->editInt(32767);
-    EXPECT_NEAR(audio->getNormalLevel(), VstAudioClick::levelOf(float(level)), 1e-6);
+    // The beeps sound at the fader positions 32767 × 64/127 = 16512.25 and 16384 × 64/127 = 8256.5,
+    // both below the curve's half-gain point.
+    EXPECT_NEAR(audio->getNormalLevel(), 16512.0 * 16512.0 * 1.43167471e-9, 1e-6);
     value("beepVolumeHi")->editInt(16384);
-    EXPECT_NEAR(audio->getAccentLevel(), VstAudioClick::levelOf(float(16384.0 / 32767.0 * level)), 1e-6);
+    EXPECT_NEAR(audio->getAccentLevel(), 8256.0 * 8256.0 * 1.43167471e-9, 1e-6);
     value("highSoundVol")->editInt(32767);
     EXPECT_NEAR(audio->getAccentSampleGain(), level, 1e-6);
     value("lowSoundVol")->editInt(0);

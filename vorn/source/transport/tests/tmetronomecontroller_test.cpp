@@ -464,6 +464,7 @@ TEST_F(MetronomeSetup, ClosingWithoutOkShowsTheSettingsInForceAtTheNextOpening)
     controller()->notify(&open);
     for (const auto& c : cases)
         value(c.name)->editInt(c.edited);
+    const float previewed = audio->getNormalLevel();
     interval->setFloat(2.5f, true);
     signature->setRational(7, 8);
     sound->setString(u"/sounds/clap.wav", true);
@@ -471,6 +472,9 @@ TEST_F(MetronomeSetup, ClosingWithoutOkShowsTheSettingsInForceAtTheNextOpening)
     closeDialog(window.get());
     for (const auto& c : cases)
         EXPECT_EQ(value(c.name)->getInt(), c.inForce) << c.name;
+    // The beep heard in the dialog goes back to the stored level (fader position 16383).
+    EXPECT_LT(previewed, 1e-3f);
+    EXPECT_NEAR(audio->getNormalLevel(), 16383.0 * 16383.0 * 1.43167471e-9, 1e-6);
     EXPECT_FLOAT_EQ(interval->getFloat(), 1.0f);
     int32_t numerator = 0;
     int32_t denominator = 0;

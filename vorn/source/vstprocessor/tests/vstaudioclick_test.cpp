@@ -461,6 +461,20 @@ TEST_F(VstAudioClickTest, BeepLevelsFollowTheVolumeCurveAtTheirFaderPosition)
     }
 }
 
+// The metronome hands a stored fader position n as n / 32767: the beep sounds at n itself, not one
+// position lower (n = 25856 is 0 dB, gain 1; n = 1 is the quietest level above silence).
+TEST_F(VstAudioClickTest, AStoredFaderPositionComesBackWhole)
+{
+    for (const int32_t n : {1, 2, 100, 8192, 16383, 16384, 18688, 25856, 32766, 32767}) {
+        const float x = float(n / 32767.0);
+        EXPECT_EQ(click_->setNormalLevel(x), n);
+        EXPECT_EQ(click_->setAccentLevel(x), n);
+        EXPECT_GT(click_->getNormalLevel(), 0.0f) << n;
+    }
+    click_->setNormalLevel(float(25856 / 32767.0));
+    EXPECT_FLOAT_EQ(click_->getNormalLevel(), 1.0f);
+}
+
 // A clone sounds as the original: it takes the beep levels as they are, not as fader positions
 // to pass through the volume curve a second time.
 TEST_F(VstAudioClickTest, ACloneKeepsTheLevelsPitchesAndSoundChoice)

@@ -60,12 +60,15 @@ void raiseTo(std::atomic<int64_t>& count, int64_t value)
 std::atomic<uint64_t> gSerials{0};
 
 // The fader position of a beep level x in 0..1; a value outside it (or not a number) is held at
-// the nearer end.
+// the nearer end. The product is taken in single precision, as x is: a position n handed over as
+// n / 32767 then comes back as n, where the double product falls just short of it for about half
+// of them (0 dB among them).
 int32_t faderPositionOf(float x)
 {
     if (!(x > 0.0f))
         return 0;
-    return static_cast<int32_t>(std::min(std::floor(double(x) * GainCurve::kMaxPosition), GainCurve::kMaxPosition));
+    const float top = static_cast<float>(GainCurve::kMaxPosition);
+    return static_cast<int32_t>(std::min(std::floor(x * top), top));
 }
 
 } // namespace

@@ -1275,13 +1275,24 @@ TEST_F(StoredMetronome, TheAudioClickGetsTheStoredPitchesLevelsAndSoundChoice)
     stored()->setInt("HighSoundVolume", 32767);
     stored()->setInt("CustomClick", 1);
     ASSERT_TRUE(metronome->activate());
-    EXPECT_FLOAT_EQ(audio->getNormalLevel(), VstAudioClick::levelOf(1.0f));
-    EXPECT_FLOAT_EQ(audio->getAccentLevel(), VstAudioClick::levelOf(0.0f));
+    // The top of the fader is +6 dB: the beep reaches full scale.
+    EXPECT_FLOAT_EQ(audio->getNormalLevel(), 2.0f);
+    EXPECT_FLOAT_EQ(audio->getAccentLevel(), 0.0f);
     EXPECT_NEAR(audio->getNormalFrequency(), 250.0, 1e-6);
     EXPECT_NEAR(audio->getAccentFrequency(), 2000.0, 1e-6);
     EXPECT_FLOAT_EQ(audio->getAccentSampleGain(), 1.0f);
     EXPECT_NEAR(audio->getNormalSampleGain(), 16383.0 / 32767.0, 1e-6);
     EXPECT_TRUE(audio->getUseSamples());
+}
+
+// A beep with nothing stored sits at fader position 16383 (about -8.3 dB); a stored volume past
+// the fader's top is held there.
+TEST_F(StoredMetronome, TheBeepsSoundAtTheDefaultFaderPositionAndAtMostAtItsTop)
+{
+    stored()->setInt("BeepVolumeHi", 40000);
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_NEAR(audio->getNormalLevel(), 16383.0 * 16383.0 * 1.43167471e-9, 1e-6);
+    EXPECT_FLOAT_EQ(audio->getAccentLevel(), 2.0f);
 }
 
 TEST_F(StoredMetronome, TheClickLevelScalesTheStoredVelocitiesAndVolumes)

@@ -241,9 +241,11 @@ TEST_F(MetronomeSetup, BeepAndSoundChangesReachTheAudioClickScaledByTheClickLeve
     metronome->getDeviceValue("clickLevel")->setInt(64);
     const double level = 64.0 / 127.0;
     value("beepVolume")->editInt(32767);
-    EXPECT_NEAR(audio->getNormalLevel(), VstAudioClick::levelOf(float(level)), 1e-6);
+    // The beeps sound at the fader positions 32767 × 64/127 = 16512.25 and 16384 × 64/127 = 8256.5,
+    // both below the curve's half-gain point.
+    EXPECT_NEAR(audio->getNormalLevel(), 16512.0 * 16512.0 * 1.43167471e-9, 1e-6);
     value("beepVolumeHi")->editInt(16384);
-    EXPECT_NEAR(audio->getAccentLevel(), VstAudioClick::levelOf(float(16384.0 / 32767.0 * level)), 1e-6);
+    EXPECT_NEAR(audio->getAccentLevel(), 8256.0 * 8256.0 * 1.43167471e-9, 1e-6);
     value("highSoundVol")->editInt(32767);
     EXPECT_NEAR(audio->getAccentSampleGain(), level, 1e-6);
     value("lowSoundVol")->editInt(0);
@@ -462,6 +464,7 @@ TEST_F(MetronomeSetup, ClosingWithoutOkShowsTheSettingsInForceAtTheNextOpening)
     controller()->notify(&open);
     for (const auto& c : cases)
         value(c.name)->editInt(c.edited);
+    const float previewed = audio->getNormalLevel();
     interval->setFloat(2.5f, true);
     signature->setRational(7, 8);
     sound->setString(u"/sounds/clap.wav", true);
@@ -469,6 +472,9 @@ TEST_F(MetronomeSetup, ClosingWithoutOkShowsTheSettingsInForceAtTheNextOpening)
     closeDialog(window.get());
     for (const auto& c : cases)
         EXPECT_EQ(value(c.name)->getInt(), c.inForce) << c.name;
+    // The beep heard in the dialog goes back to the stored level (fader position 16383).
+    EXPECT_LT(previewed, 1e-3f);
+    EXPECT_NEAR(audio->getNormalLevel(), 16383.0 * 16383.0 * 1.43167471e-9, 1e-6);
     EXPECT_FLOAT_EQ(interval->getFloat(), 1.0f);
     int32_t numerator = 0;
     int32_t denominator = 0;

@@ -445,6 +445,8 @@ TEST_F(VstAudioClickTest, BeepLevelsFollowTheVolumeCurveAtTheirFaderPosition)
         {0.5f, 16383, 16383.0 * 16383.0 * 1.43167471e-9},
         {0.0f, 0, 0.0},
         {1.5f, 32767, 2.0},
+        {-0.25f, 0, 0.0},
+        {std::nanf(""), 0, 0.0},
     };
     click_->setUseSamples(false);
     for (const Case& c : cases) {
@@ -457,6 +459,45 @@ TEST_F(VstAudioClickTest, BeepLevelsFollowTheVolumeCurveAtTheirFaderPosition)
             EXPECT_NEAR(block(true, 0, 64)[0], -c.gain * 0.499999, 1e-6) << c.x << (accent ? " accent" : " normal");
         }
     }
+}
+
+// The metronome hands a stored fader position n as n / 32767: the beep sounds at n itself, not one
+// position lower (n = 25856 is 0 dB, gain 1; n = 1 is the quietest level above silence).
+TEST_F(VstAudioClickTest, AStoredFaderPositionComesBackWhole)
+{
+    for (const int32_t n : {1, 2, 100, 8192, 16383, 16384, 18688, 25856, 32766, 32767}) {
+        const float x = float(n / 32767.0);
+        EXPECT_EQ(click_->setNormalLevel(x), n);
+        EXPECT_EQ(click_->setAccentLevel(x), n);
+        EXPECT_GT(click_->getNormalLevel(), 0.0f) << n;
+    }
+    click_->setNormalLevel(float(25856 / 32767.0));
+    EXPECT_FLOAT_EQ(click_->getNormalLevel(), 1.0f);
+}
+
+// A clone sounds as the original: it takes the beep levels as they are, not as fader positions
+// to pass through the volume curve a second time.
+TEST_F(VstAudioClickTest, ACloneKeepsTheLevelsPitchesAndSoundChoice)
+{
+    EXPECT_EQ(click_->setNormalLevel(0.3f), 9830);
+    EXPECT_EQ(click_->setAccentLevel(0.9f), 29490);
+    click_->setNormalPitch(0.0f);
+    click_->setAccentPitch(1.0f);
+    click_->setNormalSampleGain(0.125f);
+    click_->setAccentSampleGain(0.875f);
+    click_->setUseSamples(false);
+    auto copy = IPtr<CmObject>::adopt(click_->clone());
+    auto* clone = dynamic_cast<VstAudioClick*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NEAR(clone->getNormalLevel(), 9830.0 * 9830.0 * 1.43167471e-9, 1e-6);
+    EXPECT_NEAR(clone->getAccentLevel(), 29490.0 * 0.00014469686 - 2.74128201418, 1e-6);
+    EXPECT_FLOAT_EQ(clone->getNormalLevel(), click_->getNormalLevel());
+    EXPECT_FLOAT_EQ(clone->getAccentLevel(), click_->getAccentLevel());
+    EXPECT_DOUBLE_EQ(clone->getNormalFrequency(), 250.0);
+    EXPECT_DOUBLE_EQ(clone->getAccentFrequency(), 2000.0);
+    EXPECT_FLOAT_EQ(clone->getNormalSampleGain(), 0.125f);
+    EXPECT_FLOAT_EQ(clone->getAccentSampleGain(), 0.875f);
+    EXPECT_FALSE(clone->getUseSamples());
 }
 
 TEST_F(VstAudioClickTest, LoadedSoundsPlayAtMostTheClickLength)

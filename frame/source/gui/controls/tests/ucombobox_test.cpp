@@ -185,6 +185,18 @@ TEST_F(ComboBoxTest, ClickingTheArrowOpensTheListWithTheCurrentEntrySelected)
     EXPECT_EQ(textOf(*text_), "typed");
 }
 
+TEST_F(ComboBoxTest, EveryClickOnTheArrowOpensTheListAndTheArrowComesBackUp)
+{
+    UComboBox* box = makeBox();
+    UUpDownBox* arrow = box->getArrowButton();
+    for (int32_t click = 0; click < 3; ++click) {
+        listOpened_ = false;
+        press(arrow, UPoint(6, 8), {lookAtList(), key(kVkEscape)});
+        EXPECT_TRUE(listOpened_) << "click " << click;
+        EXPECT_EQ(arrow->getValue()->getInt(), arrow->getValue()->getMin()) << "the arrow is up again";
+    }
+}
+
 TEST_F(ComboBoxTest, PickingTheThirdRowOfAListFromIndexOneSetsIndexThreeAndItsText)
 {
     list_->setMin(1);

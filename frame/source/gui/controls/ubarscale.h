@@ -57,7 +57,7 @@ public:
     virtual float getNormalizedValue() const;
     // The second value's normalized position; 0 without one.
     virtual float getNormalizedSecond() const;
-    virtual bool isOperable() const { return false; }
+    bool isOperable() const override { return false; }
 
     // Stops depending on the previous second value and depends on the new one (null allowed).
     void setSecondValue(UValue* value);

@@ -45,7 +45,7 @@ public:
     // Click"; true, also without a controller.
     bool mouseDown(const UPoint& point) override;
 
-    virtual bool isOperable() const { return false; }
+    bool isOperable() const override { return false; }
     // Sets the value's colour (a change report, no user edit).
     void setColor(const UColor& colour);
     UColor getColor() const;
@@ -84,7 +84,7 @@ public:
     // Sets 16 x (1 in the lower half, else 0) + x / pitch as a user edit; true.
     bool mouseDown(const UPoint& point) override;
 
-    virtual bool isOperable() const { return false; }
+    bool isOperable() const override { return false; }
     // The width of one cell: 2 x width / 33.
     int32_t getPitch() const { return pitch_; }
 

@@ -88,6 +88,9 @@ public:
     virtual int32_t getTag() const;
     // Whether a click at the point (client coordinates) edits the value; true here.
     virtual bool isEditable(const UPoint& point) const;
+    // Whether the user operates the control (displays answer false); a radio group adopts only
+    // operable controls. True here.
+    virtual bool isOperable() const { return true; }
     // The control's shortcut key for dialogs: none here (false, key untouched).
     virtual bool getShortcutKey(UKeyCode& key) const { return false; }
     virtual bool setShortcutKey(const UKeyCode& key) { return false; }

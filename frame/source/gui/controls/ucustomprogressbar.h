@@ -74,7 +74,7 @@ public:
     // The groove around the whole control when framed; true.
     virtual bool drawBackground(UDrawPort& port);
     // Display only.
-    virtual bool isOperable() const { return false; }
+    bool isOperable() const override { return false; }
 
     // Where the bar lies: the control, inset by 2 when framed (client coordinates).
     URect getBarRect() const;

@@ -49,6 +49,7 @@ public:
     UOptionMenu(const UOptionMenu& other) = default;
 
     CmObject* clone() const override { return new UOptionMenu(*this); }
+    bool isOperable() const override { return true; }
     // "Wheel": the previous entry for a positive distance, the next for a negative one, skipping
     // one "~-~" separator entry; always handled. Other messages go to the text display.
     int64_t notify(FMessage* message) override;

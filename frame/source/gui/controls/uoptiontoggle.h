@@ -20,6 +20,8 @@ public:
     UOptionToggle(const URect& frame, uint32_t style, UValue* value, const ConstString& title, int32_t valueWidth);
     UOptionToggle(const UOptionToggle& other) = default;
     CmObject* clone() const override { return new UOptionToggle(*this); }
+    // Clicked to step its value: operated, unlike the display it derives from.
+    bool isOperable() const override { return true; }
 
     // Steps the value (nothing for a disabled value). A value with edit gestures gets one around
     // the step that ends only when the mouse buttons are up, events running meanwhile. Always

@@ -170,7 +170,7 @@ UValue* URadioGroup::getMember(int32_t index) const
 
 void URadioGroup::adopt(UView* view)
 {
-    if (!view || !view->isTypeOf("UControl"))
+    if (!view || !view->isTypeOf("UControl") || !static_cast<UControl*>(view)->isOperable())
         return;
     UValue* member = static_cast<UControl*>(view)->getValue();
     if (!member || member == value_ || indexOfMember(member) >= 0)

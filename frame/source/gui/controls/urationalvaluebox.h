@@ -32,6 +32,7 @@ public:
     // The children draw.
     bool drawContent(const URect& rect) override { return true; }
     bool updateRect(const URect& rect) override { return true; }
+    bool isOperable() const override { return true; }
     void setTextFont(const UFont& font) override;
     void setAlignment(uint8_t alignment) override;
     void setBackgroundBrush(const UBrush& brush) override;

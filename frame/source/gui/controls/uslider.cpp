@@ -152,6 +152,11 @@ bool USlider::followsInvertedHint() const
     return (style_ & kNoReverse) == 0 && (value_->getControlHints() & kInvertedHint) != 0;
 }
 
+bool USlider::runsReversed() const
+{
+    return (style_ & (kHorizontalSmallReversed | kVerticalSmallReversed)) != 0 || followsInvertedHint();
+}
+
 void USlider::computeHandleRect(URect& out, float x, int32_t* travel)
 {
     const bool vertical = isVertical(style_);
@@ -190,7 +195,7 @@ float USlider::pointToValue(const UPoint& point, int32_t travel, bool fine, floa
     if (travel <= 0)
         return 0.0f;
     float v = isVertical(style_) ? 1.0f - float(point.y - grab) / float(travel) : float(point.x - grab) / float(travel);
-    if ((style_ & (kHorizontalSmallReversed | kVerticalSmallReversed)) != 0 || followsInvertedHint())
+    if (runsReversed())
         v = 1.0f - v;
     if (fine)
         v = (v - fineStart) / 10.0f + fineStart;
@@ -424,7 +429,8 @@ bool USlider::mouseDown(const UPoint& point)
     }
     d.stepping = !alt && mode == kModeRamp && !d.hitHandle;
     if (d.stepping) {
-        d.current = followsInvertedHint() ? 1.0f - value_->getNormalized() : value_->getNormalized();
+        // The ramp counts towards the top or the right, as the step's sign does.
+        d.current = runsReversed() ? 1.0f - value_->getNormalized() : value_->getNormalized();
         d.step = kRampStep;
         d.lastStepTime = d.lastCallTime = ticks();
         d.interval = kFirstRampInterval;
@@ -570,7 +576,7 @@ bool USlider::stepRamp()
             return false;
     }
     d.current = std::clamp(d.current + ((modifiers() & UModifier::kShift) != 0 ? d.step : d.bigStep), 0.0f, 1.0f);
-    value_->setNormalized(followsInvertedHint() ? 1.0f - d.current : d.current, true);
+    value_->setNormalized(runsReversed() ? 1.0f - d.current : d.current, true);
     UPoint position;
     if (getMousePosition(position))
         d.mouse = position;

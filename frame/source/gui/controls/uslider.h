@@ -142,6 +142,8 @@ public:
     float pointToValue(const UPoint& point, int32_t travel, bool fine, float fineStart, int32_t grab) const;
     // The value's hints say "inverted" and the style does not ignore them.
     bool followsInvertedHint() const;
+    // The maximum lies at the bottom or at the left: by a reversed style or the inverted hint.
+    bool runsReversed() const;
     bool isTracking() const { return tracking_; }
     // Makes the next press run its drag to the release inside mouseDown.
     void setModalTracking(bool on) { modalTracking_ = on; }

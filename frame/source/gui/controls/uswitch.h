@@ -70,6 +70,8 @@ public:
     // control's handling.
     void onChanged(CmObject* changedObject, int32_t message) override;
     CmObject* clone() const override { return new USwitchBase(*this); }
+    // False with "dragtransparent": such a switch joins no radio group.
+    bool isOperable() const override { return !hasStyle(kDragTransparent); }
     // The click by the switch's kind. True when handled; false for "modifiedclick" without a
     // modifier, a "dragtransparent" click that turns into a drag, and "clickthrough" (which lets
     // the click pass on).

@@ -143,6 +143,8 @@ public:
     UTransparentButton(const UTransparentButton& other) = default;
 
     CmObject* clone() const override { return new UTransparentButton(*this); }
+    // A button with a bitmap, a title or "nodraw" is operated even when "dragtransparent".
+    bool isOperable() const override { return bitmap_ || !name_.isEmpty() || hasStyle(kNoDraw) || USwitchBase::isOperable(); }
     bool drawContent(const URect& rect) override;
 
     // 1 while pressed, 2 while hovered with "rollover", else 0.

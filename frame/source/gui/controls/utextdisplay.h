@@ -62,6 +62,8 @@ public:
     // "Wheel" is not handled (0); the rest go to the control.
     int64_t notify(FMessage* message) override;
     CmObject* clone() const override { return new UTextDisplay(*this); }
+    // A display: not operated by the user (the editing kinds answer true again).
+    bool isOperable() const override { return false; }
     // The border and title, the background (unless "transparent") and the text; nothing with
     // "nodraw".
     bool drawContent(const URect& rect) override;

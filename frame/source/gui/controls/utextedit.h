@@ -41,6 +41,7 @@ public:
     UTextEdit(const UTextEdit& other);
 
     CmObject* clone() const override { return new UTextEdit(*this); }
+    bool isOperable() const override { return true; }
     // "SyncValue" hands the field's text to the value; while editing, "MenuSelect" and the
     // edit commands' "MenuCanSelect" (tags 8 to 15) are answered 1; "Wheel" 0.
     int64_t notify(FMessage* message) override;

@@ -71,6 +71,8 @@ public:
     UVisibiltySwitchControl(const UVisibiltySwitchControl& other) = default;
 
     CmObject* clone() const override { return new UVisibiltySwitchControl(*this); }
+    // Takes no part in radio groups.
+    bool isOperable() const override { return false; }
     // "show-on" sets the value to its maximum, else "show-off" to its minimum, as a user edit
     // and only when that changes it; then the view is shown.
     bool show() override;

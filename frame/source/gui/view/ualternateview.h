@@ -29,6 +29,7 @@ public:
     UAlternateView(const UAlternateView& other) = default;
 
     CmObject* clone() const override { return new UAlternateView(*this); }
+    bool isOperable() const override { return false; }
     // A change of the value shows the child it selects.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Wheel" answers 0 (the view never scrolls its value); others go to the shown child.

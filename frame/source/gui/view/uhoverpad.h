@@ -39,6 +39,7 @@ public:
     UHoverPad(const UHoverPad& other);
     UHoverPad& operator=(const UHoverPad&) = delete;
     CmObject* clone() const override { return new UHoverPad(*this); }
+    bool isOperable() const override { return false; }
 
     // "Wheel": 0. "Timer": a due switch-on sets the setting when the mouse is still inside, a due
     // switch-off sets 0; 1 for every timer. Other messages go to the control.

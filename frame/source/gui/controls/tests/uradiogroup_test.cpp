@@ -3,7 +3,9 @@
 #include "gui/controls/uradiogroup.h"
 
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/uoptiontoggle.h"
 #include "gui/controls/uswitch.h"
+#include "gui/controls/utextdisplay.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 
@@ -87,6 +89,38 @@ TEST_F(RadioGroupTest, AGroupWithoutControllerTakesTheIndexOfAMemberThatIsOn)
     auto* label = new UView(URect(0, 80, 10, 90), ConstString("label"));
     group->addView(label);
     EXPECT_EQ(group->countMembers(), 3) << "only controls are adopted";
+}
+
+// A label beside the switches is a text display: a control that shows and is not operated, so
+// it joins no choice and the switches keep the indices 0 and 1.
+TEST_F(RadioGroupTest, ControlsThatAreNotOperatedJoinNoChoice)
+{
+    IPtr<UIntValue> choice = IPtr<UIntValue>::adopt(new UIntValue(0, 10));
+    IPtr<URadioGroup> group =
+        IPtr<URadioGroup>::adopt(new URadioGroup(URect(0, 0, 100, 100), ConstString(""), choice.get(), 0, -1));
+    IPtr<UStringValue> text = IPtr<UStringValue>::adopt(new UStringValue("Mode"));
+    auto* label = new UTextDisplay(URect(0, 80, 40, 96), 0, text.get(), ConstString(""), -1);
+    group->addView(label);
+    IPtr<UIntValue> draggedValue = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    auto* dragged = new USwitch(URect(50, 80, 90, 96), draggedValue.get(), nullptr,
+                                USwitchBase::kOnOff | USwitchBase::kDragTransparent);
+    group->addView(dragged);
+    USwitch* first = makeSwitch(0);
+    group->addView(first);
+    USwitch* second = makeSwitch(1, 1);
+    group->addView(second);
+    IPtr<UIntValue> toggled = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    auto* toggle = new UOptionToggle(URect(0, 60, 40, 76), 0, toggled.get(), ConstString(""), -1);
+    group->addView(toggle);
+    ASSERT_EQ(group->countMembers(), 3);
+    EXPECT_EQ(group->getMember(0), first->getValue());
+    EXPECT_EQ(group->getMember(1), second->getValue());
+    EXPECT_EQ(group->getMember(2), toggled.get()) << "a toggle is clicked, so it joins";
+    EXPECT_EQ(choice->getInt(), 1) << "the switch that is on is the second member";
+    EXPECT_EQ(choice->getMax(), 2);
+    String shown;
+    text->toString(shown);
+    EXPECT_STREQ(shown.text8(), "Mode") << "the label's value is left alone";
 }
 
 TEST_F(RadioGroupTest, NestedControlsJoinInTheOrderTheViewsStand)

@@ -283,6 +283,45 @@ TEST_F(SliderTest, RampStepsTowardsTheMouseTimedByTheClock)
     EXPECT_FALSE(value->isEditing());
 }
 
+// The reversed styles put the maximum at the bottom or at the left: a click on the maximum's
+// side of the handle ramps the value up, and the ramp stops where the handle reaches the mouse.
+TEST_F(SliderTest, RampOnAReversedSliderStepsTowardsTheMouse)
+{
+    struct Case {
+        const char* name;
+        uint32_t style;
+        URect frame;
+        UPoint click;
+    };
+    const Case cases[] = {
+        {"vertical-small-reversed, below the handle", USlider::kVerticalSmallReversed, URect(10, 10, 30, 110), UPoint(10, 90)},
+        {"horizontal-small-reversed, left of the handle", USlider::kHorizontalSmallReversed, URect(10, 10, 110, 30), UPoint(10, 10)},
+    };
+    USlider::setSliderMode(USlider::kModeRamp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+        value->setValue(500);
+        auto* slider = new USlider(c.frame, c.style | USlider::kMessageLoop, value);
+        show(slider);
+        std::vector<int32_t> seen;
+        std::vector<std::function<void()>> steps;
+        for (int i = 0; i < 400; ++i)
+            steps.push_back([&] {
+                loop().now += 10;
+                seen.push_back(value->getInt());
+            });
+        press(slider, c.click, steps);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), 510) << "the first step goes towards the mouse";
+        EXPECT_GT(value->getInt(), 900) << "the handle came to the mouse";
+        EXPECT_LT(value->getInt(), 1000) << "and stopped there";
+        EXPECT_FALSE(value->isEditing());
+        window_->removeView(slider);
+        slider->release();
+    }
+}
+
 TEST_F(SliderTest, RampOnASmallIntegerRangeStepsByOneUnit)
 {
     auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 10));

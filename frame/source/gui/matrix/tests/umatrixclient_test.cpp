@@ -304,6 +304,29 @@ TEST_F(MatrixClient, ChangedEditorIsRemovedThroughAPostedMessage)
     EXPECT_EQ(view_->getEditControl(), nullptr);
 }
 
+TEST_F(MatrixClient, AnEditorOpenedByAClickOutlivesTheChangeOfTheEditorItReplaced)
+{
+    makeView(UMatrixView::kFocusCell, 3);
+    def_->editableColumns = {0, 1};
+    def_->opensEditors = true;
+    clickCell(0, 0);
+    IPtr<UView> first(view_->getEditControl());
+    ASSERT_NE(first.get(), nullptr);
+    // The first editor takes its text as the click leaves it (its focus goes), which asks for
+    // its removal later; the click then opens the next cell's editor.
+    const UPoint next = cellPoint(1, 0);
+    first->changed(kMsgChanged);
+    ASSERT_TRUE(client()->mouseDown(next));
+    UView* second = view_->getEditControl();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first.get());
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(view_->getEditControl(), second) << "the first editor's removal does not close the second";
+    second->changed(kMsgChanged);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(view_->getEditControl(), nullptr) << "its own change closes it";
+}
+
 TEST_F(MatrixClient, CellGeometryCutsAtTheVisibleEdgeAndMissesRightOfTheColumns)
 {
     makeView(kRows, 3, {60, 60});

@@ -480,6 +480,11 @@ bool UMatrixClient::keyDown(const UKeyCode& key)
             }
         }
     }
+    // The page keys that move no focus page through the list itself, the scroll view nearest
+    // to the client: the view's own handling asks only scroll views around the list.
+    if (modifiers == 0 && (type == UKeyType::kPageUp || type == UKeyType::kPageDown) &&
+        view_->scrollByPage(type == UKeyType::kPageUp ? UScrollView::kUp : UScrollView::kDown))
+        return true;
     return view_->keyDown(key);
 }
 

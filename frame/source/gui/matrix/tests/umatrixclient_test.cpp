@@ -366,6 +366,29 @@ TEST_F(MatrixClient, ScrollingDownBringsTheRowToTheTop)
     EXPECT_EQ(visible.top, 45 * kRowHeight);
 }
 
+TEST_F(MatrixClient, PageKeysTheClientLeavesScrollTheList)
+{
+    const struct
+    {
+        const char* what;
+        uint64_t style;
+        int32_t style2;
+    } cases[] = {
+        {"a list that selects no rows", UScrollView::kVerticalBar, 0},
+        {"a list with a focus row", kRows | UScrollView::kVerticalBar, UMatrixView::kFocusRow},
+    };
+    for (const auto& c : cases) {
+        makeView(c.style, 100, {60, 60, 60}, c.style2);
+        client()->takeFocus();
+        ASSERT_EQ(view_->getVerticalPosition(), 0) << c.what;
+        EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageDown, 0))) << c.what;
+        EXPECT_GT(view_->getVerticalPosition(), 0) << c.what;
+        const int32_t down = view_->getVerticalPosition();
+        EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageUp, 0))) << c.what;
+        EXPECT_LT(view_->getVerticalPosition(), down) << c.what;
+    }
+}
+
 TEST_F(MatrixClient, PaintsSelectionGridAndCellsOfTheUpdatedRowsOnly)
 {
     makeView(kRows | UMatrixView::kHorizontalGrid | UMatrixView::kVerticalGrid, 3, {60, 60});

@@ -964,8 +964,13 @@ bool UDesktop::moveFocus(bool forward, bool withinGroup, int32_t kind, uint32_t 
     }
     if (withinGroup && !focus->isTypeOf("UControl", true) && !focus->isTypeOf("UMatrixClient", true))
         return false;
-    if (UView* chosen = askNavigators(focus, forward, withinGroup, kind))
+    if (UView* chosen = askNavigators(focus, forward, withinGroup, kind)) {
+        // A navigator may choose a view scrolled out of sight (a track further down the list).
+        URect bounds;
+        chosen->getFrameBounds(bounds);
+        chosen->makeRectVisible(bounds, 0);
         return focusView(chosen);
+    }
     UView* found = kind == 0 ? nextInTabOrder(focus, forward, withinGroup, filter)
                              : nextByDirection(focus, forward, kind, filter);
     return found && found != focus && focusView(found);

@@ -153,6 +153,8 @@ private:
 
     UMatrixView* view_;
     UView* editControl_ = nullptr;
+    // Counts the editors installed: a removal posted for an earlier editor spares a later one.
+    int64_t editSerial_ = 0;
     SearchTarget searchTarget_{*this};
     UKeySelector* typeAheadSearcher_ = nullptr; // one reference, with the type-ahead flag
     bool typeAhead_ = false;

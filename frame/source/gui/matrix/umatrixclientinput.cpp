@@ -25,6 +25,8 @@ namespace {
 constexpr int32_t kDialogWindowKind = 2;
 constexpr uint32_t kAutoScrollInterval = 100;
 constexpr uint32_t kRightButton = 4;
+// The attribute of a posted editor removal that names the editor it is for.
+constexpr const char* kEditSerial = "EditSerial";
 
 bool isNavigationKey(uint8_t type)
 {
@@ -84,6 +86,7 @@ void UMatrixClient::setEditControl(UView* control, bool takeFocusNow, bool settl
         return;
     }
     editControl_ = control;
+    ++editSerial_;
     editing_ = true;
     FObject::addDependent(control, this);
     addView(control);
@@ -94,8 +97,11 @@ void UMatrixClient::setEditControl(UView* control, bool takeFocusNow, bool settl
 void UMatrixClient::onChanged(CmObject* changedObject, int32_t message)
 {
     if (editControl_ && changedObject == editControl_) {
-        if (message != kMsgSizeChanged && message != kMsgDestroyed)
-            FMessenger::instance()->postMessage(static_cast<CmObject*>(this), new FMessage("ResetEditControl"));
+        if (message != kMsgSizeChanged && message != kMsgDestroyed) {
+            auto* reset = new FMessage("ResetEditControl");
+            reset->setInt(kEditSerial, editSerial_);
+            FMessenger::instance()->postMessage(static_cast<CmObject*>(this), reset);
+        }
         return;
     }
     if (changedObject && changedObject == view_->getColumnList() && isAttached()) {
@@ -474,6 +480,11 @@ bool UMatrixClient::keyDown(const UKeyCode& key)
             }
         }
     }
+    // The page keys that move no focus page through the list itself, the scroll view nearest
+    // to the client: the view's own handling asks only scroll views around the list.
+    if (modifiers == 0 && (type == UKeyType::kPageUp || type == UKeyType::kPageDown) &&
+        view_->scrollByPage(type == UKeyType::kPageUp ? UScrollView::kUp : UScrollView::kDown))
+        return true;
     return view_->keyDown(key);
 }
 
@@ -887,6 +898,10 @@ int64_t UMatrixClient::notify(FMessage* message)
 {
     UMatrixDef* definition = view_->getDefinition();
     if (message->isId("ResetEditControl")) {
+        // An editor that changed as the next one opened (its text taken as a click left it)
+        // asked for its own removal, which is done already.
+        if (message->hasAttribute(kEditSerial) && message->getInt(kEditSerial) != editSerial_)
+            return 1;
         setEditControl(nullptr, false, true);
         return 1;
     }

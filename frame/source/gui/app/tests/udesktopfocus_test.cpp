@@ -8,6 +8,7 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/view/uscrollview.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,22 @@ TEST_F(Focus, AFocusNavigatorOverridesTheTabOrderUnlessItAnswersNull)
     EXPECT_TRUE(desktop->handleFocusKey(key(UKeyType::kTab)));
     EXPECT_EQ(navigator->asked, 2);
     EXPECT_EQ(desktop->getFocusView(), a) << "the desktop decided: wrapped to the first view";
+}
+
+TEST_F(Focus, TheViewAFocusNavigatorChoosesIsScrolledIntoView)
+{
+    NavigatorView* navigator = new NavigatorView(URect(0, 0, 100, 1000));
+    FocusView* top = new FocusView(URect(0, 0, 20, 20), "top");
+    FocusView* far = new FocusView(URect(0, 500, 20, 520), "far");
+    navigator->addView(top);
+    navigator->addView(far);
+    UScrollView* scroll = new UScrollView(URect(100, 100, 200, 200), 0, navigator, 0);
+    window->addView(scroll);
+    desktop->focusView(top);
+    navigator->answer = far;
+    EXPECT_TRUE(desktop->handleFocusKey(key(UKeyType::kTab)));
+    EXPECT_EQ(desktop->getFocusView(), far);
+    EXPECT_EQ(scroll->getVerticalPosition(), 420) << "the chosen view's bottom at the visible bottom";
 }
 
 TEST_F(Focus, AnInlineEditHandsNavigationKeysToItsParentFirst)

@@ -34,7 +34,10 @@ public:
     {
         edits.push_back({column, row, continued});
         log.push_back("edit");
-        return editableColumns.count(column) > 0;
+        const bool editable = editableColumns.count(column) > 0;
+        if (editable && opensEditors)
+            getMatrixView()->setEditControl(new UView(rect, ConstString("editor")), false);
+        return editable;
     }
     bool canFocusCell(int32_t column, int32_t row) override { return refusedCells.count({column, row}) == 0; }
     bool cellHit(int32_t row, int32_t column, bool byMouse) override
@@ -89,6 +92,8 @@ public:
     std::set<std::pair<int32_t, int32_t>> refusedCells;
     std::set<int32_t> held;
     bool ownSelection = true;
+    // An editable cell gets an editor as a definition's editCell installs one.
+    bool opensEditors = false;
     bool fillCells = false;
     UColor cellColor = UColor(uint32_t(0x00FF00));
     int32_t endRows = 0;

@@ -304,6 +304,29 @@ TEST_F(MatrixClient, ChangedEditorIsRemovedThroughAPostedMessage)
     EXPECT_EQ(view_->getEditControl(), nullptr);
 }
 
+TEST_F(MatrixClient, AnEditorOpenedByAClickOutlivesTheChangeOfTheEditorItReplaced)
+{
+    makeView(UMatrixView::kFocusCell, 3);
+    def_->editableColumns = {0, 1};
+    def_->opensEditors = true;
+    clickCell(0, 0);
+    IPtr<UView> first(view_->getEditControl());
+    ASSERT_NE(first.get(), nullptr);
+    // The first editor takes its text as the click leaves it (its focus goes), which asks for
+    // its removal later; the click then opens the next cell's editor.
+    const UPoint next = cellPoint(1, 0);
+    first->changed(kMsgChanged);
+    ASSERT_TRUE(client()->mouseDown(next));
+    UView* second = view_->getEditControl();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first.get());
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(view_->getEditControl(), second) << "the first editor's removal does not close the second";
+    second->changed(kMsgChanged);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(view_->getEditControl(), nullptr) << "its own change closes it";
+}
+
 TEST_F(MatrixClient, CellGeometryCutsAtTheVisibleEdgeAndMissesRightOfTheColumns)
 {
     makeView(kRows, 3, {60, 60});
@@ -341,6 +364,29 @@ TEST_F(MatrixClient, ScrollingDownBringsTheRowToTheTop)
     controller().flushDeferred();
     ASSERT_TRUE(client()->getVisibleRect(visible));
     EXPECT_EQ(visible.top, 45 * kRowHeight);
+}
+
+TEST_F(MatrixClient, PageKeysTheClientLeavesScrollTheList)
+{
+    const struct
+    {
+        const char* what;
+        uint64_t style;
+        int32_t style2;
+    } cases[] = {
+        {"a list that selects no rows", UScrollView::kVerticalBar, 0},
+        {"a list with a focus row", kRows | UScrollView::kVerticalBar, UMatrixView::kFocusRow},
+    };
+    for (const auto& c : cases) {
+        makeView(c.style, 100, {60, 60, 60}, c.style2);
+        client()->takeFocus();
+        ASSERT_EQ(view_->getVerticalPosition(), 0) << c.what;
+        EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageDown, 0))) << c.what;
+        EXPECT_GT(view_->getVerticalPosition(), 0) << c.what;
+        const int32_t down = view_->getVerticalPosition();
+        EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageUp, 0))) << c.what;
+        EXPECT_LT(view_->getVerticalPosition(), down) << c.what;
+    }
 }
 
 TEST_F(MatrixClient, PaintsSelectionGridAndCellsOfTheUpdatedRowsOnly)

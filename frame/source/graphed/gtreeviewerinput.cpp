@@ -559,14 +559,19 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     // A column that does not select leaves the click to its cell: no selection, drag or rename.
     const int32_t column = columnAtX(point.x);
     const bool selects = column < 0 || !informer_ || informer_->isColumnEditable(column);
-    // A press with the copy modifiers may drag the selection (a copy) instead of extending it.
+    // A press with the copy modifiers may drag the selection (a copy) instead of extending it,
+    // where the pressed entry can go with a drag (an editable one, pressed on its row); on any
+    // other the press stays the modifier click.
     bool dragDetected = false;
     if (selects && hasViewerFlag(kMultiSelect) && (modifiers & (UModifier::kShift | UModifier::kCtrl))) {
         TreeRowRef pressed;
         pressed.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+        URect pressedRect;
         const bool mayDrag = (modifiers & uint32_t(copyModifiers_)) != 0 && informer_ &&
                              (hasViewerFlag(kDragAlways) || (informer_->getInformerFlags() & kInformerNoDrag) == 0) &&
-                             pressed.index >= 0 && findRow(pressed);
+                             pressed.index >= 0 && findRow(pressed) && pressed.entry->hasFlag(GTreeEntry::kEditable) &&
+                             ((getRowRect(pressed, pressedRect) && pressedRect.pointInside(point)) ||
+                              hasViewerFlag(kRowHitsText));
         UController* controller = UController::instance();
         dragDetected = mayDrag && controller && controller->isDragStarted();
         clickSelect(point, dragDetected ? ClickDrag::kDragStarted : ClickDrag::kFollow);
@@ -604,8 +609,7 @@ bool GTreeViewer::mouseDown(const UPoint& point)
         const bool immediate = isImmediate(row.entry->getParentEntry());
         URect rowRect;
         const bool hasRect = getRowRect(row, rowRect);
-        const bool draggable =
-            canDragEntry(row.entry) || (dragDetected && row.entry->hasFlag(GTreeEntry::kEditable));
+        const bool draggable = canDragEntry(row.entry) || dragDetected;
         if (draggable && ((hasRect && rowRect.pointInside(point)) || hasViewerFlag(kRowHitsText))) {
             if (!wasSelected)
                 selectRow(row, rowRect, true);

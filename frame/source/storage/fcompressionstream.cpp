@@ -252,7 +252,11 @@ bool FCompressionStream::compress(FStream& source, FStream& target, FCompression
     int64_t total = 0;
     for (;;) {
         const int64_t got = source.readRaw(buffer.get(), kCopyBlockSize);
-        if (got <= 0)
+        // A failed read (a cancelled file read answers -1 and leaves the stream sound) is no
+        // end of the source.
+        if (got < 0)
+            return false;
+        if (got == 0)
             break;
         if (stream->writeRaw(buffer.get(), got) != got)
             return false;

@@ -63,7 +63,8 @@ public:
     int64_t getExpectedSize() const { return expectedSize_; }
 
     // Compresses all of source into target; false when a write comes up short, the source
-    // could not be read to its end (isOk) or the hook cancels. A null engine means the default one.
+    // could not be read to its end (a read answered below 0, or isOk is false afterwards) or the
+    // hook cancels. A null engine means the default one.
     static bool compress(FStream& source, FStream& target, FCompressionEngine* engine, float level,
                          FProgressHook* progress);
     // Compressed bytes / bytes read for at most the first 8,192 bytes of the source (which is

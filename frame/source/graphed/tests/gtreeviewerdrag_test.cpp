@@ -260,6 +260,25 @@ TEST_F(TreeDragTest, AControlDragInAMultipleSelectionCopiesTheSelectionAndKeepsI
     EXPECT_TRUE(viewer->getTreeSelection()->getEntries().empty());
 }
 
+// An entry that cannot be dragged (not editable) starts no drag: a Control press that moves on
+// it stays the Control click it is, toggling the entry, and leaves the rest of the selection.
+TEST_F(TreeDragTest, AControlDragOnAnEntryThatCannotBeDraggedTogglesItAsAClick)
+{
+    viewer->setViewerFlag(GTreeViewerBase::kMultiSelect | GTreeViewerBase::kDragAlways, true);
+    folder(2)->setFlag(GTreeEntry::kEditable, false);
+    ASSERT_TRUE(viewer->setRowSelected(1, true));
+    ASSERT_TRUE(viewer->setRowSelected(3, true));
+    holdModifiers(UModifier::kCtrl);
+    dragRow(3, {hoverOver(2), hoverOver(1), dropOn(1)});
+    EXPECT_TRUE(informer->copiedTo.empty()) << "no drag ran";
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), std::vector<GTreeEntry*>{folder(0)})
+        << "Bass toggled off, Drums still selected";
+
+    dragRow(3, {hoverOver(2), hoverOver(1), dropOn(1)});
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{folder(0), folder(2)}))
+        << "Bass toggled on again beside Drums";
+}
+
 TEST_F(TreeDragTest, AnInformerThatForbidsDraggingKeepsThePressAClick)
 {
     informer->setInformerFlags(informer->getInformerFlags() | 0x4);

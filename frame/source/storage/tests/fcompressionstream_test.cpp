@@ -5,7 +5,10 @@
 #include "collect/fmemorystream.h"
 #include "collect/tests/streamprobe.h"
 #include "storage/fcompressionengine.h"
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fprogresshook.h"
+#include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +249,55 @@ TEST(FCompressionStream, CompressFailsWhenTheSourceCannotBeReadWhole)
     IPtr<FailingFromStream> whole = newFailingFromStream(data, int64_t(data.size()));
     IPtr<FMemoryStream> packed = newMemoryStream();
     EXPECT_TRUE(FCompressionStream::compress(*whole, *packed, zlibEngine(), 0.5f, nullptr));
+}
+
+// Lets a number of reads through, then reports the cancel that a file stream's reads then answer
+// with -1, the stream itself staying sound.
+class CancelAfterReads : public FProgressHook
+{
+public:
+    explicit CancelAfterReads(int32_t reads) : cancelled_(reads <= 0), reads_(reads) { setCancelFlag(&cancelled_); }
+    void advance(int32_t) override
+    {
+        if (--reads_ <= 0)
+            cancel();
+    }
+
+private:
+    bool cancelled_;
+    int32_t reads_;
+};
+
+// A file read that the user cancels part way is no end of the file: compress fails rather than
+// answer success for the part read before the cancel.
+TEST(FCompressionStream, CompressFailsWhenAReadOfTheSourceIsCancelled)
+{
+    const std::string data = sample(300000);
+    TempFolder temp;
+    temp.write("source.bin", data);
+    FNFileSystem& files = FNFileSystem::instance();
+    // Cancelled at the first read, after one block, after three blocks; and never.
+    for (const int32_t reads : {0, 1, 3, 100}) {
+        SCOPED_TRACE(reads);
+        FStream* stream = files.openStream(temp.path("source.bin"), kStreamRead, nullptr);
+        ASSERT_NE(stream, nullptr);
+        auto* file = static_cast<FFileStream*>(stream);
+        CancelAfterReads hook(reads);
+        file->setProgress(&hook);
+        IPtr<FMemoryStream> packed = newMemoryStream();
+        const bool compressed = FCompressionStream::compress(*stream, *packed, zlibEngine(), 0.5f, nullptr);
+        file->setProgress(nullptr);
+        EXPECT_TRUE(files.closeStream(stream));
+        if (reads < 100) {
+            EXPECT_FALSE(compressed);
+            continue;
+        }
+        ASSERT_TRUE(compressed);
+        packed->rewind();
+        IPtr<FMemoryStream> unpacked = newMemoryStream();
+        ASSERT_TRUE(FCompressionStream::decompress(*packed, *unpacked, zlibEngine(), nullptr, 0));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(unpacked->getData()), size_t(unpacked->getSize())), data);
+    }
 }
 
 TEST(FCompressionStream, HelpersStopWhenCancelled)

@@ -59,14 +59,14 @@ bool samePosition(double a, double b)
     return std::fabs(a - b) < kPositionTolerance;
 }
 
-// A change of the reference's length or offset, counted in the reference's units, in the units of
-// the event: the same number where both count alike, else the same time.
-double inUnitsOf(const MEvent* event, const MContext& context, const MEvent* reference,
-                 const MContext& referenceContext, double change)
+// Whether the event's length and offset count in the reference's units. Where they do, the event
+// takes the reference's change as the same number; else as the same time, which the conversion
+// takes where the change happens (a length's at the end, an offset's before the start), as the
+// tempo there has it.
+bool countsAlike(const MEvent* event, const MContext& context, const MEvent* reference,
+                 const MContext& referenceContext)
 {
-    if (MContext::sameDomain(context.getDomainFor(event), referenceContext.getDomainFor(reference)))
-        return change;
-    return context.absoluteLengthToLocal(event, referenceContext.localLengthToAbsolute(reference, change));
+    return MContext::sameDomain(context.getDomainFor(event), referenceContext.getDomainFor(reference));
 }
 
 // The track an event shown in the context lies on: the context's container or the nearest
@@ -524,9 +524,12 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
         lengthRange(event, context, low, high);
         double length = 0.0;
         if (relative) {
-            length = event->getLength() + inUnitsOf(event, context, reference, *referenceContext,
-                                                    referenceContext->absoluteLengthToLocal(reference, typed) -
-                                                        reference->getLength());
+            if (countsAlike(event, context, reference, *referenceContext))
+                length = event->getLength() + referenceContext->absoluteLengthToLocal(reference, typed) -
+                         reference->getLength();
+            else
+                length = context.absoluteLengthToLocal(event, context.getAbsoluteLength(event) + typed -
+                                                                  referenceContext->getAbsoluteLength(reference));
             const double seconds = context.localLengthToAbsolute(event, length);
             if (seconds < low || seconds > high) {
                 invalid = true;
@@ -543,11 +546,15 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
         if (event->hasFlag(MEvent::kPositionLocked) || !event->hasContent())
             return nullptr;
         const double typed = static_cast<TTimeValue*>(value)->getSeconds();
-        const double offset =
-            relative ? event->getOffset() + inUnitsOf(event, context, reference, *referenceContext,
-                                                      referenceContext->absoluteOffsetToLocal(reference, typed) -
-                                                          reference->getOffset())
-                     : context.absoluteOffsetToLocal(event, typed);
+        double offset = 0.0;
+        if (!relative)
+            offset = context.absoluteOffsetToLocal(event, typed);
+        else if (countsAlike(event, context, reference, *referenceContext))
+            offset = event->getOffset() + referenceContext->absoluteOffsetToLocal(reference, typed) -
+                     reference->getOffset();
+        else
+            offset = context.absoluteOffsetToLocal(event, context.getAbsoluteOffset(event) + typed -
+                                                              referenceContext->getAbsoluteOffset(reference));
         if (samePosition(offset, event->getOffset()))
             return nullptr;
         return new MOffsetCommand(event, node, offset);

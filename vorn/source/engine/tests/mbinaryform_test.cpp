@@ -14,6 +14,7 @@
 #include "engine/mstoreoptions.h"
 #include "engine/mtracklist.h"
 #include "engine/tests/testcommands.h"
+#include "gui/app/uloadreport.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -484,6 +485,33 @@ TEST(MArrayNodeAttributes, EventsAreStoredAndRestoredInStartOrderWithTheirNode)
     for (int32_t i = 0; i < restored->countEvents(); ++i) {
         EXPECT_EQ(restored->eventAt(i)->getStart(), node->eventAt(i)->getStart());
         EXPECT_EQ(restored->eventAt(i)->getParentNode(), restored.get());
+    }
+}
+
+TEST(MArrayNodeAttributes, AStoredEventWhosePositionIsNotFiniteIsLeftOutAndTheOthersComeBack)
+{
+    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
+        for (double start : {1.0, 2.0, 3.0})
+            ASSERT_TRUE(node->addEvent(new MMidiNote(start, 0.5, 60)));
+        node->eventAt(1)->setStart(bad);
+        IPtr<FAttributes> attributes = test::storedAndReadBack(*node);
+        ASSERT_TRUE(attributes);
+
+        IPtr<MArrayNode> restored = IPtr<MArrayNode>::adopt(new MArrayNode());
+        ULoadReport::instance().clear();
+        {
+            ULoadCollecting collecting;
+            EXPECT_TRUE(restored->restore(*attributes));
+        }
+        // The load tells that something was left out.
+        EXPECT_EQ(ULoadReport::instance().getLines().size(), 1u);
+        ULoadReport::instance().clear();
+        std::vector<double> starts;
+        for (int32_t i = 0; i < restored->countEvents(); ++i)
+            starts.push_back(restored->eventAt(i)->getStart());
+        EXPECT_EQ(starts, (std::vector<double>{1.0, 3.0}));
     }
 }
 

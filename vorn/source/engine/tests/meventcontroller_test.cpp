@@ -396,6 +396,108 @@ TEST_F(EventControllerTest, OnAMusicalTrackLengthAndOffsetAreShownAndTakenAsTime
     }
 }
 
+// A selection whose events count in different units, one part's content in ticks and the other's
+// in seconds: each takes the reference's change in length or offset as the same time, at 120 BPM
+// a quarter (480 ticks) for half a second, whichever of the two is the reference.
+TEST_F(EventControllerTest, ASelectionTakesTheReferencesChangeAsTimeAcrossUnits)
+{
+    struct Case
+    {
+        const char* field;
+        bool ticksFirst;
+        double typed;
+        double ticksAfter;
+        double secondsAfter;
+    };
+    const Case cases[] = {
+        {"length", true, 1.0, 960.0, 1.5},  {"length", false, 1.5, 960.0, 1.5},
+        {"offset", true, 0.25, 240.0, 0.375}, {"offset", false, 0.5, 360.0, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.ticksFirst ? ", ticks first" : ", seconds first"));
+        MRoot* root = project.root.get();
+        auto* inTicks = new MMidiPartEvent(1.0, 480.0);
+        inTicks->getListNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+        inTicks->setOffset(120.0);
+        project.trackNode()->addEvent(inTicks);
+        MMidiPartEvent* inSeconds = addPart(4.0, 1.0);
+        inSeconds->setOffset(0.25);
+        const bool length = std::string(c.field) == "length";
+        const auto amount = [length](MEvent* e) { return length ? e->getLength() : e->getOffset(); };
+        const double ticksBefore = amount(inTicks);
+        const double secondsBefore = amount(inSeconds);
+
+        IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
+        if (c.ticksFirst)
+            info->setSelection({{inTicks, trackContext}, {inSeconds, trackContext}});
+        else
+            info->setSelection({{inSeconds, trackContext}, {inTicks, trackContext}});
+        auto* value = static_cast<TTimeValue*>(info->getValue(c.field));
+        ASSERT_TRUE(value);
+        EXPECT_NEAR(value->getSeconds(), c.ticksFirst ? (length ? 0.5 : 0.125) : secondsBefore, 1e-9);
+        value->setSeconds(c.typed, true);
+        EXPECT_NEAR(amount(inTicks), c.ticksAfter, 1e-6);
+        EXPECT_NEAR(amount(inSeconds), c.secondsAfter, 1e-9);
+        ASSERT_TRUE(history()->undo());
+        EXPECT_NEAR(amount(inTicks), ticksBefore, 1e-6);
+        EXPECT_NEAR(amount(inSeconds), secondsBefore, 1e-9);
+    }
+}
+
+// Where the tempo changes, a change of a length or offset counted in ticks is a time only where
+// it happens: a length grows at the event's end, an offset before its start. With 120 BPM up to
+// 2 s (tick 1920) and 60 BPM after it, the reference grows by one second, and so does the
+// other event: the part in ticks from 1 s to 2 s by 480 ticks, not by the 960 that a second
+// is at its start; its offset from 3 s back to 2.5 s grows to reach back to 1.5 s.
+TEST_F(EventControllerTest, ASelectionAcrossUnitsTakesTheReferencesChangeWhereTheTempoHasIt)
+{
+    struct Case
+    {
+        const char* field;
+        bool ticksFirst;
+        double partStart;
+        double typed;
+        double ticksAfter;
+        double secondsAfter;
+    };
+    const Case cases[] = {
+        {"length", true, 1.0, 2.0, 1440.0, 2.0},
+        {"length", false, 1.0, 2.0, 1440.0, 2.0},
+        {"offset", true, 3.0, 1.5, 960.0, 1.5},
+        {"offset", false, 3.0, 1.5, 960.0, 1.5},
+    };
+    MRoot* root = project.root.get();
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(1920.0, 60.0f, MTempoEvent::kJump)));
+    tempo->updateSecondsCache();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.ticksFirst ? ", ticks first" : ", seconds first"));
+        const bool length = std::string(c.field) == "length";
+        auto* inTicks = new MMidiPartEvent(c.partStart, length ? 960.0 : 480.0);
+        inTicks->getListNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+        inTicks->setOffset(length ? 0.0 : 240.0);
+        project.trackNode()->addEvent(inTicks);
+        MMidiPartEvent* inSeconds = addPart(6.0, 1.0);
+        inSeconds->setOffset(0.5);
+        // Before the change the part in ticks is as long as the other, or reaches back as far.
+        ASSERT_NEAR(length ? trackContext.getAbsoluteLength(inTicks) : trackContext.getAbsoluteOffset(inTicks),
+                    length ? 1.0 : 0.5, 1e-6);
+        const auto amount = [length](MEvent* e) { return length ? e->getLength() : e->getOffset(); };
+
+        IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
+        if (c.ticksFirst)
+            info->setSelection({{inTicks, trackContext}, {inSeconds, trackContext}});
+        else
+            info->setSelection({{inSeconds, trackContext}, {inTicks, trackContext}});
+        auto* value = static_cast<TTimeValue*>(info->getValue(c.field));
+        ASSERT_TRUE(value);
+        value->setSeconds(c.typed, true);
+        EXPECT_NEAR(amount(inTicks), c.ticksAfter, 0.01);
+        EXPECT_NEAR(amount(inSeconds), c.secondsAfter, 1e-6);
+        ASSERT_TRUE(history()->undo());
+    }
+}
+
 // A part whose end may not pass a given time.
 class EndLimitedPart : public MMidiPartEvent
 {

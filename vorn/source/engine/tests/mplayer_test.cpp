@@ -239,6 +239,38 @@ TEST_F(PlayerChaseTest, APartPlaysOnlyWhatLiesInsideItWhetherOrNotItsCopiesWereC
     EXPECT_EQ(play(), inside);
 }
 
+// Each copy sharing a part's content plays what begins inside that copy, once its copies are
+// counted as well: in the later copy the event that begins before it is not heard, though it
+// lies inside the first; and a chase inside a part takes up only an event begun inside it.
+TEST_F(PlayerChaseTest, ASharedCopyAndAChaseTakeOnlyWhatBeginsInsideThePart)
+{
+    part->setStart(4.0);
+    part->setLength(10.0);
+    part->getListNode()->addEvent(new ChaseLeaf(-2.0, 4.0, true)); // 2 s to 6 s in the part
+    part->getListNode()->addEvent(new ChaseLeaf(1.0, 1.0, true));  // 5 s to 6 s
+    part->getListNode()->addEvent(new ChaseLeaf(8.0, 4.0, true));  // 12 s to 16 s
+    auto* copy = new MPartEvent;
+    copy->setListNode(part->getListNode());
+    copy->setStart(20.0); // its content's 2 s to 6 s lie at 18 s to 22 s
+    copy->setLength(10.0);
+    ASSERT_TRUE(track->getListNode()->addEvent(copy));
+    ASSERT_EQ(part->getListNode()->getInstanceCount(), 2);
+
+    const auto taken = [this] {
+        std::vector<std::pair<double, double>> played;
+        while (PEvent* e = track->getTrack()->takeDueEvent(1000.0)) {
+            played.emplace_back(e->getTime(), e->getEnd());
+            e->release();
+        }
+        return played;
+    };
+    player->locate(0.0);
+    player->collectUpTo(40.0);
+    EXPECT_EQ(taken(), (std::vector<std::pair<double, double>>{{5.0, 6.0}, {12.0, 14.0}, {21.0, 22.0}, {28.0, 30.0}}));
+    player->collectChasing(5.5, 6.0);
+    EXPECT_EQ(taken(), (std::vector<std::pair<double, double>>{{5.5, 6.0}}));
+}
+
 TEST_F(PlayerClosingTest, ClosingTheProjectWaitsForAWalkOnAnotherThread)
 {
     part->getListNode()->addEvent(new ChaseLeaf(1.0, 1.0, true));

@@ -128,6 +128,28 @@ TEST_F(PlayingTrack, ANoteOnTheCyclesStartPlaysOnceEachTurnAndOneOnItsEndNever)
     playUntil(clock + 0.1);
 }
 
+TEST_F(PlayingTrack, ACycleAcrossAPartResumesNoNoteBegunBeforeThePartAndEndsNotesAtItsEnd)
+{
+    // A part from 10 s to 14 s: 70 began before it (9 s to 12 s), 72 runs past its end (11 s to
+    // 16 s). Its copies are counted, as the arrangement's drawing does. The cycle, 10.5 s to
+    // 15 s, takes 4.5 s of engine time each turn.
+    auto* part = new MMidiPartEvent(10.0, 4.0);
+    part->getListNode()->addEvent(new MMidiNote(-1.0, 3.0, 70));
+    part->getListNode()->addEvent(new MMidiNote(1.0, 5.0, 72));
+    ASSERT_TRUE(piano->getListNode()->addEvent(part));
+    ASSERT_EQ(part->getListNode()->getInstanceCount(), 1);
+    transport->setLocators(seconds(10.5), seconds(15.0));
+    transport->setCycleOn(true);
+    this->runFrom(10.4, 10.0);
+    clock = 10.0;
+    playUntil(19.0);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 19.4 - 1e-9);
+    // Neither the start nor a turn's chase brings 70 back; 72 ends at the part's end each turn.
+    expectStruck(struckBefore(loopback, 19.4), {{72, 11.0, 14.0}, {72, 15.5, 18.5}});
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
 TEST_F(PlayingTrack, LocatorsMovedWhileTheCyclePlaysDropWhatWasCollectedThroughTheOldOnes)
 {
     transport->setLocators(seconds(2.5), seconds(4.5));

@@ -276,6 +276,77 @@ TEST_F(VstOpOutputPatcherTest, APublicationFollowsThePatchersRootAndChannels)
     EXPECT_EQ(chain.patcher->getWriteCount(), written + 1) << "its channels back";
 }
 
+// The root reaches a patcher through the tree as well: a patcher put under a node that is not a
+// root stamps 0, one whose node moves to another root stamps that root's position, and a copy
+// stamps its original's root. Every change of the link's speakers, and a copy, decide whether a
+// block is published.
+TEST_F(VstOpOutputPatcherTest, APublicationFollowsTheRootThroughTheTreeTheSpeakersAndACopy)
+{
+    MonoChain chain;
+    ASSERT_NO_FATAL_FAILURE(buildMonoChain(chain));
+    chain.ramp->prepareBuffers(pool_);
+    chain.previous->prepareBuffers(pool_);
+    chain.patcher->prepareBuffers(pool_);
+    chain.bus->prepareBuffers(pool_);
+    chain.bus->start();
+    chain.patcher->refreshRing();
+    auto other = IPtr<TestRoot>::adopt(new TestRoot());
+    root_->setPosition(640);
+    other->setPosition(1280);
+    auto holder = IPtr<VstProcessNode>::adopt(new VstProcessNode());
+    VstOpOutputPatcher* patcher = chain.patcher;
+
+    // The stamp of the next block, or -1 when it publishes none.
+    auto stampOfNextBlock = [](VstOpOutputPatcher* out) -> int64_t {
+        const uint32_t written = out->getWriteCount();
+        out->publishBlock();
+        if (out->getWriteCount() == written)
+            return -1;
+        for (int64_t stamp : {int64_t{0}, int64_t{640}, int64_t{1280}}) {
+            if (out->isReadyForStamp(stamp)) {
+                out->consumeBlock();
+                return stamp;
+            }
+        }
+        return -2;
+    };
+    struct Move
+    {
+        const char* what;
+        std::function<void()> apply;
+        int64_t stamp;
+    };
+    const Move moves[] = {
+        {"under a node without root", [&] { holder->addChild(patcher); }, 0},
+        {"its node under another root", [&] { other->addChild(holder); }, 1280},
+        {"its node out of that root", [&] { other->removeChild(holder); }, 0},
+        {"its node under the first root", [&] { root_->addChild(holder); }, 640},
+    };
+    for (const Move& move : moves) {
+        move.apply();
+        EXPECT_EQ(stampOfNextBlock(patcher), move.stamp) << move.what;
+    }
+    auto copy = IPtr<VstOpOutputPatcher>::adopt(static_cast<VstOpOutputPatcher*>(patcher->clone()));
+    EXPECT_EQ(stampOfNextBlock(copy), 640) << "a copy";
+
+    const Move speakers[] = {
+        {"the link's bus cleared", [&] { patcher->clearInputBus(0); }, -1},
+        {"a speaker added", [&] { patcher->addInputChannel(0); }, 640},
+        {"no input bus", [&] { patcher->setInputBusCount(0); }, -1},
+        {"an empty input bus", [&] { patcher->setInputBusCount(1); }, -1},
+        {"a mono bus", [&] { patcher->setInputArrangement(0, &chain.mono); }, 640},
+    };
+    for (const Move& move : speakers) {
+        move.apply();
+        EXPECT_EQ(stampOfNextBlock(patcher), move.stamp) << move.what;
+    }
+    patcher->clearInputBus(0);
+    auto silentCopy = IPtr<VstOpOutputPatcher>::adopt(static_cast<VstOpOutputPatcher*>(patcher->clone()));
+    EXPECT_EQ(stampOfNextBlock(silentCopy), -1) << "a copy of a link without speakers";
+    root_->removeChild(holder);
+    holder->removeChild(patcher);
+}
+
 // Only a plain output patcher with nothing to run before its publication only publishes: not
 // with an output delay, an operator, splitters in the link before it, or an output splitter.
 TEST_F(VstOpOutputPatcherTest, OnlyAPatcherWithNothingBeforeItsPublicationOnlyPublishes)

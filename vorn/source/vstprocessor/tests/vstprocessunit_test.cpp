@@ -443,5 +443,54 @@ TEST(VstProcessUnitHotMemory, KeepsFollowingLinesAsOneRun)
     EXPECT_EQ(unit->countHotLines(), VstProcessUnit::kMaxHotRuns + 1);
 }
 
+// A unit that lists its own head, and tells which lines its list holds.
+class HeadListingUnit : public TestUnit
+{
+public:
+    using VstProcessUnit::addHotHead;
+    using VstProcessUnit::clearHotMemory;
+
+    bool listsLineOf(const void* address) const
+    {
+        const auto line = reinterpret_cast<uintptr_t>(address) & ~kRunLengthMask;
+        for (int32_t r = 0; r < countHotRuns(); ++r) {
+            const uintptr_t run = hotList_.runs[static_cast<size_t>(r)].load();
+            const uintptr_t first = run & ~kRunLengthMask;
+            if (line >= first && line <= first + (run & kRunLengthMask) * kHotLineBytes)
+                return true;
+        }
+        return false;
+    }
+    // What a block reads of the unit before its own work: its thread's record and its busy and
+    // stop flags.
+    std::vector<std::pair<const char*, const void*>> blockFields() const
+    {
+        return {{"thread index", &threadIndex_},
+                {"thread prefetches", &threadPrefetches_},
+                {"busy", &busy_},
+                {"stop requested", &stopRequested_}};
+    }
+    const void* listStart() const { return &hotList_; }
+    const void* listEnd() const { return reinterpret_cast<const char*>(&hotList_ + 1) - 1; }
+};
+
+// The unit's head lists the node's and the unit's fields and the fields every block reads, but
+// none of the list's own lines: a thread reads the list before it asks for the lines it holds.
+TEST(VstProcessUnitHotMemory, TheHeadListsWhatEveryBlockReadsButNotTheList)
+{
+    auto unit = IPtr<HeadListingUnit>::adopt(new HeadListingUnit());
+    unit->clearHotMemory();
+    unit->addHotHead();
+    EXPECT_TRUE(unit->listsLineOf(unit.get())) << "the node's first line";
+    for (const auto& [name, field] : unit->blockFields())
+        EXPECT_TRUE(unit->listsLineOf(field)) << name;
+    EXPECT_FALSE(unit->listsLineOf(unit->listStart())) << "the list's first line";
+    EXPECT_FALSE(unit->listsLineOf(unit->listEnd())) << "the list's last line";
+    const auto headBytes = static_cast<size_t>(static_cast<const char*>(unit->listStart()) -
+                                               reinterpret_cast<const char*>(unit.get()));
+    EXPECT_LE(unit->countHotLines(), static_cast<int32_t>(headBytes / VstProcessUnit::kHotLineBytes) + 2)
+        << "the head's lines and one line of block fields";
+}
+
 } // namespace
 } // namespace vorn

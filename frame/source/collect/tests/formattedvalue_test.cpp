@@ -199,11 +199,46 @@ TEST(FormattedValueTexts, ADateAndTimeThatDaylightSavingMovesBeforeTheRangeIsRef
     {
         const char16_t* text;
         bool read;
-    } cases[] = {{u"1/1/1901 9:30 AM", false}, {u"1/1/1901 10:10 AM", true}, {u"1/1/1901 11:10 AM", true}};
+    } cases[] = {{u"1/1/1901 9:30 AM", false},
+                 {u"1/1/1901 10:10 AM", false},
+                 {u"1/1/1901 10:59:59 AM", false},
+                 {u"1/1/1901 11:00 AM", true},
+                 {u"1/1/1901 11:10 AM", true}};
     for (const Case& c : cases) {
         int64_t out = -1;
         EXPECT_EQ(FormattedValueTexts::parseDateTime(ConstString(c.text), out), c.read) << ConstString(c.text).text8();
         EXPECT_EQ(out >= 0 && out < 86400, c.read) << ConstString(c.text).text8() << " " << out;
+    }
+}
+
+TEST(FormattedValueTexts, MorningTimesEastOfGreenwichReadAsWritten)
+{
+    // East of Greenwich a time of day before the zone's offset lies before 1 January 1901 on its
+    // own and wraps to the end of the range, where this zone keeps daylight saving: the date and
+    // time read must still take the hour as written, in summer and in winter.
+    TimeZoneGuard zone(kZoneSydney);
+    struct Case
+    {
+        const char16_t* text;
+        CmDate date;
+        int32_t hour;
+        int32_t minute;
+        int32_t second;
+    } cases[] = {
+        {u"7/1/2005 9:00:00 AM", CmDate(1, 7, 2005), 9, 0, 0},
+        {u"1/15/2005 12:30:15 AM", CmDate(15, 1, 2005), 0, 30, 15},
+        {u"3/27/2005 1:13:53 AM", CmDate(27, 3, 2005), 1, 13, 53},
+        {u"7/1/2005 11:00:00 AM", CmDate(1, 7, 2005), 11, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int64_t expected =
+            CmTime(c.date, c.hour, c.minute, c.second, CmTime::kCorrectDaylightSaving).getSeconds();
+        int64_t out = -1;
+        ASSERT_TRUE(FormattedValueTexts::parseDateTime(ConstString(c.text), out)) << ConstString(c.text).text8();
+        EXPECT_EQ(out, expected) << ConstString(c.text).text8();
+        String text;
+        FormattedValueTexts::formatDateTime(text, out);
+        EXPECT_EQ(text.compare(ConstString(c.text)), 0) << ConstString(c.text).text8() << " gave " << text.text8();
     }
 }
 

@@ -135,15 +135,19 @@ TEST_F(EditorWindowTest, TheViewLayoutIsThatOfTheEditorsOutermostView)
     unit->removeViewer(viewer);
 }
 
-// A unit with a title of its own.
+// A unit with a title of its own: "Key Editor" unless given another.
 class TitledUnit : public ZoomUnit
 {
 public:
+    explicit TitledUnit(const char* title = "Key Editor") : title_(title) {}
     bool getTitle(String& title) const override
     {
-        title = String("Key Editor");
+        title = String(title_);
         return true;
     }
+
+private:
+    const char* title_;
 };
 
 TEST_F(EditorWindowTest, AViewMadeAWindowTakesTheEditorsTitleAndDefaultsName)
@@ -231,17 +235,6 @@ TEST_F(EditorWindowTest, TheWindowTakesTheViewTheTitleAndTheSizeLimits)
     EXPECT_EQ(own.top, 350) << "the bottom edge less 150";
 }
 
-// A second unit of another title, without a frame of its own.
-class DrumUnit : public ZoomUnit
-{
-public:
-    bool getTitle(String& title) const override
-    {
-        title = String("Drum Editor");
-        return true;
-    }
-};
-
 TEST_F(EditorWindowTest, TheWindowTakesTheTitleOfTheUnitThatBecomesActive)
 {
     IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
@@ -249,7 +242,7 @@ TEST_F(EditorWindowTest, TheWindowTakesTheTitleOfTheUnitThatBecomesActive)
     editor->addUnit(keys);
     IPtr<UWindow> window = IPtr<UWindow>::adopt(editor->createWindow(URect(30, 40, 430, 340), 0));
     ASSERT_NE(window, nullptr);
-    auto* drums = new DrumUnit;
+    auto* drums = new TitledUnit("Drum Editor");
     ASSERT_TRUE(editor->addUnit(drums));
     EXPECT_STREQ(String(window->getTitle()).text8(), "Key Editor") << "a unit added later is not active";
 
@@ -263,7 +256,7 @@ TEST_F(EditorWindowTest, AnEditorWithoutFramesFindsTheWindowItControls)
 {
     IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
     editor->addUnit(new TitledUnit);
-    auto* drums = new DrumUnit;
+    auto* drums = new TitledUnit("Drum Editor");
     editor->addUnit(drums);
     // An open window keeps itself until it is cancelled.
     UWindow* window = editor->createWindow(URect(0, 0, 300, 200), 0);

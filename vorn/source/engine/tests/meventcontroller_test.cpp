@@ -72,6 +72,24 @@ protected:
 
     GActionProcessor* history() { return project.root->getActionProcessor(); }
 
+    // An info controller over a part counted in ticks and one counted in seconds, the reference
+    // first, and the controller's time value of the field.
+    struct AcrossUnits
+    {
+        IPtr<MEventInfoController> info;
+        TTimeValue* value = nullptr;
+    };
+    AcrossUnits selectAcrossUnits(MEvent* inTicks, MEvent* inSeconds, bool ticksFirst, const char* field)
+    {
+        AcrossUnits selected{IPtr<MEventInfoController>::adopt(new MEventInfoController())};
+        if (ticksFirst)
+            selected.info->setSelection({{inTicks, trackContext}, {inSeconds, trackContext}});
+        else
+            selected.info->setSelection({{inSeconds, trackContext}, {inTicks, trackContext}});
+        selected.value = static_cast<TTimeValue*>(selected.info->getValue(field));
+        return selected;
+    }
+
     SmallProject project;
     MContext rootContext;
     MContext trackContext;
@@ -427,12 +445,8 @@ TEST_F(EventControllerTest, ASelectionTakesTheReferencesChangeAsTimeAcrossUnits)
         const double ticksBefore = amount(inTicks);
         const double secondsBefore = amount(inSeconds);
 
-        IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
-        if (c.ticksFirst)
-            info->setSelection({{inTicks, trackContext}, {inSeconds, trackContext}});
-        else
-            info->setSelection({{inSeconds, trackContext}, {inTicks, trackContext}});
-        auto* value = static_cast<TTimeValue*>(info->getValue(c.field));
+        const AcrossUnits selected = selectAcrossUnits(inTicks, inSeconds, c.ticksFirst, c.field);
+        TTimeValue* value = selected.value;
         ASSERT_TRUE(value);
         EXPECT_NEAR(value->getSeconds(), c.ticksFirst ? (length ? 0.5 : 0.125) : secondsBefore, 1e-9);
         value->setSeconds(c.typed, true);
@@ -484,12 +498,8 @@ TEST_F(EventControllerTest, ASelectionAcrossUnitsTakesTheReferencesChangeWhereTh
                     length ? 1.0 : 0.5, 1e-6);
         const auto amount = [length](MEvent* e) { return length ? e->getLength() : e->getOffset(); };
 
-        IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
-        if (c.ticksFirst)
-            info->setSelection({{inTicks, trackContext}, {inSeconds, trackContext}});
-        else
-            info->setSelection({{inSeconds, trackContext}, {inTicks, trackContext}});
-        auto* value = static_cast<TTimeValue*>(info->getValue(c.field));
+        const AcrossUnits selected = selectAcrossUnits(inTicks, inSeconds, c.ticksFirst, c.field);
+        TTimeValue* value = selected.value;
         ASSERT_TRUE(value);
         value->setSeconds(c.typed, true);
         EXPECT_NEAR(amount(inTicks), c.ticksAfter, 0.01);

@@ -107,6 +107,21 @@ protected:
         chain.patcher->setDestination(chain.bus);
         chain.patcher->rebuild();
     }
+    // Builds the chain ready to publish: its buffers prepared, the bus started and the ring
+    // refreshed. The fixture's root stands at 640 and a second root, made into other, at 1280.
+    void buildPublishingChain(MonoChain& chain, IPtr<TestRoot>& other)
+    {
+        ASSERT_NO_FATAL_FAILURE(buildMonoChain(chain));
+        chain.ramp->prepareBuffers(pool_);
+        chain.previous->prepareBuffers(pool_);
+        chain.patcher->prepareBuffers(pool_);
+        chain.bus->prepareBuffers(pool_);
+        chain.bus->start();
+        chain.patcher->refreshRing();
+        other = IPtr<TestRoot>::adopt(new TestRoot());
+        root_->setPosition(640);
+        other->setPosition(1280);
+    }
 
     IPtr<ABufferPool> pool_;
     IPtr<TestRoot> root_;
@@ -247,16 +262,8 @@ TEST_F(VstOpOutputPatcherTest, TheBusHearsTheOutputDelayLater)
 TEST_F(VstOpOutputPatcherTest, APublicationFollowsThePatchersRootAndChannels)
 {
     MonoChain chain;
-    ASSERT_NO_FATAL_FAILURE(buildMonoChain(chain));
-    chain.ramp->prepareBuffers(pool_);
-    chain.previous->prepareBuffers(pool_);
-    chain.patcher->prepareBuffers(pool_);
-    chain.bus->prepareBuffers(pool_);
-    chain.bus->start();
-    chain.patcher->refreshRing();
-    auto other = IPtr<TestRoot>::adopt(new TestRoot());
-    root_->setPosition(640);
-    other->setPosition(1280);
+    IPtr<TestRoot> other;
+    ASSERT_NO_FATAL_FAILURE(buildPublishingChain(chain, other));
 
     chain.patcher->process();
     EXPECT_TRUE(chain.patcher->isReadyForStamp(640));
@@ -283,16 +290,8 @@ TEST_F(VstOpOutputPatcherTest, APublicationFollowsThePatchersRootAndChannels)
 TEST_F(VstOpOutputPatcherTest, APublicationFollowsTheRootThroughTheTreeTheSpeakersAndACopy)
 {
     MonoChain chain;
-    ASSERT_NO_FATAL_FAILURE(buildMonoChain(chain));
-    chain.ramp->prepareBuffers(pool_);
-    chain.previous->prepareBuffers(pool_);
-    chain.patcher->prepareBuffers(pool_);
-    chain.bus->prepareBuffers(pool_);
-    chain.bus->start();
-    chain.patcher->refreshRing();
-    auto other = IPtr<TestRoot>::adopt(new TestRoot());
-    root_->setPosition(640);
-    other->setPosition(1280);
+    IPtr<TestRoot> other;
+    ASSERT_NO_FATAL_FAILURE(buildPublishingChain(chain, other));
     auto holder = IPtr<VstProcessNode>::adopt(new VstProcessNode());
     VstOpOutputPatcher* patcher = chain.patcher;
 

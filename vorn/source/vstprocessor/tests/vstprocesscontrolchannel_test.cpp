@@ -33,12 +33,15 @@ using testing::sineSample;
 class ControlChannelTest : public testing::ChannelGraphTest
 {
 protected:
-    VstProcessControlChannel* addControlChannel(int32_t seed)
+    VstProcessControlChannel* addControlChannel(int32_t seed) { return addControlChannel(sine(seed), outputBus()); }
+    // A control room of the mixer channel, or of none, fed by the source into the destination.
+    VstProcessControlChannel* addControlChannel(const IPtr<testing::SampleSource>& source, VstOpBus* destination,
+                                                VSTChannel* mixer = nullptr)
     {
         inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
         auto channel = IPtr<VstProcessControlChannel>::adopt(
-            new VstProcessControlChannel(nullptr, inserts_, nullptr, nullptr, nullptr));
-        adoptChannel(IPtr<VstProcessChannel>(channel.get()), sine(seed), outputBus());
+            new VstProcessControlChannel(mixer, inserts_, nullptr, nullptr, nullptr));
+        adoptChannel(IPtr<VstProcessChannel>(channel.get()), source, destination);
         return channel;
     }
     // A channel with a listen tap into the control room's merger bus, switched on after the fader.
@@ -159,16 +162,12 @@ public:
 // inactive: the operators after it must not take it for silence.
 TEST_F(ControlChannelTest, ListenersAreHeardWhileTheRoomsOwnInputCarriesNothing)
 {
-    inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
-    auto channel = IPtr<VstProcessControlChannel>::adopt(
-        new VstProcessControlChannel(nullptr, inserts_, nullptr, nullptr, nullptr));
-    VstProcessControlChannel* room = channel;
     auto heard = testing::stereoBus("monitor");
     auto monitor = IPtr<VstProcessBus>::adopt(new VstProcessBus("monitor"));
     monitor->setOperator(heard);
     root_->addChild(monitor);
-    adoptChannel(IPtr<VstProcessChannel>(channel.get()), IPtr<testing::SampleSource>::adopt(new InactiveSource()),
-                 heard);
+    VstProcessControlChannel* room =
+        addControlChannel(IPtr<testing::SampleSource>::adopt(new InactiveSource()), heard);
     addListener(5, room, 0.5f);
     startGraph();
     for (int64_t b = 0; b < 6; ++b) {
@@ -551,11 +550,7 @@ TEST_F(ControlChannelTest, AMutedRoomStaysSilentWhenItsDownmixPlugInComesBack)
     monitor_ = IPtr<VSTChannel>::adopt(new VSTChannel("Monitor", nullptr, kChannelOutput));
     VSTChannel* monitor = monitor_;
     ASSERT_TRUE(monitor->applyMute(true));
-    inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
-    auto channel = IPtr<VstProcessControlChannel>::adopt(
-        new VstProcessControlChannel(monitor, inserts_, nullptr, nullptr, nullptr));
-    VstProcessControlChannel* room = channel;
-    adoptChannel(IPtr<VstProcessChannel>(channel.get()), sine(0), outputBus());
+    VstProcessControlChannel* room = addControlChannel(sine(0), outputBus(), monitor);
     // The fader mute the muted channel gives its graph, here the room.
     room->getPreSplitter()->muteRamp = true;
     auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));

@@ -389,6 +389,26 @@ TEST_F(MatrixClient, PageKeysTheClientLeavesScrollTheList)
     }
 }
 
+// A list whose rows all fit has nothing to page: the page keys go on to the scroll view it
+// stands in, as for any other view there.
+TEST_F(MatrixClient, PageKeysOfAListWithNothingToScrollPageTheScrollViewAroundIt)
+{
+    makeView(UScrollView::kVerticalBar, 3);
+    window_->removeView(view_);
+    UView* panel = new UView(URect(0, 0, 220, 1000), ConstString("panel"));
+    panel->addView(view_);
+    UScrollView* outer = new UScrollView(URect(0, 0, 240, 300), UScrollView::kVerticalBar, panel, 0);
+    window_->addView(outer);
+    client()->takeFocus();
+    ASSERT_EQ(outer->getVerticalPosition(), 0);
+    EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageDown, 0)));
+    EXPECT_EQ(view_->getVerticalPosition(), 0) << "the list stays";
+    EXPECT_GT(outer->getVerticalPosition(), 0) << "the scroll view around it pages down";
+    const int32_t down = outer->getVerticalPosition();
+    EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageUp, 0)));
+    EXPECT_LT(outer->getVerticalPosition(), down);
+}
+
 TEST_F(MatrixClient, PaintsSelectionGridAndCellsOfTheUpdatedRowsOnly)
 {
     makeView(kRows | UMatrixView::kHorizontalGrid | UMatrixView::kVerticalGrid, 3, {60, 60});

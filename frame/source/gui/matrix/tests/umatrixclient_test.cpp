@@ -327,6 +327,26 @@ TEST_F(MatrixClient, AnEditorOpenedByAClickOutlivesTheChangeOfTheEditorItReplace
     EXPECT_EQ(view_->getEditControl(), nullptr) << "its own change closes it";
 }
 
+// Tab from an editor: the editor takes its text as it is left, then Tab opens the next
+// cell's editor, which that earlier removal leaves open.
+TEST_F(MatrixClient, TabFromAnEditorKeepsTheNextCellsEditor)
+{
+    makeView(UMatrixView::kFocusCell, 3);
+    def_->editableColumns = {0, 1};
+    def_->opensEditors = true;
+    clickCell(0, 0);
+    IPtr<UView> first(view_->getEditControl());
+    ASSERT_NE(first.get(), nullptr);
+    first->changed(kMsgChanged);
+    EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kTab, 0)));
+    UView* second = view_->getEditControl();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first.get());
+    EXPECT_EQ(client()->getFocusColumn(), 1);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(view_->getEditControl(), second) << "the first editor's removal does not close the second";
+}
+
 TEST_F(MatrixClient, CellGeometryCutsAtTheVisibleEdgeAndMissesRightOfTheColumns)
 {
     makeView(kRows, 3, {60, 60});

@@ -481,8 +481,11 @@ bool UMatrixClient::keyDown(const UKeyCode& key)
         }
     }
     // The page keys that move no focus page through the list itself, the scroll view nearest
-    // to the client: the view's own handling asks only scroll views around the list.
-    if (modifiers == 0 && (type == UKeyType::kPageUp || type == UKeyType::kPageDown) &&
+    // to the client, when it has rows out of sight: the view's own handling asks only scroll
+    // views around the list, which page a list whose rows all fit.
+    UValue* rows = view_->getVerticalValue();
+    if (modifiers == 0 && (type == UKeyType::kPageUp || type == UKeyType::kPageDown) && rows &&
+        rows->getMax() > rows->getMin() &&
         view_->scrollByPage(type == UKeyType::kPageUp ? UScrollView::kUp : UScrollView::kDown))
         return true;
     return view_->keyDown(key);

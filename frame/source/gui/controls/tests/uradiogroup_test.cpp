@@ -3,14 +3,19 @@
 #include "gui/controls/uradiogroup.h"
 
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uoptiontoggle.h"
 #include "gui/controls/uswitch.h"
+#include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextedit.h"
+#include "gui/controls/uvaluebox.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -121,6 +126,52 @@ TEST_F(RadioGroupTest, ControlsThatAreNotOperatedJoinNoChoice)
     String shown;
     text->toString(shown);
     EXPECT_STREQ(shown.text8(), "Mode") << "the label's value is left alone";
+}
+
+// A "dragtransparent" button joins only when it shows something to click: a bitmap, a title,
+// or it is drawn elsewhere ("nodraw"). The editing kinds of text display join.
+TEST_F(RadioGroupTest, WhichControlsJoinAChoice)
+{
+    const uint32_t transparent = USwitchBase::kOnOff | USwitchBase::kDragTransparent;
+    IPtr<UDIBitmap> icon = controltest::makeBitmap(8, 8, [](int32_t, int32_t) { return 0x000000u; });
+    const struct
+    {
+        const char* what;
+        std::function<UControl*(UValue*)> make;
+        bool joins;
+    } cases[] = {
+        {"a bare dragtransparent button",
+         [&](UValue* v) { return new UTransparentButton(URect(0, 0, 20, 16), v, nullptr, transparent, ConstString("")); },
+         false},
+        {"a dragtransparent button with a title",
+         [&](UValue* v) { return new UTransparentButton(URect(0, 0, 20, 16), v, nullptr, transparent, ConstString("Go")); },
+         true},
+        {"a dragtransparent button with a bitmap",
+         [&](UValue* v) { return new UTransparentButton(URect(0, 0, 20, 16), v, icon.get(), transparent, ConstString("")); },
+         true},
+        {"a dragtransparent button drawn elsewhere",
+         [&](UValue* v) {
+             return new UTransparentButton(URect(0, 0, 20, 16), v, nullptr, transparent | USwitchBase::kNoDraw, ConstString(""));
+         },
+         true},
+        {"a plain bare button",
+         [&](UValue* v) { return new UTransparentButton(URect(0, 0, 20, 16), v, nullptr, USwitchBase::kOnOff, ConstString("")); },
+         true},
+        {"a text edit", [&](UValue* v) { return new UTextEdit(URect(0, 0, 40, 16), 0, v, ConstString(""), -1); }, true},
+        {"a value box", [&](UValue* v) { return new UValueBox(URect(0, 0, 40, 16), 0, v, ConstString(""), -1); }, true},
+        {"an option menu", [&](UValue* v) { return new UOptionMenu(URect(0, 0, 40, 16), 0, v, ConstString(""), -1); }, true},
+    };
+    for (const auto& c : cases) {
+        IPtr<UIntValue> choice = IPtr<UIntValue>::adopt(new UIntValue(0, 10));
+        IPtr<URadioGroup> group =
+            IPtr<URadioGroup>::adopt(new URadioGroup(URect(0, 0, 100, 100), ConstString(""), choice.get(), 0, -1));
+        IPtr<UIntValue> member = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+        group->addView(c.make(member.get()));
+        ASSERT_EQ(group->countMembers(), c.joins ? 1 : 0) << c.what;
+        if (c.joins) {
+            EXPECT_EQ(group->getMember(0), member.get()) << c.what;
+        }
+    }
 }
 
 TEST_F(RadioGroupTest, NestedControlsJoinInTheOrderTheViewsStand)

@@ -284,24 +284,35 @@ TEST_F(SliderTest, RampStepsTowardsTheMouseTimedByTheClock)
 }
 
 // The reversed styles put the maximum at the bottom or at the left: a click on the maximum's
-// side of the handle ramps the value up, and the ramp stops where the handle reaches the mouse.
+// side of the handle ramps the value up, one on the other side down, and the ramp stops where
+// the handle reaches the mouse. The inverted hint does not reverse such a slider a second time.
 TEST_F(SliderTest, RampOnAReversedSliderStepsTowardsTheMouse)
 {
     struct Case {
         const char* name;
         uint32_t style;
+        bool inverted;
         URect frame;
         UPoint click;
+        bool up;
     };
+    const URect tall(10, 10, 30, 110);
+    const URect wide(10, 10, 110, 30);
     const Case cases[] = {
-        {"vertical-small-reversed, below the handle", USlider::kVerticalSmallReversed, URect(10, 10, 30, 110), UPoint(10, 90)},
-        {"horizontal-small-reversed, left of the handle", USlider::kHorizontalSmallReversed, URect(10, 10, 110, 30), UPoint(10, 10)},
+        {"vertical-small-reversed, below the handle", USlider::kVerticalSmallReversed, false, tall, UPoint(10, 90), true},
+        {"vertical-small-reversed, above the handle", USlider::kVerticalSmallReversed, false, tall, UPoint(10, 25), false},
+        {"horizontal-small-reversed, left of the handle", USlider::kHorizontalSmallReversed, false, wide, UPoint(10, 10), true},
+        {"horizontal-small-reversed, right of the handle", USlider::kHorizontalSmallReversed, false, wide, UPoint(75, 10), false},
+        {"vertical-small-reversed and inverted, below the handle", USlider::kVerticalSmallReversed, true, tall, UPoint(10, 90), true},
+        {"horizontal-small-reversed and inverted, left of the handle", USlider::kHorizontalSmallReversed, true, wide, UPoint(10, 10), true},
     };
     USlider::setSliderMode(USlider::kModeRamp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
         value->setValue(500);
+        if (c.inverted)
+            value->setStyle(USlider::kInvertedHint);
         auto* slider = new USlider(c.frame, c.style | USlider::kMessageLoop, value);
         show(slider);
         std::vector<int32_t> seen;
@@ -313,9 +324,14 @@ TEST_F(SliderTest, RampOnAReversedSliderStepsTowardsTheMouse)
             });
         press(slider, c.click, steps);
         ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.front(), 510) << "the first step goes towards the mouse";
-        EXPECT_GT(value->getInt(), 900) << "the handle came to the mouse";
-        EXPECT_LT(value->getInt(), 1000) << "and stopped there";
+        EXPECT_EQ(seen.front(), c.up ? 510 : 490) << "the first step goes towards the mouse";
+        if (c.up) {
+            EXPECT_GT(value->getInt(), 900) << "the handle came to the mouse";
+            EXPECT_LT(value->getInt(), 1000) << "and stopped there";
+        } else {
+            EXPECT_LT(value->getInt(), 300) << "the handle came to the mouse";
+            EXPECT_GT(value->getInt(), 0) << "and stopped there";
+        }
         EXPECT_FALSE(value->isEditing());
         window_->removeView(slider);
         slider->release();

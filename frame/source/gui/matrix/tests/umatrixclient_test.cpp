@@ -327,6 +327,26 @@ TEST_F(MatrixClient, AnEditorOpenedByAClickOutlivesTheChangeOfTheEditorItReplace
     EXPECT_EQ(view_->getEditControl(), nullptr) << "its own change closes it";
 }
 
+// Tab from an editor: the editor takes its text as it is left, then Tab opens the next
+// cell's editor, which that earlier removal leaves open.
+TEST_F(MatrixClient, TabFromAnEditorKeepsTheNextCellsEditor)
+{
+    makeView(UMatrixView::kFocusCell, 3);
+    def_->editableColumns = {0, 1};
+    def_->opensEditors = true;
+    clickCell(0, 0);
+    IPtr<UView> first(view_->getEditControl());
+    ASSERT_NE(first.get(), nullptr);
+    first->changed(kMsgChanged);
+    EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kTab, 0)));
+    UView* second = view_->getEditControl();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first.get());
+    EXPECT_EQ(client()->getFocusColumn(), 1);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(view_->getEditControl(), second) << "the first editor's removal does not close the second";
+}
+
 TEST_F(MatrixClient, CellGeometryCutsAtTheVisibleEdgeAndMissesRightOfTheColumns)
 {
     makeView(kRows, 3, {60, 60});
@@ -387,6 +407,26 @@ TEST_F(MatrixClient, PageKeysTheClientLeavesScrollTheList)
         EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageUp, 0))) << c.what;
         EXPECT_LT(view_->getVerticalPosition(), down) << c.what;
     }
+}
+
+// A list whose rows all fit has nothing to page: the page keys go on to the scroll view it
+// stands in, as for any other view there.
+TEST_F(MatrixClient, PageKeysOfAListWithNothingToScrollPageTheScrollViewAroundIt)
+{
+    makeView(UScrollView::kVerticalBar, 3);
+    window_->removeView(view_);
+    UView* panel = new UView(URect(0, 0, 220, 1000), ConstString("panel"));
+    panel->addView(view_);
+    UScrollView* outer = new UScrollView(URect(0, 0, 240, 300), UScrollView::kVerticalBar, panel, 0);
+    window_->addView(outer);
+    client()->takeFocus();
+    ASSERT_EQ(outer->getVerticalPosition(), 0);
+    EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageDown, 0)));
+    EXPECT_EQ(view_->getVerticalPosition(), 0) << "the list stays";
+    EXPECT_GT(outer->getVerticalPosition(), 0) << "the scroll view around it pages down";
+    const int32_t down = outer->getVerticalPosition();
+    EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kPageUp, 0)));
+    EXPECT_LT(outer->getVerticalPosition(), down);
 }
 
 TEST_F(MatrixClient, PaintsSelectionGridAndCellsOfTheUpdatedRowsOnly)

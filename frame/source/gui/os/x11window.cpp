@@ -1377,6 +1377,13 @@ void X11Window::handle(XEvent& event)
                 if (count > 0)
                     character = typedCharacters[count - 1];
             }
+        } else {
+            // A release names the character of its key as typed with the modifiers held, as its
+            // press did; a dead key names none and leaves the composing alone.
+            char text[32] = {};
+            KeySym typed = 0;
+            XLookupString(&k, text, int(sizeof(text)) - 1, &typed, nullptr);
+            character = osCharacterFromKeysym(uint32_t(typed));
         }
         if (accent) {
             OsKeyEvent typedAccent;

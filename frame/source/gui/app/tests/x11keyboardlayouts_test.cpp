@@ -173,6 +173,29 @@ TEST_P(X11KeyboardLayouts, KeysGetTheirLayoutsVirtualKeysAndCharacters)
     }
 }
 
+// A key's release names the character its press typed, so that whoever matches releases to
+// presses by the character (a plug-in's own keyboard) lets the same key go.
+TEST_P(X11KeyboardLayouts, AReleaseCarriesTheCharacterOfItsPress)
+{
+    const std::string layout = GetParam();
+    const std::vector<LayoutCase> cases =
+        layout == "de" ? std::vector<LayoutCase>{{XK_y, ShiftMask, 'Y', U'Y'},
+                                                 {XK_q, Mod5Mask, 'Q', U'@'},
+                                                 {XK_adiaeresis, 0, 0xDE, U'\u00E4'},
+                                                 {XK_plus, 0, 0xBB, U'+'}}
+                       : std::vector<LayoutCase>{{XK_eacute, 0, '2', U'\u00E9'},
+                                                 {XK_ugrave, 0, 0xC0, U'\u00F9'},
+                                                 {XK_m, ShiftMask, 'M', U'M'}};
+    for (const LayoutCase& c : cases) {
+        const OsKeyEvent press = send(c.symbol, c.state);
+        const OsKeyEvent release = send(c.symbol, c.state, false);
+        EXPECT_EQ(press.character, c.character) << layout << " " << std::hex << c.symbol;
+        EXPECT_FALSE(release.down) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(release.virtualKey, c.virtualKey) << layout << " " << std::hex << c.symbol;
+        EXPECT_EQ(release.character, c.character) << layout << " " << std::hex << c.symbol;
+    }
+}
+
 TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
 {
     const OsKeyEvent first = send(XK_m, 0);

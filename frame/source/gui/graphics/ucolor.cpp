@@ -131,7 +131,8 @@ bool parseColor(const std::string& text, UColor& colour)
                 ++pos;
             values[i] = readInteger(text, pos);
         }
-        int32_t h = values[0] % 360;
+        // The hue turns around the circle both ways: -120 is 240.
+        int32_t h = (values[0] % 360 + 360) % 360;
         int32_t s = std::clamp(values[1], 0, 100);
         int32_t v = std::clamp(values[2], 0, 100);
         UColor::hsvFromDegrees(h, s, v);

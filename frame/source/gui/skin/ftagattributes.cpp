@@ -159,6 +159,19 @@ void setIntegers(CmArray& list, const char* name, Values... values)
     setAttribute(list, name, buffer);
 }
 
+// Whether the "*" at star stands between numbers (a digit beside it, blanks aside), where it
+// multiplies; a "*" of its own is the largest integer.
+bool isMultiplication(const char* text, const char* star)
+{
+    const char* before = star;
+    while (before > text && (before[-1] == ' ' || before[-1] == '\t'))
+        --before;
+    const char* after = star + 1;
+    while (*after == ' ' || *after == '\t')
+        ++after;
+    return (before > text && before[-1] >= '0' && before[-1] <= '9') || (*after >= '0' && *after <= '9');
+}
+
 // The text with each "*" replaced by the largest integer, as rectangles and sizes read it: the
 // text itself when it holds none (most do), else the copy made in expanded.
 const char* expandWildcards(const char* text, String& expanded)
@@ -342,9 +355,12 @@ int32_t parseIntegerList(const char* text, int32_t* values, int32_t count)
             number = INT32_MAX;
         if (number < INT32_MIN)
             number = INT32_MIN;
-        values[read++] = int32_t(number);
         while (*p == ' ' || *p == '\t')
             ++p;
+        // A number followed by an operator is the start of arithmetic, not a number of the list.
+        if (*p == '+' || *p == '-' || *p == '*' || *p == '/')
+            break;
+        values[read++] = int32_t(number);
         if (*p != ',')
             break;
         ++p;
@@ -387,7 +403,7 @@ bool getAttributePositionAndSize(const CmArray& list, const char* name, Point& p
     if (!text)
         return false;
     for (const char* p = text; *p; ++p) {
-        if (isAsciiLetter(*p))
+        if (isAsciiLetter(*p) || (*p == '*' && isMultiplication(text, p)))
             return false;
     }
     String expanded;

@@ -40,6 +40,7 @@ TEST(UColor, ParsesColourTexts)
         {"$0,0,100", true, 0xFFFFFF},  {"$0,100,100", true, 0xFF0000},  {"$360,100,100", true, 0xFF0000},
         {"$120,100,100", true, 0x01FF00}, {"$240,100,100", true, 0x0003FF}, {"$0,100,50", true, 0x800000},
         {"$ 0 , 100 , 100", true, 0xFF0000}, {"$0", true, 0x000000},   {"$0,200,-3", true, 0x000000},
+        {"$-120,100,100", true, 0x0003FF}, {"$-360,100,100", true, 0xFF0000}, {"$480,100,100", true, 0x01FF00},
         {"Black", false, 0x123456},    {"black", true, 0x000000},       {"lightblue", true, 0x99C1FF},
         {"", false, 0x123456},         {"gray", false, 0x123456},
     };

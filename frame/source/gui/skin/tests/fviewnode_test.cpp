@@ -84,6 +84,31 @@ TEST(FViewNode, SizeWithLettersFallsBackToRectThenToExpression)
     EXPECT_EQ(expression->getWidth(), 0);
 }
 
+// Arithmetic without names is an expression too: the last number of "0,0,100,20+4" is 24, not 20.
+TEST(FViewNode, SizeWithArithmeticIsAnExpression)
+{
+    const struct
+    {
+        const char* size;
+        int32_t width;
+        int32_t height;
+    } cases[] = {
+        {"0,0,100,20+4", 100, 24},
+        {"0,0,100,20-4", 100, 16},
+        {"0,0,100,20*2", 100, 40},
+        {"0,0,100,20/2", 100, 10},
+        {"0,0,100 ,20 + 4", 100, 24},
+    };
+    for (const auto& c : cases) {
+        auto view = readElement<FViewNode>("view", {{"size", c.size}});
+        ASSERT_TRUE(view) << c.size;
+        EXPECT_STREQ(view->getSizeExpression().text8(), c.size);
+        EXPECT_TRUE(view->resolveSize(0)) << c.size;
+        EXPECT_EQ(view->getWidth(), c.width) << c.size;
+        EXPECT_EQ(view->getHeight(), c.height) << c.size;
+    }
+}
+
 TEST(FViewNode, AttachReadsNamesAsWrittenAndAllExactly)
 {
     struct Case

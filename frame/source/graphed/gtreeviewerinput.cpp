@@ -100,8 +100,9 @@ bool GTreeViewerBase::TypeAheadTarget::titleOf(int32_t index, String& text)
     GTree* tree = viewer_.getTree();
     if (!tree || !viewer_.findRow(row))
         return false;
+    // A row without a title is an item like any other: it matches no letter, and the walk goes on.
     text = tree->getTitle(row.entry);
-    return !text.isEmpty();
+    return true;
 }
 
 bool GTreeViewerBase::TypeAheadTarget::getCurrent(int32_t& index, int32_t& column, String& text)

@@ -579,6 +579,28 @@ TEST_F(TreeViewerTest, TypeAheadSelectsTheNextRowWhoseTitleStartsWithTheTypedLet
     EXPECT_EQ(viewer->getFocus(), beta);
 }
 
+TEST_F(TreeViewerTest, TypeAheadWalksPastRowsWithoutTitle)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    IPtr<GTreeInformer> informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
+    GTreeEntry* alpha = tree->addFolder(tree->getRoot(), ConstString("Alpha"));
+    GTreeEntry* untitled = tree->addFolder(tree->getRoot(), ConstString(""));
+    GTreeEntry* bravo = tree->addFolder(tree->getRoot(), ConstString("Bravo"));
+    IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+        new GTreeViewer(URect(0, 0, 200, 100), informer.get(), GTreeViewerBase::kHideRoot | GTreeViewerBase::kTypeAhead));
+    ASSERT_TRUE(viewer->setRowSelected(0, true));
+    ASSERT_EQ(viewer->getFocus(), alpha);
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'b', UKeyType::kNone, 0)));
+    EXPECT_EQ(viewer->getFocus(), bravo) << "the row without a title is passed over";
+
+    viewer->setTypeAhead(false);
+    viewer->setTypeAhead(true);
+    ASSERT_TRUE(viewer->setRowSelected(1, true));
+    ASSERT_EQ(viewer->getFocus(), untitled);
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(u'a', UKeyType::kNone, 0)));
+    EXPECT_EQ(viewer->getFocus(), alpha) << "a search from a row without a title";
+}
+
 TEST_F(TreeViewerTest, ArrowAndPageKeysMoveTheFocusWithinTheRows)
 {
     tree_->setOpen(a_, true);

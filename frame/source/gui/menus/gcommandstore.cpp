@@ -36,10 +36,19 @@ constexpr const char* kRootName = "KeyCommands";
 // The menu flags of a macro menu.
 constexpr uint32_t kMacroMenuFlags = 0x404;
 
-bool sameText(const ConstString& a, const char* b)
+bool sameText(const ConstString& a, const ConstString& b) { return a.length() == b.length() && a.compare(b) == 0; }
+
+// The entry of that name in the list (a type with a member "name"), added at the end when there
+// is none yet.
+template <class Entry>
+Entry& entryNamed(std::vector<Entry>& entries, const FString& name)
 {
-    ConstString other(b);
-    return a.length() == other.length() && a.compare(other) == 0;
+    for (Entry& entry : entries)
+        if (sameText(entry.name, name))
+            return entry;
+    entries.emplace_back();
+    entries.back().name = name;
+    return entries.back();
 }
 
 UKeyCode shownKey(UKeyCode key)
@@ -185,34 +194,15 @@ bool GCommandManager::storeKeyCommands(FAttributes& attributes) const
         std::vector<PendingCommand> pending;
     };
     std::vector<StorageCategory> storage;
-    auto storageFor = [&storage](const FString& name) -> StorageCategory& {
-        auto it = std::find_if(storage.begin(), storage.end(), [&name](const StorageCategory& s) {
-            return s.name.compare(name) == 0 && s.name.length() == name.length();
-        });
-        if (it != storage.end())
-            return *it;
-        storage.push_back({name, {}, {}});
-        return storage.back();
-    };
     for (const auto& category : categories_)
         for (int32_t i = 0; i < category->countCommands(); ++i) {
             GCommand* command = category->getCommand(i);
-            storageFor(command->getStorageCategory()).commands.push_back(command);
+            entryNamed(storage, command->getStorageCategory()).commands.push_back(command);
         }
     // The keys waiting for a command that this run never registered (a plug-in whose module was
     // missing) are the user's all the same: a file written without them would lose them for good.
-    for (const auto& key : pendingKeys_) {
-        std::vector<PendingCommand>& pending = storageFor(key->getCategory()).pending;
-        auto it = std::find_if(pending.begin(), pending.end(),
-                               [&key](const PendingCommand& p) {
-                                   return p.name.compare(key->getName()) == 0 && p.name.length() == key->getName().length();
-                               });
-        if (it == pending.end()) {
-            pending.push_back({key->getName(), {}});
-            it = pending.end() - 1;
-        }
-        it->keys.push_back(key.get());
-    }
+    for (const auto& key : pendingKeys_)
+        entryNamed(entryNamed(storage, key->getCategory()).pending, key->getName()).keys.push_back(key.get());
     for (const StorageCategory& category : storage) {
         auto* set = new FAttributes();
         set->setString(ConstString("Name"), category.name, true);

@@ -236,7 +236,8 @@ protected:
     HotList hotList_;
     // What every block reads of the unit, after its list: a derived type's first fields share
     // their cache line, where before the list they had a line of their own, between the node's
-    // first line and the derived fields.
+    // first line and the derived fields (unless the derived type aligns them to a line of their
+    // own, as the channel does).
     int32_t threadIndex_ = 0;
     bool threadPrefetches_ = false;
     std::atomic<bool> busy_{false};

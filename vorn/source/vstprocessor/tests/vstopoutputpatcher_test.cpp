@@ -373,16 +373,22 @@ TEST_F(VstOpOutputPatcherTest, OnlyAPatcherWithNothingBeforeItsPublicationOnlyPu
     EXPECT_FALSE(splitting->onlyPublishes()) << "an output splitter runs before the publication";
 }
 
-// Negates its mono input: an operator for the link.
-class Negate : public VstOperator
+// An operator with one mono input and one mono output.
+class MonoOperator : public VstOperator
 {
 public:
-    Negate()
+    MonoOperator()
     {
         ASpeakerArrangement mono(ASpeakerArrangement::kMono);
         setInputArrangement(0, &mono);
         setOutputArrangement(0, &mono);
     }
+};
+
+// Negates its mono input: an operator for the link.
+class Negate : public MonoOperator
+{
+public:
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override { return true; }
     bool process() override
     {
@@ -447,15 +453,9 @@ TEST_F(VstOpOutputPatcherTest, ALinkThatOnlyPublishedRunsWhatAChangeGivesIt)
 }
 
 // An effect and a splitter that report latencies.
-class LatentEffect : public VstOperator
+class LatentEffect : public MonoOperator
 {
 public:
-    LatentEffect()
-    {
-        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
-        setInputArrangement(0, &mono);
-        setOutputArrangement(0, &mono);
-    }
     int32_t getLatencySamples() override { return 30; }
 };
 

@@ -137,6 +137,14 @@ protected:
         manager().setPresetsEnabled(true);
         return open(0);
     }
+    // A settings sandbox and the two pages' settings, for the tests that only look at the dialog.
+    struct TwoPages
+    {
+        SettingsSandbox sandbox;
+        Setting general;
+        Setting editing;
+    };
+    IPtr<GPreferenceEditor> openWithPresets(TwoPages& pages) { return openWithPresets(pages.general, pages.editing); }
     PagePreference* addPage(const char16_t* folder, const char16_t* title, const URect& size, uint16_t attachment)
     {
         auto* page = new PagePreference(title, size, attachment);
@@ -639,10 +647,8 @@ void expectTheMarkedOnlyBoxInsideTheBar(GPreferenceEditor& editor, URect& placed
 
 TEST_F(PreferenceEditorTest, TheConfigurationsBarShowsTheWholeTitleOfItsCheckBox)
 {
-    SettingsSandbox sandbox;
-    Setting general;
-    Setting editing;
-    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    TwoPages pages;
+    IPtr<GPreferenceEditor> editor = openWithPresets(pages);
     URect placed;
     ASSERT_NO_FATAL_FAILURE(expectTheMarkedOnlyBoxInsideTheBar(*editor, placed));
     ASSERT_FALSE(editor->getBarButtons().empty());
@@ -671,10 +677,8 @@ TEST_F(PreferenceEditorTest, ASizeStoredAtAnEarlierCloseNeverCutsOffTheConfigura
 
 TEST_F(PreferenceEditorTest, TheSmallestSizeTheUserCanGiveTheDialogKeepsTheConfigurationsBarWhole)
 {
-    SettingsSandbox sandbox;
-    Setting general;
-    Setting editing;
-    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    TwoPages pages;
+    IPtr<GPreferenceEditor> editor = openWithPresets(pages);
     const URect limits = editor->getSizeLimits();
     EXPECT_GE(limits.left, 500);
     EXPECT_GE(limits.top, 300);
@@ -824,10 +828,8 @@ TEST_F(PreferenceEditorTest, AConfigurationCancelledLeavesAPreferenceWhosePageCa
 
 TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
 {
-    SettingsSandbox sandbox;
-    Setting general;
-    Setting editing;
-    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    TwoPages pages;
+    IPtr<GPreferenceEditor> editor = openWithPresets(pages);
     const int32_t width = editor->getWidth();
     const int32_t treeWidth = editor->getTreeView()->getWidth();
     IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);
@@ -863,10 +865,8 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
 
 TEST_F(PreferenceEditorTest, MarkModeMovesThePageAsideForTheStoreColumn)
 {
-    SettingsSandbox sandbox;
-    Setting general;
-    Setting editing;
-    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    TwoPages pages;
+    IPtr<GPreferenceEditor> editor = openWithPresets(pages);
     const URect page = editor->getPageContainer()->getFrameRect();
     const URect title = editor->getTitleDisplay()->getFrameRect();
     const int32_t gap = page.left - editor->getTreeView()->getFrameRect().right;

@@ -267,18 +267,8 @@ protected:
     {
         Display* display = server_.connection();
         XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = target;
-        event.xbutton.root = DefaultRootWindow(display);
-        event.xbutton.time = time;
-        event.xbutton.x = localX;
-        event.xbutton.y = localY;
-        event.xbutton.x_root = x;
-        event.xbutton.y_root = y;
+        placeInputEvent(event.xbutton, display, target, type, state, time, localX, localY, x, y);
         event.xbutton.button = button;
-        event.xbutton.state = state;
-        event.xbutton.same_screen = True;
         XSendEvent(display, target, True, ButtonPressMask | ButtonReleaseMask, &event);
     }
 
@@ -599,17 +589,7 @@ protected:
     {
         Display* display = server_.connection();
         XEvent event{};
-        event.xmotion.type = MotionNotify;
-        event.xmotion.display = display;
-        event.xmotion.window = target;
-        event.xmotion.root = DefaultRootWindow(display);
-        event.xmotion.time = time_;
-        event.xmotion.x = localX;
-        event.xmotion.y = localY;
-        event.xmotion.x_root = x;
-        event.xmotion.y_root = y;
-        event.xmotion.state = state;
-        event.xmotion.same_screen = True;
+        placeInputEvent(event.xmotion, display, target, MotionNotify, state, time_, localX, localY, x, y);
         XSendEvent(display, target, True, PointerMotionMask | ButtonMotionMask, &event);
     }
 

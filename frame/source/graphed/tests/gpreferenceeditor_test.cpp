@@ -161,16 +161,21 @@ protected:
         windowSections_.insert(editor->getWindowName().text8());
         return editor;
     }
+    // The tree row at the index, depth first, in the viewer's coordinates.
+    static void rowRect(GTreeViewer& viewer, int32_t index, URect& rect)
+    {
+        TreeRowRef row;
+        row.index = index;
+        ASSERT_TRUE(viewer.findRow(row)) << index;
+        ASSERT_TRUE(viewer.getRowRect(row, rect));
+    }
     // Clicks the tree row of the page at the index among the pages, depth first.
     void clickPage(GPreferenceEditor& editor, int32_t page)
     {
         GTreeViewer* viewer = editor.getTreeViewer();
         ASSERT_NE(viewer, nullptr);
-        TreeRowRef row;
-        row.index = page;
-        ASSERT_TRUE(viewer->findRow(row)) << page;
         URect rect;
-        ASSERT_TRUE(viewer->getRowRect(row, rect));
+        ASSERT_NO_FATAL_FAILURE(rowRect(*viewer, page, rect));
         clickAt(viewer, UPoint(rect.left + 4, (rect.top + rect.bottom) / 2));
     }
     void clickAt(UView* view, UPoint point)
@@ -843,11 +848,8 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
 
     // A click on the "General" row's "Store" cell marks it.
     GTreeViewer* viewer = editor->getTreeViewer();
-    TreeRowRef row;
-    row.index = 0;
-    ASSERT_TRUE(viewer->findRow(row));
     URect rect;
-    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    ASSERT_NO_FATAL_FAILURE(rowRect(*viewer, 0, rect));
     clickAt(viewer, UPoint(treeWidth + GPreferenceEditor::kMarkColumnWidth / 2, (rect.top + rect.bottom) / 2));
     pump();
     IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
@@ -884,11 +886,8 @@ TEST_F(PreferenceEditorTest, MarkModeMovesThePageAsideForTheStoreColumn)
 
     // A click in the "Store" column of the first row reaches the tree, not the page over it.
     GTreeViewer* viewer = editor->getTreeViewer();
-    TreeRowRef row;
-    row.index = 0;
-    ASSERT_TRUE(viewer->findRow(row));
     URect rect;
-    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    ASSERT_NO_FATAL_FAILURE(rowRect(*viewer, 0, rect));
     const int32_t treeWidth = tree.getWidth() - GPreferenceEditor::kMarkColumnWidth;
     UPoint store(treeWidth + GPreferenceEditor::kMarkColumnWidth - 4, (rect.top + rect.bottom) / 2);
     viewer->localToWindow(store);

@@ -137,6 +137,14 @@ protected:
         manager().setPresetsEnabled(true);
         return open(0);
     }
+    // A settings sandbox and the two pages' settings, for the tests that only look at the dialog.
+    struct TwoPages
+    {
+        SettingsSandbox sandbox;
+        Setting general;
+        Setting editing;
+    };
+    IPtr<GPreferenceEditor> openWithPresets(TwoPages& pages) { return openWithPresets(pages.general, pages.editing); }
     PagePreference* addPage(const char16_t* folder, const char16_t* title, const URect& size, uint16_t attachment)
     {
         auto* page = new PagePreference(title, size, attachment);
@@ -153,16 +161,21 @@ protected:
         windowSections_.insert(editor->getWindowName().text8());
         return editor;
     }
+    // The tree row at the index, depth first, in the viewer's coordinates.
+    static void rowRect(GTreeViewer& viewer, int32_t index, URect& rect)
+    {
+        TreeRowRef row;
+        row.index = index;
+        ASSERT_TRUE(viewer.findRow(row)) << index;
+        ASSERT_TRUE(viewer.getRowRect(row, rect));
+    }
     // Clicks the tree row of the page at the index among the pages, depth first.
     void clickPage(GPreferenceEditor& editor, int32_t page)
     {
         GTreeViewer* viewer = editor.getTreeViewer();
         ASSERT_NE(viewer, nullptr);
-        TreeRowRef row;
-        row.index = page;
-        ASSERT_TRUE(viewer->findRow(row)) << page;
         URect rect;
-        ASSERT_TRUE(viewer->getRowRect(row, rect));
+        ASSERT_NO_FATAL_FAILURE(rowRect(*viewer, page, rect));
         clickAt(viewer, UPoint(rect.left + 4, (rect.top + rect.bottom) / 2));
     }
     void clickAt(UView* view, UPoint point)
@@ -639,10 +652,8 @@ void expectTheMarkedOnlyBoxInsideTheBar(GPreferenceEditor& editor, URect& placed
 
 TEST_F(PreferenceEditorTest, TheConfigurationsBarShowsTheWholeTitleOfItsCheckBox)
 {
-    SettingsSandbox sandbox;
-    Setting general;
-    Setting editing;
-    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    TwoPages pages;
+    IPtr<GPreferenceEditor> editor = openWithPresets(pages);
     URect placed;
     ASSERT_NO_FATAL_FAILURE(expectTheMarkedOnlyBoxInsideTheBar(*editor, placed));
     ASSERT_FALSE(editor->getBarButtons().empty());
@@ -671,10 +682,8 @@ TEST_F(PreferenceEditorTest, ASizeStoredAtAnEarlierCloseNeverCutsOffTheConfigura
 
 TEST_F(PreferenceEditorTest, TheSmallestSizeTheUserCanGiveTheDialogKeepsTheConfigurationsBarWhole)
 {
-    SettingsSandbox sandbox;
-    Setting general;
-    Setting editing;
-    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    TwoPages pages;
+    IPtr<GPreferenceEditor> editor = openWithPresets(pages);
     const URect limits = editor->getSizeLimits();
     EXPECT_GE(limits.left, 500);
     EXPECT_GE(limits.top, 300);
@@ -824,10 +833,8 @@ TEST_F(PreferenceEditorTest, AConfigurationCancelledLeavesAPreferenceWhosePageCa
 
 TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
 {
-    SettingsSandbox sandbox;
-    Setting general;
-    Setting editing;
-    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    TwoPages pages;
+    IPtr<GPreferenceEditor> editor = openWithPresets(pages);
     const int32_t width = editor->getWidth();
     const int32_t treeWidth = editor->getTreeView()->getWidth();
     IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);
@@ -841,11 +848,8 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
 
     // A click on the "General" row's "Store" cell marks it.
     GTreeViewer* viewer = editor->getTreeViewer();
-    TreeRowRef row;
-    row.index = 0;
-    ASSERT_TRUE(viewer->findRow(row));
     URect rect;
-    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    ASSERT_NO_FATAL_FAILURE(rowRect(*viewer, 0, rect));
     clickAt(viewer, UPoint(treeWidth + GPreferenceEditor::kMarkColumnWidth / 2, (rect.top + rect.bottom) / 2));
     pump();
     IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
@@ -863,10 +867,8 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
 
 TEST_F(PreferenceEditorTest, MarkModeMovesThePageAsideForTheStoreColumn)
 {
-    SettingsSandbox sandbox;
-    Setting general;
-    Setting editing;
-    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    TwoPages pages;
+    IPtr<GPreferenceEditor> editor = openWithPresets(pages);
     const URect page = editor->getPageContainer()->getFrameRect();
     const URect title = editor->getTitleDisplay()->getFrameRect();
     const int32_t gap = page.left - editor->getTreeView()->getFrameRect().right;
@@ -884,11 +886,8 @@ TEST_F(PreferenceEditorTest, MarkModeMovesThePageAsideForTheStoreColumn)
 
     // A click in the "Store" column of the first row reaches the tree, not the page over it.
     GTreeViewer* viewer = editor->getTreeViewer();
-    TreeRowRef row;
-    row.index = 0;
-    ASSERT_TRUE(viewer->findRow(row));
     URect rect;
-    ASSERT_TRUE(viewer->getRowRect(row, rect));
+    ASSERT_NO_FATAL_FAILURE(rowRect(*viewer, 0, rect));
     const int32_t treeWidth = tree.getWidth() - GPreferenceEditor::kMarkColumnWidth;
     UPoint store(treeWidth + GPreferenceEditor::kMarkColumnWidth - 4, (rect.top + rect.bottom) / 2);
     viewer->localToWindow(store);

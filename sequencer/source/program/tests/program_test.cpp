@@ -267,19 +267,23 @@ protected:
     {
         Display* display = server_.connection();
         XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = target;
-        event.xbutton.root = DefaultRootWindow(display);
-        event.xbutton.time = time;
-        event.xbutton.x = localX;
-        event.xbutton.y = localY;
-        event.xbutton.x_root = x;
-        event.xbutton.y_root = y;
+        placeInputEvent(event.xbutton, display, target, type, state, time, localX, localY, x, y);
         event.xbutton.button = button;
-        event.xbutton.state = state;
-        event.xbutton.same_screen = True;
         XSendEvent(display, target, True, ButtonPressMask | ButtonReleaseMask, &event);
+    }
+
+    // The window manager's request that the window close (its close box), sent at the time.
+    void askToClose(Window target, Time time)
+    {
+        Display* display = server_.connection();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = long(time);
+        XSendEvent(display, target, False, NoEventMask, &event);
     }
 
     Window window_ = 0;
@@ -599,17 +603,7 @@ protected:
     {
         Display* display = server_.connection();
         XEvent event{};
-        event.xmotion.type = MotionNotify;
-        event.xmotion.display = display;
-        event.xmotion.window = target;
-        event.xmotion.root = DefaultRootWindow(display);
-        event.xmotion.time = time_;
-        event.xmotion.x = localX;
-        event.xmotion.y = localY;
-        event.xmotion.x_root = x;
-        event.xmotion.y_root = y;
-        event.xmotion.state = state;
-        event.xmotion.same_screen = True;
+        placeInputEvent(event.xmotion, display, target, MotionNotify, state, time_, localX, localY, x, y);
         XSendEvent(display, target, True, PointerMotionMask | ButtonMotionMask, &event);
     }
 
@@ -764,14 +758,7 @@ protected:
                 XFree(title);
             if (ending)
                 return;
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = closed;
-            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-            event.xclient.data.l[1] = long(time_);
-            XSendEvent(display, closed, False, NoEventMask, &event);
+            askToClose(closed, time_);
             char box[48];
             std::snprintf(box, sizeof box, "close box of 0x%lx", closed);
             said = box;
@@ -1382,14 +1369,7 @@ TEST_F(ProgramOnX11, ClosingItsStartWindowEndsItAsQuittingDoes)
     Display* display = server_.connection();
     const Window start = findInside(window_);
     ASSERT_NE(start, 0u);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = start;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, start, False, NoEventMask, &event);
+    askToClose(start, CurrentTime);
     XSync(display, False);
     EXPECT_EQ(exitStatus(), 0) << readFile(errors());
     EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());

@@ -177,6 +177,26 @@ double commandThen(PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* p
     return 0.0;
 }
 
+// A split of the part at the time as one undoable step, then undone, and redone when asked.
+double splitByCommand(PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part, double at, bool redo)
+{
+    return commandThen(
+        t, track, part,
+        [part, at](MCommandPreparer& preparer, const MContext& ctx) {
+            EXPECT_NE(preparer.splitAt(part, ctx, at), nullptr);
+        },
+        redo);
+}
+
+// The part moved one bar later as one undoable step, then undone, and redone when asked.
+double moveOneBarLaterByCommand(PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part, bool redo)
+{
+    return commandThen(
+        t, track, part,
+        [part](MCommandPreparer& preparer, const MContext& ctx) { preparer.moveEventInside(part, ctx, 3.0, 0, -1); },
+        redo);
+}
+
 // Moves the part's start later by half a second with its content kept in place, where nothing
 // plays.
 void trimStart(MMidiPartEvent* part)
@@ -245,43 +265,28 @@ const Edit kEdits[] = {
      0.0},
     {"split inside the held note by a command and undone",
      [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) {
-         return commandThen(
-             t, track, part,
-             [part](MCommandPreparer& preparer, const MContext& ctx) { EXPECT_NE(preparer.splitAt(part, ctx, 4.0), nullptr); },
-             false);
+         return splitByCommand(t, track, part, 4.0, false);
      },
      0.0},
     {"split between two notes by a command, undone and redone",
      [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) {
-         return commandThen(
-             t, track, part,
-             [part](MCommandPreparer& preparer, const MContext& ctx) { EXPECT_NE(preparer.splitAt(part, ctx, 2.6), nullptr); },
-             true);
+         return splitByCommand(t, track, part, 2.6, true);
      },
      0.0},
     {"split where a note starts by a command, undone and redone",
      [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) {
-         return commandThen(
-             t, track, part,
-             [part](MCommandPreparer& preparer, const MContext& ctx) { EXPECT_NE(preparer.splitAt(part, ctx, 7.0), nullptr); },
-             true);
+         return splitByCommand(t, track, part, 7.0, true);
      },
      0.0},
     {"moved one bar later by a command, undone and redone",
      [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) {
-         commandThen(
-             t, track, part,
-             [part](MCommandPreparer& preparer, const MContext& ctx) { preparer.moveEventInside(part, ctx, 3.0, 0, -1); },
-             true);
+         moveOneBarLaterByCommand(t, track, part, true);
          return 2.0;
      },
      0.0},
     {"moved one bar later by a command and undone",
      [](PlayerEditsTest& t, MMidiTrackEvent* track, MMidiPartEvent* part) {
-         return commandThen(
-             t, track, part,
-             [part](MCommandPreparer& preparer, const MContext& ctx) { preparer.moveEventInside(part, ctx, 3.0, 0, -1); },
-             false);
+         return moveOneBarLaterByCommand(t, track, part, false);
      },
      0.0},
     {"split between two notes", [](PlayerEditsTest& t, MMidiTrackEvent* track,

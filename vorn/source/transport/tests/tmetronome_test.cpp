@@ -898,6 +898,30 @@ struct MetronomeOnDevice : Metronome
         device = TransportDevice::instance();
     }
 
+    // Listens for clicks in record only, with a second of pre-roll when asked, starts a recording
+    // half a second after a locate to two seconds on the standing transport, and runs the time:
+    // the recording's start, and the clicks heard (at least one).
+    void recordFromStandstill(bool preRoll, double runFor, double& start, std::vector<IPtr<PMidiEvent>>& clicks)
+    {
+        TMetronomeSettings settings;
+        settings.inPlay = false;
+        settings.inRecord = true;
+        listen(settings);
+        if (preRoll) {
+            device->setPreRoll(1.0);
+            device->setPreRollOn(true);
+        }
+        device->locateSeconds(2.0);
+        now += 0.5;
+        tickAt(now);
+        device->getValue("record")->editInt(1);
+        runUntil(now + runFor);
+        ASSERT_TRUE(transport->isRecording());
+        start = transport->getStartTime();
+        clicks = notes();
+        ASSERT_GE(clicks.size(), 1u);
+    }
+
     TransportDevice* device = nullptr;
 };
 
@@ -1149,19 +1173,9 @@ TEST_F(MetronomeOnDevice, StopDuringTheCountInEndsItAndRecordWithoutPrecountTell
 
 TEST_F(MetronomeOnDevice, RecordFromAStandingTransportClicksTheRecordStartAsARecordingClick)
 {
-    TMetronomeSettings settings;
-    settings.inPlay = false;
-    settings.inRecord = true;
-    listen(settings);
-    device->locateSeconds(2.0);
-    now += 0.5;
-    tickAt(now);
-    device->getValue("record")->editInt(1);
-    runUntil(now + 1.0);
-    ASSERT_TRUE(transport->isRecording());
-    const double start = transport->getStartTime();
-    const auto clicks = notes();
-    ASSERT_GE(clicks.size(), 1u);
+    double start = 0.0;
+    std::vector<IPtr<PMidiEvent>> clicks;
+    ASSERT_NO_FATAL_FAILURE(recordFromStandstill(false, 1.0, start, clicks));
     EXPECT_NEAR(clicks[0]->getTime(), start, 1e-9) << "the click on the record start";
     EXPECT_EQ(clicks[0]->getData2(), 100) << "bar 2 begins there";
 }
@@ -1180,21 +1194,9 @@ TEST_F(MetronomeOnDevice, SwitchingPreRollOnSwitchesThePrecountOffForTheMetronom
 
 TEST_F(MetronomeOnDevice, RecordWithPreRollClicksTheRecordStartAsARecordingClick)
 {
-    TMetronomeSettings settings;
-    settings.inPlay = false;
-    settings.inRecord = true;
-    listen(settings);
-    device->setPreRoll(1.0);
-    device->setPreRollOn(true);
-    device->locateSeconds(2.0);
-    now += 0.5;
-    tickAt(now);
-    device->getValue("record")->editInt(1);
-    runUntil(now + 2.0);
-    ASSERT_TRUE(transport->isRecording());
-    const double start = transport->getStartTime();
-    const auto clicks = notes();
-    ASSERT_GE(clicks.size(), 1u);
+    double start = 0.0;
+    std::vector<IPtr<PMidiEvent>> clicks;
+    ASSERT_NO_FATAL_FAILURE(recordFromStandstill(true, 2.0, start, clicks));
     EXPECT_NEAR(clicks[0]->getTime(), start + 1.0, 1e-9) << "the click on the record start, the pre-roll after the start";
 }
 

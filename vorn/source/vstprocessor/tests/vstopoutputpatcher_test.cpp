@@ -107,6 +107,18 @@ protected:
         chain.patcher->setDestination(chain.bus);
         chain.patcher->rebuild();
     }
+    // One block of the chain at the engine position: the ramp runs, the patcher publishes it,
+    // and the bus plays; heard is the bus's output.
+    void runBlock(MonoChain& chain, int64_t position, const float*& heard)
+    {
+        root_->setPosition(position);
+        chain.ramp->position = position;
+        chain.patcher->refreshRing();
+        chain.ramp->process();
+        chain.patcher->process();
+        ASSERT_TRUE(chain.bus->process());
+        heard = chain.bus->getOutputs(0)[0];
+    }
     // Builds the chain ready to publish: its buffers prepared, the bus started and the ring
     // refreshed. The fixture's root stands at 640 and a second root, made into other, at 1280.
     void buildPublishingChain(MonoChain& chain, IPtr<TestRoot>& other)
@@ -238,13 +250,8 @@ TEST_F(VstOpOutputPatcherTest, TheBusHearsTheOutputDelayLater)
     chain.bus->prepareBuffers(pool_);
     chain.bus->start();
     for (int64_t position = 0; position < 8 * kFrames; position += kFrames) {
-        root_->setPosition(position);
-        chain.ramp->position = position;
-        chain.patcher->refreshRing();
-        chain.ramp->process();
-        chain.patcher->process();
-        ASSERT_TRUE(chain.bus->process());
-        const float* heard = chain.bus->getOutputs(0)[0];
+        const float* heard = nullptr;
+        ASSERT_NO_FATAL_FAILURE(runBlock(chain, position, heard));
         for (int32_t i = 0; i < kFrames; ++i) {
             const int64_t source = position + i - 256;
             ASSERT_EQ(heard[i], source < 0 ? 0.0f : static_cast<float>(source + 1)) << position + i;
@@ -373,16 +380,22 @@ TEST_F(VstOpOutputPatcherTest, OnlyAPatcherWithNothingBeforeItsPublicationOnlyPu
     EXPECT_FALSE(splitting->onlyPublishes()) << "an output splitter runs before the publication";
 }
 
-// Negates its mono input: an operator for the link.
-class Negate : public VstOperator
+// An operator with one mono input and one mono output.
+class MonoOperator : public VstOperator
 {
 public:
-    Negate()
+    MonoOperator()
     {
         ASpeakerArrangement mono(ASpeakerArrangement::kMono);
         setInputArrangement(0, &mono);
         setOutputArrangement(0, &mono);
     }
+};
+
+// Negates its mono input: an operator for the link.
+class Negate : public MonoOperator
+{
+public:
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override { return true; }
     bool process() override
     {
@@ -430,13 +443,8 @@ TEST_F(VstOpOutputPatcherTest, ALinkThatOnlyPublishedRunsWhatAChangeGivesIt)
                 ASSERT_FALSE(chain.patcher->onlyPublishes());
                 prepare();
             }
-            root_->setPosition(position);
-            chain.ramp->position = position;
-            chain.patcher->refreshRing();
-            chain.ramp->process();
-            chain.patcher->process();
-            ASSERT_TRUE(chain.bus->process());
-            const float* heard = chain.bus->getOutputs(0)[0];
+            const float* heard = nullptr;
+            ASSERT_NO_FATAL_FAILURE(runBlock(chain, position, heard));
             for (int32_t i = 0; i < kFrames; ++i) {
                 const int64_t sample = position + i;
                 ASSERT_EQ(heard[i], position < kFrames ? static_cast<float>(sample + 1) : c.heard(sample)) << sample;
@@ -447,15 +455,9 @@ TEST_F(VstOpOutputPatcherTest, ALinkThatOnlyPublishedRunsWhatAChangeGivesIt)
 }
 
 // An effect and a splitter that report latencies.
-class LatentEffect : public VstOperator
+class LatentEffect : public MonoOperator
 {
 public:
-    LatentEffect()
-    {
-        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
-        setInputArrangement(0, &mono);
-        setOutputArrangement(0, &mono);
-    }
     int32_t getLatencySamples() override { return 30; }
 };
 

@@ -91,6 +91,18 @@ protected:
         show(menu);
         return menu;
     }
+    // Over a backdrop, two menus of the title with 150 pixels of display each: the upper one
+    // across the window, the lower one below it, with its style, up to the right edge given.
+    void showUpperAndLower(const char* title, uint32_t lowerStyle, int32_t lowerRight, UOptionMenu*& upper,
+                           UOptionMenu*& lower)
+    {
+        show(new controltest::BackdropView(URect(0, 0, 400, 200)));
+        constexpr int32_t kDisplayWidth = 150;
+        upper = new UOptionMenu(URect(10, 10, 390, 30), UTextDisplay::kBorder, value_, ConstString(title), kDisplayWidth);
+        lower = new UOptionMenu(URect(10, 40, lowerRight, 60), lowerStyle, value_, ConstString(title), kDisplayWidth);
+        show(upper);
+        show(lower);
+    }
     static int64_t wheel(UView* view, double distance, int32_t axis = 1)
     {
         FMessage message("Wheel");
@@ -473,15 +485,9 @@ TEST_F(OptionMenuTest, TheTitleStandsBesideTheDropDownButton)
 {
     // Of two menus with the same title and display width, the one with a drop-down button shows
     // its title where the one without shows it: the button takes its room from the field.
-    auto* backdrop = new controltest::BackdropView(URect(0, 0, 400, 200));
-    show(backdrop);
-    constexpr int32_t kDisplayWidth = 150;
-    auto* withButton = new UOptionMenu(URect(10, 10, 390, 30), UTextDisplay::kBorder, value_, ConstString("Language"),
-                                       kDisplayWidth);
-    auto* without = new UOptionMenu(URect(10, 40, 390, 60), uint32_t(UTextDisplay::kBorder) | UOptionMenu::kNoDropDown, value_,
-                                    ConstString("Language"), kDisplayWidth);
-    show(withButton);
-    show(without);
+    UOptionMenu* withButton = nullptr;
+    UOptionMenu* without = nullptr;
+    showUpperAndLower("Language", uint32_t(UTextDisplay::kBorder) | UOptionMenu::kNoDropDown, 390, withButton, without);
     window_->redraw();
     const int32_t titleLeft = 10 + without->getSizeRect().right + withButton->getBorderWidth();
     ASSERT_EQ(withButton->getSizeRect().right + withButton->getDropDownWidth(), without->getSizeRect().right);
@@ -499,15 +505,9 @@ TEST_F(OptionMenuTest, AFittedMenuShowsItsWholeTitleBesideTheDropDownButton)
 {
     // A menu fitted to its title shows the title as one with room to spare shows it: nothing of
     // the title is cut off at the frame's right edge.
-    auto* backdrop = new controltest::BackdropView(URect(0, 0, 400, 200));
-    show(backdrop);
-    constexpr int32_t kDisplayWidth = 150;
-    auto* roomy = new UOptionMenu(URect(10, 10, 390, 30), UTextDisplay::kBorder, value_, ConstString("Language Wide"),
-                                  kDisplayWidth);
-    auto* fitted = new UOptionMenu(URect(10, 40, 200, 60), UTextDisplay::kBorder, value_, ConstString("Language Wide"),
-                                   kDisplayWidth);
-    show(roomy);
-    show(fitted);
+    UOptionMenu* roomy = nullptr;
+    UOptionMenu* fitted = nullptr;
+    showUpperAndLower("Language Wide", UTextDisplay::kBorder, 200, roomy, fitted);
     fitted->sizeToFit();
     window_->redraw();
     EXPECT_LT(fitted->getFrameRect().right, 390);

@@ -9,7 +9,30 @@
 namespace vorn::matrixtest {
 namespace {
 
-using MatrixClient = MatrixTest;
+class MatrixClient : public MatrixTest
+{
+protected:
+    // Opens the first cell's editor with a click and lets it take its text, which asks for its
+    // removal later; then leaves it with the step, which opens another cell's editor, given in
+    // `second`: the first editor's removal must leave that one open.
+    template <class Leave>
+    void leaveAnEditorForTheNext(Leave leave, UView*& second)
+    {
+        makeView(UMatrixView::kFocusCell, 3);
+        def_->editableColumns = {0, 1};
+        def_->opensEditors = true;
+        clickCell(0, 0);
+        IPtr<UView> first(view_->getEditControl());
+        ASSERT_NE(first.get(), nullptr);
+        first->changed(kMsgChanged);
+        leave();
+        second = view_->getEditControl();
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(second, first.get());
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_EQ(view_->getEditControl(), second) << "the first editor's removal does not close the second";
+    }
+};
 
 constexpr uint64_t kRows = UMatrixView::kRowSelection;
 
@@ -306,22 +329,10 @@ TEST_F(MatrixClient, ChangedEditorIsRemovedThroughAPostedMessage)
 
 TEST_F(MatrixClient, AnEditorOpenedByAClickOutlivesTheChangeOfTheEditorItReplaced)
 {
-    makeView(UMatrixView::kFocusCell, 3);
-    def_->editableColumns = {0, 1};
-    def_->opensEditors = true;
-    clickCell(0, 0);
-    IPtr<UView> first(view_->getEditControl());
-    ASSERT_NE(first.get(), nullptr);
-    // The first editor takes its text as the click leaves it (its focus goes), which asks for
-    // its removal later; the click then opens the next cell's editor.
-    const UPoint next = cellPoint(1, 0);
-    first->changed(kMsgChanged);
-    ASSERT_TRUE(client()->mouseDown(next));
-    UView* second = view_->getEditControl();
-    ASSERT_NE(second, nullptr);
-    ASSERT_NE(second, first.get());
-    FMessenger::instance()->deliverPostedMessages();
-    EXPECT_EQ(view_->getEditControl(), second) << "the first editor's removal does not close the second";
+    // The first editor takes its text as the click leaves it (its focus goes); the click then
+    // opens the next cell's editor.
+    UView* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(leaveAnEditorForTheNext([&] { ASSERT_TRUE(client()->mouseDown(cellPoint(1, 0))); }, second));
     second->changed(kMsgChanged);
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_EQ(view_->getEditControl(), nullptr) << "its own change closes it";
@@ -331,20 +342,13 @@ TEST_F(MatrixClient, AnEditorOpenedByAClickOutlivesTheChangeOfTheEditorItReplace
 // cell's editor, which that earlier removal leaves open.
 TEST_F(MatrixClient, TabFromAnEditorKeepsTheNextCellsEditor)
 {
-    makeView(UMatrixView::kFocusCell, 3);
-    def_->editableColumns = {0, 1};
-    def_->opensEditors = true;
-    clickCell(0, 0);
-    IPtr<UView> first(view_->getEditControl());
-    ASSERT_NE(first.get(), nullptr);
-    first->changed(kMsgChanged);
-    EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kTab, 0)));
-    UView* second = view_->getEditControl();
-    ASSERT_NE(second, nullptr);
-    ASSERT_NE(second, first.get());
-    EXPECT_EQ(client()->getFocusColumn(), 1);
-    FMessenger::instance()->deliverPostedMessages();
-    EXPECT_EQ(view_->getEditControl(), second) << "the first editor's removal does not close the second";
+    UView* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(leaveAnEditorForTheNext(
+        [&] {
+            EXPECT_TRUE(client()->keyDown(UKeyCode(0, UKeyType::kTab, 0)));
+            EXPECT_EQ(client()->getFocusColumn(), 1);
+        },
+        second));
 }
 
 TEST_F(MatrixClient, CellGeometryCutsAtTheVisibleEdgeAndMissesRightOfTheColumns)

@@ -289,6 +289,34 @@ TEST(FftComplex, ForwardAndInverseMatchTheDoubleReference)
     }
 }
 
+// The orders around the vector variants' largest direct size (2^16 points in the SSE3 variant,
+// 2^17 in the others), where the records hold the large-order tables instead of one table.
+TEST(FftComplex, OrdersAboveTheDirectSizeMatchTheDoubleReference)
+{
+    for (int32_t m : {17, 18}) {
+        SCOPED_TRACE(m);
+        const size_t count = size_t(1) << m;
+        const std::vector<float> raw = awkwardSignal(2 * count, 23u + uint32_t(m), false);
+        std::vector<Complex> z(count);
+        for (size_t i = 0; i < count; ++i)
+            z[i] = Complex(raw[2 * i], raw[2 * i + 1]);
+        const std::vector<double> forward = widened(referenceTransform(z, -1));
+        const std::vector<double> inverse = widened(referenceTransform(z, 1));
+        forEachSupportedVariant([&](int32_t variant) {
+            const TransformKernelTable* kernels = routinesOf(variant).transforms;
+            OwnedSpec own(m + 1, 8);
+            std::vector<float> out(2 * count);
+            kernels->complexForward(raw.data(), out.data(), own.spec, own.work.data());
+            EXPECT_LE(relativeRms(out.data(), forward), errorBound(m));
+            kernels->complexInverse(raw.data(), out.data(), own.spec, own.work.data());
+            EXPECT_LE(relativeRms(out.data(), inverse), errorBound(m));
+            std::vector<float> data = raw;
+            kernels->complexInverse(data.data(), data.data(), own.spec, own.work.data());
+            EXPECT_LE(relativeRms(data.data(), inverse), errorBound(m));
+        });
+    }
+}
+
 TEST(FftComplex, RoundTripRestoresTheInput)
 {
     forEachSupportedVariant([](int32_t variant) {

@@ -394,7 +394,7 @@ TEST(FftForwardReal, ImpulseConstantAndAlternatingSignals)
 // or no work buffer, under each scaling, against the baseline variant.
 TEST(FftForwardReal, VariantsAgreeWithTheBaselineOnMisalignedBuffersAndEveryScaling)
 {
-    const int32_t orders[] = {3, 4, 5, 6, 9, 12, 15};
+    const int32_t orders[] = {3, 4, 5, 6, 9, 12, 15, 17, 18, 19};
     const int32_t flags[] = {1, 2, 4, 8};
     std::vector<std::vector<float>> baseline;
     forEachSupportedVariant([&](int32_t variant) {

@@ -264,9 +264,11 @@ TEST(FftForwardReal, EveryOrderMatchesTheDoubleReference)
     }
 }
 
+// Up to 2^18 points at least: beyond the vector variants' largest direct size (2^16 points in the
+// SSE3 variant, 2^17 in the others) the records hold the large-order tables instead of one table.
 TEST(FftComplex, ForwardAndInverseMatchTheDoubleReference)
 {
-    const int32_t top = maxTestedOrder(17);
+    const int32_t top = std::max(maxTestedOrder(17), 19);
     for (int32_t m = 2; m < top; ++m) {
         SCOPED_TRACE(m);
         const size_t count = size_t(1) << m;
@@ -279,31 +281,6 @@ TEST(FftComplex, ForwardAndInverseMatchTheDoubleReference)
         forEachSupportedVariant([&](int32_t variant) {
             const TransformKernelTable* kernels = routinesOf(variant).transforms;
             ASSERT_NE(kernels, nullptr);
-            OwnedSpec own(m + 1, 8);
-            std::vector<float> out(2 * count);
-            kernels->complexForward(raw.data(), out.data(), own.spec, own.work.data());
-            EXPECT_LE(relativeRms(out.data(), forward), errorBound(m));
-            kernels->complexInverse(raw.data(), out.data(), own.spec, own.work.data());
-            EXPECT_LE(relativeRms(out.data(), inverse), errorBound(m));
-        });
-    }
-}
-
-// The orders around the vector variants' largest direct size (2^16 points in the SSE3 variant,
-// 2^17 in the others), where the records hold the large-order tables instead of one table.
-TEST(FftComplex, OrdersAboveTheDirectSizeMatchTheDoubleReference)
-{
-    for (int32_t m : {17, 18}) {
-        SCOPED_TRACE(m);
-        const size_t count = size_t(1) << m;
-        const std::vector<float> raw = awkwardSignal(2 * count, 23u + uint32_t(m), false);
-        std::vector<Complex> z(count);
-        for (size_t i = 0; i < count; ++i)
-            z[i] = Complex(raw[2 * i], raw[2 * i + 1]);
-        const std::vector<double> forward = widened(referenceTransform(z, -1));
-        const std::vector<double> inverse = widened(referenceTransform(z, 1));
-        forEachSupportedVariant([&](int32_t variant) {
-            const TransformKernelTable* kernels = routinesOf(variant).transforms;
             OwnedSpec own(m + 1, 8);
             std::vector<float> out(2 * count);
             kernels->complexForward(raw.data(), out.data(), own.spec, own.work.data());

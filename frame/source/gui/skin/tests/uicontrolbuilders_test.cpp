@@ -986,6 +986,46 @@ TEST_F(ControlBuilderTest, ScrollDisplaysRunTheirValueWithTheElementsStepping)
     EXPECT_EQ(plain->getValue(), value("level"));
 }
 
+TEST_F(ControlBuilderTest, AScrollDisplayRunsItsTextInTheBitmapFontItNames)
+{
+    SkinFolder folder;
+    folder.writePng("glyphs.png", 200, 60, 0x808080);
+    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
+      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
+      <templates><template name="Marquees" size="0,0,300,100">
+        <scrolldisplay name="label" bitmapfont="lcd" size="0,0,100,20"/>
+        <scrolldisplay name="label" bitmapfont="missing" size="0,30,100,20"/>
+      </template></templates></skin>)");
+    FPath path(String(u"skin.xml"), kFile);
+    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+    IPtr<UView> top = build("Marquees");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+
+    ASSERT_TRUE(childAt(top, 0)->isTypeOf("UScrollDisplay")) << childAt(top, 0)->className();
+    auto* marquee = static_cast<UScrollDisplay*>(childAt(top, 0));
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_NE(marquee->getItem(i), nullptr);
+        ASSERT_TRUE(marquee->getItem(i)->isA("UBitmapTextDisplay")) << i << " " << marquee->getItem(i)->className();
+        UBitmapFont* font = static_cast<UBitmapTextDisplay*>(marquee->getItem(i))->getBitmapFont();
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->getCellWidth(), 20);
+    }
+    // The line is as long as the value's text in the bitmap font's cells.
+    String text;
+    value("label")->toString(text);
+    text.toWideString();
+    ASSERT_GT(text.length(), 0);
+    EXPECT_GT(marquee->getItem(0)->getWidth(), 0);
+    EXPECT_EQ(marquee->getItem(0)->getWidth(),
+              static_cast<UBitmapTextDisplay*>(marquee->getItem(0))->getBitmapFont()->getTextWidth(text.text16()));
+
+    auto* plain = static_cast<UScrollDisplay*>(childAt(top, 1));
+    ASSERT_TRUE(plain->isTypeOf("UScrollDisplay"));
+    ASSERT_NE(plain->getItem(0), nullptr);
+    EXPECT_TRUE(plain->getItem(0)->isA("UTextDisplay")) << "without its font the plain items";
+}
+
 const char* const kCheckBoxSkin = R"(<?xml version="1.0"?>
 <skin>
   <templates>

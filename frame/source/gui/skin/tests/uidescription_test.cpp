@@ -12,6 +12,7 @@
 #include "gui/app/tests/cursortesting.h"
 #include "gui/app/ucursor.h"
 #include "gui/controls/ubitmapfont.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/skin/fbitmapfontnode.h"
 #include "gui/skin/fresnode.h"
 #include "gui/skin/fschemenode.h"
@@ -290,9 +291,13 @@ TEST_F(Description, BitmapFontIsMadeOnceOverItsBitmapWithWidthsAndFallback)
     EXPECT_NE(font->getFallback(), nullptr);
     EXPECT_EQ(description_->getBitmapFont("caps"), font);
 
+    // Without a "fallback" text the font still hands texts it cannot map to a default font.
     UBitmapFont* plain = description_->getBitmapFont("plain");
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->getFallback(), nullptr);
+    ASSERT_NE(plain->getFallback(), nullptr);
+    EXPECT_EQ(plain->getFallback()->size, UFont().size);
+    EXPECT_EQ(plain->getFallback()->face.compare(UFont().face), 0);
+    EXPECT_EQ(plain->getTextWidth(u"\u20AC"), getStringWidthWithFont(*plain->getFallback(), u"\u20AC"));
     EXPECT_EQ(plain->getCharWidth(u'A'), 7);
     EXPECT_EQ(plain->getCellIndex(u'A'), UBitmapFont::kNoCell);
 }

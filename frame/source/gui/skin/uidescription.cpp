@@ -673,7 +673,7 @@ void UIDescription::merge(UIDescription* other)
     };
     const Move moves[] = {
         {kTagHeader, false},    {kTagTemplates, true},     {kTagResources, true},
-        {kTagScheme, false},    {kTagDefinitions, false},
+        {kTagScheme, false},    {kTagDefinitions, false},  {kTagScripts, false},
     };
     for (const Move& move : moves) {
         FTagNode* from = other->getRootSection(move.kind);

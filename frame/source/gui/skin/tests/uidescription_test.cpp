@@ -648,6 +648,7 @@ TEST_F(Description, MergeMovesEntriesAndReleasesTheOther)
     SkinFolder::add(*other, kTagDefinitions, "define", {{"name", "n"}, {"value", "2"}});
     SkinFolder::add(*other, kTagScheme, "color", {{"name", "text"}, {"value", "#FFFFFF"}});
     SkinFolder::add(*other, kTagHeader, "info", {{"name", "Author"}, {"value", "them"}});
+    SkinFolder::add(*other, kTagScripts, "script", {{"name", "onPress"}});
     other->addRef();
     description_->merge(other);
     EXPECT_EQ(other->release(), 0u);
@@ -665,6 +666,10 @@ TEST_F(Description, MergeMovesEntriesAndReleasesTheOther)
     EXPECT_TRUE(description_->getColor("text", colour));
     String author;
     EXPECT_TRUE(description_->getInfo("Author", author));
+    // The scripts of the other description come along for the templates that run them.
+    FTagNode* script = description_->findScript("onPress");
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->getDescription(), description_);
 }
 
 TEST_F(Description, StoreSchemeWritesOneEntryPerBuiltInName)

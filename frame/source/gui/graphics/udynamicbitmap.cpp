@@ -30,9 +30,12 @@ bool cut(const Rect& piece, const Rect& source, Rect& out)
 
 // Lays copies of [from, to) over [begin, end) along one axis and hands each copy's source and
 // destination span to put: the first starts at the phase (taken modulo the length) when it is
-// not 0, the whole ones follow, and the last is cut where the span ends.
+// not 0, the whole ones follow, and the last is cut where the span ends. Copies wholly outside
+// [visibleBegin, visibleEnd) are skipped, so that a narrow piece over a long view costs only
+// the copies that can be seen.
 template <class Put>
-void repeatSpan(int32_t from, int32_t to, int32_t begin, int32_t end, int32_t phase, Put put)
+void repeatSpan(int32_t from, int32_t to, int32_t begin, int32_t end, int32_t phase, int32_t visibleBegin,
+                int32_t visibleEnd, Put put)
 {
     const int64_t length = int64_t(to) - from;
     if (length <= 0)
@@ -45,10 +48,23 @@ void repeatSpan(int32_t from, int32_t to, int32_t begin, int32_t end, int32_t ph
         put(int32_t(from + skip), to, int32_t(at), saturatedCoordinate(at + length - skip));
         at += length - skip;
     }
-    for (; at + length <= end; at += length)
+    if (at + length <= visibleBegin && at + length <= end)
+        at += std::min((int64_t(visibleBegin) - at) / length, (int64_t(end) - at) / length) * length;
+    for (; at + length <= end; at += length) {
+        if (at >= visibleEnd)
+            return;
         put(from, to, int32_t(at), int32_t(at + length));
-    if (end > at)
+    }
+    if (end > at && at < visibleEnd)
         put(from, saturatedCoordinate(to - (at + length - end)), int32_t(at), end);
+}
+
+// The device's clip rectangle, where drawing can be seen.
+Rect visibleArea(UPhysicalDrawDevice& device)
+{
+    URect clip;
+    device.getClipRect(clip);
+    return clip;
 }
 
 } // namespace
@@ -85,7 +101,8 @@ void UDynamicBitmap::repeatAcross(UPhysicalDrawDevice& device, const Rect& strip
                                   int32_t height, int16_t mode)
 {
     const int32_t bottom = saturatedCoordinate(int64_t(to.top) + height);
-    repeatSpan(strip.left, strip.right, to.left, to.right, phase,
+    const Rect visible = visibleArea(device);
+    repeatSpan(strip.left, strip.right, to.left, to.right, phase, visible.left, visible.right,
                [&](int32_t from, int32_t until, int32_t begin, int32_t end) {
                    drawTile(device, Rect(from, strip.top, until, strip.bottom), Rect(begin, to.top, end, bottom), mode);
                });
@@ -95,7 +112,8 @@ void UDynamicBitmap::repeatDown(UPhysicalDrawDevice& device, const Rect& strip, 
                                 int32_t width, int16_t mode)
 {
     const int32_t right = saturatedCoordinate(int64_t(to.left) + width);
-    repeatSpan(strip.top, strip.bottom, to.top, to.bottom, phase,
+    const Rect visible = visibleArea(device);
+    repeatSpan(strip.top, strip.bottom, to.top, to.bottom, phase, visible.top, visible.bottom,
                [&](int32_t from, int32_t until, int32_t begin, int32_t end) {
                    drawTile(device, Rect(strip.left, from, strip.right, until), Rect(to.left, begin, right, end), mode);
                });
@@ -104,7 +122,8 @@ void UDynamicBitmap::repeatDown(UPhysicalDrawDevice& device, const Rect& strip, 
 void UDynamicBitmap::repeatBoth(UPhysicalDrawDevice& device, const Rect& strip, const Rect& to, int32_t phaseAcross,
                                 int32_t phaseDown, int16_t mode)
 {
-    repeatSpan(strip.left, strip.right, to.left, to.right, phaseAcross,
+    const Rect visible = visibleArea(device);
+    repeatSpan(strip.left, strip.right, to.left, to.right, phaseAcross, visible.left, visible.right,
                [&](int32_t from, int32_t until, int32_t begin, int32_t end) {
                    repeatDown(device, Rect(from, strip.top, until, strip.bottom), Rect(begin, to.top, end, to.bottom),
                               phaseDown, end - begin, mode);

@@ -160,6 +160,37 @@ TEST(UDynamicBitmap, ADestinationTooLowShortensTheTopBandAndSkipsTheMiddle)
     EXPECT_EQ(canvas.countPainted(Rect(0, 15, 60, 30)), 0);
 }
 
+// Counts the draws it is asked for.
+class CountingBitmap : public UDIBitmap
+{
+public:
+    CountingBitmap() : UDIBitmap(Point(30, 30), 32) {}
+    void draw(UPhysicalDrawDevice& device, const Rect& source, const Rect& destination, int16_t mode) override
+    {
+        ++draws;
+        UDIBitmap::draw(device, source, destination, mode);
+    }
+    int32_t draws = 0;
+};
+
+TEST(UDynamicBitmap, RepeatsOnlyWhereTheDeviceCanShowThem)
+{
+    auto delegate = IPtr<CountingBitmap>::adopt(new CountingBitmap);
+    delegate->fill(UColor(pieceRgb(1, 0)));
+    // A centre one pixel wide, repeated across a destination a million pixels wide.
+    auto dynamic = IPtr<UDynamicBitmap>::adopt(
+        new UDynamicBitmap(delegate, UDynamicBitmap::kRepeatHorizontally, Rect(10, 10, 11, 20)));
+    DrawingCanvas canvas(200, 80);
+    canvas.offscreen->setClipRect(URect(0, 0, 200, 80));
+    canvas.offscreen->drawBitmap(dynamic, URect(0, 0, 30, 30), URect(-500000, 0, 500000, 80),
+                                 UDrawDevice::kTransferCopy);
+    // Three bands of about 200 copies each, and the corners.
+    EXPECT_GT(delegate->draws, 3 * 190);
+    EXPECT_LT(delegate->draws, 3 * 210);
+    EXPECT_EQ(canvas.rgb(0, 5), pieceRgb(1, 0));
+    EXPECT_EQ(canvas.rgb(199, 75), pieceRgb(1, 0));
+}
+
 TEST(UDynamicBitmap, ACloneSharesTheDelegateWithTheSameCentreAndStyle)
 {
     auto delegate = ninePieces(false);

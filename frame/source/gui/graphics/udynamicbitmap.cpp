@@ -97,25 +97,20 @@ void UDynamicBitmap::drawPiece(UPhysicalDrawDevice& device, const Rect& source, 
         drawTile(device, part, saturatedRect(Point(x, y), widthOf(part), heightOf(part)), mode);
 }
 
-void UDynamicBitmap::repeatAcross(UPhysicalDrawDevice& device, const Rect& strip, const Rect& to, int32_t phase,
-                                  int32_t height, int16_t mode)
+void UDynamicBitmap::repeat(UPhysicalDrawDevice& device, const Rect& strip, const Rect& to, int32_t phase,
+                            int32_t thickness, Axis axis, int16_t mode)
 {
-    const int32_t bottom = saturatedCoordinate(int64_t(to.top) + height);
-    const Rect visible = visibleArea(device);
-    repeatSpan(strip.left, strip.right, to.left, to.right, phase, visible.left, visible.right,
-               [&](int32_t from, int32_t until, int32_t begin, int32_t end) {
-                   drawTile(device, Rect(from, strip.top, until, strip.bottom), Rect(begin, to.top, end, bottom), mode);
-               });
-}
-
-void UDynamicBitmap::repeatDown(UPhysicalDrawDevice& device, const Rect& strip, const Rect& to, int32_t phase,
-                                int32_t width, int16_t mode)
-{
-    const int32_t right = saturatedCoordinate(int64_t(to.left) + width);
-    const Rect visible = visibleArea(device);
-    repeatSpan(strip.top, strip.bottom, to.top, to.bottom, phase, visible.top, visible.bottom,
-               [&](int32_t from, int32_t until, int32_t begin, int32_t end) {
-                   drawTile(device, Rect(strip.left, from, strip.right, until), Rect(to.left, begin, right, end), mode);
+    // Down is across with x and y exchanged: the rectangles are turned, and each copy turned back.
+    const bool turned = axis == kDown;
+    const auto turn = [turned](const Rect& r) { return turned ? Rect(r.top, r.left, r.bottom, r.right) : r; };
+    const Rect from = turn(strip);
+    const Rect area = turn(to);
+    const Rect visible = turn(visibleArea(device));
+    const int32_t far = saturatedCoordinate(int64_t(area.top) + thickness);
+    repeatSpan(from.left, from.right, area.left, area.right, phase, visible.left, visible.right,
+               [&](int32_t first, int32_t last, int32_t begin, int32_t end) {
+                   const Rect copy(first, from.top, last, from.bottom);
+                   drawTile(device, turn(copy), turn(Rect(begin, area.top, end, far)), mode);
                });
 }
 
@@ -125,8 +120,8 @@ void UDynamicBitmap::repeatBoth(UPhysicalDrawDevice& device, const Rect& strip, 
     const Rect visible = visibleArea(device);
     repeatSpan(strip.left, strip.right, to.left, to.right, phaseAcross, visible.left, visible.right,
                [&](int32_t from, int32_t until, int32_t begin, int32_t end) {
-                   repeatDown(device, Rect(from, strip.top, until, strip.bottom), Rect(begin, to.top, end, to.bottom),
-                              phaseDown, end - begin, mode);
+                   repeat(device, Rect(from, strip.top, until, strip.bottom), Rect(begin, to.top, end, to.bottom),
+                          phaseDown, end - begin, kDown, mode);
                });
 }
 
@@ -154,7 +149,7 @@ void UDynamicBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const
         drawPiece(device, s, Rect(0, 0, c.left, height), d.left, d.top, mode);
         if (cut(Rect(c.left, 0, c.right, height), s, piece)) {
             if (across)
-                repeatAcross(device, piece, Rect(xL, d.top, xR, d.top), piece.left - c.left, heightOf(piece), mode);
+                repeat(device, piece, Rect(xL, d.top, xR, d.top), piece.left - c.left, heightOf(piece), kAcross, mode);
             else
                 device.drawBitmap(delegate_, URect(piece), URect(Rect(xL, d.top, xR, yT)), mode);
         }
@@ -164,7 +159,7 @@ void UDynamicBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const
     if (s.top <= c.bottom && s.bottom >= c.top && middle > 0) {
         if (cut(Rect(0, c.top, c.left, c.bottom), s, piece)) {
             if (down)
-                repeatDown(device, piece, Rect(d.left, yT, d.left, yB), piece.top - c.top, widthOf(piece), mode);
+                repeat(device, piece, Rect(d.left, yT, d.left, yB), piece.top - c.top, widthOf(piece), kDown, mode);
             else
                 device.drawBitmap(delegate_, URect(piece), URect(Rect(d.left, yT, xL, yB)), mode);
         }
@@ -173,15 +168,15 @@ void UDynamicBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const
             if (across && down)
                 repeatBoth(device, piece, area, piece.left - c.left, piece.top - c.top, mode);
             else if (down)
-                repeatDown(device, piece, area, piece.top - c.top, widthOf(area), mode);
+                repeat(device, piece, area, piece.top - c.top, widthOf(area), kDown, mode);
             else if (across)
-                repeatAcross(device, piece, area, piece.left - c.left, heightOf(area), mode);
+                repeat(device, piece, area, piece.left - c.left, heightOf(area), kAcross, mode);
             else
                 device.drawBitmap(delegate_, URect(piece), URect(area), mode);
         }
         if (cut(Rect(c.right, c.top, width_, c.bottom), s, piece)) {
             if (down)
-                repeatDown(device, piece, Rect(xR, yT, xR, yB), piece.top - c.top, widthOf(piece), mode);
+                repeat(device, piece, Rect(xR, yT, xR, yB), piece.top - c.top, widthOf(piece), kDown, mode);
             else
                 device.drawBitmap(delegate_, URect(piece), URect(Rect(xR, yT, d.right, yB)), mode);
         }
@@ -191,7 +186,7 @@ void UDynamicBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const
         drawPiece(device, s, Rect(0, c.bottom, c.left, height_), d.left, yB, mode);
         if (cut(Rect(c.left, c.bottom, c.right, height_), s, piece)) {
             if (across)
-                repeatAcross(device, piece, Rect(xL, yB, xR, yB), piece.left - c.left, heightOf(piece), mode);
+                repeat(device, piece, Rect(xL, yB, xR, yB), piece.left - c.left, heightOf(piece), kAcross, mode);
             else
                 device.drawBitmap(delegate_, URect(piece), URect(Rect(xL, yB, xR, d.bottom)), mode);
         }

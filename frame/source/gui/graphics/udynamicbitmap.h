@@ -36,14 +36,16 @@ private:
     void drawPiece(UPhysicalDrawDevice& device, const Rect& source, const Rect& piece, int32_t x, int32_t y,
                    int16_t mode);
     void drawTile(UPhysicalDrawDevice& device, const Rect& from, const Rect& to, int16_t mode);
-    // Copies of the strip from left to right over to, the first from the phase on, the last cut;
-    // each as high as height.
-    void repeatAcross(UPhysicalDrawDevice& device, const Rect& strip, const Rect& to, int32_t phase, int32_t height,
-                      int16_t mode);
-    // The same from top to bottom, each copy as wide as width.
-    void repeatDown(UPhysicalDrawDevice& device, const Rect& strip, const Rect& to, int32_t phase, int32_t width,
-                    int16_t mode);
-    // Columns as repeatAcross makes them, each filled by repeatDown.
+    enum Axis
+    {
+        kAcross,
+        kDown,
+    };
+    // Copies of the strip over to along the axis (left to right or top to bottom), the first from
+    // the phase on, the last cut; each as thick across the axis as thickness.
+    void repeat(UPhysicalDrawDevice& device, const Rect& strip, const Rect& to, int32_t phase, int32_t thickness,
+                Axis axis, int16_t mode);
+    // Columns as repeat makes them across, each filled by repeat down.
     void repeatBoth(UPhysicalDrawDevice& device, const Rect& strip, const Rect& to, int32_t phaseAcross,
                     int32_t phaseDown, int16_t mode);
 

@@ -2,8 +2,9 @@
 // bands of a destination too low for the middle.
 #include "gui/graphics/udynamicbitmap.h"
 
+#include "gui/graphics/tests/canvas.h"
 #include "gui/graphics/udibitmap.h"
-#include "gui/skin/tests/schemetesting.h"
+#include "gui/graphics/urect.h"
 
 #include <gtest/gtest.h>
 
@@ -19,36 +20,38 @@ uint32_t pieceRgb(int32_t c, int32_t r)
     return (uint32_t(0x40 * (r + 1)) << 16) | (uint32_t(0x40 * (c + 1)) << 8) | 0x20u;
 }
 
-// A 30 by 30 bitmap of nine solid 10 by 10 pieces; with marked, the first column of each edge
-// and centre piece is white, so that its copies show where a repeated piece starts.
+// The colour of the marks of a marked bitmap.
+constexpr uint32_t kMark = 0xFF00FFu;
+
+// A 30 by 30 bitmap of nine solid 10 by 10 pieces; with marked, column 10 and row 10, where the
+// edges and the centre begin, take the mark colour, so that copies show where a piece starts.
 IPtr<UDIBitmap> ninePieces(bool marked)
 {
     auto bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(30, 30), 32));
     for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 30; ++x) {
             const bool mark = marked && (x == 10 || y == 10);
-            bitmap->setPixel(Point(x, y), 0xFF000000u | (mark ? 0xFFFFFFu : pieceRgb(x / 10, y / 10)));
+            bitmap->setPixel(Point(x, y), 0xFF000000u | (mark ? kMark : pieceRgb(x / 10, y / 10)));
         }
     return bitmap;
 }
 
 const Rect kCentre(10, 10, 20, 20);
 
-// The columns of row y in [from, to) that are white.
-std::vector<int32_t> whiteColumns(const DrawingCanvas& canvas, int32_t y, int32_t from, int32_t to)
+// The columns of row y in [from, to) that are marked.
+std::vector<int32_t> markedColumns(Canvas& canvas, int32_t y, int32_t from, int32_t to)
 {
     std::vector<int32_t> columns;
     for (int32_t x = from; x < to; ++x) {
-        if (canvas.rgb(x, y) == 0xFFFFFFu)
+        if (canvas.rgb(x, y) == kMark)
             columns.push_back(x);
     }
     return columns;
 }
 
-void drawInto(DrawingCanvas& canvas, UBitmap* bitmap, const Rect& destination)
+void drawInto(Canvas& canvas, UBitmap* bitmap, const Rect& destination)
 {
-    UDrawPort port(canvas.view);
-    port.drawBitmap(bitmap, URect(0, 0, 30, 30), URect(destination), UDrawDevice::kTransferCopy);
+    canvas.device->drawBitmap(bitmap, URect(0, 0, 30, 30), URect(destination), UDrawDevice::kTransferCopy);
 }
 
 } // namespace
@@ -63,7 +66,7 @@ TEST(UDynamicBitmap, KeepsTheCornersAndStretchesEdgesAndCentre)
     EXPECT_TRUE(dynamic->isTypeOf("UDynamicBitmap"));
     EXPECT_TRUE(dynamic->isTypeOf("UDelegatedBitmap"));
 
-    DrawingCanvas canvas(100, 50);
+    Canvas canvas(100, 50);
     drawInto(canvas, dynamic, Rect(0, 0, 100, 50));
     // Corners keep their 10 by 10 pixels.
     const struct {
@@ -95,8 +98,8 @@ TEST(UDynamicBitmap, RepeatsTheEdgesAndCentreAlongTheAxesItsStyleNames)
     const struct {
         uint32_t style;
         int32_t width;
-        std::vector<int32_t> topEdge;  // white columns of row 5 between the corners
-        std::vector<int32_t> leftEdge; // white rows of column 5 between the corners
+        std::vector<int32_t> topEdge;  // marked columns of row 5 between the corners
+        std::vector<int32_t> leftEdge; // marked rows of column 5 between the corners
     } cases[] = {
         // Eight copies of the top edge's ten columns from x 10; the left edge is stretched.
         {UDynamicBitmap::kRepeatHorizontally, 100, {10, 20, 30, 40, 50, 60, 70, 80}, {}},
@@ -108,15 +111,15 @@ TEST(UDynamicBitmap, RepeatsTheEdgesAndCentreAlongTheAxesItsStyleNames)
     };
     for (const auto& c : cases) {
         auto dynamic = IPtr<UDynamicBitmap>::adopt(new UDynamicBitmap(delegate, c.style, kCentre));
-        DrawingCanvas canvas(100, 80);
+        Canvas canvas(100, 80);
         drawInto(canvas, dynamic, Rect(0, 0, c.width, 80));
         const int32_t right = c.width - 10;
         std::vector<int32_t> rows;
         for (int32_t y = 10; y < 70; ++y) {
-            if (canvas.rgb(5, y) == 0xFFFFFFu)
+            if (canvas.rgb(5, y) == kMark)
                 rows.push_back(y);
         }
-        const std::vector<int32_t> columns = whiteColumns(canvas, 5, 10, right);
+        const std::vector<int32_t> columns = markedColumns(canvas, 5, 10, right);
         // A stretched edge shows its marked first line once, as one band at its start.
         if (!c.topEdge.empty())
             EXPECT_EQ(columns, c.topEdge) << c.style << " " << c.width;
@@ -133,8 +136,8 @@ TEST(UDynamicBitmap, RepeatsTheEdgesAndCentreAlongTheAxesItsStyleNames)
         }
         // With both axes repeated the centre's marks cross at the corner of every copy.
         if (c.style == (UDynamicBitmap::kRepeatHorizontally | UDynamicBitmap::kRepeatVertically)) {
-            EXPECT_EQ(canvas.rgb(40, 45), 0xFFFFFFu);
-            EXPECT_EQ(canvas.rgb(45, 40), 0xFFFFFFu);
+            EXPECT_EQ(canvas.rgb(40, 45), kMark);
+            EXPECT_EQ(canvas.rgb(45, 40), kMark);
             EXPECT_EQ(canvas.rgb(45, 45), pieceRgb(1, 1));
         }
     }
@@ -144,7 +147,7 @@ TEST(UDynamicBitmap, ADestinationTooLowShortensTheTopBandAndSkipsTheMiddle)
 {
     auto delegate = ninePieces(false);
     auto dynamic = IPtr<UDynamicBitmap>::adopt(new UDynamicBitmap(delegate, 0, kCentre));
-    DrawingCanvas canvas(60, 30);
+    Canvas canvas(60, 30);
     drawInto(canvas, dynamic, Rect(0, 0, 60, 15));
     // Five rows of the top pieces, then the bottom band's ten rows from y 5.
     for (int32_t y = 0; y < 5; ++y) {
@@ -156,7 +159,10 @@ TEST(UDynamicBitmap, ADestinationTooLowShortensTheTopBandAndSkipsTheMiddle)
         EXPECT_EQ(canvas.rgb(30, y), pieceRgb(1, 2)) << y;
         EXPECT_EQ(canvas.rgb(57, y), pieceRgb(2, 2)) << y;
     }
-    EXPECT_EQ(canvas.countColor(pieceRgb(1, 1)), 0);
+    for (int32_t y = 0; y < 15; ++y) {
+        for (int32_t x = 0; x < 60; ++x)
+            EXPECT_NE(canvas.rgb(x, y), pieceRgb(1, 1)) << x << "," << y;
+    }
     EXPECT_EQ(canvas.countPainted(Rect(0, 15, 60, 30)), 0);
 }
 
@@ -180,9 +186,9 @@ TEST(UDynamicBitmap, RepeatsOnlyWhereTheDeviceCanShowThem)
     // A centre one pixel wide, repeated across a destination a million pixels wide.
     auto dynamic = IPtr<UDynamicBitmap>::adopt(
         new UDynamicBitmap(delegate, UDynamicBitmap::kRepeatHorizontally, Rect(10, 10, 11, 20)));
-    DrawingCanvas canvas(200, 80);
-    canvas.offscreen->setClipRect(URect(0, 0, 200, 80));
-    canvas.offscreen->drawBitmap(dynamic, URect(0, 0, 30, 30), URect(-500000, 0, 500000, 80),
+    Canvas canvas(200, 80);
+    canvas.device->setClipRect(URect(0, 0, 200, 80));
+    canvas.device->drawBitmap(dynamic, URect(0, 0, 30, 30), URect(-500000, 0, 500000, 80),
                                  UDrawDevice::kTransferCopy);
     // Three bands of about 200 copies each, and the corners.
     EXPECT_GT(delegate->draws, 3 * 190);

@@ -1,5 +1,6 @@
 // UScrollDisplay, a text shown as a running line that moves left on a timer and wraps around
-// seamlessly, and UScrollDisplayDef, the factory of the two text items it scrolls.
+// seamlessly, and UScrollDisplayDef and UBitmapScrollDisplayDef, the factories of the two text
+// items it scrolls.
 #pragma once
 
 #include "gui/controls/ucontrol.h"
@@ -8,6 +9,7 @@
 
 namespace vorn {
 
+class UBitmapFont;
 class UFont;
 class UColor;
 class UIntValue;
@@ -33,6 +35,35 @@ public:
 
 protected:
     ~UScrollDisplayDef() override = default;
+};
+
+// Makes the items as bitmap text displays of one bitmap font and measures them in it. GUI
+// thread only.
+class UBitmapScrollDisplayDef : public UScrollDisplayDef
+{
+public:
+    VORN_DECLARE_CMCLASS(UBitmapScrollDisplayDef, UScrollDisplayDef)
+
+    UBitmapScrollDisplayDef() = default;
+    // Keeps a reference to the font (null allowed: the items then draw nothing).
+    explicit UBitmapScrollDisplayDef(UBitmapFont* font);
+    // Shares the font, with a reference of its own.
+    UBitmapScrollDisplayDef(const UBitmapScrollDisplayDef& other);
+    UBitmapScrollDisplayDef& operator=(const UBitmapScrollDisplayDef&) = delete;
+
+    CmObject* clone() const override { return new UBitmapScrollDisplayDef(*this); }
+
+    UView* createItem(const URect& frame, UValue* value) override;
+    // The width of a bitmap text display item's display text in the font; 0 for any other view.
+    int32_t measureItem(UView* item) override;
+
+    UBitmapFont* getFont() const { return font_; }
+
+protected:
+    ~UBitmapScrollDisplayDef() override;
+
+private:
+    UBitmapFont* font_ = nullptr;
 };
 
 // The value is the text (a UStringValue of its own when none is given). The mode value selects

@@ -803,20 +803,28 @@ UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* control
     return schemeControl(UScheme::kScrollBarControl, frame, uint32_t(node->getStyle()), value.get(), &title);
 }
 
-// A running line of the element's value in the element's font; a named mode value of the
-// controller selects how it runs. Step, distance and rate left 0 keep the display's own.
+// A running line of the element's value in the bitmap font it names, else in the element's
+// font; a named mode value of the controller selects how it runs. Step, distance and rate left
+// 0 keep the display's own.
 UView* buildScrollDisplay(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FScrollDisplayNode*>(element);
     ElementValue value(wizard, node, controller);
     ElementValue mode(node->getModeValue().isEmpty() ? nullptr
                                                      : wizard.findValue(text8(node->getModeValue()).c_str(), controller));
-    auto* display = new (std::nothrow) UScrollDisplay(frameOf(node, -1, -1), value.get(), 0, nullptr, mode.get(),
+    UIDescription* description = wizard.getDescription();
+    UBitmapFont* bitmapFont = description && !node->getBitmapFont().isEmpty()
+                                  ? description->getBitmapFont(text8(node->getBitmapFont()).c_str())
+                                  : nullptr;
+    IPtr<UScrollDisplayDef> factory;
+    if (bitmapFont)
+        factory = IPtr<UScrollDisplayDef>::adopt(new (std::nothrow) UBitmapScrollDisplayDef(bitmapFont));
+    auto* display = new (std::nothrow) UScrollDisplay(frameOf(node, -1, -1), value.get(), 0, factory.get(), mode.get(),
                                                       titleOf(wizard, node, false), uint32_t(node->getStyle()));
     if (!display)
         return nullptr;
     UFont font;
-    if (node->findFont(font))
+    if (!bitmapFont && node->findFont(font))
         display->setItemFont(font);
     display->setStepping(node->getStep() != 0 ? node->getStep() : display->getStep(),
                          node->getDistance() != 0 ? node->getDistance() : display->getDistance());

@@ -177,6 +177,18 @@ protected:
         wizard_->setDescription(skin.description);
         wizard_->setSkinResources(&resources_);
     }
+    // Parses a skin whose resources hold the bitmap font "lcd" (capitals in 20-pixel cells over a
+    // picture of the colour in folder) and whose templates section holds the templates.
+    void loadWithBitmapFont(SkinFolder& folder, uint32_t colour, const std::string& templates)
+    {
+        folder.writePng("glyphs.png", 200, 60, colour);
+        load((R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
+      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
+      <templates>)" + templates + "</templates></skin>")
+                 .c_str());
+        FPath path(String(u"skin.xml"), kFile);
+        wizard_->getDescription()->setFileSystem(folder.files(), &path);
+    }
     // The template built for the controller; one reference for the caller.
     IPtr<UView> build(const char* name)
     {
@@ -587,16 +599,11 @@ TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpac
 TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
 {
     SkinFolder folder;
-    folder.writePng("glyphs.png", 200, 60, 0x808080);
-    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
-      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
-      <templates><template name="Texts" size="0,0,300,100">
+    loadWithBitmapFont(folder, 0x808080, R"(<template name="Texts" size="0,0,300,100">
         <bitmaptext name="label" bitmapfont="lcd" size="0,0,100,20"/>
         <bitmaptext name="label" bitmapfont="missing" size="0,20,100,20"/>
         <bitmaptext name="label" bitmapfont="lcd" style="rotate-180" size="0,40,100,20"/>
-      </template></templates></skin>)");
-    FPath path(String(u"skin.xml"), kFile);
-    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+      </template>)");
     IPtr<UView> top = build("Texts");
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->countSubViews(), 3);
@@ -666,16 +673,11 @@ TEST_F(ControlBuilderTest, AScrollBarNamingACollectionIsABitmapScrollBarElseTheS
 TEST_F(ControlBuilderTest, BitmapTextSwitchTakesTheFontThatItsFontNamesNameAndItsMargin)
 {
     SkinFolder folder;
-    folder.writePng("glyphs.png", 200, 60, 0xC02030);
-    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
-      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
-      <templates><template name="T" size="0,0,300,100">
+    loadWithBitmapFont(folder, 0xC02030, R"(<template name="T" size="0,0,300,100">
         <bitmaptextswitch name="mute" title="REC" style="onoff|nodraw" fontNames="lcd" margin="4" just="left"
                           offset="2,0" size="10,10,120,20"/>
         <bitmaptextswitch name="mute" title="REC" style="onoff|nodraw" fontNames="missing" size="10,40,120,20"/>
-      </template></templates></skin>)");
-    FPath path(String(u"skin.xml"), kFile);
-    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+      </template>)");
     IPtr<UView> top = build("T");
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->countSubViews(), 2);
@@ -984,6 +986,41 @@ TEST_F(ControlBuilderTest, ScrollDisplaysRunTheirValueWithTheElementsStepping)
     EXPECT_EQ(plain->getDistance(), UScrollDisplay::kDefaultDistance);
     EXPECT_EQ(plain->getRate(), UScrollDisplay::kDefaultRate) << "a read without a rate leaves 0";
     EXPECT_EQ(plain->getValue(), value("level"));
+}
+
+TEST_F(ControlBuilderTest, AScrollDisplayRunsItsTextInTheBitmapFontItNames)
+{
+    SkinFolder folder;
+    loadWithBitmapFont(folder, 0x808080, R"(<template name="Marquees" size="0,0,300,100">
+        <scrolldisplay name="label" bitmapfont="lcd" size="0,0,100,20"/>
+        <scrolldisplay name="label" bitmapfont="missing" size="0,30,100,20"/>
+      </template>)");
+    IPtr<UView> top = build("Marquees");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+
+    ASSERT_TRUE(childAt(top, 0)->isTypeOf("UScrollDisplay")) << childAt(top, 0)->className();
+    auto* marquee = static_cast<UScrollDisplay*>(childAt(top, 0));
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_NE(marquee->getItem(i), nullptr);
+        ASSERT_TRUE(marquee->getItem(i)->isA("UBitmapTextDisplay")) << i << " " << marquee->getItem(i)->className();
+        UBitmapFont* font = static_cast<UBitmapTextDisplay*>(marquee->getItem(i))->getBitmapFont();
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->getCellWidth(), 20);
+    }
+    // The line is as long as the value's text in the bitmap font's cells.
+    String text;
+    value("label")->toString(text);
+    text.toWideString();
+    ASSERT_GT(text.length(), 0);
+    EXPECT_GT(marquee->getItem(0)->getWidth(), 0);
+    EXPECT_EQ(marquee->getItem(0)->getWidth(),
+              static_cast<UBitmapTextDisplay*>(marquee->getItem(0))->getBitmapFont()->getTextWidth(text.text16()));
+
+    auto* plain = static_cast<UScrollDisplay*>(childAt(top, 1));
+    ASSERT_TRUE(plain->isTypeOf("UScrollDisplay"));
+    ASSERT_NE(plain->getItem(0), nullptr);
+    EXPECT_TRUE(plain->getItem(0)->isA("UTextDisplay")) << "without its font the plain items";
 }
 
 const char* const kCheckBoxSkin = R"(<?xml version="1.0"?>

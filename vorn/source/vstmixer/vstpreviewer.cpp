@@ -159,6 +159,10 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     renderer->setLoop((flags_ & kLoop) != 0);
     releasePreview();
     endProjectScrub();
+    // An exclusive preview sounds alone: a running project stops first.
+    if (exclusive)
+        if (TGTransport* transport = TGTransport::instance(); transport && transport->isPlaying())
+            transport->stop();
 
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     VSTPreviewAudioChannel* channel = mixer ? mixer->startPreview(renderer, true) : nullptr;

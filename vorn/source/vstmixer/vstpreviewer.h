@@ -49,7 +49,8 @@ public:
     uint32_t release() override { return CmObject::release(); }
 
     // The source's whole frames are read into the renderer here; a second start releases the
-    // first preview before it takes the channel. False while the transport renders offline,
+    // first preview before it takes the channel, and an exclusive one (no musical mode, and no
+    // listener that may play with the project) stops a running project first. False while the transport renders offline,
     // for a source that gives no frames, or when the preview channel is not granted. With the
     // convert flag a source of another rate is converted to the engine's; positions and lengths
     // then count frames of the engine's rate.

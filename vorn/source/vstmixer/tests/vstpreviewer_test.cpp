@@ -562,6 +562,29 @@ TEST_F(VSTPreviewerWithTransport, AnExclusivePreviewEndsWhenTheTransportRunsAndA
     }
 }
 
+TEST_F(VSTPreviewerWithTransport, AnExclusivePreviewStartedWhileTheProjectPlaysStopsTheProjectAndPlaysOn)
+{
+    ASSERT_TRUE(writeWave(folder.file("alone.wav"), 2, int(previewer->getSampleRate()), 400000, rampSample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("alone.wav")));
+    auto listener = IPtr<WithProject>::adopt(new WithProject);
+    for (bool exclusive : {false, true}) {
+        previewer->setListener(exclusive ? nullptr : static_cast<CmObject*>(listener.get()));
+        ASSERT_NO_FATAL_FAILURE(runFrom(0.0, 1.0));
+        tickAt(1.5);
+        ASSERT_TRUE(transport->isPlaying());
+        ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+        tickAt(2.0);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        EXPECT_EQ(transport->isPlaying(), !exclusive) << "an exclusive preview sounds alone: " << exclusive;
+        EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStatePlaying) << exclusive;
+        EXPECT_TRUE(mixer->isPreviewActive()) << exclusive;
+        previewer->stopPreview();
+        transport->stop();
+        tickAt(2.5);
+        ASSERT_FALSE(transport->isPlaying());
+    }
+}
+
 TEST_F(VSTPreviewerWithTransport, AScrubPlaysTheSourceFromThePositionOnThePreviewChannelUntilTheStop)
 {
     ASSERT_TRUE(writeWave(folder.file("scrub.wav"), 2, int(previewer->getSampleRate()), 400000, rampSample));

@@ -272,9 +272,10 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
                 continue;
             }
             channel = listOfKind(kind)->back();
-            if (entryIndex == defaultIndex)
-                makeDefaultBusChannel(channel);
         }
+        // The stored default comes back on the bus of its entry, reused or made anew.
+        if (entryIndex == defaultIndex)
+            makeDefaultBusChannel(channel);
         channel->restoreBus(*entry);
         entry->release();
     }

@@ -163,6 +163,28 @@ TEST_F(VSTBusSetupTest, RestoringOntoTheBussesThereAreReusesThoseOfEqualArrangem
     tree->release();
 }
 
+// A set-up recalled onto the busses there are brings back its default: the main mix it was
+// stored with, whether that bus is reused or made anew, and the default the mixer had meanwhile
+// does not stay.
+TEST_F(VSTBusSetupTest, RestoringOntoTheBussesThereAreBringsBackTheStoredDefault)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    mixer->setDefaultOutput(output(1)->getDriverBus());
+    FAttributes* tree = new FAttributes();
+    mixer->storeBusSetup(*tree, false);
+    ASSERT_EQ(tree->getIntValue("Default Bus Index"), 1);
+
+    mixer->setDefaultOutput(output(0)->getDriverBus());
+    ASSERT_EQ(mixer->getDefaultOutputChannel(), output(0));
+    VSTOutputChannel* cue = output(1);
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, true));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+    EXPECT_EQ(output(1), cue) << "reused";
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), cue) << "the stored main mix";
+    tree->release();
+}
+
 TEST_F(VSTBusSetupTest, UnknownPortsLeaveTheirPinsUnconnected)
 {
     FAttributes* tree = new FAttributes();

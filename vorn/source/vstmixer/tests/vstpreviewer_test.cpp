@@ -17,6 +17,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstmixer/vstrenderer.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstoptrack.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,8 @@ TEST(VSTPreviewer, BothInterfaceIdentifiersGiveTheOneSharedPreviewer)
 TEST(VSTPreviewer, WithoutAPreviewThePositionIsMinusOneAndNothingPausesWhileStopKeepsTheLoop)
 {
     auto previewer = IPtr<VSTPreviewer>::adopt(new VSTPreviewer);
+    EXPECT_EQ(previewer->getVolumeValue(), nullptr) << "no mixer, no preview channel";
+    previewer->setVolume(0.5f);
     EXPECT_EQ(previewer->getPosition(), -1);
     EXPECT_EQ(previewer->getLength(), 0);
     EXPECT_EQ(previewer->getStartOffset(), 0);
@@ -483,6 +486,28 @@ TEST_F(VSTPreviewerOverNullDevice, PausingAndLoopingShowInTheStateAndTheLoopedPo
     EXPECT_TRUE(previewer->setPaused(true)) << "already paused";
     ASSERT_TRUE(previewer->setPaused(false));
     EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStateLoop | IAudioPreviewer::kStatePlaying);
+    previewer->stopPreview();
+}
+
+// The previewer's volume is the preview channel's fader, idle or playing: a gain set through the
+// previewer shows on the fader and scales every frame the preview plays.
+TEST_F(VSTPreviewerOverNullDevice, ThePreviewVolumeIsThePreviewChannelsFaderAndScalesThePlayedFrames)
+{
+    VSTPreviewAudioChannel* channel = mixer->getPreviewChannel();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(previewer->getVolumeValue(), static_cast<UValue*>(channel->getVolumeValue()));
+    previewer->setVolume(0.25f);
+    EXPECT_NEAR(channel->getVolumeValue()->getGain(), 0.25f, 1e-4f) << "set while idle";
+
+    auto file = makeFile("quiet.wav", 400000);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+    previewer->setVolume(0.5f);
+    const float gain = channel->getVolumeValue()->getGain();
+    EXPECT_NEAR(gain, 0.5f, 1e-4f) << "set while playing";
+    constexpr int64_t kFrames = 8192;
+    std::vector<float> played(size_t(kFrames) * 2, 9.0f);
+    ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
+    ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played, gain));
     previewer->stopPreview();
 }
 

@@ -246,7 +246,10 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
     while (FAttributes* entry = attributes.getNextSubAttributes("Busses")) {
         const int32_t entryIndex = index++;
         int32_t code = 0;
-        if (!entry->getInt32("SpeakerArr", code)) {
+        // An arrangement this program does not know has no speakers: its bus could carry
+        // nothing, so the entry is skipped as one without arrangement.
+        const bool known = entry->getInt32("SpeakerArr", code) && ASpeakerArrangement(code).countSpeakers() > 0;
+        if (!known) {
             entry->release();
             continue;
         }

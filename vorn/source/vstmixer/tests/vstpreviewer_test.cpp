@@ -490,7 +490,8 @@ TEST_F(VSTPreviewerOverNullDevice, PausingAndLoopingShowInTheStateAndTheLoopedPo
 }
 
 // The previewer's volume is the preview channel's fader, idle or playing: a gain set through the
-// previewer shows on the fader and scales every frame the preview plays.
+// previewer shows on the fader, clamped to its travel (a gain that is no positive number puts
+// it at the bottom), and what the preview plays is scaled by the gain the fader shows.
 TEST_F(VSTPreviewerOverNullDevice, ThePreviewVolumeIsThePreviewChannelsFaderAndScalesThePlayedFrames)
 {
     VSTPreviewAudioChannel* channel = mixer->getPreviewChannel();
@@ -499,15 +500,28 @@ TEST_F(VSTPreviewerOverNullDevice, ThePreviewVolumeIsThePreviewChannelsFaderAndS
     previewer->setVolume(0.25f);
     EXPECT_NEAR(channel->getVolumeValue()->getGain(), 0.25f, 1e-4f) << "set while idle";
 
-    auto file = makeFile("quiet.wav", 400000);
+    auto file = makeFile("quiet.wav", 800000);
     ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
-    previewer->setVolume(0.5f);
-    const float gain = channel->getVolumeValue()->getGain();
-    EXPECT_NEAR(gain, 0.5f, 1e-4f) << "set while playing";
-    constexpr int64_t kFrames = 8192;
-    std::vector<float> played(size_t(kFrames) * 2, 9.0f);
-    ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
-    ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played, gain));
+    const struct
+    {
+        std::vector<float> set;
+        float shown;
+    } cases[] = {{{0.5f}, 0.5f}, {{8.0f}, 2.0f}, {{-1.0f}, 0.0f}, {{0.5f, std::nanf("")}, 0.0f}};
+    for (const auto& c : cases) {
+        for (float gain : c.set)
+            previewer->setVolume(gain);
+        const float gain = channel->getVolumeValue()->getGain();
+        EXPECT_NEAR(gain, c.shown, 1e-4f) << c.set.back();
+        constexpr int64_t kFrames = 8192;
+        std::vector<float> played(size_t(kFrames) * 2, 9.0f);
+        ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
+        if (c.shown > 0.0f) {
+            ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played, gain)) << c.set.back();
+        } else {
+            EXPECT_TRUE(std::all_of(played.end() - 2000, played.end(), [](float x) { return x == 0.0f; }))
+                << "a fader at its bottom is silent";
+        }
+    }
     previewer->stopPreview();
 }
 

@@ -754,19 +754,29 @@ UView* buildImage(UIWizard& wizard, FViewNode* element, IController* controller)
                                            node->getStyle(), node->getMargins());
     if (!image)
         return nullptr;
-    if (!node->getCollection().isEmpty()) {
-        if (UBitmapCollection* collection = wizard.findBitmapCollection(text8(node->getCollection()).c_str())) {
+    // A collection, or "bitmap" properties, give the image bitmaps that its value selects by
+    // index; a collection replaces the bitmaps, so that its first is index 0.
+    bool indexed = false;
+    const String collectionName = wizard.substitute(node->getCollection(), false);
+    if (!collectionName.isEmpty()) {
+        UBitmapCollection* collection = wizard.findBitmapCollection(text8(collectionName).c_str());
+        if (collection && collection->count() > 0) {
+            image->removeAllBitmaps();
             for (int32_t i = 0; i < collection->count(); ++i)
                 image->addBitmap(collection->at(i));
+            indexed = true;
         }
+    }
+    const int32_t listed = countProperties(*node, "bitmap");
+    for (int32_t i = 0; i < listed; ++i) {
+        const char* name = getDescriptionAttribute(*node, "bitmap", i);
+        if (UBitmap* bitmap = name ? findBitmap(wizard, wizard.substitute(ConstString(name), false)) : nullptr)
+            image->addBitmap(bitmap);
+    }
+    if (indexed || listed > 0) {
         ElementValue value(wizard, node, controller);
         if (value.get())
             image->setValue(value.get());
-    }
-    for (int32_t i = 0; i < countProperties(*node, "bitmap"); ++i) {
-        const char* name = getDescriptionAttribute(*node, "bitmap", i);
-        if (UBitmap* bitmap = name ? wizard.findBitmap(name) : nullptr)
-            image->addBitmap(bitmap);
     }
     // An animated image runs by the value of its name when it has one, instead of starting
     // whenever it is shown; "animation-mode" sets its repeat.

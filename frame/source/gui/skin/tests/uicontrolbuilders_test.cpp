@@ -49,6 +49,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uimage.h"
+#include "gui/skin/uiwizardvariable.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
@@ -894,6 +895,39 @@ TEST_F(ControlBuilderTest, ScrollViewsFramesBarsAndImagesKeepTheViewsNestedInThe
     EXPECT_EQ(static_cast<UImage*>(picture)->getCurrentBitmap(), resources_.findBitmap("knobBack"));
     EXPECT_EQ(picture->getWidth(), 80);
     EXPECT_NE(findNamed(picture, "onpicture"), nullptr);
+}
+
+TEST_F(ControlBuilderTest, AnImageOfSeveralBitmapsShowsTheOneItsValueSelects)
+{
+    auto* bank = new UBitmapCollection;
+    for (const char* part : {"off", "low", "high"})
+        bank->add(new UDIBitmap(Point(8, -8), 32), part);
+    resources_.addCollection("bank", bank);
+    load(R"(<skin><templates><template name="Images" size="0,0,300,200">
+        <image name="dial" bitmap="knobBack" size="0,0,40,40">
+          <property name="bitmap" value="knobHandle"/>
+          <property name="bitmap" value="$extra"/>
+        </image>
+        <image name="dial" bitmap="knobBack" collection="$bank" size="50,0,40,40"/>
+      </template></templates></skin>)");
+    IPtr<UView> top;
+    {
+        UIWizardVariableScope extra(wizard_.get(), "$extra", ConstString("muteStrip"));
+        UIWizardVariableScope named(wizard_.get(), "$bank", ConstString("bank"));
+        top = build("Images");
+    }
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    // The element's bitmap, then its "bitmap" properties, their variables replaced.
+    auto* listed = static_cast<UImage*>(childAt(top, 0));
+    ASSERT_TRUE(listed->isTypeOf("UImage")) << listed->className();
+    EXPECT_EQ(listed->countBitmaps(), 3);
+    EXPECT_EQ(listed->getValue(), value("dial"));
+    // A collection takes the image's bitmaps over, so that the value's index is the collection's.
+    auto* collected = static_cast<UImage*>(childAt(top, 1));
+    ASSERT_TRUE(collected->isTypeOf("UImage")) << collected->className();
+    EXPECT_EQ(collected->countBitmaps(), 3);
+    EXPECT_EQ(collected->getValue(), value("dial"));
 }
 
 const char* const kTextureSkin = R"(<?xml version="1.0"?>

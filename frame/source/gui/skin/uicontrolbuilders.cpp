@@ -491,6 +491,27 @@ UView* buildCheckBox(UIWizard& wizard, FViewNode* element, IController* controll
 
 // ---- sliders and knobs ----
 
+// The element's handle, then a further handle per "handle" property; each "selector" property
+// names a value that chooses among them.
+UBitmapSlider* buildMultiHandleSlider(UIWizard& wizard, FSliderNode* node, IController* controller, const URect& frame,
+                                      UValue* value, UBitmap* handle, UBitmap* background)
+{
+    auto* slider = new (std::nothrow)
+        UMultiHandleBitmapSlider(frame, uint32_t(node->getStyle()), value, handle, background, UPoint(node->getOffset()));
+    if (!slider)
+        return nullptr;
+    for (int32_t i = 0; i < countProperties(*node, "handle"); ++i) {
+        const char* name = getDescriptionAttribute(*node, "handle", i);
+        slider->addHandleBitmap(name ? findBitmap(wizard, wizard.substitute(ConstString(name), false)) : nullptr);
+    }
+    for (int32_t i = 0; i < countProperties(*node, "selector"); ++i) {
+        const char* name = getDescriptionAttribute(*node, "selector", i);
+        ElementValue selector(name ? wizard.findValue(name, controller) : nullptr);
+        slider->addSelector(selector.get());
+    }
+    return slider;
+}
+
 UView* buildSlider(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FSliderNode*>(element);
@@ -507,8 +528,7 @@ UView* buildSlider(UIWizard& wizard, FViewNode* element, IController* controller
         const UPoint offset(node->getOffset());
         UBitmapSlider* bitmapSlider = nullptr;
         if (style & UBitmapSlider::kMultiHandle)
-            bitmapSlider = new (std::nothrow)
-                UMultiHandleBitmapSlider(frame, style, value.get(), handle, background, offset);
+            bitmapSlider = buildMultiHandleSlider(wizard, node, controller, frame, value.get(), handle, background);
         else
             bitmapSlider = new (std::nothrow) UBitmapSlider(frame, style, value.get(), handle, background, offset);
         if (bitmapSlider) {

@@ -496,6 +496,46 @@ TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
     EXPECT_EQ(fraction->getDenominator(), 4);
 }
 
+TEST_F(ControlBuilderTest, AMultiHandleSliderShowsTheHandleItsSelectorsChoose)
+{
+    load(R"(<skin><templates><template name="Multi" size="0,0,200,100">
+      <slider name="drive" handle="knobHandle" size="10,10,110,20" style="horizontal|multi-handle">
+        <property name="handle" value="muteStrip"/>
+        <property name="handle" value="$face"/>
+        <property name="selector" value="mute"/>
+        <property name="selector" value="$second"/>
+      </slider>
+    </template></templates></skin>)");
+    IPtr<UView> top;
+    {
+        UIWizardVariableScope face(wizard_.get(), "$face", ConstString("knobBack"));
+        UIWizardVariableScope second(wizard_.get(), "$second", ConstString("ok"));
+        top = build("Multi");
+    }
+    ASSERT_NE(top, nullptr);
+    auto* slider = static_cast<UMultiHandleBitmapSlider*>(childAt(top, 0));
+    ASSERT_TRUE(slider->isA("UMultiHandleBitmapSlider")) << slider->className();
+    // The element's handle, then the "handle" properties; one selector bit each.
+    EXPECT_EQ(slider->countHandles(), 3);
+    const struct
+    {
+        int32_t mute;
+        int32_t ok;
+        const char* handle;
+    } cases[] = {
+        {0, 0, "knobHandle"},
+        {1, 0, "muteStrip"},
+        {0, 1, "knobBack"},
+        {0, 0, "knobHandle"},
+    };
+    for (const auto& c : cases) {
+        value("mute")->setValue(c.mute);
+        value("ok")->setValue(c.ok);
+        controller().flushDeferred();
+        EXPECT_EQ(slider->getHandleBitmap(), resources_.findBitmap(c.handle)) << c.mute << " " << c.ok;
+    }
+}
+
 TEST_F(ControlBuilderTest, RegistryValuesAreSharedWithinAControllerAndNotAcross)
 {
     load(R"(<skin><templates><template name="Shared" size="0,0,200,60">

@@ -366,18 +366,16 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
 
     const URect frame = titled ? frameOf(node, UScheme::kButtonWidth, UScheme::kButtonHeight) : frameOf(node, -1, -1);
     UBitmap* bitmap = findBitmap(wizard, node->getBitmap());
-    if (titled && !findBitmap(wizard, node->getIcon())) {
-        // The title may name a value of the controller: a text value titles the switch.
-        const String title = titleOf(wizard, node, false);
-        ElementValue named(wizard.findValue(text8(title).c_str(), controller));
-        if (named.get() && named.get()->isTypeOf("UStringValue")) {
-            String text;
-            named.get()->toString(text);
-            return new (std::nothrow) UStateTextSwitch(frame, bitmap, text, text, value.get(), style);
-        }
+    UBitmap* icon = findBitmap(wizard, node->getIcon());
+    UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
+    // Without an icon, the title may name a value of the controller: a text value titles the switch.
+    const String title = titleOf(wizard, node, false);
+    ElementValue named(titled && !icon ? wizard.findValue(text8(title).c_str(), controller) : nullptr);
+    const bool stateText = named.get() && named.get()->isTypeOf("UStringValue");
+    if (titled && !icon && !named.get()) {
         UScheme* scheme = currentScheme();
         const uint32_t kind = style & USwitchBase::kKindMask;
-        if (!bitmap && !named.get() && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
+        if (!bitmap && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
             && (kind == USwitchBase::kPush || kind == USwitchBase::kButton)) {
             if (UControl* button = schemeControl(UScheme::kTextButtonControl, frame, 0, value.get(), &title))
                 return button;
@@ -385,12 +383,20 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     }
 
     USwitchBase* made = nullptr;
-    UBitmap* icon = findBitmap(wizard, node->getIcon());
-    UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
     ElementValue blink(node->getBlink().isEmpty() ? nullptr
                                                   : wizard.findValue(text8(node->getBlink()).c_str(), controller));
     if (titled && icon) {
-        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, titleOf(wizard, node, false));
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, title);
+    } else if (stateText) {
+        String text;
+        named.get()->toString(text);
+        auto* state = new (std::nothrow) UStateTextSwitch(frame, bitmap, text, text, value.get(), style);
+        UFont font;
+        if (state && node->findFont(font)) {
+            state->setOnFont(font);
+            state->setOffFont(font);
+        }
+        made = state;
     } else if (titled) {
         // The title over the strip, or over the scheme's button face without one.
         auto* text = new (std::nothrow) UTextSwitch(frame, bitmap, titleOf(wizard, node, true), style, value.get());
@@ -410,7 +416,7 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
         const uint32_t beats = number > 0 && number <= UINT32_MAX ? uint32_t(number) : kDefaultBlinkRate;
         made = new (std::nothrow) UBlinkSwitch(frame, bitmap, value.get(), blink.get(), rate.get(), beats);
     } else if (!bitmap) {
-        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, titleOf(wizard, node, false));
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, title);
     } else if (icon || icon2) {
         auto* iconSwitch = new (std::nothrow) UIconSwitch(frame, bitmap, icon, icon2, style, value.get());
         if (iconSwitch)

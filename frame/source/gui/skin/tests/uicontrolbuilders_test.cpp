@@ -369,6 +369,23 @@ TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
     EXPECT_EQ(rangeView->getBarBitmap()->getWidth(), 100) << "respectwidth fits the bar";
 }
 
+TEST_F(ControlBuilderTest, AStateTextSwitchTakesTheFontAroundItAndItsOpacity)
+{
+    load(R"(<skin><templates><template name="T" size="0,0,300,60">
+      <font face="Courier New" size="23">
+        <switch name="mute" title="label" style="onoff" bitmap="muteStrip" opacity="#80" size="10,10,60,20"/>
+      </font>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    auto* made = static_cast<UStateTextSwitch*>(childAt(top, 0));
+    ASSERT_TRUE(made->isTypeOf("UStateTextSwitch")) << made->className();
+    EXPECT_EQ(made->getOnFont().size, 23);
+    EXPECT_EQ(made->getOffFont().size, 23);
+    ASSERT_TRUE(made->getBitmap() && made->getBitmap()->isTypeOf("UDIBitmap"));
+    EXPECT_EQ(static_cast<UDIBitmap*>(made->getBitmap())->getOpacity(), 128);
+}
+
 TEST_F(ControlBuilderTest, SwitchesBlinkAtTheDefaultRateAndShowTheirIconOnAButtonWithoutAStrip)
 {
     load(R"(<skin><templates><template name="T" size="0,0,300,200">

@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/utimer.h"
+#include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
@@ -57,6 +58,26 @@ int32_t UScrollDisplayDef::measureItem(UView* item)
     if (!item || !item->isTypeOf("UTextDisplay"))
         return 0;
     return static_cast<UTextDisplay*>(item)->getDisplayTextWidth();
+}
+
+MetaClass UBitmapScrollDisplayDef::metaClass("UBitmapScrollDisplayDef", nullptr, nullptr, &UScrollDisplayDef::metaClass);
+
+UBitmapScrollDisplayDef::UBitmapScrollDisplayDef(UBitmapFont* font) : font_(font) {}
+
+UView* UBitmapScrollDisplayDef::createItem(const URect& frame, UValue* value)
+{
+    return new (std::nothrow)
+        UBitmapTextDisplay(frame, UTextDisplay::kTransparent, value, font_.get(), ConstString(""), -1);
+}
+
+int32_t UBitmapScrollDisplayDef::measureItem(UView* item)
+{
+    if (!font_ || !item || !item->isTypeOf("UBitmapTextDisplay"))
+        return 0;
+    String text;
+    static_cast<UBitmapTextDisplay*>(item)->getDisplayText(text);
+    text.toWideString();
+    return font_->getTextWidth(text.text16() ? text.text16() : u"");
 }
 
 UScrollDisplay::UScrollDisplay(const URect& frame, UValue* value, int32_t scrollerFlags, UScrollDisplayDef* factory,

@@ -2,6 +2,7 @@
 // seamlessly, and UScrollDisplayDef, the factory of the two text items it scrolls.
 #pragma once
 
+#include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ucontrol.h"
 
 #include <cstdint>
@@ -33,6 +34,32 @@ public:
 
 protected:
     ~UScrollDisplayDef() override = default;
+};
+
+// Makes and measures bitmap-font text displays of the display's value in its font, which it
+// holds with a reference (a copy shares it). GUI thread only.
+class UBitmapScrollDisplayDef : public UScrollDisplayDef
+{
+public:
+    VORN_DECLARE_CMCLASS(UBitmapScrollDisplayDef, UScrollDisplayDef)
+
+    explicit UBitmapScrollDisplayDef(UBitmapFont* font);
+    UBitmapScrollDisplayDef(const UBitmapScrollDisplayDef&) = default;
+
+    CmObject* clone() const override { return new UBitmapScrollDisplayDef(*this); }
+
+    // A transparent bitmap text display of the value in the font; null when out of memory.
+    UView* createItem(const URect& frame, UValue* value) override;
+    // The font's width of a bitmap text display's text; 0 for any other view.
+    int32_t measureItem(UView* item) override;
+
+    UBitmapFont* getFont() const { return font_.get(); }
+
+protected:
+    ~UBitmapScrollDisplayDef() override = default;
+
+private:
+    IPtr<UBitmapFont> font_;
 };
 
 // The value is the text (a UStringValue of its own when none is given). The mode value selects

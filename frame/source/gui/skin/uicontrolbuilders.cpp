@@ -847,12 +847,23 @@ UView* buildScrollDisplay(UIWizard& wizard, FViewNode* element, IController* con
     ElementValue value(wizard, node, controller);
     ElementValue mode(node->getModeValue().isEmpty() ? nullptr
                                                      : wizard.findValue(text8(node->getModeValue()).c_str(), controller));
-    auto* display = new (std::nothrow) UScrollDisplay(frameOf(node, -1, -1), value.get(), 0, nullptr, mode.get(),
+    // Text in a bitmap font of the skin, else in the element's font.
+    UIDescription* description = wizard.getDescription();
+    const String fontName = wizard.substitute(node->getBitmapFont(), false);
+    UBitmapFont* bitmapFont =
+        description && !fontName.isEmpty() ? description->getBitmapFont(text8(fontName).c_str()) : nullptr;
+    IPtr<UScrollDisplayDef> factory;
+    if (bitmapFont) {
+        factory = IPtr<UScrollDisplayDef>::adopt(new (std::nothrow) UBitmapScrollDisplayDef(bitmapFont));
+        if (!factory)
+            return nullptr;
+    }
+    auto* display = new (std::nothrow) UScrollDisplay(frameOf(node, -1, -1), value.get(), 0, factory.get(), mode.get(),
                                                       titleOf(wizard, node, false), uint32_t(node->getStyle()));
     if (!display)
         return nullptr;
     UFont font;
-    if (node->findFont(font))
+    if (!bitmapFont && node->findFont(font))
         display->setItemFont(font);
     display->setStepping(node->getStep() != 0 ? node->getStep() : display->getStep(),
                          node->getDistance() != 0 ? node->getDistance() : display->getDistance());

@@ -1077,6 +1077,41 @@ TEST_F(ControlBuilderTest, ScrollDisplaysRunTheirValueWithTheElementsStepping)
     EXPECT_EQ(plain->getValue(), value("level"));
 }
 
+TEST_F(ControlBuilderTest, AScrollDisplayNamingABitmapFontRunsItsTextInThatFont)
+{
+    SkinFolder folder;
+    folder.writePng("glyphs.png", 200, 60, 0x808080);
+    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
+      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
+      <templates><template name="Marquees" size="0,0,300,100">
+        <scrolldisplay name="label" bitmapfont="$font" size="0,0,100,20"/>
+      </template></templates></skin>)");
+    FPath path(String(u"skin.xml"), kFile);
+    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+    IPtr<UView> top;
+    {
+        UIWizardVariableScope font(wizard_.get(), "$font", ConstString("lcd"));
+        top = build("Marquees");
+    }
+    ASSERT_NE(top, nullptr);
+    auto* marquee = static_cast<UScrollDisplay*>(childAt(top, 0));
+    ASSERT_TRUE(marquee->isTypeOf("UScrollDisplay")) << marquee->className();
+    ASSERT_TRUE(marquee->getFactory()->isTypeOf("UBitmapScrollDisplayDef")) << marquee->getFactory()->className();
+    for (int32_t i = 0; i < 2; ++i) {
+        UView* item = marquee->getItem(i);
+        ASSERT_TRUE(item && item->isTypeOf("UBitmapTextDisplay")) << i;
+        auto* text = static_cast<UBitmapTextDisplay*>(item);
+        ASSERT_NE(text->getBitmapFont(), nullptr);
+        EXPECT_EQ(text->getBitmapFont()->getCellWidth(), 20);
+        EXPECT_EQ(text->getValue(), value("label"));
+        // The item is as wide as the font draws the value's text.
+        String shown;
+        text->getDisplayText(shown);
+        shown.toWideString();
+        EXPECT_EQ(item->getWidth(), text->getBitmapFont()->getTextWidth(shown.text16())) << i;
+    }
+}
+
 const char* const kCheckBoxSkin = R"(<?xml version="1.0"?>
 <skin>
   <templates>

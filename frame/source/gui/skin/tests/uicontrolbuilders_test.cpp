@@ -66,8 +66,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -178,10 +182,32 @@ protected:
         wizard_->setDescription(skin.description);
         wizard_->setSkinResources(&resources_);
     }
+    // Parses the skin with the templates and the bitmap font "lcd" (capitals in 10 columns of a
+    // 200 by 60 picture written to the folder), reading its files from the folder.
+    void loadWithBitmapFont(SkinFolder& folder, const std::string& templates)
+    {
+        folder.writePng("glyphs.png", 200, 60, 0x808080);
+        load(("<skin><resources><bitmap name=\"glyphs\" path=\"glyphs.png\"/>"
+              "<bitmapfont name=\"lcd\" bitmap=\"glyphs\" chars=\"capitals\" columns=\"10\"/></resources>"
+              "<templates>" + templates + "</templates></skin>").c_str());
+        FPath path(String(u"skin.xml"), kFile);
+        wizard_->getDescription()->setFileSystem(folder.files(), &path);
+    }
     // The template built for the controller; one reference for the caller.
     IPtr<UView> build(const char* name)
     {
         return IPtr<UView>::adopt(wizard_->createView(name, controller_->asController()));
+    }
+    // The template built while the variables (name, value) are pushed, in order.
+    IPtr<UView> buildWith(const char* name, std::initializer_list<std::pair<const char*, const char*>> variables)
+    {
+        std::vector<std::unique_ptr<UIWizardVariableScope>> scopes;
+        for (const auto& [variable, text] : variables)
+            scopes.push_back(std::make_unique<UIWizardVariableScope>(wizard_.get(), variable, ConstString(text)));
+        IPtr<UView> top = build(name);
+        while (!scopes.empty())
+            scopes.pop_back();
+        return top;
     }
     UValue* value(const char* name) { return controller_->getValue(name); }
 
@@ -523,12 +549,7 @@ TEST_F(ControlBuilderTest, AMultiHandleSliderShowsTheHandleItsSelectorsChoose)
         <property name="selector" value="$second"/>
       </slider>
     </template></templates></skin>)");
-    IPtr<UView> top;
-    {
-        UIWizardVariableScope face(wizard_.get(), "$face", ConstString("knobBack"));
-        UIWizardVariableScope second(wizard_.get(), "$second", ConstString("ok"));
-        top = build("Multi");
-    }
+    IPtr<UView> top = buildWith("Multi", {{"$face", "knobBack"}, {"$second", "ok"}});
     ASSERT_NE(top, nullptr);
     auto* slider = static_cast<UMultiHandleBitmapSlider*>(childAt(top, 0));
     ASSERT_TRUE(slider->isA("UMultiHandleBitmapSlider")) << slider->className();
@@ -645,16 +666,11 @@ TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpac
 TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
 {
     SkinFolder folder;
-    folder.writePng("glyphs.png", 200, 60, 0x808080);
-    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
-      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
-      <templates><template name="Texts" size="0,0,300,100">
+    loadWithBitmapFont(folder, R"(<template name="Texts" size="0,0,300,100">
         <bitmaptext name="label" bitmapfont="lcd" size="0,0,100,20"/>
         <bitmaptext name="label" bitmapfont="missing" size="0,20,100,20"/>
         <bitmaptext name="label" bitmapfont="lcd" style="rotate-180" size="0,40,100,20"/>
-      </template></templates></skin>)");
-    FPath path(String(u"skin.xml"), kFile);
-    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+      </template>)");
     IPtr<UView> top = build("Texts");
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->countSubViews(), 3);
@@ -967,12 +983,7 @@ TEST_F(ControlBuilderTest, AnImageOfSeveralBitmapsShowsTheOneItsValueSelects)
         </image>
         <image name="dial" bitmap="knobBack" collection="$bank" size="50,0,40,40"/>
       </template></templates></skin>)");
-    IPtr<UView> top;
-    {
-        UIWizardVariableScope extra(wizard_.get(), "$extra", ConstString("muteStrip"));
-        UIWizardVariableScope named(wizard_.get(), "$bank", ConstString("bank"));
-        top = build("Images");
-    }
+    IPtr<UView> top = buildWith("Images", {{"$extra", "muteStrip"}, {"$bank", "bank"}});
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->countSubViews(), 2);
     // The element's bitmap, then its "bitmap" properties, their variables replaced.
@@ -1080,19 +1091,10 @@ TEST_F(ControlBuilderTest, ScrollDisplaysRunTheirValueWithTheElementsStepping)
 TEST_F(ControlBuilderTest, AScrollDisplayNamingABitmapFontRunsItsTextInThatFont)
 {
     SkinFolder folder;
-    folder.writePng("glyphs.png", 200, 60, 0x808080);
-    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
-      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
-      <templates><template name="Marquees" size="0,0,300,100">
+    loadWithBitmapFont(folder, R"(<template name="Marquees" size="0,0,300,100">
         <scrolldisplay name="label" bitmapfont="$font" size="0,0,100,20"/>
-      </template></templates></skin>)");
-    FPath path(String(u"skin.xml"), kFile);
-    wizard_->getDescription()->setFileSystem(folder.files(), &path);
-    IPtr<UView> top;
-    {
-        UIWizardVariableScope font(wizard_.get(), "$font", ConstString("lcd"));
-        top = build("Marquees");
-    }
+      </template>)");
+    IPtr<UView> top = buildWith("Marquees", {{"$font", "lcd"}});
     ASSERT_NE(top, nullptr);
     auto* marquee = static_cast<UScrollDisplay*>(childAt(top, 0));
     ASSERT_TRUE(marquee->isTypeOf("UScrollDisplay")) << marquee->className();

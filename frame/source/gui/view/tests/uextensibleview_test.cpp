@@ -10,6 +10,7 @@
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/tests/viewtesting.h"
+#include "gui/view/ubaseview.h"
 #include "gui/view/useparatorview.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,12 @@ public:
         return 0;
     }
     UValue* getValue(const char* name) override { return std::string(name ? name : "") == "open" ? value : nullptr; }
+    IController* getSubController(const char* name) override
+    {
+        return sub && std::string(name ? name : "") == "inner" ? sub : nullptr;
+    }
     std::vector<std::string> ids;
+    IController* sub = nullptr;
     UValue* value = nullptr;
     CmObject* added = nullptr;
     CmObject* reset = nullptr;
@@ -58,6 +64,9 @@ protected:
             <template name="Base" size="0,0,60,30"/>
             <template name="Panel" size="0,0,200,100">
               <extensible name="open" size="5,5,60,30" base="Base" extension="Ext" style="right resize separator"/>
+            </template>
+            <template name="Served" size="0,0,200,100">
+              <extensible name="open" data="inner" size="5,5,60,30" base="Base" extension="Ext" style="right"/>
             </template>
           </templates></skin>)",
                             skin_);
@@ -323,6 +332,28 @@ TEST_F(ExtensibleViewTest, SkinElementBuildsTheBaseAndExtendsByItsValue)
     EXPECT_EQ(view->getWidth(), 180) << "grown by the extension";
     value_->setInt(0);
     provider_->value = nullptr;
+}
+
+TEST_F(ExtensibleViewTest, AnElementsDataNamesTheControllerOfItsTemplates)
+{
+    IPtr<Provider> inner = IPtr<Provider>::adopt(new Provider());
+    provider_->value = value_.get();
+    provider_->sub = inner->asController();
+    IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("Served", provider_->asController()));
+    ASSERT_TRUE(top);
+    UView* built = top->getFirstSubView();
+    ASSERT_TRUE(built && built->isTypeOf("UExtensibleView")) << (built ? built->className() : "none");
+    auto* view = static_cast<UExtensibleView*>(built);
+    ASSERT_TRUE(view->getBase() && view->getBase()->isTypeOf("UBaseView"));
+    EXPECT_EQ(toCmObject(static_cast<UBaseView*>(view->getBase())->getController()), static_cast<CmObject*>(inner.get()));
+    // The element's own value still comes from the controller of the build.
+    value_->setInt(1);
+    ASSERT_NE(view->getExtension(), nullptr);
+    EXPECT_EQ(inner->ids, std::vector<std::string>{"View Added"});
+    EXPECT_TRUE(provider_->ids.empty());
+    value_->setInt(0);
+    provider_->value = nullptr;
+    provider_->sub = nullptr;
 }
 
 } // namespace

@@ -58,6 +58,7 @@ public:
     const CmArray& getTargetTypes() const { return targetTypes_; }
     // The highlight rectangle in own coordinates.
     URect getHighlightRect() const;
+    const UColor& getColor() const { return color_; }
 
 protected:
     ~UDragPad() override = default;

@@ -262,9 +262,6 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         String units = wizard.substitute(node->getUnits(), true);
         display->setUnit(units);
     }
-    UFont font;
-    if (node->findFont(font))
-        display->setTextFont(font);
     if (findColor(wizard, node->getBackgroundColor(), colour))
         display->setBackgroundBrush(UBrush(colour));
     return display;
@@ -288,9 +285,6 @@ UView* buildLabel(UIWizard& wizard, FViewNode* element, IController* controller)
     if (!display)
         return nullptr;
     display->setAlignment(uint8_t(node->getJustification()));
-    UFont font;
-    if (node->findFont(font))
-        display->setTextFont(font);
     return display;
 }
 
@@ -465,7 +459,7 @@ UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller
 }
 
 // A bitmap's frames, a cross or the scheme's check box; the style words then set the radio and
-// push options, and the element's font goes to every check box kind.
+// push options.
 UView* buildCheckBox(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FCheckBoxNode*>(element);
@@ -489,9 +483,6 @@ UView* buildCheckBox(UIWizard& wizard, FViewNode* element, IController* controll
         checkBox->setOption(UCheckBoxBase::kRadio, true);
     if (style & FCheckBoxNode::kPush)
         checkBox->setOption(UCheckBoxBase::kPush, true);
-    UFont font;
-    if (node->findFont(font))
-        checkBox->setFont(font);
     return checkBox;
 }
 

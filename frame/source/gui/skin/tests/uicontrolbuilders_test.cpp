@@ -44,6 +44,7 @@
 #include "gui/matrix/umatrixview.h"
 #include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/fviewnode.h"
 #include "gui/skin/uanimatedimage.h"
 #include "gui/skin/ufilmstripanimation.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -95,6 +96,20 @@ protected:
 private:
     std::map<std::string, IPtr<UValue>> values_;
 };
+
+// Control classes whose views take their font from the skin: a text display and a cross check box.
+UView* createPlainDisplay(FTagNode* element, IController*)
+{
+    return new UTextDisplay(URect(static_cast<FViewNode*>(element)->getRect()), 0, nullptr, ConstString("plain"), -1);
+}
+
+UView* createPlainCheckBox(FTagNode* element, IController*)
+{
+    return new UCrossCheckBox(URect(static_cast<FViewNode*>(element)->getRect()), nullptr, ConstString("plain"));
+}
+
+const bool kPlainClassesRegistered =
+    registerControlClass("PlainDisplay", createPlainDisplay) && registerControlClass("PlainCheckBox", createPlainCheckBox);
 
 // Bitmaps by name in place of a loaded skin's.
 class TestResources : public ISkinResources
@@ -345,6 +360,26 @@ TEST_F(ControlBuilderTest, TextDisplaysTakeTheFontAroundThemAndTheirBackground)
     EXPECT_NE(outside->getTextFont().size, 23);
     EXPECT_TRUE(inside->getFieldBrush().getColor().equals(UColor(0x00FF00u)));
     EXPECT_FALSE(outside->getFieldBrush().getColor().equals(UColor(0x00FF00u)));
+}
+
+TEST_F(ControlBuilderTest, ViewsOfControlClassesTakeTheFontAroundThem)
+{
+    ASSERT_TRUE(kPlainClassesRegistered);
+    load(R"(<skin><templates><template name="T" size="0,0,300,60">
+      <font face="Courier New" size="23">
+        <control class="PlainDisplay" size="10,10,100,20"/>
+        <control class="PlainCheckBox" size="10,30,100,20"/>
+      </font>
+      <control class="PlainDisplay" size="120,10,100,20"/>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3);
+    ASSERT_TRUE(childAt(top, 0)->isTypeOf("UTextDisplay"));
+    EXPECT_EQ(static_cast<UTextDisplay*>(childAt(top, 0))->getTextFont().size, 23);
+    ASSERT_TRUE(childAt(top, 1)->isTypeOf("UCheckBoxBase"));
+    EXPECT_EQ(static_cast<UCheckBoxBase*>(childAt(top, 1))->getTitleFont().size, 23);
+    EXPECT_NE(static_cast<UTextDisplay*>(childAt(top, 2))->getTextFont().size, 23);
 }
 
 TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)

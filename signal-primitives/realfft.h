@@ -652,14 +652,27 @@ SignalStatus scaleInPlace(float factor, float* data, int32_t count)
 
 namespace {
 
+// The large-order transform of the unit: the scalar core's or the level driver's.
+constexpr auto largeForwardKernel()
+{
+#if VORN_SIG_VECTOR
+    return complexFftLargeForward;
+#else
+    return cfftBaseLarge;
+#endif
+}
+
 // The set-up's M = N / 2 complex values from src to dst, unscaled: the fixed-size kernels below
-// 64 points, the table-driven ones from there (in the scalar variant above 2^10 points scaled as
-// the record asks, as its core is). Kernel: checks nothing.
+// 64 points, the table-driven ones from there; above the largest direct size (2^10 points in the
+// scalar variant) the large-order transform, scaled as the record asks, as that core is. Kernel:
+// checks nothing.
 void unitComplexForward(const float* src, float* dst, const RealFftSpec* spec, void* work)
 {
     const int32_t m = spec->order - 1;
     if (m <= 5)
         kSmallOrderKernels.complex[m](src, dst);
+    else if (m > kSingleTableLimit)
+        largeForwardKernel()(spec, src, dst, m, work);
     else
 #if VORN_SIG_VECTOR
         complexFftPermuteForward(src, dst, uint64_t(1) << m, spec->twiddleTable, spec->permTable, work);
@@ -677,20 +690,21 @@ void unitComplexInverse(const float* src, float* dst, const RealFftSpec* spec, v
     }
     const int64_t count = int64_t(1) << m;
 #if VORN_SIG_VECTOR
-    complexFftPermuteInverse(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
-#else
-    // The core runs forward only: the inverse is the conjugate of the forward transform of the
-    // conjugate.
+    if (m <= kSingleTableLimit) {
+        complexFftPermuteInverse(src, dst, uint64_t(count), spec->twiddleTable, spec->permTable, work);
+        return;
+    }
+#endif
+    // The scalar core and the large-order transform run forward only: the inverse is the
+    // conjugate of the forward transform of the conjugate.
     for (int64_t i = 0; i < count; ++i) {
         dst[2 * i] = src[2 * i];
         dst[2 * i + 1] = negated(src[2 * i + 1]);
     }
-    cfftBaseForward(spec, dst, dst, m, work);
+    unitComplexForward(dst, dst, spec, work);
     for (int64_t i = 0; i < count; ++i)
         dst[2 * i + 1] = negated(dst[2 * i + 1]);
-#endif
 }
-
 
 // One step of the forward split on the bins k (a) and M - k (b) with the factors (c, s) of k:
 // bin k becomes X_k, bin M - k becomes X_(M-k).
@@ -856,16 +870,6 @@ SignalStatus unitFftForwardReal(const float* src, float* dst, RealFftSpec* spec,
     realSplitForward(dst, count, spec->splitTable);
     signalFree(owned);
     return statusOk;
-}
-
-// The large-order transform of the unit: the scalar core's or the level driver's.
-constexpr auto largeForwardKernel()
-{
-#if VORN_SIG_VECTOR
-    return complexFftLargeForward;
-#else
-    return cfftBaseLarge;
-#endif
 }
 
 // The radix-4 twiddle tables are the scalar variant's alone.

@@ -104,8 +104,9 @@ struct SmallOrderKernelTable
 struct TransformKernelTable
 {
     // The M = N / 2 interleaved complex values of the set-up's half length from src into dst
-    // (which may be src), unscaled, forward (exp(-2 pi i jk / M)) or inverse (exp(+...)). The
-    // set-up's order is 1 or more; work holds the set-up's work size (fftGetWorkSize).
+    // (which may be src), forward (exp(-2 pi i jk / M)) or inverse (exp(+...)); unscaled up to
+    // the largest direct size, above it scaled as the record asks, as the large-order transforms
+    // are. The set-up's order is 1 or more; work holds the set-up's work size (fftGetWorkSize).
     void (*complexForward)(const float* src, float* dst, const RealFftSpec* spec, void* work);
     void (*complexInverse)(const float* src, float* dst, const RealFftSpec* spec, void* work);
     // n = 8 or 2^L (4 <= L <= 17) interleaved complex values in natural order from src to dst

@@ -264,9 +264,11 @@ TEST(FftForwardReal, EveryOrderMatchesTheDoubleReference)
     }
 }
 
+// Up to 2^18 points at least: beyond the vector variants' largest direct size (2^16 points in the
+// SSE3 variant, 2^17 in the others) the records hold the large-order tables instead of one table.
 TEST(FftComplex, ForwardAndInverseMatchTheDoubleReference)
 {
-    const int32_t top = maxTestedOrder(17);
+    const int32_t top = std::max(maxTestedOrder(17), 19);
     for (int32_t m = 2; m < top; ++m) {
         SCOPED_TRACE(m);
         const size_t count = size_t(1) << m;
@@ -285,6 +287,9 @@ TEST(FftComplex, ForwardAndInverseMatchTheDoubleReference)
             EXPECT_LE(relativeRms(out.data(), forward), errorBound(m));
             kernels->complexInverse(raw.data(), out.data(), own.spec, own.work.data());
             EXPECT_LE(relativeRms(out.data(), inverse), errorBound(m));
+            std::vector<float> data = raw;
+            kernels->complexInverse(data.data(), data.data(), own.spec, own.work.data());
+            EXPECT_LE(relativeRms(data.data(), inverse), errorBound(m));
         });
     }
 }
@@ -366,7 +371,7 @@ TEST(FftForwardReal, ImpulseConstantAndAlternatingSignals)
 // or no work buffer, under each scaling, against the baseline variant.
 TEST(FftForwardReal, VariantsAgreeWithTheBaselineOnMisalignedBuffersAndEveryScaling)
 {
-    const int32_t orders[] = {3, 4, 5, 6, 9, 12, 15};
+    const int32_t orders[] = {3, 4, 5, 6, 9, 12, 15, 17, 18, 19};
     const int32_t flags[] = {1, 2, 4, 8};
     std::vector<std::vector<float>> baseline;
     forEachSupportedVariant([&](int32_t variant) {

@@ -255,12 +255,15 @@ bool CmAssociation::writeBinary(CmStreamContext& archive) const
 
 bool CmAssociation::readBinary(CmStreamContext& archive)
 {
+    // A null record is read as null, as writeBinary wrote it for a pair without a key or a
+    // value; only a record the archive could not read fails the pair.
     CmObject* key = archive.readHeldObject("CmObject");
-    if (!key)
+    if (!key && archive.getResult() != 0)
         return false;
     CmObject* value = archive.readHeldObject("CmObject");
-    if (!value) {
-        key->release();
+    if (!value && archive.getResult() != 0) {
+        if (key)
+            key->release();
         return false;
     }
     key_ = key;

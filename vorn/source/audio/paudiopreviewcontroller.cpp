@@ -127,7 +127,7 @@ bool PAudioPreviewController::startPlayback()
         previewer_->setLoop(values->getInt(IPreviewContainer::kCycle) != 0);
         if (volumeValue_) {
             if (UValue* common = values->findValue(IPreviewContainer::kCommonPreviewVolume))
-                volumeValue_->setFloat(common->getFloat(), true);
+                volumeValue_->setNormalized(common->getFloat(), true);
         }
     }
     if (!previewer_->startPreview(static_cast<CmObject*>(clip), 0, clip->getFrameCount(), true))
@@ -417,7 +417,7 @@ void PAudioPreviewController::onChanged(CmObject* changedObject, int32_t message
         }
         UValue* common = values ? values->findValue(IPreviewContainer::kCommonPreviewVolume) : nullptr;
         if (common && !common->isEditing())
-            common->setFloat(volumeValue_->getFloat(), false);
+            common->setFloat(volumeValue_->getNormalized(), false);
         return;
     }
     if (changedObject->isTypeOf("UValue", true)) {
@@ -433,7 +433,7 @@ void PAudioPreviewController::onChanged(CmObject* changedObject, int32_t message
             break;
         case IPreviewContainer::kCommonPreviewVolume:
             if (volumeValue_)
-                volumeValue_->setFloat(value->getFloat(), true);
+                volumeValue_->setNormalized(value->getFloat(), true);
             return;
         default: break;
         }

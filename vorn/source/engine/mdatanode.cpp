@@ -692,7 +692,12 @@ bool MListNode::store(FAttributes& attributes) const
 
 bool MListNode::writeBinary(CmStreamContext& archive) const
 {
-    return MDataNode::writeBinary(archive) && writeEventRecords(archive, events_);
+    return MDataNode::writeBinary(archive) && writeEvents(archive);
+}
+
+bool MListNode::writeEvents(CmStreamContext& archive) const
+{
+    return writeEventRecords(archive, events_);
 }
 
 bool writeEventRecords(CmStreamContext& archive, const CmIDLinkedList& events)
@@ -719,8 +724,11 @@ bool writeEventRecords(CmStreamContext& archive, const CmIDLinkedList& events)
 
 bool MListNode::readBinary(CmStreamContext& archive)
 {
-    if (!MDataNode::readBinary(archive))
-        return false;
+    return MDataNode::readBinary(archive) && readEvents(archive);
+}
+
+bool MListNode::readEvents(CmStreamContext& archive)
+{
     const bool read = readObjectRecords(archive, "MEvent", [this](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
         // An event already listed (a back-reference to one read before) is not linked twice; one

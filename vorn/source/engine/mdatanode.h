@@ -241,6 +241,9 @@ protected:
     // Rebuilds a stale index.
     void settle() override;
 
+    // The event records of the binary form: writeBinary's after the data node's part.
+    bool writeEvents(CmStreamContext& archive) const;
+    bool readEvents(CmStreamContext& archive);
     // The events as a non-owning object list of that name, in list order.
     void storeEvents(FAttributes& attributes, const char* listName) const;
     // Appends the list's events of class "MEvent" in order, each pointing to this node; false

@@ -1144,10 +1144,16 @@ void MRoot::updateMixerOrder()
         track->getTrack()->setMixerIndex(counter++);
         sorter.insert(track->getTrack());
     }
-    // The outputs take consecutive numbers in the sorted order (a track without a mixer
-    // channel keeps its number as its order value).
-    for (int32_t i = 0; i < sorter.count(); ++i)
-        sorter.at(i)->setMixerIndex(i + 1);
+    // The mixer channels take consecutive numbers in the sorted order; a track without one (a
+    // folder, a track playing into a port or a plain device) keeps its number as its order
+    // value and leaves no gap among the channels.
+    int32_t channelNumber = 1;
+    for (int32_t i = 0; i < sorter.count(); ++i) {
+        MTrack* track = sorter.at(i);
+        CmObject* output = track->getOutput();
+        if (output && output->isTypeOf("PMixerChannel", true))
+            track->setMixerIndex(channelNumber++);
+    }
 }
 
 } // namespace vorn

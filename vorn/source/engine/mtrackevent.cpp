@@ -253,6 +253,10 @@ void MTrackEvent::setPermanentLock(bool on)
     trackFlags_ = flags;
     if (content_)
         content_->changed(kMsgChanged);
+    // The track's automation is locked with it: its curves are the track's too.
+    for (int32_t i = 0, n = automation_ ? automation_->countEvents() : 0; i < n; ++i)
+        if (MEvent* lane = automation_->eventAt(i); lane && lane->isTrack())
+            static_cast<MTrackEvent*>(lane)->setPermanentLock(on);
 }
 
 bool MTrackEvent::activate()

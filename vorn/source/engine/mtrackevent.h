@@ -98,7 +98,8 @@ public:
     void setDelay(double delay) { delay_ = delay; }
     // The track's delay plus its implementation's own delay, seconds.
     double getTotalDelay() const;
-    // Sets or clears the permanent lock; the content node is told when it changed.
+    // Sets or clears the permanent lock, on the track and its automation tracks; the content node
+    // is told when it changed.
     void setPermanentLock(bool on);
     // Automation tracks answer true.
     virtual bool isAutomationTrack() const { return false; }

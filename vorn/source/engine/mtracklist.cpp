@@ -1,7 +1,9 @@
-// MTrackList: construction, activation in list order, the stored "Tracks".
+// MTrackList: construction, activation in list order, the binary record and the stored "Tracks".
 #include "engine/mtracklist.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "engine/mevent.h"
 #include "engine/mstoreoptions.h"
@@ -49,6 +51,19 @@ bool MTrackList::deactivate()
     for (MEvent* e = tail(); e; e = static_cast<MEvent*>(e->getPrevious()))
         e->deactivate();
     return true;
+}
+
+bool MTrackList::writeBinary(CmStreamContext& archive) const
+{
+    return MDataNode::writeBinary(archive) && archive.getStreamer().writeInt16(0) && writeEvents(archive) &&
+           archive.getResult() == 0;
+}
+
+bool MTrackList::readBinary(CmStreamContext& archive)
+{
+    int16_t reserved = 0;
+    return MDataNode::readBinary(archive) && archive.getStreamer().readInt16(reserved) && readEvents(archive) &&
+           archive.getResult() == 0;
 }
 
 bool MTrackList::store(FAttributes& attributes) const

@@ -26,6 +26,10 @@ public:
     // The node's own deactivation, then every track from last to first.
     bool deactivate() override;
 
+    // The data node's part, a reserved int16 (written 0, ignored when read), then the tracks as
+    // a list node writes its events; true while the archive is well.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
     // The data node's values and the tracks as the object list "Tracks"; nothing at all while
     // the store options leave out the project's files and tracks.
     bool store(FAttributes& attributes) const override;

@@ -173,6 +173,11 @@ bool VSTBusValue::isFxOrOutputChannel() const
     return channel_ && (channel_->getKind() == kChannelFx || channel_->getKind() == kChannelOutput);
 }
 
+bool VSTBusValue::isChosen(const VstOpBus* bus) const
+{
+    return value_ != kLoopBusId && bus->getBusUid() == value_;
+}
+
 int32_t VSTBusValue::defaultBusId() const
 {
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
@@ -348,14 +353,16 @@ VstOpBus* VSTBusValue::resolveOutputCode(int32_t index, int32_t mode) const
 VstOpBus* VSTBusValue::getChosenBus() const
 {
     VSTBusCollection* busses = collection();
-    if (!busses || value_ == 0)
+    // The refused-loop mark names no bus, also where a bus restored from an older project has
+    // it as its id: the refused route stays disconnected.
+    if (!busses || value_ == 0 || value_ == kLoopBusId)
         return nullptr;
     return busses->findBus(static_cast<uint32_t>(value_));
 }
 
 void VSTBusValue::toString(String& out)
 {
-    VstOpBus* bus = value_ == kLoopBusId ? nullptr : getChosenBus();
+    VstOpBus* bus = getChosenBus();
     if (!bus) {
         out = kNoBus.text();
         return;
@@ -418,9 +425,7 @@ void VSTBusValue::addNoBusItem(UMenu& menu) const
 {
     UCommandMenuItem* item =
         menu.appendItem(kNoBus.text(), 0, nullptr, nullptr, UMenuItemFlag::kManualState | UMenuItemFlag::kEnabled);
-    VSTBusCollection* busses = collection();
-    const bool none = value_ == 0 || !busses || !busses->findBus(static_cast<uint32_t>(value_));
-    item->setFlags(UMenuItemFlag::kChecked, none);
+    item->setFlags(UMenuItemFlag::kChecked, !getChosenBus());
 }
 
 void VSTBusValue::buildFilteredMenu(UMenu& menu, int32_t kindFilter, bool flat)
@@ -584,7 +589,7 @@ UMenuItem* VSTBusValue::newBusItem(VstOpBus* bus, bool disabled, bool loop, cons
         if (UIWizard* wizard = UIWizard::getGlobal())
             icon = wizard->findBitmap("bmConnectionLoopIcon");
     auto* item = new UCommandMenuItem(title, bus->getBusUid(), nullptr, icon, UMenuItemFlag::kManualState);
-    item->setFlags(UMenuItemFlag::kChecked, bus->getBusUid() == value_);
+    item->setFlags(UMenuItemFlag::kChecked, isChosen(bus));
     item->setFlags(UMenuItemFlag::kEnabled, !(disabled || loop));
     return item;
 }
@@ -607,7 +612,7 @@ bool VSTBusValue::addBusItems(UMenu& menu, uint32_t mask, bool flat)
         if (!bus || bus == ownBus)
             continue;
         estimate += isMulti(bus) ? bus->countChildBusses() + 3 : 1;
-        if (isActive(bus) || bus->getBusUid() == value_)
+        if (isActive(bus) || isChosen(bus))
             listed.push_back(bus);
     }
     if (flat && estimate > kPageLines)

@@ -146,6 +146,8 @@ private:
     // The child of a surround bus that speaker number index stands for in the channel-order map.
     static VstOpBus* surroundChild(VstOpBus& bus, int32_t index);
     bool isFxOrOutputChannel() const;
+    // The bus is the value's choice: its id is the value, and the value is not the refused-loop mark.
+    bool isChosen(const VstOpBus* bus) const;
     // The busses of the mask for every routing but the input; true when any was added.
     bool addBusItems(UMenu& menu, uint32_t mask, bool flat);
     // The group's busses into a submenu titled with its heading (flat) or straight into the menu.

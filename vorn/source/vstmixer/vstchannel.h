@@ -447,8 +447,9 @@ public:
     // the input stage's input gain.
     void refreshDirectMonitoring();
 
-    // The fader: its gain factor goes to the channel graph and, while the channel is not muted,
-    // to the fader stage, and the "volume" value shows it. The mute (the channel's own, shown by
+    // The fader: the "volume" value takes the gain factor (clamped to its travel; one that is
+    // no positive number is silence), and the gain it shows goes to the channel graph and,
+    // while the channel is not muted, to the fader stage. The mute (the channel's own, shown by
     // the "mute" value, or one by another channel's solo) ramps the channel graph's fader to
     // silence and sets the fader stage to 0. Control thread.
     void setVolume(float gain);

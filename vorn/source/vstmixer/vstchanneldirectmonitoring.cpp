@@ -16,6 +16,7 @@
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace vorn {
@@ -243,7 +244,8 @@ void VSTChannel::refreshDirectMonitoring()
 void VSTChannel::setVolume(float gain)
 {
     volume_->setGain(gain);
-    applyVolume(gain);
+    // What plays is what the fader shows: a gain beyond its travel plays as the end it shows.
+    applyVolume(gain > 0.0f ? std::min(gain, volume_->getGainAt(1.0f)) : 0.0f);
 }
 
 void VSTChannel::applyVolume(float gain)

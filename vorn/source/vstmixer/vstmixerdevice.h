@@ -208,8 +208,10 @@ public:
     bool storeBusSetup(FAttributes& attributes, bool isInput) const;
     // Re-creates the stored set-up of the direction: with keepExisting, channels of equal
     // arrangement are reused (renamed, their ports replaced) and the rest removed; without it
-    // every bus of the direction is made anew and the entry at "Default Bus Index" becomes the
-    // default input or output. Ports the registry does not know leave their pins unconnected. Always true.
+    // every bus of the direction is made anew. Either way the bus of the entry at "Default Bus
+    // Index" becomes the default input or output. An entry without an arrangement of speakers
+    // (none stored, or one not known here) is skipped. Ports the registry does not know leave
+    // their pins unconnected. Always true.
     bool restoreBusSetup(FAttributes& attributes, bool isInput, bool keepExisting);
 
     // The mixer's part of a project: "Input Channels" and "Output Channels" (each bus channel's

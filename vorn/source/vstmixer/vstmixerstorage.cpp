@@ -246,7 +246,10 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
     while (FAttributes* entry = attributes.getNextSubAttributes("Busses")) {
         const int32_t entryIndex = index++;
         int32_t code = 0;
-        if (!entry->getInt32("SpeakerArr", code)) {
+        // An arrangement this program does not know has no speakers: its bus could carry
+        // nothing, so the entry is skipped as one without arrangement.
+        const bool known = entry->getInt32("SpeakerArr", code) && ASpeakerArrangement(code).countSpeakers() > 0;
+        if (!known) {
             entry->release();
             continue;
         }
@@ -272,9 +275,10 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
                 continue;
             }
             channel = listOfKind(kind)->back();
-            if (entryIndex == defaultIndex)
-                makeDefaultBusChannel(channel);
         }
+        // The stored default comes back on the bus of its entry, reused or made anew.
+        if (entryIndex == defaultIndex)
+            makeDefaultBusChannel(channel);
         channel->restoreBus(*entry);
         entry->release();
     }

@@ -15,6 +15,7 @@
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstmixer/vstrenderer.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -159,6 +160,10 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     renderer->setLoop((flags_ & kLoop) != 0);
     releasePreview();
     endProjectScrub();
+    // An exclusive preview sounds alone: a running project stops first.
+    if (exclusive)
+        if (TGTransport* transport = TGTransport::instance(); transport && transport->isPlaying())
+            transport->stop();
 
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     VSTPreviewAudioChannel* channel = mixer ? mixer->startPreview(renderer, true) : nullptr;
@@ -415,6 +420,20 @@ void VSTPreviewer::setPosition(int64_t position)
     TGTransport* transport = TGTransport::instance();
     if (transport && !renderer_ && transport->getSampleRate() > 0.0)
         transport->locate(TTime(TTimeDomain::secondsDomain(), double(position) / transport->getSampleRate()));
+}
+
+UValue* VSTPreviewer::getVolumeValue()
+{
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    VSTPreviewAudioChannel* channel = mixer ? mixer->getPreviewChannel() : nullptr;
+    return channel ? channel->getVolumeValue() : nullptr;
+}
+
+void VSTPreviewer::setVolume(float gain)
+{
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    if (VSTPreviewAudioChannel* channel = mixer ? mixer->getPreviewChannel() : nullptr)
+        channel->setVolume(gain);
 }
 
 int64_t VSTPreviewer::getStartOffset()

@@ -49,7 +49,8 @@ public:
     uint32_t release() override { return CmObject::release(); }
 
     // The source's whole frames are read into the renderer here; a second start releases the
-    // first preview before it takes the channel. False while the transport renders offline,
+    // first preview before it takes the channel, and an exclusive one (no musical mode, and no
+    // listener that may play with the project) stops a running project first. False while the transport renders offline,
     // for a source that gives no frames, or when the preview channel is not granted. With the
     // convert flag a source of another rate is converted to the engine's; positions and lengths
     // then count frames of the engine's rate.
@@ -69,9 +70,11 @@ public:
     void setPosition(int64_t position) override;
     int64_t getStartOffset() override;
     int64_t getLength() override;
-    // The preview channel has no volume value yet: null, and setVolume does nothing.
-    UValue* getVolumeValue() override { return nullptr; }
-    void setVolume(float gain) override {}
+    // The fader ("volume") of the mixer's preview channel, which clients watch as dependents;
+    // not counted for the caller. Null without a mixer.
+    UValue* getVolumeValue() override;
+    // Sets that fader to the linear gain (1 is unity), idle or playing; nothing without a mixer.
+    void setVolume(float gain) override;
     // The engine's rate; 44100 without an engine.
     double getSampleRate() override;
     // Scrubs the source from the position (samples of the source), driven by the preview

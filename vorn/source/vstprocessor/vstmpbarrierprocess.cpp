@@ -5,12 +5,34 @@
 
 namespace vorn {
 
-MetaClass VstMpBarrierProcess::metaClass("VstMpBarrierProcess", nullptr, nullptr, &VstProcessUnit::metaClass);
+namespace {
+
+FUnknown* createBarrier()
+{
+    return new VstMpBarrierProcess();
+}
+
+} // namespace
+
+MetaClass VstMpBarrierProcess::metaClass("VstMpBarrierProcess", &createBarrier, nullptr, &VstProcessUnit::metaClass);
 
 VstMpBarrierProcess::VstMpBarrierProcess(const char* name, int32_t participants)
     : gate_(std::make_unique<ArrivalGate>(participants, 0)), participants_(participants)
 {
     VstProcessUnit::setName(name);
+}
+
+CmObject* VstMpBarrierProcess::clone() const
+{
+    return copyNamed(getName().text8());
+}
+
+VstMpBarrierProcess* VstMpBarrierProcess::copyNamed(const char* name) const
+{
+    auto* copy = new VstMpBarrierProcess(name, participants_);
+    copy->setEarlySleepers(getEarlySleepers());
+    copy->setThreshold(getThreshold());
+    return copy;
 }
 
 VstMpBarrierProcess::~VstMpBarrierProcess()
@@ -62,9 +84,7 @@ void VstMpBarrierProcess::makeClones(int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         String cloneName;
         cloneName.printf8("%s clone %d", getName().text8(), i);
-        auto* clone = new VstMpBarrierProcess(cloneName.text8(), participants_);
-        clone->setEarlySleepers(getEarlySleepers());
-        clone->setThreshold(getThreshold());
+        VstMpBarrierProcess* clone = copyNamed(cloneName.text8());
         if (root != this)
             root->addChild(clone);
         clones_.push_back(clone);

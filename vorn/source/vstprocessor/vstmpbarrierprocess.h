@@ -24,6 +24,10 @@ public:
     VstMpBarrierProcess(const char* name = "", int32_t participants = 1);
     VstMpBarrierProcess(const VstMpBarrierProcess&) = delete;
 
+    // A barrier of its own with this one's name, participants, early sleepers and threshold;
+    // no clones, no arrivals. Only while no thread uses this one.
+    CmObject* clone() const override;
+
     // Arrives under the unit's thread index with no units of its own and waits, unless there is
     // one participant; answers true. Real-time threads.
     bool process() override;
@@ -69,6 +73,8 @@ protected:
     ~VstMpBarrierProcess() override;
 
     void releaseClones();
+    // A new barrier of the name with this one's participants, early sleepers and threshold.
+    VstMpBarrierProcess* copyNamed(const char* name) const;
 
     std::unique_ptr<ArrivalGate> gate_;
     std::vector<VstMpBarrierProcess*> clones_;

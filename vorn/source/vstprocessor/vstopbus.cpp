@@ -25,6 +25,16 @@ constexpr int32_t kUidCategory = 1000000;
 
 // From 1: a bus value reads the identifier 0 as "No Bus", so no bus may have it.
 std::atomic<int32_t> gBusUidCounter{1};
+// A bus value's mark of a route refused as a feedback loop: no bus may have it either.
+constexpr int32_t kRefusedRouteUid = 10000;
+
+int32_t nextBusUid()
+{
+    int32_t uid = gBusUidCounter.fetch_add(1);
+    while (uid == kRefusedRouteUid)
+        uid = gBusUidCounter.fetch_add(1);
+    return uid;
+}
 
 FUnknown* createBus()
 {
@@ -41,7 +51,7 @@ FUnknown* createChildBusObject()
 MetaClass VstOpBus::metaClass("VstOpBus", &createBus, nullptr, &VstOperator::metaClass);
 MetaClass VstOpChildBus::metaClass("VstOpChildBus", &createChildBusObject, nullptr, &VstOpBus::metaClass);
 
-VstOpBus::VstOpBus(const char* name, int32_t busType) : busType_(busType), busUid_(gBusUidCounter.fetch_add(1))
+VstOpBus::VstOpBus(const char* name, int32_t busType) : busType_(busType), busUid_(nextBusUid())
 {
     setName(name);
 }

@@ -175,10 +175,18 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         // that a start costs nothing; a disarmed one that is not recording lets its prepared
         // file go. Armed while the transport records, it drops in at the engine's position once
         // it has its file: a file that could not be made is not tried again there, which would
-        // say so twice.
-        if (audio->isRecordEnabled() && !audio->isRecording() && audio->prepareRecordFile())
-            if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
-                startTakes(getEngineSeconds(), 0, audio);
+        // say so twice. A file that cannot be made in the record folder disarms the channel
+        // again, which could record nothing; without a folder yet it stays armed and gets its
+        // file at the punch in.
+        if (audio->isRecordEnabled() && !audio->isRecording()) {
+            if (audio->prepareRecordFile()) {
+                if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+                    startTakes(getEngineSeconds(), 0, audio);
+            } else if (VstDeck* deck = VstDeck::getEngineDevice(); deck && deck->getRecordFolder()) {
+                audio->getRecordEnableValue()->setInt(0);
+                return false;
+            }
+        }
         // A disarmed channel's take ends now.
         if (!audio->isRecordEnabled() && audio->isRecording())
             endTake(audio, getEngineSeconds());

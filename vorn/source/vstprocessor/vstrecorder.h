@@ -86,7 +86,8 @@ public:
     double getRecordStart() const { return recordStart_; }
 
     // After a change of the channel's record enable: an armed audio channel without a record
-    // input cannot record and is disarmed again (false); an armed one gets its record file
+    // input, or whose record file cannot be made in the record folder, cannot record and is
+    // disarmed again (false); an armed one gets its record file
     // where it can, and while the transport records starts its take at the engine's position; a
     // disarmed one ends its take or drops its prepared file; the callback hears of the change
     // (true). GUI thread.

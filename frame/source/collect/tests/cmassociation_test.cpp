@@ -2,6 +2,8 @@
 // stored forms, the pair operations, the references they take over and release, and copies.
 #include "collect/cmassociation.h"
 
+#include "collect/cmcompactarchive.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/tests/probeset.h"
 
@@ -646,6 +648,58 @@ TEST(CmDictionaries, BinaryRoundTripRestoresThePairs)
         EXPECT_EQ(ContainerProbe::destroyed() - destroyedBefore, 6);
         two->release();
     }
+}
+
+// A pair may hold no value: written to an archive, it comes back as a key without a value.
+TEST(CmDictionaries, PairsWithoutAValueComeBackFromAnArchive)
+{
+    for (const DictionaryKind& kind : dictionaryKinds()) {
+        SCOPED_TRACE(kind.name);
+        IPtr<FMemoryStream> stream = newMemoryStream();
+        {
+            DictionaryPtr source = makeDictionary(kind, 1);
+            ASSERT_TRUE(kind.put(*source, new CmString("tempo"), new CmString("120")));
+            ASSERT_TRUE(kind.put(*source, new CmString("marker"), nullptr));
+            CmCompactObjectArchive writer(*stream, CmStreamContext::kWriting);
+            ASSERT_TRUE(writer.writeObject(source.get()));
+        }
+        stream->rewind();
+        CmCompactObjectArchive reader(*stream, CmStreamContext::kReading);
+        CmObject* read = reader.readObject(kind.name);
+        ASSERT_NE(read, nullptr) << "result " << reader.getResult();
+        DictionaryPtr copy(static_cast<CmContainer*>(read), [](CmContainer* d) { d->release(); });
+        EXPECT_EQ(reader.getResult(), 0);
+        EXPECT_EQ(copy->count(), 2);
+        IPtr<CmString> tempo = IPtr<CmString>::adopt(new CmString("tempo"));
+        IPtr<CmString> marker = IPtr<CmString>::adopt(new CmString("marker"));
+        CmObject* value = kind.lookup(*copy, tempo.get());
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(value->isEqual(IPtr<CmString>::adopt(new CmString("120")).get()));
+        EXPECT_TRUE(kind.containsKey(*copy, marker.get()));
+        EXPECT_EQ(kind.lookup(*copy, marker.get()), nullptr);
+    }
+}
+
+// A damaged value record still fails the pair, and what was read of it is let go.
+TEST(CmAssociation, ADamagedValueRecordFailsThePair)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    {
+        CmAssociation* pair = new CmAssociation(new CmString("key"), new CmString("value"));
+        CmCompactObjectArchive writer(*stream, CmStreamContext::kWriting);
+        ASSERT_TRUE(writer.writeObject(pair));
+        pair->getKey()->release();
+        pair->getValue()->release();
+        pair->release();
+    }
+    // Cut inside the value's record.
+    const int64_t size = stream->getSize();
+    IPtr<FMemoryStream> cut = newMemoryStream();
+    ASSERT_EQ(cut->writeRaw(stream->getData(), size - 3), size - 3);
+    cut->rewind();
+    CmCompactObjectArchive reader(*cut, CmStreamContext::kReading);
+    EXPECT_EQ(reader.readObject("CmAssociation"), nullptr);
+    EXPECT_NE(reader.getResult(), 0);
 }
 
 TEST(CmDictionaries, LookupsAskTheStoredKeys)

@@ -79,7 +79,8 @@ inline void registerContainerProbe()
 }
 
 // Object records: int32 0 for null, else int32 1, the class name (writeString8) and the object's
-// own binary form. Objects are made through the class registry.
+// own binary form. Objects are made through the class registry. As the archives do, a record
+// that cannot be read sets the result, so that a reader tells it from a null record.
 class TestArchive : public CmStreamContext
 {
 public:
@@ -88,11 +89,17 @@ public:
     CmObject* readObject(const char* className, bool) override
     {
         int32_t tag = 0;
-        if (!getStreamer().readInt32(tag) || tag != 1)
+        if (!getStreamer().readInt32(tag) || (tag != 0 && tag != 1)) {
+            setError(kStreamFailed);
+            return nullptr;
+        }
+        if (tag == 0)
             return nullptr;
         char* name = getStreamer().readString8();
-        if (!name)
+        if (!name) {
+            setError(kStreamFailed);
             return nullptr;
+        }
         ClassFactory* factory = ClassFactory::instance();
         FUnknown* created = factory ? factory->createInstanceByName(name) : nullptr;
         std::free(name);
@@ -100,6 +107,7 @@ public:
         if (!object || !object->isTypeOf(className) || !object->readBinary(*this)) {
             if (created)
                 created->release();
+            setError(kBadObject);
             return nullptr;
         }
         return object;

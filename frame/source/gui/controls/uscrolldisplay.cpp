@@ -1,11 +1,12 @@
 // The scroll display: layout of its two text items, the timer ticks that move the line, clicks
-// and drags, and the item factory of plain text items.
+// and drags, and the item factories of plain and bitmap-font text items.
 #include "gui/controls/uscrolldisplay.h"
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/utimer.h"
+#include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/graphics/ucolor.h"
@@ -28,6 +29,7 @@ constexpr int32_t kScrollerBits = int32_t(UScrollView::kNoClientBackground | USc
                                           | UScrollView::kHorizontalRangeOutside);
 
 FUnknown* createScrollDisplayDef() { return static_cast<CmObject*>(new UScrollDisplayDef()); }
+FUnknown* createBitmapScrollDisplayDef() { return static_cast<CmObject*>(new UBitmapScrollDisplayDef()); }
 FUnknown* createScrollDisplay()
 {
     return static_cast<CmObject*>(new UScrollDisplay(URect(), nullptr, 0, nullptr, nullptr, ConstString(""), 0));
@@ -46,6 +48,8 @@ UValue* textValue(UValue* value)
 } // namespace
 
 MetaClass UScrollDisplayDef::metaClass("UScrollDisplayDef", createScrollDisplayDef, nullptr, &CmObject::metaClass);
+MetaClass UBitmapScrollDisplayDef::metaClass("UBitmapScrollDisplayDef", createBitmapScrollDisplayDef, nullptr,
+                                             &UScrollDisplayDef::metaClass);
 MetaClass UScrollDisplay::metaClass("UScrollDisplay", createScrollDisplay, nullptr, &UControl::metaClass);
 
 UView* UScrollDisplayDef::createItem(const URect& frame, UValue* value)
@@ -60,14 +64,28 @@ int32_t UScrollDisplayDef::measureItem(UView* item)
     return static_cast<UTextDisplay*>(item)->getDisplayTextWidth();
 }
 
-MetaClass UBitmapScrollDisplayDef::metaClass("UBitmapScrollDisplayDef", nullptr, nullptr, &UScrollDisplayDef::metaClass);
+UBitmapScrollDisplayDef::UBitmapScrollDisplayDef(UBitmapFont* font) : font_(font)
+{
+    if (font_)
+        font_->addRef();
+}
 
-UBitmapScrollDisplayDef::UBitmapScrollDisplayDef(UBitmapFont* font) : font_(font) {}
+UBitmapScrollDisplayDef::UBitmapScrollDisplayDef(const UBitmapScrollDisplayDef& other)
+    : UScrollDisplayDef(other), font_(other.font_)
+{
+    if (font_)
+        font_->addRef();
+}
+
+UBitmapScrollDisplayDef::~UBitmapScrollDisplayDef()
+{
+    if (font_)
+        font_->release();
+}
 
 UView* UBitmapScrollDisplayDef::createItem(const URect& frame, UValue* value)
 {
-    return new (std::nothrow)
-        UBitmapTextDisplay(frame, UTextDisplay::kTransparent, value, font_.get(), ConstString(""), -1);
+    return new (std::nothrow) UBitmapTextDisplay(frame, UTextDisplay::kTransparent, value, font_, ConstString(""), -1);
 }
 
 int32_t UBitmapScrollDisplayDef::measureItem(UView* item)

@@ -1,14 +1,15 @@
 // UScrollDisplay, a text shown as a running line that moves left on a timer and wraps around
-// seamlessly, and UScrollDisplayDef, the factory of the two text items it scrolls.
+// seamlessly, and UScrollDisplayDef and UBitmapScrollDisplayDef, the factories of the two text
+// items it scrolls.
 #pragma once
 
-#include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ucontrol.h"
 
 #include <cstdint>
 
 namespace vorn {
 
+class UBitmapFont;
 class UFont;
 class UColor;
 class UIntValue;
@@ -36,30 +37,33 @@ protected:
     ~UScrollDisplayDef() override = default;
 };
 
-// Makes and measures bitmap-font text displays of the display's value in its font, which it
-// holds with a reference (a copy shares it). GUI thread only.
+// Makes the items as bitmap text displays of one bitmap font and measures them in it. GUI
+// thread only.
 class UBitmapScrollDisplayDef : public UScrollDisplayDef
 {
 public:
     VORN_DECLARE_CMCLASS(UBitmapScrollDisplayDef, UScrollDisplayDef)
 
+    UBitmapScrollDisplayDef() = default;
+    // Keeps a reference to the font (null allowed: the items then draw nothing).
     explicit UBitmapScrollDisplayDef(UBitmapFont* font);
-    UBitmapScrollDisplayDef(const UBitmapScrollDisplayDef&) = default;
+    // Shares the font, with a reference of its own.
+    UBitmapScrollDisplayDef(const UBitmapScrollDisplayDef& other);
+    UBitmapScrollDisplayDef& operator=(const UBitmapScrollDisplayDef&) = delete;
 
     CmObject* clone() const override { return new UBitmapScrollDisplayDef(*this); }
 
-    // A transparent bitmap text display of the value in the font; null when out of memory.
     UView* createItem(const URect& frame, UValue* value) override;
-    // The font's width of a bitmap text display's text; 0 for any other view.
+    // The width of a bitmap text display item's display text in the font; 0 for any other view.
     int32_t measureItem(UView* item) override;
 
-    UBitmapFont* getFont() const { return font_.get(); }
+    UBitmapFont* getFont() const { return font_; }
 
 protected:
-    ~UBitmapScrollDisplayDef() override = default;
+    ~UBitmapScrollDisplayDef() override;
 
 private:
-    IPtr<UBitmapFont> font_;
+    UBitmapFont* font_ = nullptr;
 };
 
 // The value is the text (a UStringValue of its own when none is given). The mode value selects

@@ -12,6 +12,7 @@
 #include "gui/controls/ufilmstrip.h"
 #include "gui/graphics/udelegatedbitmap.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/graphics/udynamicbitmap.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ubitmapcollection.h"
@@ -285,6 +286,15 @@ void FDBitmapNode::writeAttributes(CmArray& attributes) const
     setAttributePositionAndSize(attributes, "center", Point(center_.left, center_.top),
                                 saturatedCoordinate(int64_t(center_.right) - center_.left),
                                 saturatedCoordinate(int64_t(center_.bottom) - center_.top));
+}
+
+UBitmap* FDBitmapNode::createBitmap(UIDescription* description, bool)
+{
+    UBitmap* source = sourceBitmap(description);
+    UBitmap* made = source ? new (std::nothrow) UDynamicBitmap(source, style_, center_) : nullptr;
+    if (source)
+        source->release();
+    return made;
 }
 
 // ---- themebitmap ----

@@ -151,8 +151,9 @@ public:
     const Rect& getCenter() const { return center_; }
 
 protected:
-    // The dynamic bitmap class is not part of this framework yet: nothing is made.
-    UBitmap* createBitmap(UIDescription*, bool) override { return nullptr; }
+    // A dynamic bitmap with the style and the centre over the file of the path, else over the
+    // bitmap resource the path names; null when neither gives a bitmap.
+    UBitmap* createBitmap(UIDescription* description, bool create) override;
 
 private:
     uint32_t style_ = 0;

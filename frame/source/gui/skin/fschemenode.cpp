@@ -4,6 +4,7 @@
 #include "base/fstreamer.h"
 #include "base/textconvert.h"
 #include "collect/cmarray.h"
+#include "gui/controls/ufonttable.h"
 #include "gui/graphics/ufont.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -171,7 +172,23 @@ bool FFontNode::makeFont(UFont& out) const
 {
     UColor colour;
     const bool hasColour = parseColor(colorText_.text8(), colour);
-    for (const String& part : splitFaces(face_)) {
+    const std::vector<String> faces = splitFaces(face_);
+    if (UFontTable* table = faces.empty() ? nullptr : UFontTable::instance()) {
+        for (const String& part : faces) {
+            const UFontDesc* installed = table->findFont(part);
+            if (!installed)
+                continue;
+            UFont font(*installed);
+            font.setSize(size_);
+            applyStyle(font, style_);
+            font.setStyle(mode_);
+            if (hasColour)
+                font.setColor(colour);
+            out = font;
+            return true;
+        }
+    }
+    for (const String& part : faces) {
         for (int32_t index = 0; index < UFont::kStandardFaceCount; ++index) {
             UFont font(index, size_, 0, mode_, 1.0f);
             if (font.face.compare(part, true) != 0)

@@ -82,10 +82,14 @@ void FTemplateNode::readAttributes(const CmArray& attributes)
     windowStyle_ = windowKind_ | uint32_t(parseFlags(style, kWindowFlags));
     backgroundStyle_ = uint32_t(parseFlags(getAttribute(attributes, "background-style"), kImageStyles));
     viewStyle_ = uint32_t(parseFlags(getAttribute(attributes, "view-style"), kViewStyles));
-    if (getAttributeRect(attributes, "sizelimit", sizeLimits_))
+    // Read as "size" is: letters or a "*" between numbers make the text an expression.
+    int32_t limits[4] = {};
+    if (readFourNumbers(attributes, "sizelimit", limits)) {
+        sizeLimits_ = Rect(limits[0], limits[1], limits[2], limits[3]);
         sizeLimitExpression_.assign8("");
-    else
+    } else {
         readText(attributes, "sizelimit", sizeLimitExpression_);
+    }
     readText(attributes, "help", help_);
 }
 

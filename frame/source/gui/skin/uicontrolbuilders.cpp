@@ -830,25 +830,22 @@ UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* control
     return schemeControl(UScheme::kScrollBarControl, frame, uint32_t(node->getStyle()), value.get(), &title);
 }
 
-// A running line of the element's value in the element's font; a named mode value of the
-// controller selects how it runs. Step, distance and rate left 0 keep the display's own.
+// A running line of the element's value in the bitmap font it names, else in the element's
+// font; a named mode value of the controller selects how it runs. Step, distance and rate left
+// 0 keep the display's own.
 UView* buildScrollDisplay(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FScrollDisplayNode*>(element);
     ElementValue value(wizard, node, controller);
     ElementValue mode(node->getModeValue().isEmpty() ? nullptr
                                                      : wizard.findValue(text8(node->getModeValue()).c_str(), controller));
-    // Text in a bitmap font of the skin, else in the element's font.
     UIDescription* description = wizard.getDescription();
-    const String fontName = wizard.substitute(node->getBitmapFont(), false);
-    UBitmapFont* bitmapFont =
-        description && !fontName.isEmpty() ? description->getBitmapFont(text8(fontName).c_str()) : nullptr;
+    UBitmapFont* bitmapFont = description && !node->getBitmapFont().isEmpty()
+                                  ? description->getBitmapFont(text8(node->getBitmapFont()).c_str())
+                                  : nullptr;
     IPtr<UScrollDisplayDef> factory;
-    if (bitmapFont) {
+    if (bitmapFont)
         factory = IPtr<UScrollDisplayDef>::adopt(new (std::nothrow) UBitmapScrollDisplayDef(bitmapFont));
-        if (!factory)
-            return nullptr;
-    }
     auto* display = new (std::nothrow) UScrollDisplay(frameOf(node, -1, -1), value.get(), 0, factory.get(), mode.get(),
                                                       titleOf(wizard, node, false), uint32_t(node->getStyle()));
     if (!display)

@@ -290,8 +290,9 @@ UBitmapFont* UIDescription::buildBitmapFont(FTagNode* element)
     };
     setter.setFactor = [font](uint8_t character, float factor) { font->setCharWidthFactor(char16_t(character), factor); };
     applyCharWidths(*node, setter);
-    if (!node->getFallback().isEmpty())
-        font->setFallback(makeFallbackFont(*node));
+    // Without a "fallback" text the fallback is a default font: texts the cells cannot show are
+    // still drawn in it, not as the cells of their characters' low bytes.
+    font->setFallback(makeFallbackFont(*node));
     node->setFont(font);
     font->release();
     return font;
@@ -672,7 +673,7 @@ void UIDescription::merge(UIDescription* other)
     };
     const Move moves[] = {
         {kTagHeader, false},    {kTagTemplates, true},     {kTagResources, true},
-        {kTagScheme, false},    {kTagDefinitions, false},
+        {kTagScheme, false},    {kTagDefinitions, false},  {kTagScripts, false},
     };
     for (const Move& move : moves) {
         FTagNode* from = other->getRootSection(move.kind);

@@ -185,7 +185,7 @@ public:
     // Replaces the scheme section's colours, sizes and fonts by those of the scheme (the default
     // scheme when null), one entry per built-in name.
     void storeScheme(UScheme* scheme);
-    // Moves the other description's header, template, resource, scheme and definition entries
+    // Moves the other description's header, template, resource, scheme, definition and script entries
     // here (templates and resources in name order with sorted lookup on), then releases the
     // other description, taking over the caller's reference. Entries of the same name are all
     // kept; lookups find the first. The other's files and dropped elements come along, so that

@@ -38,15 +38,15 @@ bool overlapOrTouch(const URect& a, const URect& b)
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-// The standard colour of a skin pad whose "color" names none.
-constexpr int32_t kDefaultColour = 15;
+// The standard colour of a pad whose "color" is no colour text.
+constexpr int32_t kDefaultStandardColour = 15;
 
 // The "dragpad" element: its rectangle, value, types, style, colour and margins.
 UView* buildDragPad(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FDragPadNode*>(element);
     IPtr<UValue> value = IPtr<UValue>::adopt(wizard.lookupElementValue(element, controller));
-    const UColor colour(node->getColor().text8(), UColor(kDefaultColour));
+    const UColor colour(node->getColor().text8(), UColor(kDefaultStandardColour));
     return new UDragPad(URect(element->getRect()), value, node->getSource(), node->getTarget(), uint32_t(node->getStyle()),
                         colour.getRGB(), URect(node->getMargins()));
 }

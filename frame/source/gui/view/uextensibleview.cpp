@@ -63,25 +63,24 @@ URect sized(const URect& r, int32_t left, int32_t top)
 }
 
 // The skin's "extensible": the base template built at once, the extension template on demand,
-// the element's value switching it. Both templates are served by the sub-controller that the
-// element's "data" names, else by the controller of the build, which is also the provider. Null
-// when the base template builds nothing.
+// the element's value switching it. The sub-controller that "data" names, when there is one,
+// serves both templates and provides the extension; else the controller does. Null when the
+// base template builds nothing.
 UView* buildExtensible(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FExtensibleNode*>(element);
-    IController* provider = controller;
-    String data(node->getData());
-    data.toMultiByte();
-    if (controller && data.text8() && *data.text8())
-        if (IController* sub = controller->getSubController(data.text8()))
-            provider = sub;
+    IController* served = controller;
+    if (const char* data = node->getData().text8(); controller && data && *data) {
+        if (IController* sub = controller->getSubController(data))
+            served = sub;
+    }
     String baseName(node->getBase());
     baseName.toMultiByte();
-    UView* base = baseName.text8() ? wizard.createView(baseName.text8(), provider) : nullptr;
+    UView* base = baseName.text8() ? wizard.createView(baseName.text8(), served) : nullptr;
     if (!base)
         return nullptr;
     UValue* value = wizard.lookupElementValue(node, controller);
-    auto* view = new (std::nothrow) UExtensibleView(URect(node->getRect()), value, node->getStyle(), base, provider,
+    auto* view = new (std::nothrow) UExtensibleView(URect(node->getRect()), value, node->getStyle(), base, served,
                                                     node->getExtension(), node->getMinTopLeft(),
                                                     node->getMinBottomRight());
     if (value)

@@ -8,6 +8,7 @@
 #include "audio/paudioimage.h"
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/uhostlist.h"
@@ -22,7 +23,9 @@
 #include "tempobeat/itempotrack.h"
 #include "timeedit/ptimescale.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstmixer/vstpreviewer.h"
+#include "vstmixer/vstvolumevalue.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,27 @@ TEST_F(AudioPreviewTest, TheRulerCountsSecondsWhenTheFilesTempoIsDamaged)
     }
 }
 
+// The browser's common preview volume (0 to 1) is the share of the preview fader's travel: a
+// start plays at it, an edit of either moves the other, and neither silences the preview.
+TEST_F(AudioPreviewTest, TheCommonPreviewVolumeIsTheTravelOfThePreviewFader)
+{
+    auto file = makeFile("level.wav", 200000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    UValue* common = values().findValue(IPreviewContainer::kCommonPreviewVolume);
+    ASSERT_NE(common, nullptr);
+    values().editInt(IPreviewContainer::kStart, 1);
+    ASSERT_TRUE(audio_->isPlaying());
+    VSTVolumeValue* fader = mixer->getPreviewChannel()->getVolumeValue();
+    EXPECT_NEAR(fader->getNormalized(), 0.75f, 1e-6f) << "started at the common level";
+    common->setFloat(0.5f, true);
+    EXPECT_NEAR(fader->getNormalized(), 0.5f, 1e-6f) << "the common level moves the fader";
+    EXPECT_GT(fader->getGain(), 0.1f);
+    fader->setNormalized(0.6f, true);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_NEAR(common->getFloat(), 0.6f, 1e-6f) << "the fader moves the common level";
+    values().editInt(IPreviewContainer::kStop, 1);
+}
+
 TEST_F(AudioPreviewTest, StartPlaysTheFileThroughTheEngineAndStopEndsIt)
 {
     auto file = makeFile("take.wav", 200000);
@@ -232,10 +256,14 @@ TEST_F(AudioPreviewTest, StartPlaysTheFileThroughTheEngineAndStopEndsIt)
     EXPECT_EQ(values().getInt(IPreviewContainer::kStop), 0);
     EXPECT_DOUBLE_EQ(audio_->getPlayLength(), 200000.0);
 
+    // At the browser's common preview level, 0.75 of the fader's travel.
+    const float gain = mixer->getPreviewChannel()->getVolumeValue()->getGain();
+    EXPECT_GT(gain, 0.9f);
+    EXPECT_LT(gain, 1.0f);
     constexpr int64_t kFrames = 4096;
     std::vector<float> played(size_t(kFrames) * 2, 9.0f);
     ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
-    ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played));
+    ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played, gain));
     EXPECT_GT(audio_->getPlayPosition(), 0.0);
 
     values().editInt(IPreviewContainer::kStop, 1);

@@ -66,17 +66,21 @@ inline float rampSample(int64_t frame, int channel)
 }
 
 // The last 1000 frames of a stereo capture of a ramp file are consecutive frames of the file,
-// in order, on both sides (the frames before them may be faded or silent); at least half the
-// capture's length into the file. Call through ASSERT_NO_FATAL_FAILURE.
-inline void expectRampPlayed(const std::vector<float>& played)
+// in order, on both sides, scaled by the gain the capture was played at (the frames before them
+// may be faded or silent); at least half the capture's length into the file. At unity every
+// frame is the file's own; another gain may round each by a millionth. Call through
+// ASSERT_NO_FATAL_FAILURE.
+inline void expectRampPlayed(const std::vector<float>& played, float gain = 1.0f)
 {
     const auto last = int64_t(played.size() / 2) - 1;
     ASSERT_GT(last, 1000);
-    const auto frame = int64_t(played[size_t(last) * 2] * 65536.0f + 0.5f) - 1;
+    ASSERT_GT(gain, 0.0f);
+    const float tolerance = gain == 1.0f ? 0.0f : 1e-6f;
+    const auto frame = int64_t(played[size_t(last) * 2] / gain * 65536.0f + 0.5f) - 1;
     ASSERT_GT(frame, last / 2);
     for (int64_t i = last - 1000; i <= last; ++i) {
-        ASSERT_EQ(played[size_t(i) * 2], rampSample(frame - (last - i), 0)) << i;
-        ASSERT_EQ(played[size_t(i) * 2 + 1], rampSample(frame - (last - i), 1)) << i;
+        ASSERT_NEAR(played[size_t(i) * 2], gain * rampSample(frame - (last - i), 0), tolerance) << i;
+        ASSERT_NEAR(played[size_t(i) * 2 + 1], gain * rampSample(frame - (last - i), 1), tolerance) << i;
     }
 }
 

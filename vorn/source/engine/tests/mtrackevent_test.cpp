@@ -2,6 +2,7 @@
 // implementation, mute, the project's length, locks and touched ranges.
 #include "engine/mtrackevent.h"
 
+#include "automation/mautomationnode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
@@ -152,6 +153,27 @@ TEST(MTrackEvent, APermanentLockLocksTheTrack)
     EXPECT_TRUE(track->getTrackFlags() & MTrackEvent::kPermanentLock);
     track->setPermanentLock(false);
     EXPECT_FALSE(track->isLocked());
+}
+
+TEST(MTrackEvent, APermanentLockReachesTheTracksAutomation)
+{
+    IPtr<MTrackEvent> track = newTrack();
+    IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    track->setAutomationNode(automation.get());
+    std::vector<MTrackEvent*> lanes;
+    for (int32_t i = 0; i < 2; ++i) {
+        IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        lanes.push_back(new MAutomationTrackEvent(points.get(), implementation.get()));
+        ASSERT_TRUE(automation->addEvent(lanes.back()));
+    }
+    for (bool on : {true, false}) {
+        track->setPermanentLock(on);
+        for (MTrackEvent* lane : lanes) {
+            EXPECT_EQ(lane->isLocked(), on);
+            EXPECT_EQ((lane->getTrackFlags() & MTrackEvent::kPermanentLock) != 0, on);
+        }
+    }
 }
 
 TEST(MTrackEvent, TheTouchedRangeWidensAndIsClearedAgain)

@@ -2,13 +2,16 @@
 // stored "Tracks".
 #include "engine/mtracklist.h"
 
+#include "collect/fmemorystream.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "engine/tests/testcommands.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,55 @@ TEST(MTrackList, NothingIsStoredWhileTheOptionsLeaveOutTheProjectFiles)
     ASSERT_TRUE(list->store(*stored));
     EXPECT_EQ(stored->getListCount("Tracks"), 1);
     EXPECT_TRUE(stored->hasAttribute("Name"));
+}
+
+// The node's own binary record, without the archive's class record around it.
+std::vector<uint8_t> recordOf(const MListNode& node)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive writer(*stream, true);
+        EXPECT_TRUE(node.writeBinary(writer));
+    }
+    const uint8_t* data = stream->getData();
+    return std::vector<uint8_t>(data, data + stream->getSize());
+}
+
+TEST(MTrackList, TheBinaryRecordHoldsAReservedWordBetweenTheNodeAndItsTracks)
+{
+    // The same name, domain and (no) events as a plain list node: the track list's record is
+    // the node's part, a reserved int16 of 0, then the event count.
+    IPtr<MTrackList> list = IPtr<MTrackList>::adopt(new MTrackList(ConstString("Folder")));
+    IPtr<MListNode> plain = IPtr<MListNode>::adopt(new MListNode);
+    plain->setName(ConstString("Folder"));
+    plain->setDomain(list->getDomain());
+    const std::vector<uint8_t> node = recordOf(*plain);
+    ASSERT_GE(node.size(), 4u);
+    std::vector<uint8_t> expected(node.begin(), node.end() - 4);
+    expected.insert(expected.end(), {0, 0});
+    expected.insert(expected.end(), node.end() - 4, node.end());
+    EXPECT_EQ(recordOf(*list), expected);
+
+    // Tracks come back in their order through a record whose reserved word is not 0.
+    for (const char* name : {"Bass", "Drums"}) {
+        IPtr<MListNode> content = IPtr<MListNode>::adopt(new MListNode);
+        content->setName(ConstString(name));
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        ASSERT_TRUE(list->addEvent(new MTrackEvent(content.get(), implementation.get())));
+    }
+    std::vector<uint8_t> bytes = recordOf(*list);
+    const size_t reservedAt = expected.size() - 6;
+    ASSERT_GT(bytes.size(), reservedAt + 2);
+    bytes[reservedAt] = 7;
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+    CmObjectArchive reader(*stream, false);
+    IPtr<MTrackList> back = IPtr<MTrackList>::adopt(new MTrackList);
+    EXPECT_TRUE(back->readBinary(reader));
+    EXPECT_EQ(back->getName(), FString("Folder"));
+    ASSERT_EQ(back->countEvents(), 2);
+    EXPECT_EQ(back->eventAt(0)->getListNode()->getName(), FString("Bass"));
+    EXPECT_EQ(back->eventAt(1)->getListNode()->getName(), FString("Drums"));
+    EXPECT_EQ(back->eventAt(1)->getParentNode(), back.get());
 }
 
 } // namespace

@@ -135,5 +135,27 @@ TEST_F(MixerOrderTest, AMixerChannelOutputTakesTheNumberWhileOtherOutputsLeaveIt
     EXPECT_EQ(channelTrack->getTrack()->getMixerIndex(), 0);
 }
 
+TEST_F(MixerOrderTest, TracksWithoutAMixerChannelLeaveNoGapInTheChannelNumbers)
+{
+    // A folder (no output) holding a channel's track, a track playing into a plain device, and
+    // a second channel's track.
+    auto* folder = new MFolderTrack(nullptr, ConstString("Folder"));
+    ASSERT_TRUE(root->getListNode()->addEvent(folder));
+    MTrackEvent* inFolder = addTrack(folder->getListNode());
+    MTrackEvent* plainTrack = addTrack(root->getListNode());
+    MTrackEvent* last = addTrack(root->getListNode());
+    auto first = IPtr<PMixerChannel>::adopt(new PMixerChannel("First", "First"));
+    auto second = IPtr<PMixerChannel>::adopt(new PMixerChannel("Second", "Second"));
+    auto device = IPtr<PDeviceNode>::adopt(new PDeviceNode("Device", "Device"));
+    inFolder->getTrack()->setOutput(first.get());
+    plainTrack->getTrack()->setOutput(device.get());
+    last->getTrack()->setOutput(second.get());
+    root->updateMixerOrder();
+    EXPECT_EQ(first->getMixerIndex(), 1);
+    EXPECT_EQ(second->getMixerIndex(), 2);
+    // The others keep their place in the track order as their order value.
+    EXPECT_EQ(numbers({folder, plainTrack}), (std::vector<int32_t>{1, 3}));
+}
+
 } // namespace
 } // namespace vorn

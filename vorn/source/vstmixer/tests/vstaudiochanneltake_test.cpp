@@ -1208,6 +1208,36 @@ TEST_F(TakeWithAlerts, ATrackArmedWhileTheTransportRecordsWhoseFileCannotBeMadeS
     rig.deck->removeChannel(armed);
 }
 
+// A track whose record file cannot be made when it is armed (a plain file stands where its
+// folder was) does not stay armed, with the transport recording or not: it could record nothing,
+// and the alert says so once.
+TEST_F(TakeWithAlerts, ATrackWhoseRecordFileCannotBeMadeIsDisarmedAgain)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    FNode* node = rig.deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    rig.channel = static_cast<VSTAudioChannel*>(node);
+    ASSERT_NE(rig.channel->getRecordInput(), nullptr);
+    fs::remove_all(rig.folder);
+    std::ofstream(rig.folder) << "no folder";
+    for (bool recording : {false, true}) {
+        if (recording) {
+            ASSERT_TRUE(transport->startRecording());
+        }
+        answerNextAlert();
+        rig.channel->getRecordEnableValue()->setInt(1);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        EXPECT_EQ(alerted, "Could not create record file!") << recording;
+        EXPECT_FALSE(display().exhausted) << "no second alert is left unanswered: " << recording;
+        EXPECT_FALSE(rig.channel->isRecordEnabled()) << recording;
+        EXPECT_FALSE(rig.channel->isRecording()) << recording;
+    }
+    transport->stopRecording();
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take and says the disk write failed, and its file holds the frames written
 // before, in order, with a header that counts them. A file-size limit stands in for the full

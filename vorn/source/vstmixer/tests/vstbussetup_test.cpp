@@ -163,6 +163,54 @@ TEST_F(VSTBusSetupTest, RestoringOntoTheBussesThereAreReusesThoseOfEqualArrangem
     tree->release();
 }
 
+// A set-up recalled onto the busses there are brings back its default: the main mix it was
+// stored with, whether that bus is reused or made anew, and the default the mixer had meanwhile
+// does not stay.
+TEST_F(VSTBusSetupTest, RestoringOntoTheBussesThereAreBringsBackTheStoredDefault)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+    mixer->setDefaultOutput(output(1)->getDriverBus());
+    FAttributes* tree = new FAttributes();
+    mixer->storeBusSetup(*tree, false);
+    ASSERT_EQ(tree->getIntValue("Default Bus Index"), 1);
+
+    mixer->setDefaultOutput(output(0)->getDriverBus());
+    ASSERT_EQ(mixer->getDefaultOutputChannel(), output(0));
+    VSTOutputChannel* cue = output(1);
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, true));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+    EXPECT_EQ(output(1), cue) << "reused";
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), cue) << "the stored main mix";
+    tree->release();
+}
+
+// A set-up from elsewhere may hold an arrangement this program does not know (or a damaged
+// number): that entry is skipped as one without arrangement, rather than made into a bus
+// without speakers that takes the place, and the default, of a bus that was there.
+TEST_F(VSTBusSetupTest, AnEntryOfAnArrangementWithoutSpeakersIsSkipped)
+{
+    for (int32_t code : {99999, -3}) {
+        for (bool keepExisting : {true, false}) {
+            mixer->removeAllChannels();
+            mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+            VSTOutputChannel* main = output(0);
+            auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+            for (int32_t arrangement : {code, int32_t(ASpeakerArrangement::kStereo)}) {
+                auto* entry = new FAttributes();
+                entry->setString16("BusName", arrangement == code ? u"Unknown" : u"Main", true);
+                entry->setInt("SpeakerArr", arrangement);
+                tree->addSubAttributes("Busses", entry);
+            }
+            ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, keepExisting));
+            ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1) << code << " " << keepExisting;
+            EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main") << code << " " << keepExisting;
+            EXPECT_EQ(output(0)->getArrangement()->getArrangementType(), ASpeakerArrangement::kStereo) << code;
+            EXPECT_EQ(output(0) == main, keepExisting) << "the bus there is stays: " << code;
+        }
+    }
+}
+
 TEST_F(VSTBusSetupTest, UnknownPortsLeaveTheirPinsUnconnected)
 {
     FAttributes* tree = new FAttributes();

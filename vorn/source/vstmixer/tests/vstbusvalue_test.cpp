@@ -155,6 +155,51 @@ TEST_F(VSTBusValueTest, AGroupRoutedToItsOwnBusIsRefusedAsALoop)
     EXPECT_FALSE(input->wouldCloseLoop(nullptr));
 }
 
+// The refused-loop mark is a value no bus id may take: a bus counter that reaches it in a long
+// session passes over it, so the bus made then is routed to and named like any other.
+TEST_F(VSTBusValueTest, NewBussesNeverTakeTheRefusedLoopMarkAsTheirId)
+{
+    VstOpBus::setUidCounter(VSTBusValue::kLoopBusId);
+    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+    VstOpBus* output = mixer->getDefaultOutputBus();
+    ASSERT_NE(output, nullptr);
+    EXPECT_NE(output->getBusUid(), VSTBusValue::kLoopBusId);
+    for (int32_t c = 0; c < output->countChildBusses(); ++c)
+        EXPECT_NE(output->getChildBus(c)->getBusUid(), VSTBusValue::kLoopBusId);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getOutputBusValue()->getInt(), output->getBusUid());
+    EXPECT_EQ(textOf(*group->getOutputBusValue()), u"Stereo Out");
+    EXPECT_EQ(group->getOutputBus(), output);
+}
+
+// A bus restored with the mark as its id (written before ids passed over it) is not where a
+// refused route goes: the route is disconnected and the menu checks "No Bus".
+TEST_F(VSTBusValueTest, ARefusedLoopRoutesNowhereEvenWhereABusHoldsTheMark)
+{
+    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->getOwnBus(), nullptr);
+    ASSERT_EQ(group->getOutputBus(), mixer->getDefaultOutputBus());
+    VstOpBus* marked = addBus("Restored", kVstBusOutputChannel);
+    marked->setBusUid(VSTBusValue::kLoopBusId);
+
+    VSTBusValue* value = group->getOutputBusValue();
+    value->setImmediate(true);
+    value->setInt(group->getOwnBus()->getBusUid());
+    ASSERT_EQ(value->getInt(), VSTBusValue::kLoopBusId);
+    EXPECT_EQ(value->getChosenBus(), nullptr);
+    EXPECT_EQ(group->getOutputBus(), nullptr);
+    EXPECT_EQ(textOf(*value), u"No Bus");
+    auto menu = IPtr<UMenu>::adopt(new UMenu());
+    value->buildFilteredMenu(*menu, -1, true);
+    ASSERT_NE(menu->findItemByTitle(u"No Bus"), nullptr);
+    EXPECT_TRUE(menu->findItemByTitle(u"No Bus")->isChecked());
+    ASSERT_NE(menu->findItemByTitle(u"Restored"), nullptr);
+    EXPECT_FALSE(menu->findItemByTitle(u"Restored")->isChecked());
+}
+
 TEST_F(VSTBusValueTest, AChildBusIsNamedWithItsOwner)
 {
     VstOpBus* surround = addBus("Surround", kVstBusOutputChannel, ASpeakerArrangement::k51);

@@ -17,6 +17,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstmixer/vstrenderer.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstoptrack.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,8 @@ TEST(VSTPreviewer, BothInterfaceIdentifiersGiveTheOneSharedPreviewer)
 TEST(VSTPreviewer, WithoutAPreviewThePositionIsMinusOneAndNothingPausesWhileStopKeepsTheLoop)
 {
     auto previewer = IPtr<VSTPreviewer>::adopt(new VSTPreviewer);
+    EXPECT_EQ(previewer->getVolumeValue(), nullptr) << "no mixer, no preview channel";
+    previewer->setVolume(0.5f);
     EXPECT_EQ(previewer->getPosition(), -1);
     EXPECT_EQ(previewer->getLength(), 0);
     EXPECT_EQ(previewer->getStartOffset(), 0);
@@ -486,6 +489,42 @@ TEST_F(VSTPreviewerOverNullDevice, PausingAndLoopingShowInTheStateAndTheLoopedPo
     previewer->stopPreview();
 }
 
+// The previewer's volume is the preview channel's fader, idle or playing: a gain set through the
+// previewer shows on the fader, clamped to its travel (a gain that is no positive number puts
+// it at the bottom), and what the preview plays is scaled by the gain the fader shows.
+TEST_F(VSTPreviewerOverNullDevice, ThePreviewVolumeIsThePreviewChannelsFaderAndScalesThePlayedFrames)
+{
+    VSTPreviewAudioChannel* channel = mixer->getPreviewChannel();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(previewer->getVolumeValue(), static_cast<UValue*>(channel->getVolumeValue()));
+    previewer->setVolume(0.25f);
+    EXPECT_NEAR(channel->getVolumeValue()->getGain(), 0.25f, 1e-4f) << "set while idle";
+
+    auto file = makeFile("quiet.wav", 800000);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+    const struct
+    {
+        std::vector<float> set;
+        float shown;
+    } cases[] = {{{0.5f}, 0.5f}, {{8.0f}, 2.0f}, {{-1.0f}, 0.0f}, {{0.5f, std::nanf("")}, 0.0f}};
+    for (const auto& c : cases) {
+        for (float gain : c.set)
+            previewer->setVolume(gain);
+        const float gain = channel->getVolumeValue()->getGain();
+        EXPECT_NEAR(gain, c.shown, 1e-4f) << c.set.back();
+        constexpr int64_t kFrames = 8192;
+        std::vector<float> played(size_t(kFrames) * 2, 9.0f);
+        ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
+        if (c.shown > 0.0f) {
+            ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played, gain)) << c.set.back();
+        } else {
+            EXPECT_TRUE(std::all_of(played.end() - 2000, played.end(), [](float x) { return x == 0.0f; }))
+                << "a fader at its bottom is silent";
+        }
+    }
+    previewer->stopPreview();
+}
+
 TEST_F(VSTPreviewerOverNullDevice, AStartRefusedForWantOfAChannelLeavesNoPreviewReportedAsPlaying)
 {
     auto file = makeFile("refused.wav", 20000);
@@ -559,6 +598,29 @@ TEST_F(VSTPreviewerWithTransport, AnExclusivePreviewEndsWhenTheTransportRunsAndA
         UpdateHandler::instance()->triggerDeferedUpdates();
         ASSERT_FALSE(transport->isPlaying());
         previewer->stopPreview();
+    }
+}
+
+TEST_F(VSTPreviewerWithTransport, AnExclusivePreviewStartedWhileTheProjectPlaysStopsTheProjectAndPlaysOn)
+{
+    ASSERT_TRUE(writeWave(folder.file("alone.wav"), 2, int(previewer->getSampleRate()), 400000, rampSample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("alone.wav")));
+    auto listener = IPtr<WithProject>::adopt(new WithProject);
+    for (bool exclusive : {false, true}) {
+        previewer->setListener(exclusive ? nullptr : static_cast<CmObject*>(listener.get()));
+        ASSERT_NO_FATAL_FAILURE(runFrom(0.0, 1.0));
+        tickAt(1.5);
+        ASSERT_TRUE(transport->isPlaying());
+        ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+        tickAt(2.0);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        EXPECT_EQ(transport->isPlaying(), !exclusive) << "an exclusive preview sounds alone: " << exclusive;
+        EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStatePlaying) << exclusive;
+        EXPECT_TRUE(mixer->isPreviewActive()) << exclusive;
+        previewer->stopPreview();
+        transport->stop();
+        tickAt(2.5);
+        ASSERT_FALSE(transport->isPlaying());
     }
 }
 

@@ -5,6 +5,8 @@
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 
+#include "base/classfactory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -354,6 +356,33 @@ TEST(VstMpBarrierProcess, OneParticipantPassesAtOnceAndSeveralCountTheirUnits)
     EXPECT_FALSE(barrier->arrive(2, 2, 0)) << "no such place";
     EXPECT_TRUE(barrier->arrive(1, 2, 0));
     EXPECT_EQ(barrier->getProgress(), 3);
+}
+
+// A copy of a barrier is a barrier of its own: the same name and settings, its own count of
+// arrivals and no clones. The class registry makes one by name, as it does every unit.
+TEST(VstMpBarrierProcess, ACopyIsABarrierOfItsOwnWithTheSameSettings)
+{
+    auto barrier = IPtr<VstMpBarrierProcess>::adopt(new VstMpBarrierProcess("level", 3));
+    barrier->setThreshold(4);
+    barrier->setEarlySleepers(2);
+    barrier->makeClones(1);
+    auto copied = IPtr<CmObject>::adopt(barrier->clone());
+    ASSERT_NE(copied, nullptr);
+    ASSERT_TRUE(copied->isTypeOf("VstMpBarrierProcess", false));
+    auto* copy = static_cast<VstMpBarrierProcess*>(copied.get());
+    EXPECT_STREQ(copy->getName().text8(), "level");
+    EXPECT_EQ(copy->getParticipants(), 3);
+    EXPECT_EQ(copy->getThreshold(), 4);
+    EXPECT_EQ(copy->getEarlySleepers(), 2);
+    EXPECT_EQ(copy->countClones(), 0);
+    EXPECT_TRUE(copy->leave(0, 3));
+    EXPECT_EQ(copy->getProgress(), 3);
+    EXPECT_EQ(barrier->getProgress(), 0) << "the copy counts its own arrivals";
+
+    FUnknown* made = ClassFactory::instance()->createInstanceByName("VstMpBarrierProcess");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(toCmObject(made)->isTypeOf("VstMpBarrierProcess", false));
+    made->release();
 }
 
 // A unit whose list of hot memory the test fills itself.

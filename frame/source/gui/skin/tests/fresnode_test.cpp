@@ -4,6 +4,7 @@
 
 #include "gui/controls/ufilmstrip.h"
 #include "gui/graphics/udelegatedbitmap.h"
+#include "gui/graphics/udynamicbitmap.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/udrawdevice.h"
 #include "gui/skin/tests/descriptiontesting.h"
@@ -366,6 +367,31 @@ TEST_F(ResourceBitmaps, FilmStripOverItsFileOrOverANamedBitmap)
     EXPECT_TRUE(horizontal->isHorizontal());
     EXPECT_EQ(horizontal->getWidth(), 2);
     EXPECT_EQ(horizontal->getStrip(), description_->getBitmap("plain"));
+}
+
+TEST_F(ResourceBitmaps, DynamicBitmapOverItsFileOrOverANamedBitmap)
+{
+    folder_.writePng("frame.png", 30, 20, 0x204060);
+    FBitmapNode* fromFile = addBitmap(
+        "dbitmap", {{"name", "fromFile"}, {"path", "frame.png"}, {"center", "10,5,10,10"}, {"style", "hrepeat"}});
+    addBitmap("bitmap", {{"name", "plain"}, {"path", "frame.png"}});
+    FBitmapNode* fromName = addBitmap("dbitmap", {{"name", "fromName"}, {"path", "plain"}, {"center", "1,2,3,4"}});
+    for (FBitmapNode* node : {fromFile, fromName}) {
+        UBitmap* bitmap = makeResourceBitmap(description_, node, true);
+        ASSERT_NE(bitmap, nullptr) << node->getName().text8();
+        ASSERT_TRUE(bitmap->isTypeOf("UDynamicBitmap")) << bitmap->className();
+        EXPECT_EQ(bitmap->getWidth(), 30);
+        EXPECT_EQ(bitmap->getHeight(), 20);
+    }
+    auto* stretched = static_cast<UDynamicBitmap*>(fromFile->getBitmap());
+    EXPECT_EQ(stretched->getCentre(), Rect(10, 5, 20, 15));
+    EXPECT_EQ(stretched->getStyle(), UDynamicBitmap::kRepeatHorizontally);
+    auto* named = static_cast<UDynamicBitmap*>(fromName->getBitmap());
+    EXPECT_EQ(named->getDelegate(), description_->getBitmap("plain"));
+    EXPECT_EQ(named->getCentre(), Rect(1, 2, 4, 6));
+    EXPECT_EQ(named->getStyle(), 0u);
+    FBitmapNode* missing = addBitmap("dbitmap", {{"name", "missing"}, {"path", "nothing"}});
+    EXPECT_EQ(makeResourceBitmap(description_, missing, true), nullptr);
 }
 
 TEST_F(ResourceBitmaps, FilmStripStartsAtItsDefaultFrameHeldInsideTheStrip)

@@ -3,6 +3,7 @@
 #include "gui/skin/fschemenode.h"
 
 #include "base/textconvert.h"
+#include "gui/controls/ufonttable.h"
 #include "gui/graphics/ufont.h"
 #include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -144,6 +145,28 @@ TEST(FFontNode, FirstStandardFaceOfTheListIsUsed)
     EXPECT_EQ((font.familyCode >> 16) & 0xFF, 4);
     EXPECT_EQ(font.color.green, 0xFF00);
     EXPECT_EQ(font.color.red, 0);
+}
+
+TEST(FFontNode, FirstInstalledFaceOfTheListIsUsed)
+{
+    UFontTable* table = UFontTable::instance();
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->indexOfFont(u"Liberation Mono"), 0) << "the build installs fonts-liberation2";
+    // An installed face before a standard one wins; its name is matched without regard to case.
+    Element made = element("font", {{"name", "label"},
+                                    {"face", "Nowhere Sans, liberation mono, Courier New"},
+                                    {"size", "15"},
+                                    {"style", "italic"},
+                                    {"mode", "opaque"},
+                                    {"color", "#FF0000"}});
+    UFont font;
+    ASSERT_TRUE(makeFontFromElement(fontOf(made), font));
+    EXPECT_EQ(utf8(font.face), "Liberation Mono");
+    EXPECT_EQ(font.size, 15);
+    EXPECT_EQ(font.flags, UFont::kItalic);
+    EXPECT_EQ(font.style, 1);
+    EXPECT_EQ(font.color.red, 0xFF00);
+    EXPECT_EQ(font.color.green, 0);
 }
 
 TEST(FFontNode, UnknownFaceFallsBackToTheSchemeFontOfItsName)

@@ -75,6 +75,24 @@ TEST(FTemplateNode, SizeLimitOfMinusOneTakesTheTemplateSizeOnResolve)
     EXPECT_EQ(writtenValue(*element, "sizelimit"), "300,200,800,600");
 }
 
+TEST(FTemplateNode, SizeLimitWithArithmeticIsAnExpressionAndAStarOfItsOwnTheLargestNumber)
+{
+    const struct {
+        const char* text;
+        Rect limits;
+    } cases[] = {
+        {"0,0,2*400,600", Rect(0, 0, 800, 600)},
+        {"0,0,400 * 2,300*2", Rect(0, 0, 800, 600)},
+        {"100,50,*,*", Rect(100, 50, 2147483647, 2147483647)},
+    };
+    for (const auto& c : cases) {
+        auto element = readElement<FTemplateNode>("template", {{"size", "0,0,300,200"}, {"sizelimit", c.text}});
+        ASSERT_TRUE(element);
+        element->resolve();
+        EXPECT_EQ(element->getSizeLimits(), c.limits) << c.text;
+    }
+}
+
 TEST(FTemplateNode, SizeLimitThatIsNoNumbersIsDroppedOnResolve)
 {
     auto element = readElement<FTemplateNode>("template", {{"sizelimit", "nonsense"}});

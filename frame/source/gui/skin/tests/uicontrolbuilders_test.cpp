@@ -197,14 +197,15 @@ protected:
         wizard_->setDescription(skin.description);
         wizard_->setSkinResources(&resources_);
     }
-    // Parses the skin with the templates and the bitmap font "lcd" (capitals in 10 columns of a
-    // 200 by 60 picture written to the folder), reading its files from the folder.
-    void loadWithBitmapFont(SkinFolder& folder, const std::string& templates)
+    // Parses a skin whose resources hold the bitmap font "lcd" (capitals in 20-pixel cells over a
+    // picture of the colour in folder) and whose templates section holds the templates.
+    void loadWithBitmapFont(SkinFolder& folder, uint32_t colour, const std::string& templates)
     {
-        folder.writePng("glyphs.png", 200, 60, 0x808080);
-        load(("<skin><resources><bitmap name=\"glyphs\" path=\"glyphs.png\"/>"
-              "<bitmapfont name=\"lcd\" bitmap=\"glyphs\" chars=\"capitals\" columns=\"10\"/></resources>"
-              "<templates>" + templates + "</templates></skin>").c_str());
+        folder.writePng("glyphs.png", 200, 60, colour);
+        load((R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
+      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
+      <templates>)" + templates + "</templates></skin>")
+                 .c_str());
         FPath path(String(u"skin.xml"), kFile);
         wizard_->getDescription()->setFileSystem(folder.files(), &path);
     }
@@ -701,7 +702,7 @@ TEST_F(ControlBuilderTest, RowsAndColumnsArrangeTheirChildrenByTheirStyleAndSpac
 TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
 {
     SkinFolder folder;
-    loadWithBitmapFont(folder, R"(<template name="Texts" size="0,0,300,100">
+    loadWithBitmapFont(folder, 0x808080, R"(<template name="Texts" size="0,0,300,100">
         <bitmaptext name="label" bitmapfont="lcd" size="0,0,100,20"/>
         <bitmaptext name="label" bitmapfont="missing" size="0,20,100,20"/>
         <bitmaptext name="label" bitmapfont="lcd" style="rotate-180" size="0,40,100,20"/>
@@ -775,16 +776,11 @@ TEST_F(ControlBuilderTest, AScrollBarNamingACollectionIsABitmapScrollBarElseTheS
 TEST_F(ControlBuilderTest, BitmapTextSwitchTakesTheFontThatItsFontNamesNameAndItsMargin)
 {
     SkinFolder folder;
-    folder.writePng("glyphs.png", 200, 60, 0xC02030);
-    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
-      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
-      <templates><template name="T" size="0,0,300,100">
+    loadWithBitmapFont(folder, 0xC02030, R"(<template name="T" size="0,0,300,100">
         <bitmaptextswitch name="mute" title="REC" style="onoff|nodraw" fontNames="lcd" margin="4" just="left"
                           offset="2,0" size="10,10,120,20"/>
         <bitmaptextswitch name="mute" title="REC" style="onoff|nodraw" fontNames="missing" size="10,40,120,20"/>
-      </template></templates></skin>)");
-    FPath path(String(u"skin.xml"), kFile);
-    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+      </template>)");
     IPtr<UView> top = build("T");
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->countSubViews(), 2);
@@ -1123,30 +1119,44 @@ TEST_F(ControlBuilderTest, ScrollDisplaysRunTheirValueWithTheElementsStepping)
     EXPECT_EQ(plain->getValue(), value("level"));
 }
 
-TEST_F(ControlBuilderTest, AScrollDisplayNamingABitmapFontRunsItsTextInThatFont)
+TEST_F(ControlBuilderTest, AScrollDisplayRunsItsTextInTheBitmapFontItNames)
 {
     SkinFolder folder;
-    loadWithBitmapFont(folder, R"(<template name="Marquees" size="0,0,300,100">
-        <scrolldisplay name="label" bitmapfont="$font" size="0,0,100,20"/>
+    loadWithBitmapFont(folder, 0x808080, R"(<template name="Marquees" size="0,0,300,100">
+        <font face="Courier New" size="23">
+          <scrolldisplay name="label" bitmapfont="lcd" size="0,0,100,20"/>
+          <scrolldisplay name="label" bitmapfont="missing" size="0,30,100,20"/>
+        </font>
       </template>)");
-    IPtr<UView> top = buildWith("Marquees", {{"$font", "lcd"}});
+    IPtr<UView> top = build("Marquees");
     ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+
+    ASSERT_TRUE(childAt(top, 0)->isTypeOf("UScrollDisplay")) << childAt(top, 0)->className();
     auto* marquee = static_cast<UScrollDisplay*>(childAt(top, 0));
-    ASSERT_TRUE(marquee->isTypeOf("UScrollDisplay")) << marquee->className();
-    ASSERT_TRUE(marquee->getFactory()->isTypeOf("UBitmapScrollDisplayDef")) << marquee->getFactory()->className();
     for (int32_t i = 0; i < 2; ++i) {
-        UView* item = marquee->getItem(i);
-        ASSERT_TRUE(item && item->isTypeOf("UBitmapTextDisplay")) << i;
-        auto* text = static_cast<UBitmapTextDisplay*>(item);
-        ASSERT_NE(text->getBitmapFont(), nullptr);
-        EXPECT_EQ(text->getBitmapFont()->getCellWidth(), 20);
-        EXPECT_EQ(text->getValue(), value("label"));
-        // The item is as wide as the font draws the value's text.
-        String shown;
-        text->getDisplayText(shown);
-        shown.toWideString();
-        EXPECT_EQ(item->getWidth(), text->getBitmapFont()->getTextWidth(shown.text16())) << i;
+        ASSERT_NE(marquee->getItem(i), nullptr);
+        ASSERT_TRUE(marquee->getItem(i)->isA("UBitmapTextDisplay")) << i << " " << marquee->getItem(i)->className();
+        auto* item = static_cast<UBitmapTextDisplay*>(marquee->getItem(i));
+        ASSERT_NE(item->getBitmapFont(), nullptr);
+        EXPECT_EQ(item->getBitmapFont()->getCellWidth(), 20);
+        EXPECT_EQ(item->getValue(), value("label")) << i;
+        EXPECT_NE(item->getTextFont().size, 23) << i << ": the font around it is not the bitmap items'";
     }
+    // The line is as long as the value's text in the bitmap font's cells.
+    String text;
+    value("label")->toString(text);
+    text.toWideString();
+    ASSERT_GT(text.length(), 0);
+    EXPECT_GT(marquee->getItem(0)->getWidth(), 0);
+    EXPECT_EQ(marquee->getItem(0)->getWidth(),
+              static_cast<UBitmapTextDisplay*>(marquee->getItem(0))->getBitmapFont()->getTextWidth(text.text16()));
+
+    auto* plain = static_cast<UScrollDisplay*>(childAt(top, 1));
+    ASSERT_TRUE(plain->isTypeOf("UScrollDisplay"));
+    ASSERT_NE(plain->getItem(0), nullptr);
+    ASSERT_TRUE(plain->getItem(0)->isA("UTextDisplay")) << "without its font the plain items";
+    EXPECT_EQ(static_cast<UTextDisplay*>(plain->getItem(0))->getTextFont().size, 23) << "in the font around them";
 }
 
 const char* const kCheckBoxSkin = R"(<?xml version="1.0"?>

@@ -12,6 +12,7 @@
 #include "gui/app/tests/cursortesting.h"
 #include "gui/app/ucursor.h"
 #include "gui/controls/ubitmapfont.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/skin/fbitmapfontnode.h"
 #include "gui/skin/fresnode.h"
 #include "gui/skin/fschemenode.h"
@@ -290,9 +291,13 @@ TEST_F(Description, BitmapFontIsMadeOnceOverItsBitmapWithWidthsAndFallback)
     EXPECT_NE(font->getFallback(), nullptr);
     EXPECT_EQ(description_->getBitmapFont("caps"), font);
 
+    // Without a "fallback" text the font still hands texts it cannot map to a default font.
     UBitmapFont* plain = description_->getBitmapFont("plain");
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->getFallback(), nullptr);
+    ASSERT_NE(plain->getFallback(), nullptr);
+    EXPECT_EQ(plain->getFallback()->size, UFont().size);
+    EXPECT_EQ(plain->getFallback()->face.compare(UFont().face), 0);
+    EXPECT_EQ(plain->getTextWidth(u"\u20AC"), getStringWidthWithFont(*plain->getFallback(), u"\u20AC"));
     EXPECT_EQ(plain->getCharWidth(u'A'), 7);
     EXPECT_EQ(plain->getCellIndex(u'A'), UBitmapFont::kNoCell);
 }
@@ -643,6 +648,7 @@ TEST_F(Description, MergeMovesEntriesAndReleasesTheOther)
     SkinFolder::add(*other, kTagDefinitions, "define", {{"name", "n"}, {"value", "2"}});
     SkinFolder::add(*other, kTagScheme, "color", {{"name", "text"}, {"value", "#FFFFFF"}});
     SkinFolder::add(*other, kTagHeader, "info", {{"name", "Author"}, {"value", "them"}});
+    SkinFolder::add(*other, kTagScripts, "script", {{"name", "onPress"}});
     other->addRef();
     description_->merge(other);
     EXPECT_EQ(other->release(), 0u);
@@ -660,6 +666,10 @@ TEST_F(Description, MergeMovesEntriesAndReleasesTheOther)
     EXPECT_TRUE(description_->getColor("text", colour));
     String author;
     EXPECT_TRUE(description_->getInfo("Author", author));
+    // The scripts of the other description come along for the templates that run them.
+    FTagNode* script = description_->findScript("onPress");
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->getDescription(), description_);
 }
 
 TEST_F(Description, StoreSchemeWritesOneEntryPerBuiltInName)

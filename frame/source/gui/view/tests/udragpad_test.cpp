@@ -250,20 +250,21 @@ TEST_F(DragPadTest, TheSkinElementBuildsAPad)
     EXPECT_EQ(pad->getColor().getRGB(), 0x102030u);
 }
 
-TEST_F(DragPadTest, ASkinPadWithoutAColourOfItsOwnTakesTheStandardColour)
+TEST_F(DragPadTest, APadWhoseColourIsNoColourTextHighlightsInStandardGreen)
 {
     const char* skin = R"(<skin><templates><template name="DragHost" size="0,0,100,100">
-  <dragpad name="pad" size="10,10,40,40" source="a" style="filled"/>
-  <dragpad name="pad" size="10,50,40,40" source="a" style="filled" color="no colour"/>
+  <dragpad name="pad" size="10,10,40,40" source="a"/>
+  <dragpad name="pad" size="50,10,40,40" source="a" color="no colour"/>
 </template></templates></skin>)";
     GlobalSkin global(skin);
     ASSERT_TRUE(global.installed());
     IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("DragHost", nullptr));
     ASSERT_TRUE(top);
+    ASSERT_EQ(top->countSubViews(), 2);
     for (UView* child = top->getFirstSubView(); child; child = top->getNextSubView(child)) {
         UDragPad* pad = UDragPad::cast(child);
         ASSERT_NE(pad, nullptr);
-        EXPECT_EQ(pad->getColor().getRGB(), UColor(int32_t(15)).getRGB()) << child->getFrameRect().top;
+        EXPECT_EQ(pad->getColor().getRGB(), UColor(int32_t(15)).getRGB());
     }
 }
 

@@ -5,12 +5,12 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/tests/viewtesting.h"
-#include "gui/view/ubaseview.h"
 #include "gui/view/useparatorview.h"
 
 #include <gtest/gtest.h>
@@ -40,16 +40,22 @@ public:
         return 0;
     }
     UValue* getValue(const char* name) override { return std::string(name ? name : "") == "open" ? value : nullptr; }
-    IController* getSubController(const char* name) override
-    {
-        return sub && std::string(name ? name : "") == "inner" ? sub : nullptr;
-    }
     std::vector<std::string> ids;
-    IController* sub = nullptr;
     UValue* value = nullptr;
     CmObject* added = nullptr;
     CmObject* reset = nullptr;
     std::string templateName;
+};
+
+// Answers the provider it holds as its sub-controller "panel".
+class Outer : public Provider
+{
+public:
+    IController* getSubController(const char* name) override
+    {
+        return std::string(name ? name : "") == "panel" && panel ? panel->asController() : nullptr;
+    }
+    Provider* panel = nullptr;
 };
 
 class ExtensibleViewTest : public viewtest::HeadlessTest
@@ -65,8 +71,9 @@ protected:
             <template name="Panel" size="0,0,200,100">
               <extensible name="open" size="5,5,60,30" base="Base" extension="Ext" style="right resize separator"/>
             </template>
+            <template name="Knobs" size="0,0,60,30"><text name="open" size="0,0,60,30"/></template>
             <template name="Served" size="0,0,200,100">
-              <extensible name="open" data="inner" size="5,5,60,30" base="Base" extension="Ext" style="right"/>
+              <extensible name="open" data="panel" size="5,5,60,30" base="Knobs" extension="Ext" style="right"/>
             </template>
           </templates></skin>)",
                             skin_);
@@ -334,26 +341,31 @@ TEST_F(ExtensibleViewTest, SkinElementBuildsTheBaseAndExtendsByItsValue)
     provider_->value = nullptr;
 }
 
-TEST_F(ExtensibleViewTest, AnElementsDataNamesTheControllerOfItsTemplates)
+TEST_F(ExtensibleViewTest, SkinElementServesItsBaseAndExtensionFromTheSubControllerItsDataNames)
 {
-    IPtr<Provider> inner = IPtr<Provider>::adopt(new Provider());
-    provider_->value = value_.get();
-    provider_->sub = inner->asController();
-    IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("Served", provider_->asController()));
+    // The outer controller's "open" switches the view; the panel's "open" is what its base shows.
+    IPtr<Outer> outer = IPtr<Outer>::adopt(new Outer());
+    IPtr<Provider> panel = IPtr<Provider>::adopt(new Provider());
+    IPtr<UIntValue> shown = IPtr<UIntValue>::adopt(new UIntValue(0, 10));
+    outer->value = value_.get();
+    outer->panel = panel.get();
+    panel->value = shown.get();
+    IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("Served", outer->asController()));
     ASSERT_TRUE(top);
     UView* built = top->getFirstSubView();
     ASSERT_TRUE(built && built->isTypeOf("UExtensibleView")) << (built ? built->className() : "none");
     auto* view = static_cast<UExtensibleView*>(built);
-    ASSERT_TRUE(view->getBase() && view->getBase()->isTypeOf("UBaseView"));
-    EXPECT_EQ(toCmObject(static_cast<UBaseView*>(view->getBase())->getController()), static_cast<CmObject*>(inner.get()));
-    // The element's own value still comes from the controller of the build.
+    ASSERT_NE(view->getBase(), nullptr);
+    UView* display = view->getBase()->getFirstSubView();
+    ASSERT_TRUE(display && display->isTypeOf("UControl")) << (display ? display->className() : "none");
+    EXPECT_EQ(static_cast<UControl*>(display)->getValue(), shown.get());
     value_->setInt(1);
     ASSERT_NE(view->getExtension(), nullptr);
-    EXPECT_EQ(inner->ids, std::vector<std::string>{"View Added"});
-    EXPECT_TRUE(provider_->ids.empty());
+    EXPECT_EQ(panel->templateName, "Ext") << "the panel provides the extension";
+    EXPECT_TRUE(outer->templateName.empty());
     value_->setInt(0);
-    provider_->value = nullptr;
-    provider_->sub = nullptr;
+    outer->value = nullptr;
+    panel->value = nullptr;
 }
 
 } // namespace

@@ -112,6 +112,8 @@ public:
     const URect& getTextRect() const { return textRect_; }
     void setOnFont(const UFont& font) { onFont_ = font; }
     void setOffFont(const UFont& font) { offFont_ = font; }
+    const UFont& getOnFont() const { return onFont_; }
+    const UFont& getOffFont() const { return offFont_; }
     // Whether the on text shows now; false for kinds that show no text.
     bool showsOnText(bool& anyText) const;
 

@@ -241,6 +241,12 @@ tresult SkinHostService::open(const char* templateName, FUnknown* controller, in
         return kResultFalse;
     }
     auto* top = static_cast<UBaseView*>(view);
+    // The built view is named after the template; the window shows the template's title when it
+    // has one.
+    if (UIDescription* description = wizard_->getDescription())
+        if (FTagNode* found = description->findTemplate(templateName); found && found->getKind() == kTagTemplate)
+            if (!static_cast<FTemplateNode*>(found)->getTitle().isEmpty())
+                top->setName(static_cast<FTemplateNode*>(found)->getTitle());
     top->setDefaultsName(ConstString(templateName), 0);
     top->setController(wrapper->asController());
     // The window takes over the view's reference.

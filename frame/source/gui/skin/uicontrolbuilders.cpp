@@ -262,9 +262,6 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         String units = wizard.substitute(node->getUnits(), true);
         display->setUnit(units);
     }
-    UFont font;
-    if (node->findFont(font))
-        display->setTextFont(font);
     if (findColor(wizard, node->getBackgroundColor(), colour))
         display->setBackgroundBrush(UBrush(colour));
     return display;
@@ -288,9 +285,6 @@ UView* buildLabel(UIWizard& wizard, FViewNode* element, IController* controller)
     if (!display)
         return nullptr;
     display->setAlignment(uint8_t(node->getJustification()));
-    UFont font;
-    if (node->findFont(font))
-        display->setTextFont(font);
     return display;
 }
 
@@ -366,18 +360,16 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
 
     const URect frame = titled ? frameOf(node, UScheme::kButtonWidth, UScheme::kButtonHeight) : frameOf(node, -1, -1);
     UBitmap* bitmap = findBitmap(wizard, node->getBitmap());
-    if (titled && !findBitmap(wizard, node->getIcon())) {
-        // The title may name a value of the controller: a text value titles the switch.
-        const String title = titleOf(wizard, node, false);
-        ElementValue named(wizard.findValue(text8(title).c_str(), controller));
-        if (named.get() && named.get()->isTypeOf("UStringValue")) {
-            String text;
-            named.get()->toString(text);
-            return new (std::nothrow) UStateTextSwitch(frame, bitmap, text, text, value.get(), style);
-        }
+    UBitmap* icon = findBitmap(wizard, node->getIcon());
+    UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
+    // Without an icon, the title may name a value of the controller: a text value titles the switch.
+    const String title = titleOf(wizard, node, false);
+    ElementValue named(titled && !icon ? wizard.findValue(text8(title).c_str(), controller) : nullptr);
+    const bool stateText = named.get() && named.get()->isTypeOf("UStringValue");
+    if (titled && !icon && !named.get()) {
         UScheme* scheme = currentScheme();
         const uint32_t kind = style & USwitchBase::kKindMask;
-        if (!bitmap && !named.get() && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
+        if (!bitmap && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
             && (kind == USwitchBase::kPush || kind == USwitchBase::kButton)) {
             if (UControl* button = schemeControl(UScheme::kTextButtonControl, frame, 0, value.get(), &title))
                 return button;
@@ -385,12 +377,20 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     }
 
     USwitchBase* made = nullptr;
-    UBitmap* icon = findBitmap(wizard, node->getIcon());
-    UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
     ElementValue blink(node->getBlink().isEmpty() ? nullptr
                                                   : wizard.findValue(text8(node->getBlink()).c_str(), controller));
     if (titled && icon) {
-        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, titleOf(wizard, node, false));
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, title);
+    } else if (stateText) {
+        String text;
+        named.get()->toString(text);
+        auto* state = new (std::nothrow) UStateTextSwitch(frame, bitmap, text, text, value.get(), style);
+        UFont font;
+        if (state && node->findFont(font)) {
+            state->setOnFont(font);
+            state->setOffFont(font);
+        }
+        made = state;
     } else if (titled) {
         // The title over the strip, or over the scheme's button face without one.
         auto* text = new (std::nothrow) UTextSwitch(frame, bitmap, titleOf(wizard, node, true), style, value.get());
@@ -410,7 +410,7 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
         const uint32_t beats = number > 0 && number <= UINT32_MAX ? uint32_t(number) : kDefaultBlinkRate;
         made = new (std::nothrow) UBlinkSwitch(frame, bitmap, value.get(), blink.get(), rate.get(), beats);
     } else if (!bitmap) {
-        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, titleOf(wizard, node, false));
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, title);
     } else if (icon || icon2) {
         auto* iconSwitch = new (std::nothrow) UIconSwitch(frame, bitmap, icon, icon2, style, value.get());
         if (iconSwitch)
@@ -459,7 +459,7 @@ UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller
 }
 
 // A bitmap's frames, a cross or the scheme's check box; the style words then set the radio and
-// push options, and the element's font goes to every check box kind.
+// push options.
 UView* buildCheckBox(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FCheckBoxNode*>(element);
@@ -483,13 +483,31 @@ UView* buildCheckBox(UIWizard& wizard, FViewNode* element, IController* controll
         checkBox->setOption(UCheckBoxBase::kRadio, true);
     if (style & FCheckBoxNode::kPush)
         checkBox->setOption(UCheckBoxBase::kPush, true);
-    UFont font;
-    if (node->findFont(font))
-        checkBox->setFont(font);
     return checkBox;
 }
 
 // ---- sliders and knobs ----
+
+// The element's handle, then a further handle per "handle" property; each "selector" property
+// names a value that chooses among them.
+UBitmapSlider* buildMultiHandleSlider(UIWizard& wizard, FSliderNode* node, IController* controller, const URect& frame,
+                                      UValue* value, UBitmap* handle, UBitmap* background)
+{
+    auto* slider = new (std::nothrow)
+        UMultiHandleBitmapSlider(frame, uint32_t(node->getStyle()), value, handle, background, UPoint(node->getOffset()));
+    if (!slider)
+        return nullptr;
+    for (int32_t i = 0; i < countProperties(*node, "handle"); ++i) {
+        const char* name = getDescriptionAttribute(*node, "handle", i);
+        slider->addHandleBitmap(name ? findBitmap(wizard, wizard.substitute(ConstString(name), false)) : nullptr);
+    }
+    for (int32_t i = 0; i < countProperties(*node, "selector"); ++i) {
+        const char* name = getDescriptionAttribute(*node, "selector", i);
+        ElementValue selector(name ? wizard.findValue(name, controller) : nullptr);
+        slider->addSelector(selector.get());
+    }
+    return slider;
+}
 
 UView* buildSlider(UIWizard& wizard, FViewNode* element, IController* controller)
 {
@@ -507,8 +525,7 @@ UView* buildSlider(UIWizard& wizard, FViewNode* element, IController* controller
         const UPoint offset(node->getOffset());
         UBitmapSlider* bitmapSlider = nullptr;
         if (style & UBitmapSlider::kMultiHandle)
-            bitmapSlider = new (std::nothrow)
-                UMultiHandleBitmapSlider(frame, style, value.get(), handle, background, offset);
+            bitmapSlider = buildMultiHandleSlider(wizard, node, controller, frame, value.get(), handle, background);
         else
             bitmapSlider = new (std::nothrow) UBitmapSlider(frame, style, value.get(), handle, background, offset);
         if (bitmapSlider) {
@@ -754,19 +771,29 @@ UView* buildImage(UIWizard& wizard, FViewNode* element, IController* controller)
                                            node->getStyle(), node->getMargins());
     if (!image)
         return nullptr;
-    if (!node->getCollection().isEmpty()) {
-        if (UBitmapCollection* collection = wizard.findBitmapCollection(text8(node->getCollection()).c_str())) {
+    // A collection, or "bitmap" properties, give the image bitmaps that its value selects by
+    // index; a collection replaces the bitmaps, so that its first is index 0.
+    bool indexed = false;
+    const String collectionName = wizard.substitute(node->getCollection(), false);
+    if (!collectionName.isEmpty()) {
+        UBitmapCollection* collection = wizard.findBitmapCollection(text8(collectionName).c_str());
+        if (collection && collection->count() > 0) {
+            image->removeAllBitmaps();
             for (int32_t i = 0; i < collection->count(); ++i)
                 image->addBitmap(collection->at(i));
+            indexed = true;
         }
+    }
+    const int32_t listed = countProperties(*node, "bitmap");
+    for (int32_t i = 0; i < listed; ++i) {
+        const char* name = getDescriptionAttribute(*node, "bitmap", i);
+        if (UBitmap* bitmap = name ? findBitmap(wizard, wizard.substitute(ConstString(name), false)) : nullptr)
+            image->addBitmap(bitmap);
+    }
+    if (indexed || listed > 0) {
         ElementValue value(wizard, node, controller);
         if (value.get())
             image->setValue(value.get());
-    }
-    for (int32_t i = 0; i < countProperties(*node, "bitmap"); ++i) {
-        const char* name = getDescriptionAttribute(*node, "bitmap", i);
-        if (UBitmap* bitmap = name ? wizard.findBitmap(name) : nullptr)
-            image->addBitmap(bitmap);
     }
     // An animated image runs by the value of its name when it has one, instead of starting
     // whenever it is shown; "animation-mode" sets its repeat.

@@ -31,6 +31,7 @@
 #include "gui/values/uvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/ukeycommandmemo.h"
+#include "gui/view/ulabel.h"
 #include "gui/view/urowcolumn.h"
 #include "gui/view/useparatorview.h"
 #include "gui/view/usizehandle.h"
@@ -535,9 +536,6 @@ UView* UIWizard::buildRadioButton(FViewNode* element, IController* controller)
                                           value, title.text16());
     if (value)
         value->release();
-    UFont font;
-    if (button && button->isTypeOf("UCheckBoxBase") && element->findFont(font))
-        static_cast<UCheckBoxBase*>(button)->setFont(font);
     return button;
 }
 
@@ -547,6 +545,17 @@ void UIWizard::applyCommonFields(UView* view, FViewNode* element)
     if (!element->getName().isEmpty()
         && (view->getName().isEmpty() || view->getName().compare(element->getName()) == 0))
         view->setName(substitute(element->getName(), false));
+    // Text displays, labels and check boxes, whoever made them, take the font of the nearest
+    // "font" element around them.
+    UFont font;
+    if (element->findFont(font)) {
+        if (view->isTypeOf("UTextDisplay"))
+            static_cast<UTextDisplay*>(view)->setTextFont(font);
+        else if (view->isTypeOf("ULabel"))
+            static_cast<ULabel*>(view)->setFont(font);
+        else if (view->isTypeOf("UCheckBoxBase"))
+            static_cast<UCheckBoxBase*>(view)->setFont(font);
+    }
     if (!element->getTip().isEmpty())
         view->setTooltip(substitute(element->getTip(), true));
     if (!element->getTipExId().isEmpty()) {

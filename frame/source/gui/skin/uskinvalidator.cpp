@@ -71,6 +71,39 @@ FTagNode* existingSection(const UIDescription& description, int32_t kind)
     return nullptr;
 }
 
+// The variable names that "for" and "mutable" elements of the templates declare. The builder
+// replaces them wherever they occur in a bitmap name, also in a template a mutable builds as its
+// child, so a name holding one is known only while building.
+std::vector<std::string> declaredVariables(const UIDescription& description)
+{
+    std::vector<std::string> names;
+    const FTagNode* section = existingSection(description, kTagTemplates);
+    if (!section)
+        return names;
+    for (const FTagNode* element : elementsBelow(section)) {
+        std::string declared;
+        if (element->getKind() == kTagFor)
+            declared = textOf(static_cast<const FForNode*>(element)->getVariable());
+        else if (element->getKind() == kTagMutable)
+            declared = textOf(static_cast<const FMutableNode*>(element)->getVariable());
+        size_t start = 0;
+        while (start <= declared.size()) {
+            const size_t stop = std::min(declared.find('|', start), declared.size());
+            if (stop > start)
+                names.push_back(declared.substr(start, stop - start));
+            start = stop + 1;
+        }
+    }
+    return names;
+}
+
+bool holdsVariable(const char* name, const std::vector<std::string>& variables)
+{
+    const std::string text(name);
+    return std::any_of(variables.begin(), variables.end(),
+                       [&text](const std::string& variable) { return text.find(variable) != std::string::npos; });
+}
+
 void failForMemory(const UIDescription& description, UIDescription::LoadFailure& failure)
 {
     failure.error.assign16(u"Out of memory while checking the skin.");
@@ -121,6 +154,7 @@ bool USkinValidator::checkBitmapReferences(UIDescription& description, UIDescrip
         {kTagKnob, "background", kTagBitmap, "Bitmap"},
     };
     FTagNode* resources = existingSection(description, kTagResources);
+    const std::vector<std::string> variables = declaredVariables(description);
     for (int32_t kind : {kTagResources, kTagTemplates}) {
         FTagNode* section = existingSection(description, kind);
         if (!section)
@@ -130,7 +164,8 @@ bool USkinValidator::checkBitmapReferences(UIDescription& description, UIDescrip
                 if (reference.kind != 0 && reference.kind != element->getKind())
                     continue;
                 const char* name = element->getReferenceAttribute(reference.attribute);
-                if (name && *name && !(resources && resources->lookupChild(name, reference.resource))) {
+                if (name && *name && !holdsVariable(name, variables)
+                    && !(resources && resources->lookupChild(name, reference.resource))) {
                     fail(description, *element, std::string(reference.what) + " '" + name + "' is not defined.", failure);
                     return false;
                 }

@@ -15,7 +15,8 @@ public:
     // True when the description is sound. Otherwise false with failure naming the first fault
     // found (unknown elements first, in the order read, then dangling references to bitmaps and
     // bitmap collections in tree order, then template cycles): error is the message, line "Line %d" and file the path of
-    // the description file that holds the faulty element.
+    // the description file that holds the faulty element. A bitmap name holding a variable that a
+    // "for" or "mutable" of the skin declares is not checked: it is known only while building.
     static bool check(UIDescription& description, UIDescription::LoadFailure& failure);
 
 private:

@@ -38,6 +38,7 @@ const char kSkin[] = R"(<skin>
 </scheme>
 <templates>
   <template name="Editor" size="0,0,120,60"/>
+  <template name="Reverb" title="Reverb Settings" size="0,0,120,60"/>
   <template name="Sizable" size="0,0,120,60" sizelimit="-1,-1,400,300"/>
   <template name="Ask" size="0,0,200,80" buttons="ok|cancel">
     <view name="probe" size="0,0,10,10"/>
@@ -356,6 +357,23 @@ TEST_F(SkinHostServiceTest, WindowsAreListedUntilTheyCloseAndTheRestCloseWithThe
     EXPECT_EQ(service_->openWindow("Missing", component_->unknown(), &none), kResultFalse);
     EXPECT_EQ(none, nullptr);
     EXPECT_TRUE(service_->getWindows().empty());
+}
+
+TEST_F(SkinHostServiceTest, AWindowShowsItsTemplatesTitleAndATemplateWithoutOneItsName)
+{
+    const struct {
+        const char* templateName;
+        const char* title;
+    } cases[] = {{"Reverb", "Reverb Settings"}, {"Editor", "Editor"}};
+    for (const auto& c : cases) {
+        FUnknown* opened = nullptr;
+        ASSERT_EQ(service_->openWindow(c.templateName, component_->unknown(), &opened), kResultOk) << c.templateName;
+        IPtr<UWindow> window = IPtr<UWindow>::adopt(static_cast<UWindow*>(toCmObject(opened)));
+        ASSERT_TRUE(window) << c.templateName;
+        EXPECT_STREQ(String(window->getTitle()).text8(), c.title) << c.templateName;
+        EXPECT_STREQ(window->getWindowName().text8(), c.templateName);
+        window->cancel();
+    }
 }
 
 TEST_F(SkinHostServiceTest, AWindowClosedByTheUserOrTheProgramGivesUpItsOwnReferenceAtTheNextIdle)

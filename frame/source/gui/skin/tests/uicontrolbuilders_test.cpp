@@ -44,11 +44,13 @@
 #include "gui/matrix/umatrixview.h"
 #include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/fviewnode.h"
 #include "gui/skin/uanimatedimage.h"
 #include "gui/skin/ufilmstripanimation.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uimage.h"
+#include "gui/skin/uiwizardvariable.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
@@ -65,8 +67,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -90,6 +96,20 @@ protected:
 private:
     std::map<std::string, IPtr<UValue>> values_;
 };
+
+// Control classes whose views take their font from the skin: a text display and a cross check box.
+UView* createPlainDisplay(FTagNode* element, IController*)
+{
+    return new UTextDisplay(URect(static_cast<FViewNode*>(element)->getRect()), 0, nullptr, ConstString("plain"), -1);
+}
+
+UView* createPlainCheckBox(FTagNode* element, IController*)
+{
+    return new UCrossCheckBox(URect(static_cast<FViewNode*>(element)->getRect()), nullptr, ConstString("plain"));
+}
+
+const bool kPlainClassesRegistered =
+    registerControlClass("PlainDisplay", createPlainDisplay) && registerControlClass("PlainCheckBox", createPlainCheckBox);
 
 // Bitmaps by name in place of a loaded skin's.
 class TestResources : public ISkinResources
@@ -193,6 +213,17 @@ protected:
     IPtr<UView> build(const char* name)
     {
         return IPtr<UView>::adopt(wizard_->createView(name, controller_->asController()));
+    }
+    // The template built while the variables (name, value) are pushed, in order.
+    IPtr<UView> buildWith(const char* name, std::initializer_list<std::pair<const char*, const char*>> variables)
+    {
+        std::vector<std::unique_ptr<UIWizardVariableScope>> scopes;
+        for (const auto& [variable, text] : variables)
+            scopes.push_back(std::make_unique<UIWizardVariableScope>(wizard_.get(), variable, ConstString(text)));
+        IPtr<UView> top = build(name);
+        while (!scopes.empty())
+            scopes.pop_back();
+        return top;
     }
     UValue* value(const char* name) { return controller_->getValue(name); }
 
@@ -332,6 +363,26 @@ TEST_F(ControlBuilderTest, TextDisplaysTakeTheFontAroundThemAndTheirBackground)
     EXPECT_FALSE(outside->getFieldBrush().getColor().equals(UColor(0x00FF00u)));
 }
 
+TEST_F(ControlBuilderTest, ViewsOfControlClassesTakeTheFontAroundThem)
+{
+    ASSERT_TRUE(kPlainClassesRegistered);
+    load(R"(<skin><templates><template name="T" size="0,0,300,60">
+      <font face="Courier New" size="23">
+        <control class="PlainDisplay" size="10,10,100,20"/>
+        <control class="PlainCheckBox" size="10,30,100,20"/>
+      </font>
+      <control class="PlainDisplay" size="120,10,100,20"/>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3);
+    ASSERT_TRUE(childAt(top, 0)->isTypeOf("UTextDisplay"));
+    EXPECT_EQ(static_cast<UTextDisplay*>(childAt(top, 0))->getTextFont().size, 23);
+    ASSERT_TRUE(childAt(top, 1)->isTypeOf("UCheckBoxBase"));
+    EXPECT_EQ(static_cast<UCheckBoxBase*>(childAt(top, 1))->getTitleFont().size, 23);
+    EXPECT_NE(static_cast<UTextDisplay*>(childAt(top, 2))->getTextFont().size, 23);
+}
+
 TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
 {
     const int32_t buttonHeight = currentSchemeMetric(UScheme::kButtonHeight);
@@ -378,6 +429,23 @@ TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
     EXPECT_EQ(rangeView->getHigh(), value("pan"));
     EXPECT_TRUE(rangeView->isVertical());
     EXPECT_EQ(rangeView->getBarBitmap()->getWidth(), 100) << "respectwidth fits the bar";
+}
+
+TEST_F(ControlBuilderTest, AStateTextSwitchTakesTheFontAroundItAndItsOpacity)
+{
+    load(R"(<skin><templates><template name="T" size="0,0,300,60">
+      <font face="Courier New" size="23">
+        <switch name="mute" title="label" style="onoff" bitmap="muteStrip" opacity="#80" size="10,10,60,20"/>
+      </font>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    auto* made = static_cast<UStateTextSwitch*>(childAt(top, 0));
+    ASSERT_TRUE(made->isTypeOf("UStateTextSwitch")) << made->className();
+    EXPECT_EQ(made->getOnFont().size, 23);
+    EXPECT_EQ(made->getOffFont().size, 23);
+    ASSERT_TRUE(made->getBitmap() && made->getBitmap()->isTypeOf("UDIBitmap"));
+    EXPECT_EQ(static_cast<UDIBitmap*>(made->getBitmap())->getOpacity(), 128);
 }
 
 TEST_F(ControlBuilderTest, SwitchesBlinkAtTheDefaultRateAndShowTheirIconOnAButtonWithoutAStrip)
@@ -505,6 +573,41 @@ TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
     auto* fraction = static_cast<URationalValue*>(value("ratio"));
     EXPECT_EQ(fraction->getNumerator(), 4);
     EXPECT_EQ(fraction->getDenominator(), 4);
+}
+
+TEST_F(ControlBuilderTest, AMultiHandleSliderShowsTheHandleItsSelectorsChoose)
+{
+    load(R"(<skin><templates><template name="Multi" size="0,0,200,100">
+      <slider name="drive" handle="knobHandle" size="10,10,110,20" style="horizontal|multi-handle">
+        <property name="handle" value="muteStrip"/>
+        <property name="handle" value="$face"/>
+        <property name="selector" value="mute"/>
+        <property name="selector" value="$second"/>
+      </slider>
+    </template></templates></skin>)");
+    IPtr<UView> top = buildWith("Multi", {{"$face", "knobBack"}, {"$second", "ok"}});
+    ASSERT_NE(top, nullptr);
+    auto* slider = static_cast<UMultiHandleBitmapSlider*>(childAt(top, 0));
+    ASSERT_TRUE(slider->isA("UMultiHandleBitmapSlider")) << slider->className();
+    // The element's handle, then the "handle" properties; one selector bit each.
+    EXPECT_EQ(slider->countHandles(), 3);
+    const struct
+    {
+        int32_t mute;
+        int32_t ok;
+        const char* handle;
+    } cases[] = {
+        {0, 0, "knobHandle"},
+        {1, 0, "muteStrip"},
+        {0, 1, "knobBack"},
+        {0, 0, "knobHandle"},
+    };
+    for (const auto& c : cases) {
+        value("mute")->setValue(c.mute);
+        value("ok")->setValue(c.ok);
+        controller().flushDeferred();
+        EXPECT_EQ(slider->getHandleBitmap(), resources_.findBitmap(c.handle)) << c.mute << " " << c.ok;
+    }
 }
 
 TEST_F(ControlBuilderTest, RegistryValuesAreSharedWithinAControllerAndNotAcross)
@@ -898,6 +1001,34 @@ TEST_F(ControlBuilderTest, ScrollViewsFramesBarsAndImagesKeepTheViewsNestedInThe
     EXPECT_NE(findNamed(picture, "onpicture"), nullptr);
 }
 
+TEST_F(ControlBuilderTest, AnImageOfSeveralBitmapsShowsTheOneItsValueSelects)
+{
+    auto* bank = new UBitmapCollection;
+    for (const char* part : {"off", "low", "high"})
+        bank->add(new UDIBitmap(Point(8, -8), 32), part);
+    resources_.addCollection("bank", bank);
+    load(R"(<skin><templates><template name="Images" size="0,0,300,200">
+        <image name="dial" bitmap="knobBack" size="0,0,40,40">
+          <property name="bitmap" value="knobHandle"/>
+          <property name="bitmap" value="$extra"/>
+        </image>
+        <image name="dial" bitmap="knobBack" collection="$bank" size="50,0,40,40"/>
+      </template></templates></skin>)");
+    IPtr<UView> top = buildWith("Images", {{"$extra", "muteStrip"}, {"$bank", "bank"}});
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    // The element's bitmap, then its "bitmap" properties, their variables replaced.
+    auto* listed = static_cast<UImage*>(childAt(top, 0));
+    ASSERT_TRUE(listed->isTypeOf("UImage")) << listed->className();
+    EXPECT_EQ(listed->countBitmaps(), 3);
+    EXPECT_EQ(listed->getValue(), value("dial"));
+    // A collection takes the image's bitmaps over, so that the value's index is the collection's.
+    auto* collected = static_cast<UImage*>(childAt(top, 1));
+    ASSERT_TRUE(collected->isTypeOf("UImage")) << collected->className();
+    EXPECT_EQ(collected->countBitmaps(), 3);
+    EXPECT_EQ(collected->getValue(), value("dial"));
+}
+
 const char* const kTextureSkin = R"(<?xml version="1.0"?>
 <skin>
   <templates>
@@ -992,8 +1123,10 @@ TEST_F(ControlBuilderTest, AScrollDisplayRunsItsTextInTheBitmapFontItNames)
 {
     SkinFolder folder;
     loadWithBitmapFont(folder, 0x808080, R"(<template name="Marquees" size="0,0,300,100">
-        <scrolldisplay name="label" bitmapfont="lcd" size="0,0,100,20"/>
-        <scrolldisplay name="label" bitmapfont="missing" size="0,30,100,20"/>
+        <font face="Courier New" size="23">
+          <scrolldisplay name="label" bitmapfont="lcd" size="0,0,100,20"/>
+          <scrolldisplay name="label" bitmapfont="missing" size="0,30,100,20"/>
+        </font>
       </template>)");
     IPtr<UView> top = build("Marquees");
     ASSERT_NE(top, nullptr);
@@ -1004,9 +1137,11 @@ TEST_F(ControlBuilderTest, AScrollDisplayRunsItsTextInTheBitmapFontItNames)
     for (int32_t i = 0; i < 2; ++i) {
         ASSERT_NE(marquee->getItem(i), nullptr);
         ASSERT_TRUE(marquee->getItem(i)->isA("UBitmapTextDisplay")) << i << " " << marquee->getItem(i)->className();
-        UBitmapFont* font = static_cast<UBitmapTextDisplay*>(marquee->getItem(i))->getBitmapFont();
-        ASSERT_NE(font, nullptr);
-        EXPECT_EQ(font->getCellWidth(), 20);
+        auto* item = static_cast<UBitmapTextDisplay*>(marquee->getItem(i));
+        ASSERT_NE(item->getBitmapFont(), nullptr);
+        EXPECT_EQ(item->getBitmapFont()->getCellWidth(), 20);
+        EXPECT_EQ(item->getValue(), value("label")) << i;
+        EXPECT_NE(item->getTextFont().size, 23) << i << ": the font around it is not the bitmap items'";
     }
     // The line is as long as the value's text in the bitmap font's cells.
     String text;
@@ -1020,7 +1155,8 @@ TEST_F(ControlBuilderTest, AScrollDisplayRunsItsTextInTheBitmapFontItNames)
     auto* plain = static_cast<UScrollDisplay*>(childAt(top, 1));
     ASSERT_TRUE(plain->isTypeOf("UScrollDisplay"));
     ASSERT_NE(plain->getItem(0), nullptr);
-    EXPECT_TRUE(plain->getItem(0)->isA("UTextDisplay")) << "without its font the plain items";
+    ASSERT_TRUE(plain->getItem(0)->isA("UTextDisplay")) << "without its font the plain items";
+    EXPECT_EQ(static_cast<UTextDisplay*>(plain->getItem(0))->getTextFont().size, 23) << "in the font around them";
 }
 
 const char* const kCheckBoxSkin = R"(<?xml version="1.0"?>

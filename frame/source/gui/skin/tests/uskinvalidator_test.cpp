@@ -151,6 +151,31 @@ TEST(SkinValidation, SoundSkinsLoadAcrossIncludes)
     EXPECT_TRUE(wizard->getErrorText().isEmpty());
 }
 
+TEST(SkinValidation, BitmapNamesBuiltFromSkinVariablesAreNotCheckedAsWritten)
+{
+    // The builder looks these names up with the loop's and the mutable's variables replaced, so
+    // "led$i" is led1 to led3 and "dial$m" is dial7; a variable name that nothing in the skin
+    // declares is a plain name and still has to be defined.
+    skintest::SkinOptionsScope options(kOptions);
+    const std::string pictures = "<bitmap name=\"led1\" path=\"p.png\"/>\n<bitmap name=\"led2\" path=\"p.png\"/>\n"
+                                 "<bitmap name=\"led3\" path=\"p.png\"/>\n<bitmap name=\"dial7\" path=\"p.png\"/>\n";
+    const std::string templates = "<template name=\"A\" size=\"0,0,9,9\">\n<for variable=\"$i\" range=\"1,3\">\n"
+                                  "<switch name=\"s$i\" bitmap=\"led$i\" size=\"0,0,1,1\"/>\n</for>\n"
+                                  "<mutable variable=\"$m\" setting=\"7\" child=\"Dial\"/>\n</template>\n"
+                                  "<template name=\"Dial\" size=\"0,0,9,9\">\n<image bitmap=\"dial$m\" size=\"0,0,1,1\"/>\n"
+                                  "</template>\n";
+    TempFolder temp;
+    temp.write("p.png", "");
+    temp.write("skin.xml", skinWith(pictures, templates));
+    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    EXPECT_TRUE(wizard->loadSkin(*temp.path("skin.xml"))) << wizard->getValidationMessage().text8();
+
+    temp.write("skin.xml", skinWith(pictures, templates + "<template name=\"B\" size=\"0,0,9,9\">\n"
+                                                          "<image bitmap=\"led$k\" size=\"0,0,1,1\"/>\n</template>\n"));
+    EXPECT_FALSE(wizard->loadSkin(*temp.path("skin.xml")));
+    EXPECT_EQ(std::string(wizard->getErrorText().text8()), "Bitmap 'led$k' is not defined.");
+}
+
 TEST(SkinValidation, ElementsKeepTheLineTheyWereReadFrom)
 {
     skintest::ParsedSkin parsed;

@@ -383,13 +383,14 @@ void TSyncDialog::storeSnapshot()
 {
     FDefaults* stored = section();
     snapshot_.taken = true;
-    for (const GeneratorSwitch& each : kSwitches)
-        if (each.tag != kMclInStopTag) {
-            if (int32_t value = 0; stored->getIntChecked(each.key, value))
-                snapshot_.ints.emplace_back(each.key, value);
-            else
-                snapshot_.absentSwitches.emplace_back(each.key, each.flag.load());
-        }
+    // "MCL in Stop" as well: its switch and a machine choice store it at once, and the clock it
+    // runs while stopped would go on after a Cancel.
+    for (const GeneratorSwitch& each : kSwitches) {
+        if (int32_t value = 0; stored->getIntChecked(each.key, value))
+            snapshot_.ints.emplace_back(each.key, value);
+        else
+            snapshot_.absentSwitches.emplace_back(each.key, each.flag.load());
+    }
     for (const char* key : kStoredChoices)
         if (const char* text = stored->getString8(key))
             snapshot_.texts.emplace_back(key, text);

@@ -281,12 +281,14 @@ TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)
         dialog->getValue("synclockframes")->editInt(20);
         dialog->getValue("syncmtc")->editInt(1);
         dialog->getValue("mclfollows")->editInt(1);
+        dialog->getValue("mclinstopmode")->editInt(1);
         dialog->getValue("machallowcycle")->editInt(1);
         static_cast<TTimeValue*>(dialog->getValue("MtcTimecodeOffset"))->setSeconds(4.0, true);
         EXPECT_DOUBLE_EQ(stored()->getFloat("MtcTimecodeOffset"), 4.0);
         EXPECT_EQ(device->getLockFrames(), 20);
         EXPECT_EQ(storedText("TimecodeSource"), "MTC Reader");
         EXPECT_TRUE(TMidiClockFlags::followsSong.load());
+        EXPECT_TRUE(TMidiClockFlags::clockInStop.load());
         stored()->setObject("MCLSendPorts", new FAttributes());
     }
     EXPECT_EQ(device->getLockFrames(), 16);
@@ -294,6 +296,8 @@ TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)
     EXPECT_EQ(storedText("TimecodeSource"), "None");
     EXPECT_EQ(storedInt("MCL follows Song"), 0);
     EXPECT_FALSE(TMidiClockFlags::followsSong.load());
+    EXPECT_EQ(storedInt("MCL in Stop"), 0);
+    EXPECT_FALSE(TMidiClockFlags::clockInStop.load());
     EXPECT_EQ(device->getMachineFlags() & TransportDevice::kMachineAllowsCycle, 0);
     EXPECT_DOUBLE_EQ(stored()->getFloat("MtcTimecodeOffset"), 2.5);
     EXPECT_FALSE(stored()->hasKey("MCLSendPorts"));
@@ -328,7 +332,8 @@ TEST_F(SyncSetup, ClosingWithoutOkLeavesNoSwitchStoredWhereNoneWasAtOpening)
         std::atomic<bool>& flag;
     } switches[] = {{"MTC follows Song", "mtcfollows", TMtcFlags::followsSong},
                     {"MCL follows Song", "mclfollows", TMidiClockFlags::followsSong},
-                    {"Use MIDI Clock Start Always", "mclalwaysstart", TMidiClockFlags::useStartAlways}};
+                    {"Use MIDI Clock Start Always", "mclalwaysstart", TMidiClockFlags::useStartAlways},
+                    {"MCL in Stop", "mclinstopmode", TMidiClockFlags::clockInStop}};
     startDevice();
     for (const auto& each : switches)
         for (const bool flagAtOpening : {false, true}) {

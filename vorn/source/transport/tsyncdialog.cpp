@@ -210,6 +210,10 @@ bool TSyncDialog::initialiseSettings()
         stored->initInt(each.key, 0);
         each.flag.store(stored->getInt(each.key) != 0);
     }
+    // A transport device started before these values were given (on the very first start) took
+    // its fallbacks for the missing keys: it works with the values now stored.
+    if (TransportDevice* device = TransportDevice::instance())
+        device->readSyncSettings();
     return true;
 }
 

@@ -150,6 +150,22 @@ TEST_F(SyncSetup, StartingGivesTheMissingKeysTheirInitialValuesAndKeepsStoredOne
     EXPECT_FALSE(TMtcFlags::followsSong.load());
 }
 
+// The transport device may start before the keys get their initial values, as on the very
+// first start: it then works with the tolerances those values give, not with its fallbacks (a
+// lock time of 6 in place of the 16 of the stored 8) until the program starts again.
+TEST_F(SyncSetup, ADeviceStartedBeforeTheInitialValuesWorksWithThem)
+{
+    FDefaultPool::instance().removeSection("Transport", 0);
+    startDevice();
+    ASSERT_EQ(device->getLockFrames(), 6);
+    ASSERT_TRUE(TSyncDialog::initialiseSettings());
+    EXPECT_EQ(device->getLockFrames(), 16);
+    EXPECT_EQ(device->getDropOutFrames(), 10);
+    EXPECT_EQ(device->getInhibitMilliseconds(), 500);
+    auto dialog = open();
+    EXPECT_EQ(dialog->getValue("synclockframes")->getInt(), 16);
+}
+
 TEST_F(SyncSetup, LockTimeOpensDoubledStoresEvenAndAppliesHalved)
 {
     startDevice();

@@ -113,11 +113,11 @@ int64_t TMtcReader::notify(FMessage* message)
     if (message && message->isId("Idle")) {
         applyAdoptedRate();
         showStatusOnDevice();
-    }
-    else if (message && message->isId("SyncActivate"))
+    } else if (message && message->isId("SyncActivate")) {
         syncActivate();
-    else if (message && message->isId("SyncDeactivate"))
+    } else if (message && message->isId("SyncDeactivate")) {
         syncDeactivate();
+    }
     return 0;
 }
 

@@ -511,7 +511,7 @@ void TMetronomeController::browse(bool high)
     auto* name = static_cast<UStringValue*>(getValue(high ? "highSoundDisp" : "lowSoundDisp"));
     IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath(kFile));
     FNPath* startPath = start->loadDefaultPath(kMediaPath) ? start.get() : nullptr;
-    IPtr<FNPath> chosen = IPtr<FNPath>::adopt(selectOpenFile(String("Choose Metronome Sound"), nullptr, 0, startPath));
+    IPtr<FNPath> chosen = IPtr<FNPath>::adopt(selectOpenFile(ConstString(UTranslator::translateText(u"Choose Metronome Sound")), nullptr, 0, startPath));
     if (!chosen)
         return;
     chosen->storeAsDefaultPath(kMediaPath);

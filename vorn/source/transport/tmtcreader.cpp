@@ -4,7 +4,9 @@
 #include "transport/tmtcreader.h"
 
 #include "base/classfactory.h"
+#include "base/fstring.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "devices/pmidisetupview.h"
 #include "gui/app/ucontroller.h"
 #include "midi/pmidievent.h"
@@ -108,12 +110,14 @@ void TMtcReader::syncDeactivate()
 
 int64_t TMtcReader::notify(FMessage* message)
 {
-    if (message && message->isId("Idle"))
+    if (message && message->isId("Idle")) {
         applyAdoptedRate();
-    else if (message && message->isId("SyncActivate"))
+        showStatusOnDevice();
+    } else if (message && message->isId("SyncActivate")) {
         syncActivate();
-    else if (message && message->isId("SyncDeactivate"))
+    } else if (message && message->isId("SyncDeactivate")) {
         syncDeactivate();
+    }
     return 0;
 }
 
@@ -144,6 +148,7 @@ void TMtcReader::startReading()
     readingStarts_.fetch_add(1, std::memory_order_release);
     PMidiDevice::activate();
     show(kShowsIdle);
+    showStatusOnDevice();
 }
 
 void TMtcReader::stopReading()
@@ -157,6 +162,21 @@ void TMtcReader::stopReading()
         controller->removeIdleClient(this);
     applyAdoptedRate();
     show(kShowsOffline);
+    // No idle comes for the reader from now on.
+    showStatusOnDevice();
+}
+
+void TMtcReader::showStatusOnDevice()
+{
+    // The input's thread and the clock thread only leave the status; the text is made here.
+    const uint32_t status = status_.load(std::memory_order_acquire);
+    TransportDevice* device = TransportDevice::instance();
+    if (status == statusOnDevice_ || !device)
+        return;
+    statusOnDevice_ = status;
+    const std::string text = getStatusText();
+    String translated(UTranslator::translateText(String().assignUtf8(text.c_str()).text16()));
+    device->displayMessage(translated.text16());
 }
 
 double TMtcReader::nowMilliseconds() const { return transport_->getCurrentPosition() * 1000.0; }

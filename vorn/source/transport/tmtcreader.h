@@ -96,6 +96,9 @@ private:
     }
     // The lock text, or the mismatch text while the incoming rate differs.
     void showLock();
+    // Hands a status not shown yet to the transport device's sync status display, translated.
+    // GUI thread.
+    void showStatusOnDevice();
     double nowMilliseconds() const;
     void receiveSysex(const PSysexEvent& event);
     // The machine-control commands of a universal real-time message: a locate while idle moves
@@ -149,6 +152,8 @@ private:
     std::atomic<double> fullFrameFrames_{0.0};
     std::atomic<bool> fullFrameReceived_{false};
     std::atomic<uint32_t> status_{kShowsOffline};
+    // The status the transport device shows; GUI thread only.
+    uint32_t statusOnDevice_ = ~0u;
     double pieceZeroTime_ = 0.0;
     double frameTime_ = 0.0;
     int32_t hours_ = 0;

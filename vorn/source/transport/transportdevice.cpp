@@ -168,6 +168,24 @@ const FUID& ITransportDevice::iid2()
 
 MetaClass TransportDevice::metaClass("TransportDevice", &createTransportDevice, nullptr, &PDevice::metaClass);
 
+namespace {
+
+// What the class registry makes under the device's identifiers: the one device's face with a
+// reference for the caller, nothing while there is none.
+FUnknown* oneDeviceFace()
+{
+    TransportDevice* device = TransportDevice::instance();
+    if (!device)
+        return nullptr;
+    device->addRef();
+    return static_cast<ITransportDevice2*>(device);
+}
+
+MetaClass gDeviceByFirstId(nullptr, &oneDeviceFace, ITransportDevice::iid().data(), nullptr);
+MetaClass gDeviceBySecondId(nullptr, &oneDeviceFace, ITransportDevice::iid2().data(), nullptr);
+
+} // namespace
+
 TransportDevice::TransportDevice() : PDevice("Transport"), values_(IPtr<UValueContainer>::adopt(new UValueContainer()))
 {
     buildValues();

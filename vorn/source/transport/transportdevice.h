@@ -282,6 +282,9 @@ public:
     void setLockFrames(int32_t halfFrames) { lockFrames_ = halfFrames; }
     void setInhibitMilliseconds(int32_t milliseconds) { inhibitMilliseconds_ = milliseconds; }
     void setTimecodeFlags(int32_t flags) { timecodeFlags_ = flags; }
+    // Reads the tolerances, the timecode flags and the generators' switches from the "Transport"
+    // defaults again (as at construction), keeping each one the section does not hold. GUI thread.
+    void readSyncSettings();
     // The machine-control options: the bits below, kFollowsJog and kFollowsMouse at the start.
     enum MachineFlag : int32_t
     {
@@ -490,7 +493,6 @@ private:
     void idle();
     // The idle step's question about a detected frame rate.
     void askFrameRate();
-    void readSyncSettings();
     void followTransport();
     // Drops the dependency on the followed transport.
     void stopFollowing();

@@ -210,6 +210,10 @@ bool TSyncDialog::initialiseSettings()
         stored->initInt(each.key, 0);
         each.flag.store(stored->getInt(each.key) != 0);
     }
+    // A transport device started before these values were given (on the very first start) took
+    // its fallbacks for the missing keys: it works with the values now stored.
+    if (TransportDevice* device = TransportDevice::instance())
+        device->readSyncSettings();
     return true;
 }
 
@@ -383,13 +387,14 @@ void TSyncDialog::storeSnapshot()
 {
     FDefaults* stored = section();
     snapshot_.taken = true;
-    for (const GeneratorSwitch& each : kSwitches)
-        if (each.tag != kMclInStopTag) {
-            if (int32_t value = 0; stored->getIntChecked(each.key, value))
-                snapshot_.ints.emplace_back(each.key, value);
-            else
-                snapshot_.absentSwitches.emplace_back(each.key, each.flag.load());
-        }
+    // "MCL in Stop" as well: its switch and a machine choice store it at once, and the clock it
+    // runs while stopped would go on after a Cancel.
+    for (const GeneratorSwitch& each : kSwitches) {
+        if (int32_t value = 0; stored->getIntChecked(each.key, value))
+            snapshot_.ints.emplace_back(each.key, value);
+        else
+            snapshot_.absentSwitches.emplace_back(each.key, each.flag.load());
+    }
     for (const char* key : kStoredChoices)
         if (const char* text = stored->getString8(key))
             snapshot_.texts.emplace_back(key, text);

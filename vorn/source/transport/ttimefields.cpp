@@ -346,6 +346,7 @@ void toFields(TTimeFields& fields, const TTime& time)
 
     const int32_t last = fields.lastFieldIndex();
     int32_t lowest = 0;
+    int64_t days = 0;
     const double perDay = isDayKind(kind) ? time.getDomain().unitsPerDay() : 0.0;
     // A user frame period read from a damaged file can make a day any positive double of units:
     // a day of less than one unit would give more days than 64 bits count, and a day longer than
@@ -353,7 +354,6 @@ void toFields(TTimeFields& fields, const TTime& time)
     // day field as they fill the other fields.
     if (isDayKind(kind) && perDay >= 1.0 && perDay <= kLargestShownTime) {
         lowest = 1;
-        int64_t days = 0;
         if (x < 0.0 && fields.isLength()) {
             fields.setNegative(true);
             x = -x;
@@ -373,12 +373,23 @@ void toFields(TTimeFields& fields, const TTime& time)
             }
             x = rest;
         }
-        fields.numbers[TTimeFields::kDay] = std::llabs(days);
     } else if (x < 0.0) {
         fields.setNegative(true);
         x = -x;
     }
     int64_t count = toCount(kind, x);
+    if (lowest == 1) {
+        // A time of day a rounding short of midnight counts a whole day: it is the next day's
+        // midnight, not the midnight of this one that the hour field's wrap would show.
+        int64_t perDayCount = 1;
+        for (int32_t i = 1; i <= last; i++)
+            perDayCount *= fields.fieldLimit(i);
+        if (count >= perDayCount) {
+            count -= perDayCount;
+            days++;
+        }
+        fields.numbers[TTimeFields::kDay] = std::llabs(days);
+    }
     for (int32_t i = last; i >= lowest; i--) {
         const int64_t limit = fields.fieldLimit(i);
         if (i == 0 || limit == TTimeFields::kUnlimited) {

@@ -602,6 +602,25 @@ TEST_F(MetronomeSound, BrowsingChoosesTheSoundAndCancellingChangesNothing)
     EXPECT_EQ(std::string(String(stored->getString("HighSound")).text8()), chosen);
 }
 
+TEST_F(MetronomeSound, TheFileSelectorIsTitledInTheUsersLanguage)
+{
+    const TestLanguage language({{u"Choose Metronome Sound", u"Elegir el sonido del metr\u00f3nomo"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    setup->viewCreated(button.get(), nullptr);
+    std::u16string title = u"(no selector)";
+    then([this, &title] {
+        // The selector adds the folder it shows to the title.
+        if (UWindow* selector = dialogtest::ScriptedDisplay::frontModal()) {
+            const std::u16string shown(selector->getTitle().text16());
+            title = shown.substr(0, shown.find(u" - "));
+        }
+        display().typeKey(dialogtest::key::kEscape);
+    });
+    setup->getValue("highBrowse")->editInt(1);
+    EXPECT_EQ(title, u"Elegir el sonido del metr\u00f3nomo");
+}
+
 // Choosing a sound loads it into the metronome's audio click; one that cannot be loaded is
 // refused with a warning.
 class MetronomeSoundLoad : public dialogtest::DialogTest

@@ -4,6 +4,7 @@
 #include "transport/tmtcreader.h"
 
 #include "base/tests/testchangehub.h"
+#include "collect/tests/testlanguage.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/values/uvalue.h"
@@ -207,6 +208,44 @@ TEST_F(Reader, TheStatusIsReadWholeWhileTheInputChangesIt)
     for (const std::string& text : seen)
         EXPECT_EQ(shown.count(text), 1u) << text;
     EXPECT_EQ(reader->getStatusText(), "25 <> 30");
+}
+
+// The transport panel's sync status follows the reader at the GUI thread's idle: idle, the lock
+// of the incoming rate, a rate that differs from the project's, and offline when reading stops.
+TEST_F(Reader, TheTransportPanelsSyncStatusShowsWhatTheReaderDoes)
+{
+    const TestLanguage language({{u"Idle", u"Bereit"}, {u"Offline", u"Getrennt"}});
+    ASSERT_TRUE(language.foundNoStrings());
+    ASSERT_TRUE(language.loaded());
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    auto shown = [device] {
+        FMessenger::instance()->deliverPostedMessages();
+        String message;
+        device->getMessage(message);
+        return std::string(message.text8());
+    };
+    auto idle = [this] {
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Idle"));
+        reader->notify(message.get());
+    };
+    idle();
+    EXPECT_EQ(shown(), "Bereit");
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    reader->setTolerances(tolerances);
+    sendFrames25(0, 3);
+    ASSERT_TRUE(reader->isLocked());
+    idle();
+    EXPECT_EQ(shown(), "Lock 25");
+    // Incoming 30 fps against the 25 fps project, from the third frame on.
+    for (int k = 0; k < 3; k++)
+        sendFrame(1, 0, 1, 2 * k, 3, clock + 1.0 + k * 2.0 / 30.0, 30.0);
+    idle();
+    EXPECT_EQ(shown(), "25 <> 30");
+    reader->syncDeactivate();
+    EXPECT_EQ(shown(), "Getrennt");
+    TransportDevice::shutDown();
 }
 
 TEST_F(Reader, AGapInTheQuarterFramesSkipsThatFrameAndRestartsTheCount)

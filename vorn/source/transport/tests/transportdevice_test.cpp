@@ -10,6 +10,7 @@
 #include "engine/mroot.h"
 #include "engine/tests/testroots.h"
 #include "collect/fmemorystream.h"
+#include "base/classfactory.h"
 #include "base/fuid.h"
 #include "base/tests/testchangehub.h"
 #include "base/updatehandler.h"
@@ -681,6 +682,28 @@ TEST_F(TransportDeviceFixture, OnlyTheOneDevicePublishesItsShuttlingAndWinding)
     TransportDevice::shutDown();
     EXPECT_FALSE(TransportDevice::isShuttlingPublished());
     EXPECT_FALSE(TransportDevice::isWindingPublished());
+}
+
+// Other components reach the one transport device through the class registry by either of
+// its identifiers; while there is none they get nothing.
+TEST_F(TransportDeviceFixture, TheClassRegistryAnswersTheOneDevicesFaceByEitherIdentifier)
+{
+    ClassFactory* registry = ClassFactory::instance();
+    ASSERT_EQ(TransportDevice::instance(), nullptr);
+    for (const FUID* id : {&ITransportDevice::iid(), &ITransportDevice::iid2()})
+        EXPECT_EQ(registry->createInstance(id->data()), nullptr);
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* one = TransportDevice::instance();
+    for (const FUID* id : {&ITransportDevice::iid(), &ITransportDevice::iid2()}) {
+        const int32_t before = one->getRefCount();
+        FUnknown* made = registry->createInstance(id->data());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made, static_cast<FUnknown*>(static_cast<ITransportDevice2*>(one)));
+        EXPECT_EQ(one->getRefCount(), before + 1);
+        made->release();
+        EXPECT_EQ(one->getRefCount(), before);
+    }
+    TransportDevice::shutDown();
 }
 
 TEST_F(TransportDeviceFixture, StopOfATransportPlayingOnWhileWoundEndsTheWind)

@@ -150,6 +150,22 @@ TEST_F(SyncSetup, StartingGivesTheMissingKeysTheirInitialValuesAndKeepsStoredOne
     EXPECT_FALSE(TMtcFlags::followsSong.load());
 }
 
+// The transport device may start before the keys get their initial values, as on the very
+// first start: it then works with the tolerances those values give, not with its fallbacks (a
+// lock time of 6 in place of the 16 of the stored 8) until the program starts again.
+TEST_F(SyncSetup, ADeviceStartedBeforeTheInitialValuesWorksWithThem)
+{
+    FDefaultPool::instance().removeSection("Transport", 0);
+    startDevice();
+    ASSERT_EQ(device->getLockFrames(), 6);
+    ASSERT_TRUE(TSyncDialog::initialiseSettings());
+    EXPECT_EQ(device->getLockFrames(), 16);
+    EXPECT_EQ(device->getDropOutFrames(), 10);
+    EXPECT_EQ(device->getInhibitMilliseconds(), 500);
+    auto dialog = open();
+    EXPECT_EQ(dialog->getValue("synclockframes")->getInt(), 16);
+}
+
 TEST_F(SyncSetup, LockTimeOpensDoubledStoresEvenAndAppliesHalved)
 {
     startDevice();
@@ -281,12 +297,14 @@ TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)
         dialog->getValue("synclockframes")->editInt(20);
         dialog->getValue("syncmtc")->editInt(1);
         dialog->getValue("mclfollows")->editInt(1);
+        dialog->getValue("mclinstopmode")->editInt(1);
         dialog->getValue("machallowcycle")->editInt(1);
         static_cast<TTimeValue*>(dialog->getValue("MtcTimecodeOffset"))->setSeconds(4.0, true);
         EXPECT_DOUBLE_EQ(stored()->getFloat("MtcTimecodeOffset"), 4.0);
         EXPECT_EQ(device->getLockFrames(), 20);
         EXPECT_EQ(storedText("TimecodeSource"), "MTC Reader");
         EXPECT_TRUE(TMidiClockFlags::followsSong.load());
+        EXPECT_TRUE(TMidiClockFlags::clockInStop.load());
         stored()->setObject("MCLSendPorts", new FAttributes());
     }
     EXPECT_EQ(device->getLockFrames(), 16);
@@ -294,6 +312,8 @@ TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)
     EXPECT_EQ(storedText("TimecodeSource"), "None");
     EXPECT_EQ(storedInt("MCL follows Song"), 0);
     EXPECT_FALSE(TMidiClockFlags::followsSong.load());
+    EXPECT_EQ(storedInt("MCL in Stop"), 0);
+    EXPECT_FALSE(TMidiClockFlags::clockInStop.load());
     EXPECT_EQ(device->getMachineFlags() & TransportDevice::kMachineAllowsCycle, 0);
     EXPECT_DOUBLE_EQ(stored()->getFloat("MtcTimecodeOffset"), 2.5);
     EXPECT_FALSE(stored()->hasKey("MCLSendPorts"));
@@ -328,7 +348,8 @@ TEST_F(SyncSetup, ClosingWithoutOkLeavesNoSwitchStoredWhereNoneWasAtOpening)
         std::atomic<bool>& flag;
     } switches[] = {{"MTC follows Song", "mtcfollows", TMtcFlags::followsSong},
                     {"MCL follows Song", "mclfollows", TMidiClockFlags::followsSong},
-                    {"Use MIDI Clock Start Always", "mclalwaysstart", TMidiClockFlags::useStartAlways}};
+                    {"Use MIDI Clock Start Always", "mclalwaysstart", TMidiClockFlags::useStartAlways},
+                    {"MCL in Stop", "mclinstopmode", TMidiClockFlags::clockInStop}};
     startDevice();
     for (const auto& each : switches)
         for (const bool flagAtOpening : {false, true}) {

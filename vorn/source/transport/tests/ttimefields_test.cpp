@@ -109,6 +109,32 @@ TEST(TTimeFields, SubframeThatRoundsToEightyMovesToTheNextFrame)
     EXPECT_EQ(quarter.numbers[TTimeFields::kSubframe], 20);
 }
 
+// A time a rounding short of midnight counts the whole day: at 23.98 fps one day of frames
+// taken into seconds and back lies a hair below 2073600 frames, whose subframes count a whole
+// day, and showed as the midnight of the day before (0 00:00:00:00).
+TEST(TTimeFields, AWholeDayARoundingShortShowsThatDaysMidnight)
+{
+    const struct
+    {
+        int32_t kind;
+        int64_t days;
+    } cases[] = {{kTime2398, 1}, {kTime2398, 2}, {kTime2498, 7}, {kTime2997, 25}, {kTime5994, 50}};
+    for (const auto& c : cases) {
+        const TTimeDomain domain(c.kind, 0.0);
+        const TTime inSeconds(TTimeDomain::secondsDomain(), TTime(domain, domain.unitsPerDay() * double(c.days)));
+        const TTime frames(domain, inSeconds);
+        ASSERT_LT(frames.getValue(), domain.unitsPerDay() * double(c.days)) << c.kind << " is no rounding short";
+        for (const uint16_t flags : {uint16_t(0), TTimeFields::kLength}) {
+            const TTimeFields fields = fieldsOf(frames, flags);
+            expectClock(fields, {c.days, 0, 0, 0, 0, 0}, flags ? "length" : "position");
+            EXPECT_FALSE(fields.isNegative());
+            TTime back(domain, 0.0);
+            ASSERT_TRUE(fromFields(fields, back));
+            EXPECT_NEAR(back.getValue(), frames.getValue(), 1.0 / 80.0) << c.kind;
+        }
+    }
+}
+
 TEST(TTimeFields, NegativeTimeShowsThePreviousDayUnlessItIsALength)
 {
     const TTime minusOneFrame(kTime25, 0, -1.0);

@@ -273,7 +273,7 @@ void TTimeControl::selectField(int32_t index)
 void TTimeControl::onFocusGained()
 {
     UValue* value = getValue();
-    if (!value || !value->isEnabled() || isDisplayOnly())
+    if (isEditing() || !value || !value->isEnabled() || isDisplayOnly())
         return;
     loadFields();
     int32_t start = 0;
@@ -311,6 +311,11 @@ void TTimeControl::registerTextControl(bool editing)
 
 void TTimeControl::onFocusLost()
 {
+    // Text entry ends as in any text edit: the typed text goes to the value's parser.
+    if (isEditing()) {
+        UTextEdit::onFocusLost();
+        return;
+    }
     if (!isFieldEditing())
         return;
     state_ &= ~kEditing;

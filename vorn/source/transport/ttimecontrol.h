@@ -73,7 +73,8 @@ public:
     // Escape (discard); Ctrl+C copies the time to the program's
     // clipboard and Ctrl+V sets a time taken from it; keypad "+" opens the popup "Add Time".
     bool keyDown(const UKeyCode& key) override;
-    // Field editing begins (the value is being edited) and ends with a commit.
+    // Field editing begins (the value is being edited) and ends with a commit; while the text
+    // entry of a double-click is open, the focus leaving ends it and commits its text instead.
     void onFocusGained() override;
     void onFocusLost() override;
     // A click selects the field under it and takes the focus; then, by the value boxes' mouse

@@ -618,6 +618,26 @@ TEST_F(TimeControlClickFixture, ADoubleClickInTheMiddleOpensTextEntryWithoutComm
     EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 10.0);
 }
 
+TEST_F(TimeControlClickFixture, TheFocusLeavingTextEntryCommitsTheTypedText)
+{
+    const Point at = toScreen(control, onSeconds(15));
+    loop().mouse = at;
+    press(control, onSeconds(15),
+          {[&] { display().injectMouseButton(at, OsButton::kLeft, false); },
+           [&] { display().injectMouseButton(at, OsButton::kLeft, true); }});
+    ASSERT_TRUE(control->isEditing());
+    String shown;
+    value->toString(shown);
+    std::u16string typed(shown.text16());
+    const size_t ten = typed.rfind(u"10");
+    ASSERT_NE(ten, std::u16string::npos) << shown.text8();
+    typed.replace(ten, 2, u"25");
+    control->setText(ConstString(typed.c_str()));
+    UDesktop::peek()->setFocusView(nullptr);
+    EXPECT_FALSE(control->isEditing()) << "the editor closes with the focus";
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 25.0);
+}
+
 TEST(TFontSizeCache, EachFontIsMeasuredOnce)
 {
     UFont font(0, 17, UFont::kBold, 0, 1.0f);

@@ -329,6 +329,15 @@ void TTimeControl::onFocusLost()
     invalidate();
 }
 
+void TTimeControl::takeGivenTime()
+{
+    // Changes of the value while the fields are edited are not followed (a typed digit would
+    // go); a time given here is the edit itself.
+    loadFields();
+    typedDigits_ = 0;
+    invalidate();
+}
+
 void TTimeControl::commit()
 {
     TTimeValueBase* value = timeValue();
@@ -503,8 +512,10 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
     }
     if (ctrl && key.type == UKeyType::kCharacterKey + ('V' - '0')) {
         CmObject* pasted = getClipboardObject("TTime");
-        if (TTimeValue* value = plainTimeValue(); value && pasted)
+        if (TTimeValue* value = plainTimeValue(); value && pasted) {
             value->setTime(*static_cast<TTime*>(pasted));
+            takeGivenTime();
+        }
         return true;
     }
     if (key.type == UKeyType::kPadAdd) {
@@ -662,6 +673,8 @@ int32_t TTimeControl::drop(const UPoint& point, UDragPack* pack)
     if (std::isnan(number))
         return 0;
     getValue()->setInt(truncateToInt32(number), true);
+    if (isFieldEditing())
+        takeGivenTime();
     return 1;
 }
 

@@ -126,6 +126,9 @@ private:
     TTimeValue* plainTimeValue() const;
     bool isDisplayOnly() const { return hasStyle(kDisplayOnly); }
     void loadFields();
+    // After the value was given a whole time (paste, drop) while the fields are edited: they show
+    // it, and the next digit starts the field afresh, so that the commit keeps that time.
+    void takeGivenTime();
     // Hands the fields to the value (fields beyond their limits carry into the next unit) and
     // shows what it holds then; a skipped drop-frame label goes over as the first of its minute.
     void commit();

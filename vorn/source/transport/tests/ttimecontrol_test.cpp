@@ -683,6 +683,36 @@ TEST_F(TimeControlFixture, ADroppedTimeSetsItsNumberInTheValuesUnitAndOtherObjec
     control->setValue(value.get());
 }
 
+TEST_F(TimeControlFixture, ATimePastedOrDroppedWhileTheFieldsAreEditedIsWhatReturnCommits)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    IPtr<TTime> given = IPtr<TTime>::adopt(new TTime(TTimeDomain::secondsDomain(), 3.0));
+    IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(given.get(), control, 0));
+    const struct
+    {
+        const char* way;
+        std::function<void()> give;
+    } ways[] = {
+        {"paste",
+         [&] {
+             copyObjectToClipboard(given.get());
+             EXPECT_TRUE(control->keyDown(UKeyCode(u'v', 0, UModifier::kCtrl)));
+         }},
+        {"drop", [&] { EXPECT_EQ(control->drop(UPoint(5, 5), pack.get()), 1); }},
+    };
+    for (const auto& way : ways) {
+        value->setTime(TTime(TTimeDomain::secondsDomain(), 10.0));
+        control->takeFocus();
+        ASSERT_TRUE(control->isFieldEditing()) << way.way;
+        way.give();
+        EXPECT_DOUBLE_EQ(seconds(), 3.0) << way.way;
+        EXPECT_TRUE(control->keyDown(named(UKeyType::kReturn)));
+        EXPECT_FALSE(control->isFieldEditing()) << way.way;
+        EXPECT_DOUBLE_EQ(seconds(), 3.0) << way.way << ": the commit keeps the given time";
+    }
+    copyObjectToClipboard(nullptr);
+}
+
 TEST_F(TimeControlFixture, ADroppedTimeThatIsNoNumberIsRefusedAndChangesNothing)
 {
     bind(TTime(TTimeDomain::secondsDomain(), 7.0));

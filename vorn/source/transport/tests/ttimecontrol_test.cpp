@@ -476,6 +476,15 @@ struct TimeControlClickFixture : controltest::ControlTest
                           control->fieldWidth(TTimeFields::kSecond) + 2,
                       y);
     }
+    // A double-click in the middle of the seconds field.
+    void doubleClickSeconds()
+    {
+        const Point at = toScreen(control, onSeconds(15));
+        loop().mouse = at;
+        press(control, onSeconds(15),
+              {[&] { display().injectMouseButton(at, OsButton::kLeft, false); },
+               [&] { display().injectMouseButton(at, OsButton::kLeft, true); }});
+    }
     std::function<void()> record(std::vector<double>& seen)
     {
         return [this, &seen] { seen.push_back(value->getTime().getSeconds()); };
@@ -607,11 +616,7 @@ TEST_F(TimeControlClickFixture, TheProgramsSkinCarriesTheNudgeCursors)
 
 TEST_F(TimeControlClickFixture, ADoubleClickInTheMiddleOpensTextEntryWithoutCommitting)
 {
-    const Point at = toScreen(control, onSeconds(15));
-    loop().mouse = at;
-    press(control, onSeconds(15),
-          {[&] { display().injectMouseButton(at, OsButton::kLeft, false); },
-           [&] { display().injectMouseButton(at, OsButton::kLeft, true); }});
+    doubleClickSeconds();
     EXPECT_TRUE(control->isEditing());
     EXPECT_FALSE(control->isFieldEditing());
     EXPECT_FALSE(value->isEditing());
@@ -620,11 +625,7 @@ TEST_F(TimeControlClickFixture, ADoubleClickInTheMiddleOpensTextEntryWithoutComm
 
 TEST_F(TimeControlClickFixture, TheFocusLeavingTextEntryCommitsTheTypedText)
 {
-    const Point at = toScreen(control, onSeconds(15));
-    loop().mouse = at;
-    press(control, onSeconds(15),
-          {[&] { display().injectMouseButton(at, OsButton::kLeft, false); },
-           [&] { display().injectMouseButton(at, OsButton::kLeft, true); }});
+    doubleClickSeconds();
     ASSERT_TRUE(control->isEditing());
     String shown;
     value->toString(shown);

@@ -237,12 +237,18 @@ int32_t TTimeControl::fieldWidth(int32_t index) const
            int32_t(std::ceil(metrics_.separatorWidth(fields_.separatorAfter(index - 1))));
 }
 
+void TTimeControl::drawnRange(int32_t& first, int32_t& last) const
+{
+    fields_.visibleRange(false, first, last);
+    if (isFieldEditing() && gSelectedField >= 0 && gSelectedField < first)
+        first = gSelectedField;
+}
+
 int32_t TTimeControl::fieldAt(int32_t x) const
 {
+    // The cells as drawn: a hidden field (a zero day, leading zeros) has none to click or turn.
     int32_t first = 0, last = 0;
-    fields_.visibleRange(isFieldEditing(), first, last);
-    if (isFieldEditing() && gSelectedField < first)
-        first = gSelectedField;
+    drawnRange(first, last);
     int32_t right = getWidth() - (hasStyle(kBorder) ? 1 : 0);
     for (int32_t i = last; i >= first; --i) {
         const int32_t left = right - fieldWidth(i);
@@ -839,10 +845,8 @@ void TTimeControl::drawText(UDrawPort& port, const URect& bounds)
         return;
     }
     int32_t first = 0, last = 0;
-    fields_.visibleRange(false, first, last);
+    drawnRange(first, last);
     const int32_t selected = isFieldEditing() ? gSelectedField : -1;
-    if (selected >= 0 && selected < first)
-        first = selected;
     UFontMetrics metrics;
     port.getFontMetrics(metrics);
     const int32_t baseline = rect.top + (rect.getHeight() - metrics.ascent - metrics.descent) / 2 + metrics.ascent;

@@ -367,6 +367,35 @@ TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheField
     EXPECT_DOUBLE_EQ(seconds(), 9.0);
 }
 
+TEST_F(TimeControlFixture, WhileEditingTheSpaceLeftOfTheShownFieldsHoldsNoHiddenField)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    control->takeFocus();
+    ASSERT_TRUE(control->isFieldEditing());
+    const TTimeFields& fields = control->getFields();
+    int32_t first = 0, last = 0;
+    fields.visibleRange(false, first, last);
+    ASSERT_GT(first, 0) << "the zero day field is not shown";
+    int32_t shownLeft = control->getWidth();
+    for (int32_t i = last; i >= first; --i)
+        shownLeft -= control->fieldWidth(i);
+    EXPECT_EQ(control->fieldAt(shownLeft + 1), first);
+    EXPECT_EQ(control->fieldAt(shownLeft - 2), -1) << "left of the shown fields";
+
+    UPoint at(shownLeft - 2, 10);
+    control->localToWindow(at);
+    display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    FMessage wheel("Wheel");
+    wheel.setFloat("Distance", 1.0);
+    EXPECT_EQ(control->notify(&wheel), 1);
+    EXPECT_DOUBLE_EQ(seconds(), 10.0) << "no hidden day stepped";
+    // Reached with Left, the day field shows and takes the wheel.
+    for (int32_t i = TTimeControl::getSelectedField(); i > 0; --i)
+        control->keyDown(named(UKeyType::kLeft));
+    ASSERT_EQ(TTimeControl::getSelectedField(), 0);
+    EXPECT_EQ(control->fieldAt(shownLeft - 2), 0);
+}
+
 TEST_F(TimeControlFixture, ASidewaysTurnStepsNoField)
 {
     bind(TTime(TTimeDomain::secondsDomain(), 10.0));

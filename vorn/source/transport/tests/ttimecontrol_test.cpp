@@ -71,6 +71,13 @@ struct TimeControlFixture : controllertest::ControllerTest
             control->keyDown(character(*k));
     }
     double seconds() const { return value->getTime().getSeconds(); }
+    // The mouse over the control's point (its own coordinates), the x at 10 pixels down.
+    void pointAt(int32_t x)
+    {
+        UPoint at(x, 10);
+        control->localToWindow(at);
+        display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    }
 };
 
 TEST_F(TimeControlFixture, FocusStartsAtTheMinutesAndTypedDigitsFillTheFieldThenMoveOn)
@@ -354,9 +361,7 @@ TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheField
     EXPECT_EQ(control->fieldAt(0), -1) << "left of all fields";
     EXPECT_GT(control->getMetrics().digitWidth, 0.0);
 
-    UPoint at(secondsLeft + 2, 10);
-    control->localToWindow(at);
-    display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    pointAt(secondsLeft + 2);
     FMessage wheel("Wheel");
     wheel.setFloat("Distance", 1.0);
     EXPECT_EQ(control->notify(&wheel), 1);
@@ -382,9 +387,7 @@ TEST_F(TimeControlFixture, WhileEditingTheSpaceLeftOfTheShownFieldsHoldsNoHidden
     EXPECT_EQ(control->fieldAt(shownLeft + 1), first);
     EXPECT_EQ(control->fieldAt(shownLeft - 2), -1) << "left of the shown fields";
 
-    UPoint at(shownLeft - 2, 10);
-    control->localToWindow(at);
-    display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    pointAt(shownLeft - 2);
     FMessage wheel("Wheel");
     wheel.setFloat("Distance", 1.0);
     EXPECT_EQ(control->notify(&wheel), 1);
@@ -402,9 +405,7 @@ TEST_F(TimeControlFixture, ASidewaysTurnStepsNoField)
     const TTimeFields& fields = control->getFields();
     int32_t first = 0, last = 0;
     fields.visibleRange(false, first, last);
-    UPoint at(control->getWidth() - control->fieldWidth(last) - control->fieldWidth(last - 1) + 2, 10);
-    control->localToWindow(at);
-    display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    pointAt(control->getWidth() - control->fieldWidth(last) - control->fieldWidth(last - 1) + 2);
     FMessage wheel("Wheel");
     wheel.setFloat("Distance", 1.0);
     wheel.setInt("Axis", 2);

@@ -314,6 +314,12 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
             toggle(kRecord);
         return 1;
     }
+    // Sent by the transport panel's own menu; not a registered command.
+    if (text == "One Button Record") {
+        if (!recordLockedOn)
+            press(kOneButtonRecord);
+        return 1;
+    }
     if (text == "Cycle") {
         setCycle(!isCycle());
         return 1;

@@ -237,12 +237,18 @@ int32_t TTimeControl::fieldWidth(int32_t index) const
            int32_t(std::ceil(metrics_.separatorWidth(fields_.separatorAfter(index - 1))));
 }
 
+void TTimeControl::drawnRange(int32_t& first, int32_t& last) const
+{
+    fields_.visibleRange(false, first, last);
+    if (isFieldEditing() && gSelectedField >= 0 && gSelectedField < first)
+        first = gSelectedField;
+}
+
 int32_t TTimeControl::fieldAt(int32_t x) const
 {
+    // The cells as drawn: a hidden field (a zero day, leading zeros) has none to click or turn.
     int32_t first = 0, last = 0;
-    fields_.visibleRange(isFieldEditing(), first, last);
-    if (isFieldEditing() && gSelectedField < first)
-        first = gSelectedField;
+    drawnRange(first, last);
     int32_t right = getWidth() - (hasStyle(kBorder) ? 1 : 0);
     for (int32_t i = last; i >= first; --i) {
         const int32_t left = right - fieldWidth(i);
@@ -273,7 +279,7 @@ void TTimeControl::selectField(int32_t index)
 void TTimeControl::onFocusGained()
 {
     UValue* value = getValue();
-    if (!value || !value->isEnabled() || isDisplayOnly())
+    if (isEditing() || !value || !value->isEnabled() || isDisplayOnly())
         return;
     loadFields();
     int32_t start = 0;
@@ -311,6 +317,11 @@ void TTimeControl::registerTextControl(bool editing)
 
 void TTimeControl::onFocusLost()
 {
+    // Text entry ends as in any text edit: the typed text goes to the value's parser.
+    if (isEditing()) {
+        UTextEdit::onFocusLost();
+        return;
+    }
     if (!isFieldEditing())
         return;
     state_ &= ~kEditing;
@@ -321,6 +332,15 @@ void TTimeControl::onFocusLost()
     if (value && value->isEnabled() && !isDisplayOnly() && !(state_ & kNoCommit))
         commit();
     changed(kMsgChanged);
+    invalidate();
+}
+
+void TTimeControl::takeGivenTime()
+{
+    // Changes of the value while the fields are edited are not followed (a typed digit would
+    // go); a time given here is the edit itself.
+    loadFields();
+    typedDigits_ = 0;
     invalidate();
 }
 
@@ -498,8 +518,10 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
     }
     if (ctrl && key.type == UKeyType::kCharacterKey + ('V' - '0')) {
         CmObject* pasted = getClipboardObject("TTime");
-        if (TTimeValue* value = plainTimeValue(); value && pasted)
+        if (TTimeValue* value = plainTimeValue(); value && pasted) {
             value->setTime(*static_cast<TTime*>(pasted));
+            takeGivenTime();
+        }
         return true;
     }
     if (key.type == UKeyType::kPadAdd) {
@@ -657,6 +679,8 @@ int32_t TTimeControl::drop(const UPoint& point, UDragPack* pack)
     if (std::isnan(number))
         return 0;
     getValue()->setInt(truncateToInt32(number), true);
+    if (isFieldEditing())
+        takeGivenTime();
     return 1;
 }
 
@@ -821,10 +845,8 @@ void TTimeControl::drawText(UDrawPort& port, const URect& bounds)
         return;
     }
     int32_t first = 0, last = 0;
-    fields_.visibleRange(false, first, last);
+    drawnRange(first, last);
     const int32_t selected = isFieldEditing() ? gSelectedField : -1;
-    if (selected >= 0 && selected < first)
-        first = selected;
     UFontMetrics metrics;
     port.getFontMetrics(metrics);
     const int32_t baseline = rect.top + (rect.getHeight() - metrics.ascent - metrics.descent) / 2 + metrics.ascent;

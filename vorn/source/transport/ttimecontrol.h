@@ -62,7 +62,8 @@ public:
     const TTimeFontMetrics& getMetrics() const { return metrics_; }
     // The cell width of the field in pixels (its digits, and the separator in front of it).
     int32_t fieldWidth(int32_t index) const;
-    // The field whose cell holds the horizontal position (own coordinates), -1 left of all.
+    // The field whose cell holds the horizontal position (own coordinates), -1 left of all the
+    // cells drawn.
     int32_t fieldAt(int32_t x) const;
     // Steps the field by delta from the fields shown (typed digits included) through the value,
     // which carries over-full fields; nothing for 0, a disabled value or a display-only control.
@@ -73,7 +74,8 @@ public:
     // Escape (discard); Ctrl+C copies the time to the program's
     // clipboard and Ctrl+V sets a time taken from it; keypad "+" opens the popup "Add Time".
     bool keyDown(const UKeyCode& key) override;
-    // Field editing begins (the value is being edited) and ends with a commit.
+    // Field editing begins (the value is being edited) and ends with a commit; while the text
+    // entry of a double-click is open, the focus leaving ends it and commits its text instead.
     void onFocusGained() override;
     void onFocusLost() override;
     // A click selects the field under it and takes the focus; then, by the value boxes' mouse
@@ -125,6 +127,11 @@ private:
     TTimeValue* plainTimeValue() const;
     bool isDisplayOnly() const { return hasStyle(kDisplayOnly); }
     void loadFields();
+    // The fields drawn: those shown, and a selected one left of them while editing.
+    void drawnRange(int32_t& first, int32_t& last) const;
+    // After the value was given a whole time (paste, drop) while the fields are edited: they show
+    // it, and the next digit starts the field afresh, so that the commit keeps that time.
+    void takeGivenTime();
     // Hands the fields to the value (fields beyond their limits carry into the next unit) and
     // shows what it holds then; a skipped drop-frame label goes over as the first of its minute.
     void commit();

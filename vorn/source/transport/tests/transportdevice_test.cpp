@@ -1254,6 +1254,26 @@ TEST_F(TransportCommandFixture, ToggleCommandsSwitchTheirValues)
     EXPECT_EQ(device->findValue(TransportDevice::kNoteExpressionRecord)->getInt(), 1);
 }
 
+TEST_F(TransportCommandFixture, OneButtonRecordCommandRecordsUpToTheRightLocatorUnlessTheRecordLockHoldsATake)
+{
+    device->setLocators(seconds(1.0), seconds(4.0), false);
+    device->setCycle(true);
+    EXPECT_EQ(perform("Transport", "One Button Record"), 1);
+    EXPECT_FALSE(transport->isCycleOn());
+    EXPECT_EQ(valueOf("punchOut"), 1);
+    EXPECT_DOUBLE_EQ(transport->getPunchOutTime().getSeconds(), 4.0);
+    EXPECT_EQ(valueOf("record"), 1);
+    EXPECT_EQ(valueOf("onButtonRecord"), 0);
+
+    // A take held by the record lock is left alone: the punch-out stays as it was.
+    edit("punchOut", 0);
+    ASSERT_EQ(perform("Transport", "Lock Record"), 1);
+    EXPECT_EQ(perform("Transport", "One Button Record"), 1);
+    EXPECT_EQ(valueOf("punchOut"), 0);
+    EXPECT_EQ(valueOf("record"), 1);
+    EXPECT_EQ(perform("Transport", "Unlock Record"), 1);
+}
+
 TEST_F(TransportCommandFixture, ExchangeTimeFormatsSwapsAndWorksAgain)
 {
     auto* first = static_cast<TTimeFormatValue*>(device->getValue("timeFormat"));

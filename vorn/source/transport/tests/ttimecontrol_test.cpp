@@ -71,6 +71,13 @@ struct TimeControlFixture : controllertest::ControllerTest
             control->keyDown(character(*k));
     }
     double seconds() const { return value->getTime().getSeconds(); }
+    // The mouse over the control's point (its own coordinates), the x at 10 pixels down.
+    void pointAt(int32_t x)
+    {
+        UPoint at(x, 10);
+        control->localToWindow(at);
+        display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    }
 };
 
 TEST_F(TimeControlFixture, FocusStartsAtTheMinutesAndTypedDigitsFillTheFieldThenMoveOn)
@@ -354,9 +361,7 @@ TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheField
     EXPECT_EQ(control->fieldAt(0), -1) << "left of all fields";
     EXPECT_GT(control->getMetrics().digitWidth, 0.0);
 
-    UPoint at(secondsLeft + 2, 10);
-    control->localToWindow(at);
-    display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    pointAt(secondsLeft + 2);
     FMessage wheel("Wheel");
     wheel.setFloat("Distance", 1.0);
     EXPECT_EQ(control->notify(&wheel), 1);
@@ -367,15 +372,40 @@ TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheField
     EXPECT_DOUBLE_EQ(seconds(), 9.0);
 }
 
+TEST_F(TimeControlFixture, WhileEditingTheSpaceLeftOfTheShownFieldsHoldsNoHiddenField)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    control->takeFocus();
+    ASSERT_TRUE(control->isFieldEditing());
+    const TTimeFields& fields = control->getFields();
+    int32_t first = 0, last = 0;
+    fields.visibleRange(false, first, last);
+    ASSERT_GT(first, 0) << "the zero day field is not shown";
+    int32_t shownLeft = control->getWidth();
+    for (int32_t i = last; i >= first; --i)
+        shownLeft -= control->fieldWidth(i);
+    EXPECT_EQ(control->fieldAt(shownLeft + 1), first);
+    EXPECT_EQ(control->fieldAt(shownLeft - 2), -1) << "left of the shown fields";
+
+    pointAt(shownLeft - 2);
+    FMessage wheel("Wheel");
+    wheel.setFloat("Distance", 1.0);
+    EXPECT_EQ(control->notify(&wheel), 1);
+    EXPECT_DOUBLE_EQ(seconds(), 10.0) << "no hidden day stepped";
+    // Reached with Left, the day field shows and takes the wheel.
+    for (int32_t i = TTimeControl::getSelectedField(); i > 0; --i)
+        control->keyDown(named(UKeyType::kLeft));
+    ASSERT_EQ(TTimeControl::getSelectedField(), 0);
+    EXPECT_EQ(control->fieldAt(shownLeft - 2), 0);
+}
+
 TEST_F(TimeControlFixture, ASidewaysTurnStepsNoField)
 {
     bind(TTime(TTimeDomain::secondsDomain(), 10.0));
     const TTimeFields& fields = control->getFields();
     int32_t first = 0, last = 0;
     fields.visibleRange(false, first, last);
-    UPoint at(control->getWidth() - control->fieldWidth(last) - control->fieldWidth(last - 1) + 2, 10);
-    control->localToWindow(at);
-    display().injectMouseMove(window->clientToScreen(Point(at.x, at.y)));
+    pointAt(control->getWidth() - control->fieldWidth(last) - control->fieldWidth(last - 1) + 2);
     FMessage wheel("Wheel");
     wheel.setFloat("Distance", 1.0);
     wheel.setInt("Axis", 2);
@@ -475,6 +505,15 @@ struct TimeControlClickFixture : controltest::ControlTest
         return UPoint(control->getWidth() - control->fieldWidth(TTimeFields::kSecond + 1) -
                           control->fieldWidth(TTimeFields::kSecond) + 2,
                       y);
+    }
+    // A double-click in the middle of the seconds field.
+    void doubleClickSeconds()
+    {
+        const Point at = toScreen(control, onSeconds(15));
+        loop().mouse = at;
+        press(control, onSeconds(15),
+              {[&] { display().injectMouseButton(at, OsButton::kLeft, false); },
+               [&] { display().injectMouseButton(at, OsButton::kLeft, true); }});
     }
     std::function<void()> record(std::vector<double>& seen)
     {
@@ -607,15 +646,27 @@ TEST_F(TimeControlClickFixture, TheProgramsSkinCarriesTheNudgeCursors)
 
 TEST_F(TimeControlClickFixture, ADoubleClickInTheMiddleOpensTextEntryWithoutCommitting)
 {
-    const Point at = toScreen(control, onSeconds(15));
-    loop().mouse = at;
-    press(control, onSeconds(15),
-          {[&] { display().injectMouseButton(at, OsButton::kLeft, false); },
-           [&] { display().injectMouseButton(at, OsButton::kLeft, true); }});
+    doubleClickSeconds();
     EXPECT_TRUE(control->isEditing());
     EXPECT_FALSE(control->isFieldEditing());
     EXPECT_FALSE(value->isEditing());
     EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 10.0);
+}
+
+TEST_F(TimeControlClickFixture, TheFocusLeavingTextEntryCommitsTheTypedText)
+{
+    doubleClickSeconds();
+    ASSERT_TRUE(control->isEditing());
+    String shown;
+    value->toString(shown);
+    std::u16string typed(shown.text16());
+    const size_t ten = typed.rfind(u"10");
+    ASSERT_NE(ten, std::u16string::npos) << shown.text8();
+    typed.replace(ten, 2, u"25");
+    control->setText(ConstString(typed.c_str()));
+    UDesktop::peek()->setFocusView(nullptr);
+    EXPECT_FALSE(control->isEditing()) << "the editor closes with the focus";
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 25.0);
 }
 
 TEST(TFontSizeCache, EachFontIsMeasuredOnce)
@@ -661,6 +712,36 @@ TEST_F(TimeControlFixture, ADroppedTimeSetsItsNumberInTheValuesUnitAndOtherObjec
     samples->enable(false);
     EXPECT_FALSE(control->dragEnter(UPoint(5, 5), time.get()));
     control->setValue(value.get());
+}
+
+TEST_F(TimeControlFixture, ATimePastedOrDroppedWhileTheFieldsAreEditedIsWhatReturnCommits)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    IPtr<TTime> given = IPtr<TTime>::adopt(new TTime(TTimeDomain::secondsDomain(), 3.0));
+    IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(given.get(), control, 0));
+    const struct
+    {
+        const char* way;
+        std::function<void()> give;
+    } ways[] = {
+        {"paste",
+         [&] {
+             copyObjectToClipboard(given.get());
+             EXPECT_TRUE(control->keyDown(UKeyCode(u'v', 0, UModifier::kCtrl)));
+         }},
+        {"drop", [&] { EXPECT_EQ(control->drop(UPoint(5, 5), pack.get()), 1); }},
+    };
+    for (const auto& way : ways) {
+        value->setTime(TTime(TTimeDomain::secondsDomain(), 10.0));
+        control->takeFocus();
+        ASSERT_TRUE(control->isFieldEditing()) << way.way;
+        way.give();
+        EXPECT_DOUBLE_EQ(seconds(), 3.0) << way.way;
+        EXPECT_TRUE(control->keyDown(named(UKeyType::kReturn)));
+        EXPECT_FALSE(control->isFieldEditing()) << way.way;
+        EXPECT_DOUBLE_EQ(seconds(), 3.0) << way.way << ": the commit keeps the given time";
+    }
+    copyObjectToClipboard(nullptr);
 }
 
 TEST_F(TimeControlFixture, ADroppedTimeThatIsNoNumberIsRefusedAndChangesNothing)

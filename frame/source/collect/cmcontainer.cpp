@@ -346,13 +346,21 @@ bool CmContainer::restore(const FAttributes& attributes)
     int16_t mode = 0;
     if (!attributes.getInt16("ownership", mode) || mode < kHoldsPlain || mode > kAddsReference)
         mode = kHoldsPlain;
+    // Walked by its count: an entry that gives no object (a stored copy of a class this program
+    // does not know) answers null as the end does, and the entries after it are still wanted.
     int32_t added = 0;
-    while (CmObject* item = source.getNextObject("obj")) {
+    const int32_t entries = source.getListCount("obj");
+    source.resetList("obj");
+    for (int32_t i = 0; i < entries; ++i) {
+        CmObject* item = source.getNextObject("obj");
+        if (!item)
+            continue;
         if (add(item))
             ++added;
         else
             item->release();
     }
+    source.resetList("obj");
     ownership_ = ownershipAfterReading(uint16_t(mode), added);
     return true;
 }

@@ -2,6 +2,10 @@
 // binary form, the iterator's default moves and the single-pointer container.
 #include "collect/cmcontainer.h"
 
+#include "collect/cmlinkedlist.h"
+#include "collect/cmstring.h"
+#include "collect/fattributes.h"
+#include "collect/fstoredobject.h"
 #include "collect/tests/containerprobe.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -654,6 +659,34 @@ TEST(CmContainer, WritingStopsAtTheFirstItemThatFails)
     TestArchive writer(*stream, CmStreamContext::kWriting);
     EXPECT_FALSE(container.writeBinary(writer));
     EXPECT_EQ(writer.objectsWritten, 2);
+}
+
+TEST(CmContainer, RestorePassesOverAStoredItemThatCannotBeMadeAndKeepsTheRest)
+{
+    // Stored copies as a document read back holds them: the middle one's class is not known
+    // here (a plug-in's class on a machine without the plug-in), so no object comes of it.
+    auto stored = [](uint64_t id, const char* className, const char* text) {
+        auto* set = new FAttributes;
+        if (text)
+            set->setString8("s", text, true);
+        return new FXmlInstance(id, ConstString(className), set);
+    };
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(attributes->setInt("ownership", CmContainer::kTakesOver));
+    ASSERT_TRUE(attributes->addObject("obj", stored(1, "CmString", "first"), true));
+    ASSERT_TRUE(attributes->addObject("obj", stored(2, "NoClassOfThisName", nullptr), true));
+    ASSERT_TRUE(attributes->addObject("obj", stored(3, "CmString", "third"), true));
+
+    CmLinkedList restored;
+    ASSERT_TRUE(restored.restore(*attributes));
+    EXPECT_EQ(restored.getOwnership(), CmContainer::kTakesOver);
+    ASSERT_EQ(restored.count(), 2);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < restored.count(); ++i) {
+        ASSERT_TRUE(restored.at(i)->isTypeOf("CmString", true));
+        texts.emplace_back(static_cast<CmString*>(restored.at(i))->text8());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "third"}));
 }
 
 TEST(CmContainer, ClassRecordHasNoCreateFunction)

@@ -11,6 +11,7 @@
 #include "collect/fattributevalue.h"
 #include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
+#include "collect/fmessage.h"
 #include "stackthread.h"
 
 #include <gtest/gtest.h>
@@ -999,6 +1000,27 @@ TEST(CmObjectArchive, AnObjectRefusedInsideAnAttributeSetIsPassedOverAndStaysThe
         EXPECT_EQ(log.codes, std::vector<int32_t>(size_t(std::count(c.objects, c.objects + std::strlen(c.objects), 'r')),
                                                   CmObjectArchive::kBadObject));
     }
+}
+
+TEST(CmObjectArchive, AMessageArgumentWhoseObjectIsRefusedIsLeftOutAndTheOthersRead)
+{
+    auto message = IPtr<FMessage>::adopt(new FMessage("Carried"));
+    message->setInt("a", 1);
+    message->setObject("b", new OaNode(OaNode::kRefusedValue), true);
+    message->setInt("c", 3);
+    const std::vector<uint8_t> bytes = archiveOf({message.get()});
+
+    auto input = streamOf(bytes);
+    CmObjectArchive reader(*input, false);
+    auto read = IPtr<CmObject>::adopt(reader.readObject("FMessage"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(input->tell(), int64_t(bytes.size()));
+    auto* back = static_cast<FMessage*>(read.get());
+    EXPECT_TRUE(back->isId("Carried"));
+    EXPECT_EQ(back->getInt("a"), 1);
+    EXPECT_FALSE(back->hasAttribute("b"));
+    EXPECT_EQ(back->getInt("c"), 3);
+    EXPECT_EQ(back->getArguments().count(), 2);
 }
 
 TEST(CmObjectArchive, ArchiveStartsAtTheStreamPosition)

@@ -318,6 +318,31 @@ TEST(IAttributes, InterfaceSetsAppendsAndTakesValues)
     EXPECT_TRUE(queryInterface<IAttributes>(made.get()));
 }
 
+TEST(IAttributes, TakeNextPassesOverAnObjectThatCannotBeMade)
+{
+    // An object list as a document read back holds it: the middle entry's class is unknown here.
+    auto stored = [](uint64_t id, const char* className, const char* text) {
+        auto* content = new FAttributes;
+        if (text)
+            content->setString8("s", text, true);
+        return new FXmlInstance(id, ConstString(className), content);
+    };
+    auto set = newSet();
+    ASSERT_TRUE(set->addObject("objects", stored(1, "CmString", "first"), true));
+    ASSERT_TRUE(set->addObject("objects", stored(2, "NoClassOfThisName", nullptr), true));
+    ASSERT_TRUE(set->addObject("objects", stored(3, "CmString", "third"), true));
+    auto face = queryInterface<IAttributes>(static_cast<CmObject*>(set.get()));
+    ASSERT_TRUE(face);
+    std::vector<std::string> taken;
+    FVariant out;
+    while (face->takeNext("objects", out) == kResultOk)
+        taken.emplace_back(out.getString8() ? out.getString8() : "<no text>");
+    EXPECT_EQ(taken, (std::vector<std::string>{"first", "third"}));
+    // The end rewound the list: the next walk starts with the first entry again.
+    ASSERT_EQ(face->takeNext("objects", out), kResultOk);
+    EXPECT_STREQ(out.getString8(), "first");
+}
+
 TEST(FAttributesDetach, SharedObjectBecomesOneCopyAndOneReference)
 {
     auto point = IPtr<TestPoint>::adopt(new TestPoint(7, 8));

@@ -312,8 +312,14 @@ bool CmContainer::readBinary(CmStreamContext& archive)
     for (int32_t i = 0; i < items; ++i) {
         CmObject* item = archive.readHeldObject("CmObject", true);
         if (!item) {
-            complete = false;
-            break;
+            // An item the archive could not make (its class unknown here) or read was passed
+            // over, and its refusal stays the archive's result: the items behind it are still
+            // wanted. Without a place to read on, the read ends with the items read so far.
+            if (!archive.canReadOn()) {
+                complete = false;
+                break;
+            }
+            continue;
         }
         if (!add(item)) {
             item->release();

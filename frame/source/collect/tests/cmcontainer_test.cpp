@@ -4,8 +4,7 @@
 
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
-#include "collect/fattributes.h"
-#include "collect/fstoredobject.h"
+#include "collect/tests/attributetest.h"
 #include "collect/tests/containerprobe.h"
 
 #include <gtest/gtest.h>
@@ -663,19 +662,9 @@ TEST(CmContainer, WritingStopsAtTheFirstItemThatFails)
 
 TEST(CmContainer, RestorePassesOverAStoredItemThatCannotBeMadeAndKeepsTheRest)
 {
-    // Stored copies as a document read back holds them: the middle one's class is not known
-    // here (a plug-in's class on a machine without the plug-in), so no object comes of it.
-    auto stored = [](uint64_t id, const char* className, const char* text) {
-        auto* set = new FAttributes;
-        if (text)
-            set->setString8("s", text, true);
-        return new FXmlInstance(id, ConstString(className), set);
-    };
     IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
     ASSERT_TRUE(attributes->setInt("ownership", CmContainer::kTakesOver));
-    ASSERT_TRUE(attributes->addObject("obj", stored(1, "CmString", "first"), true));
-    ASSERT_TRUE(attributes->addObject("obj", stored(2, "NoClassOfThisName", nullptr), true));
-    ASSERT_TRUE(attributes->addObject("obj", stored(3, "CmString", "third"), true));
+    ASSERT_TRUE(test::addStoredTextsAroundAnUnknownClass(*attributes, "obj"));
 
     CmLinkedList restored;
     ASSERT_TRUE(restored.restore(*attributes));

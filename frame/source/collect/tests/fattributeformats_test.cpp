@@ -20,6 +20,7 @@
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/fxmlparser.h"
+#include "collect/tests/attributetest.h"
 #include "addressspacelimit.h"
 #include "freshprocess.h"
 #include "stackthread.h"
@@ -320,17 +321,8 @@ TEST(IAttributes, InterfaceSetsAppendsAndTakesValues)
 
 TEST(IAttributes, TakeNextPassesOverAnObjectThatCannotBeMade)
 {
-    // An object list as a document read back holds it: the middle entry's class is unknown here.
-    auto stored = [](uint64_t id, const char* className, const char* text) {
-        auto* content = new FAttributes;
-        if (text)
-            content->setString8("s", text, true);
-        return new FXmlInstance(id, ConstString(className), content);
-    };
     auto set = newSet();
-    ASSERT_TRUE(set->addObject("objects", stored(1, "CmString", "first"), true));
-    ASSERT_TRUE(set->addObject("objects", stored(2, "NoClassOfThisName", nullptr), true));
-    ASSERT_TRUE(set->addObject("objects", stored(3, "CmString", "third"), true));
+    ASSERT_TRUE(test::addStoredTextsAroundAnUnknownClass(*set, "objects"));
     auto face = queryInterface<IAttributes>(static_cast<CmObject*>(set.get()));
     ASSERT_TRUE(face);
     std::vector<std::string> taken;

@@ -299,7 +299,11 @@ bool CmContainer::writeBinary(CmStreamContext& archive) const
     return true;
 }
 
-bool CmContainer::readBinary(CmStreamContext& archive)
+bool CmContainer::readBinary(CmStreamContext& archive) { return readItems(archive, PassedOverItem::kReadOn); }
+
+bool CmContainer::readBinaryWhole(CmStreamContext& archive) { return readItems(archive, PassedOverItem::kEndsRead); }
+
+bool CmContainer::readItems(CmStreamContext& archive, PassedOverItem rule)
 {
     FStreamer& streamer = archive.getStreamer();
     uint16_t mode = 0;
@@ -314,8 +318,9 @@ bool CmContainer::readBinary(CmStreamContext& archive)
         if (!item) {
             // An item the archive could not make (its class unknown here) or read was passed
             // over, and its refusal stays the archive's result: the items behind it are still
-            // wanted. Without a place to read on, the read ends with the items read so far.
-            if (!archive.canReadOn()) {
+            // wanted, unless the owner takes the items whole. Without a place to read on, the
+            // read ends with the items read so far.
+            if (rule == PassedOverItem::kEndsRead || !archive.canReadOn()) {
                 complete = false;
                 break;
             }

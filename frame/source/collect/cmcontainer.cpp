@@ -299,7 +299,11 @@ bool CmContainer::writeBinary(CmStreamContext& archive) const
     return true;
 }
 
-bool CmContainer::readBinary(CmStreamContext& archive)
+bool CmContainer::readBinary(CmStreamContext& archive) { return readItems(archive, PassedOverItem::kReadOn); }
+
+bool CmContainer::readBinaryWhole(CmStreamContext& archive) { return readItems(archive, PassedOverItem::kEndsRead); }
+
+bool CmContainer::readItems(CmStreamContext& archive, PassedOverItem rule)
 {
     FStreamer& streamer = archive.getStreamer();
     uint16_t mode = 0;
@@ -312,8 +316,15 @@ bool CmContainer::readBinary(CmStreamContext& archive)
     for (int32_t i = 0; i < items; ++i) {
         CmObject* item = archive.readHeldObject("CmObject", true);
         if (!item) {
-            complete = false;
-            break;
+            // An item the archive could not make (its class unknown here) or read was passed
+            // over, and its refusal stays the archive's result: the items behind it are still
+            // wanted, unless the owner takes the items whole. Without a place to read on, the
+            // read ends with the items read so far.
+            if (rule == PassedOverItem::kEndsRead || !archive.canReadOn()) {
+                complete = false;
+                break;
+            }
+            continue;
         }
         if (!add(item)) {
             item->release();
@@ -346,13 +357,21 @@ bool CmContainer::restore(const FAttributes& attributes)
     int16_t mode = 0;
     if (!attributes.getInt16("ownership", mode) || mode < kHoldsPlain || mode > kAddsReference)
         mode = kHoldsPlain;
+    // Walked by its count: an entry that gives no object (a stored copy of a class this program
+    // does not know) answers null as the end does, and the entries after it are still wanted.
     int32_t added = 0;
-    while (CmObject* item = source.getNextObject("obj")) {
+    const int32_t entries = source.getListCount("obj");
+    source.resetList("obj");
+    for (int32_t i = 0; i < entries; ++i) {
+        CmObject* item = source.getNextObject("obj");
+        if (!item)
+            continue;
         if (add(item))
             ++added;
         else
             item->release();
     }
+    source.resetList("obj");
     ownership_ = ownershipAfterReading(uint16_t(mode), added);
     return true;
 }

@@ -131,9 +131,13 @@ public:
     bool writeBinary(CmStreamContext& archive) const override;
     // Adds the items read without adding references (the archive's reference is taken over),
     // then sets the mode read; mode 0 with items read becomes mode 2, as the container holds
-    // the archive's references. False for a damaged header (mode above 2, negative count) and
-    // at the first item the archive cannot give; the items read so far stay.
+    // the archive's references. An item the archive passed over (not made, not read) is left
+    // out, its refusal staying the archive's result, and the others are read. False for a damaged header (mode above 2, negative count)
+    // and where the archive cannot read on after an item; the items read so far stay.
     bool readBinary(CmStreamContext& archive) override;
+    // As readBinary, but an item the archive passes over ends the read with false (the items
+    // read before it stay), for an owner that refuses its own record when any item is missing.
+    bool readBinaryWhole(CmStreamContext& archive);
     // The mode as the integer "ownership" (only when not 0), then each item appended as a plain
     // pointer to the object list "obj"; false at the first item the set does not take.
     bool store(FAttributes& attributes) const override;
@@ -156,6 +160,15 @@ protected:
 
     int32_t count_ = 0;
     uint16_t ownership_ = kHoldsPlain;
+
+private:
+    enum class PassedOverItem
+    {
+        kReadOn,
+        kEndsRead,
+    };
+    // The binary form of readBinary and readBinaryWhole.
+    bool readItems(CmStreamContext& archive, PassedOverItem rule);
 };
 
 // Holds one plain pointer that it never treats as an object: no references, no release.

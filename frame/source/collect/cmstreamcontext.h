@@ -67,6 +67,10 @@ public:
     // object whose record is still being read would make the reader hold itself or an open
     // ancestor, so it is released and answered as null, with kBadObject and its class name.
     CmObject* readHeldObject(const char* className, bool shared = true);
+    // Whether a reader that met an object it could not have (readObject answered null) can go on
+    // with the record behind it. False here: this base keeps no record lengths by which a
+    // record is passed over. An archive that keeps them says which errors leave its place.
+    virtual bool canReadOn() { return false; }
     // The class version of the object whose binary form is being read (0 outside).
     virtual int16_t getVersion() const { return version_; }
 

@@ -599,11 +599,18 @@ tresult FAttributes::Face::takeNext(const char* key, FVariant& value)
         value.setString16(strings->at(index));
         return kResultOk;
     }
-    if (!owner_.listOf(key, "FObjectList"))
+    auto* objects = static_cast<FObjectList*>(owner_.listOf(key, "FObjectList"));
+    if (!objects)
         return kResultFalse;
-    CmObject* object = owner_.getNextObject(key, "CmObject");
-    if (!object)
+    // An entry that gives no object (a stored copy of a class unknown here) is passed over, so
+    // that a caller taking until the end gets every object after it too.
+    CmObject* object = nullptr;
+    while (!object && objects->getReadPosition() >= 0 && objects->getReadPosition() < objects->count())
+        object = owner_.getNextObject(key, "CmObject");
+    if (!object) {
+        objects->rewind();
         return kResultFalse;
+    }
     if (object->isTypeOf("CmString", true)) {
         auto* string = static_cast<CmString*>(object);
         if (string->isWide()) {

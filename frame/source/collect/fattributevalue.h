@@ -130,6 +130,9 @@ public:
     // value is left empty.
     bool readBinary(CmStreamContext& archive) override;
 
+    // The archive error of a value whose flags name no readable kind.
+    static constexpr int32_t kUnreadableValue = -97;
+
 protected:
     ~FAttributeValue() override;
 
@@ -138,8 +141,6 @@ protected:
     {
         flags_ = uint16_t((flags_ & ~kAttributeMask) | (flags & kAttributeMask));
     }
-
-    static constexpr int32_t kUnreadableValue = -97;
 
 private:
     // The owned CmString of an owned text value, else null.

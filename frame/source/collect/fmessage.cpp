@@ -80,12 +80,12 @@ bool FMessage::writeBinary(CmStreamContext& archive) const
     int32_t stored = 0;
     for (int32_t i = 0; i < arguments_.count(); ++i)
         stored += isStored(*arguments_.at(i)) ? 1 : 0;
-    // The form of an owning container: its mode, the count, then one object record each.
-    if (!streamer.writeInt16(int16_t(CmContainer::kTakesOver)) || !streamer.writeInt32(stored))
+    // The keyed list's form: the count, then each argument's own form (name, flags, value).
+    if (!streamer.writeInt32(stored))
         return false;
     for (int32_t i = 0; i < arguments_.count(); ++i) {
         const FAttributeValue* argument = arguments_.at(i);
-        if (isStored(*argument) && !archive.writeObject(argument))
+        if (isStored(*argument) && !argument->writeBinary(archive))
             return false;
     }
     return true;
@@ -93,26 +93,34 @@ bool FMessage::writeBinary(CmStreamContext& archive) const
 
 bool FMessage::readBinary(CmStreamContext& archive)
 {
+    // The smallest argument: the count of its name and its flags.
+    constexpr int32_t kSmallestArgument = 4 + 2;
     FStreamer& streamer = archive.getStreamer();
     String identifier;
-    int16_t mode = 0;
     int32_t count = 0;
-    if (!readArchivedString(streamer, identifier) || !streamer.readInt16(mode) || !streamer.readInt32(count))
-        return false;
-    if (mode < 0 || mode > CmContainer::kAddsReference || count < 0)
+    if (!readArchivedString(streamer, identifier) || !streamer.readInt32(count)
+        || !archive.countFits(count, kSmallestArgument))
         return false;
     auto* arguments = new (std::nothrow) CmOrderedArray(0, 10);
     if (!arguments)
         return false;
     arguments->setOwnership(CmContainer::kTakesOver);
     for (int32_t i = 0; i < count; ++i) {
-        CmObject* argument = archive.readHeldObject("FStringIDAttribute");
-        if (!argument || !arguments->add(argument)) {
-            if (argument)
-                argument->release();
+        auto* argument = new (std::nothrow) FStringIDAttribute;
+        if (argument && argument->readBinary(archive) && arguments->add(argument))
+            continue;
+        if (argument)
+            argument->release();
+        // An argument whose object the archive could not make (a class unknown here) is left
+        // out. A stream that failed or ended (a record cut short, which the archive reports as
+        // no error) or a value of no readable kind leaves nothing to go on with.
+        const int32_t result = archive.getResult();
+        if (!argument || result == 0 || result == CmStreamContext::kStreamFailed
+            || result == FAttributeValue::kUnreadableValue) {
             arguments->release();
             return false;
         }
+        archive.clearResult();
     }
     CmOrderedArray** holder = arguments_.holder();
     if (*holder)

@@ -74,6 +74,9 @@ public:
     // -1 in writing mode and outside an object.
     int64_t countRestOfRecord() const override;
     bool isBeingRead(const CmObject* object) const override;
+    // True unless the result leaves the place lost (lostPlace): an object not made or not read
+    // was passed over by its size.
+    bool canReadOn() override { return !lostPlace(getResult()); }
 
     // The version of the first class-table entry whose class has the name; 0 without one.
     int16_t getClassVersion(const char* className) const;

@@ -147,7 +147,7 @@ bool MGroupEvent::readBinary(CmStreamContext& archive)
     if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithVirtualGroups)
         return true;
     CmLinkedList list;
-    bool complete = list.readBinary(archive);
+    bool complete = list.readBinaryWhole(archive);
     std::vector<MVirtualGroupEvent*> read;
     for (int32_t i = 0; i < list.count(); ++i) {
         CmObject* entry = list.at(i);

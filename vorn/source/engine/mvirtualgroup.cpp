@@ -176,7 +176,7 @@ bool MVirtualGroup::readBinary(CmStreamContext& archive)
     if (!MDataNode::readBinary(archive))
         return false;
     removeAllMembers();
-    bool read = members_.readBinary(archive);
+    bool read = members_.readBinaryWhole(archive);
     // Flags each member as it is checked, so that an event listed twice is found flagged.
     CmLinkedListIterator walk(&members_);
     while (read && !walk.done()) {

@@ -1,11 +1,13 @@
-// Helpers of the attribute tests: a probe object that counts its destructions and clones, and a
+// Helpers of the attribute tests: a probe object that counts its destructions and clones, a
 // minimal object archive over a memory stream (a record is the persistent class name as a
-// length-prefixed text, 0 for a null object, then the object's own form).
+// length-prefixed text, 0 for a null object, then the object's own form) and stored copies.
 #pragma once
 
 #include "base/classfactory.h"
 #include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/fstoredobject.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +109,23 @@ inline std::vector<uint8_t> bytesOf(const FMemoryStream& stream)
 {
     const uint8_t* data = stream.getData();
     return data ? std::vector<uint8_t>(data, data + stream.getSize()) : std::vector<uint8_t>();
+}
+
+// Appends to the object list of the name three stored copies as a document read back holds them:
+// the texts "first" and "third" (CmStrings) around a copy whose class is not known here (a
+// plug-in's class on a machine without the plug-in), of which no object comes. False when the
+// set refuses one.
+inline bool addStoredTextsAroundAnUnknownClass(FAttributes& set, const char* name)
+{
+    auto stored = [](uint64_t id, const char* className, const char* text) {
+        auto* content = new FAttributes;
+        if (text)
+            content->setString8("s", text, true);
+        return new FXmlInstance(id, ConstString(className), content);
+    };
+    return set.addObject(name, stored(1, "CmString", "first"), true)
+           && set.addObject(name, stored(2, "NoClassOfThisName", nullptr), true)
+           && set.addObject(name, stored(3, "CmString", "third"), true);
 }
 
 } // namespace vorn::test

@@ -2,6 +2,9 @@
 // binary form, the iterator's default moves and the single-pointer container.
 #include "collect/cmcontainer.h"
 
+#include "collect/cmlinkedlist.h"
+#include "collect/cmstring.h"
+#include "collect/tests/attributetest.h"
 #include "collect/tests/containerprobe.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -654,6 +658,24 @@ TEST(CmContainer, WritingStopsAtTheFirstItemThatFails)
     TestArchive writer(*stream, CmStreamContext::kWriting);
     EXPECT_FALSE(container.writeBinary(writer));
     EXPECT_EQ(writer.objectsWritten, 2);
+}
+
+TEST(CmContainer, RestorePassesOverAStoredItemThatCannotBeMadeAndKeepsTheRest)
+{
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(attributes->setInt("ownership", CmContainer::kTakesOver));
+    ASSERT_TRUE(test::addStoredTextsAroundAnUnknownClass(*attributes, "obj"));
+
+    CmLinkedList restored;
+    ASSERT_TRUE(restored.restore(*attributes));
+    EXPECT_EQ(restored.getOwnership(), CmContainer::kTakesOver);
+    ASSERT_EQ(restored.count(), 2);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < restored.count(); ++i) {
+        ASSERT_TRUE(restored.at(i)->isTypeOf("CmString", true));
+        texts.emplace_back(static_cast<CmString*>(restored.at(i))->text8());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "third"}));
 }
 
 TEST(CmContainer, ClassRecordHasNoCreateFunction)

@@ -20,6 +20,7 @@
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/fxmlparser.h"
+#include "collect/tests/attributetest.h"
 #include "addressspacelimit.h"
 #include "freshprocess.h"
 #include "stackthread.h"
@@ -316,6 +317,22 @@ TEST(IAttributes, InterfaceSetsAppendsAndTakesValues)
 
     auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstance(IAttributes::iid().data()));
     EXPECT_TRUE(queryInterface<IAttributes>(made.get()));
+}
+
+TEST(IAttributes, TakeNextPassesOverAnObjectThatCannotBeMade)
+{
+    auto set = newSet();
+    ASSERT_TRUE(test::addStoredTextsAroundAnUnknownClass(*set, "objects"));
+    auto face = queryInterface<IAttributes>(static_cast<CmObject*>(set.get()));
+    ASSERT_TRUE(face);
+    std::vector<std::string> taken;
+    FVariant out;
+    while (face->takeNext("objects", out) == kResultOk)
+        taken.emplace_back(out.getString8() ? out.getString8() : "<no text>");
+    EXPECT_EQ(taken, (std::vector<std::string>{"first", "third"}));
+    // The end rewound the list: the next walk starts with the first entry again.
+    ASSERT_EQ(face->takeNext("objects", out), kResultOk);
+    EXPECT_STREQ(out.getString8(), "first");
 }
 
 TEST(FAttributesDetach, SharedObjectBecomesOneCopyAndOneReference)

@@ -309,6 +309,37 @@ TEST(FMessage, BinaryFormKeepsIdentifierAndStoredArguments)
     EXPECT_EQ(read->getArguments().count(), 4);
 }
 
+TEST(FMessage, BinaryFormIsTheIdentifierThenTheCountAndEachArgumentsOwnForm)
+{
+    // The identifier as an archived string, the count of stored arguments, then per argument its
+    // name (archived string), its flags and its value: no container mode and no object records
+    // around the arguments.
+    int value = 0;
+    auto message = IPtr<FMessage>::adopt(new FMessage("M"));
+    message->setInt("i", 5);
+    message->setPointer("p", &value);
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        test::TestArchive writer(*stream, CmStreamContext::kWriting);
+        ASSERT_TRUE(message->writeBinary(writer));
+        EXPECT_EQ(writer.objectsWritten, 0);
+    }
+    const std::vector<uint8_t> expected = {2, 0, 0, 0, 'M', 0,         // identifier
+                                           1, 0, 0, 0,                 // one stored argument
+                                           2, 0, 0, 0, 'i', 0,         // its name
+                                           0x01, 0x00,                 // integer
+                                           5, 0, 0, 0, 0, 0, 0, 0};    // its value
+    EXPECT_EQ(test::bytesOf(*stream), expected);
+
+    stream->rewind();
+    auto read = IPtr<FMessage>::adopt(new FMessage);
+    test::TestArchive reader(*stream, CmStreamContext::kReading);
+    ASSERT_TRUE(read->readBinary(reader));
+    EXPECT_TRUE(read->isId("M"));
+    EXPECT_EQ(read->getInt("i"), 5);
+    EXPECT_EQ(read->getArguments().count(), 1);
+}
+
 TEST(FMessage, DamagedBinaryFormLeavesTheMessageUnchanged)
 {
     auto original = IPtr<FMessage>::adopt(new FMessage("Binary"));
@@ -326,7 +357,7 @@ TEST(FMessage, DamagedBinaryFormLeavesTheMessageUnchanged)
     for (size_t n = 0; n < bytes.size(); ++n)
         damaged.emplace_back(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
     std::vector<uint8_t> negative = bytes;
-    const size_t countOffset = 4 + 7 + 2; // identifier length, "Binary" and its zero, mode
+    const size_t countOffset = 4 + 7; // identifier length, "Binary" and its zero
     negative[countOffset] = 0xFF;
     negative[countOffset + 1] = 0xFF;
     negative[countOffset + 2] = 0xFF;

@@ -7,16 +7,19 @@
 #include "collect/fmemorystream.h"
 #include "storage/tests/settingssandbox.h"
 #include "collect/cmarray.h"
+#include "collect/cmlinkedlist.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
 #include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
+#include "collect/fmessage.h"
 #include "stackthread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -514,7 +517,8 @@ TEST(CmObjectArchive, AnArrayOfPlainPointersReleasesTheItemsItRead)
 TEST(CmObjectArchive, AnArrayListingItselfOrItsHolderIsRefusedAndFreed)
 {
     // Plain pointers may list the array itself or the node that holds it; read back, every item
-    // would hold a reference, so an item whose record is still being read is refused.
+    // would hold a reference, so an item whose record is still being read is refused and the
+    // array is read without it.
     const int32_t aliveBefore = OaNode::alive;
     std::vector<uint8_t> itself;
     std::vector<uint8_t> holder;
@@ -531,8 +535,12 @@ TEST(CmObjectArchive, AnArrayListingItselfOrItsHolderIsRefusedAndFreed)
     ASSERT_EQ(OaNode::alive, aliveBefore);
     {
         IPtr<FMemoryStream> stream = streamOf(itself);
-        CmObjectArchive archive(*stream, false);
-        EXPECT_FALSE(IPtr<CmObject>::adopt(archive.readObject("CmArray")));
+        ErrorLog log;
+        CmObjectArchive archive(*stream, false, &log);
+        IPtr<CmObject> read = IPtr<CmObject>::adopt(archive.readObject("CmArray"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(static_cast<CmArray*>(read.get())->count(), 0);
+        EXPECT_EQ(log.codes, std::vector<int32_t>{CmStreamContext::kBadObject});
     }
     {
         IPtr<FMemoryStream> stream = streamOf(holder);
@@ -540,7 +548,8 @@ TEST(CmObjectArchive, AnArrayListingItselfOrItsHolderIsRefusedAndFreed)
         IPtr<OaNode> read = IPtr<OaNode>::adopt(static_cast<OaNode*>(archive.readObject("OaNode")));
         ASSERT_TRUE(read);
         ASSERT_EQ(read->children.size(), 1u);
-        EXPECT_EQ(read->children[0], nullptr);
+        ASSERT_TRUE(read->children[0] && read->children[0]->isTypeOf("CmArray", true));
+        EXPECT_EQ(static_cast<CmArray*>(read->children[0].get())->count(), 0);
     }
     EXPECT_EQ(OaNode::alive, aliveBefore);
 }
@@ -998,6 +1007,90 @@ TEST(CmObjectArchive, AnObjectRefusedInsideAnAttributeSetIsPassedOverAndStaysThe
         EXPECT_EQ(reader.getResult(), CmObjectArchive::kBadObject);
         EXPECT_EQ(log.codes, std::vector<int32_t>(size_t(std::count(c.objects, c.objects + std::strlen(c.objects), 'r')),
                                                   CmObjectArchive::kBadObject));
+    }
+}
+
+TEST(CmObjectArchive, AMessageArgumentWhoseObjectIsRefusedIsLeftOutAndTheOthersRead)
+{
+    auto message = IPtr<FMessage>::adopt(new FMessage("Carried"));
+    message->setInt("a", 1);
+    message->setObject("b", new OaNode(OaNode::kRefusedValue), true);
+    message->setInt("c", 3);
+    const std::vector<uint8_t> bytes = archiveOf({message.get()});
+
+    auto input = streamOf(bytes);
+    CmObjectArchive reader(*input, false);
+    auto read = IPtr<CmObject>::adopt(reader.readObject("FMessage"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(input->tell(), int64_t(bytes.size()));
+    auto* back = static_cast<FMessage*>(read.get());
+    EXPECT_TRUE(back->isId("Carried"));
+    EXPECT_EQ(back->getInt("a"), 1);
+    EXPECT_FALSE(back->hasAttribute("b"));
+    EXPECT_EQ(back->getInt("c"), 3);
+    EXPECT_EQ(back->getArguments().count(), 2);
+}
+
+TEST(CmObjectArchive, AContainerPassesOverAnItemTheArchiveCannotMakeAndKeepsTheOthers)
+{
+    // The middle item is a node that refuses to read itself, or an object whose class is not
+    // known on the reading side (written as OaA, its class name then changed to one nobody
+    // registered, as a plug-in's class on a machine without the plug-in).
+    struct Case
+    {
+        const char* name;
+        bool unknownClass;
+        bool array;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"refused item in a list", false, false, CmStreamContext::kBadObject},
+        {"unknown class in a list", true, false, CmObjectArchive::kUnknownClass},
+        {"refused item in an array", false, true, CmStreamContext::kBadObject},
+        {"unknown class in an array", true, true, CmObjectArchive::kUnknownClass},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        {
+            auto container = IPtr<CmContainer>::adopt(c.array ? static_cast<CmContainer*>(new CmArray)
+                                                                : static_cast<CmContainer*>(new CmLinkedList));
+            container->setOwnership(CmContainer::kAddsReference);
+            IPtr<CmObject> middle = c.unknownClass ? IPtr<CmObject>::adopt(new OaA)
+                                                   : IPtr<CmObject>(node(OaNode::kRefusedValue).get());
+            IPtr<OaNode> first = node(1);
+            IPtr<OaNode> last = node(3);
+            ASSERT_TRUE(container->add(first.get()) && container->add(middle.get()) && container->add(last.get()));
+            bytes = archiveOf({container.get()});
+        }
+        if (c.unknownClass) {
+            const uint8_t name[] = {'O', 'a', 'A', 0};
+            auto at = std::search(bytes.begin(), bytes.end(), std::begin(name), std::end(name));
+            ASSERT_NE(at, bytes.end());
+            at[2] = 'Z';
+        }
+
+        auto input = streamOf(bytes);
+        ErrorLog log;
+        CmObjectArchive reader(*input, false, &log);
+        auto read = IPtr<CmObject>::adopt(reader.readObject("CmContainer"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(input->tell(), int64_t(bytes.size()));
+        auto* container = static_cast<CmContainer*>(read.get());
+        EXPECT_EQ(container->getOwnership(), CmContainer::kAddsReference);
+        ASSERT_EQ(container->count(), 2);
+        EXPECT_EQ(static_cast<OaNode*>(container->at(0))->value, 1);
+        EXPECT_EQ(static_cast<OaNode*>(container->at(1))->value, 3);
+        ASSERT_FALSE(log.codes.empty());
+        EXPECT_EQ(std::count(log.codes.begin(), log.codes.end(), c.code), std::ptrdiff_t(log.codes.size()))
+            << "only the middle item's refusal is told";
+        EXPECT_EQ(reader.getResult(), c.code) << "for a caller that takes nothing from a damaged record";
+
+        // Cut short inside its last item, the container has no place to read on from: refused.
+        bytes.resize(bytes.size() - 2);
+        auto cut = streamOf(bytes);
+        CmObjectArchive cutReader(*cut, false);
+        EXPECT_FALSE(IPtr<CmObject>::adopt(cutReader.readObject("CmContainer")));
     }
 }
 

@@ -310,7 +310,7 @@ TEST(FPreset, BinaryReadFailsWhenTheArchiveRefusedTheSetting)
     }
 }
 
-TEST(FPresetList, BinaryReadOfAListWithABadPresetFailsAndKeepsThePresetsBefore)
+TEST(FPresetList, BinaryReadOfAListWithABadPresetFailsAndKeepsTheOtherPresets)
 {
     auto list = newList(u"Fades");
     list->addPreset(newSetting("first"), u"A", true, -1);
@@ -323,8 +323,9 @@ TEST(FPresetList, BinaryReadOfAListWithABadPresetFailsAndKeepsThePresetsBefore)
     auto read = newList(u"");
     EXPECT_FALSE(read->readBinary(reader));
     EXPECT_NE(reader.getResult(), 0);
-    ASSERT_EQ(read->countPresets(), 1);
+    ASSERT_EQ(read->countPresets(), 2);
     EXPECT_EQ(nameOf(read->getPresetName(0)), u"A");
+    EXPECT_EQ(nameOf(read->getPresetName(1)), u"C");
 }
 
 TEST(FPresetList, OlderClassNamesLoadAsTheCurrentClasses)

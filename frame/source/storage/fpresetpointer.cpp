@@ -398,7 +398,13 @@ bool FMultiPreset::restore(const FAttributes& attributes)
     isCopy_ = attributes.getIntValue("IsCopy") != 0;
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("Objects");
-    while (CmObject* member = source.getNextObject("Objects", "CmObject")) {
+    // Walked by its count: a member that cannot be made (a stored copy of a class this program
+    // does not know) answers null as the end does, and the members after it are still wanted.
+    const int32_t count = source.getListCount("Objects");
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* member = source.getNextObject("Objects", "CmObject");
+        if (!member)
+            continue;
         if (isCopy_)
             appendMember(member);
         else

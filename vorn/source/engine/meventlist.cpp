@@ -108,9 +108,14 @@ bool MEventList::restore(const FAttributes& attributes)
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("Events");
     setOwnership(kTakesOver);
-    while (CmObject* object = source.getNextObject("Events", "MEvent"))
-        if (!append(static_cast<MEvent*>(object)))
+    // Walked by its count: an entry that gives no event (a stored copy of a class this program
+    // does not know) answers null as the end does, and the events after it are still wanted.
+    const int32_t count = source.getListCount("Events");
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* object = source.getNextObject("Events", "MEvent");
+        if (object && !append(static_cast<MEvent*>(object)))
             object->release();
+    }
     return true;
 }
 

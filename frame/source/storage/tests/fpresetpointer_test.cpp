@@ -6,6 +6,7 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/tests/attributetest.h"
 #include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,23 @@ TEST_F(PresetPointerTest, MultiPresetFormsRoundTripAndNeedIsCopy)
     ASSERT_EQ(readMulti->countItems(), 2);
     EXPECT_STREQ(static_cast<CmString*>(readMulti->getItem(0))->text8(), "a");
     EXPECT_TRUE(readMulti->isEqual(multi.get()));
+}
+
+// A member stored as a copy of a class this program does not know is passed over; the members
+// stored after it are restored, in both the copying and the referring form.
+TEST_F(PresetPointerTest, MultiPresetRestorePassesOverAMemberThatCannotBeMade)
+{
+    for (const int copy : {1, 0}) {
+        SCOPED_TRACE(copy ? "copies" : "references");
+        auto set = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(set->setInt("IsCopy", copy));
+        ASSERT_TRUE(test::addStoredTextsAroundAnUnknownClass(*set, "Objects"));
+        auto restored = IPtr<FMultiPreset>::adopt(new FMultiPreset);
+        EXPECT_TRUE(restored->restore(*set));
+        ASSERT_EQ(restored->countItems(), 2);
+        EXPECT_STREQ(static_cast<CmString*>(restored->getItem(0))->text8(), "first");
+        EXPECT_STREQ(static_cast<CmString*>(restored->getItem(1))->text8(), "third");
+    }
 }
 
 TEST_F(PresetPointerTest, ReplaceItemTellsTheDependentsAtOnce)

@@ -2,6 +2,8 @@
 #include "engine/meventlist.h"
 
 #include "collect/cmarray.h"
+#include "collect/fattributes.h"
+#include "collect/fstoredobject.h"
 #include "collect/fmemorystream.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
@@ -40,6 +42,32 @@ TEST(MEventList, MadeFromAContainerHoldsClonesOfItsEventsInOrder)
     other->assign(*other);
     EXPECT_EQ(other->count(), 3);
     EXPECT_EQ(other->findEqual(copy->getHead()), nullptr);
+}
+
+// An event stored as a copy of a class this program does not know is passed over; the events
+// stored after it are restored, in order.
+TEST(MEventList, RestorePassesOverAnEventThatCannotBeMadeAndKeepsTheRest)
+{
+    auto stored = [](uint64_t id, const char* className, MEvent* event) {
+        auto* content = new FAttributes;
+        if (event) {
+            EXPECT_TRUE(event->store(*content));
+        }
+        return new FXmlInstance(id, ConstString(className), content);
+    };
+    IPtr<MMidiNote> first = IPtr<MMidiNote>::adopt(new MMidiNote(0.0, 1.0, 60));
+    IPtr<MMidiNote> third = IPtr<MMidiNote>::adopt(new MMidiNote(2.0, 1.0, 64));
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(set->addObject("Events", stored(1, "MMidiNote", first.get()), true));
+    ASSERT_TRUE(set->addObject("Events", stored(2, "NoEventOfThisName", nullptr), true));
+    ASSERT_TRUE(set->addObject("Events", stored(3, "MMidiNote", third.get()), true));
+
+    IPtr<MEventList> list = IPtr<MEventList>::adopt(new MEventList);
+    EXPECT_TRUE(list->restore(*set));
+    std::vector<int32_t> pitches;
+    for (CmIDLink* link = list->getHead(); link; link = link->getNext())
+        pitches.push_back(static_cast<MEvent*>(link)->getVertical());
+    EXPECT_EQ(pitches, (std::vector<int32_t>{60, 64}));
 }
 
 TEST(MEventList, ACopyOfANonOwningListOwnsItsClones)

@@ -22,9 +22,16 @@ VstMpBarrierProcess::VstMpBarrierProcess(const char* name, int32_t participants)
     VstProcessUnit::setName(name);
 }
 
+VstMpBarrierProcess::VstMpBarrierProcess(const VstMpBarrierProcess& other)
+    : VstProcessUnit(other), gate_(std::make_unique<ArrivalGate>(other.participants_, other.getEarlySleepers())),
+      participants_(other.participants_)
+{
+    gate_->setThreshold(other.getThreshold());
+}
+
 CmObject* VstMpBarrierProcess::clone() const
 {
-    return copyNamed(getName().text8());
+    return new VstMpBarrierProcess(*this);
 }
 
 VstMpBarrierProcess* VstMpBarrierProcess::copyNamed(const char* name) const

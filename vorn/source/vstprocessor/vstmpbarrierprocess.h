@@ -22,10 +22,10 @@ public:
     VORN_DECLARE_CMCLASS(VstMpBarrierProcess, VstProcessUnit)
 
     VstMpBarrierProcess(const char* name = "", int32_t participants = 1);
-    VstMpBarrierProcess(const VstMpBarrierProcess&) = delete;
 
-    // A barrier of its own with this one's name, participants, early sleepers and threshold;
-    // no clones, no arrivals. Only while no thread uses this one.
+    // A copy that takes the unit's fields as every unit's copy does, with a barrier of its own
+    // of this one's participants, early sleepers and threshold; no clones, no arrivals. Only
+    // while no thread uses this one.
     CmObject* clone() const override;
 
     // Arrives under the unit's thread index with no units of its own and waits, unless there is
@@ -70,6 +70,8 @@ public:
     VstMpBarrierProcess* getClone(int32_t index) const;
 
 protected:
+    // For clone.
+    VstMpBarrierProcess(const VstMpBarrierProcess& other);
     ~VstMpBarrierProcess() override;
 
     void releaseClones();

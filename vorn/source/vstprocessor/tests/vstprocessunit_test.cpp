@@ -385,6 +385,32 @@ TEST(VstMpBarrierProcess, ACopyIsABarrierOfItsOwnWithTheSameSettings)
     made->release();
 }
 
+// As every unit's copy, a barrier's copy takes the node's and the unit's fields: the rate, the
+// block, the enabled state, the thread that ran it last and whether it is started.
+TEST(VstMpBarrierProcess, ACopyTakesTheFieldsOfTheNodeAndTheUnit)
+{
+    auto barrier = IPtr<VstMpBarrierProcess>::adopt(new VstMpBarrierProcess("level", 3));
+    barrier->setSampleRate(48000.0);
+    barrier->setBlockSize(256, 64);
+    barrier->setSlotCount(8);
+    barrier->setThreadIndex(2, false);
+    barrier->start();
+    barrier->setEnabled(false);
+    ASSERT_FALSE(barrier->isStopped());
+
+    auto copied = IPtr<CmObject>::adopt(barrier->clone());
+    ASSERT_TRUE(copied && copied->isTypeOf("VstMpBarrierProcess", false));
+    auto* copy = static_cast<VstMpBarrierProcess*>(copied.get());
+    EXPECT_DOUBLE_EQ(copy->getSampleRate(), 48000.0);
+    EXPECT_EQ(copy->getBlockFrames(), 256);
+    EXPECT_EQ(copy->getRampFrames(), 64);
+    EXPECT_EQ(copy->getSlotCount(), 8);
+    EXPECT_EQ(copy->getThreadIndex(), 2);
+    EXPECT_FALSE(copy->isStopped());
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_STREQ(copy->getPerformanceRecord().label, "level");
+}
+
 // A unit whose list of hot memory the test fills itself.
 class ListingUnit : public TestUnit
 {

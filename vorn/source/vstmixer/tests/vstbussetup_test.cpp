@@ -177,11 +177,13 @@ TEST_F(VSTBusSetupTest, RestoringOntoTheBussesThereAreBringsBackTheStoredDefault
 
     mixer->setDefaultOutput(output(0)->getDriverBus());
     ASSERT_EQ(mixer->getDefaultOutputChannel(), output(0));
-    VSTOutputChannel* cue = output(1);
+    // Bus ids are never given twice, so they tell a reused bus from a new one wherever the
+    // allocator puts it.
+    const int32_t cue = output(1)->getDriverBus()->getBusUid();
     ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, true));
     ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
-    EXPECT_EQ(output(1), cue) << "reused";
-    EXPECT_EQ(mixer->getDefaultOutputChannel(), cue) << "the stored main mix";
+    EXPECT_EQ(output(1)->getDriverBus()->getBusUid(), cue) << "reused";
+    EXPECT_EQ(mixer->getDefaultOutputChannel(), output(1)) << "the stored main mix";
     tree->release();
 }
 
@@ -194,7 +196,7 @@ TEST_F(VSTBusSetupTest, AnEntryOfAnArrangementWithoutSpeakersIsSkipped)
         for (bool keepExisting : {true, false}) {
             mixer->removeAllChannels();
             mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
-            VSTOutputChannel* main = output(0);
+            const int32_t main = output(0)->getDriverBus()->getBusUid();
             auto tree = IPtr<FAttributes>::adopt(new FAttributes());
             for (int32_t arrangement : {code, int32_t(ASpeakerArrangement::kStereo)}) {
                 auto* entry = new FAttributes();
@@ -206,7 +208,8 @@ TEST_F(VSTBusSetupTest, AnEntryOfAnArrangementWithoutSpeakersIsSkipped)
             ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1) << code << " " << keepExisting;
             EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main") << code << " " << keepExisting;
             EXPECT_EQ(output(0)->getArrangement()->getArrangementType(), ASpeakerArrangement::kStereo) << code;
-            EXPECT_EQ(output(0) == main, keepExisting) << "the bus there is stays: " << code;
+            EXPECT_EQ(output(0)->getDriverBus()->getBusUid() == main, keepExisting)
+                << "the bus there is stays: " << code;
         }
     }
 }

@@ -148,10 +148,14 @@ void UDynamicBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const
         const int32_t height = middle < 0 ? saturatedCoordinate(c.top + middle) : c.top;
         drawPiece(device, s, Rect(0, 0, c.left, height), d.left, d.top, mode);
         if (cut(Rect(c.left, 0, c.right, height), s, piece)) {
-            if (across)
+            if (across) {
                 repeat(device, piece, Rect(xL, d.top, xR, d.top), piece.left - c.left, heightOf(piece), kAcross, mode);
-            else
-                device.drawBitmap(delegate_, URect(piece), URect(Rect(xL, d.top, xR, yT)), mode);
+            } else {
+                // Stretched as low as the corners, so that a shortened band ends where the bottom
+                // band starts instead of below the destination.
+                device.drawBitmap(delegate_, URect(piece),
+                                  URect(Rect(xL, d.top, xR, saturatedCoordinate(int64_t(d.top) + height))), mode);
+            }
         }
         drawPiece(device, s, Rect(c.right, 0, width_, height), xR, d.top, mode);
     }

@@ -166,6 +166,27 @@ TEST(UDynamicBitmap, ADestinationTooLowShortensTheTopBandAndSkipsTheMiddle)
     EXPECT_EQ(canvas.countPainted(Rect(0, 15, 60, 30)), 0);
 }
 
+TEST(UDynamicBitmap, AStretchedTopEdgeOfADestinationTooLowStaysInTheShortenedTopBand)
+{
+    // A top band of 20 rows over a bottom band of 5, drawn 10 rows high: the top band keeps 5.
+    auto delegate = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(30, 30), 32));
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+            delegate->setPixel(Point(x, y), 0xFF000000u | pieceRgb(x / 10, y < 20 ? 0 : y < 25 ? 1 : 2));
+    auto dynamic = IPtr<UDynamicBitmap>::adopt(new UDynamicBitmap(delegate, 0, Rect(10, 20, 20, 25)));
+    Canvas canvas(60, 40);
+    drawInto(canvas, dynamic, Rect(0, 0, 60, 10));
+    for (int32_t y = 0; y < 5; ++y) {
+        for (const int32_t x : {2, 30, 57})
+            EXPECT_EQ(canvas.rgb(x, y), pieceRgb(x / 20, 0)) << x << "," << y;
+    }
+    for (int32_t y = 5; y < 10; ++y) {
+        for (const int32_t x : {2, 30, 57})
+            EXPECT_EQ(canvas.rgb(x, y), pieceRgb(x / 20, 2)) << x << "," << y;
+    }
+    EXPECT_EQ(canvas.countPainted(Rect(0, 10, 60, 40)), 0);
+}
+
 // Counts the draws it is asked for.
 class CountingBitmap : public UDIBitmap
 {

@@ -187,14 +187,18 @@ void UDynamicBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const
     }
 
     if (s.bottom >= c.bottom) {
-        drawPiece(device, s, Rect(0, c.bottom, c.left, height_), d.left, yB, mode);
-        if (cut(Rect(c.left, c.bottom, c.right, height_), s, piece)) {
+        // A destination lower than the bottom band shows the band's lower rows, from its top on,
+        // rather than the whole band reaching up above it.
+        const int32_t y = std::max(yB, d.top);
+        const int32_t top = saturatedCoordinate(int64_t(c.bottom) + y - yB);
+        drawPiece(device, s, Rect(0, top, c.left, height_), d.left, y, mode);
+        if (cut(Rect(c.left, top, c.right, height_), s, piece)) {
             if (across)
-                repeat(device, piece, Rect(xL, yB, xR, yB), piece.left - c.left, heightOf(piece), kAcross, mode);
+                repeat(device, piece, Rect(xL, y, xR, y), piece.left - c.left, heightOf(piece), kAcross, mode);
             else
-                device.drawBitmap(delegate_, URect(piece), URect(Rect(xL, yB, xR, d.bottom)), mode);
+                device.drawBitmap(delegate_, URect(piece), URect(Rect(xL, y, xR, d.bottom)), mode);
         }
-        drawPiece(device, s, Rect(c.right, c.bottom, width_, height_), xR, yB, mode);
+        drawPiece(device, s, Rect(c.right, top, width_, height_), xR, y, mode);
     }
 }
 

@@ -187,6 +187,24 @@ TEST(UDynamicBitmap, AStretchedTopEdgeOfADestinationTooLowStaysInTheShortenedTop
     EXPECT_EQ(canvas.countPainted(Rect(0, 10, 60, 40)), 0);
 }
 
+TEST(UDynamicBitmap, ADestinationLowerThanTheBottomBandShowsItsLowerRowsOnly)
+{
+    auto delegate = ninePieces(true);
+    for (const uint32_t style : {0u, UDynamicBitmap::kRepeatHorizontally}) {
+        auto dynamic = IPtr<UDynamicBitmap>::adopt(new UDynamicBitmap(delegate, style, kCentre));
+        Canvas canvas(60, 40);
+        // Five rows for a bottom band of ten: the band's rows 25 to 30, and nothing above.
+        drawInto(canvas, dynamic, Rect(0, 20, 60, 25));
+        EXPECT_EQ(canvas.countPainted(Rect(0, 0, 60, 20)), 0) << style;
+        EXPECT_EQ(canvas.countPainted(Rect(0, 25, 60, 40)), 0) << style;
+        for (int32_t y = 20; y < 25; ++y) {
+            EXPECT_EQ(canvas.rgb(2, y), pieceRgb(0, 2)) << style << " " << y;
+            EXPECT_EQ(canvas.rgb(35, y), pieceRgb(1, 2)) << style << " " << y;
+            EXPECT_EQ(canvas.rgb(57, y), pieceRgb(2, 2)) << style << " " << y;
+        }
+    }
+}
+
 // Counts the draws it is asked for.
 class CountingBitmap : public UDIBitmap
 {

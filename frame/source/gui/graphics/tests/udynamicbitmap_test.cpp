@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -201,6 +202,35 @@ TEST(UDynamicBitmap, ADestinationLowerThanTheBottomBandShowsItsLowerRowsOnly)
             EXPECT_EQ(canvas.rgb(2, y), pieceRgb(0, 2)) << style << " " << y;
             EXPECT_EQ(canvas.rgb(35, y), pieceRgb(1, 2)) << style << " " << y;
             EXPECT_EQ(canvas.rgb(57, y), pieceRgb(2, 2)) << style << " " << y;
+        }
+    }
+}
+
+TEST(UDynamicBitmap, ADestinationNarrowerThanItsCornersStaysInsideItself)
+{
+    auto delegate = ninePieces(false);
+    const struct {
+        int32_t left, right;
+        int32_t leftColumns; // columns of the left pieces before the right ones
+    } cases[] = {
+        {10, 25, 5},  // the left column shortened to 5, the right one whole
+        {20, 25, 0},  // the right column's last 5 columns only
+        {20, 30, 0},  // exactly the right column
+    };
+    for (const uint32_t style : {0u, UDynamicBitmap::kRepeatVertically}) {
+        for (const auto& c : cases) {
+            auto dynamic = IPtr<UDynamicBitmap>::adopt(new UDynamicBitmap(delegate, style, kCentre));
+            Canvas canvas(40, 50);
+            drawInto(canvas, dynamic, Rect(c.left, 0, c.right, 40));
+            const std::string where = std::to_string(style) + " " + std::to_string(c.left) + "-" + std::to_string(c.right);
+            EXPECT_EQ(canvas.countPainted(Rect(0, 0, c.left, 50)), 0) << where;
+            EXPECT_EQ(canvas.countPainted(Rect(c.right, 0, 40, 50)), 0) << where;
+            EXPECT_EQ(canvas.countPainted(Rect(0, 40, 40, 50)), 0) << where;
+            for (int32_t x = c.left; x < c.right; ++x) {
+                const int32_t column = x - c.left < c.leftColumns ? 0 : 2;
+                for (const int32_t y : {2, 25, 37})
+                    EXPECT_EQ(canvas.rgb(x, y), pieceRgb(column, y / 15)) << where << " " << x << "," << y;
+            }
         }
     }
 }

@@ -142,26 +142,38 @@ void UDynamicBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const
     const int32_t yB = saturatedCoordinate(int64_t(d.bottom) - marginBottom);
     // The height left for the middle band.
     const int64_t middle = int64_t(d.bottom) - d.top - c.top - marginBottom;
+    // Across, as down: a destination narrower than the corners shortens the left column by the
+    // width missing, and when even that is not enough the right column shows its right-hand
+    // columns only, so that no piece reaches outside the destination.
+    const int64_t centreWidth = int64_t(d.right) - d.left - c.left - marginRight;
+    const int32_t leftWidth = centreWidth < 0 ? saturatedCoordinate(c.left + centreWidth) : c.left;
+    const int32_t leftEnd = saturatedCoordinate(int64_t(d.left) + leftWidth);
+    const int32_t xRight = std::max(xR, d.left);
+    const int32_t rightFrom = saturatedCoordinate(int64_t(c.right) + xRight - xR);
     Rect piece;
 
     if (s.top <= c.top) {
         const int32_t height = middle < 0 ? saturatedCoordinate(c.top + middle) : c.top;
-        drawPiece(device, s, Rect(0, 0, c.left, height), d.left, d.top, mode);
+        drawPiece(device, s, Rect(0, 0, leftWidth, height), d.left, d.top, mode);
         if (cut(Rect(c.left, 0, c.right, height), s, piece)) {
-            if (across)
+            if (across) {
                 repeat(device, piece, Rect(xL, d.top, xR, d.top), piece.left - c.left, heightOf(piece), kAcross, mode);
-            else
-                device.drawBitmap(delegate_, URect(piece), URect(Rect(xL, d.top, xR, yT)), mode);
+            } else {
+                // Stretched as low as the corners, so that a shortened band ends where the bottom
+                // band starts instead of below the destination.
+                device.drawBitmap(delegate_, URect(piece),
+                                  URect(Rect(xL, d.top, xR, saturatedCoordinate(int64_t(d.top) + height))), mode);
+            }
         }
-        drawPiece(device, s, Rect(c.right, 0, width_, height), xR, d.top, mode);
+        drawPiece(device, s, Rect(rightFrom, 0, width_, height), xRight, d.top, mode);
     }
 
     if (s.top <= c.bottom && s.bottom >= c.top && middle > 0) {
-        if (cut(Rect(0, c.top, c.left, c.bottom), s, piece)) {
+        if (cut(Rect(0, c.top, leftWidth, c.bottom), s, piece)) {
             if (down)
                 repeat(device, piece, Rect(d.left, yT, d.left, yB), piece.top - c.top, widthOf(piece), kDown, mode);
             else
-                device.drawBitmap(delegate_, URect(piece), URect(Rect(d.left, yT, xL, yB)), mode);
+                device.drawBitmap(delegate_, URect(piece), URect(Rect(d.left, yT, leftEnd, yB)), mode);
         }
         if (cut(c, s, piece)) {
             const Rect area(xL, yT, xR, yB);
@@ -174,23 +186,27 @@ void UDynamicBitmap::draw(UPhysicalDrawDevice& device, const Rect& source, const
             else
                 device.drawBitmap(delegate_, URect(piece), URect(area), mode);
         }
-        if (cut(Rect(c.right, c.top, width_, c.bottom), s, piece)) {
+        if (cut(Rect(rightFrom, c.top, width_, c.bottom), s, piece)) {
             if (down)
-                repeat(device, piece, Rect(xR, yT, xR, yB), piece.top - c.top, widthOf(piece), kDown, mode);
+                repeat(device, piece, Rect(xRight, yT, xRight, yB), piece.top - c.top, widthOf(piece), kDown, mode);
             else
-                device.drawBitmap(delegate_, URect(piece), URect(Rect(xR, yT, d.right, yB)), mode);
+                device.drawBitmap(delegate_, URect(piece), URect(Rect(xRight, yT, d.right, yB)), mode);
         }
     }
 
     if (s.bottom >= c.bottom) {
-        drawPiece(device, s, Rect(0, c.bottom, c.left, height_), d.left, yB, mode);
-        if (cut(Rect(c.left, c.bottom, c.right, height_), s, piece)) {
+        // A destination lower than the bottom band shows the band's lower rows, from its top on,
+        // rather than the whole band reaching up above it.
+        const int32_t y = std::max(yB, d.top);
+        const int32_t top = saturatedCoordinate(int64_t(c.bottom) + y - yB);
+        drawPiece(device, s, Rect(0, top, leftWidth, height_), d.left, y, mode);
+        if (cut(Rect(c.left, top, c.right, height_), s, piece)) {
             if (across)
-                repeat(device, piece, Rect(xL, yB, xR, yB), piece.left - c.left, heightOf(piece), kAcross, mode);
+                repeat(device, piece, Rect(xL, y, xR, y), piece.left - c.left, heightOf(piece), kAcross, mode);
             else
-                device.drawBitmap(delegate_, URect(piece), URect(Rect(xL, yB, xR, d.bottom)), mode);
+                device.drawBitmap(delegate_, URect(piece), URect(Rect(xL, y, xR, d.bottom)), mode);
         }
-        drawPiece(device, s, Rect(c.right, c.bottom, width_, height_), xR, yB, mode);
+        drawPiece(device, s, Rect(rightFrom, top, width_, height_), xRight, y, mode);
     }
 }
 

@@ -25,7 +25,9 @@ public:
 
     // The part source of the delegate onto destination: the corners unscaled, the edges and the
     // centre stretched or repeated between them; a destination lower than the corners shortens
-    // the top corners and leaves out the middle.
+    // the top band (its corners and its edge) and leaves out the middle; one lower than the
+    // bottom band shows that band's lower rows only. Across likewise: a destination narrower
+    // than the corners shortens the left column, then shows the right column's last columns.
     void draw(UPhysicalDrawDevice& device, const Rect& source, const Rect& destination, int16_t mode) override;
 
     const Rect& getCentre() const { return centre_; }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -164,6 +165,74 @@ TEST(UDynamicBitmap, ADestinationTooLowShortensTheTopBandAndSkipsTheMiddle)
             EXPECT_NE(canvas.rgb(x, y), pieceRgb(1, 1)) << x << "," << y;
     }
     EXPECT_EQ(canvas.countPainted(Rect(0, 15, 60, 30)), 0);
+}
+
+TEST(UDynamicBitmap, AStretchedTopEdgeOfADestinationTooLowStaysInTheShortenedTopBand)
+{
+    // A top band of 20 rows over a bottom band of 5, drawn 10 rows high: the top band keeps 5.
+    auto delegate = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(30, 30), 32));
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+            delegate->setPixel(Point(x, y), 0xFF000000u | pieceRgb(x / 10, y < 20 ? 0 : y < 25 ? 1 : 2));
+    auto dynamic = IPtr<UDynamicBitmap>::adopt(new UDynamicBitmap(delegate, 0, Rect(10, 20, 20, 25)));
+    Canvas canvas(60, 40);
+    drawInto(canvas, dynamic, Rect(0, 0, 60, 10));
+    for (int32_t y = 0; y < 5; ++y) {
+        for (const int32_t x : {2, 30, 57})
+            EXPECT_EQ(canvas.rgb(x, y), pieceRgb(x / 20, 0)) << x << "," << y;
+    }
+    for (int32_t y = 5; y < 10; ++y) {
+        for (const int32_t x : {2, 30, 57})
+            EXPECT_EQ(canvas.rgb(x, y), pieceRgb(x / 20, 2)) << x << "," << y;
+    }
+    EXPECT_EQ(canvas.countPainted(Rect(0, 10, 60, 40)), 0);
+}
+
+TEST(UDynamicBitmap, ADestinationLowerThanTheBottomBandShowsItsLowerRowsOnly)
+{
+    auto delegate = ninePieces(true);
+    for (const uint32_t style : {0u, UDynamicBitmap::kRepeatHorizontally}) {
+        auto dynamic = IPtr<UDynamicBitmap>::adopt(new UDynamicBitmap(delegate, style, kCentre));
+        Canvas canvas(60, 40);
+        // Five rows for a bottom band of ten: the band's rows 25 to 30, and nothing above.
+        drawInto(canvas, dynamic, Rect(0, 20, 60, 25));
+        EXPECT_EQ(canvas.countPainted(Rect(0, 0, 60, 20)), 0) << style;
+        EXPECT_EQ(canvas.countPainted(Rect(0, 25, 60, 40)), 0) << style;
+        for (int32_t y = 20; y < 25; ++y) {
+            EXPECT_EQ(canvas.rgb(2, y), pieceRgb(0, 2)) << style << " " << y;
+            EXPECT_EQ(canvas.rgb(35, y), pieceRgb(1, 2)) << style << " " << y;
+            EXPECT_EQ(canvas.rgb(57, y), pieceRgb(2, 2)) << style << " " << y;
+        }
+    }
+}
+
+TEST(UDynamicBitmap, ADestinationNarrowerThanItsCornersStaysInsideItself)
+{
+    auto delegate = ninePieces(false);
+    const struct {
+        int32_t left, right;
+        int32_t leftColumns; // columns of the left pieces before the right ones
+    } cases[] = {
+        {10, 25, 5},  // the left column shortened to 5, the right one whole
+        {20, 25, 0},  // the right column's last 5 columns only
+        {20, 30, 0},  // exactly the right column
+    };
+    for (const uint32_t style : {0u, UDynamicBitmap::kRepeatVertically}) {
+        for (const auto& c : cases) {
+            auto dynamic = IPtr<UDynamicBitmap>::adopt(new UDynamicBitmap(delegate, style, kCentre));
+            Canvas canvas(40, 50);
+            drawInto(canvas, dynamic, Rect(c.left, 0, c.right, 40));
+            const std::string where = std::to_string(style) + " " + std::to_string(c.left) + "-" + std::to_string(c.right);
+            EXPECT_EQ(canvas.countPainted(Rect(0, 0, c.left, 50)), 0) << where;
+            EXPECT_EQ(canvas.countPainted(Rect(c.right, 0, 40, 50)), 0) << where;
+            EXPECT_EQ(canvas.countPainted(Rect(0, 40, 40, 50)), 0) << where;
+            for (int32_t x = c.left; x < c.right; ++x) {
+                const int32_t column = x - c.left < c.leftColumns ? 0 : 2;
+                for (const int32_t y : {2, 25, 37})
+                    EXPECT_EQ(canvas.rgb(x, y), pieceRgb(column, y / 15)) << where << " " << x << "," << y;
+            }
+        }
+    }
 }
 
 // Counts the draws it is asked for.

@@ -132,8 +132,9 @@ public:
     // Adds the items read without adding references (the archive's reference is taken over),
     // then sets the mode read; mode 0 with items read becomes mode 2, as the container holds
     // the archive's references. An item the archive passed over (not made, not read) is left
-    // out, its refusal staying the archive's result, and the others are read. False for a damaged header (mode above 2, negative count)
-    // and where the archive cannot read on after an item; the items read so far stay.
+    // out, its refusal staying the archive's result, and the others are read. False for a
+    // damaged header (mode above 2, negative count) and where the archive cannot read on after
+    // an item; the items read so far stay.
     bool readBinary(CmStreamContext& archive) override;
     // As readBinary, but an item the archive passes over ends the read with false (the items
     // read before it stay), for an owner that refuses its own record when any item is missing.

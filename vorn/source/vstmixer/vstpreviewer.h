@@ -50,10 +50,10 @@ public:
 
     // The source's whole frames are read into the renderer here; a second start releases the
     // first preview before it takes the channel, and an exclusive one (no musical mode, and no
-    // listener that may play with the project) stops a running project first. False while the transport renders offline,
-    // for a source that gives no frames, or when the preview channel is not granted. With the
-    // convert flag a source of another rate is converted to the engine's; positions and lengths
-    // then count frames of the engine's rate.
+    // listener that may play with the project) stops a running project first. False while the
+    // transport renders offline, for a source that gives no frames, or when the preview channel
+    // is not granted. With the convert flag a source of another rate is converted to the
+    // engine's; positions and lengths then count frames of the engine's rate.
     bool startPreview(FUnknown* source, int64_t start, int64_t length, bool convertRate) override;
     bool stopPreview() override;
     // False without a running preview, and for pausing in musical mode or while not playing.

@@ -203,12 +203,12 @@ URect frameForStrip(const FViewNode* element, const UFilmStrip& strip)
 
 // ---- text kinds ----
 
-// The bitmap font a "bitmaptext" names; null when it names none the description has.
-UBitmapFont* bitmapFontOf(UIWizard& wizard, FTextNode* node)
+// The bitmap font an element names ("bitmaptext", "scrolldisplay"); null when it names none the
+// description has.
+UBitmapFont* bitmapFontOf(UIWizard& wizard, const String& name)
 {
     UIDescription* description = wizard.getDescription();
-    const String& name = static_cast<FBitmapTextNode*>(node)->getBitmapFont();
-    return description && !name.isEmpty() ? description->getBitmapFont(name.text8()) : nullptr;
+    return description && !name.isEmpty() ? description->getBitmapFont(text8(name).c_str()) : nullptr;
 }
 
 UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
@@ -241,7 +241,9 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         display = new (std::nothrow)
             UOptionToggle(frame, style & (kDisplayStyleMask | UOptionToggle::kStepBackwards), value.get(), title,
                           displayWidth);
-    else if (UBitmapFont* font = kind == kTagBitmapText ? bitmapFontOf(wizard, node) : nullptr) {
+    else if (UBitmapFont* font = kind == kTagBitmapText
+                                     ? bitmapFontOf(wizard, static_cast<FBitmapTextNode*>(node)->getBitmapFont())
+                                     : nullptr) {
         if (style & UBitmapRotateTextDisplay::kRotateStyles)
             display = new (std::nothrow) UBitmapRotateTextDisplay(
                 frame, style & (kDisplayStyleMask | kRotateTextStyleMask), value.get(), font, title, displayWidth);
@@ -839,10 +841,7 @@ UView* buildScrollDisplay(UIWizard& wizard, FViewNode* element, IController* con
     ElementValue value(wizard, node, controller);
     ElementValue mode(node->getModeValue().isEmpty() ? nullptr
                                                      : wizard.findValue(text8(node->getModeValue()).c_str(), controller));
-    UIDescription* description = wizard.getDescription();
-    UBitmapFont* bitmapFont = description && !node->getBitmapFont().isEmpty()
-                                  ? description->getBitmapFont(text8(node->getBitmapFont()).c_str())
-                                  : nullptr;
+    UBitmapFont* bitmapFont = bitmapFontOf(wizard, node->getBitmapFont());
     IPtr<UScrollDisplayDef> factory;
     if (bitmapFont)
         factory = IPtr<UScrollDisplayDef>::adopt(new (std::nothrow) UBitmapScrollDisplayDef(bitmapFont));

@@ -1,10 +1,12 @@
 // Benchmarks of a view's draw port into a 32-bit bitmap beside Cairo on an image surface of the
 // same size: filled rectangles, opaque and half transparent, lines of one pixel, and a skin-sized
-// bitmap with alpha drawn at many places; and the same bitmap with a colour key beside a plain
-// loop that copies the pixels not of the key.
+// bitmap with alpha drawn at many places; the same bitmap with a colour key beside a plain
+// loop that copies the pixels not of the key; and a nine-piece bitmap stretched over larger
+// rectangles beside Cairo painting the same nine pieces scaled.
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/graphics/udynamicbitmap.h"
 #include "gui/graphics/upen.h"
 #include "gui/graphics/uoffscreen.h"
 #include "gui/os/win/udrawport.h"
@@ -220,6 +222,78 @@ void BM_DrawKeyedBitmaps(benchmark::State& state)
     tile->release();
 }
 BENCHMARK(BM_DrawKeyedBitmaps)->Unit(benchmark::kMillisecond);
+
+// The 48 x 48 opaque bitmap as a nine-piece bitmap with a 16-pixel frame, drawn stretched over
+// 200 x 120 at the first thousand rectangles' corners: the corners unscaled, the edges and the
+// centre scaled between them. Cairo paints the same nine pieces, each clipped to its place and
+// scaled from its part of the source surface.
+void BM_DrawNinePieceBitmap(benchmark::State& state)
+{
+    constexpr int32_t kSide = 48;
+    constexpr int32_t kFrame = 16;
+    constexpr int32_t kDrawWidth = 200;
+    constexpr int32_t kDrawHeight = 120;
+    constexpr size_t kDraws = 1000;
+    std::vector<URect> rects = rectangles();
+    rects.resize(kDraws);
+    Canvas canvas;
+    UDIBitmap* tile = new UDIBitmap(Point(kSide, kSide), 32);
+    tile->setOpacity(-1);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_surface_t* tileSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSide, kSide);
+    cairo_surface_flush(tileSurface);
+    for (int32_t y = 0; y < kSide; ++y) {
+        auto* own = reinterpret_cast<uint32_t*>(tile->getRow(y));
+        auto* reference = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tileSurface)
+                                                      + y * cairo_image_surface_get_stride(tileSurface));
+        for (int32_t x = 0; x < kSide; ++x)
+            own[x] = reference[x] = 0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(y * 5) << 8 | 0x40u;
+    }
+    tile->markModified();
+    cairo_surface_mark_dirty(tileSurface);
+    UDynamicBitmap* nine = new UDynamicBitmap(tile, 0, Rect(kFrame, kFrame, kSide - kFrame, kSide - kFrame));
+    // The pieces' columns and rows in the source and, for a destination at 0, in the destination.
+    const int32_t from[4] = {0, kFrame, kSide - kFrame, kSide};
+    const int32_t acrossTo[4] = {0, kFrame, kDrawWidth - kFrame, kDrawWidth};
+    const int32_t downTo[4] = {0, kFrame, kDrawHeight - kFrame, kDrawHeight};
+    cairo_t* cr = cairo_create(surface);
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            UDrawPort port(canvas.root);
+            for (const URect& r : rects)
+                port.drawBitmap(nine, URect(0, 0, kSide, kSide),
+                                URect(r.left, r.top, r.left + kDrawWidth, r.top + kDrawHeight),
+                                UDrawDevice::kTransferCopy);
+        },
+        [&] {
+            for (const URect& r : rects) {
+                for (int row = 0; row < 3; ++row) {
+                    for (int column = 0; column < 3; ++column) {
+                        const double scaleX = double(acrossTo[column + 1] - acrossTo[column])
+                                              / (from[column + 1] - from[column]);
+                        const double scaleY = double(downTo[row + 1] - downTo[row]) / (from[row + 1] - from[row]);
+                        cairo_save(cr);
+                        cairo_rectangle(cr, r.left + acrossTo[column], r.top + downTo[row],
+                                        acrossTo[column + 1] - acrossTo[column], downTo[row + 1] - downTo[row]);
+                        cairo_clip(cr);
+                        cairo_translate(cr, r.left + acrossTo[column], r.top + downTo[row]);
+                        cairo_scale(cr, scaleX, scaleY);
+                        cairo_set_source_surface(cr, tileSurface, -from[column], -from[row]);
+                        cairo_paint(cr);
+                        cairo_restore(cr);
+                    }
+                }
+            }
+            cairo_surface_flush(surface);
+        });
+    cairo_destroy(cr);
+    cairo_surface_destroy(tileSurface);
+    cairo_surface_destroy(surface);
+    nine->release();
+    tile->release();
+}
+BENCHMARK(BM_DrawNinePieceBitmap)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

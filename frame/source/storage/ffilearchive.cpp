@@ -651,18 +651,23 @@ bool FFileArchive::deleteFile(FPath* path)
         if (cache)
             native.deleteFile(cache);
     } else if (cacheFolder_ || (flags_ & kPersistentCache)) {
-        // An entry's place in the cache goes with it, a folder's with the cache files below it,
-        // also when the entry is not cached: a rewrite takes written entries back from the
-        // archive file and leaves their cache files. Left there, a place would stand in the way
-        // of an entry renamed to its name, and a persistent cache would bring the entry back.
-        IPtr<FNPath> cache = getCacheFile(node);
-        if (cache && node->isFolder() && native.folderExists(cache))
-            native.removeFolder(cache, true);
-        else if (cache && !node->isFolder() && native.exists(cache))
-            native.deleteFile(cache);
+        // An entry's place in the cache goes with it, also when the entry is not cached. Left
+        // there, a place would stand in the way of an entry renamed to its name, and a
+        // persistent cache would bring the entry back.
+        dropStaleCache(node);
     }
     node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kDeleted);
     return true;
+}
+
+void FFileArchive::dropStaleCache(FFileArchiveNode* node)
+{
+    FNFileSystem& native = FNFileSystem::instance();
+    IPtr<FNPath> cache = getCacheFile(node);
+    if (cache && node->isFolder() && native.folderExists(cache))
+        native.removeFolder(cache, true);
+    else if (cache && !node->isFolder() && native.exists(cache))
+        native.deleteFile(cache);
 }
 
 bool FFileArchive::exists(FPath* path)
@@ -689,12 +694,9 @@ bool FFileArchive::rename(FPath* path, const ConstString& newName)
             return false;
     } else if (!node->getAttachedFile() && (cacheFolder_ || (flags_ & kPersistentCache))) {
         // An entry a rewrite took back uncached from the archive file still has its cache file
-        // from before, which is not its content: left at the old name it would stand in the way
-        // of an entry renamed to that name, and a persistent cache would bring the entry back
-        // under it, as deleteFile says.
-        IPtr<FNPath> cache = getCacheFile(node);
-        if (cache && native.exists(cache))
-            native.deleteFile(cache);
+        // from before: left at the old name it would stand in the way of an entry renamed to
+        // that name, and a persistent cache would bring the entry back under it.
+        dropStaleCache(node);
     }
     node->setName(newName);
     path->setName(newName);

@@ -284,6 +284,10 @@ private:
     // not plain or a text too long for a native path.
     IPtr<FNPath> cacheFileFor(const std::vector<String>& parts, uint16_t kind);
     bool extractTree(FFileArchiveNode* node, FNPath* target, FProgressHook* progress, bool* cancelled);
+    // Removes what stands at an uncached entry's place in the cache (a folder's place with the
+    // cache files below it): a rewrite takes written entries back from the archive file and
+    // leaves their cache files, which are not their content.
+    void dropStaleCache(FFileArchiveNode* node);
     void dumpNode(const FFileArchiveNode* node, int32_t depth, String& out) const;
 
     // A stream of createStream not closed yet, its entry and the entry's flags before it.

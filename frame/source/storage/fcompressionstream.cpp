@@ -271,7 +271,8 @@ bool FCompressionStream::compress(FStream& source, FStream& target, FCompression
     const bool finished = stream->compressor_->finish();
     delete stream->compressor_;
     stream->compressor_ = nullptr;
-    // A read that failed ends the loop as the end of the source does: the source must be sound.
+    // A read that ended the loop as the end of the source does may have failed: the source
+    // must be sound.
     return finished && source.isOk();
 }
 

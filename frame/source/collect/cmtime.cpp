@@ -83,8 +83,19 @@ CmTime::CmTime(const CmDate& date, int32_t hour, int32_t minute, int32_t second,
 }
 
 CmTime::CmTime(const CmDate& date, const CmTime& timeOfDay)
-    : CmTime(date, timeOfDay.getHour(), timeOfDay.getMinute(), timeOfDay.getSecond(), kCorrectDaylightSaving)
 {
+    int32_t hour = 0, minute = 0, second = 0;
+    timeOfDay.getTimeOfDay(hour, minute, second);
+    seconds_ = CmTime(date, hour, minute, second, kCorrectDaylightSaving).seconds_;
+}
+
+void CmTime::getTimeOfDay(int32_t& hour, int32_t& minute, int32_t& second) const
+{
+    const uint32_t standard = seconds_ - uint32_t(getZoneOffset());
+    const CmTime local = standard < kSecondsPerDay ? CmTime(standard) : getLocalTime();
+    hour = local.getUniversalHour();
+    minute = local.getUniversalMinute();
+    second = local.getUniversalSecond();
 }
 
 CmTime& CmTime::operator=(const CmTime& other)

@@ -52,7 +52,8 @@ public:
     // A time of day on 1 January 1901: hour * 3600 + minute * 60 + second + Z.
     CmTime(int32_t hour, int32_t minute, int32_t second);
     CmTime(const CmDate& date, int32_t hour, int32_t minute, int32_t second, Daylight daylight = kStandardTime);
-    // The date with the other time's local hour, minute and second, corrected for daylight saving.
+    // The date with the other time's local hour, minute and second (getTimeOfDay), corrected for
+    // daylight saving.
     CmTime(const CmDate& date, const CmTime& timeOfDay);
     CmTime& operator=(const CmTime& other);
     ~CmTime() override = default;
@@ -76,6 +77,10 @@ public:
     int32_t getUniversalSecond() const { return int32_t(seconds_ % 60); }
     // The local date.
     CmDate getDate() const;
+    // The local hour, minute and second; a time of day alone (on 1 January 1901, or wrapped to
+    // the range's end east of Greenwich) gives the parts it was made from, whatever daylight
+    // saving the zone's rules put there.
+    void getTimeOfDay(int32_t& hour, int32_t& minute, int32_t& second) const;
     // The current local time of day on 1 January 1901 (the date is not kept).
     void setNow();
 

@@ -4,7 +4,6 @@
 #include "base/clampedint.h"
 #include "collect/cmdate.h"
 #include "collect/cmtime.h"
-#include "collect/datetext.h"
 #include "collect/utranslatedstring.h"
 
 #include <cmath>
@@ -182,15 +181,13 @@ bool FormattedValueTexts::parseDateTime(const ConstString& text, int64_t& out)
     }
     CmDate date;
     CmTime timeOfDay;
-    // The time of day as the text gives it: a time of day alone lies on 1 January 1901 (or, east
-    // of Greenwich in the morning, wraps to the range's end), where the zone's daylight saving
-    // may hold and would move the local hour read back from it.
-    DateTimeParts clock;
-    timePart.toWideString();
-    if (!date.parse(datePart) || !timeOfDay.parse(timePart) || !readDateTimeText(timePart.text16(), clock)
-        || !CmTime::isInRange(date, clock.hour, clock.minute, clock.second))
+    if (!date.parse(datePart) || !timeOfDay.parse(timePart))
         return false;
-    out = CmTime(date, clock.hour, clock.minute, clock.second, CmTime::kCorrectDaylightSaving).getSeconds();
+    int32_t hour = 0, minute = 0, second = 0;
+    timeOfDay.getTimeOfDay(hour, minute, second);
+    if (!CmTime::isInRange(date, hour, minute, second))
+        return false;
+    out = CmTime(date, timeOfDay).getSeconds();
     return true;
 }
 

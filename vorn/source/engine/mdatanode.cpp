@@ -662,23 +662,12 @@ void MListNode::storeEvents(FAttributes& attributes, const char* listName) const
 
 bool MListNode::restoreEvents(const FAttributes& attributes, const char* listName)
 {
-    auto& source = const_cast<FAttributes&>(attributes);
-    source.resetList(listName);
-    const int32_t count = source.getListCount(listName);
-    bool whole = true;
-    for (int32_t i = 0; i < count; ++i) {
-        auto* event = static_cast<MEvent*>(source.getNextObject(listName, "MEvent"));
-        if (!event) {
-            whole = false;
-            continue;
-        }
-        if (!hasFinitePosition(*event) || !linkRead(event)) {
-            event->release();
-            whole = false;
-            continue;
-        }
+    const bool whole = restoreEventRecords(attributes, listName, [this](MEvent* event) {
+        if (!linkRead(event))
+            return false;
         event->setParentNode(this);
-    }
+        return true;
+    });
     markIndexStale();
     return whole;
 }
@@ -757,6 +746,27 @@ void reportEventsLeftOut()
 bool hasFinitePosition(const MEvent& event)
 {
     return std::isfinite(event.getStart()) && std::isfinite(event.getLength());
+}
+
+bool restoreEventRecords(const FAttributes& attributes, const char* listName, const std::function<bool(MEvent*)>& take)
+{
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList(listName);
+    const int32_t count = source.getListCount(listName);
+    bool whole = true;
+    // Walked by its count: an entry that makes no event (its class unknown here) is passed over.
+    for (int32_t i = 0; i < count; ++i) {
+        auto* event = static_cast<MEvent*>(source.getNextObject(listName, "MEvent"));
+        if (!event) {
+            whole = false;
+            continue;
+        }
+        if (!hasFinitePosition(*event) || !take(event)) {
+            event->release();
+            whole = false;
+        }
+    }
+    return whole;
 }
 
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take)

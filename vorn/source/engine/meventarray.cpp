@@ -101,21 +101,13 @@ bool MArrayNode::store(FAttributes& attributes) const
 bool MArrayNode::restore(const FAttributes& attributes)
 {
     MDataNode::restore(attributes);
-    auto& source = const_cast<FAttributes&>(attributes);
-    source.resetList("Events");
-    const int32_t count = source.getListCount("Events");
-    bool whole = true;
-    for (int32_t i = 0; i < count; ++i) {
-        auto* event = static_cast<MEvent*>(source.getNextObject("Events", "MEvent"));
-        if (!event || !hasFinitePosition(*event) || !array_.add(event)) {
-            if (event)
-                event->release();
-            whole = false;
-            continue;
-        }
+    const bool whole = restoreEventRecords(attributes, "Events", [this](MEvent* event) {
+        if (!array_.add(event))
+            return false;
         // The node holds the reference the list gave.
         event->setParentNode(this);
-    }
+        return true;
+    });
     if (!whole)
         reportEventsLeftOut();
     return true;

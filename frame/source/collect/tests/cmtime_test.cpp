@@ -95,6 +95,43 @@ TEST(CmTime, CorrectionMovesSummerTimesBackByTheShift)
     EXPECT_EQ(combined.getHour(), 8);
 }
 
+TEST(CmTime, ADateTakesATimeOfDayAloneAsItWasMade)
+{
+    // East of Greenwich a morning time of day alone wraps to the end of the range, and the zone's
+    // rules put daylight saving both there and on 1 January 1901: the hour must not move with it.
+    TimeZoneGuard zone(kZoneSydney);
+    struct Case
+    {
+        CmDate date;
+        int32_t hour;
+        int32_t minute;
+        int32_t second;
+    } cases[] = {
+        {CmDate(15, 1, 2005), 0, 30, 15},
+        {CmDate(15, 1, 2005), 8, 0, 0},
+        {CmDate(15, 1, 2005), 14, 5, 9},
+        {CmDate(1, 7, 2005), 9, 59, 59},
+        {CmDate(1, 7, 2005), 23, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const CmTime timeOfDay(c.hour, c.minute, c.second);
+        int32_t hour = -1, minute = -1, second = -1;
+        timeOfDay.getTimeOfDay(hour, minute, second);
+        EXPECT_EQ(hour * 3600 + minute * 60 + second, c.hour * 3600 + c.minute * 60 + c.second) << c.hour;
+        const CmTime combined(c.date, timeOfDay);
+        EXPECT_EQ(combined.getSeconds(),
+                  CmTime(c.date, c.hour, c.minute, c.second, CmTime::kCorrectDaylightSaving).getSeconds())
+            << c.hour;
+        EXPECT_EQ(combined.getHour(), c.hour);
+    }
+    // A time with a date gives its local time of day, daylight saving included.
+    const CmTime summer(CmDate(15, 1, 2005), 8, 0, 0, CmTime::kCorrectDaylightSaving);
+    int32_t hour = -1, minute = -1, second = -1;
+    summer.getTimeOfDay(hour, minute, second);
+    EXPECT_EQ(hour, 8);
+    EXPECT_EQ(CmTime(CmDate(1, 7, 2005), summer).getHour(), 8);
+}
+
 TEST(CmTime, DaylightSavingFollowsTheZoneRules)
 {
     struct Case

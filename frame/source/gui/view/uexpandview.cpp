@@ -129,6 +129,7 @@ bool UExpandView::setExpanded(bool expand, bool allowAnimation)
         UAnimationService::stop(this);
         animating_ = true;
         if (reversing) {
+            setValueState(true);
             UAnimationService::start(this, kExpandAnimation, current, expansionExtent_, kAnimationDuration, this);
         } else {
             setValueState(false);

@@ -180,6 +180,7 @@ TEST_F(ExpandViewTest, AnimationStepsMoveTheExtentAndTheLastCollapseStepFinishes
     EXPECT_EQ(view->getHeight(), 45);
     ASSERT_TRUE(view->setExpanded(false, true)) << "a second click reverses";
     EXPECT_TRUE(view->isExpanded());
+    EXPECT_EQ(value->getInt(), 1) << "the value follows the reversal";
     EXPECT_TRUE(view->setAnimatedValue(UExpandView::kCollapseAnimation, 0.0));
     EXPECT_FALSE(view->isExpanded());
     EXPECT_EQ(view->getHeight(), 20);

@@ -129,6 +129,7 @@ bool UExpandView::setExpanded(bool expand, bool allowAnimation)
         UAnimationService::stop(this);
         animating_ = true;
         if (reversing) {
+            setValueState(true);
             UAnimationService::start(this, kExpandAnimation, current, expansionExtent_, kAnimationDuration, this);
         } else {
             setValueState(false);
@@ -162,7 +163,10 @@ bool UExpandView::setExpanded(bool expand, bool allowAnimation)
         addView(expansion_);
     }
     expanded_ = true;
-    if (animate) {
+    // A section that would open beyond the scroll view around it grows at once and is scrolled
+    // into sight: an animation there would run where the user cannot see it.
+    const bool clipped = wouldBeClipped();
+    if (animate && !clipped) {
         UAnimationService::stop(this);
         animating_ = true;
         setExpansionExtent(0);
@@ -173,7 +177,29 @@ bool UExpandView::setExpanded(bool expand, bool allowAnimation)
     setOwnExtent((style_ & kOverlap) ? expansionExtent_ : collapsedExtent_ + expansionExtent_);
     invalidate();
     setValueState(true);
+    if (clipped)
+        makeRectVisible(URect(0, 0, getWidth(), getHeight()), 0);
     return true;
+}
+
+bool UExpandView::wouldBeClipped() const
+{
+    const UView* scroll = getParent();
+    while (scroll && !scroll->isTypeOf("UScrollView", true))
+        scroll = scroll->getParent();
+    if (!scroll)
+        return false;
+    const int32_t extent = (style_ & kOverlap) ? expansionExtent_ : collapsedExtent_ + expansionExtent_;
+    UPoint ownTopLeft(0, 0);
+    UPoint ownBottomRight = isVertical() ? UPoint(getWidth(), extent) : UPoint(extent, getHeight());
+    localToWindow(ownTopLeft);
+    localToWindow(ownBottomRight);
+    UPoint scrollTopLeft(0, 0);
+    UPoint scrollBottomRight(scroll->getWidth(), scroll->getHeight());
+    scroll->localToWindow(scrollTopLeft);
+    scroll->localToWindow(scrollBottomRight);
+    const URect visible(scrollTopLeft.x, scrollTopLeft.y, scrollBottomRight.x, scrollBottomRight.y);
+    return !visible.contains(URect(ownTopLeft.x, ownTopLeft.y, ownBottomRight.x, ownBottomRight.y));
 }
 
 bool UExpandView::setAnimatedValue(int32_t id, double value)

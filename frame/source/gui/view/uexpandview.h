@@ -94,6 +94,9 @@ private:
     void setExpansionExtent(int32_t extent);
     void finishCollapse();
     void setValueState(bool expanded);
+    // Whether the section, grown by its expansion, would reach beyond the nearest scroll view
+    // around it (both in window coordinates); false outside a scroll view.
+    bool wouldBeClipped() const;
     // Every expand view of the group, this one included.
     std::vector<UExpandView*> groupMembers() const;
 

@@ -117,6 +117,8 @@ void UHoverPad::switchOff()
         hideTimer_ = new UTimer(this, kHideTimerId, getHideDelay());
 }
 
+void UHoverPad::cancelSwitchOff() { disposeTimer(hideTimer_); }
+
 void UHoverPad::track(const UPoint& windowPoint, bool buttonHeld)
 {
     UPoint local(windowPoint);
@@ -300,7 +302,10 @@ void HoverHandler::poll()
         hovered.insert(pad->getValue());
     }
     for (const IPtr<UHoverPad>& pad : pads) {
-        if (!pad->isInside() && hovered.count(pad->getValue()) == 0 && pad->isHovering())
+        // The mouse came back over the area of the value before its switch-off was due.
+        if (hovered.count(pad->getValue()) != 0)
+            pad->cancelSwitchOff();
+        else if (!pad->isInside() && pad->isHovering())
             pad->switchOff();
     }
 }

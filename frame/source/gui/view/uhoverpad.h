@@ -67,6 +67,8 @@ public:
     void reset();
     void switchOn();
     void switchOff();
+    // Drops a pending switch-off.
+    void cancelSwitchOff();
     void track(const UPoint& windowPoint, bool buttonHeld);
     bool isInside() const { return (hoverState_ & kInside) != 0; }
 

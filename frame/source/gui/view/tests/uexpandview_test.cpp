@@ -3,6 +3,7 @@
 // keys, and the expansion box's drawing and skin class.
 #include "gui/view/uexpandview.h"
 
+#include "base/updatehandler.h"
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/controls/uexpansionbox.h"
@@ -10,6 +11,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/view/uscrollview.h"
 #include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
@@ -178,10 +180,38 @@ TEST_F(ExpandViewTest, AnimationStepsMoveTheExtentAndTheLastCollapseStepFinishes
     EXPECT_EQ(view->getHeight(), 45);
     ASSERT_TRUE(view->setExpanded(false, true)) << "a second click reverses";
     EXPECT_TRUE(view->isExpanded());
+    EXPECT_EQ(value->getInt(), 1) << "the value follows the reversal";
     EXPECT_TRUE(view->setAnimatedValue(UExpandView::kCollapseAnimation, 0.0));
     EXPECT_FALSE(view->isExpanded());
     EXPECT_EQ(view->getHeight(), 20);
     EXPECT_FALSE(view->setAnimatedValue(UExpandView::kExpandAnimation, 10.0)) << "no expansion left";
+}
+
+// A section near the bottom of a scrolled panel would open out of sight: it grows at once, without
+// the animation, and the panel scrolls to show it; one that fits still animates.
+TEST_F(ExpandViewTest, ExpandingWhereTheScrollViewWouldClipGrowsAtOnceAndScrollsIntoSight)
+{
+    controller().setAnimationsEnabled(true);
+    auto* content = new UView(URect(0, 0, 120, 1000), ConstString("content"));
+    auto* scroll = new UScrollView(URect(0, 0, 150, 100), 0, content, 0);
+    group_->addView(scroll);
+    IPtr<UIntValue> value = makeValue();
+    auto* low = new UExpandView(URect(0, 70, 120, 90), UExpandView::kVertical, ConstString(""), ConstString("Body"),
+                                static_cast<CmObject*>(provider_.get()), value.get(), ConstString(""));
+    content->addView(low);
+    ASSERT_TRUE(low->setExpanded(true, true));
+    EXPECT_FALSE(low->isAnimating()) << "no animation out of sight";
+    EXPECT_EQ(low->getFrameRect(), URect(0, 70, 120, 150)) << "grown at once";
+    EXPECT_EQ(value->getInt(), 1);
+    EXPECT_EQ(scroll->getVerticalPosition(), 50) << "scrolled so that the section's bottom shows";
+    UpdateHandler::instance()->triggerDeferedUpdates();
+
+    auto* high = new UExpandView(URect(0, 60, 120, 80), UExpandView::kVertical, ConstString(""), ConstString("Body"),
+                                 static_cast<CmObject*>(provider_.get()), nullptr, ConstString(""));
+    content->addView(high);
+    ASSERT_TRUE(high->setExpanded(true, true));
+    EXPECT_TRUE(high->isAnimating()) << "inside the visible area it animates";
+    EXPECT_EQ(scroll->getVerticalPosition(), 50);
 }
 
 TEST_F(ExpandViewTest, TitleClickTogglesAndModifiersReachTheGroup)

@@ -136,6 +136,19 @@ TEST_F(HoverPadTest, PadsSharingAValueActAsOneArea)
     hoverAt(150, 150);
     EXPECT_TRUE(left->isSwitchOffPending());
     EXPECT_TRUE(right->isSwitchOffPending());
+
+    // Coming back before the switch-off is due, over either pad, keeps the value on: the
+    // pending switch-off would otherwise hide what lies under the mouse.
+    hoverAt(90, 30);
+    EXPECT_FALSE(left->isSwitchOffPending()) << "over the other pad of the value";
+    EXPECT_FALSE(right->isSwitchOffPending());
+    hoverAt(150, 150);
+    ASSERT_TRUE(left->isSwitchOffPending());
+    hoverAt(30, 30);
+    EXPECT_FALSE(left->isSwitchOffPending()) << "back over the same pad";
+    EXPECT_FALSE(right->isSwitchOffPending());
+    EXPECT_EQ(value_->getInt(), 3);
+    EXPECT_EQ(recorder_.edits, (std::vector<int32_t>{3}));
 }
 
 TEST_F(HoverPadTest, ModifiedPadsWaitForAModifierKey)

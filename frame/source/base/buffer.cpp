@@ -144,8 +144,9 @@ bool Buffer::shrinkToFill()
 
 bool Buffer::reserve(uint64_t extra)
 {
+    // What was appended before stays when the memory cannot supply more.
     const uint64_t needed = uint64_t(fill_) + extra;
-    return needed <= kMaxSize && grow(uint32_t(needed));
+    return needed <= kMaxSize && tryGrow(uint32_t(needed));
 }
 
 bool Buffer::put(uint8_t byte) { return putData(&byte, 1); }

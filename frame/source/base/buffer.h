@@ -72,7 +72,8 @@ public:
     }
     bool shrinkToFill();
 
-    // Appending at the fill.
+    // Appending at the fill; when the memory cannot supply the room, false and the buffer as it
+    // was (so for prepending too).
     bool put(uint8_t byte);
     // Pieces that fit the room are copied in line; the rest grow the buffer first.
     bool putData(const void* data, uint32_t n)
@@ -128,7 +129,7 @@ public:
 private:
     // The size grow makes for at least n bytes: n rounded up to the growth step, at most 2^32 - 1.
     uint32_t grownSize(uint32_t n);
-    // Makes room for extra more bytes at the fill.
+    // Makes room for extra more bytes at the fill; a failed allocation keeps the buffer.
     bool reserve(uint64_t extra);
     bool putDataGrowing(const void* data, uint32_t n);
 

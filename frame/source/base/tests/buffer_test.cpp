@@ -192,8 +192,8 @@ TEST(Buffer, TryGrowRoundsToTheGrowthStepAndKeepsBytesAndFill)
     }
 }
 
-// An append or prepend the memory cannot supply answers false and keeps what the buffer held:
-// a stream writing into it loses none of what it wrote before.
+// An append, prepend or move the memory cannot supply answers false and keeps what the buffer
+// held: a stream writing into it loses none of what it wrote before.
 TEST(Buffer, AGrowthTheMemoryCannotSupplyKeepsTheBytes)
 {
     testing::runWhereMemoryCanRunOut([] {
@@ -216,6 +216,7 @@ TEST(Buffer, AGrowthTheMemoryCannotSupplyKeepsTheBytes)
             {"16-bit string", [](Buffer& b, const Texts& t) { return b.putString16(ConstString(t.wide.c_str())); }},
             {"prepended 8-bit text", [](Buffer& b, const Texts& t) { return b.prependText8(t.narrow.c_str()); }},
             {"prepended 16-bit text", [](Buffer& b, const Texts& t) { return b.prependText16(t.wide.c_str()); }},
+            {"bytes moved far", [](Buffer& b, const Texts&) { return b.moveBytes(0, uint32_t(kBig), 6); }},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);

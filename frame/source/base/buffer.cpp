@@ -123,15 +123,17 @@ bool Buffer::grow(uint32_t n)
 
 bool Buffer::tryGrow(uint32_t n)
 {
-    if (size_ >= n)
-        return true;
-    const uint32_t size = grownSize(n);
+    return size_ >= n || reallocate(grownSize(n));
+}
+
+bool Buffer::reallocate(uint32_t n)
+{
     // A failed realloc leaves the old block allocated and its bytes unchanged.
-    auto* block = static_cast<uint8_t*>(std::realloc(memory_, size));
+    auto* block = static_cast<uint8_t*>(std::realloc(memory_, n));
     if (!block)
         return false;
     memory_ = block;
-    size_ = size;
+    size_ = n;
     return true;
 }
 
@@ -144,8 +146,9 @@ bool Buffer::shrinkToFill()
 
 bool Buffer::reserve(uint64_t extra)
 {
+    // What was appended before stays when the memory cannot supply more.
     const uint64_t needed = uint64_t(fill_) + extra;
-    return needed <= kMaxSize && grow(uint32_t(needed));
+    return needed <= kMaxSize && tryGrow(uint32_t(needed));
 }
 
 bool Buffer::put(uint8_t byte) { return putData(&byte, 1); }
@@ -265,7 +268,7 @@ bool Buffer::moveBytes(uint32_t from, uint32_t to, uint32_t n)
     if (n == 0 || uint64_t(from) + n > size_)
         return false;
     const uint64_t end = uint64_t(to) + n;
-    if (end > size_ && (end > kMaxSize || !setSize(uint32_t(end))))
+    if (end > size_ && (end > kMaxSize || !reallocate(uint32_t(end))))
         return false;
     std::memmove(memory_ + to, memory_ + from, n);
     return true;

@@ -72,7 +72,8 @@ public:
     }
     bool shrinkToFill();
 
-    // Appending at the fill.
+    // Appending at the fill; when the memory cannot supply the room, false and the buffer as it
+    // was (so for prepending too).
     bool put(uint8_t byte);
     // Pieces that fit the room are copied in line; the rest grow the buffer first.
     bool putData(const void* data, uint32_t n)
@@ -104,7 +105,8 @@ public:
     bool prependByte(uint8_t byte);
     bool prependChar16(char16_t unit);
     // Copies n bytes within the buffer (overlap allowed), growing the size to exactly to + n
-    // when needed; false for n = 0 or a source range beyond the size.
+    // when needed; false for n = 0, a source range beyond the size or a growth the memory cannot
+    // supply (the buffer then as it was).
     bool moveBytes(uint32_t from, uint32_t to, uint32_t n);
     // Moves the whole allocated content by offset bytes, setting the uncovered bytes to the byte.
     void shiftAll(int32_t offset, uint8_t byte);
@@ -128,8 +130,10 @@ public:
 private:
     // The size grow makes for at least n bytes: n rounded up to the growth step, at most 2^32 - 1.
     uint32_t grownSize(uint32_t n);
-    // Makes room for extra more bytes at the fill.
+    // Makes room for extra more bytes at the fill; a failed allocation keeps the buffer.
     bool reserve(uint64_t extra);
+    // Grows the block to n bytes (n above the size); a failed allocation keeps the buffer.
+    bool reallocate(uint32_t n);
     bool putDataGrowing(const void* data, uint32_t n);
 
     uint8_t* memory_ = nullptr;

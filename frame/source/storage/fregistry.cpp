@@ -864,8 +864,9 @@ bool FRegistryBackup::restore(int32_t root, const FPath& path)
         FRegistry::deleteValue(root, path);
     else if (!FRegistry::setString(root, path, saved.text16()))
         return false;
-    FRegistry::deleteValue(root, *location);
-    return true;
+    // The backup was just read: failing to delete it means the store could not be written (a
+    // read-only one), and then the value could not have been deleted either.
+    return FRegistry::deleteValue(root, *location);
 }
 
 } // namespace vorn

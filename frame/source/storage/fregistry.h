@@ -135,7 +135,7 @@ public:
     // then writes the value. A value that already holds it changes nothing: true.
     bool write(int32_t root, const FPath& path, const ConstString& value);
     // Puts the backup back (deleting the value for "~~~") and deletes the backup; false when
-    // there is no backup or it cannot be written back.
+    // there is no backup or the store cannot be written.
     bool restore(int32_t root, const FPath& path);
 
     const String& getName() const { return name_; }

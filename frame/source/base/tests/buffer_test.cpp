@@ -3,6 +3,9 @@
 
 #include "base/fstring.h"
 
+#include "addressspacelimit.h"
+#include "freshprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -187,6 +190,45 @@ TEST(Buffer, TryGrowRoundsToTheGrowthStepAndKeepsBytesAndFill)
         EXPECT_EQ(std::memcmp(buffer.getData(), "abcdef", 6), 0);
         EXPECT_EQ(buffer.getGrowth(), c.growth == 0 ? Buffer::kDefaultGrowth : c.growth);
     }
+}
+
+// An append, prepend or move the memory cannot supply answers false and keeps what the buffer
+// held: a stream writing into it loses none of what it wrote before.
+TEST(Buffer, AGrowthTheMemoryCannotSupplyKeepsTheBytes)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        struct Texts
+        {
+            std::string narrow;
+            std::u16string wide;
+        };
+        constexpr size_t kBig = size_t(64) << 20;
+        const Texts big{std::string(kBig, 'x'), std::u16string(kBig / 2, u'y')};
+        struct Case
+        {
+            const char* name;
+            bool (*put)(Buffer& buffer, const Texts& texts);
+        };
+        const Case cases[] = {
+            {"data", [](Buffer& b, const Texts& t) { return b.putData(t.narrow.data(), uint32_t(t.narrow.size())); }},
+            {"8-bit text", [](Buffer& b, const Texts& t) { return b.putText8(t.narrow.c_str()); }},
+            {"16-bit text", [](Buffer& b, const Texts& t) { return b.putText16(t.wide.c_str()); }},
+            {"16-bit string", [](Buffer& b, const Texts& t) { return b.putString16(ConstString(t.wide.c_str())); }},
+            {"prepended 8-bit text", [](Buffer& b, const Texts& t) { return b.prependText8(t.narrow.c_str()); }},
+            {"prepended 16-bit text", [](Buffer& b, const Texts& t) { return b.prependText16(t.wide.c_str()); }},
+            {"bytes moved far", [](Buffer& b, const Texts&) { return b.moveBytes(0, uint32_t(kBig), 6); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Buffer buffer("abcdef", 6);
+            const testing::AddressSpaceLimit limit(uint64_t(16) << 20);
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_FALSE(c.put(buffer, big));
+            ASSERT_NE(buffer.getData(), nullptr);
+            EXPECT_EQ(buffer.getSize(), 6u);
+            EXPECT_EQ(usedBytes(buffer), (Bytes{'a', 'b', 'c', 'd', 'e', 'f'}));
+        }
+    });
 }
 
 TEST(Buffer, TextsAreAppendedWithoutTerminator)

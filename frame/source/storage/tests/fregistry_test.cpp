@@ -570,6 +570,33 @@ TEST_F(RegistryBackup, AMissingValueIsBackedUpAsTildesAndRestoredByDeletion)
     EXPECT_EQ(FRegistry::countChildren(kUser, *key(u"Software\\Fresh"), true), 0);
 }
 
+// A revert that cannot be written leaves value and backup as they were and says so, whether the
+// backup holds an old text or the mark of a missing value.
+TEST_F(RegistryBackup, RestoreIntoAReadOnlyStoreFails)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* old;
+    };
+    for (const Case c : {Case{u"Software\\Kept\\V", u"old"}, Case{u"Software\\Missing\\V", nullptr}}) {
+        SCOPED_TRACE(c.old ? "old text" : "missing value");
+        IPtr<FPath> v = value(c.name);
+        if (c.old) {
+            ASSERT_TRUE(FRegistry::setString(kUser, *v, c.old));
+        }
+        IPtr<FRegistryBackup> backup = IPtr<FRegistryBackup>::adopt(new FRegistryBackup(u"B"));
+        ASSERT_TRUE(backup->write(kUser, *v, ConstString(u"new")));
+        const std::string file = storeFile();
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        EXPECT_FALSE(backup->restore(kUser, *v));
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        EXPECT_EQ(readText(kUser, *v), u"new");
+        ASSERT_TRUE(backup->restore(kUser, *v));
+        EXPECT_EQ(readText(kUser, *v), c.old ? c.old : u"<none>");
+    }
+}
+
 TEST_F(RegistryBackup, WritingTheHeldTextChangesNothing)
 {
     IPtr<FPath> v = value(u"Software\\Same\\V");

@@ -20,7 +20,6 @@ void ULineBatch::setPen(const UPen& pen)
     pen_.style = pen.style;
     pen_.width = pen.width;
     pen_.color = pen.color;
-    penChanged_ = true;
 }
 
 void ULineBatch::addLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -54,10 +53,8 @@ void ULineBatch::flush()
 {
     if (segments_.empty())
         return;
-    if (penChanged_) {
-        port_.setPen(pen_);
-        penChanged_ = false;
-    }
+    // Other drawing between two flushes may have changed the port's pen.
+    port_.setPen(pen_);
     port_.drawLines(segments_.data(), int32_t(segments_.size()));
     segments_.clear();
 }

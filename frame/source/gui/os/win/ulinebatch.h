@@ -38,7 +38,6 @@ private:
     size_t capacity_;
     std::vector<int32_t> segments_; // x1, y1, x2, y2 per segment
     UPen pen_;
-    bool penChanged_ = true;
 };
 
 } // namespace vorn

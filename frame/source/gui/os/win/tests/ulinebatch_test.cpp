@@ -54,5 +54,24 @@ TEST(ULineBatch, AFullBatchDraws)
     EXPECT_EQ(canvas.rgb(198, 2), 0x00FF00u);
 }
 
+// Drawing between two flushes may change the port's pen: the batch's segments keep its own.
+TEST(ULineBatch, EveryFlushDrawsWithTheBatchPen)
+{
+    DrawingCanvas canvas(20, 20);
+    UDrawPort port(canvas.view);
+    ULineBatch batch(port, 100);
+    batch.setPen(UPen(UColor(0xFF0000u)));
+    batch.addLine(2, 0, 2, 10);
+    batch.flush();
+    port.setPen(UPen(UColor(0x0000FFu)));
+    port.moveTo(UPoint(0, 15));
+    port.lineTo(UPoint(20, 15));
+    batch.addLine(8, 0, 8, 10);
+    batch.flush();
+    EXPECT_EQ(canvas.rgb(2, 5), 0xFF0000u);
+    EXPECT_EQ(canvas.rgb(8, 5), 0xFF0000u);
+    EXPECT_EQ(canvas.rgb(10, 15), 0x0000FFu);
+}
+
 } // namespace
 } // namespace vorn

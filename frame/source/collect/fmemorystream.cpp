@@ -411,7 +411,7 @@ int64_t FBufferStream::seek(int64_t position, int32_t mode)
     default: break;
     }
     if (target >= 0 && target <= int64_t(std::numeric_limits<uint32_t>::max())) {
-        if (!grows || buffer_.grow(uint32_t(target)))
+        if (!grows || buffer_.tryGrow(uint32_t(target)))
             buffer_.setFillSize(uint32_t(target));
     }
     return buffer_.getFill();

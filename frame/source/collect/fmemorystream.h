@@ -128,7 +128,8 @@ public:
     // Appends at the fill, growing the buffer; 0 when it cannot grow.
     int64_t writeRaw(const void* buffer, int64_t size) override;
     // Modes 0 and 1 grow the buffer to the new fill; mode 2 counts back from the size. A
-    // position the buffer cannot take leaves the fill.
+    // position the buffer cannot take, or a growth the memory cannot supply, leaves the fill and
+    // the bytes.
     int64_t seek(int64_t position, int32_t mode) override;
     int64_t tell() override;
 

@@ -716,6 +716,26 @@ TEST(FBufferStream, SeekBeyondTheSizeGrowsTheBuffer)
     EXPECT_EQ(stream->seek(10, FStreamer::kSeekCurrent), 5010);
 }
 
+// A position far beyond the size that the memory cannot supply leaves the stream where it was,
+// with everything written before.
+TEST(FBufferStream, ASeekTheMemoryCannotSupplyKeepsTheBytes)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        Buffer buffer;
+        IPtr<FBufferStream> stream = IPtr<FBufferStream>::adopt(new FBufferStream(buffer));
+        ASSERT_EQ(stream->writeRaw("abcdef", 6), 6);
+        const testing::AddressSpaceLimit limit(uint64_t(16) << 20);
+        ASSERT_TRUE(limit.isSet());
+        for (const int32_t mode : {FStreamer::kSeekSet, FStreamer::kSeekCurrent}) {
+            SCOPED_TRACE(mode);
+            EXPECT_EQ(stream->seek(int64_t(256) << 20, mode), 6);
+            ASSERT_NE(buffer.getData(), nullptr);
+            EXPECT_EQ(buffer.getFill(), 6u);
+            EXPECT_EQ(std::memcmp(buffer.getData(), "abcdef", 6), 0);
+        }
+    });
+}
+
 TEST(FBufferStream, WritesAppendAtTheFill)
 {
     Buffer buffer;

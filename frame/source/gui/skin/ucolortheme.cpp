@@ -302,8 +302,14 @@ void UColorThemeManager::selectTheme(const ConstString& name)
     if (UColorThemePanel* open = getOpenEditor())
         open->cancel();
     currentTheme_ = getTheme(name.isEmpty() ? ConstString(kDefaultThemeName) : name, true);
-    if (currentTheme_)
-        currentTheme_->loadState();
+    if (!currentTheme_)
+        return;
+    currentTheme_->loadState();
+    // Else the colours the user gave the scheme were kept in the settings and shown in the
+    // editor, but the scheme went back to the skin's at every start until an item was edited.
+    if (UScheme::hasThemeColors(*currentTheme_))
+        if (UScheme* scheme = UDelegatingScheme::getDefaultScheme())
+            scheme->applyColorTheme(*currentTheme_);
 }
 
 void UColorThemeManager::applyTheme(UColorTheme* theme, UColorThemeItem* item)

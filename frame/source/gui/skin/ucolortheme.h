@@ -130,7 +130,9 @@ public:
     UColorTheme* getCurrentTheme();
     // Called when a skin is loaded, with its "Skin-Name": saves the current theme's state, closes
     // an open editor panel, then makes the theme of the name ("UColorTheme" for an empty one)
-    // current and loads its state. The scheme takes its colours at the next applyTheme.
+    // current and loads its state. When the theme names scheme colours, the default scheme takes
+    // them at once (over the skin's), as it did when the user chose them; theme bitmaps read the
+    // current theme when they are made.
     void selectTheme(const ConstString& name);
 
     static constexpr int32_t kEditThemeTag = 10000;

@@ -245,6 +245,30 @@ TEST_F(CurrentTheme, SchemeItemsRecolourTheDefaultScheme)
     UDelegatingScheme::installSchemes(previousDefault, nullptr, nullptr, previousSystem);
 }
 
+TEST_F(CurrentTheme, SelectingAThemeGivesTheDefaultSchemeItsSchemeColours)
+{
+    UScheme* previousDefault = UDelegatingScheme::getDefaultScheme();
+    UScheme* previousSystem = UDelegatingScheme::getSystemScheme();
+    auto keepDefault = IPtr<UScheme>(previousDefault);
+    auto keepSystem = IPtr<UScheme>(previousSystem);
+    auto scheme = IPtr<UScheme>::adopt(new UScheme);
+    UDelegatingScheme::installSchemes(scheme.get(), nullptr, nullptr, nullptr);
+    const uint32_t text = scheme->getColor(UScheme::kText).getRGB();
+
+    theme_->getItem("scheme.listback", true)->setChannels(1.f, 0.f, 0.f);
+    theme_->getItem("listback", true)->setChannels(0.f, 1.f, 0.f);
+    manager_.selectTheme("ThemeTestOther");
+    EXPECT_FALSE(scheme->isCustomized()) << "a theme without scheme colours leaves the scheme as it was";
+    // As a skin load does: the skin's theme is selected again, its colours read from the settings.
+    manager_.selectTheme(kName);
+    EXPECT_EQ(scheme->getColor(UScheme::kListBack).getRGB(), 0xFF0000u);
+    EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), text);
+    EXPECT_TRUE(scheme->isCustomized());
+
+    UDelegatingScheme::installSchemes(previousDefault, nullptr, nullptr, previousSystem);
+    manager_.removeTheme("ThemeTestOther");
+}
+
 TEST_F(CurrentTheme, PresetRestoreAppliesOnlyToTheRightKinds)
 {
     std::vector<int> log;

@@ -60,6 +60,25 @@ protected:
     String previous_;
 };
 
+// A new plain scheme is the default scheme for one test; the previous slots come back afterwards.
+class FreshDefaultScheme
+{
+public:
+    FreshDefaultScheme() { UDelegatingScheme::installSchemes(scheme.get(), nullptr, nullptr, nullptr); }
+    ~FreshDefaultScheme()
+    {
+        UDelegatingScheme::installSchemes(previousDefault_.get(), nullptr, nullptr, previousSystem_.get());
+    }
+    FreshDefaultScheme(const FreshDefaultScheme&) = delete;
+    FreshDefaultScheme& operator=(const FreshDefaultScheme&) = delete;
+
+    IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme);
+
+private:
+    IPtr<UScheme> previousDefault_{UDelegatingScheme::getDefaultScheme()};
+    IPtr<UScheme> previousSystem_{UDelegatingScheme::getSystemScheme()};
+};
+
 class Recorder : public IColorThemeDependent
 {
 public:
@@ -225,12 +244,8 @@ TEST_F(CurrentTheme, DependentsAreToldInPriorityOrderThenRegistrationOrder)
 
 TEST_F(CurrentTheme, SchemeItemsRecolourTheDefaultScheme)
 {
-    UScheme* previousDefault = UDelegatingScheme::getDefaultScheme();
-    UScheme* previousSystem = UDelegatingScheme::getSystemScheme();
-    auto keepDefault = IPtr<UScheme>(previousDefault);
-    auto keepSystem = IPtr<UScheme>(previousSystem);
-    auto scheme = IPtr<UScheme>::adopt(new UScheme);
-    UDelegatingScheme::installSchemes(scheme.get(), nullptr, nullptr, nullptr);
+    FreshDefaultScheme fresh;
+    UScheme* scheme = fresh.scheme.get();
     const uint32_t frame = scheme->getColor(UScheme::kText - 1).getRGB();
 
     UColorThemeItem* text = theme_->getItem("scheme.text", true);
@@ -241,18 +256,12 @@ TEST_F(CurrentTheme, SchemeItemsRecolourTheDefaultScheme)
     EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), 0xFF00FFu);
     EXPECT_EQ(scheme->getColor(UScheme::kText - 1).getRGB(), frame);
     EXPECT_TRUE(scheme->isCustomized());
-
-    UDelegatingScheme::installSchemes(previousDefault, nullptr, nullptr, previousSystem);
 }
 
 TEST_F(CurrentTheme, SelectingAThemeGivesTheDefaultSchemeItsSchemeColours)
 {
-    UScheme* previousDefault = UDelegatingScheme::getDefaultScheme();
-    UScheme* previousSystem = UDelegatingScheme::getSystemScheme();
-    auto keepDefault = IPtr<UScheme>(previousDefault);
-    auto keepSystem = IPtr<UScheme>(previousSystem);
-    auto scheme = IPtr<UScheme>::adopt(new UScheme);
-    UDelegatingScheme::installSchemes(scheme.get(), nullptr, nullptr, nullptr);
+    FreshDefaultScheme fresh;
+    UScheme* scheme = fresh.scheme.get();
     const uint32_t text = scheme->getColor(UScheme::kText).getRGB();
 
     theme_->getItem("scheme.listback", true)->setChannels(1.f, 0.f, 0.f);
@@ -264,8 +273,6 @@ TEST_F(CurrentTheme, SelectingAThemeGivesTheDefaultSchemeItsSchemeColours)
     EXPECT_EQ(scheme->getColor(UScheme::kListBack).getRGB(), 0xFF0000u);
     EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), text);
     EXPECT_TRUE(scheme->isCustomized());
-
-    UDelegatingScheme::installSchemes(previousDefault, nullptr, nullptr, previousSystem);
     manager_.removeTheme("ThemeTestOther");
 }
 

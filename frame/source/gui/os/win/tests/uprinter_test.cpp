@@ -23,6 +23,7 @@
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -521,10 +522,8 @@ TEST(PrintMargins, AreFifteenMillimetresOnEverySideBeforeAnyPageSetup)
         UFloatPair leftTop;
         UFloatPair rightBottom;
         ASSERT_TRUE(UPrinter::getMargins(leftTop, rightBottom));
-        EXPECT_FLOAT_EQ(leftTop.first, 15.0f);
-        EXPECT_FLOAT_EQ(leftTop.second, 15.0f);
-        EXPECT_FLOAT_EQ(rightBottom.first, 15.0f);
-        EXPECT_FLOAT_EQ(rightBottom.second, 15.0f);
+        EXPECT_EQ(std::make_tuple(leftTop.first, leftTop.second, rightBottom.first, rightBottom.second),
+                  std::make_tuple(15.0f, 15.0f, 15.0f, 15.0f));
     });
 }
 

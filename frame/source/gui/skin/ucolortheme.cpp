@@ -302,14 +302,17 @@ void UColorThemeManager::selectTheme(const ConstString& name)
     if (UColorThemePanel* open = getOpenEditor())
         open->cancel();
     currentTheme_ = getTheme(name.isEmpty() ? ConstString(kDefaultThemeName) : name, true);
-    if (!currentTheme_)
+    if (currentTheme_)
+        currentTheme_->loadState();
+}
+
+void UColorThemeManager::applySchemeColors()
+{
+    UColorTheme* theme = getCurrentTheme();
+    if (!theme || !UScheme::hasThemeColors(*theme))
         return;
-    currentTheme_->loadState();
-    // Else the colours the user gave the scheme were kept in the settings and shown in the
-    // editor, but the scheme went back to the skin's at every start until an item was edited.
-    if (UScheme::hasThemeColors(*currentTheme_))
-        if (UScheme* scheme = UDelegatingScheme::getDefaultScheme())
-            scheme->applyColorTheme(*currentTheme_);
+    if (UScheme* scheme = UDelegatingScheme::getDefaultScheme())
+        scheme->applyColorTheme(*theme);
 }
 
 void UColorThemeManager::applyTheme(UColorTheme* theme, UColorThemeItem* item)

@@ -258,7 +258,7 @@ TEST_F(CurrentTheme, SchemeItemsRecolourTheDefaultScheme)
     EXPECT_TRUE(scheme->isCustomized());
 }
 
-TEST_F(CurrentTheme, SelectingAThemeGivesTheDefaultSchemeItsSchemeColours)
+TEST_F(CurrentTheme, SchemeColoursOfTheCurrentThemeGoIntoTheDefaultScheme)
 {
     FreshDefaultScheme fresh;
     UScheme* scheme = fresh.scheme.get();
@@ -267,9 +267,11 @@ TEST_F(CurrentTheme, SelectingAThemeGivesTheDefaultSchemeItsSchemeColours)
     theme_->getItem("scheme.listback", true)->setChannels(1.f, 0.f, 0.f);
     theme_->getItem("listback", true)->setChannels(0.f, 1.f, 0.f);
     manager_.selectTheme("ThemeTestOther");
+    manager_.applySchemeColors();
     EXPECT_FALSE(scheme->isCustomized()) << "a theme without scheme colours leaves the scheme as it was";
     // As a skin load does: the skin's theme is selected again, its colours read from the settings.
     manager_.selectTheme(kName);
+    manager_.applySchemeColors();
     EXPECT_EQ(scheme->getColor(UScheme::kListBack).getRGB(), 0xFF0000u);
     EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), text);
     EXPECT_TRUE(scheme->isCustomized());

@@ -419,6 +419,8 @@ bool UApplication::loadSkin(const FNPath& path, bool showErrors)
         wizard->applyColorGroups(static_cast<IColorTransformList*>(groups));
         groups->release();
     }
+    // The theme's scheme colours go over the skin's, shifted or not.
+    UColorThemeManager::instance().applySchemeColors();
     wizard->notifySkinDependents();
     if (!onSkinLoaded())
         return false;

@@ -306,6 +306,15 @@ void UColorThemeManager::selectTheme(const ConstString& name)
         currentTheme_->loadState();
 }
 
+void UColorThemeManager::applySchemeColors()
+{
+    UColorTheme* theme = getCurrentTheme();
+    if (!theme || !UScheme::hasThemeColors(*theme))
+        return;
+    if (UScheme* scheme = UDelegatingScheme::getDefaultScheme())
+        scheme->applyColorTheme(*theme);
+}
+
 void UColorThemeManager::applyTheme(UColorTheme* theme, UColorThemeItem* item)
 {
     if (!theme)

@@ -130,8 +130,13 @@ public:
     UColorTheme* getCurrentTheme();
     // Called when a skin is loaded, with its "Skin-Name": saves the current theme's state, closes
     // an open editor panel, then makes the theme of the name ("UColorTheme" for an empty one)
-    // current and loads its state. The scheme takes its colours at the next applyTheme.
+    // current and loads its state. Theme bitmaps read the current theme when they are made.
     void selectTheme(const ConstString& name);
+    // The current theme's "scheme." colours into the default scheme, when it names any (a theme
+    // without them leaves the scheme uncustomised). A skin load calls it once the skin's own
+    // colours and the colour groups' shifts are in place, so that the colours the user gave the
+    // scheme last over a restart. GUI thread.
+    void applySchemeColors();
 
     static constexpr int32_t kEditThemeTag = 10000;
     // A new menu (the caller's) "Color Theme": "Edit Theme..." (kEditThemeTag), then the current

@@ -357,15 +357,25 @@ USchemeResetScope::~USchemeResetScope()
         scheme_->copyFrom(saved_);
 }
 
+namespace {
+
+// The scheme colour a theme item names ("scheme." and a colour name), else -1.
+int32_t themeColorIndexOf(const UColorThemeItem& item)
+{
+    const char* name = item.getName().text8();
+    if (!name || std::strncmp(name, "scheme.", 7) != 0)
+        return -1;
+    return UScheme::colorIndexOf(name + 7);
+}
+
+} // namespace
+
 bool UScheme::applyColorTheme(const UColorTheme& theme)
 {
     customized_ = true;
     for (int32_t index = 0; index < theme.countItems(); ++index) {
         const UColorThemeItem* item = theme.itemAt(index);
-        const char* name = item->getName().text8();
-        if (!name || std::strncmp(name, "scheme.", 7) != 0)
-            continue;
-        const int32_t colour = colorIndexOf(name + 7);
+        const int32_t colour = themeColorIndexOf(*item);
         if (colour < 0)
             continue;
         UColor value;
@@ -373,6 +383,14 @@ bool UScheme::applyColorTheme(const UColorTheme& theme)
         setColor(colour, value);
     }
     return true;
+}
+
+bool UScheme::hasThemeColors(const UColorTheme& theme)
+{
+    for (int32_t index = 0; index < theme.countItems(); ++index)
+        if (themeColorIndexOf(*theme.itemAt(index)) >= 0)
+            return true;
+    return false;
 }
 
 bool UScheme::applyDescription(const FTagNode* scheme)

@@ -298,6 +298,8 @@ public:
     // Every theme item named "scheme." and one of the 40 colour names sets that colour; other
     // items are ignored. Marks the scheme customised; true.
     bool applyColorTheme(const UColorTheme& theme);
+    // Whether the theme holds an item that applyColorTheme takes.
+    static bool hasThemeColors(const UColorTheme& theme);
     // Append one entry per built-in colour, metric or font to a skin's "scheme" element, named
     // after it and holding its current value; replace first removes (and deletes) the element's
     // entries of that kind. Skin colours are not written.

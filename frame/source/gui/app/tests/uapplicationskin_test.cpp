@@ -31,11 +31,13 @@ namespace {
 
 using controllertest::ScriptedControllerTest;
 
-std::string skinXml(const char* name, const char* application = "Vorn")
+// A skin of that name for the application, with the given entries in its scheme section.
+std::string skinXml(const char* name, const char* application = "Vorn", const char* scheme = "")
 {
     return std::string("<skin><header><info name=\"Skin-Name\" value=\"") + name
-           + "\"/><info name=\"Application\" value=\"" + application
-           + "\"/></header><templates><template name=\"Main\"/></templates></skin>";
+           + "\"/><info name=\"Application\" value=\"" + application + "\"/></header>"
+           + (*scheme ? std::string("<scheme>") + scheme + "</scheme>" : std::string())
+           + "<templates><template name=\"Main\"/></templates></skin>";
 }
 
 std::string text8(const char16_t* text)
@@ -68,6 +70,48 @@ class CountingDependent : public ISkinDependent
 public:
     void skinChanged() override { ++changes; }
     int changes = 0;
+};
+
+// The chassis group's hue turned for as long as it lives, every other transform of the handler
+// silenced (other tests may have left some in a shared handler).
+class ChassisShift
+{
+public:
+    explicit ChassisShift(int32_t hue)
+        : ownHandler_(UColorGroupHandler::getInstance() == nullptr),
+          handler_(ownHandler_ ? new UColorGroupHandler() : UColorGroupHandler::getInstance())
+    {
+        UColorGroupHandler::addGroup(ColorGroup::kChassis);
+        int32_t count = 0;
+        handler_->countTransforms(count);
+        for (int32_t i = 0; i < count; ++i) {
+            IColorTransform* transform = nullptr;
+            if (handler_->getTransform(i, transform) != 0)
+                continue;
+            transform->setDeltaHue(0);
+            transform->setDeltaSat(0);
+            transform->setDeltaLum(0);
+            chassis_ = transform;
+        }
+        if (chassis_)
+            chassis_->setDeltaHue(hue);
+    }
+    ~ChassisShift()
+    {
+        if (chassis_)
+            chassis_->setDeltaHue(0);
+        if (ownHandler_)
+            handler_->release();
+    }
+    ChassisShift(const ChassisShift&) = delete;
+    ChassisShift& operator=(const ChassisShift&) = delete;
+
+    bool isSet() const { return chassis_ != nullptr; }
+
+private:
+    bool ownHandler_;
+    UColorGroupHandler* handler_;
+    IColorTransform* chassis_ = nullptr;
 };
 
 class ApplicationSkin : public ScriptedControllerTest
@@ -104,6 +148,13 @@ protected:
         String name(current->getSkinName());
         name.toMultiByte(65001);
         return name.text8() ? name.text8() : "";
+    }
+    // Loads the skin while the chassis group's hue is turned by 120 degrees.
+    bool loadWithChassisShift(const FNPath& path)
+    {
+        ChassisShift shift(120);
+        EXPECT_TRUE(shift.isSet());
+        return shift.isSet() && application_->loadSkin(path, true);
     }
     FNPath* lastSkinFile() const
     {
@@ -164,35 +215,10 @@ TEST_F(ApplicationSkin, ALoadedSkinSelectsTheColourThemeNamedAfterIt)
 
 TEST_F(ApplicationSkin, TheColourGroupShiftsRecolourTheLoadedSkin)
 {
-    const std::string xml = "<skin><header><info name=\"Skin-Name\" value=\"Tinted\"/><info name=\"Application\" "
-                            "value=\"Vorn\"/></header><scheme><color name=\"Body\" value=\"#336699\" "
-                            "group=\"chassis\"/><color name=\"Screen\" value=\"#336699\"/></scheme><templates>"
-                            "<template name=\"Main\"/></templates></skin>";
-    IPtr<FNPath> path = pack("tinted", xml);
-    const bool ownHandler = UColorGroupHandler::getInstance() == nullptr;
-    UColorGroupHandler* handler = ownHandler ? new UColorGroupHandler() : UColorGroupHandler::getInstance();
-    UColorGroupHandler::addGroup(ColorGroup::kChassis);
-    // Transforms that other tests left in a shared handler are silenced; the last one is ours.
-    int32_t count = 0;
-    handler->countTransforms(count);
-    IColorTransform* chassis = nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-        IColorTransform* transform = nullptr;
-        if (handler->getTransform(i, transform) != 0)
-            continue;
-        transform->setDeltaHue(0);
-        transform->setDeltaSat(0);
-        transform->setDeltaLum(0);
-        chassis = transform;
-    }
-    ASSERT_NE(chassis, nullptr);
-    chassis->setDeltaHue(120);
-    chassis->setDeltaSat(0);
-    chassis->setDeltaLum(0);
-    const bool loaded = application_->loadSkin(*path, true);
-    chassis->setDeltaHue(0);
-    if (ownHandler)
-        handler->release();
+    IPtr<FNPath> path = pack("tinted", skinXml("Tinted", "Vorn",
+                                               "<color name=\"Body\" value=\"#336699\" group=\"chassis\"/>"
+                                               "<color name=\"Screen\" value=\"#336699\"/>"));
+    const bool loaded = loadWithChassisShift(*path);
     ASSERT_TRUE(loaded);
     UIDescription* description = UIWizard::getGlobal()->getDescription();
     ASSERT_NE(description, nullptr);
@@ -204,6 +230,26 @@ TEST_F(ApplicationSkin, TheColourGroupShiftsRecolourTheLoadedSkin)
     expected.adjust(120, 0, 0);
     EXPECT_EQ(body.getRGB(), expected.getRGB()) << "the chassis colour turned";
     EXPECT_EQ(screen.getRGB(), 0x336699u) << "a colour of no group stays";
+}
+
+TEST_F(ApplicationSkin, TheSchemeColoursOfTheSkinsThemeLastOverTheSkinsShiftedColours)
+{
+    // The user gave the skin's theme a list background in an earlier run; the skin names its own,
+    // of the chassis group, which the group's shift turns.
+    UColorThemeManager& themes = UColorThemeManager::instance();
+    const String previous(themes.getCurrentTheme()->getName());
+    themes.getTheme("Themed Scheme", true)->getItem("scheme.listback", true)->setChannels(1.f, 0.f, 0.f);
+    IPtr<FNPath> path = pack("themedscheme", skinXml("Themed Scheme", "Vorn",
+                                                     "<color name=\"listback\" value=\"#00FF00\" group=\"chassis\"/>"
+                                                     "<color name=\"text\" value=\"#0000FF\"/>"));
+    const bool loaded = loadWithChassisShift(*path);
+    themes.selectTheme(previous);
+    themes.removeTheme("Themed Scheme");
+    FDefaultPool::instance().removeSection("UColorTheme\\Themed Scheme", 0);
+    ASSERT_TRUE(loaded);
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    EXPECT_EQ(scheme->getColor(UScheme::kListBack).getRGB(), 0xFF0000u);
+    EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), 0x0000FFu) << "a colour the theme does not name is the skin's";
 }
 
 TEST_F(ApplicationSkin, EachRefusalNamesItsReasonOnlyWhenErrorsAreShown)

@@ -61,10 +61,14 @@ struct PrinterSetup
     Rect unprintable; // hundredths of a millimetre, each side
 };
 
+// 15 mm on every side, in hundredths of a millimetre, until a page set-up or the stored
+// settings give others.
+constexpr int32_t kStartMargin = 1500;
+
 struct PrinterState
 {
     PrinterSetup setup;
-    Rect margins;
+    Rect margins{kStartMargin, kStartMargin, kStartMargin, kStartMargin};
     int16_t storedOrientation = 0;
     bool used = false;
     UPrinter::PrintDialog printDialog = nullptr;

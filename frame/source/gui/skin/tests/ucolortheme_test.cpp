@@ -60,6 +60,25 @@ protected:
     String previous_;
 };
 
+// A new plain scheme is the default scheme for one test; the previous slots come back afterwards.
+class FreshDefaultScheme
+{
+public:
+    FreshDefaultScheme() { UDelegatingScheme::installSchemes(scheme.get(), nullptr, nullptr, nullptr); }
+    ~FreshDefaultScheme()
+    {
+        UDelegatingScheme::installSchemes(previousDefault_.get(), nullptr, nullptr, previousSystem_.get());
+    }
+    FreshDefaultScheme(const FreshDefaultScheme&) = delete;
+    FreshDefaultScheme& operator=(const FreshDefaultScheme&) = delete;
+
+    IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme);
+
+private:
+    IPtr<UScheme> previousDefault_{UDelegatingScheme::getDefaultScheme()};
+    IPtr<UScheme> previousSystem_{UDelegatingScheme::getSystemScheme()};
+};
+
 class Recorder : public IColorThemeDependent
 {
 public:
@@ -225,12 +244,8 @@ TEST_F(CurrentTheme, DependentsAreToldInPriorityOrderThenRegistrationOrder)
 
 TEST_F(CurrentTheme, SchemeItemsRecolourTheDefaultScheme)
 {
-    UScheme* previousDefault = UDelegatingScheme::getDefaultScheme();
-    UScheme* previousSystem = UDelegatingScheme::getSystemScheme();
-    auto keepDefault = IPtr<UScheme>(previousDefault);
-    auto keepSystem = IPtr<UScheme>(previousSystem);
-    auto scheme = IPtr<UScheme>::adopt(new UScheme);
-    UDelegatingScheme::installSchemes(scheme.get(), nullptr, nullptr, nullptr);
+    FreshDefaultScheme fresh;
+    UScheme* scheme = fresh.scheme.get();
     const uint32_t frame = scheme->getColor(UScheme::kText - 1).getRGB();
 
     UColorThemeItem* text = theme_->getItem("scheme.text", true);
@@ -241,8 +256,26 @@ TEST_F(CurrentTheme, SchemeItemsRecolourTheDefaultScheme)
     EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), 0xFF00FFu);
     EXPECT_EQ(scheme->getColor(UScheme::kText - 1).getRGB(), frame);
     EXPECT_TRUE(scheme->isCustomized());
+}
 
-    UDelegatingScheme::installSchemes(previousDefault, nullptr, nullptr, previousSystem);
+TEST_F(CurrentTheme, SchemeColoursOfTheCurrentThemeGoIntoTheDefaultScheme)
+{
+    FreshDefaultScheme fresh;
+    UScheme* scheme = fresh.scheme.get();
+    const uint32_t text = scheme->getColor(UScheme::kText).getRGB();
+
+    theme_->getItem("scheme.listback", true)->setChannels(1.f, 0.f, 0.f);
+    theme_->getItem("listback", true)->setChannels(0.f, 1.f, 0.f);
+    manager_.selectTheme("ThemeTestOther");
+    manager_.applySchemeColors();
+    EXPECT_FALSE(scheme->isCustomized()) << "a theme without scheme colours leaves the scheme as it was";
+    // As a skin load does: the skin's theme is selected again, its colours read from the settings.
+    manager_.selectTheme(kName);
+    manager_.applySchemeColors();
+    EXPECT_EQ(scheme->getColor(UScheme::kListBack).getRGB(), 0xFF0000u);
+    EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), text);
+    EXPECT_TRUE(scheme->isCustomized());
+    manager_.removeTheme("ThemeTestOther");
 }
 
 TEST_F(CurrentTheme, PresetRestoreAppliesOnlyToTheRightKinds)

@@ -10,6 +10,7 @@
 #include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
 #include "environmentsetting.h"
+#include "freshprocess.h"
 #include "generatedlocale.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -510,6 +512,19 @@ TEST_F(Printing, UnitConversions)
     EXPECT_TRUE(UPrinter::getMargins(leftTop, rightBottom));
     EXPECT_FLOAT_EQ(leftTop.first, 12.5f);
     EXPECT_FLOAT_EQ(rightBottom.first, 4.25f);
+}
+
+TEST(PrintMargins, AreFifteenMillimetresOnEverySideBeforeAnyPageSetup)
+{
+    // The margins live for the whole process and other tests set them: a fresh run shows the start.
+    runInFreshProcess([] {
+        EXPECT_EQ(UPrinter::getStoredMargins(), Rect(1500, 1500, 1500, 1500));
+        UFloatPair leftTop;
+        UFloatPair rightBottom;
+        ASSERT_TRUE(UPrinter::getMargins(leftTop, rightBottom));
+        EXPECT_EQ(std::make_tuple(leftTop.first, leftTop.second, rightBottom.first, rightBottom.second),
+                  std::make_tuple(15.0f, 15.0f, 15.0f, 15.0f));
+    });
 }
 
 TEST_F(Printing, PageSetupRaisesMarginsToTheUnprintableBorder)

@@ -515,6 +515,23 @@ TEST_F(PlugViewTest, HostPlugViewShowsTheFrameworkViewUnderTheGivenParent)
     EXPECT_EQ(host->checkSizeConstraint(&size), kResultFalse);
 }
 
+TEST_F(PlugViewTest, AHostedBaseViewLendsItsControllerToTheChildWindow)
+{
+    auto controller = IPtr<TestValueLookup>::adopt(new TestValueLookup(u"Cutoff"));
+    auto* base = new UBaseView(URect(0, 0, 60, 40), 0, ConstString("panel"));
+    base->setController(static_cast<IPlugViewValueLookup*>(controller.get()));
+    IPtr<UHostPlugView> host = IPtr<UHostPlugView>::adopt(new UHostPlugView(base));
+    ASSERT_EQ(host->attached(reinterpret_cast<void*>(window->getNativeHandle()), "HWND"), kResultOk);
+    ASSERT_NE(host->getChildWindow(), nullptr);
+    EXPECT_EQ(toCmObject(host->getChildWindow()->getController()), static_cast<CmObject*>(controller.get()));
+    EXPECT_EQ(host->removed(), kResultOk);
+
+    IPtr<UHostPlugView> plain = IPtr<UHostPlugView>::adopt(new UHostPlugView(new UView(URect(0, 0, 60, 40), ConstString("plain"))));
+    ASSERT_EQ(plain->attached(reinterpret_cast<void*>(window->getNativeHandle()), "HWND"), kResultOk);
+    EXPECT_EQ(plain->getChildWindow()->getController(), nullptr);
+    EXPECT_EQ(plain->removed(), kResultOk);
+}
+
 } // namespace
 
 } // namespace vorn

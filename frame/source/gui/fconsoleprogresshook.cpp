@@ -29,14 +29,18 @@ FConsoleProgressHook::~FConsoleProgressHook()
 void FConsoleProgressHook::begin()
 {
     UProgressHook::begin();
-    redraw();
+    if (getDepth() == 1)
+        redraw();
 }
 
 void FConsoleProgressHook::end()
 {
     UProgressHook::end();
-    progress_->setNormalized(1.0f);
-    text_->fromString(u"");
+    // A step of the operation that ends inside it leaves the progress made so far.
+    if (getDepth() <= 0) {
+        progress_->setNormalized(1.0f);
+        text_->fromString(u"");
+    }
     redraw();
 }
 

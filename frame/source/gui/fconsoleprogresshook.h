@@ -28,8 +28,8 @@ public:
     FConsoleProgressHook(FConsole& console, int32_t mode, const char16_t* title);
     ~FConsoleProgressHook() override;
 
-    // What the values do, then a redraw; the end sets the progress complete and the text empty
-    // first.
+    // What the values do, then a redraw; only the outermost begin redraws, and the outermost end
+    // sets the progress complete and the text empty first.
     void begin() override;
     void end() override;
     void setText(const char16_t* text) override;

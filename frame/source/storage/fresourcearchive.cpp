@@ -12,12 +12,14 @@
 #include "storage/ffilestream.h"
 #include "storage/flistingorder.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fvfilesystem.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include <sys/stat.h>
@@ -79,6 +81,17 @@ const FFileType* detectResourceArchive(const uint8_t* bytes, int32_t count)
                    std::memcmp(bytes, FResourceArchive::kHeader, FResourceArchive::kHeaderSize) == 0
                ? &FResourceArchive::fileType()
                : nullptr;
+}
+
+// The virtual file system's handler of archive files: the archive opened on the path, or null.
+FFileSystem* openArchiveFileSystem(FPath* path)
+{
+    FResourceArchive* archive = new (std::nothrow) FResourceArchive(path);
+    if (archive && !archive->open()) {
+        archive->release();
+        return nullptr;
+    }
+    return archive;
 }
 
 // What copying a file entry into a new archive changes in it.
@@ -148,6 +161,7 @@ bool FResourceArchive::registerFileType()
     std::call_once(once, [] {
         FFileType::registerType(&fileType());
         FFileType::registerDetector(&detectResourceArchive);
+        FVFileSystem::registerHandler(&fileType(), &openArchiveFileSystem);
     });
     return true;
 }

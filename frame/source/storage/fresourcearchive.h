@@ -117,8 +117,9 @@ public:
 
     // The file type "Tarvolund Resource File" (".trf"), alive until exit.
     static const FFileType& fileType();
-    // Adds the file type and a detector of the header line to the known file types, once
-    // however often it is called (also by the start-up procedure "FResourceArchive"). True.
+    // Adds the file type and a detector of the header line to the known file types, and a
+    // handler that opens archive files to the virtual file system, once however often it is
+    // called (also by the start-up procedure "FResourceArchive"). True.
     static bool registerFileType();
 
 protected:

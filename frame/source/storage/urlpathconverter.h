@@ -44,8 +44,8 @@ protected:
 // The object when it is an FNPath (no reference added), else null.
 FNPath* castToFNPath(FUnknown* object);
 
-// Native paths become "file" URLs (the full text with "/" separators, not encoded) and "file"
-// URLs native paths (the file part decoded, "\" separators, kind kFile).
+// Native paths become "file" URLs (the full text with "/" separators, not encoded but for "%",
+// written "%25") and "file" URLs native paths (the file part decoded, "\" separators, kind kFile).
 class UrlPathConverter : public ObjectConverter
 {
 public:

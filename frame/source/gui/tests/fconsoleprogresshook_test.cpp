@@ -35,6 +35,24 @@ TEST(FConsoleProgressHook, TheBarFillsItsShareAndShowsThePercentage)
     EXPECT_EQ(count(terminal.drain(), kBlock), 80);
 }
 
+TEST(FConsoleProgressHook, ANestedBeginAndEndLeaveTheBarToTheOutermostOnes)
+{
+    Terminal terminal;
+    auto console = IPtr<FStdConsole>::adopt(new FStdConsole(terminal.slave(), -1));
+    FConsoleProgressHook hook(*console, FConsoleProgressHook::kBar, u"Copy");
+    hook.begin();
+    hook.setValue(30);
+    terminal.drain();
+    hook.begin();
+    EXPECT_EQ(terminal.drain(), "") << "only the first begin draws";
+    hook.end();
+    const std::string inner = terminal.drain();
+    EXPECT_EQ(count(inner, kBlock), 24) << "an inner end keeps the progress made so far";
+    EXPECT_EQ(inner.find("100.00 %"), std::string::npos) << inner;
+    hook.end();
+    EXPECT_EQ(count(terminal.drain(), kBlock), 80);
+}
+
 TEST(FConsoleProgressHook, TextAndSpinnerModes)
 {
     Terminal terminal;

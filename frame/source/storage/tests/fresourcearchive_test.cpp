@@ -10,6 +10,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fresourceentry.h"
 #include "storage/fstreamproxy.h"
+#include "storage/fvfilesystem.h"
 #include "storage/tests/archivetesting.h"
 
 #include <gtest/gtest.h>
@@ -1066,6 +1067,23 @@ TEST_F(FResourceArchiveTest, RewriteAsksThePathFilterAboutUnreadableEntries)
         EXPECT_EQ(archive->exists(entryPath("\\lost.txt")), !goOn);
         EXPECT_EQ(readEntry(*archive, "\\keep.txt"), "keep");
     }
+}
+
+TEST_F(FResourceArchiveTest, AVirtualFileSystemOnAnArchiveFileReadsItsEntries)
+{
+    temp.makeFolder("pack");
+    temp.makeFolder("pack/Sounds");
+    temp.write("pack/Sounds/a.txt", "inside");
+    pack("pack", "pack.trf", FResourceArchive::kRecursive);
+    ASSERT_TRUE(FResourceArchive::registerFileType());
+    auto files = IPtr<FVFileSystem>::adopt(new FVFileSystem(temp.path("pack.trf"), true));
+    ASSERT_TRUE(files->isValid()) << "the archive's file type has a handler";
+    EXPECT_TRUE(files->getInnerFileSystem()->isTypeOf("FResourceArchive", false));
+    EXPECT_EQ(readEntry(*files, "\\Sounds\\a.txt"), "inside");
+
+    temp.write("broken.trf", "Tarvolund Resource File\r\nnothing more");
+    auto broken = IPtr<FVFileSystem>::adopt(new FVFileSystem(temp.path("broken.trf"), true));
+    EXPECT_FALSE(broken->isValid()) << "an archive that does not open gives no file system";
 }
 
 TEST(FResourceArchiveType, FileTypeAndHeaderDetectorAreRegistered)

@@ -72,6 +72,26 @@ TEST(UrlPathConverter, ConvertsBothWays)
     EXPECT_EQ(c->convert(nullptr, "FNPath"), nullptr);
 }
 
+TEST(UrlPathConverter, ANativeNameHoldingAPercentSignComesBackUnchanged)
+{
+    // The URL's file part is read percent-decoded: a "%" of the name must not read as an escape.
+    IPtr<UrlPathConverter> c = converter();
+    for (const char16_t* name : {u"\\tmp\\100%41 mix.wav", u"\\tmp\\50%25.wav", u"\\tmp\\odd%zz%"}) {
+        IPtr<FNPath> native = IPtr<FNPath>::adopt(new FNPath(ConstString(name), kFile));
+        FUnknown* made = c->convert(native, "FUrl");
+        ASSERT_NE(made, nullptr);
+        FUnknown* back = c->convert(made, "FNPath");
+        ASSERT_NE(back, nullptr);
+        FNPath* path = castToFNPath(back);
+        ASSERT_NE(path, nullptr);
+        String full;
+        path->getFullPath(full);
+        EXPECT_EQ(text(full), std::u16string(name));
+        made->release();
+        back->release();
+    }
+}
+
 TEST(FNPath, FromPathOrUrlTakesNativePathsAndFileUrls)
 {
     IPtr<FNPath> native = IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\tmp\\take 1.wav"), kFile));

@@ -7,6 +7,9 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fservicemanager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -228,10 +231,15 @@ FScriptObject* FScriptObject::fromVariant(const FVariant& value)
 
 int32_t FScriptObject::toInt(const FVariant& value)
 {
+    // Scripts compute with doubles: an infinity or a huge value is an ordinary result there.
     if (value.getType() & FVariant::kInteger)
-        return int32_t(value.getInt());
-    if (value.getType() & FVariant::kFloat)
-        return int32_t(value.getFloat());
+        return int32_t(std::clamp<int64_t>(value.getInt(), INT32_MIN, INT32_MAX));
+    if (value.getType() & FVariant::kFloat) {
+        const double number = value.getFloat();
+        if (std::isnan(number))
+            return 0;
+        return int32_t(std::clamp<double>(number, INT32_MIN, INT32_MAX));
+    }
     return 0;
 }
 

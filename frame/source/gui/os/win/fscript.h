@@ -161,7 +161,8 @@ public:
 
     // The host object behind a value that holds a script object, or null.
     static FScriptObject* fromVariant(const FVariant& value);
-    // A number read as int32 (a double is truncated toward zero); any other value reads as 0.
+    // A number read as int32 (a double is truncated toward zero); numbers beyond the range read
+    // as its nearest end, not a number and any other value as 0.
     static int32_t toInt(const FVariant& value);
     // True when the value is an object whose script class has that name.
     static bool isOfClass(const FVariant& value, const char* className);

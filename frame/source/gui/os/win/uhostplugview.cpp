@@ -7,6 +7,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/os/win/uchildwindow.h"
+#include "gui/view/ubaseview.h"
 
 namespace vorn {
 
@@ -76,7 +77,13 @@ tresult UHostPlugView::attached(void* parent, const char*)
     if (childWindow_ || !view_)
         return kResultFailed;
     childWindow_ = showInChildWindow(view_, NativeHandle(reinterpret_cast<uintptr_t>(parent)));
-    return childWindow_ ? kResultOk : kResultFailed;
+    if (!childWindow_)
+        return kResultFailed;
+    // The window's messages and commands reach the controller of the panel it shows.
+    if (view_->isTypeOf("UBaseView", true))
+        if (FUnknown* controller = static_cast<UBaseView*>(view_)->getController())
+            childWindow_->setController(controller);
+    return kResultOk;
 }
 
 UChildWindow* UHostPlugView::showInChildWindow(UView* view, NativeHandle parent)

@@ -45,6 +45,8 @@ public:
     static tresult sizeWindow(UChildWindow* window, const ViewRect* size);
 
     tresult isPlatformTypeSupported(const char* type) override { return kResultTrue; }
+    // Shows the view in a child window under the parent (any platform type); a base view's
+    // controller becomes the window's controller.
     tresult attached(void* parent, const char* type) override;
     tresult removed() override;
     tresult onWheel(float distance) override;

@@ -18,7 +18,9 @@
 #include "gui/skin/uscheme.h"
 #include "gui/view/uview.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace vorn {
@@ -65,6 +67,12 @@ const char* text8Argument(const ScriptArguments& arguments, int32_t index)
         return nullptr;
     const char* text = arguments.values[index].getString8();
     return text && *text ? text : nullptr;
+}
+
+// An edge or size computed from two others, kept within 32 bits as the edges are.
+int32_t clampedSum(int64_t a, int64_t b)
+{
+    return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
 }
 
 // 0x00BBGGRR to a colour.
@@ -349,7 +357,8 @@ const ScriptClassInfo& USRect::classInfo()
 
 tresult USRect::getProperty(int8_t id, FVariant& value)
 {
-    const int32_t values[] = {left_, top_, right_, bottom_, right_ - left_, bottom_ - top_};
+    const int32_t values[] = {left_, top_, right_, bottom_, clampedSum(right_, -int64_t(left_)),
+                              clampedSum(bottom_, -int64_t(top_))};
     if (id < 0 || id > kHeight)
         return kResultFalse;
     value.setInt(values[id]);
@@ -373,10 +382,10 @@ tresult USRect::setProperty(int8_t id, const FVariant& value)
         bottom_ = number;
         break;
     case kWidth:
-        right_ = left_ + number;
+        right_ = clampedSum(left_, number);
         break;
     case kHeight:
-        bottom_ = top_ + number;
+        bottom_ = clampedSum(top_, number);
         break;
     default:
         return kResultFalse;

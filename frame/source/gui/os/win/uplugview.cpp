@@ -9,6 +9,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/os/win/plugviewwrapperview.h"
 #include "gui/os/win/uhostplugview.h"
+#include "gui/view/ubaseview.h"
 
 namespace vorn {
 
@@ -307,9 +308,12 @@ void UPlugView::onFocusLost()
 bool UPlugView::getParameterAt(const UPoint& point, bool hitTest, UValue*& value, String& name)
 {
     for (UView* ancestor = getParent(); ancestor; ancestor = ancestor->getParent()) {
-        if (!ancestor->isTypeOf("UWindow", true))
-            continue;
-        IPtr<IPlugViewValueLookup> lookup = vorn::queryInterface<IPlugViewValueLookup>(static_cast<UWindow*>(ancestor)->getController());
+        FUnknown* controller = nullptr;
+        if (ancestor->isTypeOf("UBaseView", true))
+            controller = static_cast<UBaseView*>(ancestor)->getController();
+        else if (ancestor->isTypeOf("UWindow", true))
+            controller = static_cast<UWindow*>(ancestor)->getController();
+        IPtr<IPlugViewValueLookup> lookup = vorn::queryInterface<IPlugViewValueLookup>(controller);
         if (!lookup)
             continue;
         bool found = guarded(this, [&] { return lookup->lookup(plugView_, point, hitTest, value, name); }, false);

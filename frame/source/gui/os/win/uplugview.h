@@ -59,6 +59,8 @@ public:
     bool sizeChanged(const URect& previousSize) override;
     // The editor's size rules; true when the proposal stands.
     bool checkSize(URect& proposed) override;
+    // Asks the controllers of the base views and windows above, nearest first, for the value
+    // under the point; false when none names one.
     bool getParameterAt(const UPoint& point, bool hitTest, UValue*& value, String& name) override;
     bool attached(UView* parent) override;
     bool removed(UView* parent) override;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,32 @@ TEST(FScriptObject, NumbersReadAsInt32TruncatedTowardZero)
     cases[3].expected = 0;
     for (const Case& c : cases)
         EXPECT_EQ(FScriptObject::toInt(c.value), c.expected);
+}
+
+TEST(FScriptObject, NumbersBeyondInt32ReadAsTheNearestInt32)
+{
+    // A script's division by zero or a huge coordinate must not crash its host object.
+    struct Case
+    {
+        double number;
+        int32_t expected;
+    };
+    const Case floats[] = {{1e10, INT32_MAX},
+                           {-1e10, INT32_MIN},
+                           {std::numeric_limits<double>::infinity(), INT32_MAX},
+                           {-std::numeric_limits<double>::infinity(), INT32_MIN},
+                           {std::numeric_limits<double>::quiet_NaN(), 0},
+                           {2147483647.5, INT32_MAX}};
+    for (const Case& c : floats) {
+        FVariant value;
+        value.setFloat(c.number);
+        EXPECT_EQ(FScriptObject::toInt(value), c.expected) << c.number;
+    }
+    FVariant large;
+    large.setInt(int64_t(3000000000));
+    EXPECT_EQ(FScriptObject::toInt(large), INT32_MAX);
+    large.setInt(-int64_t(3000000000));
+    EXPECT_EQ(FScriptObject::toInt(large), INT32_MIN);
 }
 
 } // namespace

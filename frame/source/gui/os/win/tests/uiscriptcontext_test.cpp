@@ -133,6 +133,15 @@ TEST_F(UIScripts, RectsFollowTheirArgumentsAndWidthMovesRight)
     EXPECT_STREQ(result.getString8(), "0,0,30,20,15,1,4,0,8");
 }
 
+TEST_F(UIScripts, RectsWithEdgesFarApartKeepTheirSizesWithin32Bits)
+{
+    CmVariant result = evaluate("var r = new Rect(-2000000000, -2000000000, 2000000000, 2000000000);\n"
+                                "var a = [r.width, r.height]; r.left = 2000000000; r.width = 2000000000;\n"
+                                "r.top = -2000000000; r.height = -2000000000; a.concat([r.right, r.bottom]).join(',')");
+    ASSERT_NE(result.getString8(), nullptr);
+    EXPECT_STREQ(result.getString8(), "2147483647,2147483647,2147483647,-2147483648");
+}
+
 TEST_F(UIScripts, BitmapsHaveTheirSizeAndDrawThroughThePort)
 {
     CmVariant result = evaluate("var b = new Bitmap(5, 7); var d = new Bitmap(); [b.width, b.height, d.width].join(',')");

@@ -10,6 +10,7 @@
 #include "gui/os/win/uhostplugview.h"
 #include "gui/view/tests/viewtesting.h"
 #include "gui/tests/windowpixels.h"
+#include "gui/view/ubaseview.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,40 @@ private:
     bool* destroyed_;
 };
 
+// A controller that names the value under a point of one editor.
+class TestValueLookup : public CmObject, public IPlugViewValueLookup
+{
+public:
+    VORN_DECLARE_TYPE(TestValueLookup, CmObject)
+
+    explicit TestValueLookup(const char16_t* answer) : answer_(answer) {}
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IPlugViewValueLookup>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    bool lookup(IPlugView* view, const UPoint& where, bool, UValue*&, String& name) override
+    {
+        if (!answer_)
+            return false;
+        asked = view;
+        point = where;
+        name = String(answer_);
+        return true;
+    }
+
+    IPlugView* asked = nullptr;
+    UPoint point;
+
+private:
+    const char16_t* answer_;
+};
+
 std::vector<std::string> gAlerts;
 
 void recordAlert(const String& text)
@@ -163,6 +198,41 @@ protected:
     UView* container = nullptr;
     IPtr<TestEditor> editorRef;
 };
+
+TEST_F(PlugViewTest, TheValueUnderAPointComesFromTheNearestControllerThatNamesOne)
+{
+    // From the inside out: a base view whose controller names nothing, a base view without a
+    // controller, a base view whose controller names "Cutoff", and the window's controller.
+    auto silent = IPtr<TestValueLookup>::adopt(new TestValueLookup(nullptr));
+    auto cutoff = IPtr<TestValueLookup>::adopt(new TestValueLookup(u"Cutoff"));
+    auto windowWide = IPtr<TestValueLookup>::adopt(new TestValueLookup(u"Window"));
+    auto* outer = new UBaseView(URect(0, 0, 300, 200), 0, ConstString("outer"));
+    outer->setController(static_cast<IPlugViewValueLookup*>(cutoff.get()));
+    auto* middle = new UBaseView(URect(0, 0, 300, 200), 0, ConstString("middle"));
+    auto* inner = new UBaseView(URect(0, 0, 300, 200), 0, ConstString("inner"));
+    inner->setController(static_cast<IPlugViewValueLookup*>(silent.get()));
+    container->addView(outer);
+    outer->addView(middle);
+    middle->addView(inner);
+    auto* editor = new TestEditor();
+    auto* view = new UPlugView(URect(10, 10, 130, 90), ConstString("plug"), editor);
+    inner->addView(view);
+    window->setController(static_cast<IPlugViewValueLookup*>(windowWide.get()));
+
+    UValue* value = nullptr;
+    String name;
+    ASSERT_TRUE(view->getParameterAt(UPoint(5, 6), true, value, name));
+    EXPECT_EQ(std::string(name.text8()), "Cutoff");
+    EXPECT_EQ(cutoff->asked, editor);
+    EXPECT_EQ(cutoff->point, UPoint(5, 6));
+    EXPECT_EQ(windowWide->asked, nullptr) << "the nearer base view answered first";
+
+    outer->setController(nullptr);
+    ASSERT_TRUE(view->getParameterAt(UPoint(1, 2), true, value, name));
+    EXPECT_EQ(std::string(name.text8()), "Window");
+    window->setController(nullptr);
+    EXPECT_FALSE(view->getParameterAt(UPoint(1, 2), true, value, name));
+}
 
 TEST_F(PlugViewTest, CreateRefusesAnEditorWithoutHwnd)
 {
@@ -443,6 +513,23 @@ TEST_F(PlugViewTest, HostPlugViewShowsTheFrameworkViewUnderTheGivenParent)
     EXPECT_EQ(host->canResize(), kResultTrue);
     host->setFixedSize(true);
     EXPECT_EQ(host->checkSizeConstraint(&size), kResultFalse);
+}
+
+TEST_F(PlugViewTest, AHostedBaseViewLendsItsControllerToTheChildWindow)
+{
+    auto controller = IPtr<TestValueLookup>::adopt(new TestValueLookup(u"Cutoff"));
+    auto* base = new UBaseView(URect(0, 0, 60, 40), 0, ConstString("panel"));
+    base->setController(static_cast<IPlugViewValueLookup*>(controller.get()));
+    IPtr<UHostPlugView> host = IPtr<UHostPlugView>::adopt(new UHostPlugView(base));
+    ASSERT_EQ(host->attached(reinterpret_cast<void*>(window->getNativeHandle()), "HWND"), kResultOk);
+    ASSERT_NE(host->getChildWindow(), nullptr);
+    EXPECT_EQ(toCmObject(host->getChildWindow()->getController()), static_cast<CmObject*>(controller.get()));
+    EXPECT_EQ(host->removed(), kResultOk);
+
+    IPtr<UHostPlugView> plain = IPtr<UHostPlugView>::adopt(new UHostPlugView(new UView(URect(0, 0, 60, 40), ConstString("plain"))));
+    ASSERT_EQ(plain->attached(reinterpret_cast<void*>(window->getNativeHandle()), "HWND"), kResultOk);
+    EXPECT_EQ(plain->getChildWindow()->getController(), nullptr);
+    EXPECT_EQ(plain->removed(), kResultOk);
 }
 
 } // namespace

@@ -61,16 +61,6 @@ bool CmDelegatingUnknown::isEqual(const CmObject* other) const
     return sameObject(theirs, object_);
 }
 
-void CmDelegatingUnknown::replaceByClass(const FUID& classId)
-{
-    if (object_) {
-        object_->release();
-        object_ = nullptr;
-    }
-    if (ClassFactory* factory = ClassFactory::instance())
-        object_ = factory->createInstance(classId.data());
-}
-
 bool CmDelegatingUnknown::store(FAttributes& attributes) const
 {
     auto persistent = vorn::queryInterface<IPersistent>(object_);
@@ -96,10 +86,8 @@ bool CmDelegatingUnknown::restore(const FAttributes& attributes)
     text.toMultiByte();
     if (!CmUID::fromAttributeText(text.text8(), id))
         return false;
-    replaceByClass(id);
-    auto persistent = vorn::queryInterface<IPersistent>(object_);
     FAttributes* data = attributes.getAttributes("ObjData");
-    return persistent && data && persistent->loadAttributes(data->getIAttributes()) == kResultOk;
+    return data && takeLoaded(id, *data);
 }
 
 bool CmDelegatingUnknown::writeBinary(CmStreamContext& archive) const

@@ -33,8 +33,8 @@ public:
     // identifier's attribute form) and the sub-set "ObjData" it saves itself into. Without
     // IPersistent nothing is written and the answer is false.
     bool store(FAttributes& attributes) const override;
-    // Releases the wrapped object, then wraps a new one made by the class registry from "GUID"
-    // and loaded from "ObjData"; false when any of it fails (the wrapper may be left empty).
+    // Wraps a new object made by the class registry from "GUID" and loaded from "ObjData" in place
+    // of the one held before; false when any of it fails, and the wrapper then keeps what it held.
     bool restore(const FAttributes& attributes) override;
     // In archives: the class identifier's archive form as a string, then the set the object saves
     // itself into, in the binary attribute form. Without IPersistent, or when the object cannot
@@ -53,8 +53,6 @@ protected:
     ~CmDelegatingUnknown() override;
 
 private:
-    // Releases the wrapped object and wraps a new one of the class (null when none can be made).
-    void replaceByClass(const FUID& classId);
     // Makes an object of the class and loads it from the set; only when both succeed does it
     // take the place of the wrapped object. False otherwise, the wrapper unchanged.
     bool takeLoaded(const FUID& classId, FAttributes& data);

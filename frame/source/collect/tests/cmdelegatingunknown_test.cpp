@@ -213,6 +213,7 @@ TEST(CmDelegatingUnknown, WithoutIPersistentOrAKnownClassNothingIsKept)
             stored->setObject("ObjData", new FAttributes, true);
         auto read = wrapKeeper(5);
         EXPECT_FALSE(read->restore(*stored));
+        EXPECT_EQ(levelOf(*read), 5) << "the object it held stays";
     }
 }
 

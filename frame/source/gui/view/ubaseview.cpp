@@ -454,6 +454,9 @@ UWindow* UBaseView::setWindowType(int32_t type, bool center, bool show, UWindow*
         setFrame(frame, true);
     }
     const UPoint formerOrigin(frame.left, frame.top);
+    // The old window is gone now; only whether there was one counts from here on.
+    const bool replaced = oldWindow != nullptr;
+    oldWindow = nullptr;
 
     setStoredWindowType(type, true);
 
@@ -479,6 +482,9 @@ UWindow* UBaseView::setWindowType(int32_t type, bool center, bool show, UWindow*
         window->setPosition(formerOrigin);
     if (parent)
         parent->addChildWindow(window);
+    // The new kind takes over the old window's size and place, not ones remembered earlier.
+    if (replaced)
+        window->setStoredStateApplied(true);
 
     if (controller_) {
         FMessage message("MsgWindowized");

@@ -225,6 +225,28 @@ TEST_F(BaseViewTest, AlwaysOnTopRebuildsTheDocumentWindowAsAPanelInPlace)
     view->getOwnWindow()->cancel();
 }
 
+TEST_F(BaseViewTest, AWindowRebuiltAsAnotherKindKeepsThePlaceOfTheOldOneOverARememberedOne)
+{
+    FDefaultPool::instance().removeSection("MixerView", 0);
+    MixerView* view = new MixerView(URect(40, 50, 240, 150), UBaseView::kTitle | UBaseView::kRememberPos | UBaseView::kRememberSize);
+    UWindow* window = view->setWindowType(UBaseView::kDocumentWindow, false, true, nullptr);
+    ASSERT_NE(window, nullptr);
+    window->setFrame(URect(70, 80, 300, 220), false);
+    const URect placed = window->getFrameRect();
+    // A place remembered long ago, which the rebuilt window must not jump back to (the old window
+    // is kept from remembering its own as it closes).
+    FDefaults* section = FDefaultPool::instance().getSection("MixerView", 0, true);
+    ASSERT_NE(section, nullptr);
+    window->setStyleFlags(window->getStyleFlags() & ~uint32_t(UBaseView::kRememberPos | UBaseView::kRememberSize));
+    section->setObject("Location", new UPoint(500, 400));
+    section->setObject("Size", new UPoint(90, 60));
+
+    UWindow* panel = view->setWindowType(UBaseView::kPanel, false, true, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getFrameRect(), placed);
+    panel->cancel();
+}
+
 TEST_F(BaseViewTest, PopupOrUnknownTypeLeavesAnExistingWindowAlone)
 {
     MixerView* view = new MixerView(URect(0, 0, 100, 100), 0);

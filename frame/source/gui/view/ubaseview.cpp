@@ -644,6 +644,9 @@ void UWindowController::onChanged(CmObject* changedObject, int32_t message)
             window->setSizeState(maximizeValue_->getValue() != 0 ? UWindow::kMaximized : UWindow::kRestored);
         else
             maximizeValue_->setValue(0);
+    } else if (changedObject == static_cast<CmObject*>(closeValue_)) {
+        if (closeValue_->getValue() != 0)
+            window->postClose();
     } else if (changedObject == static_cast<CmObject*>(opacityValue_)) {
         if (style & UBaseView::kTransparent) {
             const int32_t minimum = opacityValue_->getMin();

@@ -487,6 +487,28 @@ TEST_F(BaseViewTest, WindowControllerValuesActOnTheWindowAndSpringBackWithoutThe
     valuetest::flushChanges();
 }
 
+TEST_F(BaseViewTest, TheWindowControllersCloseValueClosesTheWindowAtTheNextDelivery)
+{
+    IPtr<FController> owner = IPtr<FController>::adopt(new FController);
+    IPtr<UWindowController> state = IPtr<UWindowController>::adopt(new UWindowController);
+    UWindow* window = new UWindow(URect(0, 0, 200, 100), 0, ConstString("Song"));
+    window->setController(owner->asController());
+    ASSERT_TRUE(window->open());
+    state->setOwnerController(owner->asController());
+    IPtr<UWindow> held(window);
+
+    UValue* close = state->getValue("window.close");
+    close->edit(0);
+    controller().flushDeferred();
+    EXPECT_TRUE(window->isOpen()) << "0 closes nothing";
+    close->edit(1);
+    EXPECT_TRUE(window->isOpen()) << "nothing happens before the delivery";
+    controller().flushDeferred();
+    EXPECT_FALSE(window->isOpen());
+    window->release();
+    valuetest::flushChanges();
+}
+
 TEST_F(BaseViewTest, ControllerFilterFindsTopViewsAndWindowsByTheirController)
 {
     IPtr<ToolController> tools = IPtr<ToolController>::adopt(new ToolController);

@@ -555,6 +555,10 @@ int64_t UBaseView::notify(FMessage* message)
         return 1;
     }
     if (message->isId("SetActivePane")) {
+        // The help of the window follows the pane the user works in.
+        if (!helpId_.isEmpty())
+            if (UWindow* window = getWindow())
+                window->setHelpId(helpId_);
         const int64_t answer = forwardToController(message);
         return answer ? answer : 1;
     }

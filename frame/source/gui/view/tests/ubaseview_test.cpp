@@ -435,6 +435,23 @@ TEST_F(BaseViewTest, EmbeddedTopViewForwardsUnknownMessagesToItsController)
     window->release();
 }
 
+TEST_F(BaseViewTest, APaneThatBecomesActiveGivesItsWindowItsHelpId)
+{
+    UWindow* window = new UWindow(URect(0, 0, 200, 200), ConstString("host"));
+    window->setHelpId(ConstString("host.help"));
+    UBaseView* mixer = new UBaseView(URect(0, 0, 50, 50), 0, ConstString("mixer"));
+    UBaseView* plain = new UBaseView(URect(60, 0, 110, 50), 0, ConstString("plain"));
+    mixer->setHelpId(ConstString("mixer.help"));
+    window->addView(mixer);
+    window->addView(plain);
+    FMessage activePane("SetActivePane");
+    EXPECT_EQ(mixer->notify(&activePane), 1);
+    EXPECT_EQ(text8(window->getHelpId()), "mixer.help");
+    EXPECT_EQ(plain->notify(&activePane), 1);
+    EXPECT_EQ(text8(window->getHelpId()), "mixer.help") << "a pane without its own help id changes nothing";
+    window->release();
+}
+
 TEST_F(BaseViewTest, WindowControllerValuesActOnTheWindowAndSpringBackWithoutTheStyle)
 {
     IPtr<FController> owner = IPtr<FController>::adopt(new FController);

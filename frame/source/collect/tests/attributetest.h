@@ -19,13 +19,13 @@
 namespace vorn::test {
 
 // A component that keeps one level through IPersistent; made by the class registry from its
-// identifier.
+// identifier, which is its own: every test binary that includes this header registers it.
 class Keeper : public FObject, public IPersistent
 {
 public:
     static const FUID& classId()
     {
-        static const FUID id = FUID::fromInts(0x14960B00, 0xA15411D5, 0xBECC00A0, 0xC9A636BC);
+        static const FUID id = FUID::fromInts(0x2A3B4C5D, 0x6E7F4011, 0x92A3B4C5, 0xD6E7F809);
         return id;
     }
     tresult queryInterface(const uint8_t* iid, void** obj) override

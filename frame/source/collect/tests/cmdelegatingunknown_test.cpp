@@ -112,7 +112,7 @@ TEST(CmDelegatingUnknown, ArchiveKeepsTheClassAndWhatTheObjectSaved)
         String text;
         ASSERT_TRUE(readArchivedString(reader.getStreamer(), text));
         text.toMultiByte();
-        EXPECT_STREQ(text.text8(), "000B961454A1D511BECC00A0C9A636BC") << "the class in its archive form first";
+        EXPECT_STREQ(text.text8(), "5D4C3B2A7F6E114092A3B4C5D6E7F809") << "the class in its archive form first";
     }
     stream->rewind();
     TestArchive reader(*stream, CmStreamContext::kReading);
@@ -168,7 +168,7 @@ TEST(CmDelegatingUnknown, AttributesKeepTheClassAndWhatTheObjectSaved)
     String text;
     ASSERT_TRUE(set->getString("GUID", text));
     text.toMultiByte();
-    EXPECT_STREQ(text.text8(), "14960B00A15411D5BECC00A0C9A636BC");
+    EXPECT_STREQ(text.text8(), "2A3B4C5D6E7F401192A3B4C5D6E7F809");
     ASSERT_NE(set->getAttributes("ObjData"), nullptr);
 
     auto read = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(nullptr));
@@ -201,9 +201,9 @@ TEST(CmDelegatingUnknown, WithoutIPersistentOrAKnownClassNothingIsKept)
         bool withData;
     } refused[] = {
         {"00000000000000000000000000000001", true}, // no class of that identifier
-        {"14960B00A15411D5BECC00A0C9A636B", true},  // 31 digits
-        {"14960B00A15411D5BECC00A0C9A636BX", true}, // not hexadecimal
-        {"14960B00A15411D5BECC00A0C9A636BC", false}, // no saved set
+        {"2A3B4C5D6E7F401192A3B4C5D6E7F80", true},  // 31 digits
+        {"2A3B4C5D6E7F401192A3B4C5D6E7F80X", true}, // not hexadecimal
+        {"2A3B4C5D6E7F401192A3B4C5D6E7F809", false}, // no saved set
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.guid);

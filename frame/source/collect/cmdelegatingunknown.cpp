@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "base/ipersistent.h"
 #include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
 #include "collect/cmuid.h"
 #include "collect/fattributes.h"
 
@@ -60,16 +61,6 @@ bool CmDelegatingUnknown::isEqual(const CmObject* other) const
     return sameObject(theirs, object_);
 }
 
-void CmDelegatingUnknown::replaceByClass(const FUID& classId)
-{
-    if (object_) {
-        object_->release();
-        object_ = nullptr;
-    }
-    if (ClassFactory* factory = ClassFactory::instance())
-        object_ = factory->createInstance(classId.data());
-}
-
 bool CmDelegatingUnknown::store(FAttributes& attributes) const
 {
     auto persistent = vorn::queryInterface<IPersistent>(object_);
@@ -95,25 +86,56 @@ bool CmDelegatingUnknown::restore(const FAttributes& attributes)
     text.toMultiByte();
     if (!CmUID::fromAttributeText(text.text8(), id))
         return false;
-    replaceByClass(id);
-    auto persistent = vorn::queryInterface<IPersistent>(object_);
     FAttributes* data = attributes.getAttributes("ObjData");
-    return persistent && data && persistent->loadAttributes(data->getIAttributes()) == kResultOk;
+    return data && takeLoaded(id, *data);
 }
 
 bool CmDelegatingUnknown::writeBinary(CmStreamContext& archive) const
 {
-    archive.writeObject(toCmObject(object_), true);
-    return true;
+    // Everything that can fail comes before the first byte, so a refused object leaves the
+    // archive as it was.
+    auto persistent = vorn::queryInterface<IPersistent>(object_);
+    if (!persistent)
+        return false;
+    auto data = IPtr<FAttributes>::adopt(new FAttributes);
+    FUID id;
+    if (persistent->saveAttributes(data->getIAttributes()) != kResultOk || !classIdOf(persistent, id))
+        return false;
+    char text[33];
+    CmUID::toArchiveText(id, text);
+    return writeArchivedString(archive.getStreamer(), ConstString(text)) && data->writeBinary(archive);
 }
 
 bool CmDelegatingUnknown::readBinary(CmStreamContext& archive)
 {
-    // The record's reference becomes the wrapper's own.
-    CmObject* read = archive.readHeldObject("CmObject", true);
+    String text;
+    if (!readArchivedString(archive.getStreamer(), text))
+        return false;
+    text.toMultiByte();
+    FUID id;
+    CmUID::fromArchiveText(text.text8(), id);
+    // The saved set is read whatever follows, so that the archive goes on after this record.
+    auto data = IPtr<FAttributes>::adopt(new FAttributes);
+    if (!data->readBinary(archive))
+        return false;
+    return takeLoaded(id, *data);
+}
+
+bool CmDelegatingUnknown::takeLoaded(const FUID& classId, FAttributes& data)
+{
+    ClassFactory* factory = ClassFactory::instance();
+    FUnknown* made = factory ? factory->createInstance(classId.data()) : nullptr;
+    auto persistent = vorn::queryInterface<IPersistent>(made);
+    const bool loaded = persistent && persistent->loadAttributes(data.getIAttributes()) == kResultOk;
+    persistent = nullptr;
+    if (!loaded) {
+        if (made)
+            made->release();
+        return false;
+    }
     if (object_)
         object_->release();
-    object_ = read;
+    object_ = made;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "base/fuid.h"
 
 namespace vorn {
 
@@ -32,14 +33,16 @@ public:
     // identifier's attribute form) and the sub-set "ObjData" it saves itself into. Without
     // IPersistent nothing is written and the answer is false.
     bool store(FAttributes& attributes) const override;
-    // Releases the wrapped object, then wraps a new one made by the class registry from "GUID"
-    // and loaded from "ObjData"; false when any of it fails (the wrapper may be left empty).
+    // Wraps a new object made by the class registry from "GUID" and loaded from "ObjData" in place
+    // of the one held before; false when any of it fails, and the wrapper then keeps what it held.
     bool restore(const FAttributes& attributes) override;
-    // Writes the wrapped object as one archive object record; an object that is no CmObject
-    // cannot be written and goes in as a null record. Answers true.
+    // In archives: the class identifier's archive form as a string, then the set the object saves
+    // itself into, in the binary attribute form. Without IPersistent, or when the object cannot
+    // tell its class or save itself, nothing is written and the answer is false.
     bool writeBinary(CmStreamContext& archive) const override;
-    // Reads one object record and wraps what it answers in place of the object held before
-    // (null when the record is null or damaged; the archive's result then tells). Answers true.
+    // Reads that record and wraps a new object of the class loaded from the set in place of the
+    // one held before; false when the record cannot be read or no such object can be made and
+    // loaded, and the wrapper then keeps what it held.
     bool readBinary(CmStreamContext& archive) override;
 
     // The wrapped object, without an added reference; null for an empty wrapper.
@@ -50,8 +53,9 @@ protected:
     ~CmDelegatingUnknown() override;
 
 private:
-    // Releases the wrapped object and wraps a new one of the class (null when none can be made).
-    void replaceByClass(const FUID& classId);
+    // Makes an object of the class and loads it from the set; only when both succeed does it
+    // take the place of the wrapped object. False otherwise, the wrapper unchanged.
+    bool takeLoaded(const FUID& classId, FAttributes& data);
 
     FUnknown* object_;
 };

@@ -1,9 +1,12 @@
 // Helpers of the attribute tests: a probe object that counts its destructions and clones, a
-// minimal object archive over a memory stream (a record is the persistent class name as a
-// length-prefixed text, 0 for a null object, then the object's own form) and stored copies.
+// component that saves itself through IPersistent, a minimal object archive over a memory
+// stream (a record is the persistent class name as a length-prefixed text, 0 for a null object,
+// then the object's own form) and stored copies.
 #pragma once
 
 #include "base/classfactory.h"
+#include "base/iattributes.h"
+#include "base/ipersistent.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
@@ -14,6 +17,55 @@
 #include <vector>
 
 namespace vorn::test {
+
+// A component that keeps one level through IPersistent; made by the class registry from its
+// identifier, which is its own: every test binary that includes this header registers it.
+class Keeper : public FObject, public IPersistent
+{
+public:
+    static const FUID& classId()
+    {
+        static const FUID id = FUID::fromInts(0x2A3B4C5D, 0x6E7F4011, 0x92A3B4C5, 0xD6E7F809);
+        return id;
+    }
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IPersistent>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+    tresult getClassID(uint8_t* buffer) override
+    {
+        if (failClassId)
+            return kResultFalse;
+        classId().toTUID(buffer);
+        return kResultOk;
+    }
+    tresult saveAttributes(IAttributes* attributes) override
+    {
+        if (failSave)
+            return kResultFalse;
+        FVariant value;
+        value.setInt(level);
+        return attributes->set("Level", value);
+    }
+    tresult loadAttributes(IAttributes* attributes) override
+    {
+        FVariant value;
+        if (attributes->get("Level", value) != kResultOk)
+            return kResultFalse;
+        level = value.getInt();
+        return kResultOk;
+    }
+    int64_t level = 0;
+    bool failClassId = false;
+    bool failSave = false;
+};
+
+inline FUnknown* createKeeper() { return static_cast<IPersistent*>(new Keeper); }
+inline const MetaClass keeperClass(nullptr, &createKeeper, Keeper::classId().data(), nullptr);
 
 // Equal by key; destructions are counted in the counter it was given.
 class Probe : public CmObject

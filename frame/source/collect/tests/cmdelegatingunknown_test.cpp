@@ -4,6 +4,7 @@
 #include "attributetest.h"
 #include "base/ipersistent.h"
 #include "collect/cmstring.h"
+#include "collect/cmuid.h"
 #include "collect/fattributes.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace vorn {
 namespace {
 
 using test::streamOf;
+using test::Keeper;
 using test::TestArchive;
 
 class Foreign : public FUnknown
@@ -78,55 +80,6 @@ TEST(CmDelegatingUnknown, CloneWrapsTheSameObject)
     EXPECT_EQ(foreign.count, 3);
 }
 
-// A component that keeps one level through IPersistent; made by the class registry from its
-// identifier.
-class Keeper : public FObject, public IPersistent
-{
-public:
-    static const FUID& classId()
-    {
-        static const FUID id = FUID::fromInts(0x14960B00, 0xA15411D5, 0xBECC00A0, 0xC9A636BC);
-        return id;
-    }
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (answerInterface<IPersistent>(this, iid, obj))
-            return kResultOk;
-        return FObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return FObject::addRef(); }
-    uint32_t release() override { return FObject::release(); }
-    tresult getClassID(uint8_t* buffer) override
-    {
-        if (failClassId)
-            return kResultFalse;
-        classId().toTUID(buffer);
-        return kResultOk;
-    }
-    tresult saveAttributes(IAttributes* attributes) override
-    {
-        if (failSave)
-            return kResultFalse;
-        FVariant value;
-        value.setInt(level);
-        return attributes->set("Level", value);
-    }
-    tresult loadAttributes(IAttributes* attributes) override
-    {
-        FVariant value;
-        if (attributes->get("Level", value) != kResultOk)
-            return kResultFalse;
-        level = value.getInt();
-        return kResultOk;
-    }
-    int64_t level = 0;
-    bool failClassId = false;
-    bool failSave = false;
-};
-
-FUnknown* createKeeper() { return static_cast<IPersistent*>(new Keeper); }
-const MetaClass keeperClass(nullptr, &createKeeper, Keeper::classId().data(), nullptr);
-
 int64_t levelOf(CmDelegatingUnknown& wrapper)
 {
     auto persistent = queryInterface<IPersistent>(static_cast<CmObject*>(&wrapper));
@@ -140,35 +93,71 @@ IPtr<CmDelegatingUnknown> wrapKeeper(int64_t level)
     return IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(static_cast<IPersistent*>(keeper.get())));
 }
 
-TEST(CmDelegatingUnknown, ArchiveRoundTripOfAWrappedCatalogedObject)
+Keeper* keeperOf(CmDelegatingUnknown& wrapper)
 {
-    IPtr<CmString> text = IPtr<CmString>::adopt(new CmString("wrapped"));
+    return static_cast<Keeper*>(queryInterface<IPersistent>(static_cast<CmObject*>(&wrapper)).get());
+}
+
+TEST(CmDelegatingUnknown, ArchiveKeepsTheClassAndWhatTheObjectSaved)
+{
+    auto wrapper = wrapKeeper(42);
     IPtr<FMemoryStream> stream = streamOf({});
     {
         TestArchive writer(*stream, CmStreamContext::kWriting);
-        IPtr<CmDelegatingUnknown> wrapper =
-            IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(static_cast<CmObject*>(text.get())));
-        EXPECT_TRUE(wrapper->writeBinary(writer));
-        EXPECT_EQ(writer.objectsWritten, 1);
+        ASSERT_TRUE(wrapper->writeBinary(writer));
+    }
+    stream->rewind();
+    {
+        TestArchive reader(*stream, CmStreamContext::kReading);
+        String text;
+        ASSERT_TRUE(readArchivedString(reader.getStreamer(), text));
+        text.toMultiByte();
+        EXPECT_STREQ(text.text8(), "5D4C3B2A7F6E114092A3B4C5D6E7F809") << "the class in its archive form first";
     }
     stream->rewind();
     TestArchive reader(*stream, CmStreamContext::kReading);
-    IPtr<CmDelegatingUnknown> read = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(nullptr));
-    EXPECT_TRUE(read->readBinary(reader));
-    CmObject* object = toCmObject(read->getObject());
-    ASSERT_NE(object, nullptr);
-    EXPECT_TRUE(object->isEqual(text));
-    EXPECT_EQ(object->getRefCount(), 1);
+    auto read = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(nullptr));
+    ASSERT_TRUE(read->readBinary(reader));
+    EXPECT_EQ(levelOf(*read), 42) << "a new object of the class, loaded from the saved set";
+    EXPECT_NE(read->getObject(), wrapper->getObject());
 }
 
-TEST(CmDelegatingUnknown, ForeignObjectIsWrittenAsANullRecord)
+TEST(CmDelegatingUnknown, AnObjectThatCannotSaveItselfWritesNothingToTheArchive)
 {
     Foreign foreign;
+    auto plain = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(&foreign));
+    auto noClass = wrapKeeper(1);
+    keeperOf(*noClass)->failClassId = true;
+    auto unsaved = wrapKeeper(1);
+    keeperOf(*unsaved)->failSave = true;
+    const struct
+    {
+        const char* name;
+        CmDelegatingUnknown* wrapper;
+    } cases[] = {{"no IPersistent", plain.get()}, {"no class", noClass.get()}, {"no saved set", unsaved.get()}};
+    for (const auto& c : cases) {
+        IPtr<FMemoryStream> stream = streamOf({});
+        TestArchive writer(*stream, CmStreamContext::kWriting);
+        EXPECT_FALSE(c.wrapper->writeBinary(writer)) << c.name;
+        EXPECT_TRUE(test::bytesOf(*stream).empty()) << c.name;
+    }
+}
+
+TEST(CmDelegatingUnknown, AnArchivedClassNobodyMakesLeavesTheWrapperAsItWas)
+{
+    auto unknown = IPtr<CmUID>::adopt(new CmUID(0, 0, 0, 1));
     IPtr<FMemoryStream> stream = streamOf({});
-    TestArchive writer(*stream, CmStreamContext::kWriting);
-    IPtr<CmDelegatingUnknown> wrapper = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(&foreign));
-    EXPECT_TRUE(wrapper->writeBinary(writer));
-    EXPECT_EQ(test::bytesOf(*stream), (std::vector<uint8_t>{0, 0, 0, 0}));
+    {
+        TestArchive writer(*stream, CmStreamContext::kWriting);
+        ASSERT_TRUE(unknown->writeBinary(writer));
+        auto empty = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(empty->writeBinary(writer));
+    }
+    stream->rewind();
+    TestArchive reader(*stream, CmStreamContext::kReading);
+    auto read = wrapKeeper(5);
+    EXPECT_FALSE(read->readBinary(reader));
+    EXPECT_EQ(levelOf(*read), 5) << "the object it held stays";
 }
 
 TEST(CmDelegatingUnknown, AttributesKeepTheClassAndWhatTheObjectSaved)
@@ -179,7 +168,7 @@ TEST(CmDelegatingUnknown, AttributesKeepTheClassAndWhatTheObjectSaved)
     String text;
     ASSERT_TRUE(set->getString("GUID", text));
     text.toMultiByte();
-    EXPECT_STREQ(text.text8(), "14960B00A15411D5BECC00A0C9A636BC");
+    EXPECT_STREQ(text.text8(), "2A3B4C5D6E7F401192A3B4C5D6E7F809");
     ASSERT_NE(set->getAttributes("ObjData"), nullptr);
 
     auto read = IPtr<CmDelegatingUnknown>::adopt(new CmDelegatingUnknown(nullptr));
@@ -212,9 +201,9 @@ TEST(CmDelegatingUnknown, WithoutIPersistentOrAKnownClassNothingIsKept)
         bool withData;
     } refused[] = {
         {"00000000000000000000000000000001", true}, // no class of that identifier
-        {"14960B00A15411D5BECC00A0C9A636B", true},  // 31 digits
-        {"14960B00A15411D5BECC00A0C9A636BX", true}, // not hexadecimal
-        {"14960B00A15411D5BECC00A0C9A636BC", false}, // no saved set
+        {"2A3B4C5D6E7F401192A3B4C5D6E7F80", true},  // 31 digits
+        {"2A3B4C5D6E7F401192A3B4C5D6E7F80X", true}, // not hexadecimal
+        {"2A3B4C5D6E7F401192A3B4C5D6E7F809", false}, // no saved set
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.guid);
@@ -224,6 +213,7 @@ TEST(CmDelegatingUnknown, WithoutIPersistentOrAKnownClassNothingIsKept)
             stored->setObject("ObjData", new FAttributes, true);
         auto read = wrapKeeper(5);
         EXPECT_FALSE(read->restore(*stored));
+        EXPECT_EQ(levelOf(*read), 5) << "the object it held stays";
     }
 }
 

@@ -15,6 +15,7 @@
 namespace vorn {
 namespace {
 
+using test::Keeper;
 using test::Probe;
 using test::streamOf;
 using test::TestArchive;
@@ -547,17 +548,19 @@ TEST(FAttributeValue, NullObjectRoundTrips)
 
 TEST(FAttributeValue, InterfaceIsWrittenThroughADelegatingWrapper)
 {
-    IPtr<CmString> text = IPtr<CmString>::adopt(new CmString("inner"));
+    auto keeper = IPtr<Keeper>::adopt(new Keeper);
+    keeper->level = 7;
     IPtr<FAttributeValue> value = newValue();
-    value->setInterface(static_cast<CmObject*>(text.get()), FAttributeValue::kRetained);
-    EXPECT_EQ(text->getRefCount(), 2);
+    value->setInterface(static_cast<IPersistent*>(keeper.get()), FAttributeValue::kRetained);
+    EXPECT_EQ(keeper->getRefCount(), 2);
     IPtr<FAttributeValue> read = roundTrip(*value);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->getKind(), FAttributeValue::kInterface);
-    CmObject* object = toCmObject(read->getInterface());
-    ASSERT_NE(object, nullptr);
-    EXPECT_TRUE(object->isEqual(text));
-    EXPECT_EQ(object->getRefCount(), 1);
+    auto persistent = queryInterface<IPersistent>(read->getInterface());
+    ASSERT_TRUE(persistent);
+    EXPECT_NE(persistent.get(), static_cast<IPersistent*>(keeper.get())) << "a new object, loaded from what was saved";
+    EXPECT_EQ(static_cast<Keeper*>(persistent.get())->level, 7);
+    EXPECT_EQ(static_cast<Keeper*>(persistent.get())->getRefCount(), 2) << "the value's reference and this query's";
 }
 
 TEST(FAttributeValue, ValuesThatCannotBeStoredRefuseToWrite)

@@ -964,16 +964,19 @@ bool UDesktop::moveFocus(bool forward, bool withinGroup, int32_t kind, uint32_t 
     }
     if (withinGroup && !focus->isTypeOf("UControl", true) && !focus->isTypeOf("UMatrixClient", true))
         return false;
-    if (UView* chosen = askNavigators(focus, forward, withinGroup, kind)) {
-        // A navigator may choose a view scrolled out of sight (a track further down the list).
-        URect bounds;
-        chosen->getFrameBounds(bounds);
-        chosen->makeRectVisible(bounds, 0);
-        return focusView(chosen);
+    UView* found = askNavigators(focus, forward, withinGroup, kind);
+    if (!found) {
+        found = kind == 0 ? nextInTabOrder(focus, forward, withinGroup, filter)
+                          : nextByDirection(focus, forward, kind, filter);
+        if (!found || found == focus)
+            return false;
     }
-    UView* found = kind == 0 ? nextInTabOrder(focus, forward, withinGroup, filter)
-                             : nextByDirection(focus, forward, kind, filter);
-    return found && found != focus && focusView(found);
+    // The chosen view may stand partly or wholly out of sight in a scroll view (a track further
+    // down the list, the next field of a long form): scroll it in before it takes the focus.
+    URect bounds;
+    found->getFrameBounds(bounds);
+    found->makeRectVisible(bounds, 0);
+    return focusView(found);
 }
 
 bool UDesktop::handleFocusKey(const UKeyCode& key)

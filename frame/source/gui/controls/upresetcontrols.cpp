@@ -81,6 +81,10 @@ UPresetController::UPresetController(const UPresetController& other)
 
 UPresetController::~UPresetController()
 {
+    // A control may hold an action value beyond this controller: it must not report to it.
+    for (UValue* action : {store_, remove_, rename_, static_cast<UValue*>(storeRemoveMenu_)})
+        if (action && action->getControllerObject() == this)
+            action->setController(nullptr, action->getTag(), false);
     for (CmObject* held : {static_cast<CmObject*>(value_), static_cast<CmObject*>(store_),
                            static_cast<CmObject*>(remove_), static_cast<CmObject*>(rename_),
                            static_cast<CmObject*>(storeRemoveMenu_)})

@@ -136,10 +136,11 @@ void UMatrixView::setRowCount(int32_t count)
             if (hasStyle(kNeverEmpty) && !found)
                 target = old == 0 ? 0 : -1;
         } else if (hasStyle(kNeverEmpty)) {
-            target = old == 0 ? 0 : -1;
-        } else if (count < old) {
-            const int32_t first = selection_.findFirstSet();
-            if (first >= count)
+            // A list that must keep a selection gets one: row 0 when its first rows come, the
+            // new last row when its selection falls off the end. Other lists only lose it.
+            if (old == 0)
+                target = 0;
+            else if (count < old && selection_.findFirstSet() >= count)
                 target = count - 1;
         }
     }

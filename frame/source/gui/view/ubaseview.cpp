@@ -454,6 +454,9 @@ UWindow* UBaseView::setWindowType(int32_t type, bool center, bool show, UWindow*
         setFrame(frame, true);
     }
     const UPoint formerOrigin(frame.left, frame.top);
+    // The old window is gone now; only whether there was one counts from here on.
+    const bool replaced = oldWindow != nullptr;
+    oldWindow = nullptr;
 
     setStoredWindowType(type, true);
 
@@ -479,6 +482,9 @@ UWindow* UBaseView::setWindowType(int32_t type, bool center, bool show, UWindow*
         window->setPosition(formerOrigin);
     if (parent)
         parent->addChildWindow(window);
+    // The new kind takes over the old window's size and place, not ones remembered earlier.
+    if (replaced)
+        window->setStoredStateApplied(true);
 
     if (controller_) {
         FMessage message("MsgWindowized");
@@ -549,6 +555,10 @@ int64_t UBaseView::notify(FMessage* message)
         return 1;
     }
     if (message->isId("SetActivePane")) {
+        // The help of the window follows the pane the user works in.
+        if (!helpId_.isEmpty())
+            if (UWindow* window = getWindow())
+                window->setHelpId(helpId_);
         const int64_t answer = forwardToController(message);
         return answer ? answer : 1;
     }
@@ -638,6 +648,9 @@ void UWindowController::onChanged(CmObject* changedObject, int32_t message)
             window->setSizeState(maximizeValue_->getValue() != 0 ? UWindow::kMaximized : UWindow::kRestored);
         else
             maximizeValue_->setValue(0);
+    } else if (changedObject == static_cast<CmObject*>(closeValue_)) {
+        if (closeValue_->getValue() != 0)
+            window->postClose();
     } else if (changedObject == static_cast<CmObject*>(opacityValue_)) {
         if (style & UBaseView::kTransparent) {
             const int32_t minimum = opacityValue_->getMin();

@@ -367,6 +367,33 @@ TEST_F(Focus, TheViewAFocusNavigatorChoosesIsScrolledIntoView)
     EXPECT_EQ(scroll->getVerticalPosition(), 420) << "the chosen view's bottom at the visible bottom";
 }
 
+TEST_F(Focus, TheViewTheTabOrderOrADirectionChoosesIsScrolledIntoView)
+{
+    // The next view stands half below the visible bottom of the scroll view.
+    struct Move
+    {
+        const char* name;
+        bool forward;
+        int32_t kind;
+    } moves[] = {{"tab", true, 0}, {"down", true, 2}};
+    for (const Move& move : moves) {
+        UView* content = new UView(URect(0, 0, 100, 1000), ConstString("content"));
+        FocusView* top = new FocusView(URect(0, 0, 20, 20), "top");
+        FocusView* next = new FocusView(URect(0, 90, 20, 110), "next");
+        content->addView(top);
+        content->addView(next);
+        UScrollView* scroll = new UScrollView(URect(100, 100, 200, 200), 0, content, 0);
+        window->addView(scroll);
+        desktop->focusView(top);
+        EXPECT_TRUE(desktop->moveFocus(move.forward, false, move.kind, 0)) << move.name;
+        EXPECT_EQ(desktop->getFocusView(), next) << move.name;
+        EXPECT_EQ(scroll->getVerticalPosition(), 10) << move.name << ": the view's bottom at the visible bottom";
+        desktop->clearFocus();
+        window->removeView(scroll);
+        scroll->release();
+    }
+}
+
 TEST_F(Focus, AnInlineEditHandsNavigationKeysToItsParentFirst)
 {
     FocusView* edit = new FocusView(URect(0, 0, 10, 10), "edit");

@@ -116,6 +116,20 @@ TEST_F(PresetControls, TheControllerHandsOutItsValuesAndRunsTheirActions)
     EXPECT_EQ(list->countPresets(), 4);
 }
 
+TEST_F(PresetControls, AnActionValueThatOutlivesItsControllerNoLongerReportsToIt)
+{
+    value->addRef();
+    auto* controller = new UPresetController(value.get());
+    IPtr<UValue> store(controller->getValue("store preset"));
+    IPtr<UValue> menu(controller->getValue("storeremovemenu"));
+    ASSERT_TRUE(store && menu);
+    controller->release();
+    // A control in a window that closes after its controller went may still set its value.
+    store->setInt(1, true);
+    menu->setInt(UPresetController::kSaveItemTag, true);
+    EXPECT_EQ(list->countPresets(), 3) << "nothing stored by a controller that is gone";
+}
+
 const char* const kPresetSkin = R"(<skin>
 <templates>
   <template name="PresetPanel" size="0,0,200,60">

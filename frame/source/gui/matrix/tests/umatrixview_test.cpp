@@ -48,7 +48,7 @@ TEST_F(MatrixView, RowCountRulesForTheFirstAndTheLastRow)
     } cases[] = {
         {kRows | UMatrixView::kNeverEmpty, {}, 0, 5, {0}},
         {kRows, {}, 0, 5, {}},
-        {kRows, {7, 8}, 10, 6, {5}},
+        {kRows, {7, 8}, 10, 6, {}},
         {kRows, {2, 8}, 10, 6, {2}},
         {kRows | UMatrixView::kNeverEmpty, {4}, 10, 12, {0, 4}},
     };
@@ -64,6 +64,21 @@ TEST_F(MatrixView, RowCountRulesForTheFirstAndTheLastRow)
         def_->release();
         def_ = nullptr;
     }
+}
+
+TEST_F(MatrixView, AListThatMustKeepASelectionSelectsItsNewLastRowWhenItsSelectionFallsOff)
+{
+    makeView(kRows | UMatrixView::kNeverEmpty, 10);
+    view_->deselectAll();
+    view_->selectRow(7);
+    view_->selectRow(8);
+    view_->setRowCount(6);
+    EXPECT_EQ(selectedRows(), std::vector<int32_t>{5});
+    view_->deselectAll();
+    view_->selectRow(2);
+    view_->selectRow(5);
+    view_->setRowCount(4);
+    EXPECT_EQ(selectedRows(), std::vector<int32_t>{2}) << "a selection that stays keeps to itself";
 }
 
 TEST_F(MatrixView, FirstSelectedRowBecomesAnchorAndFocusAndDeselectingClearsTheFocus)

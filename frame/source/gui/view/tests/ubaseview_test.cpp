@@ -225,6 +225,28 @@ TEST_F(BaseViewTest, AlwaysOnTopRebuildsTheDocumentWindowAsAPanelInPlace)
     view->getOwnWindow()->cancel();
 }
 
+TEST_F(BaseViewTest, AWindowRebuiltAsAnotherKindKeepsThePlaceOfTheOldOneOverARememberedOne)
+{
+    FDefaultPool::instance().removeSection("MixerView", 0);
+    MixerView* view = new MixerView(URect(40, 50, 240, 150), UBaseView::kTitle | UBaseView::kRememberPos | UBaseView::kRememberSize);
+    UWindow* window = view->setWindowType(UBaseView::kDocumentWindow, false, true, nullptr);
+    ASSERT_NE(window, nullptr);
+    window->setFrame(URect(70, 80, 300, 220), false);
+    const URect placed = window->getFrameRect();
+    // A place remembered long ago, which the rebuilt window must not jump back to (the old window
+    // is kept from remembering its own as it closes).
+    FDefaults* section = FDefaultPool::instance().getSection("MixerView", 0, true);
+    ASSERT_NE(section, nullptr);
+    window->setStyleFlags(window->getStyleFlags() & ~uint32_t(UBaseView::kRememberPos | UBaseView::kRememberSize));
+    section->setObject("Location", new UPoint(500, 400));
+    section->setObject("Size", new UPoint(90, 60));
+
+    UWindow* panel = view->setWindowType(UBaseView::kPanel, false, true, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getFrameRect(), placed);
+    panel->cancel();
+}
+
 TEST_F(BaseViewTest, PopupOrUnknownTypeLeavesAnExistingWindowAlone)
 {
     MixerView* view = new MixerView(URect(0, 0, 100, 100), 0);
@@ -413,6 +435,23 @@ TEST_F(BaseViewTest, EmbeddedTopViewForwardsUnknownMessagesToItsController)
     window->release();
 }
 
+TEST_F(BaseViewTest, APaneThatBecomesActiveGivesItsWindowItsHelpId)
+{
+    UWindow* window = new UWindow(URect(0, 0, 200, 200), ConstString("host"));
+    window->setHelpId(ConstString("host.help"));
+    UBaseView* mixer = new UBaseView(URect(0, 0, 50, 50), 0, ConstString("mixer"));
+    UBaseView* plain = new UBaseView(URect(60, 0, 110, 50), 0, ConstString("plain"));
+    mixer->setHelpId(ConstString("mixer.help"));
+    window->addView(mixer);
+    window->addView(plain);
+    FMessage activePane("SetActivePane");
+    EXPECT_EQ(mixer->notify(&activePane), 1);
+    EXPECT_EQ(text8(window->getHelpId()), "mixer.help");
+    EXPECT_EQ(plain->notify(&activePane), 1);
+    EXPECT_EQ(text8(window->getHelpId()), "mixer.help") << "a pane without its own help id changes nothing";
+    window->release();
+}
+
 TEST_F(BaseViewTest, WindowControllerValuesActOnTheWindowAndSpringBackWithoutTheStyle)
 {
     IPtr<FController> owner = IPtr<FController>::adopt(new FController);
@@ -461,6 +500,28 @@ TEST_F(BaseViewTest, WindowControllerValuesActOnTheWindowAndSpringBackWithoutThe
     EXPECT_EQ(state->notify(&other), 0);
 
     window->close();
+    window->release();
+    valuetest::flushChanges();
+}
+
+TEST_F(BaseViewTest, TheWindowControllersCloseValueClosesTheWindowAtTheNextDelivery)
+{
+    IPtr<FController> owner = IPtr<FController>::adopt(new FController);
+    IPtr<UWindowController> state = IPtr<UWindowController>::adopt(new UWindowController);
+    UWindow* window = new UWindow(URect(0, 0, 200, 100), 0, ConstString("Song"));
+    window->setController(owner->asController());
+    ASSERT_TRUE(window->open());
+    state->setOwnerController(owner->asController());
+    IPtr<UWindow> held(window);
+
+    UValue* close = state->getValue("window.close");
+    close->edit(0);
+    controller().flushDeferred();
+    EXPECT_TRUE(window->isOpen()) << "0 closes nothing";
+    close->edit(1);
+    EXPECT_TRUE(window->isOpen()) << "nothing happens before the delivery";
+    controller().flushDeferred();
+    EXPECT_FALSE(window->isOpen());
     window->release();
     valuetest::flushChanges();
 }

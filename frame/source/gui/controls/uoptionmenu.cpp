@@ -207,6 +207,16 @@ bool UOptionMenu::mouseDown(const UPoint& point)
     return true;
 }
 
+bool UOptionMenu::mouseDownInFrame(const UPoint& point)
+{
+    if (value_->isEnabled()) {
+        if (wantsFocus())
+            takeFocus();
+        mouseDown(point);
+    }
+    return true;
+}
+
 void UOptionMenu::popupRange(const UPoint& where)
 {
     // The entry chosen is one of the value the menu shows, also when another one is bound while

@@ -57,6 +57,9 @@ public:
     // (a menu value with "commandmenu" or 0x100000 keeps its menu); a choice is set as a user
     // edit. Always true.
     bool mouseDown(const UPoint& point) override;
+    // A click beside the field (on the drop-down button or the title) focuses a focus-taking
+    // control and opens the entries as a click on the field does. Always taken.
+    bool mouseDownInFrame(const UPoint& point) override;
     // Up/Down, PgUp/PgDown and Pad -/+ step by one within the range, Home and End jump to the
     // ends, Space opens the menu of a focus-taking control.
     bool keyDown(const UKeyCode& key) override;

@@ -156,6 +156,27 @@ TEST_F(OptionMenuTest, AValueBoundWhileTheMenuIsOpenLeavesTheChoiceToTheValueItS
     EXPECT_FALSE(other->isEditing());
 }
 
+// The drop-down button and the title lie beside the field: a click on either opens the entries
+// as a click on the field does.
+TEST_F(OptionMenuTest, AClickOnTheDropDownButtonOrTheTitleOpensTheEntries)
+{
+    UOptionMenu* menu = makeMenu(0, value_, "Mode");
+    const URect& field = menu->getSizeRect();
+    const int32_t button = field.getWidth() + menu->getDropDownWidth() / 2;
+    const int32_t title = field.getWidth() + menu->getDropDownWidth() + 4;
+    ASSERT_LT(title, menu->getFrameRect().getWidth()) << "the title lies inside the frame";
+    for (const int32_t x : {button, title}) {
+        value_->setInt(3);
+        recorder_->edits.clear();
+        menuPasses_ = 0;
+        answerMenuWith({kVkDown, kVkDown, kVkReturn}, menu);
+        press(menu, UPoint(x, 5));
+        EXPECT_GT(menuPasses_, 0) << "a click at " << x << " opened a menu";
+        EXPECT_EQ(value_->getInt(), 4) << x;
+        EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{4})) << x;
+    }
+}
+
 TEST_F(OptionMenuTest, EscapeClosesWithoutAChange)
 {
     value_->setInt(4);

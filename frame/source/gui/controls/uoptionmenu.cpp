@@ -11,6 +11,7 @@
 #include "gui/controls/uvalueproxy.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/menus/umenu.h"
+#include "gui/os/osdisplay.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
 #include "gui/view/uframedrawport.h"
@@ -185,14 +186,15 @@ bool UOptionMenu::mouseDown(const UPoint& point)
         return true;
     IPtr<UOptionMenu> keepSelf(this);
     IPtr<UValue> keepValue(value_);
-    UPoint where(0, getHeight());
-    localToScreen(where);
+    UPoint corner(0, getHeight());
+    localToScreen(corner);
+    const UPoint where = hasStyle(kUseMouseCoords) ? UPoint(OsDisplay::instance().mousePosition()) : corner;
     setFlag(kHighlight, true);
     invalidRect(URect(0, 0, getWidth(), getHeight()));
     UMenuValue* menuValue = getMenuValue();
     const bool hasMenu = menuValue && menuValue->getMenu();
     if (hasStyle(kPopupSelect) && (!hasMenu || !(style_ & (kUpdateItemStates | kCommandMenu)))) {
-        popupList(where);
+        popupList(where, corner);
     } else if (menuValue) {
         // A command menu keeps its range and marks no item; any other takes its range from the
         // menu as it is now, since items may have come or gone since the menu was set.
@@ -239,7 +241,7 @@ void UOptionMenu::popupRange(const UPoint& where)
     value->endEdit(true);
 }
 
-void UOptionMenu::popupList(const UPoint& corner)
+void UOptionMenu::popupList(const UPoint& where, const UPoint& corner)
 {
     // The row chosen is one of the value the list shows, also when another one is bound while
     // the list is open.
@@ -247,7 +249,7 @@ void UOptionMenu::popupList(const UPoint& corner)
     IPtr<UMenuValue> menuValue(getMenuValue());
     if (menuValue) {
         if (IPtr<IMenuPopupSelector> selector = vorn::queryInterface<IMenuPopupSelector>(static_cast<CmObject*>(menuValue.get()))) {
-            selector->popup(corner, this);
+            selector->popup(where, this);
             return;
         }
         menuValue->updateRange();

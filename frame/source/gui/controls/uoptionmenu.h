@@ -41,6 +41,7 @@ public:
         kInvisible = 0x1000000,
         kHideFirst = 0x2000000,
         kAlwaysNotify = 0x4000000,
+        kUseMouseCoords = 0x8000000,
         kNoWheel = 0x10000000,
     };
 
@@ -53,7 +54,7 @@ public:
     // "Wheel": the previous entry for a positive distance, the next for a negative one, skipping
     // one "~-~" separator entry; always handled. Other messages go to the text display.
     int64_t notify(FMessage* message) override;
-    // Pops the entries up below the control, as a menu or, with "popupselect", as a pop-up list
+    // Pops the entries up below the control (at the mouse with "usemousecoords"), as a menu or, with "popupselect", as a pop-up list
     // (a menu value with "commandmenu" or 0x100000 keeps its menu); a choice is set as a user
     // edit. Always true.
     bool mouseDown(const UPoint& point) override;
@@ -103,8 +104,9 @@ private:
     // "alwaysnotify" or "commandmenu".
     void popupRange(const UPoint& where);
     // The entries as a string list in a selector pop-up at popupRect from the bottom-left corner,
-    // widened to its longest entry (at most the screen's width).
-    void popupList(const UPoint& corner);
+    // widened to its longest entry (at most the screen's width); a menu value that shows its own
+    // list shows it where the menu would open.
+    void popupList(const UPoint& where, const UPoint& corner);
 
     URect popupRect_;
 };

@@ -177,6 +177,26 @@ TEST_F(OptionMenuTest, AClickOnTheDropDownButtonOrTheTitleOpensTheEntries)
     }
 }
 
+TEST_F(OptionMenuTest, TheEntriesOpenBelowTheControlOrWithUseMouseCoordsAtTheMouse)
+{
+    for (const uint32_t style : {0u, uint32_t(UOptionMenu::kUseMouseCoords)}) {
+        UOptionMenu* menu = makeMenu(style, value_);
+        Rect shownAt;
+        osSetMenuIdleHandler([&] {
+            shownAt = display().focusWindow()->clientRect();
+            display().injectKey(kVkEscape, true);
+            display().injectKey(kVkEscape, false);
+        });
+        const UPoint click(30, 5);
+        press(menu, click);
+        UPoint expected = style ? click : UPoint(0, menu->getHeight());
+        menu->localToScreen(expected);
+        EXPECT_EQ(shownAt.left, expected.x) << style;
+        EXPECT_EQ(shownAt.top, expected.y) << style;
+        EXPECT_EQ(value_->getInt(), 3);
+    }
+}
+
 TEST_F(OptionMenuTest, EscapeClosesWithoutAChange)
 {
     value_->setInt(4);

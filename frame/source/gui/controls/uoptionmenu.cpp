@@ -90,6 +90,10 @@ void UOptionMenu::setMenu(UMenu* menu)
 
 void UOptionMenu::updateSizeFromFrame()
 {
+    if (hasStyle(kRollover) || hasStyle(kInvisible)) {
+        setRects(getFrameRect(), URect(0, 0, getFrameRect().getWidth(), getFrameRect().getHeight()));
+        return;
+    }
     UTextDisplay::updateSizeFromFrame();
     if (hasStyle(kNoDropDown))
         return;
@@ -121,12 +125,64 @@ bool UOptionMenu::drawContent(const URect& rect)
         }
         return true;
     }
+    if (hasStyle(kRollover)) {
+        drawRollover();
+        return true;
+    }
     UTextDisplay::drawContent(rect);
     if (!hasStyle(kNoDropDown)) {
         UFrameDrawPort port(this);
         drawDropDown(port);
     }
     return true;
+}
+
+bool UOptionMenu::showsRollover() const { return (getFlags() & kMouseOver) != 0 && value_->isEnabled(); }
+
+void UOptionMenu::drawRollover()
+{
+    UDrawPort port(this);
+    if (showsRollover()) {
+        UScheme& scheme = getControlScheme(this);
+        const URect& field = getSizeRect();
+        if (hasStyle(kTransparent))
+            scheme.drawFrame(port, field, false);
+        else
+            scheme.drawElement(port, field, UScheme::kDataFieldElement, nullptr);
+        drawDropDown(port);
+    }
+    drawText(port, URect(3, 0, getWidth(), getHeight()));
+}
+
+bool UOptionMenu::mouseEntered(const UPoint& point)
+{
+    if (!hasStyle(kRollover))
+        return false;
+    setMouseOver(true);
+    return true;
+}
+
+bool UOptionMenu::mouseExited(const UPoint& point)
+{
+    if (hasStyle(kRollover))
+        setMouseOver(false);
+    return true;
+}
+
+const UFont& UOptionMenu::getTextFont() const
+{
+    if (!hasStyle(kRollover) || ((getFlags() & kMouseOver) != 0 && !hasStyle(kTransparent)))
+        return UTextDisplay::getTextFont();
+    static UFont font;
+    UScheme& scheme = getControlScheme(this);
+    const UFont* own = getOwnFont();
+    font = own ? *own : UFont(scheme.getFont(UScheme::kLabelFont));
+    if (!value_->isEnabled())
+        font.setColor(scheme.getColor(UScheme::kLabelColorInactive));
+    else if (!own)
+        font.setColor(scheme.getColor(UScheme::kLabelColor));
+    font.setStyle(0);
+    return font;
 }
 
 URect UOptionMenu::getTitledField() const
@@ -142,8 +198,12 @@ void UOptionMenu::drawDropDown(UDrawPort& port)
     UScheme& scheme = getControlScheme(this);
     const URect& field = getSizeRect();
     URect button(field.right, field.top, field.right + getDropDownWidth(), field.bottom);
+    if (hasStyle(kRollover)) {
+        button.right = getWidth() - 1;
+        button = URect(button.right - getDropDownWidth(), 2, button.right, getHeight() - 1);
+    }
     if (hasStyle(kLed)) {
-        if (!hasStyle(kTransparent)) {
+        if (!hasStyle(kTransparent) && !hasStyle(kRollover)) {
             port.setBrush(getFieldBrush());
             port.fillRect(button);
         }
@@ -211,6 +271,8 @@ bool UOptionMenu::mouseDown(const UPoint& point)
 
 bool UOptionMenu::mouseDownInFrame(const UPoint& point)
 {
+    if (hasStyle(kRollover))
+        return false;
     if (value_->isEnabled()) {
         if (wantsFocus())
             takeFocus();

@@ -38,6 +38,7 @@ public:
         kUpdateItemStates = 0x100000,
         kMenuBreak = 0x200000,
         kPopupSelect = 0x400000,
+        kRollover = 0x800000,
         kInvisible = 0x1000000,
         kHideFirst = 0x2000000,
         kAlwaysNotify = 0x4000000,
@@ -59,19 +60,29 @@ public:
     // edit. Always true.
     bool mouseDown(const UPoint& point) override;
     // A click beside the field (on the drop-down button or the title) focuses a focus-taking
-    // control and opens the entries as a click on the field does. Always taken.
+    // control and opens the entries as a click on the field does. Always taken, except with
+    // "rollover".
     bool mouseDownInFrame(const UPoint& point) override;
     // Up/Down, PgUp/PgDown and Pad -/+ step by one within the range, Home and End jump to the
     // ends, Space opens the menu of a focus-taking control.
     bool keyDown(const UKeyCode& key) override;
-    // The text display's field, narrowed by the drop-down button unless "nodropdown".
+    // The text display's field, narrowed by the drop-down button unless "nodropdown"; the whole
+    // control with "rollover" or "invisible".
     void updateSizeFromFrame() override;
+    // "rollover": the frame and the drop-down button show while the mouse is over the control.
+    bool mouseEntered(const UPoint& point) override;
+    bool mouseExited(const UPoint& point) override;
+    // "rollover" without the mouse over it, or with "transparent": the control's own font or the
+    // scheme's label font, plain, in the label colour (the own font keeps its colour while the
+    // value is enabled). Otherwise the text display's.
+    const UFont& getTextFont() const override;
     // The text display's fitting, the drop-down button's width added (also with "nodropdown");
     // nothing for a "commandmenu".
     void sizeToFit() override;
     int32_t getFittedWidth() const override;
     // The text display's look and the drop-down button; nothing with "invisible" or "nodraw";
-    // only the field's fill with "hidefirst" while the value is at its minimum.
+    // only the field's fill with "hidefirst" while the value is at its minimum. "rollover" draws
+    // the text, and the frame and the button only while the mouse is over an enabled control.
     bool drawContent(const URect& rect) override;
     // The field frame and the drop-down button unless "nodropdown".
     URect getTitledField() const override;
@@ -100,6 +111,8 @@ protected:
     ~UOptionMenu() override = default;
 
 private:
+    bool showsRollover() const;
+    void drawRollover();
     // The value-range menu of a plain value; a choice of the current entry is applied only with
     // "alwaysnotify" or "commandmenu".
     void popupRange(const UPoint& where);

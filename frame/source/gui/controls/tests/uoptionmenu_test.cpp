@@ -511,6 +511,37 @@ TEST_F(OptionMenuTest, DropDownButtonShowsAnArrowUnlessNoDropDown)
     EXPECT_EQ(darkIn(window_, URect(10 + 108, 40, 130, 60)), 0);
 }
 
+// A rollover menu shows only its text until the mouse comes over it; then its frame and its
+// drop-down button too, until the mouse leaves. A click anywhere on it opens the entries.
+TEST_F(OptionMenuTest, RolloverShowsTheButtonOnlyWhileTheMouseIsOver)
+{
+    auto* backdrop = new controltest::BackdropView(URect(0, 0, 300, 200));
+    show(backdrop);
+    auto* menu = new UOptionMenu(URect(10, 10, 130, 30), UOptionMenu::kRollover, value_, ConstString(""), -1);
+    show(menu);
+    EXPECT_EQ(menu->getSizeRect(), URect(0, 0, 120, 20)) << "the field spans the whole control";
+    const URect button(10 + 100, 10, 130, 30);
+    const URect text(10, 10, 10 + 60, 30);
+    window_->redraw();
+    EXPECT_EQ(countOf(window_, button, controltest::BackdropView::kBackdrop), button.getWidth() * button.getHeight())
+        << "no button before the mouse comes";
+    EXPECT_GT(inkIn(window_, text, controltest::BackdropView::kBackdrop), 5) << "the text is drawn";
+
+    display().injectMouseMove(toScreen(menu, UPoint(50, 5)));
+    window_->redraw();
+    EXPECT_NE(menu->getFlags() & UView::kMouseOver, 0u);
+    EXPECT_GT(darkIn(window_, button), 3) << "the arrow while the mouse is over";
+
+    display().injectMouseMove(toScreen(backdrop, UPoint(200, 150)));
+    window_->redraw();
+    EXPECT_EQ(countOf(window_, button, controltest::BackdropView::kBackdrop), button.getWidth() * button.getHeight())
+        << "no button after the mouse left";
+
+    answerMenuWith({kVkDown, kVkDown, kVkReturn}, menu);
+    press(menu, UPoint(115, 5));
+    EXPECT_EQ(value_->getInt(), 4);
+}
+
 // Of the menu 20 pixels high at y 10 and the one at y 40, the pixels from the column to 390 in
 // which the upper differs from the lower.
 int32_t pixelsUnlikeTheMenuBelow(OsSurface& surface, int32_t left)

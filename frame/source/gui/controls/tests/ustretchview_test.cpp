@@ -72,6 +72,36 @@ TEST_F(StretchViewTest, FirstChildStretchesFromItsFixedEdgeOrTheCentre)
     }
 }
 
+// A level between whole numbers (a meter's float value of 0 to 1) stretches and moves by its
+// position in the range, as a whole number does; the value's own minimum counts as the minimum
+// fraction.
+TEST_F(StretchViewTest, AFloatValueStretchesAndMovesByItsPositionInTheRange)
+{
+    auto level = IPtr<UFloatValue>::adopt(new UFloatValue(0.0f, 1.0f));
+    level->setFloat(0.5f);
+    auto stretch = IPtr<UStretchView>::adopt(
+        new UStretchView(URect(0, 0, 100, 50), level, nullptr, UStretchView::kStretchRight, 0.1f, 0.0f));
+    auto* bar = new UView(URect(10, 0, 20, 10), ConstString(""));
+    stretch->addView(bar);
+    stretch->layout();
+    EXPECT_EQ(bar->getFrameRect(), URect(10, 0, 59, 10));
+
+    auto floor = IPtr<UFloatValue>::adopt(new UFloatValue(0.2f, 1.0f));
+    floor->setFloat(0.2f);
+    auto fromFloor = IPtr<UStretchView>::adopt(
+        new UStretchView(URect(0, 0, 100, 50), floor, nullptr, UStretchView::kStretchRight, 0.0f, 0.0f));
+    auto* floored = new UView(URect(0, 0, 10, 10), ConstString(""));
+    fromFloor->addView(floored);
+    fromFloor->layout();
+    EXPECT_EQ(floored->getFrameRect(), URect(0, 0, 20, 10)) << "a fifth wide at the value's minimum";
+
+    auto offset = IPtr<UOffsetView>::adopt(new UOffsetView(URect(0, 0, 100, 50), level, nullptr, 0));
+    auto* content = new UView(URect(0, 0, 300, 10), ConstString(""));
+    offset->addView(content);
+    offset->layout();
+    EXPECT_EQ(content->getFrameRect().left, -100);
+}
+
 // A minimum fraction above 1 (a skin's percentage) counts as 1; one far below 0, from a skin or a
 // value's range, leaves the child empty at its fixed edge at the range's start: the child stays
 // inside the view.

@@ -246,14 +246,18 @@ void UJoyPad::drag(const UPoint& start)
             value->setInt(result, true);
     };
     bool first = true;
+    // A press on the handle moves nothing until the mouse does: mapping the handle's pixel back
+    // to a value could give a neighbour of the value it shows.
+    bool moving = !onHandle;
     UPoint position = start;
     while (first || getMouseButtons() != 0) {
         if (!first && !getMousePosition(position))
             break;
+        moving = moving || position != start;
         const uint32_t keys = modifiers();
         const bool keepY = (keys & kAlt) && !(keys & kShift);
         const bool keepX = (keys & kAlt) && (keys & kShift);
-        if (!onHandle || !first) {
+        if (moving) {
             if (!keepX)
                 place(xValue_, position.x - pad.left - grab.x, pad.getWidth(), kNotUseXReversed, startX);
             if (!keepY)

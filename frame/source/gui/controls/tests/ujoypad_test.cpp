@@ -179,6 +179,25 @@ TEST_F(JoyPadTest, DragOfTheHandleFollowsTheMouseAndAltKeepsY)
     EXPECT_EQ(y_->getInt(), 50) << "Alt keeps the y value";
 }
 
+// A press on the handle that is held still and released changes nothing, also where the
+// handle's pixel maps back to another value than the one it shows.
+TEST_F(JoyPadTest, APressOnTheHandleWithoutAMoveSendsNoEdit)
+{
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);
+    show(pad);
+    x_->setInt(33);
+    y_->setInt(67);
+    window_->redraw();
+    URect handle;
+    pad->getHandleRect(handle, 0.33f, 0.67f);
+    const UPoint onHandle(handle.left + 3, handle.top + 3);
+    const auto rest = [] {};
+    press(pad, onHandle, {rest, rest, rest});
+    EXPECT_EQ(x_->getInt(), 33);
+    EXPECT_EQ(y_->getInt(), 67);
+    EXPECT_TRUE(recorder_->edits.empty());
+}
+
 TEST_F(JoyPadTest, CtrlClickReturnsHomeAndDisabledValuesIgnoreClicks)
 {
     x_->setInt(10);

@@ -103,6 +103,21 @@ TEST_F(JoyPadTest, ClickBesideTheHandleMovesItsCentreThere)
     EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{85, 14}));
 }
 
+// Float values (a panner's 0 to 1) take the place between whole numbers that the mouse points at.
+TEST_F(JoyPadTest, FloatValuesFollowTheMouseBetweenWholeNumbers)
+{
+    auto x = IPtr<UFloatValue>::adopt(new UFloatValue(0.0f, 1.0f));
+    auto y = IPtr<UFloatValue>::adopt(new UFloatValue(0.0f, 1.0f));
+    x->setFloat(0.5f);
+    y->setFloat(0.5f);
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x.get(), y.get(), 0);
+    show(pad);
+    window_->redraw();
+    press(pad, UPoint(80, 20));
+    EXPECT_NEAR(x->getFloat(), 72.0f / 84.0f, 1e-4) << "(80 - 8) pixels of 84";
+    EXPECT_NEAR(y->getFloat(), 12.0f / 84.0f, 1e-4);
+}
+
 // A value over all of int32 follows the mouse to both ends, also when it leaves the pad.
 TEST_F(JoyPadTest, AFullIntegerRangeDragsToBothEnds)
 {

@@ -55,9 +55,9 @@ public:
     // "Wheel": the previous entry for a positive distance, the next for a negative one, skipping
     // one "~-~" separator entry; always handled. Other messages go to the text display.
     int64_t notify(FMessage* message) override;
-    // Pops the entries up below the control (at the mouse with "usemousecoords"), as a menu or, with "popupselect", as a pop-up list
-    // (a menu value with "commandmenu" or 0x100000 keeps its menu); a choice is set as a user
-    // edit. Always true.
+    // Pops the entries up below the control (at the mouse with "usemousecoords"), as a menu or,
+    // with "popupselect", as a pop-up list (a menu value with "commandmenu" or 0x100000 keeps its
+    // menu); a choice is set as a user edit. Always true.
     bool mouseDown(const UPoint& point) override;
     // A click beside the field (on the drop-down button or the title) focuses a focus-taking
     // control and opens the entries as a click on the field does. Always taken, except with

@@ -77,23 +77,22 @@ TEST_F(StretchViewTest, FirstChildStretchesFromItsFixedEdgeOrTheCentre)
 // fraction.
 TEST_F(StretchViewTest, AFloatValueStretchesAndMovesByItsPositionInTheRange)
 {
+    // The child's frame after the layout of a "stretch-right" view 100 wide over the value.
+    auto stretched = [](UValue* value, float fraction, const URect& child) {
+        auto view = IPtr<UStretchView>::adopt(
+            new UStretchView(URect(0, 0, 100, 50), value, nullptr, UStretchView::kStretchRight, fraction, 0.0f));
+        auto* bar = new UView(child, ConstString(""));
+        view->addView(bar);
+        view->layout();
+        return bar->getFrameRect();
+    };
     auto level = IPtr<UFloatValue>::adopt(new UFloatValue(0.0f, 1.0f));
     level->setFloat(0.5f);
-    auto stretch = IPtr<UStretchView>::adopt(
-        new UStretchView(URect(0, 0, 100, 50), level, nullptr, UStretchView::kStretchRight, 0.1f, 0.0f));
-    auto* bar = new UView(URect(10, 0, 20, 10), ConstString(""));
-    stretch->addView(bar);
-    stretch->layout();
-    EXPECT_EQ(bar->getFrameRect(), URect(10, 0, 59, 10));
-
+    EXPECT_EQ(stretched(level, 0.1f, URect(10, 0, 20, 10)), URect(10, 0, 59, 10));
     auto floor = IPtr<UFloatValue>::adopt(new UFloatValue(0.2f, 1.0f));
     floor->setFloat(0.2f);
-    auto fromFloor = IPtr<UStretchView>::adopt(
-        new UStretchView(URect(0, 0, 100, 50), floor, nullptr, UStretchView::kStretchRight, 0.0f, 0.0f));
-    auto* floored = new UView(URect(0, 0, 10, 10), ConstString(""));
-    fromFloor->addView(floored);
-    fromFloor->layout();
-    EXPECT_EQ(floored->getFrameRect(), URect(0, 0, 20, 10)) << "a fifth wide at the value's minimum";
+    EXPECT_EQ(stretched(floor, 0.0f, URect(0, 0, 10, 10)), URect(0, 0, 20, 10))
+        << "a fifth wide at the value's minimum";
 
     auto offset = IPtr<UOffsetView>::adopt(new UOffsetView(URect(0, 0, 100, 50), level, nullptr, 0));
     auto* content = new UView(URect(0, 0, 300, 10), ConstString(""));

@@ -81,12 +81,14 @@ public:
     // The box of the widest of "Default Color" and the names in the current scheme's font 6,
     // grown by 2 at the top and at the bottom.
     void measureNames(URect& out) const;
-    // Runs the swatch strip (with the names) at the screen point over the owner's window (owner
-    // may be null). index: the hover cell on entry, the chosen cell - 1 on exit (-1 the default
-    // swatch). True when a swatch was chosen; the index is kept otherwise.
+    // Runs the swatch strip (with the names) over the owner's window (owner may be null), its
+    // first swatch at the screen point and its swatches cellHeight high within 20 to 60. index:
+    // the hover cell on entry, the chosen cell - 1 on exit (-1 the default swatch). True when a
+    // swatch was chosen; the index is kept otherwise.
     bool popupStrip(int32_t& index, const UPoint& where, const UColor& defaultColour, UView* owner, int32_t cellWidth,
                     int32_t cellHeight);
-    // The chosen cell - 1 of a strip run, or index when nothing was chosen.
+    // The chosen cell - 1 of a strip run at the point with swatches of the height as given, or
+    // index when nothing was chosen.
     static int32_t runStripPopup(UColorSet* set, const UColor& defaultColour, const UPoint& where, UView* owner,
                                  int32_t index, int32_t cellWidth, int32_t cellHeight);
 
@@ -99,6 +101,9 @@ protected:
     ~UColorSet() override = default;
 
 private:
+    // The strip at the point with swatches of the size as given.
+    bool runStrip(int32_t& index, const UPoint& where, const UColor& defaultColour, UView* owner, int32_t cellWidth,
+                  int32_t cellHeight);
     struct Entry
     {
         FString name;

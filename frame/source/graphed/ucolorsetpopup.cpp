@@ -35,6 +35,8 @@ constexpr uint32_t kHideFirst = 0x2000000;
 constexpr uint32_t kInvisible = 0x1000000;
 constexpr uint32_t kAlwaysNotify = 0x4000000;
 constexpr uint32_t kCentred = 0;
+constexpr int32_t kMinimumSwatchHeight = 20;
+constexpr int32_t kMaximumSwatchHeight = 60;
 
 UScheme& currentScheme()
 {
@@ -70,6 +72,15 @@ void UColorSet::measureNames(URect& out) const
 bool UColorSet::popupStrip(int32_t& index, const UPoint& where, const UColor& defaultColour, UView* owner,
                            int32_t cellWidth, int32_t cellHeight)
 {
+    // The strip's margin moved over the point: the first swatch starts there.
+    const UPoint at(where.x - UColorSwatchStrip::kMargin, where.y - UColorSwatchStrip::kMargin);
+    return runStrip(index, at, defaultColour, owner, cellWidth,
+                    std::clamp(cellHeight, kMinimumSwatchHeight, kMaximumSwatchHeight));
+}
+
+bool UColorSet::runStrip(int32_t& index, const UPoint& where, const UColor& defaultColour, UView* owner,
+                         int32_t cellWidth, int32_t cellHeight)
+{
     IPtr<UColorSet> keepSelf(this);
     auto* strip = new UColorSwatchStrip(cellWidth, cellHeight, this, defaultColour, true);
     strip->setHover(index);
@@ -89,7 +100,7 @@ int32_t UColorSet::runStripPopup(UColorSet* set, const UColor& defaultColour, co
     if (!set)
         return index;
     int32_t chosen = index + 1;
-    return set->popupStrip(chosen, where, defaultColour, owner, cellWidth, cellHeight) ? chosen : index;
+    return set->runStrip(chosen, where, defaultColour, owner, cellWidth, cellHeight) ? chosen : index;
 }
 
 // ---- UColorSwatchStrip

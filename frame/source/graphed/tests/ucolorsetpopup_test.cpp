@@ -191,14 +191,39 @@ TEST_F(ColorSetPopupTest, StripPicksTheSwatchUnderTheMouse)
                          overCell(2), idle(), button(true), button(false)});
     EXPECT_EQ(hoverOnOpen, 1) << "the value's swatch is under the hover mark at first";
     EXPECT_EQ(cells, 4) << "the default swatch and one per colour";
-    EXPECT_EQ(frame.left, kWindowLeft + 300) << "at the control's top-right corner";
-    EXPECT_EQ(frame.top, kWindowTop + 20);
+    EXPECT_EQ(frame.left, kWindowLeft + 300 - 2) << "2 pixels up and left of the control's top-right corner";
+    EXPECT_EQ(frame.top, kWindowTop + 20 - 2);
     EXPECT_EQ(value_->getInt(), 1) << "cell 2 is the set's colour 1";
     EXPECT_EQ(recorder_->edits, std::vector<int32_t>{1});
 
     clickAndPlay(popup, {overCell(0), idle(), button(true), button(false)});
     EXPECT_EQ(value_->getInt(), -1) << "the default swatch";
     EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1, -1}));
+}
+
+// The swatches are as high as the control, but never below 20 or above 60 pixels.
+TEST_F(ColorSetPopupTest, TheSwatchesFollowTheControlsHeightWithinTwentyToSixty)
+{
+    IPtr<UColorSet> set = makeSet(true);
+    struct Case
+    {
+        int32_t controlHeight;
+        int32_t cellHeight;
+    };
+    for (const Case& c : {Case{12, 20}, Case{40, 40}, Case{90, 60}}) {
+        auto* popup = new UColorSetPopup(set.get(), URect(280, 20, 300, 20 + c.controlHeight), 0, value_.get());
+        show(popup);
+        int32_t cellHeight = 0;
+        clickAndPlay(popup, {[&] {
+                                 UColorSwatchStrip* strip = openStrip();
+                                 ASSERT_NE(strip, nullptr);
+                                 cellHeight = strip->getCellArea().getHeight();
+                             },
+                             key(kVkEscape)});
+        EXPECT_EQ(cellHeight, c.cellHeight) << c.controlHeight;
+        popup->getParent()->removeView(popup);
+        popup->release();
+    }
 }
 
 TEST_F(ColorSetPopupTest, EscapeClosesTheStripWithoutAChoice)

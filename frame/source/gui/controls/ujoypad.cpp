@@ -226,34 +226,48 @@ void UJoyPad::drag(const UPoint& start)
         if (value)
             value->beginEdit();
     const URect pad = getPadRect();
-    const int32_t startX = xValue_ ? xValue_->getInt() : 0;
-    const int32_t startY = yValue_ ? yValue_->getInt() : 0;
-    auto place = [&](UValue* value, int32_t offset, int32_t extent, uint32_t notReversedBit, int32_t held) {
+    // A float value counts between whole numbers; any other value in whole numbers.
+    auto isFloat = [](UValue* value) { return value->isTypeOf("UFloatValue", true); };
+    auto current = [&](UValue* value) { return isFloat(value) ? double(value->getFloat()) : double(value->getInt()); };
+    const double startX = xValue_ ? current(xValue_) : 0.0;
+    const double startY = yValue_ ? current(yValue_) : 0.0;
+    auto place = [&](UValue* value, int32_t offset, int32_t extent, uint32_t notReversedBit, double held) {
         if (!enabled(value))
             return;
         const int32_t travel = std::max(1, extent - handleSize_);
         // Wide, and limited before it becomes an integer: a range over all of int32 does not fit
         // 32 bits, and a mouse beyond the pad points past the value's ends.
-        const double minimum = value->getMin();
-        const double maximum = value->getMax();
+        const bool floating = isFloat(value);
+        const double minimum = floating ? double(value->getMinFloat()) : double(value->getMin());
+        const double maximum = floating ? double(value->getMaxFloat()) : double(value->getMax());
         const double unit = (maximum - minimum) / double(travel);
         const bool reversed = (value->getControlHints() & kInvertedHint) != 0 && !(style_ & notReversedBit);
         double target = reversed ? maximum - offset * unit : minimum + offset * unit;
         if (modifiers() & kShift)
             target = held + (target - held) * kFineDrag;
-        const int32_t result = int32_t(std::clamp(target, minimum, maximum));
+        target = std::clamp(target, minimum, maximum);
+        if (floating) {
+            if (float(target) != value->getFloat())
+                value->setFloat(float(target), true);
+            return;
+        }
+        const int32_t result = int32_t(target);
         if (result != value->getInt())
             value->setInt(result, true);
     };
     bool first = true;
+    // A press on the handle moves nothing until the mouse does: mapping the handle's pixel back
+    // to a value could give a neighbour of the value it shows.
+    bool moving = !onHandle;
     UPoint position = start;
     while (first || getMouseButtons() != 0) {
         if (!first && !getMousePosition(position))
             break;
+        moving = moving || position != start;
         const uint32_t keys = modifiers();
         const bool keepY = (keys & kAlt) && !(keys & kShift);
         const bool keepX = (keys & kAlt) && (keys & kShift);
-        if (!onHandle || !first) {
+        if (moving) {
             if (!keepX)
                 place(xValue_, position.x - pad.left - grab.x, pad.getWidth(), kNotUseXReversed, startX);
             if (!keepY)

@@ -11,6 +11,7 @@
 #include "gui/controls/uvalueproxy.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/menus/umenu.h"
+#include "gui/os/osdisplay.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
 #include "gui/view/uframedrawport.h"
@@ -89,6 +90,10 @@ void UOptionMenu::setMenu(UMenu* menu)
 
 void UOptionMenu::updateSizeFromFrame()
 {
+    if (hasStyle(kRollover) || hasStyle(kInvisible)) {
+        setRects(getFrameRect(), URect(0, 0, getFrameRect().getWidth(), getFrameRect().getHeight()));
+        return;
+    }
     UTextDisplay::updateSizeFromFrame();
     if (hasStyle(kNoDropDown))
         return;
@@ -120,12 +125,64 @@ bool UOptionMenu::drawContent(const URect& rect)
         }
         return true;
     }
+    if (hasStyle(kRollover)) {
+        drawRollover();
+        return true;
+    }
     UTextDisplay::drawContent(rect);
     if (!hasStyle(kNoDropDown)) {
         UFrameDrawPort port(this);
         drawDropDown(port);
     }
     return true;
+}
+
+bool UOptionMenu::showsRollover() const { return (getFlags() & kMouseOver) != 0 && value_->isEnabled(); }
+
+void UOptionMenu::drawRollover()
+{
+    UDrawPort port(this);
+    if (showsRollover()) {
+        UScheme& scheme = getControlScheme(this);
+        const URect& field = getSizeRect();
+        if (hasStyle(kTransparent))
+            scheme.drawFrame(port, field, false);
+        else
+            scheme.drawElement(port, field, UScheme::kDataFieldElement, nullptr);
+        drawDropDown(port);
+    }
+    drawText(port, URect(3, 0, getWidth(), getHeight()));
+}
+
+bool UOptionMenu::mouseEntered(const UPoint& point)
+{
+    if (!hasStyle(kRollover))
+        return false;
+    setMouseOver(true);
+    return true;
+}
+
+bool UOptionMenu::mouseExited(const UPoint& point)
+{
+    if (hasStyle(kRollover))
+        setMouseOver(false);
+    return true;
+}
+
+const UFont& UOptionMenu::getTextFont() const
+{
+    if (!hasStyle(kRollover) || ((getFlags() & kMouseOver) != 0 && !hasStyle(kTransparent)))
+        return UTextDisplay::getTextFont();
+    static UFont font;
+    UScheme& scheme = getControlScheme(this);
+    const UFont* own = getOwnFont();
+    font = own ? *own : UFont(scheme.getFont(UScheme::kLabelFont));
+    if (!value_->isEnabled())
+        font.setColor(scheme.getColor(UScheme::kLabelColorInactive));
+    else if (!own)
+        font.setColor(scheme.getColor(UScheme::kLabelColor));
+    font.setStyle(0);
+    return font;
 }
 
 URect UOptionMenu::getTitledField() const
@@ -141,8 +198,12 @@ void UOptionMenu::drawDropDown(UDrawPort& port)
     UScheme& scheme = getControlScheme(this);
     const URect& field = getSizeRect();
     URect button(field.right, field.top, field.right + getDropDownWidth(), field.bottom);
+    if (hasStyle(kRollover)) {
+        button.right = getWidth() - 1;
+        button = URect(button.right - getDropDownWidth(), 2, button.right, getHeight() - 1);
+    }
     if (hasStyle(kLed)) {
-        if (!hasStyle(kTransparent)) {
+        if (!hasStyle(kTransparent) && !hasStyle(kRollover)) {
             port.setBrush(getFieldBrush());
             port.fillRect(button);
         }
@@ -185,14 +246,15 @@ bool UOptionMenu::mouseDown(const UPoint& point)
         return true;
     IPtr<UOptionMenu> keepSelf(this);
     IPtr<UValue> keepValue(value_);
-    UPoint where(0, getHeight());
-    localToScreen(where);
+    UPoint corner(0, getHeight());
+    localToScreen(corner);
+    const UPoint where = hasStyle(kUseMouseCoords) ? UPoint(OsDisplay::instance().mousePosition()) : corner;
     setFlag(kHighlight, true);
     invalidRect(URect(0, 0, getWidth(), getHeight()));
     UMenuValue* menuValue = getMenuValue();
     const bool hasMenu = menuValue && menuValue->getMenu();
     if (hasStyle(kPopupSelect) && (!hasMenu || !(style_ & (kUpdateItemStates | kCommandMenu)))) {
-        popupList(where);
+        popupList(where, corner);
     } else if (menuValue) {
         // A command menu keeps its range and marks no item; any other takes its range from the
         // menu as it is now, since items may have come or gone since the menu was set.
@@ -204,6 +266,18 @@ bool UOptionMenu::mouseDown(const UPoint& point)
     }
     setFlag(kHighlight, false);
     invalidRect(URect(0, 0, getWidth(), getHeight()));
+    return true;
+}
+
+bool UOptionMenu::mouseDownInFrame(const UPoint& point)
+{
+    if (hasStyle(kRollover))
+        return false;
+    if (value_->isEnabled()) {
+        if (wantsFocus())
+            takeFocus();
+        mouseDown(point);
+    }
     return true;
 }
 
@@ -229,7 +303,7 @@ void UOptionMenu::popupRange(const UPoint& where)
     value->endEdit(true);
 }
 
-void UOptionMenu::popupList(const UPoint& corner)
+void UOptionMenu::popupList(const UPoint& where, const UPoint& corner)
 {
     // The row chosen is one of the value the list shows, also when another one is bound while
     // the list is open.
@@ -237,7 +311,7 @@ void UOptionMenu::popupList(const UPoint& corner)
     IPtr<UMenuValue> menuValue(getMenuValue());
     if (menuValue) {
         if (IPtr<IMenuPopupSelector> selector = vorn::queryInterface<IMenuPopupSelector>(static_cast<CmObject*>(menuValue.get()))) {
-            selector->popup(corner, this);
+            selector->popup(where, this);
             return;
         }
         menuValue->updateRange();

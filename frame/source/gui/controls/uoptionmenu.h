@@ -38,9 +38,11 @@ public:
         kUpdateItemStates = 0x100000,
         kMenuBreak = 0x200000,
         kPopupSelect = 0x400000,
+        kRollover = 0x800000,
         kInvisible = 0x1000000,
         kHideFirst = 0x2000000,
         kAlwaysNotify = 0x4000000,
+        kUseMouseCoords = 0x8000000,
         kNoWheel = 0x10000000,
     };
 
@@ -53,21 +55,34 @@ public:
     // "Wheel": the previous entry for a positive distance, the next for a negative one, skipping
     // one "~-~" separator entry; always handled. Other messages go to the text display.
     int64_t notify(FMessage* message) override;
-    // Pops the entries up below the control, as a menu or, with "popupselect", as a pop-up list
-    // (a menu value with "commandmenu" or 0x100000 keeps its menu); a choice is set as a user
-    // edit. Always true.
+    // Pops the entries up below the control (at the mouse with "usemousecoords"), as a menu or,
+    // with "popupselect", as a pop-up list (a menu value with "commandmenu" or 0x100000 keeps its
+    // menu); a choice is set as a user edit. Always true.
     bool mouseDown(const UPoint& point) override;
+    // A click beside the field (on the drop-down button or the title) focuses a focus-taking
+    // control and opens the entries as a click on the field does. Always taken, except with
+    // "rollover".
+    bool mouseDownInFrame(const UPoint& point) override;
     // Up/Down, PgUp/PgDown and Pad -/+ step by one within the range, Home and End jump to the
     // ends, Space opens the menu of a focus-taking control.
     bool keyDown(const UKeyCode& key) override;
-    // The text display's field, narrowed by the drop-down button unless "nodropdown".
+    // The text display's field, narrowed by the drop-down button unless "nodropdown"; the whole
+    // control with "rollover" or "invisible".
     void updateSizeFromFrame() override;
+    // "rollover": the frame and the drop-down button show while the mouse is over the control.
+    bool mouseEntered(const UPoint& point) override;
+    bool mouseExited(const UPoint& point) override;
+    // "rollover" without the mouse over it, or with "transparent": the control's own font or the
+    // scheme's label font, plain, in the label colour (the own font keeps its colour while the
+    // value is enabled). Otherwise the text display's.
+    const UFont& getTextFont() const override;
     // The text display's fitting, the drop-down button's width added (also with "nodropdown");
     // nothing for a "commandmenu".
     void sizeToFit() override;
     int32_t getFittedWidth() const override;
     // The text display's look and the drop-down button; nothing with "invisible" or "nodraw";
-    // only the field's fill with "hidefirst" while the value is at its minimum.
+    // only the field's fill with "hidefirst" while the value is at its minimum. "rollover" draws
+    // the text, and the frame and the button only while the mouse is over an enabled control.
     bool drawContent(const URect& rect) override;
     // The field frame and the drop-down button unless "nodropdown".
     URect getTitledField() const override;
@@ -96,12 +111,15 @@ protected:
     ~UOptionMenu() override = default;
 
 private:
+    bool showsRollover() const;
+    void drawRollover();
     // The value-range menu of a plain value; a choice of the current entry is applied only with
     // "alwaysnotify" or "commandmenu".
     void popupRange(const UPoint& where);
     // The entries as a string list in a selector pop-up at popupRect from the bottom-left corner,
-    // widened to its longest entry (at most the screen's width).
-    void popupList(const UPoint& corner);
+    // widened to its longest entry (at most the screen's width); a menu value that shows its own
+    // list shows it where the menu would open.
+    void popupList(const UPoint& where, const UPoint& corner);
 
     URect popupRect_;
 };

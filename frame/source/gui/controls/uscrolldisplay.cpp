@@ -13,6 +13,7 @@
 #include "gui/graphics/ufont.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/uhoverpad.h"
 #include "gui/view/uscrollview.h"
 
 #include <algorithm>
@@ -27,6 +28,8 @@ namespace {
 // the display, whose line runs past the end of the content's visible part before it wraps.
 constexpr int32_t kScrollerBits = int32_t(UScrollView::kNoClientBackground | UScrollView::kRepaintOnScroll
                                           | UScrollView::kHorizontalRangeOutside);
+// How long the mouse rests over a "scroll-on-hover" display before the line runs.
+constexpr int32_t kHoverShowDelay = 300;
 
 FUnknown* createScrollDisplayDef() { return static_cast<CmObject*>(new UScrollDisplayDef()); }
 FUnknown* createBitmapScrollDisplayDef() { return static_cast<CmObject*>(new UBitmapScrollDisplayDef()); }
@@ -162,6 +165,13 @@ void UScrollDisplay::build(int32_t scrollerFlags)
     if (!addView(scroller_)) {
         scroller_->release();
         scroller_ = nullptr;
+    }
+    if (style_ & kScrollOnHover) {
+        // Holds the mode value at 1 while the mouse rests over the display.
+        auto* pad = new UHoverPad(box, modeValue_, UHoverPad::kHesitate, kHoverShowDelay, 0, 1);
+        pad->setAttachment(kAttachAll);
+        if (!addView(pad))
+            pad->release();
     }
     layout();
 }

@@ -28,11 +28,26 @@ UValue* hold(UValue* value)
     return value;
 }
 
-// The value's minimum over its maximum, 0 for a maximum of 0.
+// The value's minimum over its maximum, 0 for a maximum of 0; the ends as the value keeps them,
+// so that a float value's fraction is not cut to whole numbers.
 float rangeFraction(UValue* value)
 {
-    const int32_t maximum = value->getMax();
-    return maximum == 0 ? 0.0f : float(value->getMin()) / float(maximum);
+    const float maximum = value->getMaxFloat();
+    return maximum == 0.0f ? 0.0f : value->getMinFloat() / maximum;
+}
+
+// (value - minimum) / (maximum - minimum), 0 for an empty range: a float value by its float
+// ends, so that it counts between whole numbers; any other in whole numbers, wide.
+float linearPosition(UValue& value)
+{
+    if (value.isTypeOf("UFloatValue", true)) {
+        const double minimum = value.getMinFloat();
+        const double maximum = value.getMaxFloat();
+        return maximum == minimum ? 0.0f : float((double(value.getFloat()) - minimum) / (maximum - minimum));
+    }
+    const int64_t minimum = value.getMin();
+    const int64_t maximum = value.getMax();
+    return maximum == minimum ? 0.0f : float(double(value.getInt() - minimum) / double(maximum - minimum));
 }
 
 // One axis of the stretch: the child's low and high edge within the view's extent. A minimum
@@ -93,9 +108,7 @@ UValueLayoutView::~UValueLayoutView()
 
 float UValueLayoutView::normalized(UValue* value, bool vertical) const
 {
-    const int32_t minimum = value->getMin();
-    const int32_t maximum = value->getMax();
-    float v = maximum == minimum ? 0.0f : float(int64_t(value->getInt()) - minimum) / float(int64_t(maximum) - minimum);
+    float v = linearPosition(*value);
     if (style_ & (vertical ? kInvertY : kInvertX))
         v = 1.0f - v;
     return v;

@@ -153,6 +153,8 @@ protected:
     ~UTextDisplay() override = default;
     // The text font with its style cleared, as the text is drawn.
     UFont getDrawingFont() const;
+    // The font setTextFont gave the display; null when it has none.
+    const UFont* getOwnFont() const { return (ownLook_ & kOwnFont) != 0 ? &font_ : nullptr; }
     // The title beside the field (own coordinates, border included) in the label font.
     void drawTitle(UDrawPort& port, const URect& field);
 

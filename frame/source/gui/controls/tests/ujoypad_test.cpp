@@ -103,6 +103,21 @@ TEST_F(JoyPadTest, ClickBesideTheHandleMovesItsCentreThere)
     EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{85, 14}));
 }
 
+// Float values (a panner's 0 to 1) take the place between whole numbers that the mouse points at.
+TEST_F(JoyPadTest, FloatValuesFollowTheMouseBetweenWholeNumbers)
+{
+    auto x = IPtr<UFloatValue>::adopt(new UFloatValue(0.0f, 1.0f));
+    auto y = IPtr<UFloatValue>::adopt(new UFloatValue(0.0f, 1.0f));
+    x->setFloat(0.5f);
+    y->setFloat(0.5f);
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x.get(), y.get(), 0);
+    show(pad);
+    window_->redraw();
+    press(pad, UPoint(80, 20));
+    EXPECT_NEAR(x->getFloat(), 72.0f / 84.0f, 1e-4) << "(80 - 8) pixels of 84";
+    EXPECT_NEAR(y->getFloat(), 12.0f / 84.0f, 1e-4);
+}
+
 // A value over all of int32 follows the mouse to both ends, also when it leaves the pad.
 TEST_F(JoyPadTest, AFullIntegerRangeDragsToBothEnds)
 {
@@ -177,6 +192,25 @@ TEST_F(JoyPadTest, DragOfTheHandleFollowsTheMouseAndAltKeepsY)
     holdModifiers(0);
     EXPECT_EQ(x_->getInt(), 61);
     EXPECT_EQ(y_->getInt(), 50) << "Alt keeps the y value";
+}
+
+// A press on the handle that is held still and released changes nothing, also where the
+// handle's pixel maps back to another value than the one it shows.
+TEST_F(JoyPadTest, APressOnTheHandleWithoutAMoveSendsNoEdit)
+{
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);
+    show(pad);
+    x_->setInt(33);
+    y_->setInt(67);
+    window_->redraw();
+    URect handle;
+    pad->getHandleRect(handle, 0.33f, 0.67f);
+    const UPoint onHandle(handle.left + 3, handle.top + 3);
+    const auto rest = [] {};
+    press(pad, onHandle, {rest, rest, rest});
+    EXPECT_EQ(x_->getInt(), 33);
+    EXPECT_EQ(y_->getInt(), 67);
+    EXPECT_TRUE(recorder_->edits.empty());
 }
 
 TEST_F(JoyPadTest, CtrlClickReturnsHomeAndDisabledValuesIgnoreClicks)

@@ -156,6 +156,47 @@ TEST_F(OptionMenuTest, AValueBoundWhileTheMenuIsOpenLeavesTheChoiceToTheValueItS
     EXPECT_FALSE(other->isEditing());
 }
 
+// The drop-down button and the title lie beside the field: a click on either opens the entries
+// as a click on the field does.
+TEST_F(OptionMenuTest, AClickOnTheDropDownButtonOrTheTitleOpensTheEntries)
+{
+    UOptionMenu* menu = makeMenu(0, value_, "Mode");
+    const URect& field = menu->getSizeRect();
+    const int32_t button = field.getWidth() + menu->getDropDownWidth() / 2;
+    const int32_t title = field.getWidth() + menu->getDropDownWidth() + 4;
+    ASSERT_LT(title, menu->getFrameRect().getWidth()) << "the title lies inside the frame";
+    for (const int32_t x : {button, title}) {
+        value_->setInt(3);
+        recorder_->edits.clear();
+        menuPasses_ = 0;
+        answerMenuWith({kVkDown, kVkDown, kVkReturn}, menu);
+        press(menu, UPoint(x, 5));
+        EXPECT_GT(menuPasses_, 0) << "a click at " << x << " opened a menu";
+        EXPECT_EQ(value_->getInt(), 4) << x;
+        EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{4})) << x;
+    }
+}
+
+TEST_F(OptionMenuTest, TheEntriesOpenBelowTheControlOrWithUseMouseCoordsAtTheMouse)
+{
+    for (const uint32_t style : {0u, uint32_t(UOptionMenu::kUseMouseCoords)}) {
+        UOptionMenu* menu = makeMenu(style, value_);
+        Rect shownAt;
+        osSetMenuIdleHandler([&] {
+            shownAt = display().focusWindow()->clientRect();
+            display().injectKey(kVkEscape, true);
+            display().injectKey(kVkEscape, false);
+        });
+        const UPoint click(30, 5);
+        press(menu, click);
+        UPoint expected = style ? click : UPoint(0, menu->getHeight());
+        menu->localToScreen(expected);
+        EXPECT_EQ(shownAt.left, expected.x) << style;
+        EXPECT_EQ(shownAt.top, expected.y) << style;
+        EXPECT_EQ(value_->getInt(), 3);
+    }
+}
+
 TEST_F(OptionMenuTest, EscapeClosesWithoutAChange)
 {
     value_->setInt(4);
@@ -468,6 +509,37 @@ TEST_F(OptionMenuTest, DropDownButtonShowsAnArrowUnlessNoDropDown)
     EXPECT_GT(darkIn(window_, URect(10 + 108, 10, 130, 30)), 3) << "the arrow in the button";
     EXPECT_EQ(countOf(window_, URect(10 + 108, 10, 130, 30), controltest::BackdropView::kBackdrop), 0);
     EXPECT_EQ(darkIn(window_, URect(10 + 108, 40, 130, 60)), 0);
+}
+
+// A rollover menu shows only its text until the mouse comes over it; then its frame and its
+// drop-down button too, until the mouse leaves. A click anywhere on it opens the entries.
+TEST_F(OptionMenuTest, RolloverShowsTheButtonOnlyWhileTheMouseIsOver)
+{
+    auto* backdrop = new controltest::BackdropView(URect(0, 0, 300, 200));
+    show(backdrop);
+    auto* menu = new UOptionMenu(URect(10, 10, 130, 30), UOptionMenu::kRollover, value_, ConstString(""), -1);
+    show(menu);
+    EXPECT_EQ(menu->getSizeRect(), URect(0, 0, 120, 20)) << "the field spans the whole control";
+    const URect button(10 + 100, 10, 130, 30);
+    const URect text(10, 10, 10 + 60, 30);
+    window_->redraw();
+    EXPECT_EQ(countOf(window_, button, controltest::BackdropView::kBackdrop), button.getWidth() * button.getHeight())
+        << "no button before the mouse comes";
+    EXPECT_GT(inkIn(window_, text, controltest::BackdropView::kBackdrop), 5) << "the text is drawn";
+
+    display().injectMouseMove(toScreen(menu, UPoint(50, 5)));
+    window_->redraw();
+    EXPECT_NE(menu->getFlags() & UView::kMouseOver, 0u);
+    EXPECT_GT(darkIn(window_, button), 3) << "the arrow while the mouse is over";
+
+    display().injectMouseMove(toScreen(backdrop, UPoint(200, 150)));
+    window_->redraw();
+    EXPECT_EQ(countOf(window_, button, controltest::BackdropView::kBackdrop), button.getWidth() * button.getHeight())
+        << "no button after the mouse left";
+
+    answerMenuWith({kVkDown, kVkDown, kVkReturn}, menu);
+    press(menu, UPoint(115, 5));
+    EXPECT_EQ(value_->getInt(), 4);
 }
 
 // Of the menu 20 pixels high at y 10 and the one at y 40, the pixels from the column to 390 in

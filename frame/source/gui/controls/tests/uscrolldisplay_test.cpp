@@ -10,6 +10,7 @@
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/uhoverpad.h"
 #include "gui/view/uscrollview.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,48 @@ TEST_F(ScrollDisplayTest, ViaModeValueRunsWhileTheValueIsOnAndGoesBackWhenItDrop
     UScrollDisplay* hover = make(100, 160, UScrollDisplay::kScrollOnHover);
     EXPECT_TRUE(hover->getStyle() & UScrollDisplay::kScrollViaModeValue);
     EXPECT_FALSE(hover->isRunning());
+}
+
+// The hover pad over the display holds the mode value at 1 while the mouse rests on it: the text
+// runs then and goes back to the start when the mouse leaves.
+TEST_F(ScrollDisplayTest, ScrollOnHoverRunsWhileTheMouseRestsOverTheDisplay)
+{
+    UScrollDisplay* display = make(100, 160, UScrollDisplay::kScrollOnHover);
+    UHoverPad* pad = nullptr;
+    for (UView* child = display->getFirstSubView(); child; child = display->getNextSubView(child))
+        if (child->isTypeOf("UHoverPad", true))
+            pad = static_cast<UHoverPad*>(child);
+    ASSERT_NE(pad, nullptr) << "a hover pad over the display";
+    EXPECT_EQ(pad->getFrameRect(), URect(0, 0, 100, 20));
+    EXPECT_EQ(pad->getValue(), display->getModeValue());
+    EXPECT_EQ(pad->getShowDelay(), 300);
+
+    auto fire = [pad](UTimer* timer) {
+        ASSERT_NE(timer, nullptr);
+        FMessage message("Timer");
+        message.setObject("Timer", timer, false);
+        pad->notify(&message);
+    };
+    auto hoverAt = [this](const Point& screen) {
+        this->display().injectMouseMove(screen);
+        controller().flushDeferred();
+        UHoverPad::getHoverHandler(window_)->poll();
+    };
+    hoverAt(toScreen(display, UPoint(50, 10)));
+    ASSERT_TRUE(pad->isSwitchOnPending());
+    fire(pad->getShowTimer());
+    controller().flushDeferred();
+    EXPECT_EQ(display->getModeValue()->getInt(), 1);
+    EXPECT_TRUE(display->isRunning());
+    tick(display, 5);
+    EXPECT_EQ(display->getPosition(), 5);
+
+    hoverAt(toScreen(display, UPoint(50, 100)));
+    ASSERT_TRUE(pad->isSwitchOffPending());
+    fire(pad->getHideTimer());
+    controller().flushDeferred();
+    EXPECT_FALSE(display->isRunning());
+    EXPECT_EQ(display->getPosition(), 0);
 }
 
 TEST_F(ScrollDisplayTest, FastModeTicksTenTimesAsOftenWithThreeSteps)

@@ -72,6 +72,35 @@ TEST_F(StretchViewTest, FirstChildStretchesFromItsFixedEdgeOrTheCentre)
     }
 }
 
+// A level between whole numbers (a meter's float value of 0 to 1) stretches and moves by its
+// position in the range, as a whole number does; the value's own minimum counts as the minimum
+// fraction.
+TEST_F(StretchViewTest, AFloatValueStretchesAndMovesByItsPositionInTheRange)
+{
+    // The child's frame after the layout of a "stretch-right" view 100 wide over the value.
+    auto stretched = [](UValue* value, float fraction, const URect& child) {
+        auto view = IPtr<UStretchView>::adopt(
+            new UStretchView(URect(0, 0, 100, 50), value, nullptr, UStretchView::kStretchRight, fraction, 0.0f));
+        auto* bar = new UView(child, ConstString(""));
+        view->addView(bar);
+        view->layout();
+        return bar->getFrameRect();
+    };
+    auto level = IPtr<UFloatValue>::adopt(new UFloatValue(0.0f, 1.0f));
+    level->setFloat(0.5f);
+    EXPECT_EQ(stretched(level, 0.1f, URect(10, 0, 20, 10)), URect(10, 0, 59, 10));
+    auto floor = IPtr<UFloatValue>::adopt(new UFloatValue(0.2f, 1.0f));
+    floor->setFloat(0.2f);
+    EXPECT_EQ(stretched(floor, 0.0f, URect(0, 0, 10, 10)), URect(0, 0, 20, 10))
+        << "a fifth wide at the value's minimum";
+
+    auto offset = IPtr<UOffsetView>::adopt(new UOffsetView(URect(0, 0, 100, 50), level, nullptr, 0));
+    auto* content = new UView(URect(0, 0, 300, 10), ConstString(""));
+    offset->addView(content);
+    offset->layout();
+    EXPECT_EQ(content->getFrameRect().left, -100);
+}
+
 // A minimum fraction above 1 (a skin's percentage) counts as 1; one far below 0, from a skin or a
 // value's range, leaves the child empty at its fixed edge at the range's start: the child stays
 // inside the view.

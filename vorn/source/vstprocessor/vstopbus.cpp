@@ -201,6 +201,7 @@ bool VstOpBus::prepareBuffers(ABufferPool* pool)
             out_.active[0][i] = 1;
             outputs[i] = poolBuffer(pool);
         }
+        renewFirstBus(out_);
     }
     for (VstOpBus* child : childBusses_)
         child->prepareBuffers(pool);
@@ -223,6 +224,7 @@ bool VstOpChildBus::prepareBuffers(ABufferPool* pool)
         outputs[c] = mapped ? parentOutputs[p] : VstProcessRoot::getScratchBuffer();
         out_.active[0][c] = mapped ? parentActive[p] : 0;
     }
+    renewFirstBus(out_);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "base/classfactory.h"
 #include "collect/cmstreamcontext.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -167,6 +169,7 @@ bool VstOperator::prepareBuffers(ABufferPool* pool)
                 (*buffers)[static_cast<size_t>(j)] = buffer;
         }
     }
+    renewFirstBus(out_);
     return true;
 }
 
@@ -491,6 +494,7 @@ void VstOperator::setBinding(Side which, int32_t bus, int32_t channel, float* bu
         return;
     buffers[static_cast<size_t>(channel)] = buffer;
     bytes[static_cast<size_t>(channel)] = active;
+    renewFirstBus(side);
 }
 
 VstSpeakerConnection* VstOperator::getInputConnection(int32_t bus, int32_t speaker) const
@@ -582,6 +586,11 @@ void VstOperator::renewFirstBus(SideState& side)
         first_.outputs = busChannels(side, 0);
         first_.outActive = busActivity(side, 0);
         first_.outChannels = side.channels;
+        const size_t count = first_.outputs ? (*side.current)[0].size() : 0;
+        if (count > 0 && count <= kCopiedOutputs) {
+            std::copy_n(first_.outputs, count, first_.outputCopies);
+            first_.outputs = first_.outputCopies;
+        }
     }
 }
 

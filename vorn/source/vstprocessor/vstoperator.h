@@ -195,7 +195,11 @@ protected:
     // Bus 0's channel buffers in the current slot and its activity bytes on both sides, as
     // busChannels and busActivity answer them, and the two channel counts: what every block
     // reads, together at the front of the operator rather than spread over both sides' records.
-    // Renewed by every change of the tables or the slot.
+    // Renewed by every change of the tables or the slot, and by every write of a buffer into the
+    // output tables. An output bus 0 of up to kCopiedOutputs channels has its buffers copied here,
+    // where outputs then points: a block reaches its first sample from this line, rather than
+    // through the slot table's own allocation, a load that would wait for a line of its own.
+    static constexpr size_t kCopiedOutputs = 2;
     struct FirstBusses
     {
         float* const* inputs = nullptr;
@@ -204,6 +208,7 @@ protected:
         const uint8_t* outActive = nullptr;
         int32_t inChannels = 0;
         int32_t outChannels = 0;
+        float* outputCopies[kCopiedOutputs] = {};
     };
     static float* const* busChannels(const SideState& side, int32_t bus);
     static const uint8_t* busActivity(const SideState& side, int32_t bus);

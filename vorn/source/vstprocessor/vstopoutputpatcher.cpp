@@ -313,21 +313,6 @@ bool VstOpOutputPatcher::process()
     return true;
 }
 
-void VstOpOutputPatcher::publishBlock()
-{
-    HandOver& h = handOver_;
-    // In locals: the stores into the ring could alias the patcher's fields as far as the
-    // compiler knows, which would have them read again after the first.
-    const int32_t slot = currentSlot_;
-    const WriterRing writer = writer_;
-    if (writer.linked && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && slot >= 0 && slot < writer.slots) {
-        const uint32_t count = h.writeCount.load(std::memory_order_relaxed);
-        writer.entries[slot].stamp = writer.root ? writer.root->getPosition() : 0;
-        writer.entries[count & writer.mask].queuedSlot = slot;
-        h.writeCount.store(count + 1, std::memory_order_release);
-    }
-}
-
 void VstOpOutputPatcher::setRoot(VstProcessNode* root)
 {
     VstOpPatcher::setRoot(root);
@@ -358,12 +343,9 @@ void VstOpOutputPatcher::markReaderStopped()
     freeRetiredTables();
 }
 
-void VstOpOutputPatcher::refreshRing()
+void VstOpOutputPatcher::followReaderRun(int32_t run)
 {
     HandOver& h = handOver_;
-    const int32_t run = h.readerRun.load();
-    if (run == h.lastSeenRun.load())
-        return;
     if ((run & 1) == 0)
         h.readCount.store(h.writeCount.load());
     h.lastSeenRun.store(run);

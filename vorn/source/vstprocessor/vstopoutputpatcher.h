@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vstprocessor/vstoppatcher.h"
+#include "vstprocessor/vstprocessroot.h"
 
 #include <atomic>
 #include <cstddef>
@@ -51,8 +52,21 @@ public:
     bool process() override;
     // Publishes the current slot's block in the ring when the link has channels and the
     // destination was running when last seen. A unit that runs the link's operators itself
-    // calls it after them.
-    void publishBlock();
+    // calls it after them. Inline, as every source's block ends with it.
+    void publishBlock()
+    {
+        HandOver& h = handOver_;
+        // In locals: the stores into the ring could alias the patcher's fields as far as the
+        // compiler knows, which would have them read again after the first.
+        const int32_t slot = currentSlot_;
+        const WriterRing writer = writer_;
+        if (writer.linked && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && slot >= 0 && slot < writer.slots) {
+            const uint32_t count = h.writeCount.load(std::memory_order_relaxed);
+            writer.entries[slot].stamp = writer.root ? writer.root->getPosition() : 0;
+            writer.entries[count & writer.mask].queuedSlot = slot;
+            h.writeCount.store(count + 1, std::memory_order_release);
+        }
+    }
     // The link's block does nothing but publishBlock: it is a plain output patcher with no
     // operator, input delay, mergers or output delay, after a link without splitters. Holds
     // until the link or the one before it is changed, which is followed by a preparation.
@@ -179,8 +193,14 @@ public:
     void markReaderStarted();
     void markReaderStopped();
     // The writer's acknowledgement of a reader start or stop; after a stop unread blocks are
-    // dropped. Thread of the owning unit.
-    void refreshRing();
+    // dropped. Thread of the owning unit. Inline: every block asks, and all but the first after
+    // a start or stop find the two sides in step.
+    void refreshRing()
+    {
+        const int32_t run = handOver_.readerRun.load();
+        if (run != handOver_.lastSeenRun.load())
+            followReaderRun(run);
+    }
     bool isRingDrained();
 
     // The latency with which the owning unit's inputs arrive; 0 without owning unit.
@@ -299,6 +319,8 @@ protected:
     // The reader's side starts from the current tables; every retired set goes. Only while no
     // bus reads.
     void resetReaderTables();
+    // refreshRing's step once the reader's run has moved on to run.
+    void followReaderRun(int32_t run);
 
     void releaseOutputDelay();
     // Puts the operator between every producer of the link's speakers and the link.

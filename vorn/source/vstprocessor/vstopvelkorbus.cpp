@@ -274,6 +274,7 @@ bool VstOpVelkorBus::prepareDeviceBuffers(ABufferPool* pool)
         }
         boundDeviceBuffers_[i] = device;
     }
+    renewFirstBus(out_);
     return input && found;
 }
 

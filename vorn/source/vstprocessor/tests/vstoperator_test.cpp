@@ -341,6 +341,35 @@ TEST_F(VstOperatorTest, WorksInPlaceOnlyWhenEverySlotsOutputsAreItsInputs)
     EXPECT_FALSE(empty->worksInPlace()) << "no channels";
 }
 
+// A block reads bus 0's output buffers through getOutputs: every binding shows there at once,
+// and each slot answers its own, whether the bus has one, two or more channels.
+TEST_F(VstOperatorTest, OutputsAnswerEveryBindingOfEachSlot)
+{
+    float buffers[2][3][64] = {};
+    for (int32_t channels = 1; channels <= 3; ++channels) {
+        VstOperator* a = stereo();
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        if (channels == 1)
+            a->setOutputArrangement(0, &mono);
+        if (channels == 3)
+            a->addOutputChannel(0);
+        ASSERT_EQ(a->getOutputChannels(), channels);
+        a->setSlotCount(2);
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            a->setCurrentSlot(slot);
+            for (int32_t k = 0; k < channels; ++k) {
+                a->setOutputBinding(0, k, buffers[slot][k], 1);
+                EXPECT_EQ(a->getOutputs(0)[k], buffers[slot][k]) << channels << " channels, slot " << slot;
+            }
+        }
+        for (int32_t slot : {0, 1, 0}) {
+            a->setCurrentSlot(slot);
+            for (int32_t k = 0; k < channels; ++k)
+                EXPECT_EQ(a->getOutputs(0)[k], buffers[slot][k]) << channels << " channels, back in slot " << slot;
+        }
+    }
+}
+
 TEST_F(VstOperatorTest, TimeOffsetKeepsItsSamplesAcrossRateChanges)
 {
     VstOperator* a = stereo();

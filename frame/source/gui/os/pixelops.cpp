@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -121,37 +122,87 @@ struct PixelBuffer
     }
 };
 
-// Per destination index first .. first + count - 1 of dstCount along one axis: the source indices
-// and their weights (summing to 1 over the covered area), for an area-averaging stretch.
-struct Tap
+// The largest weight total along one axis kept exact: two such totals multiplied stay below
+// 2^24, so that a pixel's weighted sum fits 32 bits and its rounding divides exactly.
+constexpr int64_t kExactTotal = 4095;
+
+// A weighted sum n of levels over a total t below 2^24 is rounded as (n + t / 2) / t: n + t / 2 is
+// below 256 t, so multiplying by 2^56 / t + 1 and shifting gives that quotient exactly (the excess
+// stays below 1 / t) within 64 bits.
+constexpr int kReciprocalShift = 56;
+
+// The pixel whose channels are four weighted sums over their total, each rounded to the nearest
+// level. The totals of a row change only at the source's edges, so the last reciprocal is kept.
+struct RoundedAverage
 {
-    int32_t index;
-    float weight;
+    uint32_t divisor = 0;
+    uint64_t reciprocal = 0;
+
+    OsPixel operator()(const uint32_t* sum, uint32_t total)
+    {
+        if (total != divisor) {
+            divisor = total;
+            reciprocal = (uint64_t(1) << kReciprocalShift) / total + 1;
+        }
+        const auto level = [&](int c) {
+            return OsPixel((uint64_t(sum[c] + total / 2) * reciprocal) >> kReciprocalShift) << (8 * c);
+        };
+        return level(0) | level(1) | level(2) | level(3);
+    }
 };
 
-std::vector<std::vector<Tap>> areaTaps(int32_t srcStart, int32_t srcCount, int32_t dstCount, int32_t srcLimit,
-                                       int32_t first, int32_t count)
+// For destination indices first .. first + count - 1 of dstCount along one axis, the source
+// indices each covers and their weights, for an area-averaging stretch, in one flat buffer: the
+// taps of index n lie at begin[n] .. begin[n + 1] - 1 and weigh total[n] together. A weight is the
+// overlap of the destination's place and the source pixel in units of gcd / dstCount of a source
+// pixel, a whole number; where a total could pass kExactTotal the weights are scaled down to it.
+struct AreaTaps
 {
-    std::vector<std::vector<Tap>> taps(static_cast<size_t>(count));
-    double scale = double(srcCount) / double(dstCount);
-    for (int32_t n = 0; n < count; ++n) {
-        const double i = double(first) + n;
-        double a = srcStart + i * scale;
-        double b = srcStart + (i + 1) * scale;
-        // Only the indices inside the source are walked: a rectangle far beyond it (or one whose
-        // width wrapped) would otherwise walk, and convert, numbers no index takes.
-        const double from = std::max(a, 0.0);
-        const double to = std::min(b, double(srcLimit));
-        if (!(from < to))
-            continue;
-        for (int32_t s = int32_t(from); s < to; ++s) {
-            double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-            if (w > 0)
-                taps[size_t(n)].push_back({s, float(w)});
+    std::vector<int32_t> begin;
+    std::vector<int32_t> index;
+    std::vector<uint32_t> weight;
+    std::vector<uint32_t> total;
+
+    AreaTaps(int32_t srcStart, int32_t srcCount, int32_t dstCount, int32_t srcLimit, int32_t first, int32_t count)
+        : begin(size_t(count) + 1, 0), total(size_t(count), 0)
+    {
+        const int64_t common = std::gcd(int64_t(srcCount), int64_t(dstCount));
+        // Destination index i spans [i * across, (i + 1) * across) and source index s spans
+        // [s * along, (s + 1) * along), both told from srcStart's pixel.
+        const int64_t across = srcCount / common;
+        const int64_t along = dstCount / common;
+        const int64_t origin = int64_t(srcStart) * along;
+        for (int32_t n = 0; n < count; ++n) {
+            const int64_t a = origin + (int64_t(first) + n) * across;
+            const int64_t b = a + across;
+            // Only the indices inside the source are walked: a rectangle far beyond it would
+            // otherwise walk indices nothing takes.
+            const int64_t from = std::max<int64_t>(floorDivide(a, along), 0);
+            const int64_t to = std::min<int64_t>(floorDivide(b - 1, along) + 1, srcLimit);
+            const size_t taken = index.size();
+            for (int64_t s = from; s < to; ++s) {
+                int64_t w = std::min(b, (s + 1) * along) - std::max(a, s * along);
+                if (across > kExactTotal)
+                    w = w * kExactTotal / across;
+                if (w > 0) {
+                    index.push_back(int32_t(s));
+                    weight.push_back(uint32_t(w));
+                    total[size_t(n)] += uint32_t(w);
+                }
+            }
+            // A place that overlaps the source only by slivers the scaling took to nothing still
+            // shows the source: its first covered pixel at the least weight.
+            if (from < to && index.size() == taken) {
+                index.push_back(int32_t(from));
+                weight.push_back(1);
+                total[size_t(n)] = 1;
+            }
+            begin[size_t(n) + 1] = int32_t(index.size());
         }
     }
-    return taps;
-}
+
+    static int64_t floorDivide(int64_t a, int64_t b) { return a / b - (a % b != 0 && a < 0); }
+};
 
 int32_t nearestIndex(int32_t i, int32_t srcStart, int32_t srcCount, int32_t dstCount)
 {
@@ -299,29 +350,86 @@ void stretchInto(PixelBuffer& out, std::vector<uint8_t>& valid, const OsPixels& 
         }
         return;
     }
-    auto colTaps = areaTaps(srcRect.left, sw, dw, src.width, px, pw);
-    auto rowTaps = areaTaps(srcRect.top, sh, dh, src.height, py, ph);
-    for (int32_t y = 0; y < ph; ++y) {
-        for (int32_t x = 0; x < pw; ++x) {
-            float sum[4] = {0, 0, 0, 0};
-            float total = 0;
-            for (const Tap& ty : rowTaps[size_t(y)]) {
-                const OsPixel* row = src.row(ty.index);
-                for (const Tap& tx : colTaps[size_t(x)]) {
-                    float w = ty.weight * tx.weight;
-                    OsPixel p = row[tx.index];
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += w * float((p >> (8 * c)) & 0xFF);
-                    total += w;
+    if (sw <= 0 || dw <= 0 || sh <= 0 || dh <= 0)
+        return;
+    const AreaTaps columns(srcRect.left, sw, dw, src.width, px, pw);
+    const AreaTaps rows(srcRect.top, sh, dh, src.height, py, ph);
+    // Each source row is averaged across once: its four channels' weighted sums per column, and
+    // those sums rounded to pixels, which are the result of any destination row that lies within
+    // that one source row. The last two rows taken are kept, as rows next to each other share
+    // source rows.
+    const size_t channels = size_t(pw) * 4;
+    std::vector<uint32_t> acrossSums(channels * 2);
+    std::vector<OsPixel> acrossPixels(size_t(pw) * 2);
+    int32_t held[2] = {-1, -1};
+    const auto across = [&](int32_t sy) {
+        const size_t slot = size_t(sy & 1);
+        uint32_t* const sums = acrossSums.data() + channels * slot;
+        OsPixel* const pixels = acrossPixels.data() + size_t(pw) * slot;
+        if (held[slot] != sy) {
+            held[slot] = sy;
+            const OsPixel* const from = src.row(sy);
+            RoundedAverage average;
+            for (int32_t x = 0; x < pw; ++x) {
+                uint32_t blue = 0, green = 0, red = 0, alpha = 0;
+                for (int32_t t = columns.begin[size_t(x)]; t < columns.begin[size_t(x) + 1]; ++t) {
+                    const OsPixel p = from[columns.index[size_t(t)]];
+                    const uint32_t w = columns.weight[size_t(t)];
+                    blue += w * (p & 0xFF);
+                    green += w * ((p >> 8) & 0xFF);
+                    red += w * ((p >> 16) & 0xFF);
+                    alpha += w * (p >> 24);
                 }
+                uint32_t* const sum = sums + size_t(x) * 4;
+                sum[0] = blue;
+                sum[1] = green;
+                sum[2] = red;
+                sum[3] = alpha;
+                // A column outside the source has no taps and no pixel.
+                pixels[x] = columns.total[size_t(x)] ? average(sum, columns.total[size_t(x)]) : 0;
             }
-            if (total <= 0)
+        }
+        return std::pair<const uint32_t*, const OsPixel*>(sums, pixels);
+    };
+    std::vector<uint32_t> down(channels);
+    uint32_t* const sums = down.data();
+    for (int32_t y = 0; y < ph; ++y) {
+        const uint32_t rowTotal = rows.total[size_t(y)];
+        if (rowTotal == 0)
+            continue;
+        const int32_t firstTap = rows.begin[size_t(y)];
+        const int32_t endTap = rows.begin[size_t(y) + 1];
+        OsPixel* const to = out.view.row(y);
+        uint8_t* const marks = valid.data() + size_t(y) * size_t(pw);
+        if (endTap - firstTap == 1) {
+            const OsPixel* const pixels = across(rows.index[size_t(firstTap)]).second;
+            for (int32_t x = 0; x < pw; ++x) {
+                if (columns.total[size_t(x)] == 0)
+                    continue;
+                to[x] = pixels[x];
+                marks[x] = 1;
+            }
+            continue;
+        }
+        {
+            const uint32_t* const first = across(rows.index[size_t(firstTap)]).first;
+            const uint32_t w = rows.weight[size_t(firstTap)];
+            for (size_t i = 0; i < channels; ++i)
+                sums[i] = w * first[i];
+        }
+        for (int32_t t = firstTap + 1; t < endTap; ++t) {
+            const uint32_t* const next = across(rows.index[size_t(t)]).first;
+            const uint32_t w = rows.weight[size_t(t)];
+            for (size_t i = 0; i < channels; ++i)
+                sums[i] += w * next[i];
+        }
+        RoundedAverage average;
+        for (int32_t x = 0; x < pw; ++x) {
+            const uint32_t total = columns.total[size_t(x)] * rowTotal;
+            if (total == 0)
                 continue;
-            OsPixel pixel = 0;
-            for (int c = 0; c < 4; ++c)
-                pixel |= OsPixel(std::min(255.0f, sum[c] / total + 0.5f)) << (8 * c);
-            out.view.at(x, y) = pixel;
-            valid[size_t(y) * size_t(pw) + size_t(x)] = 1;
+            to[x] = average(sums + size_t(x) * 4, total);
+            marks[x] = 1;
         }
     }
 }

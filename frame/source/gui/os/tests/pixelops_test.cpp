@@ -508,6 +508,67 @@ TEST(PixelOps, StretchingOntoAHugeTargetWorksOnTheVisiblePartOnly)
     }
 }
 
+// Each averaged pixel is the source's pixels under its place, each weighted by the area it
+// covers, rounded to the nearest level; worked here pixel by pixel in whole units of area, for
+// stretches up and down, by whole and broken factors, clipped by the destination and by the
+// source's edges.
+TEST(PixelOps, HalftoneGivesEachPixelTheAreaWeightedAverageOfTheSourceUnderIt)
+{
+    const struct
+    {
+        Rect source;
+        Rect target;
+    } cases[] = {
+        {Rect(16, 0, 32, 16), Rect(0, 0, 168, 88)},  {Rect(0, 0, 48, 48), Rect(3, 5, 203, 125)},
+        {Rect(0, 0, 48, 48), Rect(0, 0, 7, 11)},     {Rect(5, 7, 12, 10), Rect(0, 0, 3, 7)},
+        {Rect(0, 0, 3, 3), Rect(0, 0, 40, 40)},      {Rect(10, 2, 40, 33), Rect(-17, -9, 143, 90)},
+        {Rect(0, 0, 48, 1), Rect(0, 0, 13, 60)},     {Rect(0, 0, 17, 48), Rect(0, 0, 17, 19)},
+        {Rect(-6, -4, 20, 30), Rect(2, 1, 61, 47)},  {Rect(40, 30, 60, 70), Rect(0, 0, 33, 29)},
+    };
+    const Pixels src = noise(48, 48, 7);
+    for (const auto& c : cases) {
+        Pixels dst = noise(120, 90, 11);
+        Pixels expected = noise(120, 90, 11);
+        const int64_t sw = c.source.getWidth();
+        const int64_t sh = c.source.getHeight();
+        const int64_t dw = c.target.getWidth();
+        const int64_t dh = c.target.getHeight();
+        // The overlap of destination index i and source index s along one axis, in units of one
+        // part in the destination's count of a source pixel.
+        const auto overlap = [](int64_t i, int64_t s, int64_t srcCount, int64_t dstCount) {
+            return std::max<int64_t>(0, std::min((i + 1) * srcCount, (s + 1) * dstCount)
+                                            - std::max(i * srcCount, s * dstCount));
+        };
+        for (int32_t y = std::max(0, c.target.top); y < std::min(90, c.target.bottom); ++y) {
+            for (int32_t x = std::max(0, c.target.left); x < std::min(120, c.target.right); ++x) {
+                uint64_t sum[4] = {0, 0, 0, 0};
+                uint64_t total = 0;
+                for (int32_t sy = 0; sy < 48; ++sy) {
+                    for (int32_t sx = 0; sx < 48; ++sx) {
+                        const auto w = uint64_t(overlap(x - c.target.left, sx - c.source.left, sw, dw)
+                                                * overlap(y - c.target.top, sy - c.source.top, sh, dh));
+                        for (int ch = 0; ch < 4; ++ch)
+                            sum[ch] += w * ((src.at(sx, sy) >> (8 * ch)) & 0xFF);
+                        total += w;
+                    }
+                }
+                if (total == 0)
+                    continue;
+                OsPixel pixel = 0;
+                for (int ch = 0; ch < 4; ++ch)
+                    pixel |= OsPixel((2 * sum[ch] + total) / (2 * total)) << (8 * ch);
+                expected.view.at(x, y) = pixel;
+            }
+        }
+        osStretchBlit(dst.view, c.target, src.view, c.source, OsStretchMode::halftone, OsRop::kSrcCopy, 0, nullptr);
+        for (int32_t y = 0; y < 90; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                ASSERT_EQ(dst.at(x, y), expected.at(x, y)) << c.source.left << "," << c.source.top << " to "
+                                                          << c.target.left << "," << c.target.top << " at " << x
+                                                          << ", " << y;
+    }
+}
+
 // The averaging walks only source indices inside the source: a source rectangle wider than the
 // coordinates hold (its width wraps) gives no taps and leaves the destination, as one far
 // outside the source does.

@@ -310,11 +310,26 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
 
 namespace {
 
+// The first and one past the last of the indices 0 .. count - 1 that hold: the indices a
+// stretch can fill along an axis are one run, as the source index moves one way along it.
+template <class Holds>
+std::pair<int32_t, int32_t> heldRun(int32_t count, Holds holds)
+{
+    int32_t first = 0;
+    while (first < count && !holds(first))
+        ++first;
+    int32_t end = count;
+    while (end > first && !holds(end - 1))
+        --end;
+    return {first, end};
+}
+
 // Resamples srcRect to the size of dstRect and keeps the part that lies at part (inside dstRect)
-// in the buffer, which has part's size; valid marks the pixels the source could supply. Only the
-// part is computed, so that a huge target clipped to a small one costs the small one's pixels.
-void stretchInto(PixelBuffer& out, std::vector<uint8_t>& valid, const OsPixels& src, const Rect& srcRect,
-                 const Rect& dstRect, const Rect& part, OsStretchMode mode)
+// in the buffer, which has part's size. Answers the rectangle of the destination the source could
+// supply (inside part, maybe empty): the buffer's pixels outside it are not written. Only the part
+// is computed, so that a huge target clipped to a small one costs the small one's pixels.
+Rect stretchInto(PixelBuffer& out, const OsPixels& src, const Rect& srcRect, const Rect& dstRect, const Rect& part,
+                 OsStretchMode mode)
 {
     const int32_t dw = dstRect.getWidth();
     const int32_t dh = dstRect.getHeight();
@@ -322,116 +337,123 @@ void stretchInto(PixelBuffer& out, std::vector<uint8_t>& valid, const OsPixels& 
     const int32_t ph = out.view.height;
     const int32_t px = part.left - dstRect.left;
     const int32_t py = part.top - dstRect.top;
-    int32_t sw = srcRect.getWidth();
-    int32_t sh = srcRect.getHeight();
-    valid.assign(size_t(pw) * size_t(ph), 0);
+    const int32_t sw = srcRect.getWidth();
+    const int32_t sh = srcRect.getHeight();
+    const auto shown = [&](std::pair<int32_t, int32_t> across, std::pair<int32_t, int32_t> down) {
+        if (across.first >= across.second || down.first >= down.second)
+            return Rect();
+        return Rect(part.left + across.first, part.top + down.first, part.left + across.second,
+                    part.top + down.second);
+    };
     if (mode == OsStretchMode::nearest || (dw == sw && dh == sh)) {
-        // The source column of each column, the same on every row, is worked out once; the rows
-        // are reached through locals, which the byte stores of the marks cannot be taken to change.
+        // The source column of each column, the same on every row, is worked out once.
         std::vector<int32_t> columns(size_t(pw), 0);
         for (int32_t x = 0; x < pw; ++x)
             columns[size_t(x)] = nearestIndex(px + x, srcRect.left, sw, dw);
         const int32_t* const column = columns.data();
-        const int32_t sourceWidth = src.width;
-        for (int32_t y = 0; y < ph; ++y) {
-            int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
-            if (sy < 0 || sy >= src.height)
-                continue;
-            const OsPixel* const from = src.row(sy);
+        const auto across = heldRun(pw, [&](int32_t x) { return column[x] >= 0 && column[x] < src.width; });
+        const auto down = heldRun(ph, [&](int32_t y) {
+            const int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
+            return sy >= 0 && sy < src.height;
+        });
+        for (int32_t y = down.first; y < down.second; ++y) {
+            const OsPixel* const from = src.row(nearestIndex(py + y, srcRect.top, sh, dh));
             OsPixel* const to = out.view.row(y);
-            uint8_t* const marks = valid.data() + size_t(y) * size_t(pw);
-            for (int32_t x = 0; x < pw; ++x) {
-                const int32_t sx = column[x];
-                if (sx < 0 || sx >= sourceWidth)
-                    continue;
-                to[x] = from[sx];
-                marks[x] = 1;
-            }
+            for (int32_t x = across.first; x < across.second; ++x)
+                to[x] = from[column[x]];
         }
-        return;
+        return shown(across, down);
     }
     if (sw <= 0 || dw <= 0 || sh <= 0 || dh <= 0)
-        return;
+        return Rect();
     const AreaTaps columns(srcRect.left, sw, dw, src.width, px, pw);
     const AreaTaps rows(srcRect.top, sh, dh, src.height, py, ph);
-    // Each source row is averaged across once: its four channels' weighted sums per column, and
-    // those sums rounded to pixels, which are the result of any destination row that lies within
-    // that one source row. The last two rows taken are kept, as rows next to each other share
-    // source rows.
+    const auto across = heldRun(pw, [&](int32_t x) { return columns.total[size_t(x)] > 0; });
+    const auto down = heldRun(ph, [&](int32_t y) { return rows.total[size_t(y)] > 0; });
+    // A source row averaged across: the weighted sums of the four channels of a column.
+    const auto columnSums = [&](const OsPixel* from, int32_t x, uint32_t* sum) {
+        uint32_t blue = 0, green = 0, red = 0, alpha = 0;
+        for (int32_t t = columns.begin[size_t(x)]; t < columns.begin[size_t(x) + 1]; ++t) {
+            const OsPixel p = from[columns.index[size_t(t)]];
+            const uint32_t w = columns.weight[size_t(t)];
+            blue += w * (p & 0xFF);
+            green += w * ((p >> 8) & 0xFF);
+            red += w * ((p >> 16) & 0xFF);
+            alpha += w * (p >> 24);
+        }
+        sum[0] = blue;
+        sum[1] = green;
+        sum[2] = red;
+        sum[3] = alpha;
+    };
+    // A destination row within one source row is that row averaged across and rounded, where a
+    // column of one tap is its source pixel as it is; other rows sum the source rows' sums down.
+    // Each keeps the last two source rows it took, as rows next to each other share them.
     const size_t channels = size_t(pw) * 4;
-    std::vector<uint32_t> acrossSums(channels * 2);
-    std::vector<OsPixel> acrossPixels(size_t(pw) * 2);
-    int32_t held[2] = {-1, -1};
-    const auto across = [&](int32_t sy) {
-        const size_t slot = size_t(sy & 1);
-        uint32_t* const sums = acrossSums.data() + channels * slot;
-        OsPixel* const pixels = acrossPixels.data() + size_t(pw) * slot;
-        if (held[slot] != sy) {
-            held[slot] = sy;
+    std::vector<uint32_t> heldSums(channels * 2);
+    std::vector<OsPixel> heldPixels(size_t(pw) * 2);
+    int32_t sumsOf[2] = {-1, -1};
+    int32_t pixelsOf[2] = {-1, -1};
+    const auto sumsAcross = [&](int32_t sy) -> const uint32_t* {
+        uint32_t* const sums = heldSums.data() + channels * size_t(sy & 1);
+        if (sumsOf[sy & 1] != sy) {
+            sumsOf[sy & 1] = sy;
+            const OsPixel* const from = src.row(sy);
+            for (int32_t x = across.first; x < across.second; ++x)
+                columnSums(from, x, sums + size_t(x) * 4);
+        }
+        return sums;
+    };
+    const auto pixelsAcross = [&](int32_t sy) -> const OsPixel* {
+        OsPixel* const pixels = heldPixels.data() + size_t(pw) * size_t(sy & 1);
+        if (pixelsOf[sy & 1] != sy) {
+            pixelsOf[sy & 1] = sy;
             const OsPixel* const from = src.row(sy);
             RoundedAverage average;
-            for (int32_t x = 0; x < pw; ++x) {
-                uint32_t blue = 0, green = 0, red = 0, alpha = 0;
-                for (int32_t t = columns.begin[size_t(x)]; t < columns.begin[size_t(x) + 1]; ++t) {
-                    const OsPixel p = from[columns.index[size_t(t)]];
-                    const uint32_t w = columns.weight[size_t(t)];
-                    blue += w * (p & 0xFF);
-                    green += w * ((p >> 8) & 0xFF);
-                    red += w * ((p >> 16) & 0xFF);
-                    alpha += w * (p >> 24);
+            for (int32_t x = across.first; x < across.second; ++x) {
+                const int32_t t = columns.begin[size_t(x)];
+                if (columns.begin[size_t(x) + 1] - t == 1) {
+                    pixels[x] = from[columns.index[size_t(t)]];
+                    continue;
                 }
-                uint32_t* const sum = sums + size_t(x) * 4;
-                sum[0] = blue;
-                sum[1] = green;
-                sum[2] = red;
-                sum[3] = alpha;
-                // A column outside the source has no taps and no pixel.
-                pixels[x] = columns.total[size_t(x)] ? average(sum, columns.total[size_t(x)]) : 0;
+                uint32_t sum[4];
+                columnSums(from, x, sum);
+                pixels[x] = average(sum, columns.total[size_t(x)]);
             }
         }
-        return std::pair<const uint32_t*, const OsPixel*>(sums, pixels);
+        return pixels;
     };
-    std::vector<uint32_t> down(channels);
-    uint32_t* const sums = down.data();
-    for (int32_t y = 0; y < ph; ++y) {
-        const uint32_t rowTotal = rows.total[size_t(y)];
-        if (rowTotal == 0)
-            continue;
+    std::vector<uint32_t> summedDown(channels);
+    uint32_t* const sums = summedDown.data();
+    const size_t firstChannel = size_t(across.first) * 4;
+    const size_t endChannel = size_t(across.second) * 4;
+    for (int32_t y = down.first; y < down.second; ++y) {
         const int32_t firstTap = rows.begin[size_t(y)];
         const int32_t endTap = rows.begin[size_t(y) + 1];
         OsPixel* const to = out.view.row(y);
-        uint8_t* const marks = valid.data() + size_t(y) * size_t(pw);
         if (endTap - firstTap == 1) {
-            const OsPixel* const pixels = across(rows.index[size_t(firstTap)]).second;
-            for (int32_t x = 0; x < pw; ++x) {
-                if (columns.total[size_t(x)] == 0)
-                    continue;
-                to[x] = pixels[x];
-                marks[x] = 1;
-            }
+            const OsPixel* const pixels = pixelsAcross(rows.index[size_t(firstTap)]);
+            std::copy(pixels + across.first, pixels + across.second, to + across.first);
             continue;
         }
         {
-            const uint32_t* const first = across(rows.index[size_t(firstTap)]).first;
+            const uint32_t* const first = sumsAcross(rows.index[size_t(firstTap)]);
             const uint32_t w = rows.weight[size_t(firstTap)];
-            for (size_t i = 0; i < channels; ++i)
+            for (size_t i = firstChannel; i < endChannel; ++i)
                 sums[i] = w * first[i];
         }
         for (int32_t t = firstTap + 1; t < endTap; ++t) {
-            const uint32_t* const next = across(rows.index[size_t(t)]).first;
+            const uint32_t* const next = sumsAcross(rows.index[size_t(t)]);
             const uint32_t w = rows.weight[size_t(t)];
-            for (size_t i = 0; i < channels; ++i)
+            for (size_t i = firstChannel; i < endChannel; ++i)
                 sums[i] += w * next[i];
         }
+        const uint32_t rowTotal = rows.total[size_t(y)];
         RoundedAverage average;
-        for (int32_t x = 0; x < pw; ++x) {
-            const uint32_t total = columns.total[size_t(x)] * rowTotal;
-            if (total == 0)
-                continue;
-            to[x] = average(sums + size_t(x) * 4, total);
-            marks[x] = 1;
-        }
+        for (int32_t x = across.first; x < across.second; ++x)
+            to[x] = average(sums + size_t(x) * 4, columns.total[size_t(x)] * rowTotal);
     }
+    return shown(across, down);
 }
 
 } // namespace
@@ -444,22 +466,23 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
     Rect part;
     if (!Rect::getIntersection(dstRect, dst.bounds(), part) || part.isEmpty())
         return;
-    const int32_t pw = part.getWidth();
     // The stretched picture first, so source and destination may share memory.
-    PixelBuffer stretched(pw, part.getHeight());
-    std::vector<uint8_t> valid;
-    stretchInto(stretched, valid, src, srcRect, dstRect, part, mode);
+    PixelBuffer stretched(part.getWidth(), part.getHeight());
+    const Rect shown = stretchInto(stretched, src, srcRect, dstRect, part, mode);
+    if (shown.isEmpty())
+        return;
     const DecodedRop3 op(rop, pattern);
-    osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
+    osForEachClipped(shown, dst.bounds(), clip, [&](const Rect& r) {
         const int32_t width = r.getWidth();
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* const d = dst.row(y) + r.left;
-            const int32_t sy = y - part.top;
-            const OsPixel* const s = stretched.view.row(sy) + (r.left - part.left);
-            const uint8_t* const marks = valid.data() + size_t(sy) * size_t(pw) + size_t(r.left - part.left);
+            const OsPixel* const s = stretched.view.row(y - part.top) + (r.left - part.left);
+            if (rop == OsRop::kSrcCopy) {
+                std::copy(s, s + width, d);
+                continue;
+            }
             for (int32_t x = 0; x < width; ++x)
-                if (marks[x])
-                    d[x] = op.apply(s[x], d[x]);
+                d[x] = op.apply(s[x], d[x]);
         }
     });
 }
@@ -662,19 +685,16 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
     Rect part;
     if (!Rect::getIntersection(dstRect, dst.bounds(), part) || part.isEmpty())
         return;
-    const int32_t pw = part.getWidth();
-    PixelBuffer scaled(pw, part.getHeight());
-    std::vector<uint8_t> valid;
-    stretchInto(scaled, valid, src, srcRect, dstRect, part, OsStretchMode::halftone);
-    osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
+    PixelBuffer scaled(part.getWidth(), part.getHeight());
+    const Rect shown = stretchInto(scaled, src, srcRect, dstRect, part, OsStretchMode::halftone);
+    if (shown.isEmpty())
+        return;
+    osForEachClipped(shown, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* d = dst.row(y);
-            int32_t sy = y - part.top;
-            for (int32_t x = r.left; x < r.right; ++x) {
-                int32_t sx = x - part.left;
-                if (valid[size_t(sy) * size_t(pw) + size_t(sx)])
-                    d[x] = blendPixel(scaled.view.at(sx, sy), d[x], constantAlpha, perPixelAlpha);
-            }
+            const OsPixel* s = scaled.view.row(y - part.top);
+            for (int32_t x = r.left; x < r.right; ++x)
+                d[x] = blendPixel(s[x - part.left], d[x], constantAlpha, perPixelAlpha);
         }
     });
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -508,10 +509,39 @@ TEST(PixelOps, StretchingOntoAHugeTargetWorksOnTheVisiblePartOnly)
     }
 }
 
+// The area-weighted average of the source's pixels under destination pixel (x, y) of a stretch
+// of source onto target, each channel rounded to the nearest level, worked out pixel by pixel in
+// whole units of area; false where no source pixel lies under it.
+bool areaAverage(const Pixels& src, const Rect& source, const Rect& target, int32_t x, int32_t y, OsPixel& pixel)
+{
+    // The overlap of destination index i and source index s along one axis, in units of one part
+    // in the destination's count of a source pixel.
+    const auto overlap = [](int64_t i, int64_t s, int64_t srcCount, int64_t dstCount) {
+        return std::max<int64_t>(0, std::min((i + 1) * srcCount, (s + 1) * dstCount) - std::max(i * srcCount, s * dstCount));
+    };
+    uint64_t sum[4] = {0, 0, 0, 0};
+    uint64_t total = 0;
+    for (int32_t sy = 0; sy < src.view.height; ++sy) {
+        const int64_t down = overlap(y - target.top, sy - source.top, source.getHeight(), target.getHeight());
+        for (int32_t sx = 0; down > 0 && sx < src.view.width; ++sx) {
+            const auto w =
+                uint64_t(overlap(x - target.left, sx - source.left, source.getWidth(), target.getWidth()) * down);
+            for (int ch = 0; ch < 4; ++ch)
+                sum[ch] += w * ((src.at(sx, sy) >> (8 * ch)) & 0xFF);
+            total += w;
+        }
+    }
+    if (total == 0)
+        return false;
+    pixel = 0;
+    for (int ch = 0; ch < 4; ++ch)
+        pixel |= OsPixel((2 * sum[ch] + total) / (2 * total)) << (8 * ch);
+    return true;
+}
+
 // Each averaged pixel is the source's pixels under its place, each weighted by the area it
-// covers, rounded to the nearest level; worked here pixel by pixel in whole units of area, for
-// stretches up and down, by whole and broken factors, clipped by the destination and by the
-// source's edges.
+// covers, rounded to the nearest level: for stretches up and down, by whole and broken factors,
+// clipped by the destination and by the source's edges.
 TEST(PixelOps, HalftoneGivesEachPixelTheAreaWeightedAverageOfTheSourceUnderIt)
 {
     const struct
@@ -529,43 +559,39 @@ TEST(PixelOps, HalftoneGivesEachPixelTheAreaWeightedAverageOfTheSourceUnderIt)
     for (const auto& c : cases) {
         Pixels dst = noise(120, 90, 11);
         Pixels expected = noise(120, 90, 11);
-        const int64_t sw = c.source.getWidth();
-        const int64_t sh = c.source.getHeight();
-        const int64_t dw = c.target.getWidth();
-        const int64_t dh = c.target.getHeight();
-        // The overlap of destination index i and source index s along one axis, in units of one
-        // part in the destination's count of a source pixel.
-        const auto overlap = [](int64_t i, int64_t s, int64_t srcCount, int64_t dstCount) {
-            return std::max<int64_t>(0, std::min((i + 1) * srcCount, (s + 1) * dstCount)
-                                            - std::max(i * srcCount, s * dstCount));
-        };
-        for (int32_t y = std::max(0, c.target.top); y < std::min(90, c.target.bottom); ++y) {
-            for (int32_t x = std::max(0, c.target.left); x < std::min(120, c.target.right); ++x) {
-                uint64_t sum[4] = {0, 0, 0, 0};
-                uint64_t total = 0;
-                for (int32_t sy = 0; sy < 48; ++sy) {
-                    for (int32_t sx = 0; sx < 48; ++sx) {
-                        const auto w = uint64_t(overlap(x - c.target.left, sx - c.source.left, sw, dw)
-                                                * overlap(y - c.target.top, sy - c.source.top, sh, dh));
-                        for (int ch = 0; ch < 4; ++ch)
-                            sum[ch] += w * ((src.at(sx, sy) >> (8 * ch)) & 0xFF);
-                        total += w;
-                    }
-                }
-                if (total == 0)
-                    continue;
-                OsPixel pixel = 0;
-                for (int ch = 0; ch < 4; ++ch)
-                    pixel |= OsPixel((2 * sum[ch] + total) / (2 * total)) << (8 * ch);
-                expected.view.at(x, y) = pixel;
-            }
-        }
+        for (int32_t y = 0; y < 90; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                if (c.target.pointInside(Point(x, y)))
+                    areaAverage(src, c.source, c.target, x, y, expected.view.at(x, y));
         osStretchBlit(dst.view, c.target, src.view, c.source, OsStretchMode::halftone, OsRop::kSrcCopy, 0, nullptr);
         for (int32_t y = 0; y < 90; ++y)
             for (int32_t x = 0; x < 120; ++x)
                 ASSERT_EQ(dst.at(x, y), expected.at(x, y)) << c.source.left << "," << c.source.top << " to "
                                                           << c.target.left << "," << c.target.top << " at " << x
                                                           << ", " << y;
+    }
+}
+
+// A source rectangle too wide for whole-number weights still averages each pixel to within a
+// level, and a pixel that covers the source only by a sliver still shows the pixel under it.
+TEST(PixelOps, HalftoneFromAVeryWideSourceStaysWithinALevelOfTheAverage)
+{
+    const Pixels src = noise(5000, 2, 3);
+    // The second puts pixel 3 over the source by one seventh of a source pixel.
+    const Rect sources[] = {Rect(0, 0, 5000, 2), Rect(-2857, 0, 2143, 2)};
+    for (const Rect& source : sources) {
+        Pixels dst(7, 1, 0xFF808080u);
+        osStretchBlit(dst.view, Rect(0, 0, 7, 1), src.view, source, OsStretchMode::halftone, OsRop::kSrcCopy, 0,
+                      nullptr);
+        for (int32_t x = 0; x < 7; ++x) {
+            OsPixel average = 0xFF808080u;
+            areaAverage(src, source, Rect(0, 0, 7, 1), x, 0, average);
+            for (int ch = 0; ch < 4; ++ch) {
+                const int got = int((dst.at(x, 0) >> (8 * ch)) & 0xFF);
+                const int want = int((average >> (8 * ch)) & 0xFF);
+                EXPECT_LE(std::abs(got - want), 1) << source.left << " at " << x << " channel " << ch;
+            }
+        }
     }
 }
 

@@ -325,16 +325,16 @@ std::pair<int32_t, int32_t> heldRun(int32_t count, Holds holds)
 }
 
 // Resamples srcRect to the size of dstRect and keeps the part that lies at part (inside dstRect)
-// in the buffer, which has part's size. Answers the rectangle of the destination the source could
-// supply (inside part, maybe empty): the buffer's pixels outside it are not written. Only the part
-// is computed, so that a huge target clipped to a small one costs the small one's pixels.
-Rect stretchInto(PixelBuffer& out, const OsPixels& src, const Rect& srcRect, const Rect& dstRect, const Rect& part,
+// in out, which has part's size. Answers the rectangle of the destination the source could supply
+// (inside part, maybe empty): out's pixels outside it are not written. Only the part is computed,
+// so that a huge target clipped to a small one costs the small one's pixels.
+Rect stretchInto(const OsPixels& out, const OsPixels& src, const Rect& srcRect, const Rect& dstRect, const Rect& part,
                  OsStretchMode mode)
 {
     const int32_t dw = dstRect.getWidth();
     const int32_t dh = dstRect.getHeight();
-    const int32_t pw = out.view.width;
-    const int32_t ph = out.view.height;
+    const int32_t pw = out.width;
+    const int32_t ph = out.height;
     const int32_t px = part.left - dstRect.left;
     const int32_t py = part.top - dstRect.top;
     const int32_t sw = srcRect.getWidth();
@@ -358,7 +358,7 @@ Rect stretchInto(PixelBuffer& out, const OsPixels& src, const Rect& srcRect, con
         });
         for (int32_t y = down.first; y < down.second; ++y) {
             const OsPixel* const from = src.row(nearestIndex(py + y, srcRect.top, sh, dh));
-            OsPixel* const to = out.view.row(y);
+            OsPixel* const to = out.row(y);
             for (int32_t x = across.first; x < across.second; ++x)
                 to[x] = from[column[x]];
         }
@@ -430,7 +430,7 @@ Rect stretchInto(PixelBuffer& out, const OsPixels& src, const Rect& srcRect, con
     for (int32_t y = down.first; y < down.second; ++y) {
         const int32_t firstTap = rows.begin[size_t(y)];
         const int32_t endTap = rows.begin[size_t(y) + 1];
-        OsPixel* const to = out.view.row(y);
+        OsPixel* const to = out.row(y);
         if (endTap - firstTap == 1) {
             const OsPixel* const pixels = pixelsAcross(rows.index[size_t(firstTap)]);
             std::copy(pixels + across.first, pixels + across.second, to + across.first);
@@ -466,9 +466,20 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
     Rect part;
     if (!Rect::getIntersection(dstRect, dst.bounds(), part) || part.isEmpty())
         return;
-    // The stretched picture first, so source and destination may share memory.
+    // A plain copy from other memory is stretched straight into each clipped part of the target.
+    if (rop == OsRop::kSrcCopy && !overlaps(dst, src)) {
+        osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
+            OsPixels into = dst;
+            into.data = reinterpret_cast<uint8_t*>(dst.row(r.top) + r.left);
+            into.width = r.getWidth();
+            into.height = r.getHeight();
+            stretchInto(into, src, srcRect, dstRect, r, mode);
+        });
+        return;
+    }
+    // Otherwise the stretched picture first, so source and destination may share memory.
     PixelBuffer stretched(part.getWidth(), part.getHeight());
-    const Rect shown = stretchInto(stretched, src, srcRect, dstRect, part, mode);
+    const Rect shown = stretchInto(stretched.view, src, srcRect, dstRect, part, mode);
     if (shown.isEmpty())
         return;
     const DecodedRop3 op(rop, pattern);
@@ -686,7 +697,7 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
     if (!Rect::getIntersection(dstRect, dst.bounds(), part) || part.isEmpty())
         return;
     PixelBuffer scaled(part.getWidth(), part.getHeight());
-    const Rect shown = stretchInto(scaled, src, srcRect, dstRect, part, OsStretchMode::halftone);
+    const Rect shown = stretchInto(scaled.view, src, srcRect, dstRect, part, OsStretchMode::halftone);
     if (shown.isEmpty())
         return;
     osForEachClipped(shown, dst.bounds(), clip, [&](const Rect& r) {

@@ -541,7 +541,7 @@ bool areaAverage(const Pixels& src, const Rect& source, const Rect& target, int3
 
 // Each averaged pixel is the source's pixels under its place, each weighted by the area it
 // covers, rounded to the nearest level: for stretches up and down, by whole and broken factors,
-// clipped by the destination and by the source's edges.
+// clipped by the destination, by a clip region and by the source's edges.
 TEST(PixelOps, HalftoneGivesEachPixelTheAreaWeightedAverageOfTheSourceUnderIt)
 {
     const struct
@@ -556,19 +556,24 @@ TEST(PixelOps, HalftoneGivesEachPixelTheAreaWeightedAverageOfTheSourceUnderIt)
         {Rect(-6, -4, 20, 30), Rect(2, 1, 61, 47)},  {Rect(40, 30, 60, 70), Rect(0, 0, 33, 29)},
     };
     const Pixels src = noise(48, 48, 7);
+    OsRegion clip(Rect(0, 0, 70, 40));
+    clip.combine(OsRegion(Rect(50, 45, 120, 90)), OsRegionOp::unite);
     for (const auto& c : cases) {
-        Pixels dst = noise(120, 90, 11);
-        Pixels expected = noise(120, 90, 11);
-        for (int32_t y = 0; y < 90; ++y)
-            for (int32_t x = 0; x < 120; ++x)
-                if (c.target.pointInside(Point(x, y)))
-                    areaAverage(src, c.source, c.target, x, y, expected.view.at(x, y));
-        osStretchBlit(dst.view, c.target, src.view, c.source, OsStretchMode::halftone, OsRop::kSrcCopy, 0, nullptr);
-        for (int32_t y = 0; y < 90; ++y)
-            for (int32_t x = 0; x < 120; ++x)
-                ASSERT_EQ(dst.at(x, y), expected.at(x, y)) << c.source.left << "," << c.source.top << " to "
-                                                          << c.target.left << "," << c.target.top << " at " << x
-                                                          << ", " << y;
+        for (const OsRegion* region : {static_cast<const OsRegion*>(nullptr), static_cast<const OsRegion*>(&clip)}) {
+            Pixels dst = noise(120, 90, 11);
+            Pixels expected = noise(120, 90, 11);
+            for (int32_t y = 0; y < 90; ++y)
+                for (int32_t x = 0; x < 120; ++x)
+                    if (c.target.pointInside(Point(x, y)) && (!region || region->contains(Point(x, y))))
+                        areaAverage(src, c.source, c.target, x, y, expected.view.at(x, y));
+            osStretchBlit(dst.view, c.target, src.view, c.source, OsStretchMode::halftone, OsRop::kSrcCopy, 0,
+                          region);
+            for (int32_t y = 0; y < 90; ++y)
+                for (int32_t x = 0; x < 120; ++x)
+                    ASSERT_EQ(dst.at(x, y), expected.at(x, y))
+                        << c.source.left << "," << c.source.top << " to " << c.target.left << "," << c.target.top
+                        << " clipped " << (region != nullptr) << " at " << x << ", " << y;
+        }
     }
 }
 

@@ -356,9 +356,18 @@ Rect stretchInto(const OsPixels& out, const OsPixels& src, const Rect& srcRect, 
             const int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
             return sy >= 0 && sy < src.height;
         });
+        int32_t previous = -1;
         for (int32_t y = down.first; y < down.second; ++y) {
-            const OsPixel* const from = src.row(nearestIndex(py + y, srcRect.top, sh, dh));
+            const int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
             OsPixel* const to = out.row(y);
+            // A row from the same source row as the one above is that row again.
+            if (sy == previous) {
+                const OsPixel* const above = out.row(y - 1);
+                std::copy(above + across.first, above + across.second, to + across.first);
+                continue;
+            }
+            previous = sy;
+            const OsPixel* const from = src.row(sy);
             for (int32_t x = across.first; x < across.second; ++x)
                 to[x] = from[column[x]];
         }

@@ -167,8 +167,8 @@ struct AreaTaps
         : begin(size_t(count) + 1, 0), total(size_t(count), 0)
     {
         const int64_t common = std::gcd(int64_t(srcCount), int64_t(dstCount));
-        // Destination index i spans [i * across, (i + 1) * across) and source index s spans
-        // [s * along, (s + 1) * along), both told from srcStart's pixel.
+        // In those units destination index i spans [origin + i * across, origin + (i + 1) * across)
+        // and source index s spans [s * along, (s + 1) * along).
         const int64_t across = srcCount / common;
         const int64_t along = dstCount / common;
         const int64_t origin = int64_t(srcStart) * along;

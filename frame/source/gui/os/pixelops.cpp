@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -121,37 +122,87 @@ struct PixelBuffer
     }
 };
 
-// Per destination index first .. first + count - 1 of dstCount along one axis: the source indices
-// and their weights (summing to 1 over the covered area), for an area-averaging stretch.
-struct Tap
+// The largest weight total along one axis kept exact: two such totals multiplied stay below
+// 2^24, so that a pixel's weighted sum fits 32 bits and its rounding divides exactly.
+constexpr int64_t kExactTotal = 4095;
+
+// A weighted sum n of levels over a total t below 2^24 is rounded as (n + t / 2) / t: n + t / 2 is
+// below 256 t, so multiplying by 2^56 / t + 1 and shifting gives that quotient exactly (the excess
+// stays below 1 / t) within 64 bits.
+constexpr int kReciprocalShift = 56;
+
+// The pixel whose channels are four weighted sums over their total, each rounded to the nearest
+// level. The totals of a row change only at the source's edges, so the last reciprocal is kept.
+struct RoundedAverage
 {
-    int32_t index;
-    float weight;
+    uint32_t divisor = 0;
+    uint64_t reciprocal = 0;
+
+    OsPixel operator()(const uint32_t* sum, uint32_t total)
+    {
+        if (total != divisor) {
+            divisor = total;
+            reciprocal = (uint64_t(1) << kReciprocalShift) / total + 1;
+        }
+        const auto level = [&](int c) {
+            return OsPixel((uint64_t(sum[c] + total / 2) * reciprocal) >> kReciprocalShift) << (8 * c);
+        };
+        return level(0) | level(1) | level(2) | level(3);
+    }
 };
 
-std::vector<std::vector<Tap>> areaTaps(int32_t srcStart, int32_t srcCount, int32_t dstCount, int32_t srcLimit,
-                                       int32_t first, int32_t count)
+// For destination indices first .. first + count - 1 of dstCount along one axis, the source
+// indices each covers and their weights, for an area-averaging stretch, in one flat buffer: the
+// taps of index n lie at begin[n] .. begin[n + 1] - 1 and weigh total[n] together. A weight is the
+// overlap of the destination's place and the source pixel in units of gcd / dstCount of a source
+// pixel, a whole number; where a total could pass kExactTotal the weights are scaled down to it.
+struct AreaTaps
 {
-    std::vector<std::vector<Tap>> taps(static_cast<size_t>(count));
-    double scale = double(srcCount) / double(dstCount);
-    for (int32_t n = 0; n < count; ++n) {
-        const double i = double(first) + n;
-        double a = srcStart + i * scale;
-        double b = srcStart + (i + 1) * scale;
-        // Only the indices inside the source are walked: a rectangle far beyond it (or one whose
-        // width wrapped) would otherwise walk, and convert, numbers no index takes.
-        const double from = std::max(a, 0.0);
-        const double to = std::min(b, double(srcLimit));
-        if (!(from < to))
-            continue;
-        for (int32_t s = int32_t(from); s < to; ++s) {
-            double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-            if (w > 0)
-                taps[size_t(n)].push_back({s, float(w)});
+    std::vector<int32_t> begin;
+    std::vector<int32_t> index;
+    std::vector<uint32_t> weight;
+    std::vector<uint32_t> total;
+
+    AreaTaps(int32_t srcStart, int32_t srcCount, int32_t dstCount, int32_t srcLimit, int32_t first, int32_t count)
+        : begin(size_t(count) + 1, 0), total(size_t(count), 0)
+    {
+        const int64_t common = std::gcd(int64_t(srcCount), int64_t(dstCount));
+        // In those units destination index i spans [origin + i * across, origin + (i + 1) * across)
+        // and source index s spans [s * along, (s + 1) * along).
+        const int64_t across = srcCount / common;
+        const int64_t along = dstCount / common;
+        const int64_t origin = int64_t(srcStart) * along;
+        for (int32_t n = 0; n < count; ++n) {
+            const int64_t a = origin + (int64_t(first) + n) * across;
+            const int64_t b = a + across;
+            // Only the indices inside the source are walked: a rectangle far beyond it would
+            // otherwise walk indices nothing takes.
+            const int64_t from = std::max<int64_t>(floorDivide(a, along), 0);
+            const int64_t to = std::min<int64_t>(floorDivide(b - 1, along) + 1, srcLimit);
+            const size_t taken = index.size();
+            for (int64_t s = from; s < to; ++s) {
+                int64_t w = std::min(b, (s + 1) * along) - std::max(a, s * along);
+                if (across > kExactTotal)
+                    w = w * kExactTotal / across;
+                if (w > 0) {
+                    index.push_back(int32_t(s));
+                    weight.push_back(uint32_t(w));
+                    total[size_t(n)] += uint32_t(w);
+                }
+            }
+            // A place that overlaps the source only by slivers the scaling took to nothing still
+            // shows the source: its first covered pixel at the least weight.
+            if (from < to && index.size() == taken) {
+                index.push_back(int32_t(from));
+                weight.push_back(1);
+                total[size_t(n)] = 1;
+            }
+            begin[size_t(n) + 1] = int32_t(index.size());
         }
     }
-    return taps;
-}
+
+    static int64_t floorDivide(int64_t a, int64_t b) { return a / b - (a % b != 0 && a < 0); }
+};
 
 int32_t nearestIndex(int32_t i, int32_t srcStart, int32_t srcCount, int32_t dstCount)
 {
@@ -259,71 +310,159 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
 
 namespace {
 
+// The first and one past the last of the indices 0 .. count - 1 that hold: the indices a
+// stretch can fill along an axis are one run, as the source index moves one way along it.
+template <class Holds>
+std::pair<int32_t, int32_t> heldRun(int32_t count, Holds holds)
+{
+    int32_t first = 0;
+    while (first < count && !holds(first))
+        ++first;
+    int32_t end = count;
+    while (end > first && !holds(end - 1))
+        --end;
+    return {first, end};
+}
+
 // Resamples srcRect to the size of dstRect and keeps the part that lies at part (inside dstRect)
-// in the buffer, which has part's size; valid marks the pixels the source could supply. Only the
-// part is computed, so that a huge target clipped to a small one costs the small one's pixels.
-void stretchInto(PixelBuffer& out, std::vector<uint8_t>& valid, const OsPixels& src, const Rect& srcRect,
-                 const Rect& dstRect, const Rect& part, OsStretchMode mode)
+// in out, which has part's size. Answers the rectangle of the destination the source could supply
+// (inside part, maybe empty): out's pixels outside it are not written. Only the part is computed,
+// so that a huge target clipped to a small one costs the small one's pixels.
+Rect stretchInto(const OsPixels& out, const OsPixels& src, const Rect& srcRect, const Rect& dstRect, const Rect& part,
+                 OsStretchMode mode)
 {
     const int32_t dw = dstRect.getWidth();
     const int32_t dh = dstRect.getHeight();
-    const int32_t pw = out.view.width;
-    const int32_t ph = out.view.height;
+    const int32_t pw = out.width;
+    const int32_t ph = out.height;
     const int32_t px = part.left - dstRect.left;
     const int32_t py = part.top - dstRect.top;
-    int32_t sw = srcRect.getWidth();
-    int32_t sh = srcRect.getHeight();
-    valid.assign(size_t(pw) * size_t(ph), 0);
+    const int32_t sw = srcRect.getWidth();
+    const int32_t sh = srcRect.getHeight();
+    const auto shown = [&](std::pair<int32_t, int32_t> across, std::pair<int32_t, int32_t> down) {
+        if (across.first >= across.second || down.first >= down.second)
+            return Rect();
+        return Rect(part.left + across.first, part.top + down.first, part.left + across.second,
+                    part.top + down.second);
+    };
     if (mode == OsStretchMode::nearest || (dw == sw && dh == sh)) {
-        // The source column of each column, the same on every row, is worked out once; the rows
-        // are reached through locals, which the byte stores of the marks cannot be taken to change.
+        // The source column of each column, the same on every row, is worked out once.
         std::vector<int32_t> columns(size_t(pw), 0);
         for (int32_t x = 0; x < pw; ++x)
             columns[size_t(x)] = nearestIndex(px + x, srcRect.left, sw, dw);
         const int32_t* const column = columns.data();
-        const int32_t sourceWidth = src.width;
-        for (int32_t y = 0; y < ph; ++y) {
-            int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
-            if (sy < 0 || sy >= src.height)
+        const auto across = heldRun(pw, [&](int32_t x) { return column[x] >= 0 && column[x] < src.width; });
+        const auto down = heldRun(ph, [&](int32_t y) {
+            const int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
+            return sy >= 0 && sy < src.height;
+        });
+        int32_t previous = -1;
+        for (int32_t y = down.first; y < down.second; ++y) {
+            const int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
+            OsPixel* const to = out.row(y);
+            // A row from the same source row as the one above is that row again.
+            if (sy == previous) {
+                const OsPixel* const above = out.row(y - 1);
+                std::copy(above + across.first, above + across.second, to + across.first);
                 continue;
+            }
+            previous = sy;
             const OsPixel* const from = src.row(sy);
-            OsPixel* const to = out.view.row(y);
-            uint8_t* const marks = valid.data() + size_t(y) * size_t(pw);
-            for (int32_t x = 0; x < pw; ++x) {
-                const int32_t sx = column[x];
-                if (sx < 0 || sx >= sourceWidth)
+            for (int32_t x = across.first; x < across.second; ++x)
+                to[x] = from[column[x]];
+        }
+        return shown(across, down);
+    }
+    if (sw <= 0 || dw <= 0 || sh <= 0 || dh <= 0)
+        return Rect();
+    const AreaTaps columns(srcRect.left, sw, dw, src.width, px, pw);
+    const AreaTaps rows(srcRect.top, sh, dh, src.height, py, ph);
+    const auto across = heldRun(pw, [&](int32_t x) { return columns.total[size_t(x)] > 0; });
+    const auto down = heldRun(ph, [&](int32_t y) { return rows.total[size_t(y)] > 0; });
+    // A source row averaged across: the weighted sums of the four channels of a column.
+    const auto columnSums = [&](const OsPixel* from, int32_t x, uint32_t* sum) {
+        uint32_t blue = 0, green = 0, red = 0, alpha = 0;
+        for (int32_t t = columns.begin[size_t(x)]; t < columns.begin[size_t(x) + 1]; ++t) {
+            const OsPixel p = from[columns.index[size_t(t)]];
+            const uint32_t w = columns.weight[size_t(t)];
+            blue += w * (p & 0xFF);
+            green += w * ((p >> 8) & 0xFF);
+            red += w * ((p >> 16) & 0xFF);
+            alpha += w * (p >> 24);
+        }
+        sum[0] = blue;
+        sum[1] = green;
+        sum[2] = red;
+        sum[3] = alpha;
+    };
+    // A destination row within one source row is that row averaged across and rounded, where a
+    // column of one tap is its source pixel as it is; other rows sum the source rows' sums down.
+    // Each keeps the last two source rows it took, as rows next to each other share them.
+    const size_t channels = size_t(pw) * 4;
+    std::vector<uint32_t> heldSums(channels * 2);
+    std::vector<OsPixel> heldPixels(size_t(pw) * 2);
+    int32_t sumsOf[2] = {-1, -1};
+    int32_t pixelsOf[2] = {-1, -1};
+    const auto sumsAcross = [&](int32_t sy) -> const uint32_t* {
+        uint32_t* const sums = heldSums.data() + channels * size_t(sy & 1);
+        if (sumsOf[sy & 1] != sy) {
+            sumsOf[sy & 1] = sy;
+            const OsPixel* const from = src.row(sy);
+            for (int32_t x = across.first; x < across.second; ++x)
+                columnSums(from, x, sums + size_t(x) * 4);
+        }
+        return sums;
+    };
+    const auto pixelsAcross = [&](int32_t sy) -> const OsPixel* {
+        OsPixel* const pixels = heldPixels.data() + size_t(pw) * size_t(sy & 1);
+        if (pixelsOf[sy & 1] != sy) {
+            pixelsOf[sy & 1] = sy;
+            const OsPixel* const from = src.row(sy);
+            RoundedAverage average;
+            for (int32_t x = across.first; x < across.second; ++x) {
+                const int32_t t = columns.begin[size_t(x)];
+                if (columns.begin[size_t(x) + 1] - t == 1) {
+                    pixels[x] = from[columns.index[size_t(t)]];
                     continue;
-                to[x] = from[sx];
-                marks[x] = 1;
-            }
-        }
-        return;
-    }
-    auto colTaps = areaTaps(srcRect.left, sw, dw, src.width, px, pw);
-    auto rowTaps = areaTaps(srcRect.top, sh, dh, src.height, py, ph);
-    for (int32_t y = 0; y < ph; ++y) {
-        for (int32_t x = 0; x < pw; ++x) {
-            float sum[4] = {0, 0, 0, 0};
-            float total = 0;
-            for (const Tap& ty : rowTaps[size_t(y)]) {
-                const OsPixel* row = src.row(ty.index);
-                for (const Tap& tx : colTaps[size_t(x)]) {
-                    float w = ty.weight * tx.weight;
-                    OsPixel p = row[tx.index];
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += w * float((p >> (8 * c)) & 0xFF);
-                    total += w;
                 }
+                uint32_t sum[4];
+                columnSums(from, x, sum);
+                pixels[x] = average(sum, columns.total[size_t(x)]);
             }
-            if (total <= 0)
-                continue;
-            OsPixel pixel = 0;
-            for (int c = 0; c < 4; ++c)
-                pixel |= OsPixel(std::min(255.0f, sum[c] / total + 0.5f)) << (8 * c);
-            out.view.at(x, y) = pixel;
-            valid[size_t(y) * size_t(pw) + size_t(x)] = 1;
         }
+        return pixels;
+    };
+    std::vector<uint32_t> summedDown(channels);
+    uint32_t* const sums = summedDown.data();
+    const size_t firstChannel = size_t(across.first) * 4;
+    const size_t endChannel = size_t(across.second) * 4;
+    for (int32_t y = down.first; y < down.second; ++y) {
+        const int32_t firstTap = rows.begin[size_t(y)];
+        const int32_t endTap = rows.begin[size_t(y) + 1];
+        OsPixel* const to = out.row(y);
+        if (endTap - firstTap == 1) {
+            const OsPixel* const pixels = pixelsAcross(rows.index[size_t(firstTap)]);
+            std::copy(pixels + across.first, pixels + across.second, to + across.first);
+            continue;
+        }
+        {
+            const uint32_t* const first = sumsAcross(rows.index[size_t(firstTap)]);
+            const uint32_t w = rows.weight[size_t(firstTap)];
+            for (size_t i = firstChannel; i < endChannel; ++i)
+                sums[i] = w * first[i];
+        }
+        for (int32_t t = firstTap + 1; t < endTap; ++t) {
+            const uint32_t* const next = sumsAcross(rows.index[size_t(t)]);
+            const uint32_t w = rows.weight[size_t(t)];
+            for (size_t i = firstChannel; i < endChannel; ++i)
+                sums[i] += w * next[i];
+        }
+        const uint32_t rowTotal = rows.total[size_t(y)];
+        RoundedAverage average;
+        for (int32_t x = across.first; x < across.second; ++x)
+            to[x] = average(sums + size_t(x) * 4, columns.total[size_t(x)] * rowTotal);
     }
+    return shown(across, down);
 }
 
 } // namespace
@@ -336,22 +475,34 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
     Rect part;
     if (!Rect::getIntersection(dstRect, dst.bounds(), part) || part.isEmpty())
         return;
-    const int32_t pw = part.getWidth();
-    // The stretched picture first, so source and destination may share memory.
-    PixelBuffer stretched(pw, part.getHeight());
-    std::vector<uint8_t> valid;
-    stretchInto(stretched, valid, src, srcRect, dstRect, part, mode);
+    // A plain copy from other memory is stretched straight into each clipped part of the target.
+    if (rop == OsRop::kSrcCopy && !overlaps(dst, src)) {
+        osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
+            OsPixels into = dst;
+            into.data = reinterpret_cast<uint8_t*>(dst.row(r.top) + r.left);
+            into.width = r.getWidth();
+            into.height = r.getHeight();
+            stretchInto(into, src, srcRect, dstRect, r, mode);
+        });
+        return;
+    }
+    // Otherwise the stretched picture first, so source and destination may share memory.
+    PixelBuffer stretched(part.getWidth(), part.getHeight());
+    const Rect shown = stretchInto(stretched.view, src, srcRect, dstRect, part, mode);
+    if (shown.isEmpty())
+        return;
     const DecodedRop3 op(rop, pattern);
-    osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
+    osForEachClipped(shown, dst.bounds(), clip, [&](const Rect& r) {
         const int32_t width = r.getWidth();
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* const d = dst.row(y) + r.left;
-            const int32_t sy = y - part.top;
-            const OsPixel* const s = stretched.view.row(sy) + (r.left - part.left);
-            const uint8_t* const marks = valid.data() + size_t(sy) * size_t(pw) + size_t(r.left - part.left);
+            const OsPixel* const s = stretched.view.row(y - part.top) + (r.left - part.left);
+            if (rop == OsRop::kSrcCopy) {
+                std::copy(s, s + width, d);
+                continue;
+            }
             for (int32_t x = 0; x < width; ++x)
-                if (marks[x])
-                    d[x] = op.apply(s[x], d[x]);
+                d[x] = op.apply(s[x], d[x]);
         }
     });
 }
@@ -554,19 +705,16 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
     Rect part;
     if (!Rect::getIntersection(dstRect, dst.bounds(), part) || part.isEmpty())
         return;
-    const int32_t pw = part.getWidth();
-    PixelBuffer scaled(pw, part.getHeight());
-    std::vector<uint8_t> valid;
-    stretchInto(scaled, valid, src, srcRect, dstRect, part, OsStretchMode::halftone);
-    osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
+    PixelBuffer scaled(part.getWidth(), part.getHeight());
+    const Rect shown = stretchInto(scaled.view, src, srcRect, dstRect, part, OsStretchMode::halftone);
+    if (shown.isEmpty())
+        return;
+    osForEachClipped(shown, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* d = dst.row(y);
-            int32_t sy = y - part.top;
-            for (int32_t x = r.left; x < r.right; ++x) {
-                int32_t sx = x - part.left;
-                if (valid[size_t(sy) * size_t(pw) + size_t(sx)])
-                    d[x] = blendPixel(scaled.view.at(sx, sy), d[x], constantAlpha, perPixelAlpha);
-            }
+            const OsPixel* s = scaled.view.row(y - part.top);
+            for (int32_t x = r.left; x < r.right; ++x)
+                d[x] = blendPixel(s[x - part.left], d[x], constantAlpha, perPixelAlpha);
         }
     });
 }

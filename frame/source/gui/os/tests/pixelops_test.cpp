@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -504,6 +505,97 @@ TEST(PixelOps, StretchingOntoAHugeTargetWorksOnTheVisiblePartOnly)
             for (int32_t y = 0; y < 8; ++y)
                 for (int32_t x = 0; x < 8; ++x)
                     ASSERT_EQ(dst.at(x, y), c.shown) << "kind " << kind << " at " << x << ", " << y;
+        }
+    }
+}
+
+// The area-weighted average of the source's pixels under destination pixel (x, y) of a stretch
+// of source onto target, each channel rounded to the nearest level, worked out pixel by pixel in
+// whole units of area; false where no source pixel lies under it.
+bool areaAverage(const Pixels& src, const Rect& source, const Rect& target, int32_t x, int32_t y, OsPixel& pixel)
+{
+    // The overlap of destination index i and source index s along one axis, in units of one part
+    // in the destination's count of a source pixel.
+    const auto overlap = [](int64_t i, int64_t s, int64_t srcCount, int64_t dstCount) {
+        return std::max<int64_t>(0, std::min((i + 1) * srcCount, (s + 1) * dstCount) - std::max(i * srcCount, s * dstCount));
+    };
+    uint64_t sum[4] = {0, 0, 0, 0};
+    uint64_t total = 0;
+    for (int32_t sy = 0; sy < src.view.height; ++sy) {
+        const int64_t down = overlap(y - target.top, sy - source.top, source.getHeight(), target.getHeight());
+        for (int32_t sx = 0; down > 0 && sx < src.view.width; ++sx) {
+            const auto w =
+                uint64_t(overlap(x - target.left, sx - source.left, source.getWidth(), target.getWidth()) * down);
+            for (int ch = 0; ch < 4; ++ch)
+                sum[ch] += w * ((src.at(sx, sy) >> (8 * ch)) & 0xFF);
+            total += w;
+        }
+    }
+    if (total == 0)
+        return false;
+    pixel = 0;
+    for (int ch = 0; ch < 4; ++ch)
+        pixel |= OsPixel((2 * sum[ch] + total) / (2 * total)) << (8 * ch);
+    return true;
+}
+
+// Each averaged pixel is the source's pixels under its place, each weighted by the area it
+// covers, rounded to the nearest level: for stretches up and down, by whole and broken factors,
+// clipped by the destination, by a clip region and by the source's edges.
+TEST(PixelOps, HalftoneGivesEachPixelTheAreaWeightedAverageOfTheSourceUnderIt)
+{
+    const struct
+    {
+        Rect source;
+        Rect target;
+    } cases[] = {
+        {Rect(16, 0, 32, 16), Rect(0, 0, 168, 88)},  {Rect(0, 0, 48, 48), Rect(3, 5, 203, 125)},
+        {Rect(0, 0, 48, 48), Rect(0, 0, 7, 11)},     {Rect(5, 7, 12, 10), Rect(0, 0, 3, 7)},
+        {Rect(0, 0, 3, 3), Rect(0, 0, 40, 40)},      {Rect(10, 2, 40, 33), Rect(-17, -9, 143, 90)},
+        {Rect(0, 0, 48, 1), Rect(0, 0, 13, 60)},     {Rect(0, 0, 17, 48), Rect(0, 0, 17, 19)},
+        {Rect(-6, -4, 20, 30), Rect(2, 1, 61, 47)},  {Rect(40, 30, 60, 70), Rect(0, 0, 33, 29)},
+    };
+    const Pixels src = noise(48, 48, 7);
+    OsRegion clip(Rect(0, 0, 70, 40));
+    clip.combine(OsRegion(Rect(50, 45, 120, 90)), OsRegionOp::unite);
+    for (const auto& c : cases) {
+        for (const OsRegion* region : {static_cast<const OsRegion*>(nullptr), static_cast<const OsRegion*>(&clip)}) {
+            Pixels dst = noise(120, 90, 11);
+            Pixels expected = noise(120, 90, 11);
+            for (int32_t y = 0; y < 90; ++y)
+                for (int32_t x = 0; x < 120; ++x)
+                    if (c.target.pointInside(Point(x, y)) && (!region || region->contains(Point(x, y))))
+                        areaAverage(src, c.source, c.target, x, y, expected.view.at(x, y));
+            osStretchBlit(dst.view, c.target, src.view, c.source, OsStretchMode::halftone, OsRop::kSrcCopy, 0,
+                          region);
+            for (int32_t y = 0; y < 90; ++y)
+                for (int32_t x = 0; x < 120; ++x)
+                    ASSERT_EQ(dst.at(x, y), expected.at(x, y))
+                        << c.source.left << "," << c.source.top << " to " << c.target.left << "," << c.target.top
+                        << " clipped " << (region != nullptr) << " at " << x << ", " << y;
+        }
+    }
+}
+
+// A source rectangle too wide for whole-number weights still averages each pixel to within a
+// level, and a pixel that covers the source only by a sliver still shows the pixel under it.
+TEST(PixelOps, HalftoneFromAVeryWideSourceStaysWithinALevelOfTheAverage)
+{
+    const Pixels src = noise(5000, 2, 3);
+    // The second puts pixel 3 over the source by one seventh of a source pixel.
+    const Rect sources[] = {Rect(0, 0, 5000, 2), Rect(-2857, 0, 2143, 2)};
+    for (const Rect& source : sources) {
+        Pixels dst(7, 1, 0xFF808080u);
+        osStretchBlit(dst.view, Rect(0, 0, 7, 1), src.view, source, OsStretchMode::halftone, OsRop::kSrcCopy, 0,
+                      nullptr);
+        for (int32_t x = 0; x < 7; ++x) {
+            OsPixel average = 0xFF808080u;
+            areaAverage(src, source, Rect(0, 0, 7, 1), x, 0, average);
+            for (int ch = 0; ch < 4; ++ch) {
+                const int got = int((dst.at(x, 0) >> (8 * ch)) & 0xFF);
+                const int want = int((average >> (8 * ch)) & 0xFF);
+                EXPECT_LE(std::abs(got - want), 1) << source.left << " at " << x << " channel " << ch;
+            }
         }
     }
 }

@@ -204,8 +204,11 @@ float UValueProxy::getMaxFloat() { return target_ ? target_->getMaxFloat() : UVa
 
 void UValueProxy::setFloat(float value, bool asEdit)
 {
-    if (target_)
-        target_->setFloat(value, asEdit);
+    if (!target_)
+        return;
+    target_->setFloat(value, asEdit);
+    if (asEdit)
+        tellEditOfUncontrolledTarget();
 }
 
 float UValueProxy::getNormalized() { return target_ ? target_->getNormalized() : 0.0f; }
@@ -218,20 +221,34 @@ void UValueProxy::setNormalized(float x)
 
 void UValueProxy::setNormalized(float x, bool asEdit)
 {
-    if (target_)
-        target_->setNormalized(x, asEdit);
+    if (!target_)
+        return;
+    target_->setNormalized(x, asEdit);
+    if (asEdit)
+        tellEditOfUncontrolledTarget();
 }
 
 void UValueProxy::setInt(int32_t value, bool asEdit)
 {
-    if (target_)
-        target_->setInt(value, asEdit);
+    if (!target_)
+        return;
+    target_->setInt(value, asEdit);
+    if (asEdit)
+        tellEditOfUncontrolledTarget();
 }
 
 void UValueProxy::editInt(int32_t value)
 {
-    if (target_)
-        target_->editInt(value);
+    if (!target_)
+        return;
+    target_->editInt(value);
+    tellEditOfUncontrolledTarget();
+}
+
+void UValueProxy::tellEditOfUncontrolledTarget()
+{
+    if (target_ && !target_->getControllerObject() && getControllerObject())
+        UValue::edited();
 }
 
 void UValueProxy::increment()

@@ -118,6 +118,9 @@ private:
         UValueProxy& proxy_;
     };
 
+    // After an edit forwarded to a target that has no controller, the proxy's own controller (an
+    // alias's, typically) hears of it through the proxy's edit report.
+    void tellEditOfUncontrolledTarget();
     // Copies the target's controller and tag; true when either differed.
     bool takeBinding();
 

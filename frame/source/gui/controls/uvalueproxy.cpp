@@ -2,6 +2,7 @@
 #include "gui/controls/uvalueproxy.h"
 
 #include "base/classfactory.h"
+#include "gui/app/ucontroller.h"
 
 namespace vorn {
 
@@ -108,7 +109,7 @@ void UValueProxy::setTarget(UValue* target)
         return;
     if (target && target == target_) {
         if (takeBinding())
-            FObject::changed(kMsgChanged);
+            reportTargetChange();
         return;
     }
     if (target_)
@@ -116,7 +117,16 @@ void UValueProxy::setTarget(UValue* target)
     replaceTarget(target);
     if (target_)
         takeBinding();
-    FObject::changed(kMsgChanged);
+    reportTargetChange();
+}
+
+void UValueProxy::reportTargetChange()
+{
+    UController* controller = UController::instance();
+    if (!controller || controller->isMainThread())
+        FObject::changed(kMsgChanged);
+    else
+        UValue::changed(kMsgChanged);
 }
 
 void UValueProxy::replaceTarget(UValue* target)

@@ -2,6 +2,7 @@
 #include "gui/controls/uvalueproxy.h"
 
 #include "base/classfactory.h"
+#include "gui/app/ucontroller.h"
 
 namespace vorn {
 
@@ -108,7 +109,7 @@ void UValueProxy::setTarget(UValue* target)
         return;
     if (target && target == target_) {
         if (takeBinding())
-            FObject::changed(kMsgChanged);
+            reportTargetChange();
         return;
     }
     if (target_)
@@ -116,7 +117,16 @@ void UValueProxy::setTarget(UValue* target)
     replaceTarget(target);
     if (target_)
         takeBinding();
-    FObject::changed(kMsgChanged);
+    reportTargetChange();
+}
+
+void UValueProxy::reportTargetChange()
+{
+    UController* controller = UController::instance();
+    if (!controller || controller->isMainThread())
+        FObject::changed(kMsgChanged);
+    else
+        UValue::changed(kMsgChanged);
 }
 
 void UValueProxy::replaceTarget(UValue* target)
@@ -204,8 +214,11 @@ float UValueProxy::getMaxFloat() { return target_ ? target_->getMaxFloat() : UVa
 
 void UValueProxy::setFloat(float value, bool asEdit)
 {
-    if (target_)
-        target_->setFloat(value, asEdit);
+    if (!target_)
+        return;
+    target_->setFloat(value, asEdit);
+    if (asEdit)
+        tellEditOfUncontrolledTarget();
 }
 
 float UValueProxy::getNormalized() { return target_ ? target_->getNormalized() : 0.0f; }
@@ -218,20 +231,34 @@ void UValueProxy::setNormalized(float x)
 
 void UValueProxy::setNormalized(float x, bool asEdit)
 {
-    if (target_)
-        target_->setNormalized(x, asEdit);
+    if (!target_)
+        return;
+    target_->setNormalized(x, asEdit);
+    if (asEdit)
+        tellEditOfUncontrolledTarget();
 }
 
 void UValueProxy::setInt(int32_t value, bool asEdit)
 {
-    if (target_)
-        target_->setInt(value, asEdit);
+    if (!target_)
+        return;
+    target_->setInt(value, asEdit);
+    if (asEdit)
+        tellEditOfUncontrolledTarget();
 }
 
 void UValueProxy::editInt(int32_t value)
 {
-    if (target_)
-        target_->editInt(value);
+    if (!target_)
+        return;
+    target_->editInt(value);
+    tellEditOfUncontrolledTarget();
+}
+
+void UValueProxy::tellEditOfUncontrolledTarget()
+{
+    if (target_ && !target_->getControllerObject() && getControllerObject())
+        UValue::edited();
 }
 
 void UValueProxy::increment()

@@ -27,7 +27,8 @@ public:
 // state go to the target; without a target the getters answer the proxy's own state and the
 // setters do nothing. The target's change reports reach the proxy's dependents at once; when the
 // target is destroyed the proxy is left without one. The proxy holds one reference to the target
-// and is its dependent. GUI thread only.
+// and is its dependent. GUI thread only, except setTarget, which another thread may call while
+// the GUI thread leaves the proxy alone.
 class UValueProxy : public UValue
 {
 public:
@@ -41,9 +42,9 @@ public:
     CmObject* clone() const override { return new UValueProxy(*this); }
 
     // A different target (null allowed) replaces the old one; the proxy takes the new target's
-    // controller and tag and reports a change at once. The same target only takes a changed
-    // controller or tag (with a report). A target that is this proxy, or leads back to it through
-    // nested proxies, is refused (nothing changes).
+    // controller and tag and reports a change (at once on the GUI thread, else deferred to it).
+    // The same target only takes a changed controller or tag (with a report). A target that is
+    // this proxy, or leads back to it through nested proxies, is refused (nothing changes).
     virtual void setTarget(UValue* target);
     // Not referenced for the caller; null without target.
     UValue* getTarget() const { return target_; }
@@ -118,6 +119,13 @@ private:
         UValueProxy& proxy_;
     };
 
+    // The report of a new target or binding: at once on the GUI thread (or while there is no
+    // controller); from another thread through the value's own reporting, which leaves it to the
+    // GUI thread's idle delivery unless the proxy reports immediately.
+    void reportTargetChange();
+    // After an edit forwarded to a target that has no controller, the proxy's own controller (an
+    // alias's, typically) hears of it through the proxy's edit report.
+    void tellEditOfUncontrolledTarget();
     // Copies the target's controller and tag; true when either differed.
     bool takeBinding();
 

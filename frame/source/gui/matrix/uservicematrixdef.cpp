@@ -83,7 +83,11 @@ bool UServiceMatrixDef::isMailAddress(const ConstString& address)
 {
     String text(address);
     text.toWideString();
-    return text.length() > 0 && text.findNextChar16(0, u'@') >= 0;
+    // Something before the first at sign, and a host after it whose last part is not empty.
+    const int32_t at = text.findNextChar16(0, u'@');
+    if (at <= 0 || at + 1 >= text.length())
+        return false;
+    return text.getChar16(text.length() - 1) != u'.';
 }
 
 String UServiceMatrixDef::getCellText(int32_t column, int32_t row) const

@@ -50,7 +50,8 @@ public:
     // The text a column shows for a row (empty for the check box and other columns).
     String getCellText(int32_t column, int32_t row) const;
 
-    // A scheme ending in ':' followed by a host with a dot; an at sign. False for empty texts.
+    // A scheme ending in ':' followed by a host with a dot; text before an at sign and a host
+    // after it that does not end in a dot. False for empty texts.
     static bool isWebAddress(const ConstString& text);
     static bool isMailAddress(const ConstString& text);
 

@@ -3,6 +3,8 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "gui/controls/ucolorcell.h"
+#include "gui/controls/ucolorselector.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencemanager.h"
@@ -265,6 +267,18 @@ int64_t UCrossHairPreference::notify(FMessage* message)
             settings.enabled = !settings.enabled;
             if (values_[kEnabled])
                 values_[kEnabled]->setInt(settings.enabled ? 1 : 0, false);
+        }
+        return 1;
+    }
+    if (message->isId("ColorCell Selected")) {
+        CmObject* cell = message->getObject("ColorCell");
+        UValue* value = cell && cell->isTypeOf("UColorCell", true) ? static_cast<UColorCell*>(cell)->getValue() : nullptr;
+        if (value && value->isTypeOf("UColorValue", true)) {
+            IPtr<UValue> keep(value);
+            IPtr<UColorSelector> chooser =
+                IPtr<UColorSelector>::adopt(new UColorSelector(UColor(uint32_t(value->getInt())), 0));
+            if (chooser->run())
+                value->setInt(int32_t(chooser->getColor().getRGB()));
         }
         return 1;
     }

@@ -47,6 +47,8 @@ public:
     bool restore(const FAttributes& attributes) override;
 
     // The command: "CanInterpret" 1, "Interpret" switches the setting (and the "enabled" value).
+    // "ColorCell Selected" from a cell of a colour value: the colour dialog runs modally on the
+    // cell's colour and the colour it leaves goes to the value; 1.
     int64_t notify(FMessage* message) override;
 
     // The settings into the existing edit values.

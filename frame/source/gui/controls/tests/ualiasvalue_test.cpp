@@ -56,6 +56,45 @@ TEST(UAliasValue, KeepsItsOwnBindingWhileItShowsAndEditsTheTarget)
     EXPECT_TRUE(copy->isTypeOf("UValueProxy"));
 }
 
+// Controls edit through the value interface; an alias over a value that nobody controls still
+// tells its own controller, once, while a controlled target keeps the edit to its controller.
+TEST(UAliasValue, EditsReachTheAliasControllerWhenTheTargetHasNone)
+{
+    struct Edit
+    {
+        const char* how;
+        void (*run)(IValue2* value);
+    };
+    const Edit edits[] = {
+        {"editInt", [](IValue2* value) { value->editInt(4); }},
+        {"setInt as an edit", [](IValue2* value) { value->setInt(4, true); }},
+        {"setFloat as an edit", [](IValue2* value) { value->setFloat(4.0f, true); }},
+        {"setNormalized as an edit", [](IValue2* value) { value->setNormalized(0.4f, true); }},
+    };
+    for (const Edit& edit : edits) {
+        auto aliasOwner = IPtr<Counter>::adopt(new Counter());
+        auto target = IPtr<UIntValue>::adopt(new UIntValue(0, 10));
+        auto alias = IPtr<UAliasValue>::adopt(new UAliasValue(target));
+        alias->setController(aliasOwner, 9, false);
+        edit.run(alias.get());
+        EXPECT_EQ(target->getInt(), 4) << edit.how;
+        EXPECT_EQ(aliasOwner->changes, 1) << edit.how;
+
+        auto targetOwner = IPtr<Counter>::adopt(new Counter());
+        target->setController(targetOwner, 3, false);
+        edit.run(alias.get());
+        EXPECT_EQ(targetOwner->changes, 1) << edit.how;
+        EXPECT_EQ(aliasOwner->changes, 1) << edit.how << ": the target's controller has it";
+    }
+
+    auto aliasOwner = IPtr<Counter>::adopt(new Counter());
+    auto target = IPtr<UIntValue>::adopt(new UIntValue(0, 10));
+    auto alias = IPtr<UAliasValue>::adopt(new UAliasValue(target));
+    alias->setController(aliasOwner, 9, false);
+    alias->setInt(4, false);
+    EXPECT_EQ(aliasOwner->changes, 0) << "a plain set is no edit";
+}
+
 TEST(UAliasValue, TargetReportsPassAndADestroyedTargetIsDropped)
 {
     auto counter = IPtr<Counter>::adopt(new Counter());

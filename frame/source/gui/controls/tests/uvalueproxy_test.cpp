@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace vorn {
 namespace {
 
@@ -107,6 +110,46 @@ void paintParts(int32_t part, UBarScale*, UDrawPort& port, const URect& rect)
 {
     port.setBrush(UBrush(UColor(uint32_t(part == UBarScale::kLit ? 0xFF0000 : 0xFFFFFF))));
     port.fillRect(rect);
+}
+
+// Records the threads on which it hears change reports.
+class ThreadRecorder : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t message) override
+    {
+        if (message == kMsgChanged)
+            threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> threads;
+};
+
+class ProxyThreadTest : public ControllerTest
+{
+};
+
+// Controls bound to the proxy draw on the GUI thread only: a target exchanged on another thread
+// is reported from the GUI thread's idle delivery, not from the thread that exchanged it.
+TEST_F(ProxyThreadTest, ATargetExchangedOnAnotherThreadIsReportedOnTheGuiThread)
+{
+    auto first = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    auto second = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    second->setValue(40);
+    auto proxy = IPtr<UValueProxy>::adopt(new UValueProxy(first));
+    auto recorder = IPtr<ThreadRecorder>::adopt(new ThreadRecorder());
+    proxy->addDependent(static_cast<IDependent*>(recorder.get()));
+
+    std::thread worker([&] { proxy->setTarget(second); });
+    worker.join();
+    EXPECT_EQ(proxy->getTarget(), second.get());
+    EXPECT_TRUE(recorder->threads.empty()) << "nothing is told on the worker thread";
+    controller().idle(false);
+    ASSERT_EQ(recorder->threads.size(), 1u);
+    EXPECT_EQ(recorder->threads[0], std::this_thread::get_id());
+
+    proxy->setTarget(first);
+    EXPECT_EQ(recorder->threads.size(), 2u) << "on the GUI thread at once";
+    FObject::removeDependent(static_cast<IDependent*>(proxy.get()), recorder);
 }
 
 class ProxyMeterTest : public ControllerTest

@@ -131,6 +131,9 @@ TEST_F(ServiceList, WebAndMailAddressesAreRecognised)
         {"www.example.org", false, false},       {"mailto:team@example.org", false, true},
         {"team@example.org", false, true},       {"", false, false},
         {"http://localhost", false, false},      {"ftp:files.example.org", true, false},
+        {"@tarvolund", false, false},            {"team@", false, false},
+        {"team@example.", false, false},         {"team@localhost", false, true},
+        {"a@b@c.org", false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UServiceMatrixDef::isWebAddress(ConstString(c.text)), c.web) << c.text;

@@ -1,14 +1,20 @@
 // Tests of the cross-hair preference: the mask width as the band's pixels, the command that
-// switches the setting, the user defaults and the attribute form, and its registration.
+// switches the setting, the colour cells of its page, the user defaults and the attribute form,
+// and its registration.
 #include "gui/preferences/ucrosshairpreference.h"
 
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "gui/controls/ucolorcell.h"
+#include "gui/controls/ucolorselector.h"
+#include "gui/controls/utextbutton.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/ucrosshair.h"
 #include "gui/values/fcontroller.h"
+#include "gui/values/ucolorvalue.h"
 #include "gui/values/uvalue.h"
 #include "storage/fdefaultpool.h"
 #include "storage/tests/settingssandbox.h"
@@ -156,6 +162,70 @@ TEST_F(CrossHairPreference, RegistrationAddsTheCommandAndThePreference)
     ASSERT_TRUE(manager->collectObjects(path, found));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(found[0]->isTypeOf("UCrossHairPreference", true));
+}
+
+// A click on a colour cell of the page opens the colour dialog on the cell's colour; the colour
+// confirmed there becomes the value's, a cancelled dialog leaves it.
+class CrossHairColourCells : public dialogtest::DialogTest
+{
+protected:
+    void SetUp() override { CrossHairSettings::global() = CrossHairSettings(); }
+    void TearDown() override { CrossHairSettings::global() = CrossHairSettings(); }
+    static UColorSelectorDialog* frontSelectorDialog()
+    {
+        UWindow* window = dialogtest::ScriptedDisplay::frontModal();
+        return window && window->isTypeOf("UColorSelectorDialog") ? static_cast<UColorSelectorDialog*>(window)
+                                                                   : nullptr;
+    }
+    // Presses the dialog's button whose value has the tag.
+    static void press(UColorSelectorDialog* dialog, int32_t tag)
+    {
+        for (UView* view = dialog->getFirstSubView(); view; view = dialog->getNextSubView(view))
+            if (view->isTypeOf("UTextButton") && static_cast<UControl*>(view)->getValue()->getTag() == tag) {
+                static_cast<UControl*>(view)->getValue()->editInt(1);
+                return;
+            }
+        ADD_FAILURE() << "no button " << tag;
+    }
+};
+
+TEST_F(CrossHairColourCells, AClickedCellTakesTheColourConfirmedInTheColourDialog)
+{
+    IPtr<UCrossHairPreference> preference = IPtr<UCrossHairPreference>::adopt(new UCrossHairPreference());
+    UValue* lineColour = preference->getEditValue("lineColor");
+    ASSERT_TRUE(lineColour && lineColour->isTypeOf("UColorValue"));
+    lineColour->setInt(0x102030, false);
+    IPtr<UColorCell> cell = IPtr<UColorCell>::adopt(
+        new UColorCell(URect(0, 0, 20, 20), static_cast<UColorValue*>(lineColour), 0, 0));
+
+    then([&] {
+        UColorSelectorDialog* dialog = frontSelectorDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->getResult()->getInt(), 0x102030) << "the dialog starts on the cell's colour";
+        dialog->getRed()->setInt(255);
+        dialog->getGreen()->setInt(128);
+        dialog->getBlue()->setInt(7);
+        display().typeKey(dialogtest::key::kEscape);
+    });
+    cell->mouseDown(UPoint(5, 5));
+    EXPECT_TRUE(display().steps.empty()) << "the colour dialog ran";
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(lineColour->getInt(), 0x102030) << "a cancelled dialog";
+
+    then([&] {
+        UColorSelectorDialog* dialog = frontSelectorDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->getRed()->setInt(255);
+        dialog->getGreen()->setInt(128);
+        dialog->getBlue()->setInt(7);
+        press(dialog, UColorSelectorDialog::kOkTag);
+    });
+    cell->mouseDown(UPoint(5, 5));
+    EXPECT_TRUE(display().steps.empty());
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(lineColour->getInt(), 0xFF8007);
+    preference->applyEdit();
+    EXPECT_EQ(CrossHairSettings::global().lineColor, 0xFF8007u);
 }
 
 } // namespace

@@ -37,6 +37,19 @@ constexpr const char* kUpdateBuffers = "UpdateBuffers";
 // A stored device identifier takes this many bytes of zero-terminated text.
 constexpr int32_t kStoredUidBytes = 256;
 
+// The first sub-device of the studio's driver front end (the driver it opened), when it is a device.
+PDevice* frontEndDevice(const PStudio& studio)
+{
+    for (int32_t i = 0; i < studio.countDevices(); ++i) {
+        PDeviceNode* node = studio.getDevice(i);
+        if (!node || !node->isTypeOf("PVelkorManager", true))
+            continue;
+        FNode* first = node->childAt(0);
+        return first && first->isTypeOf("PDevice", true) ? static_cast<PDevice*>(first) : nullptr;
+    }
+    return nullptr;
+}
+
 FUnknown* createPin()
 {
     return new VstVelkorBusPin();
@@ -582,9 +595,13 @@ void VstOpVelkorBus::connectStoredPort(int32_t devicePortIndex, int32_t speakerI
         return;
     VstVelkorBusPin* pin = findPinBySpeaker(arrangement->getSpeaker(speakerIndex)->getType());
     PStudio* studio = PStudio::instance();
-    if (!pin || !studio || std::strchr(deviceUid, '\\'))
+    if (!pin || !studio)
         return;
-    PDevice* device = studio->findDeviceByName(deviceUid);
+    // The identifier names a top-level device (one holding a backslash names none); else the
+    // ports are those of the driver front end's current device.
+    PDevice* device = std::strchr(deviceUid, '\\') ? nullptr : studio->findDeviceByName(deviceUid);
+    if (!device)
+        device = frontEndDevice(*studio);
     if (!device)
         return;
     PPort* port = isInputBus() ? device->getOutput(devicePortIndex) : device->getInput(devicePortIndex);

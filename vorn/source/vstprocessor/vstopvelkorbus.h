@@ -122,8 +122,9 @@ public:
     bool readBinary(CmStreamContext& archive) override;
     // Connects the pin of the arrangement's speaker at speakerIndex to the port devicePortIndex
     // of the studio's device of that identifier (its outputs feed an input bus, its inputs an
-    // output bus). Nothing without an identifier, a speaker there, a pin for it, the device or
-    // the port.
+    // output bus); when no top-level device answers to it, as no driver does, of the driver
+    // front end's current device. Nothing without an identifier, a speaker there, a pin for it,
+    // a device or the port.
     void connectStoredPort(int32_t devicePortIndex, int32_t speakerIndex, bool hasUid, const char* deviceUid,
                            const ASpeakerArrangement* arrangement);
 

@@ -15,6 +15,7 @@
 #include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 #include "velkor/iaudioport.h"
+#include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbusdescriptor.h"
 
 #include "audio/primitives/optaudioprimitives.h"
@@ -52,6 +53,23 @@ ASpeakerArrangement speakers(std::initializer_list<int32_t> types)
     for (int32_t type : types)
         arrangement.addSpeaker(type);
     return arrangement;
+}
+
+// One pin's connection as older set-ups stored it: the device's port index, the speaker's index
+// in the arrangement and the audio device's identifier (none without uid).
+void addStoredConnection(FAttributes& set, int32_t portIndex, int32_t speakerIndex,
+                         std::initializer_list<int32_t> types, const char* uid)
+{
+    auto* stored = new FAttributes();
+    stored->setInt("Device Port Index", portIndex);
+    stored->setInt("Speaker Index", speakerIndex);
+    stored->setObject("Speaker Arrangement", new ASpeakerArrangement(speakers(types)), true);
+    if (uid) {
+        char bytes[256] = {};
+        std::memcpy(bytes, uid, std::strlen(uid) + 1);
+        stored->setBinary("Audio Device UID", bytes, sizeof bytes, true);
+    }
+    ASSERT_TRUE(set.addSubAttributes("Connections", stored));
 }
 
 class VstOpVelkorBusTest : public ::testing::Test
@@ -892,22 +910,10 @@ TEST_F(VstOpVelkorBusTest, AnOlderStoredSetUpConnectsThroughTheDeviceItNames)
     set->removeAttribute("Connections");
     // Pin by pin: port 2 for speaker C of L R C, a set without an identifier, port 0 for the
     // only speaker of an L arrangement, a fourth set beyond the pins.
-    auto entry = [&set](int32_t portIndex, int32_t speakerIndex, std::initializer_list<int32_t> types, const char* uid) {
-        auto* stored = new FAttributes();
-        stored->setInt("Device Port Index", portIndex);
-        stored->setInt("Speaker Index", speakerIndex);
-        stored->setObject("Speaker Arrangement", new ASpeakerArrangement(speakers(types)), true);
-        if (uid) {
-            char bytes[256] = {};
-            std::memcpy(bytes, uid, std::strlen(uid) + 1);
-            stored->setBinary("Audio Device UID", bytes, sizeof bytes, true);
-        }
-        ASSERT_TRUE(set->addSubAttributes("Connections", stored));
-    };
-    entry(2, 2, {kL, kR, kC}, "Card");
-    entry(1, 1, {kL, kR, kC}, nullptr);
-    entry(0, 0, {kL}, "Card");
-    entry(1, 1, {kL, kR}, "Card");
+    addStoredConnection(*set, 2, 2, {kL, kR, kC}, "Card");
+    addStoredConnection(*set, 1, 1, {kL, kR, kC}, nullptr);
+    addStoredConnection(*set, 0, 0, {kL}, "Card");
+    addStoredConnection(*set, 1, 1, {kL, kR}, "Card");
 
     auto copy = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus());
     ASSERT_TRUE(copy->restore(*set));
@@ -915,6 +921,36 @@ TEST_F(VstOpVelkorBusTest, AnOlderStoredSetUpConnectsThroughTheDeviceItNames)
     EXPECT_EQ(copy->findPinBySpeaker(kC)->getConnection(0), third);
     EXPECT_EQ(copy->findPinBySpeaker(kR)->countConnections(), 0);
     EXPECT_EQ(copy->findPinBySpeaker(kL)->getConnection(0), first);
+    studio->releaseDevices();
+}
+
+// An identifier no top-level device answers to, as every driver's does (the drivers are devices
+// of the driver front end), and one holding a backslash, connect through the front end's current
+// device.
+TEST_F(VstOpVelkorBusTest, AnOlderStoredSetUpOfAnotherDeviceConnectsThroughTheCurrentDriver)
+{
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* manager = new PVelkorManager(nullptr);
+    device_->addRef();
+    ASSERT_TRUE(manager->insertChild(device_, -1));
+    ASSERT_TRUE(studio->addDevice(manager, 0));
+    DevicePort* first = port("out 1", kL, true);
+    DevicePort* second = port("out 2", kR, true);
+    auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    configure(bus.get(), {kL, kR});
+    auto set = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(bus->store(*set));
+    set->removeAttribute("Connections");
+    addStoredConnection(*set, 1, 0, {kL, kR}, "{ASIO Card of another machine}");
+    addStoredConnection(*set, 0, 1, {kL, kR}, "Card\\Outputs");
+
+    auto copy = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus());
+    ASSERT_TRUE(copy->restore(*set));
+    ASSERT_EQ(copy->countPins(), 2);
+    ASSERT_EQ(copy->findPinBySpeaker(kL)->countConnections(), 1);
+    EXPECT_EQ(copy->findPinBySpeaker(kL)->getConnection(0), second);
+    ASSERT_EQ(copy->findPinBySpeaker(kR)->countConnections(), 1);
+    EXPECT_EQ(copy->findPinBySpeaker(kR)->getConnection(0), first);
     studio->releaseDevices();
 }
 

@@ -12,6 +12,7 @@
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "devices/pstudio.h"
+#include "engine/mtrackconnection.h"
 #include "velkor/iaudioport.h"
 #include "vstmixer/vstbusdescriptor.h"
 
@@ -580,15 +581,23 @@ void VstOpVelkorBus::connectStoredPort(int32_t devicePortIndex, int32_t speakerI
     if (!hasUid || !deviceUid || !arrangement || speakerIndex < 0 || speakerIndex >= arrangement->countSpeakers())
         return;
     VstVelkorBusPin* pin = findPinBySpeaker(arrangement->getSpeaker(speakerIndex)->getType());
+    if (!pin)
+        return;
     PStudio* studio = PStudio::instance();
-    if (!pin || !studio || std::strchr(deviceUid, '\\'))
+    PDevice* device = studio && !std::strchr(deviceUid, '\\') ? studio->findDeviceByName(deviceUid) : nullptr;
+    if (device) {
+        PPort* port = isInputBus() ? device->getOutput(devicePortIndex) : device->getInput(devicePortIndex);
+        if (port)
+            pin->connect(port);
         return;
-    PDevice* device = studio->findDeviceByName(deviceUid);
-    if (!device)
-        return;
-    PPort* port = isInputBus() ? device->getOutput(devicePortIndex) : device->getInput(devicePortIndex);
-    if (port)
-        pin->connect(port);
+    }
+    // The device is not there: the pin waits on a stand-in for its port, which hands the
+    // connection over once the device is back, so the set-up survives the missing device.
+    MTrackConnection connection;
+    connection.type = MTrackConnection::kPort;
+    connection.deviceName = deviceUid;
+    connection.portName.printf8("Port %d", devicePortIndex + 1);
+    PPortRegistry::instance().connectByReference(pin, connection);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -824,6 +824,25 @@ void writeStoredPin(FStreamer& out, int32_t version, int32_t port, int32_t speak
         out.writeInt32(0);
 }
 
+// The bus part of an older binary record of an L R input bus "Old In", up to its count of stored
+// pins, which follow.
+void writeOldBusRecord(FStreamer& out, int32_t storedPins)
+{
+    out.writeInt32(3000020);
+    out.writeInt32(kVstBusDeviceInput);
+    for (int32_t side = 0; side < 2; ++side) {
+        out.writeInt32(2);
+        out.writeInt32(kL);
+        out.writeInt32(kR);
+    }
+    out.writeString8("Old In");
+    out.writeInt8u(2);
+    out.writeInt8u(0);
+    out.writeInt32(0);  // no child busses
+    out.writeInt32(1);  // version
+    out.writeInt32(storedPins);
+}
+
 TEST_F(VstOpVelkorBusTest, AnOlderBinaryRecordConnectsItsPinsToTheStoredDevicePorts)
 {
     auto studio = IPtr<PStudio>::adopt(new PStudio());
@@ -845,19 +864,7 @@ TEST_F(VstOpVelkorBusTest, AnOlderBinaryRecordConnectsItsPinsToTheStoredDevicePo
     };
     for (const Case& c : cases) {
         auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-        stream->writeInt32(3000020);
-        stream->writeInt32(kVstBusDeviceInput);
-        for (int32_t side = 0; side < 2; ++side) {
-            stream->writeInt32(2);
-            stream->writeInt32(kL);
-            stream->writeInt32(kR);
-        }
-        stream->writeString8("Old In");
-        stream->writeInt8u(2);
-        stream->writeInt8u(0);
-        stream->writeInt32(0);  // no child busses
-        stream->writeInt32(1);  // version
-        stream->writeInt32(2);  // stored pins
+        writeOldBusRecord(*stream, 2);
         writeStoredPin(*stream, 3, 1, 0, {kL}, "Card");
         writeStoredPin(*stream, c.version, 2, 1, {kL, kR}, c.uid);
         const int64_t size = stream->tell();
@@ -947,19 +954,7 @@ TEST_F(VstOpVelkorBusTest, AnOlderSetUpNamingAMissingDeviceWaitsOnItsStandInUnti
         if (c.binary) {
             // Device port 3 of "Gone" for speaker R of L R.
             auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-            stream->writeInt32(3000020);
-            stream->writeInt32(kVstBusDeviceInput);
-            for (int32_t side = 0; side < 2; ++side) {
-                stream->writeInt32(2);
-                stream->writeInt32(kL);
-                stream->writeInt32(kR);
-            }
-            stream->writeString8("Old In");
-            stream->writeInt8u(2);
-            stream->writeInt8u(0);
-            stream->writeInt32(0);
-            stream->writeInt32(1);
-            stream->writeInt32(1);
+            writeOldBusRecord(*stream, 1);
             writeStoredPin(*stream, 3, 3, 1, {kL, kR}, "Gone");
             stream->rewind();
             CmObjectArchive reader(*stream, false);

@@ -505,6 +505,11 @@ bool VstDeck::writePendingPerformanceReport()
     if (!analyser.isReportDue())
         return false;
     VstPerformanceReportInfo info;
+    info.hasApplication = UApplication::getApplication() != nullptr;
+    if (info.hasApplication) {
+        info.versionText = UApplication::getVersionString();
+        info.buildText = UApplication::getBuildString();
+    }
     PVelkorManager* driver = PVelkorManager::instance();
     if (PVelkorDevice* device = driver ? driver->getCurrentDevice() : nullptr)
         info.driverName.assignUtf8(device->getDeviceNodeName());

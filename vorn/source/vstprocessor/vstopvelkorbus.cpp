@@ -12,6 +12,7 @@
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "devices/pstudio.h"
+#include "engine/mtrackconnection.h"
 #include "velkor/iaudioport.h"
 #include "vstmixer/vstbusdescriptor.h"
 
@@ -594,19 +595,27 @@ void VstOpVelkorBus::connectStoredPort(int32_t devicePortIndex, int32_t speakerI
     if (!hasUid || !deviceUid || !arrangement || speakerIndex < 0 || speakerIndex >= arrangement->countSpeakers())
         return;
     VstVelkorBusPin* pin = findPinBySpeaker(arrangement->getSpeaker(speakerIndex)->getType());
-    PStudio* studio = PStudio::instance();
-    if (!pin || !studio)
+    if (!pin)
         return;
+    PStudio* studio = PStudio::instance();
     // The identifier names a top-level device (one holding a backslash names none); else the
     // ports are those of the driver front end's current device.
-    PDevice* device = std::strchr(deviceUid, '\\') ? nullptr : studio->findDeviceByName(deviceUid);
-    if (!device)
+    PDevice* device = studio && !std::strchr(deviceUid, '\\') ? studio->findDeviceByName(deviceUid) : nullptr;
+    if (!device && studio)
         device = frontEndDevice(*studio);
-    if (!device)
+    if (device) {
+        PPort* port = isInputBus() ? device->getOutput(devicePortIndex) : device->getInput(devicePortIndex);
+        if (port)
+            pin->connect(port);
         return;
-    PPort* port = isInputBus() ? device->getOutput(devicePortIndex) : device->getInput(devicePortIndex);
-    if (port)
-        pin->connect(port);
+    }
+    // No device at all: the pin waits on a stand-in for its port, which hands the connection
+    // over once the device is there, so the set-up survives the missing device.
+    MTrackConnection connection;
+    connection.type = MTrackConnection::kPort;
+    connection.deviceName = deviceUid;
+    connection.portName.printf8("Port %d", devicePortIndex + 1);
+    PPortRegistry::instance().connectByReference(pin, connection);
 }
 
 // ---------------------------------------------------------------------------------------------

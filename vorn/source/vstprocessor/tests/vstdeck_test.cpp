@@ -999,6 +999,7 @@ TEST(VstDeck, AMeasuredRunOfBlocksIsReportedAtTheNextIdle)
     EXPECT_NE(text.str().find("Frames measured:           8\n"), std::string::npos);
     EXPECT_NE(text.str().find("Audio Thread Count:        " + std::to_string(setup.root->getThreadCount())),
               std::string::npos);
+    EXPECT_EQ(text.str().find("Sequencer Version:"), std::string::npos) << "no application object";
     analyser.setFileName(ConstString("performance"));
     analyser.setFramesCount(1000);
     std::filesystem::remove(base + ".txt");
@@ -1863,6 +1864,34 @@ TEST_F(VstDeckWithApplication, TheApplicationHearsOfANewDriverAndOfADeviceReset)
     EXPECT_EQ(deck->notify(&reset), 1);
     EXPECT_EQ(application->heard, (std::vector<std::string>{"NewAsioDriver", "deviceWasReset"}));
     manager->stopStreaming();
+}
+
+TEST_F(VstDeckWithApplication, ThePerformanceReportNamesTheApplicationsVersionAndBuild)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    UApplication::setVersionStrings(ConstString("13.0.2"), ConstString("417"));
+    const std::string base = ::testing::TempDir() + "deck_version_performance";
+    std::filesystem::remove(base + ".txt");
+    VstRootPerformanceAnalyser& analyser = VstRootPerformanceAnalyser::instance();
+    analyser.setFileName(String().assignUtf8(base.c_str()));
+    analyser.setFramesCount(2);
+    ASSERT_TRUE(analyser.arm());
+    analyser.addMeasurement(0, 1000000);
+    analyser.addMeasurement(2000000, 3000000);
+    ASSERT_TRUE(analyser.isReportDue());
+    EXPECT_TRUE(deck->writePendingPerformanceReport());
+    std::ifstream file(base + ".txt");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Performance Validation Results:\n\nSequencer Version:         13.0.2 (Build 417)\n"
+                              "ASIO Driver:               "),
+              std::string::npos)
+        << text.str();
+    UApplication::setVersionStrings(ConstString(""), ConstString(""));
+    analyser.setFileName(ConstString("performance"));
+    analyser.setFramesCount(1000);
+    std::filesystem::remove(base + ".txt");
 }
 
 TEST(VstDeck, OffersItsInterfacesToOutsideComponentsWhileItExists)

@@ -12,6 +12,7 @@
 #include "vstprocessor/vstprocesstimer.h"
 
 #include "devices/pdevice.h"
+#include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 #include "velkor/iaudioport.h"
@@ -841,6 +842,25 @@ void writeStoredPin(FStreamer& out, int32_t version, int32_t port, int32_t speak
         out.writeInt32(0);
 }
 
+// The bus part of an older binary record of an L R input bus "Old In", up to its count of stored
+// pins, which follow.
+void writeOldBusRecord(FStreamer& out, int32_t storedPins)
+{
+    out.writeInt32(3000020);
+    out.writeInt32(kVstBusDeviceInput);
+    for (int32_t side = 0; side < 2; ++side) {
+        out.writeInt32(2);
+        out.writeInt32(kL);
+        out.writeInt32(kR);
+    }
+    out.writeString8("Old In");
+    out.writeInt8u(2);
+    out.writeInt8u(0);
+    out.writeInt32(0);  // no child busses
+    out.writeInt32(1);  // version
+    out.writeInt32(storedPins);
+}
+
 TEST_F(VstOpVelkorBusTest, AnOlderBinaryRecordConnectsItsPinsToTheStoredDevicePorts)
 {
     auto studio = IPtr<PStudio>::adopt(new PStudio());
@@ -862,19 +882,7 @@ TEST_F(VstOpVelkorBusTest, AnOlderBinaryRecordConnectsItsPinsToTheStoredDevicePo
     };
     for (const Case& c : cases) {
         auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-        stream->writeInt32(3000020);
-        stream->writeInt32(kVstBusDeviceInput);
-        for (int32_t side = 0; side < 2; ++side) {
-            stream->writeInt32(2);
-            stream->writeInt32(kL);
-            stream->writeInt32(kR);
-        }
-        stream->writeString8("Old In");
-        stream->writeInt8u(2);
-        stream->writeInt8u(0);
-        stream->writeInt32(0);  // no child busses
-        stream->writeInt32(1);  // version
-        stream->writeInt32(2);  // stored pins
+        writeOldBusRecord(*stream, 2);
         writeStoredPin(*stream, 3, 1, 0, {kL}, "Card");
         writeStoredPin(*stream, c.version, 2, 1, {kL, kR}, c.uid);
         const int64_t size = stream->tell();
@@ -888,10 +896,17 @@ TEST_F(VstOpVelkorBusTest, AnOlderBinaryRecordConnectsItsPinsToTheStoredDevicePo
         if (!c.ok)
             continue;
         EXPECT_EQ(stream->tell(), size);
-        const bool found = c.uid && std::strcmp(c.uid, "Card") == 0;
-        EXPECT_EQ(bus->findPinBySpeaker(kR)->getConnection(0), found ? third : nullptr)
-            << c.version << " " << (c.uid ? c.uid : "none");
+        // A device the studio does not hold leaves the pin on a stand-in for its port.
+        PPort* connected = bus->findPinBySpeaker(kR)->getConnection(0);
+        if (!c.uid)
+            EXPECT_EQ(connected, nullptr);
+        else if (std::strcmp(c.uid, "Card") == 0)
+            EXPECT_EQ(connected, third);
+        else
+            EXPECT_TRUE(connected && connected->isSubType("alias")) << c.uid;
+        bus->disconnectAllPins();
     }
+    FMessenger::instance()->deliverPostedMessages();
     studio->releaseDevices();
 }
 
@@ -952,6 +967,73 @@ TEST_F(VstOpVelkorBusTest, AnOlderStoredSetUpOfAnotherDeviceConnectsThroughTheCu
     ASSERT_EQ(copy->findPinBySpeaker(kR)->countConnections(), 1);
     EXPECT_EQ(copy->findPinBySpeaker(kR)->getConnection(0), first);
     studio->releaseDevices();
+}
+
+// Without a driver front end the pin of a device that is not there waits on a stand-in.
+TEST_F(VstOpVelkorBusTest, AnOlderSetUpNamingAMissingDeviceWaitsOnItsStandInUntilTheDeviceIsBack)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    const int32_t aliases = registry.countAliases();
+    struct Case
+    {
+        bool inputBus;
+        bool binary;  // the older binary record, else the older attribute sets
+    };
+    const Case cases[] = {{true, false}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        IPtr<VstOpVelkorBus> bus;
+        if (c.inputBus)
+            bus = IPtr<VstOpVelkorBus>::adopt(new VstOpVelkorInputBus("In"));
+        else
+            bus = IPtr<VstOpVelkorBus>::adopt(new VstOpVelkorOutputBus("Out", false));
+        configure(bus.get(), {kL, kR});
+        if (c.binary) {
+            // Device port 3 of "Gone" for speaker R of L R.
+            auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            writeOldBusRecord(*stream, 1);
+            writeStoredPin(*stream, 3, 3, 1, {kL, kR}, "Gone");
+            stream->rewind();
+            CmObjectArchive reader(*stream, false);
+            ASSERT_TRUE(bus->readBinary(reader));
+        } else {
+            auto set = IPtr<FAttributes>::adopt(new FAttributes());
+            ASSERT_TRUE(bus->store(*set));
+            set->removeAttribute("Connections");
+            auto* stored = new FAttributes();
+            stored->setInt("Device Port Index", 3);
+            stored->setInt("Speaker Index", 1);
+            stored->setObject("Speaker Arrangement", new ASpeakerArrangement(speakers({kL, kR})), true);
+            char bytes[256] = {};
+            std::memcpy(bytes, "Gone", 5);
+            stored->setBinary("Audio Device UID", bytes, sizeof bytes, true);
+            ASSERT_TRUE(set->addSubAttributes("Connections", stored));
+            ASSERT_TRUE(bus->restore(*set));
+        }
+        ASSERT_EQ(bus->findPinBySpeaker(kL)->countConnections(), 0);
+        VstVelkorBusPin* pin = bus->findPinBySpeaker(kR);
+        ASSERT_EQ(pin->countConnections(), 1) << c.inputBus << c.binary;
+        PPort* standIn = pin->getConnection(0);
+        EXPECT_TRUE(standIn->isSubType("alias"));
+        PPortID id;
+        ASSERT_TRUE(id.fromPort(*standIn));
+        EXPECT_EQ(id.text(), std::string(c.inputBus ? "I" : "O") + "|Gone|Port 4");
+        EXPECT_EQ(pin->getDeviceBuffer(), nullptr);
+
+        // The device comes back: the pin follows its port.
+        auto gone = IPtr<PDevice>::adopt(new PDevice("Gone", "Gone"));
+        auto* back = new DevicePort(gone, "Port 4", kR, !c.inputBus);
+        if (c.inputBus)
+            gone->addOutput(back, true);
+        else
+            gone->addInput(back, true);
+        EXPECT_EQ(pin->getConnection(0), back);
+        EXPECT_EQ(pin->getDeviceBuffer(), back->buffer.data());
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_EQ(registry.countAliases(), aliases);
+        bus->disconnectAllPins();
+        gone = nullptr;
+    }
 }
 
 } // namespace

@@ -123,8 +123,10 @@ public:
     // Connects the pin of the arrangement's speaker at speakerIndex to the port devicePortIndex
     // of the studio's device of that identifier (its outputs feed an input bus, its inputs an
     // output bus); when no top-level device answers to it, as no driver does, of the driver
-    // front end's current device. Nothing without an identifier, a speaker there, a pin for it,
-    // a device or the port.
+    // front end's current device. Without either the pin connects to the stand-in of the
+    // device's port "Port %d" (devicePortIndex + 1), which hands the connection over when the
+    // device is there. Nothing without an identifier, a speaker there, a pin for it, or the port
+    // of a device found.
     void connectStoredPort(int32_t devicePortIndex, int32_t speakerIndex, bool hasUid, const char* deviceUid,
                            const ASpeakerArrangement* arrangement);
 

@@ -14,6 +14,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/uscrollview.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,40 @@ TEST_F(ColorSetGridTest, ATallGridGetsAScrollView)
     IPtr<UColorSetController> other = IPtr<UColorSetController>::adopt(new UColorSetController(small.get()));
     IPtr<UView> plain = IPtr<UView>::adopt(other->createSetupView(URect(0, 0, 200, 100)));
     EXPECT_FALSE(plain->isTypeOf("UScrollView", true));
+}
+
+TEST_F(ColorSetGridTest, AGridThatOutgrowsItsPlaceScrollsAndOneThatFitsAgainDoesNot)
+{
+    scheme_->setMetric(0, 4);
+    const URect place(10, 20, 210, 120);
+    IPtr<UView> dialog = IPtr<UView>::adopt(new UView(URect(0, 0, 400, 400), ConstString("dialog")));
+    UView* setup = controller_->createSetupView(place);
+    ASSERT_NE(setup, nullptr);
+    setup->setFrame(place, false);
+    ASSERT_FALSE(setup->isTypeOf("UScrollView", true)) << "five cells fit in one row";
+    dialog->addView(setup);
+
+    // Nine cells a row on a 22-pixel pitch: 45 entries need 5 rows, 114 pixels.
+    for (int32_t i = 0; i < 40; ++i)
+        set_->addColor(ConstString("x"), 0x808080);
+    UView* grown = controller_->getSetupView();
+    ASSERT_TRUE(grown->isTypeOf("UScrollView", true)) << "the last cells lie below the place";
+    EXPECT_EQ(grown->getParent(), dialog.get());
+    EXPECT_EQ(grown->getFrameRect(), place);
+    UView* content = static_cast<UScrollView*>(grown)->getContent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->getFrameRect().top, 0);
+    EXPECT_EQ(content->getFrameRect().getHeight(), 4 * 22 + 22 + 4);
+    EXPECT_EQ(controller_->getCell(44)->getParent(), content);
+
+    for (int32_t i = 0; i < 40; ++i)
+        set_->removeAt(5);
+    UView* shrunk = controller_->getSetupView();
+    EXPECT_FALSE(shrunk->isTypeOf("UScrollView", true)) << "five cells fit again";
+    EXPECT_EQ(shrunk, content);
+    EXPECT_EQ(shrunk->getParent(), dialog.get());
+    EXPECT_EQ(shrunk->getFrameRect(), place);
+    EXPECT_EQ(controller_->getCell(4)->getParent(), shrunk);
 }
 
 // The element of the tag with its attributes; owned by the caller.

@@ -320,7 +320,10 @@ void UColorSetController::entriesChanged()
         const int32_t index = int32_t(cells_.size());
         addEntry(container_, index, cellRectOf(index, gridWidth_), (flags_ & kNamesLayout) != 0);
     }
-    const int32_t needed = (cells_.empty() ? 0 : cells_.back()->getFrameRect().bottom) + metric(0);
+    int32_t bottom = cells_.empty() ? 0 : cells_.back()->getFrameRect().bottom;
+    if (!names_.empty())
+        bottom = std::max(bottom, names_.back()->getFrameRect().bottom);
+    const int32_t needed = bottom + metric(0);
     const URect frame = container_->getFrameRect();
     // A grid in its place keeps the place's height; only a scrolled one shrinks to its cells.
     if (!parent || scroll || frame.getHeight() < needed)

@@ -33,6 +33,7 @@ protected:
         ControlTest::SetUp();
         scheme_ = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
         savedMetric_ = scheme_->getMetric(0);
+        savedLineMetric_ = scheme_->getMetric(3);
         set_ = IPtr<UColorSet>::adopt(new UColorSet(ConstString("Test Colors")));
         for (int32_t i = 0; i < 5; ++i)
             set_->addColor(ConstString(("c" + std::to_string(i)).c_str()), uint32_t(0x100000 * (i + 1)));
@@ -41,6 +42,7 @@ protected:
     void TearDown() override
     {
         scheme_->setMetric(0, savedMetric_);
+        scheme_->setMetric(3, savedLineMetric_);
         grid_.reset();
         controller_.reset();
         ControlTest::TearDown();
@@ -53,6 +55,7 @@ protected:
 
     UScheme* scheme_ = nullptr;
     int32_t savedMetric_ = 0;
+    int32_t savedLineMetric_ = 0;
     IPtr<UColorSet> set_;
     IPtr<UColorSetController> controller_;
     IPtr<UView> grid_;
@@ -136,6 +139,18 @@ TEST_F(ColorSetGridTest, ChangesOfTheSetRecolourAddAndRemoveCells)
     ASSERT_EQ(controller_->countCells(), 6);
     EXPECT_EQ(controller_->getCell(5)->getColor().blue >> 8, 0xFF);
     EXPECT_EQ(controller_->getCell(5)->getParent(), grid_.get());
+}
+
+TEST_F(ColorSetGridTest, ANamesGridThatGrowsMakesRoomForItsLastNameField)
+{
+    scheme_->setMetric(0, 4);
+    scheme_->setMetric(3, 30);
+    // One entry a row (116-pixel pitch), rows 32 pixels apart, name fields 30 high.
+    build(200, true);
+    set_->addColor(ConstString("sixth"), 0x123456);
+    ASSERT_EQ(controller_->countCells(), 6);
+    EXPECT_EQ(controller_->getNameField(5)->getFrameRect().bottom, 5 * 32 + 30);
+    EXPECT_EQ(grid_->getFrameRect().getHeight(), 5 * 32 + 30 + 4) << "the field is taller than its cell";
 }
 
 TEST_F(ColorSetGridTest, ACellTheTemplateNamesGetsItsEntrysColour)

@@ -200,15 +200,19 @@ UView* UColorSetController::createSetupView(const URect& rect)
     }
     if (!view)
         view = buildGrid(rect);
-    if (view->getFrameRect().getHeight() > rect.getHeight()) {
-        const URect frame = view->getFrameRect();
-        view->setFrame(URect(0, 0, frame.getWidth(), frame.getHeight()), false);
-        auto* scroll = new UScrollView(rect, kScrollStyle, view, 0);
-        scroll->setScrollSteps(kScrollStep, kScrollStep);
-        view = scroll;
-    }
+    if (view->getFrameRect().getHeight() > rect.getHeight())
+        view = wrapInScrollView(view, rect);
     setupView_ = view;
     return view;
+}
+
+UView* UColorSetController::wrapInScrollView(UView* content, const URect& place)
+{
+    const URect frame = content->getFrameRect();
+    content->setFrame(URect(0, 0, frame.getWidth(), frame.getHeight()), false);
+    auto* scroll = new UScrollView(place, kScrollStyle, content, 0);
+    scroll->setScrollSteps(kScrollStep, kScrollStep);
+    return scroll;
 }
 
 UValue* UColorSetController::getValue(const char* name)
@@ -304,6 +308,11 @@ void UColorSetController::entriesChanged()
 {
     if (!container_ || !(flags_ & (kNamesLayout | kStandardLayout)))
         return;
+    UView* parent = setupView_ ? setupView_->getParent() : nullptr;
+    auto* scroll = parent && setupView_->isTypeOf("UScrollView", true) ? static_cast<UScrollView*>(setupView_) : nullptr;
+    if (scroll && scroll->getContent() != container_)
+        scroll = nullptr;
+    const URect place = setupView_ ? setupView_->getFrameRect() : URect();
     const int32_t wanted = std::min(set_->count(), kMaxEntries);
     while (int32_t(cells_.size()) > wanted)
         removeLastEntry();
@@ -311,9 +320,34 @@ void UColorSetController::entriesChanged()
         const int32_t index = int32_t(cells_.size());
         addEntry(container_, index, cellRectOf(index, gridWidth_), (flags_ & kNamesLayout) != 0);
     }
-    const int32_t bottom = cells_.empty() ? 0 : cells_.back()->getFrameRect().bottom;
+    int32_t bottom = cells_.empty() ? 0 : cells_.back()->getFrameRect().bottom;
+    if (!names_.empty())
+        bottom = std::max(bottom, names_.back()->getFrameRect().bottom);
+    const int32_t needed = bottom + metric(0);
     const URect frame = container_->getFrameRect();
-    container_->setFrame(URect(frame.left, frame.top, frame.right, frame.top + bottom + metric(0)), false);
+    // A grid in its place keeps the place's height; only a scrolled one shrinks to its cells.
+    if (!parent || scroll || frame.getHeight() < needed)
+        container_->setFrame(URect(frame.left, frame.top, frame.right, frame.top + needed), false);
+    if (!parent)
+        return;
+    if (scroll && place.getHeight() >= needed) {
+        // The cells fit again: the grid takes the scroll view's place.
+        const int32_t index = parent->indexOfSubView(scroll);
+        scroll->setContent(nullptr);
+        parent->removeView(scroll);
+        container_->setFrame(place, false);
+        parent->insertView(index, container_);
+        setupView_ = container_;
+        scroll->release();
+    } else if (scroll) {
+        scroll->updateScrollBars();
+    } else if (setupView_ == container_ && needed > place.getHeight()) {
+        // The last cells lie below the place: the grid scrolls inside it.
+        const int32_t index = parent->indexOfSubView(container_);
+        parent->removeView(container_);
+        setupView_ = wrapInScrollView(container_, place);
+        parent->insertView(index, setupView_);
+    }
 }
 
 void UColorSetController::refreshFromSet()

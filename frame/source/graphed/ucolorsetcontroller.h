@@ -88,7 +88,12 @@ private:
     URect cellRectOf(int32_t index, int32_t width) const;
     void removeLastEntry();
     void refreshFromSet();
+    // Adds and removes cells for the set's new count; a setup view in a parent scrolls once the
+    // cells no longer fit its place and stops scrolling once they fit again.
     void entriesChanged();
+    // A scroll view at the place with the content at its origin; takes over the reference to the
+    // content and gives one to the caller.
+    static UView* wrapInScrollView(UView* content, const URect& place);
 
     UView* setupView_ = nullptr;
     UView* container_ = nullptr;

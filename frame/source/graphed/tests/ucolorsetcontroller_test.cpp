@@ -14,6 +14,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/uscrollview.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ protected:
         ControlTest::SetUp();
         scheme_ = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
         savedMetric_ = scheme_->getMetric(0);
+        savedLineMetric_ = scheme_->getMetric(3);
         set_ = IPtr<UColorSet>::adopt(new UColorSet(ConstString("Test Colors")));
         for (int32_t i = 0; i < 5; ++i)
             set_->addColor(ConstString(("c" + std::to_string(i)).c_str()), uint32_t(0x100000 * (i + 1)));
@@ -40,6 +42,7 @@ protected:
     void TearDown() override
     {
         scheme_->setMetric(0, savedMetric_);
+        scheme_->setMetric(3, savedLineMetric_);
         grid_.reset();
         controller_.reset();
         ControlTest::TearDown();
@@ -52,6 +55,7 @@ protected:
 
     UScheme* scheme_ = nullptr;
     int32_t savedMetric_ = 0;
+    int32_t savedLineMetric_ = 0;
     IPtr<UColorSet> set_;
     IPtr<UColorSetController> controller_;
     IPtr<UView> grid_;
@@ -137,6 +141,18 @@ TEST_F(ColorSetGridTest, ChangesOfTheSetRecolourAddAndRemoveCells)
     EXPECT_EQ(controller_->getCell(5)->getParent(), grid_.get());
 }
 
+TEST_F(ColorSetGridTest, ANamesGridThatGrowsMakesRoomForItsLastNameField)
+{
+    scheme_->setMetric(0, 4);
+    scheme_->setMetric(3, 30);
+    // One entry a row (116-pixel pitch), rows 32 pixels apart, name fields 30 high.
+    build(200, true);
+    set_->addColor(ConstString("sixth"), 0x123456);
+    ASSERT_EQ(controller_->countCells(), 6);
+    EXPECT_EQ(controller_->getNameField(5)->getFrameRect().bottom, 5 * 32 + 30);
+    EXPECT_EQ(grid_->getFrameRect().getHeight(), 5 * 32 + 30 + 4) << "the field is taller than its cell";
+}
+
 TEST_F(ColorSetGridTest, ACellTheTemplateNamesGetsItsEntrysColour)
 {
     IPtr<UValue> value = IPtr<UValue>::adopt(controller_->getValue("colorCell2"));
@@ -160,6 +176,40 @@ TEST_F(ColorSetGridTest, ATallGridGetsAScrollView)
     IPtr<UColorSetController> other = IPtr<UColorSetController>::adopt(new UColorSetController(small.get()));
     IPtr<UView> plain = IPtr<UView>::adopt(other->createSetupView(URect(0, 0, 200, 100)));
     EXPECT_FALSE(plain->isTypeOf("UScrollView", true));
+}
+
+TEST_F(ColorSetGridTest, AGridThatOutgrowsItsPlaceScrollsAndOneThatFitsAgainDoesNot)
+{
+    scheme_->setMetric(0, 4);
+    const URect place(10, 20, 210, 120);
+    IPtr<UView> dialog = IPtr<UView>::adopt(new UView(URect(0, 0, 400, 400), ConstString("dialog")));
+    UView* setup = controller_->createSetupView(place);
+    ASSERT_NE(setup, nullptr);
+    setup->setFrame(place, false);
+    ASSERT_FALSE(setup->isTypeOf("UScrollView", true)) << "five cells fit in one row";
+    dialog->addView(setup);
+
+    // Nine cells a row on a 22-pixel pitch: 45 entries need 5 rows, 114 pixels.
+    for (int32_t i = 0; i < 40; ++i)
+        set_->addColor(ConstString("x"), 0x808080);
+    UView* grown = controller_->getSetupView();
+    ASSERT_TRUE(grown->isTypeOf("UScrollView", true)) << "the last cells lie below the place";
+    EXPECT_EQ(grown->getParent(), dialog.get());
+    EXPECT_EQ(grown->getFrameRect(), place);
+    UView* content = static_cast<UScrollView*>(grown)->getContent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->getFrameRect().top, 0);
+    EXPECT_EQ(content->getFrameRect().getHeight(), 4 * 22 + 22 + 4);
+    EXPECT_EQ(controller_->getCell(44)->getParent(), content);
+
+    for (int32_t i = 0; i < 40; ++i)
+        set_->removeAt(5);
+    UView* shrunk = controller_->getSetupView();
+    EXPECT_FALSE(shrunk->isTypeOf("UScrollView", true)) << "five cells fit again";
+    EXPECT_EQ(shrunk, content);
+    EXPECT_EQ(shrunk->getParent(), dialog.get());
+    EXPECT_EQ(shrunk->getFrameRect(), place);
+    EXPECT_EQ(controller_->getCell(4)->getParent(), shrunk);
 }
 
 // The element of the tag with its attributes; owned by the caller.

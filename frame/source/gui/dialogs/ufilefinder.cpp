@@ -143,9 +143,12 @@ UView* UFileNameFilter::createView()
         container->addView(folderButton_);
     }
 
+    // An empty path stands for every volume; the root has a path but no name.
     IPtr<FNPath> stored = IPtr<FNPath>::adopt(new FNPath(kFolder));
-    if (stored->loadDefaultPath(kBasePathKey) && !stored->getName().isEmpty()
-        && FNFileSystem::instance().exists(stored.get()))
+    String storedText;
+    if (stored->loadDefaultPath(kBasePathKey))
+        stored->getFullPath(storedText);
+    if (!storedText.isEmpty() && FNFileSystem::instance().exists(stored.get()))
         baseFolder_ = stored;
     else
         baseFolder_.reset();

@@ -131,7 +131,8 @@ bool UOnlineHelp::loadHelpMap(const FNPath& folder)
     help.map_.clear();
     help.files_.clear();
     std::string line;
-    while (std::getline(in, line)) {
+    bool complete = true;
+    while (complete && std::getline(in, line)) {
         // Blanks and line ends at the start of a line are skipped; so is a carriage return at
         // its end.
         const size_t start = line.find_first_not_of(" \r\n");
@@ -152,8 +153,11 @@ bool UOnlineHelp::loadHelpMap(const FNPath& folder)
             continue;
         const std::string key = trimmed(line.substr(0, colon));
         const std::string value = trimmed(line.substr(colon + 1));
-        if (value.find(':') != std::string::npos)
-            return false;
+        // A second colon ends the reading; what was read stays, in the user's language too.
+        if (value.find(':') != std::string::npos) {
+            complete = false;
+            continue;
+        }
         if (key.empty() || value.empty())
             continue;
         const std::string stored =
@@ -161,7 +165,7 @@ bool UOnlineHelp::loadHelpMap(const FNPath& folder)
         help.map_.emplace(key, stored);
     }
     help.localiseFiles();
-    return true;
+    return complete;
 }
 
 void UOnlineHelp::localiseFiles()

@@ -193,6 +193,27 @@ TEST_F(FileFinderTest, TheSearchFolderIsKeptAndAGoneOneMeansAll)
     }
 }
 
+TEST_F(FileFinderTest, TheRootChosenAsSearchFolderIsKeptAndAllStaysAll)
+{
+    IPtr<FNPath> root = IPtr<FNPath>::adopt(new FNPath(ConstString(u"/"), kFolder));
+    for (FNPath* chosen : {root.get(), static_cast<FNPath*>(nullptr)}) {
+        {
+            IPtr<UFileNameFilter> filter = IPtr<UFileNameFilter>::adopt(new UFileNameFilter(ConstString(u"")));
+            IPtr<UView> view = IPtr<UView>::adopt(filter->createView());
+            filter->setBaseFolder(chosen);
+        }
+        IPtr<UFileNameFilter> filter = IPtr<UFileNameFilter>::adopt(new UFileNameFilter(ConstString(u"")));
+        IPtr<UView> view = IPtr<UView>::adopt(filter->createView());
+        if (!chosen) {
+            EXPECT_EQ(filter->getBaseFolder(), nullptr) << "all volumes again";
+            continue;
+        }
+        ASSERT_NE(filter->getBaseFolder(), nullptr) << "the root is read back from the settings";
+        EXPECT_TRUE(filter->getBaseFolder()->isEqual(root.get()));
+        EXPECT_NE(std::string(filter->getFolderLabel()->getName().text8()), "All");
+    }
+}
+
 TEST_F(FileFinderTest, TheFinderHasNameColumnsAndANameFilterFromItsText)
 {
     IPtr<UFileFinder> finder = IPtr<UFileFinder>::adopt(new UFileFinder(ConstString(u"kick")));

@@ -117,6 +117,15 @@ TEST_F(OnlineHelp, ASecondColonInAValueEndsTheReading)
     EXPECT_EQ(help().getTopic("Later"), "");
 }
 
+TEST_F(OnlineHelp, AReadingEndedByASecondColonStillTakesTheUsersLanguage)
+{
+    temp_.makeFolder("Help");
+    temp_.makeFolder("Help/manual_de");
+    LanguageScope language("de");
+    EXPECT_FALSE(load("<manual>\nMixer: mixer.htm\nBroken: a:b\n"));
+    EXPECT_EQ(help().getHelpFiles(), (std::vector<std::string>{"manual_de"}));
+}
+
 TEST_F(OnlineHelp, AMissingMapMakesTheHelpWithoutFilesAndEveryLocatorReportsTheMissingManual)
 {
     EXPECT_FALSE(UOnlineHelp::loadHelpMap(*temp_.folder("nowhere")));

@@ -116,6 +116,32 @@ TEST(PPitchMarkList, BinaryFormRoundTripsAtVersionThreeAndReadsVersionOne)
     EXPECT_EQ(old->analyzerInfo().countAttributes(), 0);
 }
 
+// An analysis whose records carry no positive length gives a list without marks, which is kept
+// with the medium and saved with it like any other.
+TEST(PPitchMarkList, ListWithoutMarksReadsBackFromTheBinaryForm)
+{
+    auto list = listOf({});
+    auto settings = IPtr<FAttributes>::adopt(new FAttributes);
+    settings->setInt("initial grain size", 1024);
+    list->setAnalyzerInfo(settings);
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    {
+        PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+        ASSERT_TRUE(list->writeBinary(writer));
+    }
+    stream->rewind();
+    auto read = listOf({});
+    VersionedContext reader(*stream, CmStreamContext::kReading, 3);
+    ASSERT_TRUE(read->readBinary(reader));
+    EXPECT_EQ(read->countMarks(), 0);
+    EXPECT_EQ(read->analyzerInfo().getIntValue("initial grain size"), 1024);
+
+    int32_t negative = -1;
+    auto below = IPtr<FMemoryStream>::adopt(new FMemoryStream(&negative, 4));
+    VersionedContext belowReader(*below, CmStreamContext::kReading, 1);
+    EXPECT_FALSE(read->readBinary(belowReader));
+}
+
 TEST(PPitchMarkList, DamagedBinaryFormsFailKeepingWhatWasRead)
 {
     int32_t zero = 0;

@@ -224,7 +224,9 @@ bool PPitchMarkList::readBinary(CmStreamContext& archive)
     FStreamer& streamer = archive.getStreamer();
     const int16_t version = archive.getVersion();
     int32_t count = 0;
-    if (!streamer.readInt32(count) || count < 1)
+    // A list without marks, as an analysis without a positive period length leaves, is written
+    // with a count of 0 and reads back as such.
+    if (!streamer.readInt32(count) || count < 0)
         return false;
     // A damaged count is met by the first short read, not by reserving it whole.
     reserveMarks(marks.total() + (count < 65536 ? count : 65536));

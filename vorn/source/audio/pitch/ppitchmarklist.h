@@ -75,7 +75,7 @@ public:
     // Same class, same marks in the same order; the analyser settings are not compared.
     bool isEqual(const CmObject* other) const override;
     // Count, positions and lengths, tonalities, then the analyser settings. Reading follows the
-    // version the archive recorded; a count below 1 or a mark addMark refuses fails.
+    // version the archive recorded; a negative count or a mark addMark refuses fails.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // The sub-list "PitchMark" and the settings under "analyzerInfo".

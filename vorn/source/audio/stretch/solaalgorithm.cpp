@@ -409,8 +409,7 @@ int64_t SolaAlgorithm::renderGrains(int64_t count, float* const* source)
     const int64_t p = renderPosition();
     const int32_t first = int32_t(p / hopSize);
     const int32_t last = int32_t(std::min<int64_t>((p + count) / hopSize, grainCount - 1));
-    if (!ensurePlaced(first - 1, last + 1))
-        return 0;
+    ensurePlaced(first - 1, last + 1);
     int64_t produced = 0;
     int32_t k = first;
     const int64_t r = p % hopSize;
@@ -506,25 +505,23 @@ int64_t SolaAlgorithm::renderPartial(int32_t k, int64_t a, int64_t b, float* con
     return b - a;
 }
 
-bool SolaAlgorithm::ensurePlaced(int32_t i, int32_t j)
+void SolaAlgorithm::ensurePlaced(int32_t i, int32_t j)
 {
     i = std::max(i, 0);
     j = std::min(j, firstFixedGrain - 1);
     if (i > j)
-        return true;
+        return;
     int32_t start = i;
     while (start <= j && grainPositions[start] != kNotPlaced)
         ++start;
     if (start > j)
-        return true;
-    if (!search(start, j))
-        return false;
+        return;
+    search(start, j);
     if (j < firstFixedGrain - 1)
         grainPositions[j + 1] = kNotPlaced;
-    return true;
 }
 
-bool SolaAlgorithm::search(int32_t a, int32_t b)
+void SolaAlgorithm::search(int32_t a, int32_t b)
 {
     const int32_t leadFrames = lead();
     const int32_t correlationLength = std::max(overlapLength - leadFrames, 0);
@@ -548,9 +545,10 @@ bool SolaAlgorithm::search(int32_t a, int32_t b)
         grainPositions[a - 1] = std::min(lastGrainStart, v);
     }
     for (; k <= b; ++k) {
+        // Near the source's start a large stretch puts the nominal position closer to the block's
+        // start than the search range: the lags before the block are left out below rather than
+        // the render failing for a factor the algorithm accepts.
         const int64_t nominal = truncateToInt64(sourceAt(int64_t(k) * hopSize) + 0.5) - blockStart;
-        if ((nominal + leadFrames - range) * ch < 0)
-            return false;
         int32_t bestLag = 0;
         float bestScore = threshold;
         const int64_t reference = startOf(k - 1) + hopSize + leadFrames;
@@ -584,7 +582,6 @@ bool SolaAlgorithm::search(int32_t a, int32_t b)
         }
         grainPositions[k] = std::min(lastGrainStart, nominal + bestLag + blockStart);
     }
-    return true;
 }
 
 } // namespace vorn

@@ -91,8 +91,8 @@ private:
     int64_t renderGrains(int64_t count, float* const* source);
     int64_t renderPartial(int32_t k, int64_t a, int64_t b, float* const* source);
     int64_t renderWhole(int32_t a, int32_t b, float* const* source);
-    bool ensurePlaced(int32_t i, int32_t j);
-    bool search(int32_t a, int32_t b);
+    void ensurePlaced(int32_t i, int32_t j);
+    void search(int32_t a, int32_t b);
     // Block-relative start of a grain.
     int64_t startOf(int32_t k) const { return grainPositions[k] - blockStart; }
     // Whether every frame a grain reads lies inside the block.

@@ -42,6 +42,21 @@ PitchMark mark(int64_t position, float length, float tonality = 0.0f)
     return m;
 }
 
+// The binary form of a list given the analyser setting "initial grain size", ready to be read.
+IPtr<FMemoryStream> binaryFormOf(PPitchMarkList& list, int64_t grainSize)
+{
+    auto settings = IPtr<FAttributes>::adopt(new FAttributes);
+    settings->setInt("initial grain size", grainSize);
+    list.setAnalyzerInfo(settings);
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    {
+        PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+        EXPECT_TRUE(list.writeBinary(writer));
+    }
+    stream->rewind();
+    return stream;
+}
+
 TEST(PPitchMarkList, NearestMarkSearchTakesTheEarlierOnATie)
 {
     auto empty = listOf({});
@@ -88,15 +103,7 @@ TEST(PPitchMarkList, BinaryFormRoundTripsAtVersionThreeAndReadsVersionOne)
     PitchMark withAux = mark(1000, 150.5f, 0.9f);
     withAux.aux1 = 3.0f;
     auto list = listOf({withAux, mark(1150, 149.25f, 0.8f)});
-    auto settings = IPtr<FAttributes>::adopt(new FAttributes);
-    settings->setInt("initial grain size", 2048);
-    list->setAnalyzerInfo(settings);
-    IPtr<FMemoryStream> stream = newMemoryStream();
-    {
-        PlainStreamContext writer(*stream, CmStreamContext::kWriting);
-        ASSERT_TRUE(list->writeBinary(writer));
-    }
-    stream->rewind();
+    IPtr<FMemoryStream> stream = binaryFormOf(*list, 2048);
     auto read = listOf({});
     VersionedContext reader(*stream, CmStreamContext::kReading, 3);
     ASSERT_TRUE(read->readBinary(reader));
@@ -114,6 +121,23 @@ TEST(PPitchMarkList, BinaryFormRoundTripsAtVersionThreeAndReadsVersionOne)
     EXPECT_EQ(old->countMarks(), 2);
     EXPECT_EQ(old->getMark(0)->tonality, 0.0f);
     EXPECT_EQ(old->analyzerInfo().countAttributes(), 0);
+}
+
+// An analysis whose records carry no positive length gives a list without marks, which is kept
+// with the medium and saved with it like any other.
+TEST(PPitchMarkList, ListWithoutMarksReadsBackFromTheBinaryForm)
+{
+    IPtr<FMemoryStream> stream = binaryFormOf(*listOf({}), 1024);
+    auto read = listOf({});
+    VersionedContext reader(*stream, CmStreamContext::kReading, 3);
+    ASSERT_TRUE(read->readBinary(reader));
+    EXPECT_EQ(read->countMarks(), 0);
+    EXPECT_EQ(read->analyzerInfo().getIntValue("initial grain size"), 1024);
+
+    int32_t negative = -1;
+    auto below = IPtr<FMemoryStream>::adopt(new FMemoryStream(&negative, 4));
+    VersionedContext belowReader(*below, CmStreamContext::kReading, 1);
+    EXPECT_FALSE(read->readBinary(belowReader));
 }
 
 TEST(PPitchMarkList, DamagedBinaryFormsFailKeepingWhatWasRead)

@@ -133,6 +133,42 @@ TEST(SolaAlgorithm, StretchReachesTheLengthAndKeepsThePitchOfATone)
     }
 }
 
+// Near the start of the source the grains of a large stretch lie closer together than the search
+// range: the search keeps to the lags inside the source instead of failing the render.
+TEST(SolaAlgorithm, LargeStretchFactorsRenderFromTheStartOfTheSource)
+{
+    for (int32_t channels : {1, 2}) {
+        for (double factor : {25.0, 40.0, 100.0}) {
+            auto sola = adoptObject(new SolaAlgorithm);
+            sola->setStretchFactor(factor);
+            auto input = toneInput(440.0, 20000, channels);
+            ASSERT_EQ(sola->setInput(input), 0);
+            tresult result = 0;
+            auto out = pullAll(*sola, channels, 4096, result);
+            ASSERT_EQ(result, 0) << factor;
+            EXPECT_EQ(int64_t(out[0].size()), int64_t(20000 * factor)) << factor;
+            float largest = 0.0f;
+            for (const auto& channel : out)
+                for (float x : channel)
+                    largest = std::fmax(largest, std::fabs(x));
+            EXPECT_LE(largest, 0.5f + 1e-3f) << factor;
+            const double peak = spectrumPeak(out[0], 0, 16384, kRate, 400.0, 480.0, 1.0);
+            EXPECT_NEAR(peak, 440.0, 3.0) << channels << " channels, factor " << factor;
+        }
+    }
+    // The same through the resampled source of a pitch shift.
+    auto shifted = adoptObject(new SolaAlgorithm);
+    shifted->setStretchFactor(40.0);
+    shifted->setPitchFactor(1.5);
+    auto input = toneInput(440.0, 20000);
+    ASSERT_EQ(shifted->setInput(input), 0);
+    tresult result = 0;
+    auto out = pullAll(*shifted, 1, 4096, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(int64_t(out[0].size()), int64_t(20000 * 40.0));
+    EXPECT_NEAR(spectrumPeak(out[0], 0, 16384, kRate, 600.0, 720.0, 1.0), 660.0, 4.0);
+}
+
 TEST(SolaAlgorithm, PitchFactorShiftsTheToneAndKeepsTheStretchLength)
 {
     for (double pitch : {0.75, 1.5, 2.0}) {
@@ -191,7 +227,19 @@ TEST(SolaAlgorithm, WithoutVarianceEveryGrainKeepsItsNominalPosition)
         EXPECT_EQ(sola->getGrainPosition(k), int64_t(std::trunc(double(k) * hop / 2.0 + 0.5))) << k;
 }
 
-TEST(SolaAlgorithm, BadInputsAreRefusedAndLargeFactorsFailToRender)
+// An input that can be sought but not read: every render fails.
+class UnreadableInput : public MemoryInput
+{
+public:
+    using MemoryInput::MemoryInput;
+    tresult read(int64_t, float**, int64_t& framesRead) override
+    {
+        framesRead = 0;
+        return 1;
+    }
+};
+
+TEST(SolaAlgorithm, BadInputsAreRefusedAndFailedReadsFailTheRender)
 {
     auto sola = adoptObject(new SolaAlgorithm);
     auto empty = adoptObject(new MemoryInput({std::vector<float>()}, kRate));
@@ -205,8 +253,8 @@ TEST(SolaAlgorithm, BadInputsAreRefusedAndLargeFactorsFailToRender)
 
     sola->setStretchFactor(2000.0);
     EXPECT_EQ(sola->checkSettings(nullptr), 2);
-    sola->setStretchFactor(40.0);
-    auto input = toneInput(440.0, 20000);
+    sola->setStretchFactor(2.0);
+    auto input = adoptObject(new UnreadableInput({sineTone(440.0, kRate, 20000)}, kRate));
     ASSERT_EQ(sola->setInput(input), 0);
     std::vector<float> out(1 << 18);
     pointers[0] = out.data();

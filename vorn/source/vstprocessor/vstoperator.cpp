@@ -494,7 +494,10 @@ void VstOperator::setBinding(Side which, int32_t bus, int32_t channel, float* bu
         return;
     buffers[static_cast<size_t>(channel)] = buffer;
     bytes[static_cast<size_t>(channel)] = active;
-    renewFirstBus(side);
+    // A copied first output follows its table; nothing else of the first busses changes, and
+    // other threads read the channel counts while a unit binds its buffers.
+    if (&side == &out_ && bus == 0 && first_.outputs == first_.outputCopies)
+        first_.outputCopies[static_cast<size_t>(channel)] = buffer;
 }
 
 VstSpeakerConnection* VstOperator::getInputConnection(int32_t bus, int32_t speaker) const

@@ -715,6 +715,11 @@ void adoptAttribute(FAttributeList& list, FIntIDAttribute& attribute)
         if (CmObject* object = attribute.takeObject())
             list.setObjectByID(id, object, FAttributeList::kTakeOver, creation);
         break;
+    case FAttributeValue::kInterface:
+        // A component kept for an outside caller, made anew from what it saved.
+        if (FUnknown* object = attribute.getInterface())
+            list.setInterfaceByID(id, object, creation);
+        break;
     default:
         break;
     }

@@ -138,6 +138,35 @@ TEST(MEventBinary, AKeptComponentComesBackLoadedFromWhatItSaved)
     EXPECT_EQ(static_cast<test::Keeper*>(persistent.get())->level, 7);
 }
 
+// A kept component that cannot save itself is left out of the record, as a value not to be saved
+// is: the event, and the project around it, are still written with everything else.
+TEST(MEventBinary, AKeptComponentThatCannotSaveItselfIsLeftOutAndTheRestIsWritten)
+{
+    class Unsaved : public FUnknown
+    {
+    public:
+        tresult queryInterface(const uint8_t*, void**) override { return kNoInterface; }
+        uint32_t addRef() override { return ++count; }
+        uint32_t release() override { return --count; }
+        uint32_t count = 1;
+    } unsaved;
+    {
+        IPtr<OffsetLeaf> event = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
+        event->setIntAttribute(kIdSaved, 3);
+        FVariant given;
+        given.setObject(&unsaved);
+        ASSERT_EQ(event->getProjectObject()->setAttribute("frgn", given, true), kResultOk);
+
+        IPtr<MEvent> read = readBack<MEvent>(archived(event.get()), "MEvent");
+        ASSERT_TRUE(read);
+        int64_t value = 0;
+        EXPECT_TRUE(read->getIntAttribute(kIdSaved, value));
+        EXPECT_EQ(value, 3);
+        EXPECT_EQ(read->getProjectObject()->hasAttribute("frgn"), 1);
+    }
+    EXPECT_EQ(unsaved.count, 1u);
+}
+
 TEST(MEventBinary, InMemoryCopyLeavesNotCopiedAttributesOut)
 {
     IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(1.0, 1.0, 60));

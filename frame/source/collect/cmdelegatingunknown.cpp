@@ -111,6 +111,14 @@ bool CmDelegatingUnknown::readBinary(CmStreamContext& archive)
     String text;
     if (!readArchivedString(archive.getStreamer(), text))
         return false;
+    // Earlier versions wrote a component they could not keep as an empty record, a count of 0
+    // where the class now stands, and nothing after it: it reads as it did, as no object.
+    if (text.isEmpty()) {
+        if (object_)
+            object_->release();
+        object_ = nullptr;
+        return true;
+    }
     text.toMultiByte();
     FUID id;
     CmUID::fromArchiveText(text.text8(), id);

@@ -42,7 +42,8 @@ public:
     bool writeBinary(CmStreamContext& archive) const override;
     // Reads that record and wraps a new object of the class loaded from the set in place of the
     // one held before; false when the record cannot be read or no such object can be made and
-    // loaded, and the wrapper then keeps what it held.
+    // loaded, and the wrapper then keeps what it held. The empty record of earlier versions (an
+    // empty class text and nothing after it) leaves the wrapper empty and answers true.
     bool readBinary(CmStreamContext& archive) override;
 
     // The wrapped object, without an added reference; null for an empty wrapper.

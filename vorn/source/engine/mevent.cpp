@@ -4,6 +4,7 @@
 #include "audio/edit/meventfilter.h"
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/ipersistent.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
@@ -690,6 +691,11 @@ bool writesAttribute(const FIntIDAttribute& attribute)
     const uint16_t flags = attribute.getFlags();
     if (flags & (FAttributeValue::kTransient | FAttributeValue::kPointer))
         return false;
+    // A component that cannot save itself would fail the whole record, and with it the project
+    // around the event: it is left out, as in the attribute form.
+    if (attribute.getKind() == FAttributeValue::kInterface &&
+        !vorn::queryInterface<IPersistent>(attribute.getInterface()))
+        return false;
     return !(flags & FAttributeValue::kNotCopied) || !MStoreOptions::test(MStoreOptions::kInMemoryCopy);
 }
 
@@ -714,6 +720,11 @@ void adoptAttribute(FAttributeList& list, FIntIDAttribute& attribute)
     case FAttributeValue::kObject:
         if (CmObject* object = attribute.takeObject())
             list.setObjectByID(id, object, FAttributeList::kTakeOver, creation);
+        break;
+    case FAttributeValue::kInterface:
+        // A component kept for an outside caller, made anew from what it saved.
+        if (FUnknown* object = attribute.getInterface())
+            list.setInterfaceByID(id, object, creation);
         break;
     default:
         break;

@@ -563,6 +563,24 @@ TEST(FAttributeValue, InterfaceIsWrittenThroughADelegatingWrapper)
     EXPECT_EQ(static_cast<Keeper*>(persistent.get())->getRefCount(), 2) << "the value's reference and this query's";
 }
 
+// Archives of earlier versions hold an interface value as an empty record (a count of 0 where
+// the class text now stands): it reads as a value without an interface, and what follows it reads
+// as before.
+TEST(FAttributeValue, AnEmptyInterfaceRecordOfAnOlderArchiveReadsAsNoInterface)
+{
+    IPtr<FMemoryStream> stream = streamOf({0x10, 0x01, 0, 0, 0, 0, 0x01, 0x00, 5, 0, 0, 0, 0, 0, 0, 0});
+    TestArchive reader(*stream, CmStreamContext::kReading);
+    IPtr<FAttributeValue> older = newValue();
+    ASSERT_TRUE(older->readBinary(reader));
+    EXPECT_EQ(older->getKind(), FAttributeValue::kInterface);
+    EXPECT_EQ(older->getInterface(), nullptr);
+    IPtr<FAttributeValue> next = newValue();
+    ASSERT_TRUE(next->readBinary(reader));
+    EXPECT_EQ(next->getInt(), 5);
+    EXPECT_EQ(stream->tell(), stream->getSize());
+    EXPECT_EQ(reader.getResult(), 0);
+}
+
 TEST(FAttributeValue, ValuesThatCannotBeStoredRefuseToWrite)
 {
     int target = 0;

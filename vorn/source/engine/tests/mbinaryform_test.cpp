@@ -3,7 +3,9 @@
 #include "engine/mevent.h"
 
 #include "base/classfactory.h"
+#include "base/ipersistent.h"
 #include "collect/fattributes.h"
+#include "collect/tests/attributetest.h"
 #include "collect/fmemorystream.h"
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
@@ -11,6 +13,7 @@
 #include "engine/meventlist.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mpartevent.h"
+#include "engine/mprojectobject.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtracklist.h"
 #include "engine/tests/testcommands.h"
@@ -112,6 +115,56 @@ TEST(MEventBinary, EventKeepsPositionsSavedFlagsAndSavedAttributes)
     EXPECT_FALSE(read->hasAttribute(kIdTransient));
     EXPECT_TRUE(read->getIntAttribute(kIdNotCopied, value));
     EXPECT_EQ(value, 9);
+}
+
+// A component an outside caller gave the event to keep saves itself into the event's record and
+// comes back as a new object of its class, loaded from what it saved.
+TEST(MEventBinary, AKeptComponentComesBackLoadedFromWhatItSaved)
+{
+    IPtr<OffsetLeaf> event = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
+    auto keeper = IPtr<test::Keeper>::adopt(new test::Keeper);
+    keeper->level = 7;
+    FVariant given;
+    given.setObject(static_cast<IPersistent*>(keeper.get()));
+    ASSERT_EQ(event->getProjectObject()->setAttribute("kept", given, true), kResultOk);
+
+    IPtr<MEvent> read = readBack<MEvent>(archived(event.get()), "MEvent");
+    ASSERT_TRUE(read);
+    FVariant back;
+    ASSERT_EQ(read->getProjectObject()->getAttribute("kept", back), kResultOk);
+    auto persistent = queryInterface<IPersistent>(back.getObject());
+    ASSERT_TRUE(persistent);
+    EXPECT_NE(persistent.get(), static_cast<IPersistent*>(keeper.get()));
+    EXPECT_EQ(static_cast<test::Keeper*>(persistent.get())->level, 7);
+}
+
+// A kept component that cannot save itself is left out of the record, as a value not to be saved
+// is: the event, and the project around it, are still written with everything else.
+TEST(MEventBinary, AKeptComponentThatCannotSaveItselfIsLeftOutAndTheRestIsWritten)
+{
+    class Unsaved : public FUnknown
+    {
+    public:
+        tresult queryInterface(const uint8_t*, void**) override { return kNoInterface; }
+        uint32_t addRef() override { return ++count; }
+        uint32_t release() override { return --count; }
+        uint32_t count = 1;
+    } unsaved;
+    {
+        IPtr<OffsetLeaf> event = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
+        event->setIntAttribute(kIdSaved, 3);
+        FVariant given;
+        given.setObject(&unsaved);
+        ASSERT_EQ(event->getProjectObject()->setAttribute("frgn", given, true), kResultOk);
+
+        IPtr<MEvent> read = readBack<MEvent>(archived(event.get()), "MEvent");
+        ASSERT_TRUE(read);
+        int64_t value = 0;
+        EXPECT_TRUE(read->getIntAttribute(kIdSaved, value));
+        EXPECT_EQ(value, 3);
+        EXPECT_EQ(read->getProjectObject()->hasAttribute("frgn"), 1);
+    }
+    EXPECT_EQ(unsaved.count, 1u);
 }
 
 TEST(MEventBinary, InMemoryCopyLeavesNotCopiedAttributesOut)

@@ -155,7 +155,8 @@ struct RoundedAverage
 // indices each covers and their weights, for an area-averaging stretch, in one flat buffer: the
 // taps of index n lie at begin[n] .. begin[n + 1] - 1 and weigh total[n] together. A weight is the
 // overlap of the destination's place and the source pixel in units of gcd / dstCount of a source
-// pixel, a whole number; where a total could pass kExactTotal the weights are scaled down to it.
+// pixel, a whole number; where a total could pass kExactTotal the weights are scaled down to it
+// by their ends' places, so that tiny weights still add up to the whole they share.
 struct AreaTaps
 {
     std::vector<int32_t> begin;
@@ -181,9 +182,10 @@ struct AreaTaps
             const int64_t to = std::min<int64_t>(floorDivide(b - 1, along) + 1, srcLimit);
             const size_t taken = index.size();
             for (int64_t s = from; s < to; ++s) {
-                int64_t w = std::min(b, (s + 1) * along) - std::max(a, s * along);
-                if (across > kExactTotal)
-                    w = w * kExactTotal / across;
+                const int64_t low = std::max(a, s * along) - a;
+                const int64_t high = std::min(b, (s + 1) * along) - a;
+                const int64_t w = across > kExactTotal ? high * kExactTotal / across - low * kExactTotal / across
+                                                       : high - low;
                 if (w > 0) {
                     index.push_back(int32_t(s));
                     weight.push_back(uint32_t(w));

@@ -600,6 +600,38 @@ TEST(PixelOps, HalftoneFromAVeryWideSourceStaysWithinALevelOfTheAverage)
     }
 }
 
+// A pixel over more source pixels than the whole-number weights can count still averages all of
+// them, not only the first: on a smooth source the result lies within a level of the average.
+TEST(PixelOps, HalftoneShrinkingBeyondTheWeightsCountStillAveragesTheWholeSource)
+{
+    const struct
+    {
+        int32_t sourceWidth;
+        int32_t targetWidth;
+    } cases[] = {{10000, 1}, {8192, 2}, {9001, 2}, {4096, 1}, {30000, 3}};
+    for (const auto& c : cases) {
+        Pixels src(c.sourceWidth, 1);
+        for (int32_t x = 0; x < c.sourceWidth; ++x) {
+            const auto level = OsPixel(int64_t(x) * 256 / c.sourceWidth);
+            src.view.at(x, 0) = 0xFF400000u | (255 - level) << 8 | level;
+        }
+        Pixels dst(c.targetWidth, 1, 0xFF808080u);
+        const Rect target(0, 0, c.targetWidth, 1);
+        osStretchBlit(dst.view, target, src.view, Rect(0, 0, c.sourceWidth, 1), OsStretchMode::halftone,
+                      OsRop::kSrcCopy, 0, nullptr);
+        for (int32_t x = 0; x < c.targetWidth; ++x) {
+            OsPixel average = 0;
+            ASSERT_TRUE(areaAverage(src, Rect(0, 0, c.sourceWidth, 1), target, x, 0, average));
+            for (int ch = 0; ch < 4; ++ch) {
+                const int got = int((dst.at(x, 0) >> (8 * ch)) & 0xFF);
+                const int want = int((average >> (8 * ch)) & 0xFF);
+                EXPECT_LE(std::abs(got - want), 1)
+                    << c.sourceWidth << " to " << c.targetWidth << " at " << x << " channel " << ch;
+            }
+        }
+    }
+}
+
 // The averaging walks only source indices inside the source: a source rectangle wider than the
 // coordinates hold (its width wraps) gives no taps and leaves the destination, as one far
 // outside the source does.

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto tree = IPtr<FAttributes>::adopt(new FAttributes);
     if (!reader.readAttributes(*tree))
         return 0;
-    IPtr<CmObject> object = fuzz::newObjectOf(*record);
+    const fuzz::HeldAlone object(fuzz::newObjectOf(*record));
     if (!object->restore(*tree))
         return 0;
     fuzz::compareWithCopy(*object);

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     IPtr<FMemoryStream> input = recordOf(*record, int16_t(data[1] % 4), data + 2, size - 2);
     CmObjectArchive reader(*input, false);
-    auto object = IPtr<CmObject>::adopt(reader.readObject(nullptr));
+    const fuzz::HeldAlone object(reader.readObject(nullptr));
     if (!object)
         return 0;
     fuzz::compareWithCopy(*object);

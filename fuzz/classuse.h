@@ -16,6 +16,7 @@
 #include "audio/warp/pwarpscale.h"
 #include "base/classfactory.h"
 #include "base/textconvert.h"
+#include "collect/cmassociation.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "graphed/ucolorset.h"
@@ -33,24 +34,54 @@
 
 namespace vorn::fuzz {
 
+// One reference of an object that the harness holds alone, given up as the object's holder would
+// give it up: an association keeps plain pointers to its key and value, each with a reference
+// its dictionary releases, so one held alone releases them with it.
+class HeldAlone
+{
+public:
+    explicit HeldAlone(CmObject* object) : object_(object) {}
+    HeldAlone(const HeldAlone&) = delete;
+    HeldAlone& operator=(const HeldAlone&) = delete;
+    ~HeldAlone()
+    {
+        if (!object_)
+            return;
+        if (object_->isTypeOf("CmAssociation")) {
+            auto* pair = static_cast<CmAssociation*>(object_);
+            for (CmObject* held : {pair->getKey(), pair->getValue()})
+                if (held)
+                    held->release();
+        }
+        object_->release();
+    }
+
+    explicit operator bool() const { return object_ != nullptr; }
+    CmObject& operator*() const { return *object_; }
+    CmObject* operator->() const { return object_; }
+
+private:
+    CmObject* object_;
+};
+
 // A new object of the class; aborts when the class makes none, as the class lists name only
 // classes that do.
-inline IPtr<CmObject> newObjectOf(const MetaClass& record)
+inline CmObject* newObjectOf(const MetaClass& record)
 {
     FUnknown* made = record.create ? record.create() : nullptr;
     CmObject* object = made ? toCmObject(made) : nullptr;
     if (!object)
         std::abort();
-    return IPtr<CmObject>::adopt(object);
+    return object;
 }
 
 inline void compareWithCopy(const CmObject& object)
 {
-    auto copy = IPtr<CmObject>::adopt(object.clone());
+    const HeldAlone copy(object.clone());
     if (!copy)
         return;
-    object.isEqual(copy.get());
-    object.compare(copy.get());
+    object.isEqual(&*copy);
+    object.compare(&*copy);
     copy->hash(97);
 }
 
@@ -238,7 +269,7 @@ inline void restoreFromStored(const CmObject& object)
 {
     auto tree = IPtr<FAttributes>::adopt(new FAttributes);
     if (object.store(*tree))
-        newObjectOf(*object.getMetaClass())->restore(*tree);
+        HeldAlone(newObjectOf(*object.getMetaClass()))->restore(*tree);
 }
 
 // The object written as a record of an object archive and read back.
@@ -252,8 +283,7 @@ inline void readFromWritten(const CmObject& object)
     }
     written->seek(0, FStreamer::kSeekSet);
     CmObjectArchive reader(*written, false);
-    if (CmObject* reread = reader.readObject(nullptr))
-        reread->release();
+    const HeldAlone reread(reader.readObject(nullptr));
 }
 
 } // namespace vorn::fuzz

@@ -11,6 +11,7 @@
 #include "gui/controls/uradiogroup.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/os/win/osmenu.h"
+#include "gui/shell/udocwindow.h"
 #include "gui/skin/uscheme.h"
 #include "gui/tests/windowpixels.h"
 #include "gui/values/uvalue.h"
@@ -201,6 +202,34 @@ TEST_F(ToolPanelTest, ToolsWithoutOptionsOpenNoPaletteAndAGoneToolClosesItsPalet
     EXPECT_FALSE(palette->isOpen());
     EXPECT_EQ(palette->optionValue(0), nullptr) << "no tool, no options";
     EXPECT_TRUE(editor->heard.empty());
+}
+
+TEST_F(ToolPanelTest, ThePaletteBelongsToTheFrontDocumentWindowAndGoesWithIt)
+{
+    // Closed by the user, or cancelled without asking: either way the tool lets go of its palette.
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled);
+        auto* document = new UDocWindow(URect(0, 0, 300, 200), 0, ConstString("Song"));
+        ASSERT_TRUE(document->open());
+        IPtr<GTool> tool = toolWith(2);
+        ASSERT_TRUE(tool->openPalette(editor.get()));
+        IPtr<GToolPanel> palette(tool->getPalette());
+        EXPECT_EQ(palette->getOwner(), document);
+        const std::vector<UWindow*>& children = document->getChildWindows();
+        EXPECT_NE(std::find(children.begin(), children.end(), palette.get()), children.end());
+        if (cancelled) {
+            document->cancel();
+        } else {
+            ASSERT_TRUE(document->close(true));
+            document->cancel();
+        }
+        EXPECT_FALSE(palette->isOpen());
+        EXPECT_EQ(tool->getPalette(), nullptr);
+        // The palette can be opened again, now without a document window.
+        ASSERT_TRUE(tool->openPalette(editor.get()));
+        EXPECT_EQ(tool->getPalette()->getOwner(), nullptr);
+        tool->getPalette()->close(false);
+    }
 }
 
 TEST_F(ToolPanelTest, TheToolButtonsMenuOpensThePaletteAndItsStateMarksTheOption)

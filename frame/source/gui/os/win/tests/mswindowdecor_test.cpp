@@ -349,6 +349,26 @@ TEST_F(MsWindowDecorTest, HidingAViewTakesItsTipDownAndDestroyingItDropsItsTool)
     EXPECT_TRUE(ms->getTooltips().empty());
 }
 
+TEST_F(MsWindowDecorTest, HidingAHiddenViewAgainStillTakesItsTipDown)
+{
+    display().setDoubleClickTime(20);
+    KindWindow* w = openWindow(URect(100, 100, 400, 300), UWindow::kFramed, 0);
+    w->show();
+    auto* tipped = new ProbeView(URect(20, 20, 120, 60), viewtest::kBlue);
+    w->addView(tipped);
+    MsWindow* ms = msOf(w);
+    ASSERT_TRUE(ms->addTooltip(tipped, ConstString("Pan")));
+    MsTooltip* tooltip = ms->getTooltip();
+    tipped->hide();
+    // The kept tool still shows its tip when the pointer rests over it.
+    display().injectMouseMove(Point(150, 140));
+    ASSERT_TRUE(runTimersUntil([&] { return tooltip->isShown(); }));
+    const uint32_t flags = tipped->getFlags();
+    EXPECT_TRUE(tipped->hide());
+    EXPECT_FALSE(tooltip->isShown());
+    EXPECT_EQ(tipped->getFlags(), flags) << "nothing else changes";
+}
+
 TEST_F(MsWindowDecorTest, TooltipPopsDownAfterItsTimeAndWrapsLongTexts)
 {
     display().setDoubleClickTime(10);

@@ -3,6 +3,7 @@
 
 #include "graphed/geditor.h"
 #include "graphed/gtool.h"
+#include "gui/app/udesktop.h"
 #include "gui/controls/uradiogroup.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/skin/uiwizard.h"
@@ -36,6 +37,10 @@ GToolPanel::GToolPanel(GTool* tool, GEditController* editor)
              kPanelStyle, tool ? ConstString(tool->getTitle()) : ConstString()),
       values_(new UValueContainer), tool_(tool), editor_(editor)
 {
+    // The palette belongs to the front document window: it stays in front of it and goes with it.
+    if (UDesktop* desktop = UDesktop::peek())
+        if (UWindow* document = desktop->findWindowByType(0))
+            document->addChildWindow(this);
     build();
 }
 
@@ -146,6 +151,19 @@ bool GToolPanel::close(bool byUser)
         tool->paletteClosed(this);
     }
     return true;
+}
+
+void GToolPanel::cancel()
+{
+    IPtr<GToolPanel> keep(this);
+    GTool* tool = tool_;
+    if (tool && !isCanceled() && !(getState() & kOpening)) {
+        // The tool's reference is the one cancel releases: the tool lets go without releasing.
+        tool_ = nullptr;
+        addRef();
+        tool->paletteClosed(this);
+    }
+    UPanel::cancel();
 }
 
 void GToolPanel::toolGone()

@@ -26,8 +26,9 @@ public:
     static constexpr int32_t kOptionsPerRow = 6;
     static constexpr int32_t kDefaultSwitchSide = 30;
 
-    // A panel at (100, 100) titled with the tool's title, its grid built. Neither the tool nor
-    // the edit controller (which hears of option changes; may be null) is referenced.
+    // A panel at (100, 100) titled with the tool's title, its grid built, a child window of the
+    // front document window when one is open. Neither the tool nor the edit controller (which
+    // hears of option changes; may be null) is referenced.
     GToolPanel(GTool* tool, GEditController* editor);
 
     // Empties the switches' values and builds the grid again.
@@ -44,6 +45,8 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
     // After the window closed the tool lets go of the panel.
     bool close(bool byUser = false) override;
+    // Also when its document window goes without asking: the tool lets go of the panel first.
+    void cancel() override;
     // The tool went: the panel keeps no pointer to it and closes.
     void toolGone();
 

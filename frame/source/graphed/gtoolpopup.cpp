@@ -42,23 +42,19 @@ UBitmap* skinBitmap(const char* name)
     return wizard ? wizard->findBitmap(name) : nullptr;
 }
 
-URect withStrip(const URect& frame, uint32_t style)
-{
-    URect result(frame);
-    if (!(style & GToolButton::kPopupStyle))
-        result.bottom += GToolButton::kStripHeight;
-    return result;
-}
-
 FDefaults* defaultsSection() { return FDefaultPool::instance().getSection(GToolPopup::kDefaultsSection, 0, true); }
 
 } // namespace
 
 GToolButton::GToolButton(const URect& frame, UBitmap* strip, GTool* tool, uint32_t style, UValue* value)
-    : UIconSwitch(withStrip(frame, style), strip, tool ? tool->getIcon() : nullptr, nullptr, style | kButtonStyle,
-                  value),
-      tool_(tool)
+    : UIconSwitch(frame, strip, tool ? tool->getIcon() : nullptr, nullptr, style | kButtonStyle, value), tool_(tool)
 {
+    // Taller by the strip after the switch took its size from its picture.
+    if (!(style & kPopupStyle)) {
+        const URect& switchFrame = getFrameRect();
+        setFrame(URect(switchFrame.left, switchFrame.top, switchFrame.right, switchFrame.bottom + kStripHeight), false);
+        updateSizeFromFrame();
+    }
     if (!tool_)
         return;
     tool_->addRef();
@@ -106,6 +102,19 @@ void GToolButton::onChanged(CmObject* changedObject, int32_t message)
     UIconSwitch::onChanged(changedObject, message);
 }
 
+void GToolButton::updateSizeFromFrame()
+{
+    UIconSwitch::updateSizeFromFrame();
+    if (!(getStyle() & kPopupStyle))
+        sizeRect_.bottom = std::max(sizeRect_.top, sizeRect_.bottom - kStripHeight);
+}
+
+bool GToolButton::mouseDownInFrame(const UPoint& point)
+{
+    // The size area starts at the frame's corner: the strip's own coordinates are the button's.
+    return mouseDown(point);
+}
+
 bool GToolButton::drawContent(const URect& rect)
 {
     UIconSwitch::drawContent(rect);
@@ -117,9 +126,10 @@ bool GToolButton::drawContent(const URect& rect)
     UColor mark;
     if (!scheme->getSkinColor("datafieldfore", mark))
         mark = scheme->getColor(13);
-    // The size area ends above the strip; the symbol straddles its bottom edge.
-    const int32_t bottom = getHeight() - kStripHeight;
+    // The symbol straddles the bottom edge of the size area, reaching into the strip below it.
+    const int32_t bottom = getHeight();
     UDrawPort port(this);
+    port.endDraw();
     port.setPen(UPen(mark));
     port.setBrush(UBrush(mark));
     scheme->drawArrow(port, URect(0, bottom - 5, getWidth(), bottom + 5), UScheme::kArrowDown);

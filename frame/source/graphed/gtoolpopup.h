@@ -28,7 +28,8 @@ public:
     static constexpr int32_t kStripHeight = 10;
 
     // The icon (see onChanged) on the strip bitmap, the tool's title as tooltip and name; a null value
-    // lets the switch make its own. Without kPopupStyle the frame is kStripHeight taller.
+    // lets the switch make its own. Without kPopupStyle the frame is kStripHeight taller than the
+    // switch, and the strip lies below the size area.
     GToolButton(const URect& frame, UBitmap* strip, GTool* tool, uint32_t style, UValue* value);
     GToolButton(const GToolButton& other);
 
@@ -41,6 +42,10 @@ public:
     // option and tells the controller of the button's value (or of the parent control's) of
     // the tool. Otherwise the switch's own mouse-down, which selects the tool.
     bool mouseDown(const UPoint& point) override;
+    // A press on the strip under the icon counts as one on the button.
+    bool mouseDownInFrame(const UPoint& point) override;
+    // The size area is the frame's size less the strip (none with kPopupStyle).
+    void updateSizeFromFrame() override;
     // The switch; while it is on, a toolbar button of a tool with options marks the strip under
     // its icon with the scheme's arrow pointing down in the skin colour "datafieldfore".
     bool drawContent(const URect& rect) override;

@@ -10,7 +10,9 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/uradiogroup.h"
 #include "gui/controls/uswitchvariants.h"
+#include "gui/graphics/udibitmap.h"
 #include "gui/os/win/osmenu.h"
+#include "gui/shell/udocwindow.h"
 #include "gui/skin/uscheme.h"
 #include "gui/tests/windowpixels.h"
 #include "gui/values/uvalue.h"
@@ -203,6 +205,34 @@ TEST_F(ToolPanelTest, ToolsWithoutOptionsOpenNoPaletteAndAGoneToolClosesItsPalet
     EXPECT_TRUE(editor->heard.empty());
 }
 
+TEST_F(ToolPanelTest, ThePaletteBelongsToTheFrontDocumentWindowAndGoesWithIt)
+{
+    // Closed by the user, or cancelled without asking: either way the tool lets go of its palette.
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled);
+        auto* document = new UDocWindow(URect(0, 0, 300, 200), 0, ConstString("Song"));
+        ASSERT_TRUE(document->open());
+        IPtr<GTool> tool = toolWith(2);
+        ASSERT_TRUE(tool->openPalette(editor.get()));
+        IPtr<GToolPanel> palette(tool->getPalette());
+        EXPECT_EQ(palette->getOwner(), document);
+        const std::vector<UWindow*>& children = document->getChildWindows();
+        EXPECT_NE(std::find(children.begin(), children.end(), palette.get()), children.end());
+        if (cancelled) {
+            document->cancel();
+        } else {
+            ASSERT_TRUE(document->close(true));
+            document->cancel();
+        }
+        EXPECT_FALSE(palette->isOpen());
+        EXPECT_EQ(tool->getPalette(), nullptr);
+        // The palette can be opened again, now without a document window.
+        ASSERT_TRUE(tool->openPalette(editor.get()));
+        EXPECT_EQ(tool->getPalette()->getOwner(), nullptr);
+        tool->getPalette()->close(false);
+    }
+}
+
 TEST_F(ToolPanelTest, TheToolButtonsMenuOpensThePaletteAndItsStateMarksTheOption)
 {
     IPtr<GTool> tool = toolWith(2);
@@ -255,11 +285,11 @@ TEST_F(ToolPanelTest, AToolbarButtonMarksItsStripWithTheOptionsSymbolWhileItsToo
         if (!scheme->getSkinColor("datafieldfore", expected))
             expected = scheme->getColor(13);
         // The strip under the icon: 5 pixels above and below the bottom of the size area.
-        const int32_t bottom = button->getHeight() - GToolButton::kStripHeight;
+        const int32_t bottom = button->getHeight();
         auto marks = [&] {
             pixelAt(button, 0, 0);
             int32_t count = 0;
-            for (int32_t y = std::max(0, bottom - 5); y < std::min(button->getHeight(), bottom + 5); ++y)
+            for (int32_t y = std::max(0, bottom - 5); y < std::min(button->getFrameRect().getHeight(), bottom + 5); ++y)
                 for (int32_t x = 0; x < button->getWidth(); ++x)
                     count += painttest::viewPixel(button, x, y) == expected.getRGB() ? 1 : 0;
             return count;
@@ -271,6 +301,36 @@ TEST_F(ToolPanelTest, AToolbarButtonMarksItsStripWithTheOptionsSymbolWhileItsToo
         window_->removeView(button);
         button->release();
     }
+}
+
+TEST_F(ToolPanelTest, AToolbarButtonsStripLiesUnderItsSwitchPictureAndTakesClicks)
+{
+    // A switch bitmap of four states, each in a colour of its own.
+    const uint32_t states[] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    IPtr<UDIBitmap> strip = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(30, 120), 32));
+    for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+            strip->setPixel(Point(x, y), states[y / 30]);
+    IPtr<GTool> tool = toolWith(2);
+    auto* button = new GToolButton(URect(0, 0, 30, 30), strip.get(), tool.get(), 0, nullptr);
+    EXPECT_EQ(button->getFrameRect().getHeight(), 40);
+    EXPECT_EQ(button->getHeight(), 30) << "the size area ends above the strip";
+    show(button);
+    button->getValue()->setController(editor.get(), 0, false);
+    EXPECT_EQ(pixelAt(button, 15, 2), states[0] & 0xFFFFFFu);
+    for (int32_t y = 30; y < 40; ++y)
+        for (uint32_t state : states)
+            EXPECT_NE(pixelAt(button, 15, y), state & 0xFFFFFFu) << "no switch picture in the strip, y " << y;
+
+    // A click on the strip is a click on the button: on, then the options menu.
+    pressKeys({});
+    press(button, UPoint(15, 36));
+    ASSERT_EQ(button->getValue()->getInt(), button->getValue()->getMax());
+    pressKeys({kDownKey, kDownKey, kReturnKey});
+    press(button, UPoint(15, 36));
+    EXPECT_EQ(tool->getOption(), 20);
+    window_->removeView(button);
+    button->release();
 }
 
 } // namespace

@@ -388,12 +388,14 @@ TEST(ToolButtonTest, AToolbarButtonCarriesTheToolsTitleAndAStripUnderItsIcon)
     IPtr<GTool> tool = IPtr<GTool>::adopt(new NamedTool("Pencil"));
     IPtr<GToolButton> button =
         IPtr<GToolButton>::adopt(new GToolButton(URect(0, 0, 30, 30), nullptr, tool.get(), 0, nullptr));
-    EXPECT_EQ(button->getHeight(), 40);
+    EXPECT_EQ(button->getFrameRect().getHeight(), 40);
+    EXPECT_EQ(button->getHeight(), 30) << "the strip lies below the size area";
     EXPECT_EQ(std::string(button->getName().text8()), "Pencil");
     EXPECT_EQ(button->getTool(), tool.get());
     IPtr<GToolButton> popup = IPtr<GToolButton>::adopt(
         new GToolButton(URect(0, 0, 30, 30), nullptr, tool.get(), GToolButton::kPopupStyle, nullptr));
     EXPECT_EQ(popup->getHeight(), 30);
+    EXPECT_EQ(popup->getFrameRect().getHeight(), 30);
     const int32_t before = tool->getRefCount();
     {
         IPtr<GToolButton> copy = IPtr<GToolButton>::adopt(static_cast<GToolButton*>(button->clone()));

@@ -302,6 +302,9 @@ bool UView::show()
 
 bool UView::hide()
 {
+    // A tip of the view goes even when the view is hidden already: its tool may still show it.
+    MsTooltip::viewGone(this, false);
+    UToolTipHandler::viewRemoved(this);
     if (!isVisible())
         return true;
     if (isShown() && isAttached())

@@ -84,6 +84,23 @@ protected:
     }
 
     MsWindow* msOf(UWindow* w) { return MsWindow::toMsWindow(w->getPlatformWindow()); }
+    // A shown framed window at (100, 100) with a view at (20, 20, 120, 60) in it, for a tooltip;
+    // the pointer has to rest 20 ms for a tip.
+    struct TippedWindow
+    {
+        KindWindow* window;
+        ProbeView* view;
+        MsWindow* platform;
+    };
+    TippedWindow openTippedWindow()
+    {
+        display().setDoubleClickTime(20);
+        KindWindow* w = openWindow(URect(100, 100, 400, 300), UWindow::kFramed, 0);
+        w->show();
+        auto* view = new ProbeView(URect(20, 20, 120, 60), viewtest::kBlue);
+        w->addView(view);
+        return {w, view, msOf(w)};
+    }
     HeadlessDisplay& display() { return static_cast<HeadlessDisplay&>(OsDisplay::instance()); }
 
     // Runs the GUI thread's timers until done answers true or two seconds have passed.
@@ -277,12 +294,7 @@ TEST_F(MsWindowDecorTest, AnAnimatedWindowEndsShownWithItsOwnOpacityAndShape)
 
 TEST_F(MsWindowDecorTest, TooltipShowsWhenThePointerRestsAndGoesOnAPress)
 {
-    display().setDoubleClickTime(20);
-    KindWindow* w = openWindow(URect(100, 100, 400, 300), UWindow::kFramed, 0);
-    w->show();
-    auto* tipped = new ProbeView(URect(20, 20, 120, 60), viewtest::kBlue);
-    w->addView(tipped);
-    MsWindow* ms = msOf(w);
+    auto [w, tipped, ms] = openTippedWindow();
     ASSERT_TRUE(ms->addTooltip(tipped, ConstString("Volume of the channel")));
     MsTooltip* tooltip = ms->getTooltip();
     OsWindow* tip = ms->getTooltipWindow();
@@ -328,12 +340,7 @@ TEST_F(MsWindowDecorTest, TooltipShowsWhenThePointerRestsAndGoesOnAPress)
 
 TEST_F(MsWindowDecorTest, HidingAViewTakesItsTipDownAndDestroyingItDropsItsTool)
 {
-    display().setDoubleClickTime(20);
-    KindWindow* w = openWindow(URect(100, 100, 400, 300), UWindow::kFramed, 0);
-    w->show();
-    auto* tipped = new ProbeView(URect(20, 20, 120, 60), viewtest::kBlue);
-    w->addView(tipped);
-    MsWindow* ms = msOf(w);
+    auto [w, tipped, ms] = openTippedWindow();
     ASSERT_TRUE(ms->addTooltip(tipped, ConstString("Pan")));
     MsTooltip* tooltip = ms->getTooltip();
     display().injectMouseMove(Point(150, 140));
@@ -347,6 +354,21 @@ TEST_F(MsWindowDecorTest, HidingAViewTakesItsTipDownAndDestroyingItDropsItsTool)
     ASSERT_TRUE(w->removeView(tipped));
     tipped->release();
     EXPECT_TRUE(ms->getTooltips().empty());
+}
+
+TEST_F(MsWindowDecorTest, HidingAHiddenViewAgainStillTakesItsTipDown)
+{
+    auto [w, tipped, ms] = openTippedWindow();
+    ASSERT_TRUE(ms->addTooltip(tipped, ConstString("Pan")));
+    MsTooltip* tooltip = ms->getTooltip();
+    tipped->hide();
+    // The kept tool still shows its tip when the pointer rests over it.
+    display().injectMouseMove(Point(150, 140));
+    ASSERT_TRUE(runTimersUntil([&] { return tooltip->isShown(); }));
+    const uint32_t flags = tipped->getFlags();
+    EXPECT_TRUE(tipped->hide());
+    EXPECT_FALSE(tooltip->isShown());
+    EXPECT_EQ(tipped->getFlags(), flags) << "nothing else changes";
 }
 
 TEST_F(MsWindowDecorTest, TooltipPopsDownAfterItsTimeAndWrapsLongTexts)

@@ -122,6 +122,8 @@ bool VstOpBus::collectSources()
     // Channel by channel over the sources found, whose hand-over lines are in the cache now: the
     // channel's list and count stay in registers, where a count kept in the table for every
     // channel at once made each source's store wait for the one before.
+    if (channels == 2)
+        return listStereo(active, taken);
     bool result = false;
     for (int32_t k = 0; k < channels; ++k) {
         float** list = mixLists_[static_cast<size_t>(k)].data();
@@ -137,6 +139,31 @@ bool VstOpBus::collectSources()
         result = result || listed > 0;
     }
     return result;
+}
+
+bool VstOpBus::listStereo(VstOpOutputPatcher* const* active, int32_t taken)
+{
+    // Both sides in one pass: each source's tables are read once, and the two counts stay in
+    // registers.
+    float** left = mixLists_[0].data();
+    float** right = mixLists_[1].data();
+    int32_t listedLeft = 0;
+    int32_t listedRight = 0;
+    for (int32_t i = 0; i < taken; ++i) {
+        const VstOpOutputPatcher* source = active[i];
+        float* const* buffers = source->getFoundOutputs();
+        const uint8_t* activity = source->getFoundActivity();
+        if (!buffers || !activity)
+            continue;
+        const int32_t sourceChannels = source->getFoundChannels();
+        if (sourceChannels > 0 && activity[0])
+            left[listedLeft++] = buffers[0];
+        if (sourceChannels > 1 && activity[1])
+            right[listedRight++] = buffers[1];
+    }
+    mixCounts_[0] = listedLeft;
+    mixCounts_[1] = listedRight;
+    return listedLeft > 0 || listedRight > 0;
 }
 
 void VstOpBus::consumeCollected()

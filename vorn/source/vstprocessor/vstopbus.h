@@ -161,6 +161,8 @@ protected:
 
     // Step 1 of process: collects the buffers of the ready sources; true when any was active.
     bool collectSources();
+    // collectSources' lists of a stereo bus from the ready sources; true when any was active.
+    bool listStereo(VstOpOutputPatcher* const* active, int32_t taken);
     // Takes the entries of the sources that delivered.
     void consumeCollected();
     // Restores the type, UID, name and arrangements of the stored set-up (children excepted).

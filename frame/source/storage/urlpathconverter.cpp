@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <new>
-#include <string>
 
 namespace vorn {
 
@@ -65,16 +64,10 @@ FUnknown* UrlPathConverter::convert(FUnknown* source, const char*)
         full.replaceChars16(u"\\", u'/');
         // The file part is not percent-encoded, but every reader decodes it: a "%" of the name
         // is written as its escape, so that "%41" in a name does not come back as "A".
-        std::u16string file;
-        for (const char16_t* c = full.text16(); c && *c; ++c) {
-            if (*c == u'%')
-                file += u"%25";
-            else
-                file += *c;
-        }
+        full.replaceText16(u"%", u"%25");
         FUrl* url = new (std::nothrow) FUrl("file", "", 0, nullptr, nullptr, nullptr);
         if (url)
-            url->setFile(String(file.c_str()), false);
+            url->setFile(full, false);
         return url ? static_cast<FPath*>(url) : nullptr;
     }
     if (FUrl* url = fileUrlOf(source)) {

@@ -64,6 +64,22 @@ struct Canvas
     UView* root = new UView(URect(0, 0, kWidth, kHeight), ConstString("root"));
 };
 
+// The same pixels, pixel(x, y), in a square bitmap of ours and in Cairo's surface of that side.
+template <class Pixel>
+void fillBoth(UDIBitmap* tile, cairo_surface_t* tileSurface, int32_t side, Pixel pixel)
+{
+    cairo_surface_flush(tileSurface);
+    for (int32_t y = 0; y < side; ++y) {
+        auto* own = reinterpret_cast<uint32_t*>(tile->getRow(y));
+        auto* reference = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tileSurface)
+                                                      + y * cairo_image_surface_get_stride(tileSurface));
+        for (int32_t x = 0; x < side; ++x)
+            own[x] = reference[x] = pixel(x, y);
+    }
+    tile->markModified();
+    cairo_surface_mark_dirty(tileSurface);
+}
+
 // The rectangles filled with a brush of the argument's opacity in percent (below 100 blended
 // over what is there); Cairo fills them with the colour at that alpha.
 void BM_FillRectangles(benchmark::State& state)
@@ -145,16 +161,7 @@ void BM_DrawAlphaBitmaps(benchmark::State& state)
     tile->setOpacity(255);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_surface_t* tileSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
-    cairo_surface_flush(tileSurface);
-    for (int32_t y = 0; y < kSide; ++y) {
-        auto* own = reinterpret_cast<uint32_t*>(tile->getRow(y));
-        auto* reference = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tileSurface)
-                                                      + y * cairo_image_surface_get_stride(tileSurface));
-        std::fill_n(own, kSide, kPixel);
-        std::fill_n(reference, kSide, kPixel);
-    }
-    tile->markModified();
-    cairo_surface_mark_dirty(tileSurface);
+    fillBoth(tile, tileSurface, kSide, [](int32_t, int32_t) { return kPixel; });
     cairo_t* cr = cairo_create(surface);
     bench::compareSideBySide(
         state, 1,
@@ -241,16 +248,8 @@ void BM_DrawNinePieceBitmap(benchmark::State& state)
     tile->setOpacity(-1);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     cairo_surface_t* tileSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSide, kSide);
-    cairo_surface_flush(tileSurface);
-    for (int32_t y = 0; y < kSide; ++y) {
-        auto* own = reinterpret_cast<uint32_t*>(tile->getRow(y));
-        auto* reference = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tileSurface)
-                                                      + y * cairo_image_surface_get_stride(tileSurface));
-        for (int32_t x = 0; x < kSide; ++x)
-            own[x] = reference[x] = 0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(y * 5) << 8 | 0x40u;
-    }
-    tile->markModified();
-    cairo_surface_mark_dirty(tileSurface);
+    fillBoth(tile, tileSurface, kSide,
+             [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(y * 5) << 8 | 0x40u; });
     UDynamicBitmap* nine = new UDynamicBitmap(tile, 0, Rect(kFrame, kFrame, kSide - kFrame, kSide - kFrame));
     // The pieces' columns and rows in the source and, for a destination at 0, in the destination.
     const int32_t from[4] = {0, kFrame, kSide - kFrame, kSide};

@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -47,10 +48,22 @@ struct Registry
     MonitorThread* monitor = nullptr;
 };
 
+Registry* sharedRegistry = nullptr;
+
+// A forked child starts with a registry of its own: it has none of its parent's children to wait
+// for and no monitor thread, and the lock may have been held at the fork by a thread the child
+// does not have, which would make the child's first start wait for ever.
+void renewRegistryInChild() { sharedRegistry = new Registry; }
+
 Registry& registry()
 {
-    static Registry* instance = new Registry;
-    return *instance;
+    static const bool made = [] {
+        sharedRegistry = new Registry;
+        pthread_atfork(nullptr, nullptr, &renewRegistryInChild);
+        return true;
+    }();
+    static_cast<void>(made);
+    return *sharedRegistry;
 }
 
 // Text as the system takes it: UTF-8. May throw std::bad_alloc.

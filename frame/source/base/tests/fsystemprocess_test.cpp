@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -266,6 +267,50 @@ TEST_F(FSystemProcessTest, AMonitorTheSystemRefusesIsMadeAgainByTheNextStart)
         EXPECT_TRUE(eventually([&] { return listener.calls == 2; }));
         EXPECT_TRUE(eventually([] { return !monitorThreadExists(); }));
     });
+}
+
+// A listener that stays in its call until it is let go: the monitor holds the registry meanwhile.
+class HoldingListener : public ISystemProcessListener
+{
+public:
+    void onProcessEnded(FSystemProcess*) override
+    {
+        inside = true;
+        while (!letGo)
+            std::this_thread::sleep_for(1ms);
+    }
+    std::atomic<bool> inside{false};
+    std::atomic<bool> letGo{false};
+};
+
+// A child forked while the monitor thread holds the registry starts and watches programs of its
+// own; it has none of its parent's to watch.
+TEST_F(FSystemProcessTest, AChildForkedWhileTheMonitorReportsStartsAndWatchesProgramsOfItsOwn)
+{
+    HoldingListener holding;
+    auto held = newProcess("/bin/sh", &holding);
+    const auto arguments = script("exit 0", {});
+    ASSERT_TRUE(held->start(&arguments));
+    ASSERT_TRUE(eventually([&] { return holding.inside.load(); }));
+
+    const pid_t child = fork();
+    if (child == 0) {
+        Listener listener;
+        auto own = newProcess("/bin/sh", &listener);
+        const bool reported = own->start(&arguments) && eventually([&] { return listener.calls == 1; });
+        _exit(reported ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    holding.letGo = true;
+    ASSERT_TRUE(ended) << "the child waited for a lock its parent held";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FSystemProcessTest, OnlyProcessesWithAListenerAreWatched)

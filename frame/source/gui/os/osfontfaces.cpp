@@ -1,6 +1,8 @@
 // Font faces through fontconfig: the family list and the application's own font files.
 #include "gui/os/osfontfaces.h"
 
+#include "gui/os/osfontfallback.h"
+
 #include "base/fobject.h"
 
 #include <cairo.h>
@@ -30,6 +32,7 @@ void releaseFontCachesAtExit()
     registered = true;
     std::atexit([] {
         destroySingletons();
+        OsFontFallback::releaseAll();
         cairo_debug_reset_static_data();
         FcFini();
     });

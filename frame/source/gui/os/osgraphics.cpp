@@ -313,7 +313,8 @@ void OsGraphics::applyFont(cairo_t* cr)
     request.italic = font_.italic;
     request.bold = font_.weight >= 600;
     request.pixelSize = std::max(1, font_.size);
-    cairo_select_font_face(cr, request.family.c_str(), request.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, request.family.c_str(),
+                           request.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            request.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, request.pixelSize);
     cairo_font_options_t* options = cairo_font_options_create();

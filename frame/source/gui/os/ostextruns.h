@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+// Used by one thread at a time, its owner's; the fallback faces it asks for are shared.
 class OsTextRuns
 {
 public:
@@ -43,6 +44,7 @@ private:
     cairo_font_face_t* fallbackFor(std::string_view utf8, size_t byte);
 
     OsFontRequest request_;
+    // The options of the font a mixed text is laid out in, which the fallback faces are chosen for.
     cairo_font_options_t* options_;
     // Reused from text to text, so that laying a text out allocates nothing once they are large enough.
     std::vector<cairo_glyph_t> glyphs_;

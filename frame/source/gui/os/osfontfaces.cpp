@@ -26,16 +26,16 @@ constexpr int32_t kVariable = 0x02;
 
 void releaseFontCachesAtExit()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    std::atexit([] {
-        destroySingletons();
-        OsFontFallback::releaseAll();
-        cairo_debug_reset_static_data();
-        FcFini();
-    });
+    // Registered once, also when fallback faces are first asked for on another thread.
+    [[maybe_unused]] static const bool registered = [] {
+        std::atexit([] {
+            destroySingletons();
+            OsFontFallback::releaseAll();
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
 }
 
 std::vector<OsFontFace> osEnumerateFontFaces()

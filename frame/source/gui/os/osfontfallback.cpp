@@ -2,6 +2,8 @@
 // kept for each character the font's own face lacks.
 #include "gui/os/osfontfallback.h"
 
+#include "gui/os/osfontfaces.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -131,6 +133,7 @@ Registry& registry()
 cairo_font_face_t* OsFontFallback::faceFor(const OsFontRequest& request, const cairo_font_options_t* options,
                                            uint32_t character)
 {
+    releaseFontCachesAtExit();
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     for (const std::unique_ptr<Fallbacks>& fallbacks : r.fonts)

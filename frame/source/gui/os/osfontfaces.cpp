@@ -1,6 +1,8 @@
 // Font faces through fontconfig: the family list and the application's own font files.
 #include "gui/os/osfontfaces.h"
 
+#include "gui/os/osfontfallback.h"
+
 #include "base/fobject.h"
 
 #include <cairo.h>
@@ -24,15 +26,16 @@ constexpr int32_t kVariable = 0x02;
 
 void releaseFontCachesAtExit()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    std::atexit([] {
-        destroySingletons();
-        cairo_debug_reset_static_data();
-        FcFini();
-    });
+    // Registered once, also when fallback faces are first asked for on another thread.
+    [[maybe_unused]] static const bool registered = [] {
+        std::atexit([] {
+            destroySingletons();
+            OsFontFallback::releaseAll();
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
 }
 
 std::vector<OsFontFace> osEnumerateFontFaces()

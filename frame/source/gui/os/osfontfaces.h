@@ -15,7 +15,8 @@ struct OsFontFace
 };
 
 // Cairo's font caches and fontconfig's configuration live until exit; the first call arranges
-// that they are released then, after the singletons (some hold Cairo surfaces and fonts).
+// that they are released then, after the singletons (some hold Cairo surfaces and fonts) and the
+// kept fallback faces. Any thread.
 void releaseFontCachesAtExit();
 
 // Every family of the display's font configuration, each once, in the order fontconfig gives.

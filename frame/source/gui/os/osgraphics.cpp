@@ -3,6 +3,7 @@
 #include "gui/os/osgraphics.h"
 
 #include "gui/os/osfontfaces.h"
+#include "gui/os/ostextruns.h"
 
 #include "base/fobject.h"
 
@@ -244,7 +245,8 @@ void ellipticArc(cairo_t* cr, const Ellipse& e, double from, double to)
 
 } // namespace
 
-OsGraphics::OsGraphics(OsSurface& target) : surface_(target), clip_(target.bounds())
+OsGraphics::OsGraphics(OsSurface& target)
+    : surface_(target), clip_(target.bounds()), textRuns_(std::make_unique<OsTextRuns>())
 {
 }
 
@@ -306,16 +308,22 @@ void OsGraphics::applyFont(cairo_t* cr)
     if (!fontDirty_)
         return;
     releaseFontCachesAtExit();
-    std::string family = osFamilyForFace(font_.face);
-    cairo_select_font_face(cr, family.c_str(), font_.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           font_.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, std::max(1, font_.size));
+    OsFontRequest request;
+    request.family = osFamilyForFace(font_.face);
+    request.italic = font_.italic;
+    request.bold = font_.weight >= 600;
+    request.pixelSize = std::max(1, font_.size);
+    cairo_select_font_face(cr, request.family.c_str(),
+                           request.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           request.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, request.pixelSize);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
+    textRuns_->setFont(request);
     fontDirty_ = false;
 }
 
@@ -782,9 +790,7 @@ Point OsGraphics::textExtent(std::string_view text)
     cairo_t* cr = context();
     applyFont(cr);
     std::string utf8 = validUtf8(text);
-    cairo_text_extents_t te;
-    cairo_text_extents(cr, utf8.c_str(), &te);
-    return Point(int32_t(std::lround(te.x_advance)), fontMetrics().height);
+    return Point(int32_t(std::lround(textRuns_->measure(cr, utf8))), fontMetrics().height);
 }
 
 void OsGraphics::textOut(Point p, std::string_view text)
@@ -811,9 +817,7 @@ void OsGraphics::textOut(Point p, std::string_view text)
     applyFont(cr);
     std::string utf8 = validUtf8(text);
     setSourceColor(cr, textColor_);
-    cairo_move_to(cr, p.x, baseline);
-    cairo_show_text(cr, utf8.c_str());
-    cairo_new_path(cr);
+    textRuns_->show(cr, utf8, p.x, double(baseline));
     cairo_surface_flush(surface_.cairoSurface());
     OsBrush line;
     line.color = textColor_;

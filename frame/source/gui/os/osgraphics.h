@@ -8,12 +8,15 @@
 #include "gui/os/pixelops.h"
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 typedef struct _cairo cairo_t;
 typedef struct cairo_path cairo_path_t;
 
 namespace vorn {
+
+class OsTextRuns;
 
 enum class OsPenStyle
 {
@@ -120,9 +123,11 @@ public:
     // A ternary raster operation of the brush (pattern) and the destination over rect.
     void patBlt(const Rect& rect, uint32_t rop);
 
-    // Text in the text colour with the font; UTF-8.
+    // Text in the text colour with the font; UTF-8. Characters the font's face lacks are drawn in
+    // the installed face fontconfig ranks best among those that have them, at the same size.
     void textOut(Point p, std::string_view text);
-    // Width and height (ascent + descent) of a text line in the font.
+    // Width and height (ascent + descent) of a text line in the font, fallback faces included: the
+    // width textOut draws.
     Point textExtent(std::string_view text);
     OsFontMetrics fontMetrics();
 
@@ -170,6 +175,7 @@ private:
     OsBackgroundMode backgroundMode_ = OsBackgroundMode::opaque;
     OsTextAlign textAlign_ = OsTextAlign::top;
     OsFont font_;
+    std::unique_ptr<OsTextRuns> textRuns_;
     Point position_;
     cairo_t* recorder_ = nullptr;
     cairo_path_t* path_ = nullptr;

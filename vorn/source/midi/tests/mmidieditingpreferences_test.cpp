@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -91,18 +92,15 @@ TEST_F(MidiEditingPreferences, EachBoxSetsWhatASplitCutsWhenTheDialogIsConfirmed
 TEST_F(MidiEditingPreferences, AnOptionSetElsewhereShowsInTheDialog)
 {
     MMidiEvent::setSplitOptions(MMidiEvent::kSplitMessages);
-    GPreferenceValue* controllers = entry(u"Split MIDI Controllers");
-    GPreferenceValue* events = entry(u"Split MIDI Events");
-    ASSERT_NE(controllers, nullptr);
-    ASSERT_NE(events, nullptr);
-    IPtr<UView> row = IPtr<UView>::adopt(controllers->createEditor(URect(0, 0, 300, 20)));
-    ASSERT_NE(controllers->getEditValue(), nullptr);
-    EXPECT_EQ(controllers->getEditValue()->getInt(), 1);
-    controllers->endEdit();
-    IPtr<UView> other = IPtr<UView>::adopt(events->createEditor(URect(0, 0, 300, 20)));
-    ASSERT_NE(events->getEditValue(), nullptr);
-    EXPECT_EQ(events->getEditValue()->getInt(), 0);
-    events->endEdit();
+    const std::pair<const char16_t*, int32_t> shown[] = {{u"Split MIDI Controllers", 1}, {u"Split MIDI Events", 0}};
+    for (const auto& [title, ticked] : shown) {
+        GPreferenceValue* preference = entry(title);
+        ASSERT_NE(preference, nullptr);
+        IPtr<UView> row = IPtr<UView>::adopt(preference->createEditor(URect(0, 0, 300, 20)));
+        ASSERT_NE(preference->getEditValue(), nullptr);
+        EXPECT_EQ(preference->getEditValue()->getInt(), ticked) << String(title).text8();
+        preference->endEdit();
+    }
 }
 
 } // namespace

@@ -108,7 +108,8 @@ void VSTMixerDevice::restoreInstrumentRack(FAttributes& rack)
         FUID classId;
         const char* text = entry->getString8("ClassID");
         ASynthSlot* slot = entry->getInt32("Index", index) ? getRackSlot(index) : nullptr;
-        if (slot && text && classId.fromString(text) && loadInstrumentInto(*slot, classId, entry->getAttributes("Plugin")))
+        if (slot && text && classId.fromString(text) &&
+            loadInstrumentInto(*slot, classId, entry->getAttributes("Plugin")))
             slot->setOn(entry->getIntValue("On") != 0);
         entry->release();
     }

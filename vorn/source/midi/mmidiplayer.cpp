@@ -210,8 +210,11 @@ bool MMidiPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range
 {
     if (range.mode == kChase)
         chasingEndedPart_ = ctx.getAbsoluteEnd(part) < range.to + kTolerance;
+    else
+        trackDelay_ = ctx.getTrackDelay();
     const bool played = MPlayer::playPart(part, ctx, range, track);
     chasingEndedPart_ = false;
+    trackDelay_ = 0.0;
     return played;
 }
 
@@ -224,6 +227,9 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
     }
     auto* midi = static_cast<PMidiEvent*>(event);
     if (range.mode != kChase) {
+        // Cut to the part and the slice in project time, the event then sounds moved by the
+        // track's delay as a whole.
+        midi->setTime(midi->getTime() + trackDelay_);
         // A refresh collects from the engine position, while the track's sending, a refill step
         // ahead, has handed its output what falls due before that: handed over again, a note
         // would be struck twice and a message sent twice. What the edit entered there is not

@@ -52,17 +52,19 @@ protected:
     // again; a chase runs up to the loop's place for the chase's engine time.
     bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) override;
     // In a chase, notes whether the part ended before the chase position (at or before the
-    // range's end), which decides what of it the chase takes (deliver).
+    // range's end), which decides what of it the chase takes (deliver); outside a chase, the
+    // track's delay, by which deliver moves the part's events.
     bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track) override;
     // In a chase, a MIDI track takes what the chase filter lets through (MMidiEvent's
     // passesChaseFilter) into its chase (MMidiTrack::chaseEvent), and the rest is dropped: of a
     // part still playing at the position everything before it that the filter passes, notes
     // included; of a part that ended before, its program changes and the last values of its
     // controllers, unless the chase is kept to the part or the kind is left out. Outside a chase
-    // as the base, but that a program change, a controller, the channel's pressure, the wheel or
-    // a system-exclusive message is queued ahead of the note-ons of its time, and that a refresh
-    // drops what the track has handed its output already, before the time it has sent up to
-    // (MMidiTrack::getSentBefore, MMidiTrack::wasHanded).
+    // as the base, but that each event sounds moved by its track's delay, that a program
+    // change, a controller, the channel's pressure, the wheel or a system-exclusive message is
+    // queued ahead of the note-ons of its time, and that a refresh drops what the track has
+    // handed its output already, before the time it has sent up to (MMidiTrack::getSentBefore,
+    // MMidiTrack::wasHanded).
     void deliver(const Range& range, MTrackEvent* track, PEvent* event) override;
 
 private:
@@ -98,6 +100,9 @@ private:
     double chaseFrom_ = -std::numeric_limits<double>::infinity();
     // Whether the part a chase walks ended before the chase position.
     bool chasingEndedPart_ = false;
+    // The delay of the track whose part is played (the sum over the track's path, seconds),
+    // added to every event delivered from it outside a chase; 0 between parts.
+    double trackDelay_ = 0.0;
 };
 
 } // namespace vorn

@@ -534,9 +534,11 @@ public:
     // unknown or no audio processor or the rack is full. GUI thread.
     ASynthSlot* loadRackInstrument(const FUID& classId);
     // The rack's part of a project, "Synth Rack": one "Slots" entry per slot with an instrument
-    // of a registered class ("Index", "ClassID" as 32 hexadecimal digits, "On"). The plug-ins'
-    // own states are not part of it. Restoring loads each entry's class into its slot and sets
-    // its on state; entries whose slot or class is unknown are passed over.
+    // of a registered class ("Index", "ClassID" as 32 hexadecimal digits, "On", and "Plugin",
+    // the instrument's controller with the plug-in's own state). Restoring loads each entry's
+    // class into its slot, hands it its stored state before it is processed and sets its on
+    // state; entries whose slot or class is unknown are passed over, a state of another class
+    // is not applied.
     void storeInstrumentRack(FAttributes& rack) const;
     void restoreInstrumentRack(FAttributes& rack);
     // Which instrument slots collectInstrumentSlots gathers: the rack's, and the first slot of

@@ -9,6 +9,7 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fnpath.h"
 #include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstctrlinternaleffect.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
@@ -35,17 +36,22 @@ void VSTMixerDevice::emptyInstrumentRack()
 
 namespace {
 
-// The registered instrument class, made and named after its class, goes into the slot, whose
-// unit joins the processing root. False, leaving the slot as it was, for an unknown class.
-bool loadInstrumentInto(ASynthSlot& slot, const FUID& classId)
+// The registered instrument class, made and named after its class through a controller of its
+// own, goes into the slot, whose unit joins the processing root. A stored state (the
+// controller's stored form) reaches the instrument before anything processes it. False, leaving
+// the slot as it was, for an unknown class.
+bool loadInstrumentInto(ASynthSlot& slot, const FUID& classId, const FAttributes* state = nullptr)
 {
     auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(classId));
     if (!component)
         return false;
     const char* className = FComponentRegistry::instance().getClassNameByID(classId);
     const char* name = className ? className : "";
-    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect(name));
-    instrument->setAudioComponent(component);
+    auto controller =
+        IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect(VstCtrlInternalEffect::kKindInstrument));
+    auto instrument = IPtr<VstOpEffect>::adopt(controller->instantiate(component, name, classId));
+    if (state)
+        controller->restore(*state);
     instrument->setEnabled(slot.isOn());
     EngineLock lock;
     slot.setInstrument(instrument, name);
@@ -55,6 +61,14 @@ bool loadInstrumentInto(ASynthSlot& slot, const FUID& classId)
     if (root && slot.getProcessUnit())
         root->addChild(slot.getProcessUnit());
     return true;
+}
+
+// The controller of the slot's instrument, which stores the instrument's own state; null for an
+// instrument given to the slot without one.
+const VstCtrlInternalEffect* instrumentController(const ASynthSlot& slot)
+{
+    VstOperator* op = slot.getPluginOperator();
+    return op && op->isTypeOf("VstOpEffect") ? static_cast<VstOpEffect*>(op)->getController() : nullptr;
 }
 
 } // namespace
@@ -81,6 +95,8 @@ void VSTMixerDevice::storeInstrumentRack(FAttributes& rack) const
         entry->setInt("Index", i);
         entry->setString8("ClassID", classId, true);
         entry->setInt("On", slot->isOn() ? 1 : 0);
+        if (const VstCtrlInternalEffect* controller = instrumentController(*slot))
+            entry->storeObject("Plugin", *controller);
         rack.addSubAttributes("Slots", entry);
     }
 }
@@ -92,7 +108,8 @@ void VSTMixerDevice::restoreInstrumentRack(FAttributes& rack)
         FUID classId;
         const char* text = entry->getString8("ClassID");
         ASynthSlot* slot = entry->getInt32("Index", index) ? getRackSlot(index) : nullptr;
-        if (slot && text && classId.fromString(text) && loadInstrumentInto(*slot, classId))
+        if (slot && text && classId.fromString(text) &&
+            loadInstrumentInto(*slot, classId, entry->getAttributes("Plugin")))
             slot->setOn(entry->getIntValue("On") != 0);
         entry->release();
     }

@@ -837,9 +837,10 @@ TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
     ASSERT_TRUE(exists("Revert.vpr"));
     project->setAuthor(ConstString("Changed"));
     project->setModified();
-    answer(key::kReturn);
+    std::string question;
+    then([this, &question] { question = dialogtest::answerAlert(display()); });
     EXPECT_EQ(run("Revert"), 1);
-    EXPECT_TRUE(asked);
+    EXPECT_EQ(question, "Revert to the previously saved version?");
     EXPECT_EQ(MProject::getInstance()->countRoots(), 1) << "one project of the file";
     EXPECT_EQ(application->getDocuments().size(), 1u);
     GDocument* active = application->getActiveDocument();

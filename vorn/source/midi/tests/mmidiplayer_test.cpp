@@ -127,6 +127,48 @@ TEST_F(PlayerTest, APartPlaysNoNoteThatBeganBeforeItAndCutsNotesAtItsEnd)
     EXPECT_DOUBLE_EQ(due[0]->getEnd(), 2.0);
 }
 
+// The track's delay moves everything the track plays by it, early or late: a note at the part's
+// start keeps its start and one at the part's end its end, each moved as a whole.
+TEST_F(PlayerTest, ATracksDelayMovesItsNotesByTheDelay)
+{
+    struct Case
+    {
+        const char* name;
+        double delay;
+    };
+    const Case cases[] = {{"no delay", 0.0}, {"late", 0.25}, {"early", -0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MMidiTrackEvent* plain = addTrack(root.get());
+        MMidiTrackEvent* delayed = addTrack(root.get());
+        delayed->setDelay(c.delay);
+        for (MMidiTrackEvent* track : {plain, delayed}) {
+            MMidiPartEvent* part = addPart(track, 1.0, 2.0);
+            addNote(part, 0.0, 0.5, 60); // at the part's start
+            addNote(part, 1.5, 0.5, 64); // up to the part's end
+        }
+        player->locate(0.0);
+        player->collectUpTo(4.0);
+        const std::vector<IPtr<PEvent>> heard = take(plain, 10.0);
+        const std::vector<IPtr<PEvent>> moved = take(delayed, 10.0);
+        ASSERT_EQ(heard.size(), 2u);
+        ASSERT_EQ(moved.size(), heard.size());
+        for (size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(static_cast<PMidiEvent*>(moved[i].get())->getData1(),
+                      static_cast<PMidiEvent*>(heard[i].get())->getData1());
+            EXPECT_DOUBLE_EQ(moved[i]->getTime(), heard[i]->getTime() + c.delay);
+            EXPECT_DOUBLE_EQ(moved[i]->getEnd(), heard[i]->getEnd() + c.delay);
+        }
+        EXPECT_DOUBLE_EQ(heard[0]->getTime(), 1.0);
+        EXPECT_DOUBLE_EQ(heard[1]->getEnd(), 3.0);
+        for (MMidiTrackEvent* track : {plain, delayed}) {
+            player->removeClient(track->getTrack());
+            ASSERT_TRUE(root->getListNode()->removeEvent(track));
+            track->release();
+        }
+    }
+}
+
 // A stored channel byte outside 0-15 (a damaged record) plays as the channel of its low four
 // bits: the kind of message stays the event's own.
 TEST_F(PlayerTest, ADamagedChannelByteKeepsTheKindOfMessage)

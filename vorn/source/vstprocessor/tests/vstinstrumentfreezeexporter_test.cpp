@@ -18,12 +18,15 @@
 
 #include "audio/streams/audiostream.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -533,6 +536,55 @@ TEST_F(VstInstrumentFreezeTest, TheRacksInstrumentsGoWithTheProjectAndComeBackIn
     ASSERT_NE(plainRack, nullptr);
     EXPECT_EQ(plainRack->getNextSubAttributes("Slots"), nullptr);
     plainRack->release();
+}
+
+// The state of the slot's instrument as it writes it: a gain plug-in's gain, a 32-bit float; NaN
+// when it writes none.
+float instrumentGain(const ASynthSlot& slot)
+{
+    VstOperator* op = slot.getPluginOperator();
+    if (!op || !op->isTypeOf("VstOpEffect"))
+        return std::nanf("");
+    auto state = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    VstAudioComponent* component = static_cast<VstOpEffect*>(op)->getAudioComponent();
+    if (!component || !component->getState(*state->getIBStream()) || state->getSize() != sizeof(float))
+        return std::nanf("");
+    float gain = 0.0f;
+    std::memcpy(&gain, state->getData(), sizeof gain);
+    return gain;
+}
+
+bool setInstrumentGain(const ASynthSlot& slot, float gain)
+{
+    auto state = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    state->writeRaw(&gain, sizeof gain);
+    state->rewind();
+    VstAudioComponent* component = static_cast<VstOpEffect*>(slot.getPluginOperator())->getAudioComponent();
+    return component && component->setState(*state->getIBStream());
+}
+
+// An instrument's own settings go with the project: it comes back with the state the user gave
+// it, not with its defaults.
+TEST_F(VstInstrumentFreezeTest, TheRacksInstrumentsComeBackWithTheirOwnSettings)
+{
+    ASSERT_TRUE(registerBuiltInPlugins());
+    makeMixer();
+    ASSERT_NE(mixer_->loadRackInstrument(VstPlugTone::classId()), nullptr);
+    ASynthSlot* gain = mixer_->loadRackInstrument(VstPlugGain::classId());
+    ASSERT_NE(gain, nullptr);
+    constexpr float kChosen = 0.125f;
+    ASSERT_NE(instrumentGain(*gain), kChosen) << "the default differs";
+    ASSERT_TRUE(setInstrumentGain(*gain, kChosen));
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer_->store(*stored));
+    stored->resetReadPositions();
+    mixer_->emptyInstrumentRack();
+    ASSERT_TRUE(mixer_->restore(*stored));
+    ASynthSlot* back = mixer_->getRackSlot(1);
+    ASSERT_NE(back->getPluginOperator(), nullptr);
+    EXPECT_EQ(back->getClassId(), VstPlugGain::classId());
+    EXPECT_FLOAT_EQ(instrumentGain(*back), kChosen);
+    EXPECT_STREQ(mixer_->getRackSlot(0)->getInstrumentName().text8(), "Vorn Tone") << "one without a state of its own";
 }
 
 TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)

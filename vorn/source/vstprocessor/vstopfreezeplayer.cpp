@@ -186,7 +186,9 @@ int32_t VstOpFreezePlayer::load(int64_t start, int32_t frames, int32_t channels,
 {
     if (frames <= 0)
         return 0;
-    const TTimeDomain samples(kTimeSamples, engineRate());
+    const double loaderRate = loaderRate_.load(std::memory_order_relaxed);
+    const double rate = loaderRate > 0.0 ? loaderRate : 44100.0;
+    const TTimeDomain samples(kTimeSamples, rate);
     TProjectSlices slices;
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
     if (!mapping || !mapping->getProjectSlices(static_cast<double>(start), static_cast<double>(start) + frames,
@@ -243,7 +245,9 @@ int32_t VstOpFreezePlayer::readFile(int64_t fileStart, int64_t fileEnd, int32_t 
         dropAccessor();
         return -1;
     }
-    const double ratio = static_cast<double>(stream_->getSampleRate()) / engineRate();
+    // Before the player has the engine's rate nothing is known to convert to.
+    const double engine = loaderRate_.load(std::memory_order_relaxed);
+    const double ratio = engine > 0.0 ? static_cast<double>(stream_->getSampleRate()) / engine : 1.0;
     if (std::abs(ratio - 1.0) > kSameRate)
         return readConverted(fileStart, n, channels, ratio, buffers);
     // Only the part that lies inside the file is read; before its start and past its end the
@@ -322,12 +326,6 @@ int32_t VstOpFreezePlayer::readConverted(int64_t fileStart, int32_t n, int32_t c
     }
     AudioBufferPool::giveBack(window);
     return result;
-}
-
-double VstOpFreezePlayer::engineRate() const
-{
-    const double rate = loaderRate_.load(std::memory_order_relaxed);
-    return rate > 0.0 ? rate : 44100.0;
 }
 
 bool VstOpFreezePlayer::refresh(int64_t from, int64_t to, bool fromEnd)

@@ -114,14 +114,12 @@ private:
     };
 
     // Reads the file's frames [fileStart, fileEnd) into the buffers; 0 or a negative error. A
-    // file of another rate than the engine's is converted to it.
+    // file of another rate than the engine's is converted to it, once the player has that rate.
     int32_t readFile(int64_t fileStart, int64_t fileEnd, int32_t channels, float** buffers);
     // The n engine samples from fileStart, each the file at that sample's time (the sample x
     // ratio, the file's rate / the engine's), interpolated from the six frames around it; 0 or a
     // negative error, also for a ratio outside kLowestRatio to its inverse. Preloader thread.
     int32_t readConverted(int64_t fileStart, int32_t n, int32_t channels, double ratio, float** buffers);
-    // The loader side's sample rate: the engine's, 44100 before it has one.
-    double engineRate() const;
     // Sizes the time buffer for the stream; false without a valid stream or a recorder.
     bool configureBuffer();
     // Copies the sample rate and the time offset for the loader side.

@@ -251,6 +251,15 @@ TEST_F(VstOpFreezePlayerTest, AFileOfAnotherRatePlaysAtItsOwnSpeed)
             }
         }
     }
+
+    // Before the player has the engine's rate it reads the file frame by frame.
+    const std::string path = folder_ + "/rate24000.wav";
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+    auto unrated = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", file.get()));
+    std::vector<float> mono(64, -1.0f);
+    float* one[] = {mono.data()};
+    ASSERT_EQ(unrated->load(300, 64, 1, one), 0);
+    EXPECT_EQ(mono[10], sampleOf(0, 310));
 }
 
 TEST_F(VstOpFreezePlayerTest, AnotherChannelCountGivesSilenceAndAFailure)

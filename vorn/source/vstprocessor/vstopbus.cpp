@@ -95,6 +95,15 @@ void VstOpBus::noteRestoredUid(int32_t uid)
         gBusUidCounter.store(remainder + 1);
 }
 
+void VstOpBus::takeRestoredUid(int32_t uid)
+{
+    noteRestoredUid(uid);
+    // A project written before new busses passed over the refused-route mark may give a bus that
+    // id, which every route to it would read as refused: it takes a fresh one. The mixer routes
+    // to the bus by the bus itself, never by the id it was stored with.
+    busUid_ = uid == kRefusedRouteUid ? nextBusUid() : uid;
+}
+
 bool VstOpBus::collectSources()
 {
     const int64_t stamp = root_ ? root_->getPosition() : 0;
@@ -546,8 +555,7 @@ void VstOpBus::restoreOwnSetup(const FAttributes& attributes)
         setName(name.text8());
     int32_t uid = 0;
     attributes.getInt32("Bus UID", uid);
-    busUid_ = uid;
-    noteRestoredUid(uid);
+    takeRestoredUid(uid);
     int32_t type = kVstBusDefault;
     attributes.getInt32("Bus Type", type);
     busType_ = type;
@@ -603,8 +611,7 @@ bool VstOpBus::readBinary(CmStreamContext& archive)
     int32_t type = 0;
     if (!streamer.readInt32(uid) || !streamer.readInt32(type))
         return false;
-    busUid_ = uid;
-    noteRestoredUid(uid);
+    takeRestoredUid(uid);
     busType_ = type;
     auto input = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement());
     auto output = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement());

@@ -167,6 +167,8 @@ protected:
     void consumeCollected();
     // Restores the type, UID, name and arrangements of the stored set-up (children excepted).
     void restoreOwnSetup(const FAttributes& attributes);
+    // The stored UID with the counter rule; the one id a route cannot name gives a fresh UID.
+    void takeRestoredUid(int32_t uid);
     // The busses above this one that hold it as a child bus.
     int32_t countParentBusses() const;
 

@@ -56,8 +56,9 @@ public:
 
     // Loader side. Fills frames from the playback position start into one buffer per channel,
     // reading the file along the playback slices; 0, or a negative error with the frames zeroed
-    // (no stream, another channel count, a file that cannot be read). Frames before the file's
-    // start or past its end are silence.
+    // (no stream, another channel count, a file that cannot be read, a rate too far from the
+    // engine's to convert). A file of another rate is converted to the engine's, so that it plays
+    // at its own speed and pitch. Frames before the file's start or past its end are silence.
     int32_t load(int64_t start, int32_t frames, int32_t channels, float** buffers);
     // Reloads the time buffer for [from, to) when it holds data and the playback slices changed
     // since the last refresh; the reload's answer, else false.
@@ -112,12 +113,22 @@ private:
         VstOpFreezePlayer& player_;
     };
 
-    // Reads the file's frames [fileStart, fileEnd) into the buffers; 0 or a negative error.
+    // Reads the file's frames [fileStart, fileEnd) into the buffers; 0 or a negative error. A
+    // file of another rate than the engine's is converted to it, once the player has that rate.
     int32_t readFile(int64_t fileStart, int64_t fileEnd, int32_t channels, float** buffers);
+    // The n engine samples from fileStart, each the file at that sample's time (the sample x
+    // ratio, the file's rate / the engine's), interpolated from the six frames around it; 0 or a
+    // negative error, also for a ratio outside kLowestRatio to its inverse. Preloader thread.
+    int32_t readConverted(int64_t fileStart, int32_t n, int32_t channels, double ratio, float** buffers);
     // Sizes the time buffer for the stream; false without a valid stream or a recorder.
     bool configureBuffer();
     // Copies the sample rate and the time offset for the loader side.
     void publishLoaderTiming();
+
+    static constexpr double kLowestRatio = 0.01;
+    // Rates this close count as one: a Wave file keeps its rate as a whole number, and a file
+    // made at the engine's rate plays frame by frame.
+    static constexpr double kSameRate = 1e-4;
 
     AudioStream* stream_ = nullptr;
     AudioAccessor* accessor_ = nullptr;

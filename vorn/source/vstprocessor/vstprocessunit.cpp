@@ -49,6 +49,7 @@ VstProcessUnit::VstProcessUnit(const VstProcessUnit& other)
       stopped_(other.stopped_),
       preparePending_(other.preparePending_),
       threadIndex_(other.threadIndex_),
+      threadPrefetches_(other.threadPrefetches_),
       busy_(other.busy_.load()),
       stopRequested_(other.stopRequested_.load())
 {

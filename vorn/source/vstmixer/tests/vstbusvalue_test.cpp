@@ -173,8 +173,8 @@ TEST_F(VSTBusValueTest, NewBussesNeverTakeTheRefusedLoopMarkAsTheirId)
     EXPECT_EQ(group->getOutputBus(), output);
 }
 
-// A bus restored with the mark as its id (written before ids passed over it) is not where a
-// refused route goes: the route is disconnected and the menu checks "No Bus".
+// A bus given the mark as its id by its owner is not where a refused route goes: the route is
+// disconnected and the menu checks "No Bus".
 TEST_F(VSTBusValueTest, ARefusedLoopRoutesNowhereEvenWhereABusHoldsTheMark)
 {
     mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
@@ -198,6 +198,28 @@ TEST_F(VSTBusValueTest, ARefusedLoopRoutesNowhereEvenWhereABusHoldsTheMark)
     EXPECT_TRUE(menu->findItemByTitle(u"No Bus")->isChecked());
     ASSERT_NE(menu->findItemByTitle(u"Restored"), nullptr);
     EXPECT_FALSE(menu->findItemByTitle(u"Restored")->isChecked());
+}
+
+// A bus restored from a project that gave it the refused-loop mark as its id is routed to and
+// named like any other once the mixer routes a channel to it.
+TEST_F(VSTBusValueTest, ABusRestoredWithTheRefusedLoopMarkIsRoutedToAndNamed)
+{
+    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_NE(group, nullptr);
+    VstOpBus* restored = addBus("Restored", kVstBusOutputChannel);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(restored->store(*stored));
+    stored->setInt("Bus UID", VSTBusValue::kLoopBusId);
+    ASSERT_TRUE(restored->restore(*stored));
+
+    VSTBusValue* value = group->getOutputBusValue();
+    value->setImmediate(true);
+    value->setInt(restored->getBusUid());
+    EXPECT_NE(value->getInt(), VSTBusValue::kLoopBusId);
+    EXPECT_EQ(value->getChosenBus(), restored);
+    EXPECT_EQ(group->getOutputBus(), restored);
+    EXPECT_EQ(textOf(*value), u"Restored");
 }
 
 TEST_F(VSTBusValueTest, AChildBusIsNamedWithItsOwner)

@@ -4,6 +4,8 @@
 
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstprocessor/vstopfreezeplayer.h"
@@ -69,6 +71,36 @@ TEST_F(VSTChannelTagFreezeTest, AProjectLoadTakesTheTagAndTheFrozenFile)
     EXPECT_EQ(target->getTagText(), "Drums");
     EXPECT_EQ(target->getFrozenStream(), path);
     EXPECT_NE(target->getProcessUnit()->getFreezePlayer(), nullptr);
+}
+
+// The record goes through the object archive's bytes as a saved document holds it: the freeze
+// player stores its stream in the tree, and the loaded channel plays the same file.
+TEST_F(VSTChannelTagFreezeTest, AFrozenFileComesBackThroughTheSavedBytesOfTheRecord)
+{
+    source->setFrozenStream(path);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    auto bytes = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive writer(*bytes, true);
+        ASSERT_TRUE(writer.writeObject(stored.get()));
+        ASSERT_EQ(writer.getResult(), 0);
+    }
+    bytes->rewind();
+    IPtr<FAttributes> loaded;
+    {
+        CmObjectArchive reader(*bytes, false);
+        loaded = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(reader.readObject("FAttributes")));
+        ASSERT_EQ(reader.getResult(), 0);
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(VSTChannel::isRestorable(*loaded, kChannelAudio));
+    ASSERT_TRUE(target->restoreState(*loaded, VSTChannel::kRestoreProject));
+    EXPECT_EQ(target->getFrozenStream(), path);
+    const VstOpFreezePlayer* player = target->getProcessUnit()->getFreezePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->getFilePath(), nullptr);
+    EXPECT_TRUE(player->getFilePath()->isEqual(source->getProcessUnit()->getFreezePlayer()->getFilePath()));
 }
 
 TEST_F(VSTChannelTagFreezeTest, SettingsLeaveTheTagAndARecordWithoutPlayerUnfreezes)

@@ -668,6 +668,41 @@ TEST_F(VstOpBusTest, BinaryRecordMarkerStepAndChildren)
     }
 }
 
+// A bus value reads the id 10000 as a route refused as a feedback loop: a bus restored with it,
+// from the attribute tree or a binary record of a project written before new busses passed over
+// that id, takes a fresh id instead, so that the routes the mixer gives it name it. The routes
+// are given by the bus, not by the stored id.
+TEST_F(VstOpBusTest, ABusRestoredWithTheRefusedRouteMarkAsItsIdTakesAFreshOne)
+{
+    constexpr int32_t kRefusedRouteMark = 10000;
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary record" : "attribute tree");
+        VstOpBus::setUidCounter(4);
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());
+        if (binary) {
+            auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            writeRecordHead(*stream, kRefusedRouteMark, {kL, kR}, "Old Bus");
+            stream->writeInt8u(2);
+            stream->writeInt8u(0);
+            stream->writeInt32(0);
+            stream->rewind();
+            CmObjectArchive reader(*stream, false);
+            ASSERT_TRUE(bus->readBinary(reader));
+        } else {
+            auto set = IPtr<FAttributes>::adopt(new FAttributes());
+            set->setString8("Name", "Old Bus", true);
+            set->setInt("Bus UID", kRefusedRouteMark);
+            ASSERT_TRUE(bus->restore(*set));
+        }
+        EXPECT_STREQ(bus->getName().text8(), "Old Bus");
+        EXPECT_NE(bus->getBusUid(), kRefusedRouteMark);
+        EXPECT_GT(bus->getBusUid(), kRefusedRouteMark) << "the counter moved past the stored id first";
+        EXPECT_GT(VstOpBus::getUidCounter(), bus->getBusUid());
+        auto next = IPtr<VstOpBus>::adopt(new VstOpBus());
+        EXPECT_NE(next->getBusUid(), bus->getBusUid());
+    }
+}
+
 // The depth of the chain of first children below the bus.
 int32_t childChainDepth(VstOpBus* bus)
 {

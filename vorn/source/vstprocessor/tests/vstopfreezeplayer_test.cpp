@@ -53,10 +53,10 @@ float sampleOf(int32_t channel, int64_t frame)
     return static_cast<float>(channel * 10000 + frame + 1) / 65536.0f;
 }
 
-bool writeWave(const std::string& path, int32_t channels, int64_t frames)
+bool writeWave(const std::string& path, int32_t channels, int64_t frames, int32_t rate = 48000)
 {
     SF_INFO info{};
-    info.samplerate = 48000;
+    info.samplerate = rate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -127,10 +127,11 @@ protected:
     }
 
     // A player over a new file of the channels and frames.
-    IPtr<VstOpFreezePlayer> playerOver(int32_t channels, int64_t frames, const std::string& name = "frozen.wav")
+    IPtr<VstOpFreezePlayer> playerOver(int32_t channels, int64_t frames, const std::string& name = "frozen.wav",
+                                       int32_t fileRate = 48000)
     {
         const std::string path = folder_ + "/" + name;
-        EXPECT_TRUE(writeWave(path, channels, frames));
+        EXPECT_TRUE(writeWave(path, channels, frames, fileRate));
         auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
         EXPECT_TRUE(file->isValid());
         auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", file.get()));
@@ -212,6 +213,53 @@ TEST_F(VstOpFreezePlayerTest, MonoAndWideFilesAreReadIntoTheirChannels)
             for (int32_t i = 0; i < 64; ++i)
                 ASSERT_EQ(data[size_t(c)][size_t(i)], sampleOf(c, 300 + i)) << channels << " " << c << " " << i;
     }
+}
+
+// A file frozen before the engine's rate changed plays at its own speed and pitch: engine sample
+// s reads the file at s x the file's rate / the engine's, between two frames where it falls
+// between them (the test file rises in a straight line, which the interpolation keeps). A rate
+// too far from the engine's to convert gives silence and a failure.
+TEST_F(VstOpFreezePlayerTest, AFileOfAnotherRatePlaysAtItsOwnSpeed)
+{
+    struct Case
+    {
+        int32_t fileRate;
+        int32_t channels;
+        bool plays;
+    };
+    for (Case c : {Case{24000, 1, true}, Case{96000, 2, true}, Case{44100, 6, true}, Case{48000, 2, true},
+                   Case{100, 1, false}}) {
+        SCOPED_TRACE(c.fileRate);
+        IPtr<VstOpFreezePlayer> player =
+            playerOver(c.channels, 4000, "rate" + std::to_string(c.fileRate) + ".wav", c.fileRate);
+        std::vector<std::vector<float>> data(size_t(c.channels), std::vector<float>(64, -1.0f));
+        std::vector<float*> buffers;
+        for (auto& channel : data)
+            buffers.push_back(channel.data());
+        const int32_t result = player->load(300, 64, c.channels, buffers.data());
+        if (!c.plays) {
+            EXPECT_LT(result, 0);
+            EXPECT_EQ(data[0][10], 0.0f);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        const double ratio = c.fileRate / 48000.0;
+        for (int32_t k = 0; k < c.channels; ++k) {
+            for (int32_t i = 0; i < 64; ++i) {
+                const double at = (300 + i) * ratio;
+                ASSERT_NEAR(data[size_t(k)][size_t(i)], (k * 10000 + at + 1) / 65536.0, 1e-6) << k << " " << i;
+            }
+        }
+    }
+
+    // Before the player has the engine's rate it reads the file frame by frame.
+    const std::string path = folder_ + "/rate24000.wav";
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+    auto unrated = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", file.get()));
+    std::vector<float> mono(64, -1.0f);
+    float* one[] = {mono.data()};
+    ASSERT_EQ(unrated->load(300, 64, 1, one), 0);
+    EXPECT_EQ(mono[10], sampleOf(0, 310));
 }
 
 TEST_F(VstOpFreezePlayerTest, AnotherChannelCountGivesSilenceAndAFailure)

@@ -386,14 +386,15 @@ TEST(VstMpBarrierProcess, ACopyIsABarrierOfItsOwnWithTheSameSettings)
 }
 
 // As every unit's copy, a barrier's copy takes the node's and the unit's fields: the rate, the
-// block, the enabled state, the thread that ran it last and whether it is started.
+// block, the enabled state, the thread that ran it last (and whether that thread prefetches) and
+// whether it is started.
 TEST(VstMpBarrierProcess, ACopyTakesTheFieldsOfTheNodeAndTheUnit)
 {
     auto barrier = IPtr<VstMpBarrierProcess>::adopt(new VstMpBarrierProcess("level", 3));
     barrier->setSampleRate(48000.0);
     barrier->setBlockSize(256, 64);
     barrier->setSlotCount(8);
-    barrier->setThreadIndex(2, false);
+    barrier->setThreadIndex(2, true);
     barrier->start();
     barrier->setEnabled(false);
     ASSERT_FALSE(barrier->isStopped());
@@ -406,6 +407,7 @@ TEST(VstMpBarrierProcess, ACopyTakesTheFieldsOfTheNodeAndTheUnit)
     EXPECT_EQ(copy->getRampFrames(), 64);
     EXPECT_EQ(copy->getSlotCount(), 8);
     EXPECT_EQ(copy->getThreadIndex(), 2);
+    EXPECT_TRUE(copy->isThreadPrefetching());
     EXPECT_FALSE(copy->isStopped());
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_STREQ(copy->getPerformanceRecord().label, "level");

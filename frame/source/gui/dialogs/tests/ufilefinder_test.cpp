@@ -107,7 +107,7 @@ TEST(UFileFinderDef, TheColumnsShowNameFolderAndSize)
         ASSERT_TRUE(UFileFinderDef::getColumnText(path.get(), 0, text));
         EXPECT_EQ(std::string(text.text8()), name);
         ASSERT_TRUE(UFileFinderDef::getColumnText(path.get(), 1, text));
-        EXPECT_EQ(std::string(text.text8()), std::string(path->getFolder().text8()));
+        EXPECT_EQ(std::string(text.text8()), folder.native() + "/") << "the folder as the system writes it";
         EXPECT_FALSE(UFileFinderDef::getColumnText(path.get(), 3, text));
     }
     String size;
@@ -162,6 +162,26 @@ TEST_F(FileFinderTest, ASearchFromTheBaseFolderFindsCopiesOfTheMatchingEntries)
     EXPECT_EQ(finder->countResults(), 0);
 }
 
+TEST_F(FileFinderTest, TheLocationLineShowsTheFolderSearchedAsTheSystemWritesIt)
+{
+    TempFolder folder;
+    folder.makeFolder("drums");
+    folder.write("drums/kick.wav", "k");
+    auto* filter = new UFileNameFilter(ConstString(u"kick"));
+    IPtr<UFileFinder> finder = IPtr<UFileFinder>::adopt(new UFileFinder(filter));
+    IPtr<FNPath> base = folder.folder();
+    filter->setBaseFolder(base.get());
+    IPtr<UFinderView> view =
+        IPtr<UFinderView>::adopt(new UFinderView(URect(0, 0, 500, 300), finder.get(), UFinderView::kLocationLine));
+    finder->beginSearch(filter);
+    CmObject* entry = finder->nextCandidate();
+    while (entry && !static_cast<FPath*>(entry)->isFolder())
+        entry = finder->nextCandidate();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::string(view->getLocationLabel()->getName().text8()), folder.native("drums"));
+    finder->endSearch();
+}
+
 TEST_F(FileFinderTest, TheSearchFolderIsKeptAndAGoneOneMeansAll)
 {
     TempFolder folder;
@@ -179,7 +199,7 @@ TEST_F(FileFinderTest, TheSearchFolderIsKeptAndAGoneOneMeansAll)
         IPtr<UView> view = IPtr<UView>::adopt(filter->createView());
         ASSERT_NE(filter->getBaseFolder(), nullptr) << "read back from the settings";
         EXPECT_EQ(std::string(filter->getBaseFolder()->getName().text8()), "samples");
-        EXPECT_NE(std::string(filter->getFolderLabel()->getName().text8()).find("samples"), std::string::npos);
+        EXPECT_EQ(std::string(filter->getFolderLabel()->getName().text8()), folder.native("samples"));
         filter->setBaseFolder(nullptr);
         EXPECT_EQ(std::string(filter->getFolderLabel()->getName().text8()), "All");
     }
@@ -210,7 +230,7 @@ TEST_F(FileFinderTest, TheRootChosenAsSearchFolderIsKeptAndAllStaysAll)
         }
         ASSERT_NE(filter->getBaseFolder(), nullptr) << "the root is read back from the settings";
         EXPECT_TRUE(filter->getBaseFolder()->isEqual(root.get()));
-        EXPECT_NE(std::string(filter->getFolderLabel()->getName().text8()), "All");
+        EXPECT_EQ(std::string(filter->getFolderLabel()->getName().text8()), "/");
     }
 }
 

@@ -51,11 +51,18 @@ String fullText(const FPath& path)
     return text;
 }
 
+String displayText(const FPath& path)
+{
+    String text;
+    FNFileSystem::getDisplayText(path, text);
+    return text;
+}
+
 // Tells the user that a typed name leads nowhere: the path, and the file system's text for a
 // file or folder that is not there below it. The dialog stays open for another name.
 void reportMissing(const FNPath& path)
 {
-    alertFileFailure(pathDisplayText(path), ENOENT);
+    alertFileFailure(displayText(path), ENOENT);
 }
 
 bool endsWithIgnoringCase(const String& text, const String& tail)
@@ -712,7 +719,7 @@ void UFileDialog::folderChanged()
 {
     String title(baseTitle_);
     title.append16(u" - [");
-    title.append(pathDisplayText(folder_));
+    title.append(displayText(folder_));
     title.append16(u"]");
     // A cut inside a character (a surrogate pair, a letter and its marks) leaves it out whole.
     if (title.length() > kMaxTitleLength) {
@@ -975,7 +982,7 @@ bool UFileDialog::drawContent(const URect& rect)
     UDrawPort port(this);
     drawDialogText(port, kLookInText.text(), URect(kMargin, kMargin, kFieldLeft, kMargin + kLineHeight));
     drawDialogBox(port, URect(kFieldLeft, kMargin, kWidth - kMargin, kMargin + kLineHeight), dialogcolours::kFace);
-    drawDialogText(port, pathDisplayText(folder_).text16(),
+    drawDialogText(port, displayText(folder_).text16(),
                    URect(kFieldLeft, kMargin, kWidth - kMargin, kMargin + kLineHeight));
     if (!isFolderMode()) {
         drawDialogText(port, kFileNameText.text(), URect(kMargin, kFirstLineTop, kFieldLeft, kFirstLineTop + kLineHeight));

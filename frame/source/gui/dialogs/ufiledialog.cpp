@@ -801,17 +801,19 @@ IPtr<FNPath> UFileDialog::resolveName(const String& name) const
 {
     if (name.isEmpty())
         return nullptr;
+    // Typed as the user reads paths: a relative name lies in the folder shown, and a "\\" in it
+    // is part of a name.
     const char16_t first = name.getChar16(0);
     String text;
-    if (first == u'/' || first == u'\\') {
-        text.assign(name);
-    } else {
-        text = fullText(folder_);
-        if (text.isEmpty() || text.getChar16(text.length() - 1) != u'\\')
-            text.appendChar16(u'\\');
-        text.append(name);
+    if (first != u'/' && first != u'\\') {
+        text = displayText(folder_);
+        if (text.isEmpty() || text.getChar16(text.length() - 1) != u'/')
+            text.appendChar16(u'/');
     }
-    return IPtr<FNPath>::adopt(new FNPath(text, kFile));
+    text.append(name);
+    auto path = IPtr<FNPath>::adopt(new FNPath(kFile));
+    FNFileSystem::parseDisplayText(text, *path);
+    return path;
 }
 
 bool UFileDialog::activate(int32_t index)

@@ -710,8 +710,10 @@ void FNFileSystem::storedBytesToText(const char* bytes, int32_t length, String& 
 
 void FNFileSystem::getDisplayText(const FPath& path, String& text)
 {
+    // A "file" URL shows the native path it names; the path is only read.
+    const IPtr<FNPath> usable = usableNativePath(const_cast<FPath*>(&path));
     char native[kNativeTextSize];
-    if (!path.isTypeOf("FNPath", true) || !getNativeText(static_cast<const FNPath&>(path), native)) {
+    if (!usable || !getNativeText(*usable, native)) {
         path.getFullPath(text);
         return;
     }

@@ -3,6 +3,7 @@
 #include "storage/fnfilesystem.h"
 
 #include "storage/fnpath.h"
+#include "storage/furl.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,19 @@ TEST(FNFileSystemDisplay, PathsWithoutANativeFormShowAndReadTheirOwnText)
     String shown;
     FNFileSystem::getDisplayText(plain, shown);
     EXPECT_EQ(0, shown.compare(String(u"\\plain\\x")));
+}
+
+TEST(FNFileSystemDisplay, AFileUrlShowsItsNativePathAndOtherUrlsTheirOwnText)
+{
+    IPtr<FUrl> file = IPtr<FUrl>::adopt(new FUrl(ConstString(u"file:///home/me/Audio%20Takes/a.wav")));
+    String shown;
+    FNFileSystem::getDisplayText(*file, shown);
+    EXPECT_EQ(std::string(shown.text8()), "/home/me/Audio Takes/a.wav");
+    IPtr<FUrl> web = IPtr<FUrl>::adopt(new FUrl(ConstString(u"http://example.com/a.wav")));
+    String full;
+    web->getFullPath(full);
+    FNFileSystem::getDisplayText(*web, shown);
+    EXPECT_EQ(0, shown.compare(full));
 }
 
 } // namespace

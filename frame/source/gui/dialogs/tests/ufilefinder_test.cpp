@@ -130,6 +130,23 @@ protected:
         if (FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false))
             paths->removeKey("Finder Base Path");
     }
+
+    // A finder for the name text from the folder, shown in a view with a location line.
+    struct Search
+    {
+        IPtr<UFileFinder> finder;
+        UFileNameFilter* filter;
+        IPtr<UFinderView> view;
+    };
+    static Search searchIn(const TempFolder& folder, const char16_t* text)
+    {
+        auto* filter = new UFileNameFilter(ConstString(text));
+        IPtr<UFileFinder> finder = IPtr<UFileFinder>::adopt(new UFileFinder(filter));
+        filter->setBaseFolder(folder.folder().get());
+        IPtr<UFinderView> view =
+            IPtr<UFinderView>::adopt(new UFinderView(URect(0, 0, 500, 300), finder.get(), UFinderView::kLocationLine));
+        return {finder, filter, view};
+    }
 };
 
 TEST_F(FileFinderTest, ASearchFromTheBaseFolderFindsCopiesOfTheMatchingEntries)
@@ -141,12 +158,7 @@ TEST_F(FileFinderTest, ASearchFromTheBaseFolderFindsCopiesOfTheMatchingEntries)
     folder.makeFolder("wavs");
     folder.write("pad.WAV", "p");
     folder.write("wav.lnk", "l");
-    auto* filter = new UFileNameFilter(ConstString(u"wav"));
-    IPtr<UFileFinder> finder = IPtr<UFileFinder>::adopt(new UFileFinder(filter));
-    IPtr<FNPath> base = folder.folder();
-    filter->setBaseFolder(base.get());
-    IPtr<UFinderView> view =
-        IPtr<UFinderView>::adopt(new UFinderView(URect(0, 0, 500, 300), finder.get(), UFinderView::kLocationLine));
+    const auto [finder, filter, view] = searchIn(folder, u"wav");
     view->pressStart();
     std::set<std::string> names;
     for (int32_t i = 0; i < finder->countResults(); ++i) {
@@ -167,12 +179,7 @@ TEST_F(FileFinderTest, TheLocationLineShowsTheFolderSearchedAsTheSystemWritesIt)
     TempFolder folder;
     folder.makeFolder("drums");
     folder.write("drums/kick.wav", "k");
-    auto* filter = new UFileNameFilter(ConstString(u"kick"));
-    IPtr<UFileFinder> finder = IPtr<UFileFinder>::adopt(new UFileFinder(filter));
-    IPtr<FNPath> base = folder.folder();
-    filter->setBaseFolder(base.get());
-    IPtr<UFinderView> view =
-        IPtr<UFinderView>::adopt(new UFinderView(URect(0, 0, 500, 300), finder.get(), UFinderView::kLocationLine));
+    const auto [finder, filter, view] = searchIn(folder, u"kick");
     finder->beginSearch(filter);
     CmObject* entry = finder->nextCandidate();
     while (entry && !static_cast<FPath*>(entry)->isFolder())

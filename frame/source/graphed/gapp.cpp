@@ -462,7 +462,9 @@ void GApplication::updateRecentDocumentsMenus(UMenu* menu)
         for (int32_t i = 0; i < recent.count() && i < kShownEntries; ++i) {
             String text;
             text.printf8("%d ", i + 1);
-            text.append(shortenInMiddle(pathDisplayText(*recent.at(i)), kShownLength));
+            String shown;
+            FNFileSystem::getDisplayText(*recent.at(i), shown);
+            text.append(shortenInMiddle(shown, kShownLength));
             held->appendItem(String(text).text16(), i, &recent);
         }
         held->setEnabled(held->countItems() > 0);
@@ -479,10 +481,7 @@ bool GApplication::confirmRecentDocument(FPath* path)
     if (!recent.contains(path))
         return false;
     String shown;
-    if (path->isTypeOf("FNPath"))
-        shown = pathDisplayText(static_cast<const FNPath&>(*path));
-    else
-        path->getFullPath(shown);
+    FNFileSystem::getDisplayText(*path, shown);
     String question(u"File \"");
     question.append(shown);
     question.append8("\" does not exist. Do you want to remove it from the recent file list?");

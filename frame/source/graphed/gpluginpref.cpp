@@ -71,6 +71,18 @@ String folderOf(FComponentDescription& component)
     return path;
 }
 
+// The folder of the module file as the user reads it, without a trailing separator.
+String shownFolderOf(FComponentDescription& component)
+{
+    FNPath folder(component.getPath());
+    folder.setName(ConstString(u""));
+    String text;
+    FNFileSystem::getDisplayText(folder, text);
+    if (text.length() > 1 && text.getChar16(text.length() - 1) == u'/')
+        text.remove(text.length() - 1);
+    return text;
+}
+
 // The text escaped for an attribute value: the markup characters as entities, tab, line breaks
 // and the characters beyond ASCII as character references or UTF-8, which any XML reader reads
 // back as written.
@@ -178,6 +190,8 @@ String GPluginsDef::getShownText(FComponentDescription* component, int32_t colum
         return withoutPrefix(text, kWebPrefix);
     if (column == kContact)
         return withoutPrefix(text, kMailPrefix);
+    if (column == kPath)
+        return shownFolderOf(*component);
     return text;
 }
 
@@ -309,7 +323,7 @@ bool GPluginsDef::drawCell(UDrawPort& port, const URect& rect, int32_t column, i
                 informer_->drawCell(port, rect, component, column - kFirstInformerColumn);
             return true;
         }
-        port.drawString(getCellText(component, column).text16(), textRect, UDrawDevice::kAlignLeft, 0);
+        port.drawString(getShownText(component, column).text16(), textRect, UDrawDevice::kAlignLeft, 0);
         return true;
     }
 }

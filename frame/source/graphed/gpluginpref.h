@@ -80,7 +80,8 @@ public:
     // prefixes, other columns as the table lists them; empty for the rest.
     static String getCellText(FComponentDescription* component, int32_t column);
     // The text the cell shows: the web address without a leading "http://", the contact
-    // without a leading "mailto:" (exact prefixes), else the cell text.
+    // without a leading "mailto:" (exact prefixes), the module's folder as the user reads it
+    // (FNFileSystem::getDisplayText), else the cell text.
     static String getShownText(FComponentDescription* component, int32_t column);
     // Sorts the rows by the column as the view's sort order says (see the implementation).
     void sortRows(int32_t column, bool descending);

@@ -708,6 +708,41 @@ void FNFileSystem::storedBytesToText(const char* bytes, int32_t length, String& 
     decodeEscaped(bytes, size_t(length), false, text);
 }
 
+void FNFileSystem::getDisplayText(const FPath& path, String& text)
+{
+    // A "file" URL shows the native path it names; the path is only read.
+    const IPtr<FNPath> usable = usableNativePath(const_cast<FPath*>(&path));
+    char native[kNativeTextSize];
+    if (!usable || !getNativeText(*usable, native)) {
+        path.getFullPath(text);
+        return;
+    }
+    // The name's "\\" is a plain character here: the user sees and types it as it is. A text
+    // that starts with one would be read as the framework's own form, so "./" goes before it.
+    decodeEscaped(native, std::strlen(native), false, text);
+    if (native[0] == '\\')
+        text.insertAt16(0, u"./");
+}
+
+void FNFileSystem::parseDisplayText(const ConstString& typed, FNPath& path)
+{
+    String wide(typed);
+    wide.toWideString();
+    const char16_t* units = wide.text16();
+    // A text that starts with "\\" (the framework's root and network shares) is read in the
+    // framework's own form, as drive and archive texts are: getDisplayText shows none so.
+    const bool hasNativeForm =
+        !FArchiveManager::isArchiveText(wide) && !(wide.length() >= 2 && units[1] == u':') && units[0] != u'\\';
+    std::string native(size_t(wide.length()) * 3 + 1, '\0');
+    if (!hasNativeForm || encodeEscaped(units, wide.length(), true, native.data(), int32_t(native.size())) < 0) {
+        path.parse(wide);
+        return;
+    }
+    String text;
+    nativeToText(native.c_str(), text);
+    path.parse(text);
+}
+
 bool FNFileSystem::isSameFile(const char* a, const char* b)
 {
     struct stat one;

@@ -253,6 +253,17 @@ public:
     // nativeToText keeps it, "\\" a separator.
     static void textToStoredBytes(const ConstString& text, std::string& bytes);
     static void storedBytesToText(const char* bytes, int32_t length, String& text);
+    // A path as the user reads it: the native text of an FNPath or a "file" URL ("/" separators,
+    // a "\\" of a name as itself, "./" before a relative text that starts with one), where a byte
+    // outside UTF-8 stays a unit that parseDisplayText writes back as that byte; the full text for
+    // any other path and for one without a native form (archive, drive and network paths, other
+    // URLs). Replaces text. Any thread.
+    static void getDisplayText(const FPath& path, String& text);
+    // The path takes the text a user typed (FNPath::parse): a native text, each "\\" of it part
+    // of a name; a text in the framework's own form (starting with "\\", or an archive or drive
+    // text, none of which a native text is) as it is, so that stored and older texts still read.
+    // A text that does not convert is taken as it is. Any thread.
+    static void parseDisplayText(const ConstString& typed, FNPath& path);
     // Whether two native texts name one existing file, however they are spelt (links followed,
     // a hard link being the same file); false when either cannot be read.
     static bool isSameFile(const char* a, const char* b);

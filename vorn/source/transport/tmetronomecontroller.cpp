@@ -27,6 +27,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/view/uview.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <algorithm>
@@ -328,8 +329,12 @@ void TMetronomeController::updateBrowseTooltip(bool high)
 {
     UView* button = high ? highBrowse_ : lowBrowse_;
     auto* path = static_cast<UStringValue*>(getValue(high ? "highSound" : "lowSound"));
-    if (button && path)
-        button->setTooltip(path->getString());
+    if (!button || !path)
+        return;
+    // The value keeps the stored text; the user reads the path as the system writes it.
+    String shown;
+    FNFileSystem::getDisplayText(FNPath(ConstString(path->getString()), kFile), shown);
+    button->setTooltip(shown);
 }
 
 int64_t TMetronomeController::notify(FMessage* message)

@@ -3,6 +3,7 @@
 
 #include "base/ipluginbase.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fservicemanager.h"
 
@@ -67,7 +68,7 @@ void VstPathController::refreshSharedPath()
     IPtr<FNPath> shared = IPtr<FNPath>::adopt(new FNPath(kFolder));
     String text;
     if (service_->getSharedPath(shared->getIPath()) == kResultOk)
-        shared->getFullPath(text);
+        FNFileSystem::getDisplayText(*shared, text);
     sharedText_->setString(text);
 }
 

@@ -187,7 +187,9 @@ bool VstRootPerformanceAnalyser::writeReport(const VstPerformanceReportInfo& inf
     String name(fileName_);
     name.append8(".txt");
     FNFileSystem& files = FNFileSystem::instance();
-    FNPath target(name, kFile);
+    // The name is the one the user typed in the settings dialog, read as a native path.
+    FNPath target(kFile);
+    FNFileSystem::parseDisplayText(name, target);
     FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
     if (!stream) {
         armed_.store(false);

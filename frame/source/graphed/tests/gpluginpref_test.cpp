@@ -178,6 +178,16 @@ TEST_F(PluginInformation, AddressesShowWithoutTheirExactPrefixes)
     EXPECT_EQ(std::string(GPluginsDef::getCellText(lower, GPluginsDef::kVersion).text8()), "1.2");
 }
 
+TEST_F(PluginInformation, TheModuleFolderShowsAsTheSystemWritesIt)
+{
+    TestComponent* component = add("Module", u"V");
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(component->getPath(), native));
+    std::string folder(native);
+    folder.erase(folder.rfind('/'));
+    EXPECT_EQ(std::string(GPluginsDef::getShownText(component, GPluginsDef::kPath).text8()), folder);
+}
+
 TEST_F(PluginInformation, TheActiveBoxSwitchesOnlyComponentsWithoutInstances)
 {
     TestComponent* idle = add("Idle", u"V");

@@ -378,7 +378,7 @@ bool UApplication::loadSkin(const FNPath& path, bool showErrors)
     if (!FNFileSystem::instance().exists(&probe)) {
         if (showErrors) {
             String text;
-            path.getFullPath(text);
+            FNFileSystem::getDisplayText(path, text);
             alert(formatText(u"Skin file '%s' not found!", text).c_str());
         }
         return false;

@@ -132,17 +132,6 @@ FNPath* selectFolder(const ConstString& title, FPath* startPath)
     return chosen;
 }
 
-String pathDisplayText(const FNPath& path)
-{
-    char native[FNFileSystem::kNativeTextSize];
-    String text;
-    if (FNFileSystem::getNativeText(path, native))
-        text.assignUtf8(native);
-    else
-        path.getFullPath(text);
-    return text;
-}
-
 void alertFileFailure(const ConstString& message, int32_t platformError)
 {
     String text(message);

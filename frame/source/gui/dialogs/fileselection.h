@@ -43,9 +43,6 @@ FNPath* selectExistingFileOfType(const ConstString& title, const FFileType& type
 // answered with one reference for the caller. Null when cancelled (the path is left alone).
 FNPath* selectFolder(const ConstString& title, FPath* startPath);
 
-// The path as the user reads it: its native text ("/" separators), else its full text.
-String pathDisplayText(const FNPath& path);
-
 // A warning alert with the message and, on the line below, the file system's text for the
 // platform error (errno) of a file that could not be read or written; one line for 0.
 void alertFileFailure(const ConstString& message, int32_t platformError);

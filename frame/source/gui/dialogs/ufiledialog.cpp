@@ -51,11 +51,18 @@ String fullText(const FPath& path)
     return text;
 }
 
+String displayText(const FPath& path)
+{
+    String text;
+    FNFileSystem::getDisplayText(path, text);
+    return text;
+}
+
 // Tells the user that a typed name leads nowhere: the path, and the file system's text for a
 // file or folder that is not there below it. The dialog stays open for another name.
 void reportMissing(const FNPath& path)
 {
-    alertFileFailure(pathDisplayText(path), ENOENT);
+    alertFileFailure(displayText(path), ENOENT);
 }
 
 bool endsWithIgnoringCase(const String& text, const String& tail)
@@ -712,7 +719,7 @@ void UFileDialog::folderChanged()
 {
     String title(baseTitle_);
     title.append16(u" - [");
-    title.append(pathDisplayText(folder_));
+    title.append(displayText(folder_));
     title.append16(u"]");
     // A cut inside a character (a surrogate pair, a letter and its marks) leaves it out whole.
     if (title.length() > kMaxTitleLength) {
@@ -794,17 +801,19 @@ IPtr<FNPath> UFileDialog::resolveName(const String& name) const
 {
     if (name.isEmpty())
         return nullptr;
+    // Typed as the user reads paths: a relative name lies in the folder shown, and a "\\" in it
+    // is part of a name.
     const char16_t first = name.getChar16(0);
     String text;
-    if (first == u'/' || first == u'\\') {
-        text.assign(name);
-    } else {
-        text = fullText(folder_);
-        if (text.isEmpty() || text.getChar16(text.length() - 1) != u'\\')
-            text.appendChar16(u'\\');
-        text.append(name);
+    if (first != u'/' && first != u'\\') {
+        text = displayText(folder_);
+        if (text.isEmpty() || text.getChar16(text.length() - 1) != u'/')
+            text.appendChar16(u'/');
     }
-    return IPtr<FNPath>::adopt(new FNPath(text, kFile));
+    text.append(name);
+    auto path = IPtr<FNPath>::adopt(new FNPath(kFile));
+    FNFileSystem::parseDisplayText(text, *path);
+    return path;
 }
 
 bool UFileDialog::activate(int32_t index)
@@ -975,7 +984,7 @@ bool UFileDialog::drawContent(const URect& rect)
     UDrawPort port(this);
     drawDialogText(port, kLookInText.text(), URect(kMargin, kMargin, kFieldLeft, kMargin + kLineHeight));
     drawDialogBox(port, URect(kFieldLeft, kMargin, kWidth - kMargin, kMargin + kLineHeight), dialogcolours::kFace);
-    drawDialogText(port, pathDisplayText(folder_).text16(),
+    drawDialogText(port, displayText(folder_).text16(),
                    URect(kFieldLeft, kMargin, kWidth - kMargin, kMargin + kLineHeight));
     if (!isFolderMode()) {
         drawDialogText(port, kFileNameText.text(), URect(kMargin, kFirstLineTop, kFieldLeft, kFirstLineTop + kLineHeight));

@@ -94,7 +94,7 @@ void UFileNameFilter::showFolder()
         return;
     String text;
     if (baseFolder_) {
-        baseFolder_->getFullPath(text);
+        FNFileSystem::getDisplayText(*baseFolder_, text);
         if (text.isEmpty())
             text = baseFolder_->getName();
     } else {
@@ -216,7 +216,12 @@ bool UFileFinderDef::getColumnText(CmObject* result, int32_t column, String& tex
     auto* path = static_cast<FNPath*>(result);
     switch (column) {
     case 0: text = path->getName(); return true;
-    case 1: text = path->getFolder(); return true;
+    case 1: {
+        FNPath folder(*path);
+        folder.setName(ConstString(u""));
+        FNFileSystem::getDisplayText(folder, text);
+        return true;
+    }
     case 2:
         FormattedValueTexts::formatSize(text, double(FNFileSystem::instance().getFileSize(path)));
         return true;
@@ -298,9 +303,9 @@ CmObject* UFileFinder::nextCandidate()
         return nullptr;
     FPath* entry = tree_->next();
     if (entry && entry->isFolder()) {
-        String full;
-        entry->getFullPath(full);
-        setSearchLocation(full);
+        String shown;
+        FNFileSystem::getDisplayText(*entry, shown);
+        setSearchLocation(shown);
     }
     return entry;
 }

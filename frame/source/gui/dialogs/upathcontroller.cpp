@@ -62,13 +62,15 @@ FNPath UPathController::textPath() const
 {
     String text;
     text_->toString(text);
-    return FNPath(text, uint16_t(isFolder() ? kFolder : kFile));
+    FNPath path(uint16_t(isFolder() ? kFolder : kFile));
+    FNFileSystem::parseDisplayText(text, path);
+    return path;
 }
 
 void UPathController::updateText()
 {
     String text;
-    path_->getFullPath(text);
+    FNFileSystem::getDisplayText(*path_, text);
     String shown;
     text_->toString(shown);
     // Set without an edit: an edit would come back here as a typed text.

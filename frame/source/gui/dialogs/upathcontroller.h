@@ -11,7 +11,7 @@ namespace vorn {
 class UStringValue;
 
 // The logic of a path field without a view of its own: "pathString" (tag 100) holds the path's
-// text, "browse" (tag 101) is a button that picks the path in the file selector. GUI thread only.
+// text in its native form, as the user reads and types it (FNFileSystem::getDisplayText), "browse" (tag 101) is a button that picks the path in the file selector. GUI thread only.
 class UPathController : public UValueContainer
 {
 public:

@@ -3,6 +3,7 @@
 
 #include "gui/dialogs/fileselection.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 namespace vorn {
@@ -56,7 +57,7 @@ void UPathListController::setPathList(IPathList* list)
     for (int32_t i = 0; i < count; ++i) {
         String text;
         if (const FPath* path = asPath(list_->at(i)))
-            path->getFullPath(text);
+            FNFileSystem::getDisplayText(*path, text);
         entries_->add(text.text16());
     }
     entries_->setNotify(true);
@@ -82,7 +83,7 @@ void UPathListController::addFolder()
     if (list_->add(static_cast<CmObject*>(folder.get())) != kResultOk)
         return;
     String text;
-    folder->getFullPath(text);
+    FNFileSystem::getDisplayText(*folder, text);
     if (entries_)
         entries_->add(text.text16());
 }

@@ -28,8 +28,8 @@ protected:
 };
 
 // Values: "addPath" (tag 0, a button), "removePath" (tag 1, a button) and "pathList" (tag 2,
-// one entry per item of the list, in the list's order: the item's full path, or an empty entry
-// for an item that is no path). GUI thread only.
+// one entry per item of the list, in the list's order: the item's path as the user reads it
+// (FNFileSystem::getDisplayText), or an empty entry for an item that is no path). GUI thread only.
 class UPathListController : public UValueContainer
 {
 public:

@@ -18,10 +18,11 @@ namespace vorn {
 
 namespace {
 
-String textOf(UValue& value)
+// The field shows paths in their native form, as the user types them.
+String shownText(const FNPath& path)
 {
     String text;
-    value.toString(text);
+    FNFileSystem::getDisplayText(path, text);
     return text;
 }
 
@@ -34,7 +35,7 @@ UPathSelectorView::UPathSelectorView(const URect& frame, int32_t style, FNPath* 
     IPtr<FNPath> start;
     if (value_) {
         value_->addRef();
-        start = IPtr<FNPath>::adopt(new FNPath(textOf(*value_), kindOfMode()));
+        start = IPtr<FNPath>::adopt(new FNPath(textPath()));
     } else {
         value_ = new UStringValue(u"");
         start = path ? IPtr<FNPath>(path) : IPtr<FNPath>::adopt(new FNPath(kindOfMode()));
@@ -149,13 +150,18 @@ bool UPathSelectorView::isValidPath(FNPath& path) const
     return isFolderMode() ? files.folderExists(&path) : files.exists(&path);
 }
 
-FNPath UPathSelectorView::textPath() const { return FNPath(textOf(*value_), kindOfMode()); }
+FNPath UPathSelectorView::textPath() const
+{
+    String text;
+    value_->toString(text);
+    FNPath path(kindOfMode());
+    FNFileSystem::parseDisplayText(text, path);
+    return path;
+}
 
 void UPathSelectorView::updateText()
 {
-    String text;
-    path_->getFullPath(text);
-    value_->fromString(text.text16());
+    value_->fromString(shownText(*path_).text16());
     changed(kMsgChanged);
 }
 
@@ -166,9 +172,7 @@ void UPathSelectorView::applyText()
         path_->assign(typed);
         return;
     }
-    String text;
-    path_->getFullPath(text);
-    value_->fromString(text.text16());
+    value_->fromString(shownText(*path_).text16());
 }
 
 bool UPathSelectorView::browse()

@@ -15,8 +15,8 @@ class UTextButton;
 class UTextEdit;
 class UValue;
 
-// The field edits the text of a value (the view is its dependent); a text the user gives
-// becomes the path, unless the style asks for an existing path and it is missing: then the
+// The field edits the text of a value (the view is its dependent), the path in its native form
+// (FNFileSystem::getDisplayText, parseDisplayText); a text the user gives becomes the path, unless the style asks for an existing path and it is missing: then the
 // field shows the path again. GUI thread only.
 class UPathSelectorView : public UView
 {
@@ -64,7 +64,7 @@ public:
     // True without kMustExist; else whether a file (file mode) or folder is there.
     bool isValidPath(FNPath& path) const;
 
-    // The value shows the path's full text; the view reports a change (1).
+    // The value shows the path's text as the user reads it; the view reports a change (1).
     void updateText();
     // The value's text becomes the path, unless kMustExist refuses a missing one: then the text
     // shows the path again.

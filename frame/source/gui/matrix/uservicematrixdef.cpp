@@ -104,7 +104,7 @@ String UServiceMatrixDef::getCellText(int32_t column, int32_t row) const
         return String(service->getFileName());
     case kPathColumn: {
         String path;
-        service->getPath().getFullPath(path);
+        FNFileSystem::getDisplayText(service->getPath(), path);
         path.toWideString();
         const int32_t last = path.length() - 1;
         if (last >= 0 && (path.getChar16(last) == u'\\' || path.getChar16(last) == u'/'))

@@ -20,6 +20,7 @@
 #include "gui/values/fcontroller.h"
 #include "gui/values/guivalueregistry.h"
 #include "gui/values/uvalue.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fpath.h"
 #include "storage/fresourcearchive.h"
 #include "storage/fvfilesystem.h"
@@ -192,8 +193,9 @@ FFileSystem* openSkinFileSystem(const FPath& pack, FPath& relative)
 
 bool UIWizard::loadSkin(const FPath& packPath)
 {
+    // The pack's path names it in messages, as the user reads paths.
     String packText;
-    packPath.getFullPath(packText);
+    FNFileSystem::getDisplayText(packPath, packText);
     FPath relative;
     FFileSystem* fileSystem = openSkinFileSystem(packPath, relative);
     if (!fileSystem) {

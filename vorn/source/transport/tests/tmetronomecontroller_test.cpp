@@ -584,9 +584,10 @@ TEST_F(MetronomeSound, BrowsingChoosesTheSoundAndCancellingChangesNothing)
     EXPECT_EQ(std::string(text.text8()), "wood block");
     const std::string chosen = String(static_cast<UStringValue*>(setup->getValue("highSound"))->getString()).text8();
     EXPECT_NE(chosen.find("wood block.wav"), std::string::npos);
+    EXPECT_EQ(chosen.find('/'), std::string::npos) << "the setting keeps the framework's text";
     String tooltip;
     button->getTooltip(tooltip, UPoint(0, 0));
-    EXPECT_EQ(std::string(tooltip.text8()), chosen);
+    EXPECT_EQ(std::string(tooltip.text8()), temp_.native("Clicks/wood block.wav")) << "shown as the system writes it";
     FNPath remembered(kFile);
     EXPECT_TRUE(remembered.loadDefaultPath("Media Path"));
     // Cancelled: the sound stays.

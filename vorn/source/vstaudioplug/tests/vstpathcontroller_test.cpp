@@ -100,7 +100,7 @@ TEST_F(VstPathControllerTest, TheServicesListAndSharedFolderAreShown)
     auto controller = IPtr<VstPathController>::adopt(new VstPathController(service_));
     EXPECT_EQ(controller->getPathList(), service_->list.get());
     EXPECT_EQ(entryCount(*controller), 2);
-    EXPECT_EQ(shownShared(*controller), full(*folders_.folder("Shared")));
+    EXPECT_EQ(shownShared(*controller), folders_.native("Shared")) << "the folder as the system writes it";
     EXPECT_EQ(controller->getValue("assignSharedPath")->getTag(), VstPathController::kAssignSharedPathTag);
     EXPECT_EQ(controller->getValue("sharedPathString")->getTag(), VstPathController::kSharedPathStringTag);
     EXPECT_EQ(controller->getValue("resetPaths")->getTag(), VstPathController::kResetPathsTag);
@@ -121,7 +121,7 @@ TEST_F(VstPathControllerTest, TheSelectedFolderBecomesTheSharedOneAndAnItemThatI
     selection->setInt(0);
     press(*controller, "assignSharedPath");
     EXPECT_EQ(service_->shared, full(*folders_.folder("First")));
-    EXPECT_EQ(shownShared(*controller), full(*folders_.folder("First")));
+    EXPECT_EQ(shownShared(*controller), folders_.native("First"));
 
     selection->setInt(1);
     press(*controller, "assignSharedPath");
@@ -145,7 +145,7 @@ TEST_F(VstPathControllerTest, AResetReadsTheListAgainOnlyWhenTheServiceDidIt)
     EXPECT_EQ(service_->resets, 2);
     ASSERT_EQ(entryCount(*controller), 1);
     EXPECT_EQ(std::string(String(static_cast<UStringListValue*>(controller->getValue("pathList"))->getString(0)).text8()),
-              full(*folders_.folder("Default")));
+              folders_.native("Default"));
     EXPECT_EQ(controller->getPathList(), service_->list.get());
 }
 

@@ -156,6 +156,18 @@ TEST_F(PerformanceReportTest, AFullRunOf1024BlocksIsReportedAfterItsLastBlock)
     EXPECT_NE(folder_.read("run.txt").find("Frames measured:           1024\n"), std::string::npos);
 }
 
+TEST_F(PerformanceReportTest, TheTypedFileNameIsANativePathWhoseBackslashIsPartOfTheName)
+{
+    String name;
+    name.assignUtf8(folder_.native("run\\2").c_str());
+    analyser_.setFileName(name);
+    analyser_.setFramesCount(1);
+    ASSERT_TRUE(analyser_.arm());
+    measure({10});
+    ASSERT_TRUE(analyser_.writePendingReport(info_));
+    EXPECT_NE(folder_.read("run\\2.txt").find("Frames measured:"), std::string::npos) << "one file in the folder";
+}
+
 TEST_F(PerformanceReportTest, RunsThatCannotEndOrCannotBeWrittenEndCleanly)
 {
     // A run of no blocks would never end: it does not start.

@@ -260,12 +260,14 @@ TEST_F(ApplicationSkin, EachRefusalNamesItsReasonOnlyWhenErrorsAreShown)
     IPtr<FNPath> other = pack("other", skinXml("Other", "another program"), false);
     // The skin manager refuses a broken pack and a pack of another application with alerts of
     // its own, which are not run here.
+    // The missing file is named as the system writes its path.
+    const std::string gone = "'" + temp_.native("gone.xml") + "' not found!";
     const struct
     {
         FNPath* path;
         const char* message; // a part of the alert's text; null: refused by the manager
     } cases[] = {
-        {missing.get(), "gone.xml' not found!"},
+        {missing.get(), gone.c_str()},
         {foreign.get(), "'foreign.xml' is not a valid skin file for this application!"},
         {broken.get(), nullptr},
         {other.get(), nullptr},

@@ -311,6 +311,22 @@ TEST_F(FileDialog, TypingANameAndReturnSavesItWithTheTypeExtension)
     EXPECT_EQ(accessory->paths.back(), full(*temp_.path("take.tst")));
 }
 
+TEST_F(FileDialog, ATypedNameKeepsItsBackslashAsPartOfTheName)
+{
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kSaveFile, start);
+    then([&] {
+        display().typeText("take\\1");
+        display().typeKey(key::kReturn);
+    });
+    EXPECT_EQ(selector->run(), 1);
+    EXPECT_FALSE(display().exhausted);
+    ASSERT_NE(selector->getResult(0), nullptr);
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*selector->getResult(0), native));
+    EXPECT_EQ(std::string(native), temp_.native("take\\1.tst")) << "one file in the folder shown";
+}
+
 TEST_F(FileDialog, ATitleWithItsFolderIsCutAt324Characters)
 {
     IPtr<FNPath> start = temp_.folder();

@@ -107,7 +107,7 @@ TEST(UFileFinderDef, TheColumnsShowNameFolderAndSize)
         ASSERT_TRUE(UFileFinderDef::getColumnText(path.get(), 0, text));
         EXPECT_EQ(std::string(text.text8()), name);
         ASSERT_TRUE(UFileFinderDef::getColumnText(path.get(), 1, text));
-        EXPECT_EQ(std::string(text.text8()), std::string(path->getFolder().text8()));
+        EXPECT_EQ(std::string(text.text8()), folder.native() + "/") << "the folder as the system writes it";
         EXPECT_FALSE(UFileFinderDef::getColumnText(path.get(), 3, text));
     }
     String size;
@@ -130,6 +130,23 @@ protected:
         if (FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false))
             paths->removeKey("Finder Base Path");
     }
+
+    // A finder for the name text from the folder, shown in a view with a location line.
+    struct Search
+    {
+        IPtr<UFileFinder> finder;
+        UFileNameFilter* filter;
+        IPtr<UFinderView> view;
+    };
+    static Search searchIn(const TempFolder& folder, const char16_t* text)
+    {
+        auto* filter = new UFileNameFilter(ConstString(text));
+        IPtr<UFileFinder> finder = IPtr<UFileFinder>::adopt(new UFileFinder(filter));
+        filter->setBaseFolder(folder.folder().get());
+        IPtr<UFinderView> view =
+            IPtr<UFinderView>::adopt(new UFinderView(URect(0, 0, 500, 300), finder.get(), UFinderView::kLocationLine));
+        return {finder, filter, view};
+    }
 };
 
 TEST_F(FileFinderTest, ASearchFromTheBaseFolderFindsCopiesOfTheMatchingEntries)
@@ -141,12 +158,7 @@ TEST_F(FileFinderTest, ASearchFromTheBaseFolderFindsCopiesOfTheMatchingEntries)
     folder.makeFolder("wavs");
     folder.write("pad.WAV", "p");
     folder.write("wav.lnk", "l");
-    auto* filter = new UFileNameFilter(ConstString(u"wav"));
-    IPtr<UFileFinder> finder = IPtr<UFileFinder>::adopt(new UFileFinder(filter));
-    IPtr<FNPath> base = folder.folder();
-    filter->setBaseFolder(base.get());
-    IPtr<UFinderView> view =
-        IPtr<UFinderView>::adopt(new UFinderView(URect(0, 0, 500, 300), finder.get(), UFinderView::kLocationLine));
+    const auto [finder, filter, view] = searchIn(folder, u"wav");
     view->pressStart();
     std::set<std::string> names;
     for (int32_t i = 0; i < finder->countResults(); ++i) {
@@ -160,6 +172,21 @@ TEST_F(FileFinderTest, ASearchFromTheBaseFolderFindsCopiesOfTheMatchingEntries)
 
     finder->clearResults();
     EXPECT_EQ(finder->countResults(), 0);
+}
+
+TEST_F(FileFinderTest, TheLocationLineShowsTheFolderSearchedAsTheSystemWritesIt)
+{
+    TempFolder folder;
+    folder.makeFolder("drums");
+    folder.write("drums/kick.wav", "k");
+    const auto [finder, filter, view] = searchIn(folder, u"kick");
+    finder->beginSearch(filter);
+    CmObject* entry = finder->nextCandidate();
+    while (entry && !static_cast<FPath*>(entry)->isFolder())
+        entry = finder->nextCandidate();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::string(view->getLocationLabel()->getName().text8()), folder.native("drums"));
+    finder->endSearch();
 }
 
 TEST_F(FileFinderTest, TheSearchFolderIsKeptAndAGoneOneMeansAll)
@@ -179,7 +206,7 @@ TEST_F(FileFinderTest, TheSearchFolderIsKeptAndAGoneOneMeansAll)
         IPtr<UView> view = IPtr<UView>::adopt(filter->createView());
         ASSERT_NE(filter->getBaseFolder(), nullptr) << "read back from the settings";
         EXPECT_EQ(std::string(filter->getBaseFolder()->getName().text8()), "samples");
-        EXPECT_NE(std::string(filter->getFolderLabel()->getName().text8()).find("samples"), std::string::npos);
+        EXPECT_EQ(std::string(filter->getFolderLabel()->getName().text8()), folder.native("samples"));
         filter->setBaseFolder(nullptr);
         EXPECT_EQ(std::string(filter->getFolderLabel()->getName().text8()), "All");
     }
@@ -210,7 +237,7 @@ TEST_F(FileFinderTest, TheRootChosenAsSearchFolderIsKeptAndAllStaysAll)
         }
         ASSERT_NE(filter->getBaseFolder(), nullptr) << "the root is read back from the settings";
         EXPECT_TRUE(filter->getBaseFolder()->isEqual(root.get()));
-        EXPECT_NE(std::string(filter->getFolderLabel()->getName().text8()), "All");
+        EXPECT_EQ(std::string(filter->getFolderLabel()->getName().text8()), "/");
     }
 }
 

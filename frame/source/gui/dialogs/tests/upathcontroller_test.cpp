@@ -6,6 +6,7 @@
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/ufiledialog.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fnfilesystem.h"
 #include "storage/tests/nativefilesystemtesting.h"
 
 #include <gtest/gtest.h>
@@ -69,14 +70,14 @@ TEST_F(PathControllerTest, TheTextFollowsThePathAndItsKind)
     auto controller = IPtr<UPathController>::adopt(new UPathController(file.get()));
     EXPECT_FALSE(controller->isFolder());
     EXPECT_EQ(controller->getPath(), file.get());
-    EXPECT_EQ(shownText(*controller), full(*file));
+    EXPECT_EQ(shownText(*controller), temp_.native("take.wav")) << "the path as the system writes it";
     EXPECT_EQ(controller->getValue("pathString")->getTag(), UPathController::kPathStringTag);
     EXPECT_EQ(controller->getValue("browse")->getTag(), UPathController::kBrowseTag);
 
     IPtr<FNPath> folder = temp_.folder("sub");
     controller->setPath(folder.get());
     EXPECT_TRUE(controller->isFolder());
-    EXPECT_EQ(shownText(*controller), full(*folder));
+    EXPECT_EQ(shownText(*controller), temp_.native("sub"));
 
     auto empty = IPtr<UPathController>::adopt(new UPathController(nullptr));
     EXPECT_TRUE(empty->isFolder());
@@ -92,20 +93,19 @@ TEST_F(PathControllerTest, AMissingTypedPathIsRefusedWhenPathsMustExist)
     controller->setMustExist(true);
     Watch watch(start.get());
 
-    const std::string missing = full(*temp_.folder("nowhere"));
+    const std::string missing = temp_.native("nowhere");
     type(*controller, missing);
     EXPECT_EQ(full(*start), full(*temp_.folder("kept")));
-    EXPECT_EQ(shownText(*controller), full(*temp_.folder("kept"))) << "the old text comes back";
+    EXPECT_EQ(shownText(*controller), temp_.native("kept")) << "the old text comes back";
     EXPECT_EQ(watch.changes(), 1) << "a refused text reports once";
 
-    const std::string there = full(*temp_.folder("there"));
-    type(*controller, there);
-    EXPECT_EQ(full(*start), there);
+    type(*controller, temp_.native("there"));
+    EXPECT_EQ(full(*start), full(*temp_.folder("there")));
     EXPECT_EQ(watch.changes(), 3) << "an accepted one twice more";
 
     controller->setMustExist(false);
     type(*controller, missing);
-    EXPECT_EQ(full(*start), missing) << "without the option any text is taken";
+    EXPECT_EQ(full(*start), full(*temp_.folder("nowhere"))) << "without the option any text is taken";
 }
 
 TEST_F(PathControllerTest, BrowsePicksAFolderAndACancelChangesNothing)
@@ -146,8 +146,21 @@ TEST_F(PathControllerTest, BrowsePicksAFolderAndACancelChangesNothing)
     press();
     EXPECT_FALSE(display().exhausted);
     EXPECT_EQ(full(*start), full(*other));
-    EXPECT_EQ(shownText(*controller), full(*other));
+    EXPECT_EQ(shownText(*controller), temp_.native("other"));
     EXPECT_EQ(watch.changes(), before + 3) << "the applied text, then the chosen path";
+}
+
+TEST_F(PathControllerTest, ATypedNativePathNamesTheEntryItSpells)
+{
+    auto controller = IPtr<UPathController>::adopt(new UPathController(false));
+    FNPath* path = controller->getPath();
+    // A "\\" is part of a name on this system, not a separator.
+    type(*controller, temp_.native("take\\1.wav"));
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*path, native));
+    EXPECT_EQ(std::string(native), temp_.native("take\\1.wav"));
+    EXPECT_EQ(full(FNPath(path->getFolder(), kFolder)), full(*temp_.folder()));
+    EXPECT_EQ(shownText(*controller), temp_.native("take\\1.wav")) << "shown as typed";
 }
 
 } // namespace

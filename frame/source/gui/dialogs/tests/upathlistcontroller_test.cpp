@@ -83,7 +83,8 @@ TEST_F(PathListControllerTest, TheEntriesFollowTheListWithAnEmptyLineForAnItemTh
     listValue->addDependent(&counter);
 
     controller_->setPathList(list_);
-    EXPECT_EQ(entries(*controller_), (std::vector<std::string>{full(*folders_.folder("a")), "", full(*folders_.folder("b"))}));
+    EXPECT_EQ(entries(*controller_), (std::vector<std::string>{folders_.native("a"), "", folders_.native("b")}))
+        << "the folders as the system writes them";
     EXPECT_EQ(counter.changes, 1);
     controller_->setPathList(list_);
     EXPECT_EQ(counter.changes, 1) << "the same list changes nothing";
@@ -107,7 +108,7 @@ TEST_F(PathListControllerTest, AChosenFolderIsAddedOnceAndACancelAddsNothing)
     choose(plugins);
     press(*controller_, "addPath");
     ASSERT_EQ(list_->count(), 1);
-    EXPECT_EQ(entries(*controller_), std::vector<std::string>{full(*plugins)});
+    EXPECT_EQ(entries(*controller_), std::vector<std::string>{folders_.native("Plugins")});
 
     choose(plugins);
     press(*controller_, "addPath");
@@ -139,7 +140,7 @@ TEST_F(PathListControllerTest, RemovingTakesTheSelectedEntryAndItsItem)
     selection->setInt(0);
     press(*controller_, "removePath");
     EXPECT_EQ(list_->count(), 1);
-    EXPECT_EQ(entries(*controller_), std::vector<std::string>{full(*folders_.folder("a"))});
+    EXPECT_EQ(entries(*controller_), std::vector<std::string>{folders_.native("a")});
     EXPECT_TRUE(controller_->containsPath(*folders_.folder("a")));
 }
 

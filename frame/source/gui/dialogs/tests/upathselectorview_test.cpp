@@ -14,6 +14,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/ulabel.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST_F(PathSelectorView, BrowsingPicksAFolderOrLeavesThePathWhenCancelled)
     IPtr<UPathSelectorView> view = IPtr<UPathSelectorView>::adopt(
         new UPathSelectorView(URect(0, 0, 300, 40), 33, start.get(), ConstString(u"Folder"), ConstString(u"Browse..."),
                               nullptr));
-    EXPECT_EQ(fieldText(*view), full(*start));
+    EXPECT_EQ(fieldText(*view), temp_.native("inner")) << "the path as the system writes it";
     EXPECT_EQ(view->getStyle(), 33);
 
     then([&] {
@@ -68,7 +69,7 @@ TEST_F(PathSelectorView, BrowsingPicksAFolderOrLeavesThePathWhenCancelled)
     IPtr<FNPath> other = temp_.folder();
     view->getPath()->assign(*other);
     view->updateText();
-    EXPECT_EQ(fieldText(*view), full(*other));
+    EXPECT_EQ(fieldText(*view), temp_.native());
     view->getPath()->assign(*start);
     then([&] {
         UFileDialog* dialog = frontDialog();
@@ -79,7 +80,7 @@ TEST_F(PathSelectorView, BrowsingPicksAFolderOrLeavesThePathWhenCancelled)
     EXPECT_TRUE(view->browse());
     EXPECT_FALSE(display().exhausted);
     EXPECT_EQ(full(*view->getPath()), full(*start));
-    EXPECT_EQ(fieldText(*view), full(*start));
+    EXPECT_EQ(fieldText(*view), temp_.native()) << "the folder the dialog showed";
 }
 
 } // namespace
@@ -128,10 +129,10 @@ TEST_F(PathSelectorField, ATypedFolderThatMustExistIsTakenOnlyWhenItIsThere)
 
     type(*view, full(*temp_.folder("nowhere")));
     EXPECT_EQ(full(*view->getPath()), full(*kept));
-    EXPECT_EQ(fieldText(*view), full(*temp_.folder("kept"))) << "the old text comes back";
+    EXPECT_EQ(fieldText(*view), temp_.native("kept")) << "the old text comes back";
 
     changes.changes = 0;
-    type(*view, full(*temp_.folder("there")));
+    type(*view, temp_.native("there"));
     EXPECT_EQ(full(*view->getPath()), full(*temp_.folder("there")));
     EXPECT_EQ(changes.changes, 1) << "one change of the view";
     EXPECT_TRUE(view->hasPath());
@@ -228,6 +229,20 @@ TEST_F(PathSelectorField, TheButtonFollowsTheValuesEnableStateAndAGivenValueGive
     IPtr<UPathSelectorView> copy = IPtr<UPathSelectorView>::adopt(static_cast<UPathSelectorView*>(view->clone()));
     EXPECT_EQ(copy->getPath(), view->getPath());
     EXPECT_EQ(copy->getValue(), text.get());
+}
+
+TEST_F(PathSelectorField, AValueWithANativeTextGivesThePathItSpells)
+{
+    // A "\\" is part of a name on this system; the field keeps showing it as typed.
+    const std::string spelt = temp_.native("Takes\\Old");
+    IPtr<UStringValue> text = IPtr<UStringValue>::adopt(new UStringValue(String().assignUtf8(spelt.c_str()).text16()));
+    auto view = IPtr<UPathSelectorView>::adopt(
+        new UPathSelectorView(URect(0, 0, 300, 40), 0x20, nullptr, ConstString(u""), ConstString(u""), text.get()));
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*view->getPath(), native));
+    EXPECT_EQ(std::string(native), spelt);
+    EXPECT_EQ(full(FNPath(view->getPath()->getFolder(), kFolder)), full(*temp_.folder()));
+    EXPECT_EQ(fieldText(*view), spelt);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gui/matrix/umatrixview.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fservicemanager.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/openerrecord.h"
@@ -113,6 +114,9 @@ TEST_F(ServiceList, EightColumnsOneRowPerServiceWithTheirTexts)
     ASSERT_GT(path.length(), 0);
     const char16_t last = path.getChar16(path.length() - 1);
     EXPECT_TRUE(last != u'/' && last != u'\\') << "no final separator";
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(def->getService(remote)->getPath(), native));
+    EXPECT_EQ(std::string(path.text8()), std::string(native)) << "the path as the system writes it";
     EXPECT_TRUE(def->getCellText(UServiceMatrixDef::kActiveColumn, remote).isEmpty());
     EXPECT_TRUE(def->getCellText(UServiceMatrixDef::kVendorColumn, 5).isEmpty());
     const int32_t webWidth = columns->getColumn(UServiceMatrixDef::kWebColumn)->getWidth();

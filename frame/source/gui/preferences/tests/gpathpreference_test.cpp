@@ -5,6 +5,7 @@
 #include "collect/fattributes.h"
 #include "gui/dialogs/upathselectorview.h"
 #include "gui/graphics/urect.h"
+#include "gui/values/uvalue.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 
@@ -105,6 +106,50 @@ TEST_F(PathPreference, ConfigurationsGoThroughTheEditorWhileEditing)
     EXPECT_EQ(full(*preference->getEditor()->getPath()), start);
     EXPECT_EQ(full(*live), full(*other)) << "the editor took it";
     preference->endEdit();
+}
+
+TEST_F(PathPreference, TheFieldShowsTheNativeFolderAndTheSettingsKeepTheirOwnText)
+{
+    // A configuration written before: the framework's text, as every stored path has it.
+    IPtr<FAttributes> older = IPtr<FAttributes>::adopt(new FAttributes);
+    older->setString("Name", ConstString(u"Projects"), true);
+    older->setString("Path", ConstString(u"\\home\\user\\"), true);
+    older->setInt("Type", kFolder);
+    IPtr<UView> view = IPtr<UView>::adopt(preference->createEditor(URect(0, 0, 300, 20)));
+    ASSERT_TRUE(preference->restore(*older));
+    auto shown = [&] {
+        String text;
+        preference->getEditor()->getValue()->toString(text);
+        return std::string(text.text8());
+    };
+    EXPECT_EQ(shown(), "/home/user/Projects");
+
+    // The user types a native folder and applies it.
+    preference->getEditor()->getValue()->setImmediate(true);
+    preference->getEditor()->getValue()->fromString(u"/srv/Audio Takes");
+    EXPECT_EQ(shown(), "/srv/Audio Takes");
+    preference->applyEdit();
+    preference->endEdit();
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(preference->store(*stored));
+    String name;
+    String folderText;
+    ASSERT_TRUE(stored->getString("Name", name));
+    ASSERT_TRUE(stored->getString("Path", folderText));
+    EXPECT_EQ(std::string(name.text8()), "Audio Takes");
+    EXPECT_EQ(std::string(folderText.text8()), "\\srv\\") << "stored in the framework's form";
+
+    // The older configuration reads back and stores as it was written.
+    ASSERT_TRUE(preference->restore(*older));
+    IPtr<FAttributes> again = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(preference->store(*again));
+    for (const char* key : {"Name", "Path"}) {
+        String before;
+        String after;
+        ASSERT_TRUE(older->getString(key, before));
+        ASSERT_TRUE(again->getString(key, after));
+        EXPECT_EQ(0, before.compare(after)) << key;
+    }
 }
 
 } // namespace

@@ -1206,9 +1206,7 @@ TEST(UIWizard, ReloadOfASkinFileThatWillNotOpenKeepsTheSchemeAndNamesTheFileAsLo
     EXPECT_EQ(defaultSchemeRgb("text"), 0xFF0000u) << "the skin's colours stay while it stays current";
     EXPECT_EQ(dependent.changes, 0);
     EXPECT_FALSE(wizard->getErrorText().isEmpty());
-    String loaded;
-    temp.path("skin.xml")->getFullPath(loaded);
-    EXPECT_EQ(std::string(wizard->getContextText().text8()), std::string(loaded.text8()));
+    EXPECT_EQ(std::string(wizard->getContextText().text8()), temp.native("skin.xml")) << "as the system writes it";
     UView* still = wizard->createView("Only", nullptr);
     ASSERT_TRUE(still);
     still->release();

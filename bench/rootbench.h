@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace vorn::bench {
@@ -93,15 +95,28 @@ inline int32_t threadsFor(int64_t range)
 }
 
 // The graph made for (channels, frames, threads) from the ranges 0 to 2 (threads 0: every usable
-// processor), run buffer by buffer with its buffer share reported.
+// processor), run buffer by buffer with its buffer share reported, and "aloneShare", the part of
+// the blocks the driver thread ran alone. Of a run with several threads, "speedUp" is the median
+// buffer on one thread over its own, for the same channels and frames: the one-thread row runs
+// first in the registration order, and without it (filtered out) the counter is left out.
 template <class Graph>
 void runGraphOverThreads(benchmark::State& state)
 {
+    static std::map<std::pair<int64_t, int64_t>, double> oneThreadMedian;
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
     const int32_t threads = threadsFor(state.range(2));
     Graph graph(channels, frames, threads);
+    const int64_t aloneBefore = graph.root->countBlocksRunAlone();
     reportBufferShare(state, frames, threads, [&graph] { graph.runBlock(); });
+    const auto alone = static_cast<double>(graph.root->countBlocksRunAlone() - aloneBefore);
+    state.counters["aloneShare"] = state.iterations() > 0 ? alone / static_cast<double>(state.iterations()) : 0;
+    const double median = state.counters["medianShare"];
+    const std::pair<int64_t, int64_t> size{channels, frames};
+    if (threads == 1)
+        oneThreadMedian[size] = median;
+    else if (const auto found = oneThreadMedian.find(size); found != oneThreadMedian.end() && median > 0)
+        state.counters["speedUp"] = found->second / median;
 }
 
 } // namespace vorn::bench

@@ -294,6 +294,7 @@ void VstProcessor::pushStolen(VstProcessUnit* const* units, int32_t count)
     }
     level.count.store(top, std::memory_order_relaxed);
     taken_.fetch_add(1, std::memory_order_relaxed);
+    stolen_.store(stolen_.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
     runNext_ = 0;
     runEnd_ = 0;
     // The further units are taken as the thread's own before it steals again.
@@ -320,6 +321,19 @@ int32_t VstProcessor::countUnits(int32_t level)
     if (level < 0 || level >= levelCount_)
         return 0;
     return levels_[level].count.load(std::memory_order_relaxed);
+}
+
+bool VstProcessor::replaceUnits(int32_t level, VstProcessUnit* const* units, int32_t count)
+{
+    FScopedLock guard(&lock_);
+    if (level < 0 || level >= levelCount_ || count < 0)
+        return false;
+    std::vector<VstProcessUnit*>& stack = levels_[level].stack;
+    if (static_cast<size_t>(count) > stack.capacity())
+        return false;
+    stack.assign(units, units + count);
+    levels_[level].count.store(count, std::memory_order_relaxed);
+    return true;
 }
 
 VstProcessUnit* VstProcessor::getUnit(int32_t level, int32_t index)

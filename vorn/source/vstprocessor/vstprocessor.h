@@ -81,6 +81,13 @@ public:
     int64_t getPosition() const { return position_; }
     // The units in the level's stack; 0 outside the levels.
     int32_t countUnits(int32_t level);
+    // Makes the level's stack the count units given, in that order; false, with the stack as it
+    // was, outside the levels or beyond the room allocateStack made (nothing is allocated). Only
+    // while the owning thread runs no slot and no thief can be at the processor.
+    bool replaceUnits(int32_t level, VstProcessUnit* const* units, int32_t count);
+    // How many units this thread has stolen since it was made. Any thread: on a line of its
+    // own, which only steals write.
+    int64_t countStolen() const { return stolen_.load(std::memory_order_relaxed); }
     // Null outside the range.
     VstProcessUnit* getUnit(int32_t level, int32_t index);
     VstMpBarrierProcess* getGridEntry(int32_t row, int32_t level) const;
@@ -131,6 +138,8 @@ private:
     // end of its latest run), and that level. Written by the owner (the level under the lock).
     alignas(kCacheLineBytes) std::atomic<int32_t> taken_{0};
     std::atomic<int32_t> level_{0};
+    // Written by the owner when it steals only, so that a reader between blocks finds it cached.
+    alignas(kCacheLineBytes) std::atomic<int64_t> stolen_{0};
 };
 
 } // namespace vorn

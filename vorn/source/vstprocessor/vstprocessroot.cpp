@@ -526,6 +526,7 @@ void VstProcessRoot::releaseOrder()
     }
     singleOrder_.clear();
     aloneOrder_.clear();
+    levelUnits_.clear();
 }
 
 void VstProcessRoot::thinBarriers(std::vector<VstProcessUnit*>& order)
@@ -599,6 +600,10 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
         processors[place]->setupLevels(static_cast<int32_t>(levels.size()));
         processors[place]->setArrivalPlace(static_cast<int32_t>(place));
     }
+    levelUnits_.clear();
+    stolenWhenDealt_ = 0;
+    for (VstProcessor* processor : processors)
+        stolenWhenDealt_ += processor->countStolen();
     for (size_t l = 0; l < levels.size(); ++l) {
         Level& level = levels[l];
         auto index = static_cast<int32_t>(l);
@@ -609,6 +614,7 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
         // where the level does not divide evenly, but as one run of neighbouring units: units
         // made one after the other have their buffers side by side, and a thread that works
         // through a run of them does not reach into the lines its peers are writing.
+        levelUnits_.push_back(level.units);
         const size_t base = level.units.size() / n;
         const size_t extra = level.units.size() % n;
         size_t next = 0;
@@ -622,6 +628,43 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
             for (int32_t r = 0; r < level.references; ++r)
                 processors[static_cast<size_t>(r) % n]->setGridColumn(index, level.barrier);
         }
+    }
+}
+
+void VstProcessRoot::regroupAfterSteals()
+{
+    int64_t stolen = mainProcessor_->countStolen();
+    for (const auto& worker : workers_)
+        stolen += worker->getProcessor()->countStolen();
+    if (stolen == stolenWhenDealt_)
+        return;
+    // A worker still in the slot before runs its units and steals: the deal waits for a block
+    // that finds every worker at the gate.
+    const int32_t slot = ringSlot_.load(std::memory_order_relaxed);
+    for (const auto& worker : workers_) {
+        if (worker->getSlot() != slot)
+            return;
+    }
+    stolenWhenDealt_ = stolen;
+    for (size_t l = 0; l < levelUnits_.size(); ++l) {
+        const auto level = static_cast<int32_t>(l);
+        const std::vector<VstProcessUnit*>& units = levelUnits_[l];
+        // Steals keep every unit in exactly one stack; a level whose stacks say otherwise is
+        // left as it is rather than dealt with units missing or twice.
+        int32_t held = mainProcessor_->countUnits(level);
+        for (const auto& worker : workers_)
+            held += worker->getProcessor()->countUnits(level);
+        if (held != static_cast<int32_t>(units.size()))
+            continue;
+        int32_t next = 0;
+        const auto deal = [&](VstProcessor* processor) {
+            const int32_t count = processor->countUnits(level);
+            processor->replaceUnits(level, units.data() + next, count);
+            next += count;
+        };
+        deal(mainProcessor_);
+        for (const auto& worker : workers_)
+            deal(worker->getProcessor());
     }
 }
 
@@ -764,6 +807,7 @@ bool VstProcessRoot::process()
             pinDriverThread_.store(false, std::memory_order_relaxed);
             pinCallingThread();
         }
+        regroupAfterSteals();
         const bool alone = runsAlone();
         // Only the measured choice uses the times, and it asks for the blocks it wants timed.
         const bool timed = blockSpread_ == BlockSpread::kMeasured && spreadChoice_.timesChosenBlock();

@@ -485,6 +485,14 @@ protected:
     bool dispatch(int64_t* openedAt);
     // Whether the coming block with workers runs on the driver thread alone.
     bool runsAlone();
+    // After steals, and once every worker waits at the coming slot's gate, deals each level
+    // again as runs of neighbouring units, processor 0 first, each processor keeping as many
+    // units as its stack holds now. The counts the steals moved stay, so the shares still follow
+    // the threads' speeds, but a thread's units lie side by side again: the stolen ones came
+    // from the back of other threads' runs, and units of neighbouring buffers on different
+    // threads make each thread wait for the lines the processors' prefetchers fetched from the
+    // other's cache. Driver thread, before the slot's gate opens; nothing is allocated.
+    void regroupAfterSteals();
     // Runs the units in order on the calling thread, as thread 0; with prefetching, each unit's
     // memory is asked for while the unit before it runs.
     static void runInOrder(const std::vector<VstProcessUnit*>& order, bool prefetching);
@@ -513,6 +521,10 @@ protected:
     std::vector<VstProcessUnit*> singleOrder_;
     // With workers, the order without its barriers, for the blocks the driver thread runs alone.
     std::vector<VstProcessUnit*> aloneOrder_;
+    // With workers, each level's units in the order they are dealt, and the units the threads
+    // had stolen in all when the levels were last dealt.
+    std::vector<std::vector<VstProcessUnit*>> levelUnits_;
+    int64_t stolenWhenDealt_ = 0;
     VstBlockSpreadChoice spreadChoice_;
     BlockSpread blockSpread_ = BlockSpread::kMeasured;
     std::atomic<int64_t> blocksAlone_{0};

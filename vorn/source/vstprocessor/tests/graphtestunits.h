@@ -213,6 +213,8 @@ public:
     using VstProcessRoot::setLeaveLimit;
 
     void setPosition(int64_t position) { position_.store(position); }
+    // The driver thread's processor; null without workers.
+    VstProcessor* getMainProcessor() const { return mainProcessor_; }
 };
 
 // A stereo bus that writes sample(frame, channel) into each block, continuing from block to

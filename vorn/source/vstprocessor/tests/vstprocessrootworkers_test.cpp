@@ -648,6 +648,49 @@ TEST(VstProcessRootWorkers, OverManyBlocksEveryUnitRunsOnceAfterAllItsSources)
     EXPECT_TRUE(inspected);
 }
 
+// Units the threads steal from each other over many spread blocks stay in the thieves' counts,
+// but a block that finds the workers at their gate deals each level again in the order of its
+// units: processor 0's stack holds the first ones, each worker's the next, every thread's units
+// neighbours, as they were before the first steal.
+TEST(VstProcessRootWorkers, StolenUnitsAreDealtAgainAsRunsOfNeighbouringUnits)
+{
+    constexpr int32_t kBlocks = 300;
+    const auto way = [](int32_t b) {
+        return b + 1 < kBlocks ? VstProcessRoot::BlockSpread::kAlways : VstProcessRoot::BlockSpread::kNever;
+    };
+    bool inspected = false;
+    EXPECT_EQ(runOrderedGraph(kBlocks, way,
+                              [&inspected](TestRoot& root) {
+                                  inspected = true;
+                                  std::vector<VstProcessor*> processors{root.getMainProcessor()};
+                                  for (int32_t w = 0; w < root.countWorkers(); ++w)
+                                      processors.push_back(root.getWorker(w)->getProcessor());
+                                  int64_t stolen = 0;
+                                  for (VstProcessor* processor : processors)
+                                      stolen += processor->countStolen();
+                                  ASSERT_GT(stolen, 0) << "the units' changing times make the threads steal";
+                                  const auto rank = [&root](const VstProcessUnit* unit) {
+                                      for (int32_t i = 0; i < root.countChildren(); ++i) {
+                                          if (root.getChild(i) == unit)
+                                              return i;
+                                      }
+                                      return -1;
+                                  };
+                                  for (int32_t level = 0; level < processors[0]->getLevelCount(); ++level) {
+                                      int32_t last = -1;
+                                      for (size_t p = 0; p < processors.size(); ++p) {
+                                          for (int32_t i = 0; i < processors[p]->countUnits(level); ++i) {
+                                              const int32_t at = rank(processors[p]->getUnit(level, i));
+                                              EXPECT_GT(at, last) << "level " << level << ", processor " << p << ", unit " << i;
+                                              last = at;
+                                          }
+                                      }
+                                  }
+                              }),
+              0);
+    EXPECT_TRUE(inspected);
+}
+
 // Blocks that come while the workers spin at their slot gate and blocks that wake them from
 // sleep, for one worker, a few and as many as a 15-processor machine has: every worker passes
 // each opened slot once and runs its share of that block, and a stop while they sleep ends them.

@@ -13,6 +13,7 @@
 #include "devices/pportid.h"
 #include "devices/pportmapping.h"
 #include "engine/mdatanode.h"
+#include "engine/meventarray.h"
 #include "engine/mfoldertrack.h"
 #include "marker/mmarkerevent.h"
 #include "marker/pmarkerattributesettings.h"
@@ -141,6 +142,16 @@ Bytes bytesOf(FMemoryStream& stream)
 void characters(FXmlWriter& writer, const char* text) { writer.characters(text, int32_t(std::strlen(text))); }
 
 IPtr<FMemoryStream> newStream() { return IPtr<FMemoryStream>::adopt(new FMemoryStream); }
+
+// The tree in the binary form of attribute trees inside an object archive, as documents keep it;
+// empty when it cannot be written.
+Bytes insideObjectArchive(FAttributes& tree)
+{
+    IPtr<FMemoryStream> stream = newStream();
+    CmObjectArchive objects(*stream, true);
+    FAttributesBinaryArchive writer(*stream, FAttributesBinaryArchive::kInsideObjectArchive, &objects);
+    return writer.writeAttributes(tree) ? bytesOf(*stream) : Bytes();
+}
 
 // A text in the harnesses' 16-bit form: each unit low byte first.
 Bytes utf16(const String& text)
@@ -308,11 +319,7 @@ void archiveSeeds()
     }
     {
         // Attributes inside an object archive, as documents keep them.
-        IPtr<FMemoryStream> stream = newStream();
-        CmObjectArchive objects(*stream, true);
-        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kInsideObjectArchive, &objects);
-        archive.writeAttributes(*sampleSet());
-        save("binaryattributes", "inside-object-archive", bytesOf(*stream));
+        save("binaryattributes", "inside-object-archive", insideObjectArchive(*sampleSet()));
     }
 }
 
@@ -1061,19 +1068,55 @@ void classAttributeSeeds()
             continue;
         auto tree = IPtr<FAttributes>::adopt(new FAttributes);
         object->store(*tree);
-        IPtr<FMemoryStream> stream = newStream();
-        CmObjectArchive objects(*stream, true);
-        FAttributesBinaryArchive writer(*stream, FAttributesBinaryArchive::kInsideObjectArchive, &objects);
+        const Bytes binary = insideObjectArchive(*tree);
         IPtr<FMemoryStream> document = newStream();
         FAttributesXmlArchive documentWriter(*document, FAttributesXmlArchive::kSaving);
-        if (!writer.writeAttributes(*tree) || !documentWriter.writeAttributes("Object", *tree)) {
+        if (binary.empty() || !documentWriter.writeAttributes("Object", *tree)) {
             std::fprintf(stderr, "the attributes of class %s are not written\n", fuzz::kAttributeClasses[i]);
             ++gFailures;
             continue;
         }
-        save("classattributes", fuzz::kAttributeClasses[i], Bytes(1, char(i)) + bytesOf(*stream));
+        save("classattributes", fuzz::kAttributeClasses[i], Bytes(1, char(i)) + binary);
         save("classdocuments", fuzz::kAttributeClasses[i], Bytes(1, char(i)) + bytesOf(*document));
     }
+}
+
+// Array nodes as documents store them: a tempo node of notes, two of them at one start; one
+// event of each MIDI message kind and a marker; and an empty node.
+void arrayNodeSeeds()
+{
+    const auto saveNode = [](const char* name, const MArrayNode& node) {
+        auto tree = IPtr<FAttributes>::adopt(new FAttributes);
+        node.store(*tree);
+        save("arraynode", name, insideObjectArchive(*tree));
+    };
+    auto notes = IPtr<MArrayNode>::adopt(new MArrayNode);
+    notes->setName("Tempo");
+    for (const double start : {3.0, 1.0, 2.0, 2.0})
+        notes->addEvent(new MMidiNote(start, 0.5, 60));
+    saveNode("notes", *notes);
+
+    auto kinds = IPtr<MArrayNode>::adopt(new MArrayNode);
+    auto* note = new MMidiNote(0.5, 1.0, 40, 20);
+    note->setChannel(9);
+    kinds->addEvent(note);
+    auto* volume = new MMidiController(7, 100);
+    volume->setStart(1.0);
+    kinds->addEvent(volume);
+    auto* bend = new MMidiPitchBend(9000);
+    bend->setStart(1.5);
+    kinds->addEvent(bend);
+    const uint8_t reset[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    auto* sysex = new MMidiSysex(reset, 0, int32_t(sizeof reset));
+    sysex->setStart(3.0);
+    kinds->addEvent(sysex);
+    auto* verse = new MMarkerEvent;
+    verse->setName(ConstString("Verse"));
+    verse->setStart(4.0);
+    kinds->addEvent(verse);
+    saveNode("event-kinds", *kinds);
+
+    saveNode("empty", *IPtr<MArrayNode>::adopt(new MArrayNode));
 }
 
 // A short stereo block of 16-bit frames in both stored forms; the first byte chooses the form.
@@ -2020,6 +2063,7 @@ int main(int argc, char** argv)
     foreignDataSeeds();
     classRecordSeeds();
     classAttributeSeeds();
+    arrayNodeSeeds();
     writeSeeds(argv[1]);
     return gFailures == 0 ? 0 : 1;
 }

@@ -357,10 +357,7 @@ bool FAttributesBinaryArchive::writeObjectRecord(FStreamer& out, CmObject* objec
 bool FAttributesBinaryArchive::readAttributes(FAttributes& set)
 {
     FXmlIdTable table;
-    if (!readSet(set, table, 0))
-        return false;
-    table.resolvePending();
-    return true;
+    return readSet(set, table, 0) && table.resolvePending();
 }
 
 bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int32_t depth)
@@ -687,14 +684,18 @@ FXmlInstance* FAttributesBinaryArchive::readObjectRecord(FXmlIdTable& table, int
     uint64_t id = 0;
     if (!readArchivedString(streamer_, className) || !streamer_.readInt64u(id))
         return nullptr;
+    if (!table.beginCopy())
+        return nullptr;
     auto* stored = new FAttributes;
     if (!readSet(*stored, table, depth + 1)) {
+        table.endCopy(nullptr, false);
         stored->release();
         return nullptr;
     }
     auto* instance = new FXmlInstance(id, className, stored);
     // The references to it are resolved through the table: one it cannot hold would lose them.
-    if (!table.add(instance)) {
+    // Every record is a value of the set it lies in.
+    if (!table.endCopy(instance, true)) {
         instance->release();
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include "collect/fattrlist.h"
 #include "collect/fmemorystream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -156,32 +157,120 @@ void FXmlReference::setTarget(FXmlObject* target)
     target_ = target;
 }
 
+namespace {
+
+// The copies of one read as a graph: an edge from each copy to every copy it holds, those inside
+// its stored set and the targets of the references resolved in it. Any operation may throw
+// std::bad_alloc.
+class CopyGraph
+{
+public:
+    explicit CopyGraph(int32_t copies) : first_(size_t(copies), kNone), seen_(size_t(copies), 0) {}
+
+    void addEdge(int32_t from, int32_t to)
+    {
+        edges_.push_back({to, first_[size_t(from)]});
+        first_[size_t(from)] = int32_t(edges_.size()) - 1;
+    }
+
+    // Whether a path of edges leads from the copy to the other.
+    bool reaches(int32_t from, int32_t to)
+    {
+        if (++stamp_ == 0) {
+            std::fill(seen_.begin(), seen_.end(), 0);
+            stamp_ = 1;
+        }
+        walk_.clear();
+        walk_.push_back(from);
+        seen_[size_t(from)] = stamp_;
+        while (!walk_.empty()) {
+            const int32_t at = walk_.back();
+            walk_.pop_back();
+            if (at == to)
+                return true;
+            for (int32_t edge = first_[size_t(at)]; edge != kNone; edge = edges_[size_t(edge)].next) {
+                const int32_t next = edges_[size_t(edge)].to;
+                if (seen_[size_t(next)] != stamp_) {
+                    seen_[size_t(next)] = stamp_;
+                    walk_.push_back(next);
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr int32_t kNone = -1;
+
+    struct Edge
+    {
+        int32_t to;
+        int32_t next;
+    };
+    std::vector<int32_t> first_;
+    std::vector<Edge> edges_;
+    std::vector<uint32_t> seen_;
+    uint32_t stamp_ = 0;
+    std::vector<int32_t> walk_;
+};
+
+} // namespace
+
 FXmlIdTable::~FXmlIdTable()
 {
-    for (FXmlReference* reference : pending_)
-        reference->release();
-    for (FXmlObject* copy : held_)
-        copy->release();
+    for (const Pending& entry : pending_)
+        entry.reference->release();
+    for (const Copy& entry : copies_)
+        entry.copy->release();
 }
 
-bool FXmlIdTable::add(FXmlObject* copy)
+bool FXmlIdTable::add(FXmlObject* copy) { return addCopy(copy, kOutside); }
+
+bool FXmlIdTable::addCopy(FXmlObject* copy, int32_t heldIn)
 {
     if (!copy)
         return false;
     try {
-        held_.push_back(copy);
-        copy->addRef();
-        byId_.emplace(copy->getID(), copy);
+        copies_.push_back({copy, heldIn});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    try {
+        byId_.emplace(copy->getID(), int32_t(copies_.size()) - 1);
+    } catch (const std::bad_alloc&) {
+        copies_.pop_back();
+        return false;
+    }
+    copy->addRef();
+    return true;
+}
+
+bool FXmlIdTable::beginCopy()
+{
+    // A set recorded here but not opened is named by nothing.
+    try {
+        frameCopies_.push_back(kOutside);
+        open_.push_back(int32_t(frameCopies_.size()) - 1);
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
+bool FXmlIdTable::endCopy(FXmlObject* copy, bool held)
+{
+    const int32_t frame = open_.back();
+    open_.pop_back();
+    if (!addCopy(copy, held && !open_.empty() ? open_.back() : kOutside))
+        return false;
+    frameCopies_[size_t(frame)] = int32_t(copies_.size()) - 1;
+    return true;
+}
+
 FXmlObject* FXmlIdTable::find(uint64_t id) const
 {
     const auto found = byId_.find(id);
-    return found == byId_.end() ? nullptr : found->second;
+    return found == byId_.end() ? nullptr : copies_[size_t(found->second)].copy;
 }
 
 bool FXmlIdTable::addPending(FXmlReference* reference)
@@ -189,7 +278,7 @@ bool FXmlIdTable::addPending(FXmlReference* reference)
     if (!reference)
         return false;
     try {
-        pending_.push_back(reference);
+        pending_.push_back({reference, open_.empty() ? kOutside : open_.back()});
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -197,12 +286,48 @@ bool FXmlIdTable::addPending(FXmlReference* reference)
     return true;
 }
 
-void FXmlIdTable::resolvePending()
+bool FXmlIdTable::resolvePending()
 {
-    for (FXmlReference* reference : pending_) {
-        if (FXmlObject* copy = find(reference->getID()); copy && copy != reference)
-            reference->setTarget(copy);
+    const int32_t count = int32_t(copies_.size());
+    try {
+        // A copy's set ends after the sets of the copies in it: the copy it lies in comes later.
+        std::vector<int32_t> around(size_t(count), kOutside);
+        CopyGraph graph(count);
+        for (int32_t i = 0; i < count; ++i) {
+            around[size_t(i)] = copyOf(copies_[size_t(i)].heldIn);
+            if (around[size_t(i)] != kOutside)
+                graph.addEdge(around[size_t(i)], i);
+        }
+        // While every edge leads to an earlier copy, one more such edge closes no cycle.
+        bool laterHeld = false;
+        const auto holdsItself = [&](int32_t holder, int32_t target) {
+            if (target < holder && !laterHeld)
+                return false;
+            for (int32_t up = holder; up != kOutside; up = around[size_t(up)]) {
+                if (up == target)
+                    return true;
+            }
+            return graph.reaches(target, holder);
+        };
+        for (const Pending& entry : pending_) {
+            const auto found = byId_.find(entry.reference->getID());
+            if (found == byId_.end() || copies_[size_t(found->second)].copy == entry.reference)
+                continue;
+            const int32_t target = found->second;
+            const int32_t holder = copyOf(entry.frame);
+            // What lies outside every copy is held by no copy.
+            if (holder != kOutside) {
+                if (holdsItself(holder, target))
+                    continue;
+                graph.addEdge(holder, target);
+                laterHeld = laterHeld || target > holder;
+            }
+            entry.reference->setTarget(copies_[size_t(target)].copy);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    return true;
 }
 
 uint64_t storedObjectId(const CmObject* object)

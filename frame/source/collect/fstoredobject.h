@@ -118,7 +118,8 @@ private:
 // The copies of one detach, write or read, by ID; the first copy of an ID is the one found.
 // Every copy added is held with a reference until the table goes, so that a reference is never
 // resolved to a copy that was dropped meanwhile. References made during a read are listed as
-// pending and resolved at its end. One thread.
+// pending and resolved at its end. A reader marks where each copy's stored set begins and ends,
+// so that the table knows which copy each reference and copy read lies in. One thread.
 class FXmlIdTable
 {
 public:
@@ -129,17 +130,53 @@ public:
 
     // Adds a reference to the copy; false when it cannot be recorded.
     bool add(FXmlObject* copy);
+    // The stored set of a copy begins: what is read until the matching endCopy lies inside it.
+    // False when it cannot be recorded (no memory); endCopy is then not called for it.
+    bool beginCopy();
+    // The stored set begun last ends with the copy made of it, added as add does; held tells
+    // whether the copy is a value inside the copy around it, not only in the table. Null when
+    // none was made. False when the copy is null or cannot be recorded.
+    bool endCopy(FXmlObject* copy, bool held);
     // The first copy of the ID, or null; no reference added.
     FXmlObject* find(uint64_t id) const;
     // Records a reference to resolve at the end (with a reference of its own).
     bool addPending(FXmlReference* reference);
-    // Each pending reference, in order, gets the copy of its ID as target when there is one.
-    void resolvePending();
+    // Each pending reference, in order, gets the copy of its ID as target when there is one,
+    // unless that copy holds the reference (in its own set, or through the copies and resolved
+    // references in it): such a use of a copy inside itself stays unresolved and keeps its ID, as
+    // in a detach, so that no copy holds itself and the copies go with what holds them. False when
+    // memory for the check ran out; the references not resolved by then stay unresolved.
+    bool resolvePending();
 
 private:
-    std::unordered_map<uint64_t, FXmlObject*> byId_;
-    std::vector<FXmlObject*> held_;
-    std::vector<FXmlReference*> pending_;
+    static constexpr int32_t kOutside = -1;
+
+    struct Copy
+    {
+        FXmlObject* copy;
+        // The stored set it is a value in (an index into frameCopies_), or kOutside.
+        int32_t heldIn;
+    };
+    struct Pending
+    {
+        FXmlReference* reference;
+        // The stored set it was read in, or kOutside.
+        int32_t frame;
+    };
+
+    bool addCopy(FXmlObject* copy, int32_t heldIn);
+    // The index of the copy made of the stored set, or kOutside.
+    int32_t copyOf(int32_t frame) const { return frame == kOutside ? kOutside : frameCopies_[size_t(frame)]; }
+
+    // ID to index into copies_.
+    std::unordered_map<uint64_t, int32_t> byId_;
+    // In the order their stored sets ended: a copy comes after every copy inside it.
+    std::vector<Copy> copies_;
+    std::vector<Pending> pending_;
+    // The stored sets begun and not yet ended, innermost last.
+    std::vector<int32_t> open_;
+    // Per stored set begun: the index of the copy made of it, or kOutside.
+    std::vector<int32_t> frameCopies_;
 };
 
 // The ID under which an object is written: an FXmlObject's own ID, else its address; 0 for null.

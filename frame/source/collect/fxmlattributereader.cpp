@@ -124,12 +124,11 @@ public:
         } else if (!rootFound_) {
             errorText.assign8("Root element not found");
         }
+        if (parsed && rootFound_ && !unheld_ && !table_.resolvePending())
+            unheld_ = true;
         if (parsed && unheld_)
             errorText.assign8("Out of memory: a value read could not be held");
-        if (!parsed || !rootFound_ || unheld_)
-            return false;
-        table_.resolvePending();
-        return true;
+        return parsed && rootFound_ && !unheld_;
     }
 
 protected:
@@ -462,14 +461,20 @@ bool AttributesHandler::readObject(const FXmlAttributeList& attributes, bool emp
     }
     const String className(*classValue);
     auto* stored = new FAttributes;
+    if (!held(table_.beginCopy())) {
+        stored->release();
+        return true;
+    }
     readContent(empty, kObjectScope, stored);
     auto* instance = new FXmlInstance(id, className, stored);
     // The references to it are resolved through the table: one it cannot hold would lose them.
+    const bool toSet = set && hasName;
+    const bool toList = !set && list;
     bool given = false;
-    if (held(table_.add(instance))) {
-        if (set && hasName)
+    if (held(table_.endCopy(instance, toSet || toList))) {
+        if (toSet)
             given = held(set->setObject(name, instance, true, kAppend));
-        else if (!set && list)
+        else if (toList)
             given = held(list->add(instance));
     }
     if (!given)

@@ -761,6 +761,17 @@ bool restoreEventRecords(const FAttributes& attributes, const char* listName, co
             whole = false;
             continue;
         }
+        // An event a node holds already (a document naming one stored event in two nodes, or
+        // attributes stored from live events) cannot be linked into a second node: this node
+        // takes a copy of it.
+        if (event->getParentNode()) {
+            auto* copy = static_cast<MEvent*>(event->clone());
+            event->release();
+            if (!(event = copy)) {
+                whole = false;
+                continue;
+            }
+        }
         if (!hasFinitePosition(*event) || !take(event)) {
             event->release();
             whole = false;

@@ -302,7 +302,8 @@ protected:
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
 // Walks the attribute list by its count and hands each event made from it with a finite
 // position (with the reference for the caller) to take, which answers whether it holds it; one
-// it refuses is released. Answers whether every entry was taken.
+// it refuses is released. In place of an event a node holds already, take gets a copy of it.
+// Answers whether every entry was taken.
 bool restoreEventRecords(const FAttributes& attributes, const char* listName, const std::function<bool(MEvent*)>& take);
 // Writes an int32 count and each event of the list as an archived object. A short write puts
 // the number really written into the count and leaves the stream behind the last event written.

@@ -242,21 +242,26 @@ TEST(FAttributesLists, PathSearchFindsTheFirstSubSetDepthFirst)
     EXPECT_FALSE(set->findValue("missing", value));
 }
 
-// A stored copy whose set holds references back to it, as a reader makes of back-pointers, makes
-// the tree refer to itself: each search ends, and what lies behind a reference is still found,
-// also when the set behind it was walked before under the whole path. The searches run on a
-// thread of a fresh process, so that one that never ends fails this test and not the run.
+// A stored copy whose set holds references back to it, as a caller can build one, makes the tree
+// refer to itself: each search ends, and what lies behind a reference is still found, also when
+// the set behind it was walked before under the whole path. The searches run on a thread of a
+// fresh process, so that one that never ends fails this test and not the run.
 TEST(FAttributesLists, PathSearchEndsOnSetsThatReferBackToThemselves)
 {
     runInFreshProcess([] {
+        // The copy "r" holds uses of itself as "a" and "b" and the integer "v" 7; the member "w"
+        // holds one more use as "back".
         auto set = newSet();
-        ASSERT_TRUE(readXml("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>"
-                            "<obj class=\"X\" name=\"r\" ID=\"1\"><obj name=\"a\" ID=\"1\"/><obj name=\"b\" ID=\"1\"/>"
-                            "<int name=\"v\" value=\"7\"/></obj>"
-                            "<member name=\"w\"><obj name=\"back\" ID=\"1\"/></member></Settings>",
-                            *set));
-        FAttributes* stored = set->getStoredAttributes("r");
-        ASSERT_NE(stored, nullptr);
+        auto* stored = new FAttributes;
+        auto* copy = new FXmlInstance(1, "X", stored);
+        ASSERT_TRUE(set->setObject("r", copy, true));
+        ASSERT_TRUE(stored->setObject("a", new FXmlReference(copy), true));
+        ASSERT_TRUE(stored->setObject("b", new FXmlReference(copy), true));
+        ASSERT_TRUE(stored->setInt("v", 7));
+        auto* member = new FAttributes;
+        ASSERT_TRUE(member->setObject("back", new FXmlReference(copy), true));
+        ASSERT_TRUE(set->setObject("w", member, true));
+        ASSERT_EQ(set->getStoredAttributes("r"), stored);
         ASSERT_EQ(stored->getStoredAttributes("b"), stored);
 
         struct Answers
@@ -288,6 +293,8 @@ TEST(FAttributesLists, PathSearchEndsOnSetsThatReferBackToThemselves)
         EXPECT_EQ(answers.behindValue.getInt(), 7);
         EXPECT_EQ(answers.missingSet, nullptr);
         EXPECT_EQ(answers.backSet, stored);
+        // The uses inside the copy would keep it alive.
+        stored->removeAll();
     });
 }
 
@@ -1919,6 +1926,76 @@ TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
     EXPECT_EQ(fromList.get(), one->getObject());
     ASSERT_EQ(back->getBinarySize("bin"), 5u);
     EXPECT_EQ(static_cast<const uint8_t*>(back->getBinaryData("bin"))[4], 5);
+}
+
+// The stored copy a set holds under the name, the target of a reference standing for it.
+FXmlObject* copyNamed(FAttributes& set, const char* name)
+{
+    const FStringIDAttribute* attribute = set.find(name);
+    CmObject* object = attribute ? attribute->getObject() : nullptr;
+    if (!object || !object->isTypeOf("FXmlObject", true))
+        return nullptr;
+    if (object->isTypeOf("FXmlReference", true))
+        return static_cast<FXmlReference*>(object)->getTarget();
+    return static_cast<FXmlObject*>(object);
+}
+
+// Objects that hold themselves or one another are written once each, with their further uses by
+// ID. Read back, a use met inside the copy it names stays a reference by that ID, so that no copy
+// holds itself: the copies go with the set that read them, and the set writes the same document.
+TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
+{
+    struct Format
+    {
+        const char* name;
+        std::string (*write)(FAttributes& set);
+        bool (*read)(const std::string& bytes, FAttributes& set);
+    };
+    const Format formats[] = {
+        {"XML", [](FAttributes& set) { return writeXml(set); },
+         [](const std::string& text, FAttributes& set) { return readXml(text, set); }},
+        {"binary", &writeBinary, &readBinary},
+    };
+    for (const bool pair : {false, true}) {
+        auto a = IPtr<TestPoint>::adopt(new TestPoint(1, 0));
+        auto b = IPtr<TestPoint>::adopt(new TestPoint(2, 0));
+        a->partner = pair ? b.get() : a.get();
+        b->partner = a.get();
+        auto set = newSet();
+        set->setObject("a", a.get(), false);
+        for (const Format& format : formats) {
+            SCOPED_TRACE(std::string(format.name) + (pair ? " pair" : " alone"));
+            const std::string written = format.write(*set);
+            auto back = newSet();
+            ASSERT_TRUE(format.read(written, *back));
+            EXPECT_EQ(format.write(*back), written);
+            IPtr<FXmlObject> copy(copyNamed(*back, "a"));
+            ASSERT_TRUE(copy);
+            back.reset();
+            EXPECT_EQ(copy->getRefCount(), 1);
+            ASSERT_TRUE(copy->getObject());
+            EXPECT_EQ(static_cast<TestPoint*>(copy->getObject())->x, 1);
+        }
+    }
+    // Two copies defined after the root, each naming the other: the first keeps the second, whose
+    // use of the first stays a reference by its ID.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n"
+                             "<obj name=\"a\" ID=\"1\"/>\n"
+                             "<obj class=\"TestPoint\" ID=\"1\"><obj name=\"partner\" ID=\"2\"/></obj>\n"
+                             "<obj class=\"TestPoint\" ID=\"2\"><obj name=\"partner\" ID=\"1\"/></obj>\n"
+                             "</Settings>\n";
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    IPtr<FXmlObject> first(copyNamed(*back, "a"));
+    ASSERT_TRUE(first && first->getAttributes());
+    IPtr<FXmlObject> second(copyNamed(*first->getAttributes(), "partner"));
+    ASSERT_TRUE(second && second->getAttributes());
+    EXPECT_EQ(second->getID(), 2u);
+    const FStringIDAttribute* use = second->getAttributes()->find("partner");
+    ASSERT_TRUE(use && use->getObject() && use->getObject()->isTypeOf("FXmlReference", true));
+    EXPECT_EQ(static_cast<FXmlReference*>(use->getObject())->getID(), 1u);
+    back.reset();
+    EXPECT_EQ(first->getRefCount(), 1);
 }
 
 // How each set of a chain holds the next: as a sub-set, as the member of a sub-list, as the set of

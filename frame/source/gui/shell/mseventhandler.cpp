@@ -93,7 +93,7 @@ private:
     int32_t mode_;
 };
 
-// Set by SIGTERM, SIGINT or SIGHUP from start-up until the message loop ends; the frame timer
+// Set by SIGTERM, SIGINT or SIGHUP from the start until the message loop ends; the frame timer
 // takes it and holds the quit in the event loop. Any thread may take the signal: an atomic
 // word, lock-free so that the handler may write it.
 std::atomic<int> endRequested{0};
@@ -925,6 +925,11 @@ bool MsEventHandler::createMainWindow(int32_t mode)
     if (frame_)
         return true;
     mode_ = mode;
+    // A signal while the program starts (its start window shows, its devices and settings open)
+    // waits for the loop, which quits as at the end of a session; an embedded program leaves the
+    // signals to the program it lives in.
+    if (mode != kEmbeddedMode)
+        catchEndSignals();
     startDocument_.clear();
     if (parseCommandLineDocument(getCommandLine(), startDocument_))
         startDocument_ = absoluteDocument(startDocument_);
@@ -1029,6 +1034,7 @@ void MsEventHandler::saveFramePlacement(UWindow& frame)
 
 void MsEventHandler::closeMainWindow(bool skipSave)
 {
+    releaseEndSignals();
     if (screenSaverChanged_) {
         OsDisplay::instance().setScreenSaverTimeout(savedScreenSaver_);
         screenSaverChanged_ = false;
@@ -1131,8 +1137,7 @@ void MsEventHandler::releaseEndSignals()
 
 void MsEventHandler::startup(UApplication* application)
 {
-    // From here on: the start window's message may make a watching program send its signal
-    // before the loop runs.
+    // Caught already when this start made its frame window.
     catchEndSignals();
     IPtr<UApplication> holder(application);
     showFrame(application);

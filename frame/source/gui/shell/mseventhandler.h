@@ -114,10 +114,12 @@ public:
     // platform's application frame and the desktop's main window, and this start listens for
     // later ones: true. In mode 0 the frame holds the client window of the document windows
     // (getMdiClient), and document windows are made inside it. False also when the native
-    // frame or client window cannot be made.
+    // frame or client window cannot be made. Outside mode 3 the end signals are caught from here
+    // on (catchEndSignals), so that one sent while the program starts is taken once its loop runs.
     bool createMainWindow(int32_t mode);
-    // Gives the screen saver its kept setting back (see setScreenSaverActive), stops listening
-    // and destroys the frame window; nothing more without one. Document windows
+    // Releases the end signals (releaseEndSignals), gives the screen saver its kept setting back
+    // (see setScreenSaverActive), stops listening and destroys the frame window; nothing more
+    // without one. Document windows
     // still open in its client are cancelled first (closed without asking). Unless skipSave
     // (start-up failed) the placement file gets "maximized" and "size" (the frame's client area
     // in screen pixels, the restored one when the frame is maximised or minimised); a failed
@@ -131,9 +133,10 @@ public:
     // tells the application that start-up is done. Nothing of it needs a frame window except showing
     // it; a null application skips its steps.
     void startup(UApplication* application);
-    // From start-up until the message loop ends, SIGTERM, SIGINT and SIGHUP (the terminal
-    // closing) are noted for the frame timer (see messageLoop); one ignored when they were first
-    // caught (a SIGHUP under "nohup", a SIGINT in a script's background job) is left ignored.
+    // From the making of the frame window (or start-up) until the message loop ends, SIGTERM,
+    // SIGINT and SIGHUP (the terminal closing) are noted for the frame timer (see messageLoop);
+    // one ignored when they were first caught (a SIGHUP under "nohup", a SIGINT in a script's
+    // background job) is left ignored.
     // releaseEndSignals puts back the dispositions they replaced and forgets a signal not yet
     // taken. Both may be called again. Main thread.
     void catchEndSignals();

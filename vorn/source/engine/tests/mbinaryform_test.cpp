@@ -541,6 +541,40 @@ TEST(MArrayNodeAttributes, EventsAreStoredAndRestoredInStartOrderWithTheirNode)
     }
 }
 
+// Two nodes of one document can name the same stored event: the node restored first holds it
+// and the second a copy of it, rather than link an event another node holds into its own events
+// too. A single event, which is linked to no other, included.
+TEST(MArrayNodeAttributes, AStoredEventTwoNodesNameIsTheFirstNodesAndTheSecondHoldsACopy)
+{
+    using NewNode = MDataNode* (*)();
+    const NewNode kinds[] = {[]() -> MDataNode* { return new MArrayNode; },
+                             []() -> MDataNode* { return new MListNode; }};
+    for (const NewNode newNode : kinds) {
+        for (const int32_t count : {1, 3}) {
+            IPtr<MDataNode> node = IPtr<MDataNode>::adopt(newNode());
+            SCOPED_TRACE(std::string(node->className()) + " " + std::to_string(count));
+            for (int32_t i = 0; i < count; ++i)
+                ASSERT_TRUE(node->addEvent(new MMidiNote(1.0 + i, 0.5, 60)));
+            IPtr<FAttributes> attributes = test::storedAndReadBack(*node);
+            ASSERT_TRUE(attributes);
+            IPtr<MDataNode> first = IPtr<MDataNode>::adopt(newNode());
+            IPtr<MDataNode> second = IPtr<MDataNode>::adopt(newNode());
+            ULoadReport::instance().clear();
+            ASSERT_TRUE(first->restore(*attributes));
+            ASSERT_TRUE(second->restore(*attributes));
+            ULoadReport::instance().clear();
+            ASSERT_EQ(first->countEvents(), count);
+            ASSERT_EQ(second->countEvents(), count);
+            for (int32_t i = 0; i < count; ++i) {
+                EXPECT_EQ(first->eventAt(i)->getParentNode(), first.get());
+                EXPECT_EQ(second->eventAt(i)->getParentNode(), second.get());
+                EXPECT_NE(second->eventAt(i), first->eventAt(i));
+                EXPECT_EQ(second->eventAt(i)->getStart(), first->eventAt(i)->getStart());
+            }
+        }
+    }
+}
+
 TEST(MArrayNodeAttributes, AStoredEventWhosePositionIsNotFiniteIsLeftOutAndTheOthersComeBack)
 {
     for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {

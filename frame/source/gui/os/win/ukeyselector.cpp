@@ -61,8 +61,13 @@ bool UKeySelector::onKey(const UKeyCode& key)
 {
     if (key.type >= kFirstPadKey && key.type <= kLastPadKey)
         return false;
+    // A modifier key pressed alone, as on the way to a capital, types nothing yet.
+    if (key.character == 0 && key.type >= UKeyType::kShiftKey && key.type <= UKeyType::kAltKey)
+        return false;
     const char16_t typed = key.character;
-    if (key.modifiers != 0 || !client_ || !isPrintable(typed) || (ConstString::isSpaceChar16(typed) && prefix_.empty())) {
+    // Shift only chooses the character typed; the other modifiers make the key a command.
+    const bool command = (key.modifiers & ~UModifier::kShift) != 0;
+    if (command || !client_ || !isPrintable(typed) || (ConstString::isSpaceChar16(typed) && prefix_.empty())) {
         endPrefix();
         return false;
     }

@@ -43,7 +43,9 @@ public:
     // its own, so that its prefix ends too.
     CmObject* clone() const override { return new UKeySelector(*this); }
 
-    // True when the key was used for the search (also when it matched nothing).
+    // True when the key was used for the search (also when it matched nothing). A letter typed
+    // with Shift goes on with the search; a modifier key pressed alone is not used and keeps the
+    // prefix; a key with any other modifier ends it.
     bool onKey(const UKeyCode& key);
     // "Idle" ends a prefix after the typing pause; answers 1 for it, 0 for other messages.
     int64_t notify(FMessage* message) override;

@@ -509,6 +509,27 @@ TEST_F(FrameWindowTest, TheMainLoopShowsTheFrameOpensTheDocumentAndEndsWhenTheFr
     EXPECT_FALSE(MsEventHandler::instance().isLooping());
 }
 
+// A terminate signal as the program starts, once its frame is made and before its loop runs (its
+// start window shows, its start-up procedures run), is taken when the loop runs: the quit asks as
+// at the end of a session and the program ends on its own, where the signal used to kill it. Run
+// in a child process, which such a kill ends; the child removes its own settings folder, which no
+// destructor removes at its end.
+TEST_F(FrameWindowTest, ATerminateSignalBeforeTheLoopRunsQuitsOnceItRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start(0, "\"vorn\"");
+            std::raise(SIGTERM);
+            controller_->runMainLoop(application_);
+            const bool asked = controller_->isQuitting() && application_->quitQuestions == 1;
+            std::error_code error;
+            std::filesystem::remove_all(sandbox_.temp().native(), error);
+            std::_Exit(asked ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A file manager starts the program on a file whose name is no UTF-8 (another encoding) or
 // holds a backslash, which is no folder separator here.
 class StartDocumentNameTest : public FrameWindowTest, public ::testing::WithParamInterface<const char*>

@@ -106,6 +106,34 @@ TEST_F(KeySelector, PadKeysModifiersAndAFirstBlankAreNotUsed)
     EXPECT_EQ(selector->getPrefix(), u"big ");
 }
 
+// Shift is how capitals are typed: a letter typed with it goes on with the search, and a
+// modifier key pressed alone (on its way to such a letter) is passed over with the prefix kept.
+// A command modifier still ends the prefix.
+TEST_F(KeySelector, ShiftedLettersAndModifierKeysAloneGoOnWithThePrefix)
+{
+    list.items = {"Alpha", "beta", "Bravo", "Brown"};
+    const auto letter = [](char16_t c, uint8_t modifiers) {
+        return UKeyCode(c, UKeyCode::typeOfUpperCharacter(ConstString::toUpperChar16(c)), modifiers);
+    };
+    EXPECT_FALSE(selector->onKey(UKeyCode(0, UKeyType::kShiftKey, 0)));
+    EXPECT_TRUE(selector->onKey(letter(u'B', UModifier::kShift)));
+    EXPECT_EQ(list.selectedText(), "beta");
+    for (const uint8_t alone : {UKeyType::kShiftKey, UKeyType::kControlKey, UKeyType::kAltKey}) {
+        SCOPED_TRACE(int(alone));
+        EXPECT_FALSE(selector->onKey(UKeyCode(0, alone, UModifier::kShift)));
+        EXPECT_EQ(selector->getPrefix(), u"b");
+    }
+    EXPECT_TRUE(selector->onKey(letter(u'R', UModifier::kShift)));
+    EXPECT_EQ(list.selectedText(), "Bravo");
+    EXPECT_TRUE(selector->onKey(letter(u'o', 0)));
+    EXPECT_TRUE(selector->onKey(letter(u'W', UModifier::kShift)));
+    EXPECT_EQ(list.selectedText(), "Brown");
+    EXPECT_EQ(selector->getPrefix(), u"brow");
+    EXPECT_FALSE(selector->onKey(letter(u'n', UModifier::kShift | UModifier::kCtrl)));
+    EXPECT_EQ(selector->getPrefix(), u"");
+    EXPECT_EQ(list.selectedText(), "Brown");
+}
+
 TEST_F(KeySelector, TypedLettersWalkMixedCaseTextsAndStartAgainAfterAPause)
 {
     list.items = {"Alpha", "beta", "Bravo"};

@@ -2,11 +2,13 @@
 #include "audiofile/audioaccessor.h"
 #include "audiofile/audiofilehandler.h"
 
+#include "audio/buffers/alsamplerateconverter.h"
 #include "audio/primitives/intfloatconverter.h"
 #include "audio/streams/audiostream.h"
 #include "base/fuid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -75,6 +77,13 @@ void swapSamples(const uint8_t* in, uint8_t* out, size_t samples, int32_t bytes)
     }
 }
 
+// Rates this close count as one (a rate without a value as the other's): a file keeps its rate
+// as a whole number or close to it.
+bool sameRate(double rate, double other)
+{
+    return rate <= 0.0 || other <= 0.0 || std::abs(other - rate) <= 1e-4 * rate;
+}
+
 } // namespace
 
 const FUID& IAudioStreamAccessor::iid()
@@ -137,6 +146,8 @@ void AudioAccessor::takeFormat()
     // big-endian file too, not the stored bytes or a refusal.
     outputByteOrder_ = 0;
     outputChannels_ = channels_;
+    rate_ = stream_->getSampleRate();
+    outputRate_ = rate_;
 }
 
 AudioAccessor::~AudioAccessor()
@@ -161,15 +172,42 @@ int32_t AudioAccessor::getOutputFrameSize() const
     return outputChannels_ * (outputSampleSize_ / 8);
 }
 
+bool AudioAccessor::convertsRate() const
+{
+    return !sameRate(rate_, outputRate_);
+}
+
+int64_t AudioAccessor::framesAtRate(int64_t frames, double rate, double otherRate)
+{
+    return sameRate(rate, otherRate) ? frames : ALSampleRateConverter::outputFramesFor(frames, rate, otherRate);
+}
+
+int64_t AudioAccessor::getLength() const
+{
+    return access_ ? framesAtRate(stream_->getFrameCount(), rate_, outputRate_) : 0;
+}
+
+void AudioAccessor::setSampleRate(float rate)
+{
+    const float wanted = rate > 0.0f ? rate : rate_;
+    if (wanted == outputRate_)
+        return;
+    outputRate_ = wanted;
+    position_ = 0;
+    running_ = false;
+    if (access_)
+        access_->setPosition(0);
+}
+
 bool AudioAccessor::deliversAsStored() const
 {
-    return outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
+    return !convertsRate() && outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
            (outputByteOrder_ == byteOrder_ || sampleSize_ == 8) && outputChannels_ == channels_;
 }
 
 bool AudioAccessor::swapsOnly() const
 {
-    return outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
+    return !convertsRate() && outputSampleFormat_ == sampleFormat_ && outputSampleSize_ == sampleSize_ &&
            outputChannels_ == channels_ && outputByteOrder_ != byteOrder_ &&
            (sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32 || sampleSize_ == 64) &&
            frameSize_ == channels_ * (sampleSize_ / 8);
@@ -184,12 +222,24 @@ bool AudioAccessor::growScratch(size_t bytes)
     return scratch_ != nullptr || bytes == 0;
 }
 
+bool AudioAccessor::readsStoredSamples() const
+{
+    const bool known = (sampleFormat_ == kSampleFloat && (sampleSize_ == 32 || sampleSize_ == 64)) ||
+                       (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8) ||
+                       (sampleFormat_ == kSampleSigned &&
+                        (sampleSize_ == 8 || sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32));
+    // A stream without channels has no samples to convert into the output's channels.
+    return known && channels_ > 0 && frameSize_ == channels_ * (sampleSize_ / 8);
+}
+
 int32_t AudioAccessor::read(int32_t frames, void* buffer)
 {
     if (!access_ || frames < 0)
         return kStreamFailure;
     if (frames == 0)
         return 0;
+    if (convertsRate())
+        return readAtOutputRate(frames, buffer);
     if (deliversAsStored())
         return access_->read(frames, buffer);
     const bool toFloat = outputSampleFormat_ == kSampleFloat && outputSampleSize_ == 32;
@@ -202,41 +252,186 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
                         sampleSize_ / 8);
         return got;
     }
-    if ((!toFloat && !toInt16) || outputByteOrder_ != 0 || outputChannels_ <= 0)
-        return kStreamNotSupported;
-    const bool known = (sampleFormat_ == kSampleFloat && (sampleSize_ == 32 || sampleSize_ == 64)) ||
-                       (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8) ||
-                       (sampleFormat_ == kSampleSigned &&
-                        (sampleSize_ == 8 || sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32));
-    // A stream without channels has no samples to convert into the output's channels.
-    if (!known || channels_ <= 0 || frameSize_ != channels_ * (sampleSize_ / 8))
+    if ((!toFloat && !toInt16) || outputByteOrder_ != 0 || outputChannels_ <= 0 || !readsStoredSamples())
         return kStreamNotSupported;
     if (!growScratch(size_t(frames) * size_t(frameSize_)))
         return kStreamFailure;
     const int32_t got = access_->read(frames, scratch_.get());
     if (got <= 0)
         return got;
-    // Floats of the output's width: straight into the caller's buffer when that is all.
     const size_t samples = size_t(got) * size_t(channels_);
-    const bool direct = toFloat && outputChannels_ == channels_;
-    const size_t needed = direct ? 0 : samples + size_t(got) * size_t(outputChannels_);
-    if (floatsSize_ < needed) {
-        floats_.reset(new (std::nothrow) float[needed]);
-        floatsSize_ = floats_ ? needed : 0;
-        if (!floats_)
-            return kStreamFailure;
-    }
-    if (needed == 0) {
+    // Floats of the output's width: straight into the caller's buffer when that is all.
+    if (toFloat && outputChannels_ == channels_) {
         convert(scratch_.get(), static_cast<float*>(buffer), int32_t(samples));
         return got;
     }
-    float* stored = floats_.get();
-    float* wide = toFloat ? static_cast<float*>(buffer) : floats_.get() + samples;
-    convert(scratch_.get(), stored, int32_t(samples));
-    convertChannels(stored, channels_, wide, outputChannels_, got);
-    if (toInt16)
-        converter().writeInt16(wide, buffer, got * outputChannels_, 1.0f, 0.0f, -1.0f, false);
-    return got;
+    if (floatsSize_ < samples) {
+        floats_.reset(new (std::nothrow) float[samples]);
+        floatsSize_ = floats_ ? samples : 0;
+        if (!floats_)
+            return kStreamFailure;
+    }
+    convert(scratch_.get(), floats_.get(), int32_t(samples));
+    return deliver(floats_.get(), got, buffer) ? got : kStreamFailure;
+}
+
+bool AudioAccessor::deliver(float* frames, int32_t count, void* out)
+{
+    float* samples = frames;
+    const size_t total = size_t(count) * size_t(outputChannels_);
+    if (outputChannels_ != channels_) {
+        if (wideSize_ < total) {
+            wide_.reset(new (std::nothrow) float[total]);
+            wideSize_ = wide_ ? total : 0;
+            if (!wide_)
+                return false;
+        }
+        convertChannels(frames, channels_, wide_.get(), outputChannels_, count);
+        samples = wide_.get();
+    }
+    IntFloatConverter& c = converter();
+    const bool big = outputByteOrder_ != 0;
+    const auto n = int32_t(total);
+    switch (outputSampleFormat_ * 100 + outputSampleSize_) {
+    case kSampleFloat * 100 + 32:
+        big ? c.writeFloatBE(samples, out, n, 1.0f, 0.0f, -1.0f, false)
+            : c.writeFloat(samples, out, n, 1.0f, 0.0f, -1.0f, false);
+        return true;
+    case kSampleFloat * 100 + 64: {
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (size_t i = 0; i < total; ++i) {
+            const double value = samples[i];
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, 8);
+            AudioFileHandler::put64(bytes + i * 8, bits, big);
+        }
+        return true;
+    }
+    case kSampleUnsigned8 * 100 + 8:
+        c.writeUint8(samples, out, n, 1.0f, 0.0f, -1.0f, false);
+        return true;
+    case kSampleSigned * 100 + 8:
+        c.writeInt8(samples, out, n, 1.0f, 0.0f, -1.0f, false);
+        return true;
+    case kSampleSigned * 100 + 16:
+        big ? c.writeInt16BE(samples, out, n, 1.0f, 0.0f, -1.0f, false)
+            : c.writeInt16(samples, out, n, 1.0f, 0.0f, -1.0f, false);
+        return true;
+    case kSampleSigned * 100 + 24:
+        big ? c.writeInt24BE(samples, out, n, 1.0f, 0.0f, -1.0f, false)
+            : c.writeInt24(samples, out, n, 1.0f, 0.0f, -1.0f, false);
+        return true;
+    case kSampleSigned * 100 + 32:
+        big ? c.writeInt32BE(samples, out, n, 1.0f, 0.0f, -1.0f, false, 0)
+            : c.writeInt32(samples, out, n, 1.0f, 0.0f, -1.0f, false, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AudioAccessor::prepareRateConversion()
+{
+    if (!resampler_) {
+        resampler_ = IPtr<ALSampleRateConverter>::adopt(
+            new ALSampleRateConverter(channels_, rate_, outputRate_, ALSampleRateConverter::kHighestQuality));
+        resampledRate_ = outputRate_;
+        input_.reset(new (std::nothrow) float[size_t(kFeedFrames) * size_t(channels_)]);
+    } else if (resampledRate_ != outputRate_) {
+        resampler_->setSampleRates(rate_, outputRate_);
+        resampledRate_ = outputRate_;
+        held_.reset();
+    }
+    if (!held_)
+        held_.reset(new (std::nothrow) float[size_t(ALSampleRateConverter::maxOutputFrames(kFeedFrames, rate_, outputRate_,
+                                                                                           true)) *
+                                             size_t(channels_)]);
+    return resampler_->isUsable() && input_ && held_;
+}
+
+void AudioAccessor::restartAt(int64_t frame)
+{
+    const double ratio = resampler_->getRatio();
+    // The outputs before the frame whose wing reaches the frames before the first one read.
+    const auto lead = int64_t(std::ceil(double(resampler_->getTaps()) / ratio)) + 1;
+    const int64_t first = std::max<int64_t>(0, frame - lead);
+    const double time = double(first) * ratio;
+    next_ = int64_t(std::floor(time));
+    resampler_->resetToPhase(time - double(next_));
+    heldFrom_ = first;
+    heldStart_ = 0;
+    heldCount_ = 0;
+    drained_ = false;
+    running_ = true;
+}
+
+int32_t AudioAccessor::feed()
+{
+    if (access_->getPosition() != next_) {
+        const int64_t reached = access_->setPosition(next_);
+        if (reached != next_)
+            return reached == kStreamNotReachableNow ? kStreamNotReachableNow : kStreamFailure;
+    }
+    if (!growScratch(size_t(kFeedFrames) * size_t(frameSize_)))
+        return kStreamFailure;
+    const int32_t got = access_->read(kFeedFrames, scratch_.get());
+    if (got < 0)
+        return got;
+    next_ += got;
+    drained_ = got < kFeedFrames || next_ >= stream_->getFrameCount();
+    convert(scratch_.get(), input_.get(), got * channels_);
+    heldFrom_ += heldStart_ + heldCount_;
+    heldStart_ = 0;
+    heldCount_ = resampler_->processFloat(input_.get(), held_.get(), got, channels_, drained_);
+    return 0;
+}
+
+int32_t AudioAccessor::readAtOutputRate(int32_t frames, void* buffer)
+{
+    // Every format read goes through floats, so every one of them can be delivered.
+    const int32_t size = getOutputFrameSize();
+    if (outputChannels_ <= 0 || size <= 0 || !readsStoredSamples())
+        return kStreamNotSupported;
+    if (!prepareRateConversion())
+        return kStreamNotSupported;
+    const int64_t wanted = std::clamp<int64_t>(getLength() - position_, 0, frames);
+    if (wanted == 0)
+        return 0;
+    // Going on from the output frames held, else from the position anew.
+    const int64_t held = heldFrom_ + heldStart_;
+    if (!running_ || position_ < held || position_ > held + heldCount_)
+        restartAt(position_);
+    const int64_t began = position_;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t delivered = 0;
+    while (delivered < wanted) {
+        // Outputs before the position: the lead after a restart.
+        const auto skipped = int32_t(std::min<int64_t>(position_ - (heldFrom_ + heldStart_), heldCount_));
+        heldStart_ += skipped;
+        heldCount_ -= skipped;
+        if (heldCount_ > 0) {
+            const auto n = int32_t(std::min<int64_t>(heldCount_, wanted - delivered));
+            if (!deliver(held_.get() + size_t(heldStart_) * size_t(channels_), n, out + delivered * size)) {
+                position_ = began;
+                running_ = false;
+                return kStreamNotSupported;
+            }
+            heldStart_ += n;
+            heldCount_ -= n;
+            delivered += n;
+            position_ += n;
+            continue;
+        }
+        if (drained_)
+            break;
+        if (const int32_t failed = feed(); failed < 0) {
+            // Nothing of the read counts: a caller may try the same read again.
+            position_ = began;
+            running_ = false;
+            return failed;
+        }
+    }
+    return int32_t(delivered);
 }
 
 void AudioAccessor::convert(const void* in, float* out, int32_t samples)
@@ -279,12 +474,23 @@ int32_t AudioAccessor::write(int32_t frames, const void* buffer)
 
 int64_t AudioAccessor::seek(int64_t frame)
 {
-    return access_ ? access_->setPosition(frame) : -1;
+    if (!access_)
+        return -1;
+    if (!convertsRate())
+        return access_->setPosition(frame);
+    // Kept in output frames: the next read converts from there, continuing the conversion when it
+    // goes on where the last read ended.
+    if (frame < 0)
+        return -1;
+    position_ = frame;
+    return position_;
 }
 
 int64_t AudioAccessor::tell()
 {
-    return access_ ? access_->getPosition() : 0;
+    if (!access_)
+        return 0;
+    return convertsRate() ? position_ : access_->getPosition();
 }
 
 } // namespace vorn

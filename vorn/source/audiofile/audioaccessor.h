@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class ALSampleRateConverter;
 class AudioAccessStream;
 class AudioStream;
 
@@ -35,8 +36,11 @@ public:
 // either byte order and delivers them as they are, in the other byte order, or, with the output
 // set to float (32 bits) or signed 16 bits in native order, converted. The output starts as the
 // stream's format in native byte order (a big-endian stream is delivered swapped or converted
-// unless its order is asked for). One reader at a time; not for the real-time thread (a larger
-// read or write grows the accessor's scratch block).
+// unless its order is asked for). At an output rate other than the stream's, the frames are
+// converted to it band-limited and delivered in any of the formats read (through floats), and
+// positions and the length count output frames. One reader at a time; not for the real-time
+// thread (a larger read or write grows the accessor's scratch block, the first read at another
+// rate makes the rate converter).
 class AudioAccessor : public FObject, public IAudioStreamAccessor
 {
 public:
@@ -64,6 +68,10 @@ public:
     void setSampleSize(int32_t bits) override { outputSampleSize_ = bits; }
     void setSampleFormat(int32_t format) override { outputSampleFormat_ = format; }
     void setByteOrder(int32_t order) override { outputByteOrder_ = order; }
+    // The output rate, the stream's at first; 0 or less stands for the stream's. A change takes
+    // the position back to frame 0.
+    void setSampleRate(float rate);
+    float getSampleRate() const { return outputRate_; }
     // Converted output only: an output of a whole multiple of the stream's channels repeats each
     // of them (1 1 2 2), another wider one repeats the last; one of a whole fraction takes the
     // mean of as many consecutive channels (stereo to mono: the mean of both), another narrower
@@ -82,6 +90,11 @@ public:
     // The position reached, negative on failure.
     int64_t seek(int64_t frame) override;
     int64_t tell() override;
+    // The stream's frames counted at the output rate; 0 when not open.
+    int64_t getLength() const;
+    // Frames of a stream at one rate counted at another: as many when the rates are the same (to
+    // a ten-thousandth), else the frames a rate conversion makes of them.
+    static int64_t framesAtRate(int64_t frames, double rate, double otherRate);
     // Closes and disposes the access stream; the accessor is not open afterwards. The close's
     // answer: false when a writer's file could not be put in place; true when none was open.
     bool closeAccess();
@@ -91,13 +104,30 @@ protected:
     ~AudioAccessor() override;
 
 private:
+    // Rate conversion: input blocks of this many frames.
+    static constexpr int32_t kFeedFrames = 4096;
+
+    bool convertsRate() const;
     bool deliversAsStored() const;
     // Whether the output is the stored format but for the byte order of its samples.
     bool swapsOnly() const;
     // At least the bytes in the scratch block; false when memory ran out.
     bool growScratch(size_t bytes);
     void takeFormat();
+    // Whether the stream's samples are of a format the conversions read.
+    bool readsStoredSamples() const;
     void convert(const void* in, float* out, int32_t samples);
+    // Floats of the stream's channels as frames of the output format; false for a format that
+    // cannot be written or when memory ran out.
+    bool deliver(float* frames, int32_t count, void* out);
+    int32_t readAtOutputRate(int32_t frames, void* buffer);
+    // The converter at the present rates with its blocks; false when it cannot convert them.
+    bool prepareRateConversion();
+    // Starts the conversion early enough before the output frame that the wing is filled with
+    // the frames before it, at the phase the conversion from the stream's start has there.
+    void restartAt(int64_t frame);
+    // Converts the next input block into the held output frames; a negative code on failure.
+    int32_t feed();
 
     AudioStream* stream_;
     AudioAccessStream* access_ = nullptr;
@@ -115,6 +145,27 @@ private:
     size_t scratchSize_ = 0;
     std::unique_ptr<float[]> floats_;
     size_t floatsSize_ = 0;
+    std::unique_ptr<float[]> wide_;
+    size_t wideSize_ = 0;
+
+    float rate_ = 0.0f;
+    float outputRate_ = 0.0f;
+    // At another rate: the position in output frames, the converter (made on first need, at the
+    // rates it was made for), its input block and the output frames it made that are not yet
+    // delivered: heldCount_ frames from heldStart_, the first being output frame heldFrom_.
+    int64_t position_ = 0;
+    IPtr<ALSampleRateConverter> resampler_;
+    float resampledRate_ = 0.0f;
+    std::unique_ptr<float[]> input_;
+    std::unique_ptr<float[]> held_;
+    int64_t heldFrom_ = 0;
+    int32_t heldStart_ = 0;
+    int32_t heldCount_ = 0;
+    // The next stream frame to convert; whether the stream's last block went in; whether the
+    // conversion runs (else the next read starts it at the position).
+    int64_t next_ = 0;
+    bool drained_ = false;
+    bool running_ = false;
 };
 
 } // namespace vorn

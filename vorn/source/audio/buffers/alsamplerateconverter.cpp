@@ -826,6 +826,13 @@ void ALSampleRateConverter::reset()
     aperiodic_ = 0;
 }
 
+void ALSampleRateConverter::resetToPhase(double fraction)
+{
+    reset();
+    if (bandLimited() && fraction > 0.0)
+        phase_ = std::min(fraction, 1.0) * kResolution;
+}
+
 bool ALSampleRateConverter::buildFilter()
 {
     const int32_t length = taps_ * kResolution + 1;

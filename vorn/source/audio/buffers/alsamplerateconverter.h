@@ -79,6 +79,12 @@ public:
     void setQuality(int32_t quality);
     // Starts a new stream.
     void reset();
+    // Starts a new stream whose first output lies fraction (0 to below 1) of an input frame after
+    // its first input frame, so that a stream taken up again at a later input frame, with the
+    // fraction of the output time there, goes on with the outputs of one converted from its start
+    // (once the wing no longer reaches before the frame it was taken up at). Band-limited mode
+    // only: the linear mode starts as after reset.
+    void resetToPhase(double fraction);
 
     // Each converts frames interleaved frames and answers the output frames written (0 when the
     // converter is disabled, the channel count is not usable or memory ran out). With lastBlock

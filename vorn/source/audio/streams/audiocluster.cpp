@@ -3,6 +3,7 @@
 #include "audio/streams/audiocluster.h"
 
 #include "audio/streams/audioclusteraccessstream.h"
+#include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
 
 #include "base/classfactory.h"
@@ -185,6 +186,13 @@ AClusterSegment* AudioCluster::segmentAt(int64_t position) const
     return nullptr;
 }
 
+int64_t AudioCluster::framesAtClusterRate(AudioStream& stream)
+{
+    if (!firstSubstream())
+        return stream.getFrameCount();
+    return AudioAccessor::framesAtRate(stream.getFrameCount(), stream.getSampleRate(), getSampleRate());
+}
+
 std::vector<AudioCluster::Piece> AudioCluster::pieces() const
 {
     std::vector<Piece> list;
@@ -246,8 +254,11 @@ bool AudioCluster::insertRange(int64_t position, int64_t length, AudioStream* so
 {
     if (length <= 0 || position < 0 || sourceFrame < 0)
         return false;
-    // The source must hold every frame of the range, from sourceFrame on.
-    if (source && (sourceFrame > source->getFrameCount() || source->getFrameCount() - sourceFrame < length))
+    // The source must hold every frame of the range, from sourceFrame on, counted in this
+    // cluster's frames where it is read converted (a cluster source counts its own).
+    const int64_t available =
+        !source ? 0 : source->isTypeOf("AudioCluster") ? source->getFrameCount() : framesAtClusterRate(*source);
+    if (source && (sourceFrame > available || available - sourceFrame < length))
         return false;
     std::vector<Piece> inserted;
     if (!source) {
@@ -570,11 +581,12 @@ bool AudioCluster::isValid()
     }
     for (int32_t i = 0; i < countSegments(); ++i) {
         AClusterSegment* seg = getSegment(i);
-        if (!seg->stream || seg->stream->getFrameCount() >= seg->offset + seg->length)
+        const int64_t frames = seg->stream ? framesAtClusterRate(*seg->stream) : 0;
+        if (!seg->stream || frames >= seg->offset + seg->length)
             continue;
         if (countSegments() > 1)
             return false;
-        const int64_t cut = seg->stream->getFrameCount() - seg->offset;
+        const int64_t cut = frames - seg->offset;
         if (cut < 0)
             return false;
         seg->length = cut;

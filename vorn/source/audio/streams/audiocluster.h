@@ -47,8 +47,9 @@ public:
     int64_t start;
 };
 
-// Segments are contiguous from frame 0 and every segment's stream is a substream; the frame
-// count is the sum of the lengths; a cluster emptied by removal holds one empty silent segment.
+// Segments are contiguous from frame 0 and every segment's stream is a substream; offsets and
+// lengths count frames at the cluster's rate, the first substream's; the frame count is the sum
+// of the lengths; a cluster emptied by removal holds one empty silent segment.
 // Edited on one thread; readers work on copies of the segment list.
 class AudioCluster : public AudioStream
 {
@@ -107,6 +108,10 @@ public:
     AClusterSegment* getSegment(int32_t index) const;
     // The first segment with a stream whose last frame is at or after the position.
     AClusterSegment* segmentAt(int64_t position) const;
+    // The stream's frames counted in the cluster's frames: a stream of another rate than the
+    // cluster's is read converted to it (segment offsets and lengths count these frames). Into a
+    // cluster without substreams the stream would come first: its own frames.
+    int64_t framesAtClusterRate(AudioStream& stream);
 
     // Inserts frames sourceFrame ... of source (a cluster's segments, any other stream, or
     // silence for null) at position; false (nothing changed) when the source is too short or the

@@ -11,9 +11,11 @@ namespace vorn {
 
 namespace {
 
-// The cluster's format asked of an accessor, byte order included.
+// The cluster's format asked of an accessor, rate and byte order included: a substream of another
+// rate is delivered converted to the cluster's, its frames counted at it.
 void takeFormatFrom(AudioAccessor& accessor, AudioCluster& cluster)
 {
+    accessor.setSampleRate(cluster.getSampleRate());
     accessor.setFrameFormat(cluster.getFrameFormat());
     accessor.setSampleSize(cluster.getSampleSize());
     accessor.setSampleFormat(cluster.getSampleFormat());

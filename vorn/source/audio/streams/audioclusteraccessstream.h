@@ -18,8 +18,9 @@ class AudioCluster;
 class AudioClusterAccessStream : public AudioAccessStream
 {
 public:
-    // For reading: one accessor per substream delivering the cluster's format; isUsable is false
-    // when any substream could not be opened.
+    // For reading: one accessor per substream delivering the cluster's format, a substream of
+    // another rate converted to the cluster's; isUsable is false when any substream could not be
+    // opened.
     AudioClusterAccessStream(AudioCluster& cluster, int32_t mode);
     // For writing through the write access of the cluster's only substream, taken over (null:
     // writes fail).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -28,6 +29,7 @@ public:
     int32_t getSampleFormat() override { return format_; }
     int32_t getSampleSize() override { return bits_; }
     int32_t getByteOrder() override { return order_; }
+    int64_t getFrameCount() override { return getFrameSize() > 0 ? int64_t(bytes_.size()) / getFrameSize() : 0; }
     AudioAccessStream* openAccess(int32_t) override { return opens ? new Cursor(*this) : nullptr; }
     const std::vector<uint8_t>& stored() const { return bytes_; }
 
@@ -238,6 +240,55 @@ TEST(AudioAccessor, TheStoredFormatPassesUnchangedAndOtherOutputsAreRefused)
     EXPECT_FALSE(closed->isOpen());
     EXPECT_EQ(closed->read(1, raw), kStreamFailure);
     EXPECT_EQ(closed->seek(0), -1);
+}
+
+// At another output rate the length, the position and the reads count output frames: a 44.1 kHz
+// stream read at 48 kHz gives 48000 / 44100 times its frames, in its own 16-bit format or as
+// floats of more channels alike; a read at the end gives nothing; writes at another rate are
+// refused, as they would store frames of the wrong rate; the stream's own rate again reads as
+// stored.
+TEST(AudioAccessor, AnotherOutputRateCountsAndDeliversFramesAtThatRate)
+{
+    std::vector<uint8_t> bytes(2205 * 2);
+    for (size_t i = 0; i < 2205; ++i) {
+        const auto v = int16_t(std::lround(16000.0 * std::sin(2.0 * 3.14159265358979 * 1000.0 * double(i) / 44100.0)));
+        std::memcpy(bytes.data() + i * 2, &v, 2);
+    }
+    auto source = IPtr<ByteSource>::adopt(new ByteSource(bytes, 1, kSampleSigned, 16, 0));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    ASSERT_TRUE(accessor->isOpen());
+    EXPECT_EQ(accessor->getLength(), 2205);
+    accessor->setSampleRate(48000.0f);
+    EXPECT_EQ(accessor->getLength(), 2400);
+    std::vector<int16_t> sixteen(2500, 7);
+    EXPECT_EQ(accessor->read(2500, sixteen.data()), 2400);
+    EXPECT_EQ(accessor->tell(), 2400);
+    EXPECT_EQ(accessor->read(10, sixteen.data()), 0);
+    // 1000 Hz at 48 kHz: one period every 48 frames.
+    for (size_t k = 200; k < 2200; ++k)
+        ASSERT_NEAR(sixteen[k], 16000.0 * std::sin(2.0 * 3.14159265358979 * 1000.0 * double(k) / 48000.0), 8.0) << k;
+
+    accessor->setSampleFormat(kSampleFloat);
+    accessor->setSampleSize(32);
+    accessor->setChannelCount(2);
+    EXPECT_EQ(accessor->seek(1000), 1000);
+    std::vector<float> stereo(200 * 2);
+    EXPECT_EQ(accessor->read(200, stereo.data()), 200);
+    for (size_t k = 0; k < 200; ++k) {
+        ASSERT_EQ(stereo[k * 2], stereo[k * 2 + 1]);
+        ASSERT_NEAR(stereo[k * 2] * 32768.0f, sixteen[1000 + k], 1.0f) << k;
+    }
+    EXPECT_EQ(accessor->write(1, stereo.data()), kStreamNotSupported);
+    EXPECT_EQ(source->stored(), bytes);
+
+    accessor->setSampleRate(0.0f);
+    accessor->setSampleFormat(kSampleSigned);
+    accessor->setSampleSize(16);
+    accessor->setChannelCount(1);
+    EXPECT_EQ(accessor->getLength(), 2205);
+    std::vector<uint8_t> raw(bytes.size());
+    EXPECT_EQ(accessor->read(2205, raw.data()), 2205);
+    EXPECT_EQ(raw, bytes);
 }
 
 TEST(AudioAccessor, ANegativeFrameCountFailsTheReadAndMovesNothing)

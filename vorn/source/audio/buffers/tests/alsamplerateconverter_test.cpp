@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -195,6 +196,42 @@ TEST(ALSampleRateConverter, BlockSizesDoNotChangeTheResult)
             ASSERT_EQ(got.size(), reference.size()) << block;
             for (size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ(got[i], reference[i]) << "block " << block << " frame " << i << " " << c.from << ">" << c.to;
+        }
+    }
+}
+
+// A stream taken up again at a later input frame, reset to the fraction of the output time
+// there, goes on with the outputs of the stream converted from its start, at rates going up and
+// down and at ratios without a short period; a reset without the fraction would land between them.
+TEST(ALSampleRateConverter, AStreamTakenUpAtTheOutputsPhaseGoesOnWithTheOutputsFromItsStart)
+{
+    struct Case { double from; double to; };
+    const Case cases[] = {{44100, 48000}, {48000, 44100}, {44101, 48000}, {22050, 96000}, {96000, 44100}};
+    const std::vector<float> in = noise(12000, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from / c.to);
+        auto whole = converter(1, c.from, c.to, 1);
+        const std::vector<float> reference = convertAll(*whole, in, 700, c.from, c.to);
+        auto later = converter(1, c.from, c.to, 1);
+        const double ratio = later->getRatio();
+        for (const int64_t first : {int64_t(1500), int64_t(2501)}) {
+            const double at = double(first) * ratio;
+            const auto frame = int64_t(std::floor(at));
+            later->resetToPhase(at - double(frame));
+            const std::vector<float> tail(in.begin() + frame, in.end());
+            const std::vector<float> got = convertAll(*later, tail, 700, c.from, c.to);
+            later->reset();
+            const std::vector<float> plain = convertAll(*later, tail, 700, c.from, c.to);
+            // From where the wing no longer reaches before the frame taken up at.
+            const auto settled = size_t(std::ceil(later->getTaps() / ratio)) + 1;
+            ASSERT_GE(got.size() + size_t(first), reference.size());
+            double worst = 0.0, between = 0.0;
+            for (size_t k = settled; size_t(first) + k < reference.size(); ++k) {
+                worst = std::max(worst, double(std::abs(got[k] - reference[size_t(first) + k])));
+                between = std::max(between, double(std::abs(plain[k] - reference[size_t(first) + k])));
+            }
+            EXPECT_LT(worst, 1e-5) << first;
+            EXPECT_GT(between, 1e-2) << first;
         }
     }
 }

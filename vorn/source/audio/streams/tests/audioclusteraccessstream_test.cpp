@@ -1,6 +1,7 @@
 // Tests of the cluster access stream: reads across segments, silence before and after, a file
-// that ends early, a substream that cannot be opened, recording data and silence, and the close
-// of a recording whose file cannot be put in place.
+// that ends early, a substream that cannot be opened, recording data and silence, the close of a
+// recording whose file cannot be put in place, and files of another rate than the cluster's read
+// converted to it, across the boundary and after seeks, while files of one rate read as stored.
 #include "audio/streams/audioclusteraccessstream.h"
 
 #include "audio/streams/audiocluster.h"
@@ -8,14 +9,18 @@
 #include "audiofile/audiofile.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include <stdlib.h>
@@ -189,6 +194,154 @@ TEST(AudioClusterAccessStream, ClosingARecordingTellsWhetherItsFileWasPutInPlace
         EXPECT_EQ(std::filesystem::is_regular_file(audio + "/take.wav"), !folderTaken);
         std::error_code error;
         std::filesystem::remove_all(folder, error);
+    }
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A mono Wave file of a sine at the rate, 32-bit float or 16-bit, written by the program's own
+// writer and read back as a file; null when that failed.
+IPtr<AudioFile> writeSine(const TempFolder& folder, const std::string& name, float rate, int32_t bits,
+                          int32_t frames, double frequency)
+{
+    auto format = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream);
+    if (!format->setChannelCount(1) || !format->setSampleRate(rate) ||
+        !format->setSampleFormat(bits == 32 ? kSampleFloat : kSampleSigned) || !format->setSampleSize(bits))
+        return nullptr;
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(*folder.path(name), *format));
+    if (!file)
+        return nullptr;
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    if (!writer)
+        return nullptr;
+    std::vector<uint8_t> bytes(size_t(frames) * size_t(bits / 8));
+    for (int32_t i = 0; i < frames; ++i) {
+        const double value = 0.5 * std::sin(2.0 * kPi * frequency * i / rate);
+        if (bits == 32) {
+            const auto sample = float(value);
+            std::memcpy(bytes.data() + size_t(i) * 4, &sample, 4);
+        } else {
+            const auto sample = int16_t(std::lround(value * 32767.0));
+            std::memcpy(bytes.data() + size_t(i) * 2, &sample, 2);
+        }
+    }
+    const bool written = writer->write(frames, bytes.data()) == frames;
+    const bool closed = writer->close();
+    writer->dispose();
+    if (!written || !closed)
+        return nullptr;
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(*folder.path(name)));
+    return read->isValid() ? read : nullptr;
+}
+
+// The frames of a float or 16-bit mono stream as doubles, read from the position in reads of the
+// given size; the reads must deliver every frame asked.
+std::vector<double> readFrames(AudioAccessStream& access, int32_t bits, int64_t from, int64_t frames, int32_t block)
+{
+    std::vector<double> out;
+    std::vector<uint8_t> bytes(size_t(block) * size_t(bits / 8));
+    EXPECT_EQ(access.setPosition(from), from);
+    for (int64_t done = 0; done < frames;) {
+        const auto n = int32_t(std::min<int64_t>(block, frames - done));
+        EXPECT_EQ(access.read(n, bytes.data()), n) << "at " << from + done;
+        for (int32_t i = 0; i < n; ++i) {
+            if (bits == 32) {
+                float sample = 0.0f;
+                std::memcpy(&sample, bytes.data() + size_t(i) * 4, 4);
+                out.push_back(sample);
+            } else {
+                int16_t sample = 0;
+                std::memcpy(&sample, bytes.data() + size_t(i) * 2, 2);
+                out.push_back(sample / 32767.0);
+            }
+        }
+        done += n;
+    }
+    return out;
+}
+
+// A 48 kHz file followed by a 44.1 kHz one of a 1500 Hz sine, in the first file's format (float
+// and 16-bit): the second counts 4411 x 48000 / 44100 frames in the cluster, and comes out as
+// the same sine at 48 kHz, starting at the boundary, nothing lost or repeated there. Reads in
+// other sizes, and reads after seeks into the second file (forward, back, near its end), give
+// the frames of one read from the start, within the rounding of the converter.
+TEST(AudioClusterAccessStream, AFileOfAnotherRateIsReadAtTheClusterRate)
+{
+    for (const int32_t bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        TempFolder folder;
+        auto first = writeSine(folder, "first.wav", 48000.0f, bits, 4800, 1000.0);
+        auto second = writeSine(folder, "second.wav", 44100.0f, bits, 4411, 1500.0);
+        ASSERT_TRUE(first && second);
+        auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(first));
+        EXPECT_EQ(cluster->framesAtClusterRate(*second), 4801);
+        EXPECT_FALSE(cluster->insertRange(4800, 4802, second, 0));
+        ASSERT_TRUE(cluster->insertRange(4800, 4801, second, 0));
+        EXPECT_EQ(cluster->getFrameCount(), 9601);
+        EXPECT_TRUE(cluster->isValid());
+        EXPECT_EQ(cluster->getSegment(1)->length, 4801);
+
+        AudioAccessStream* access = cluster->openAccess(1);
+        ASSERT_NE(access, nullptr);
+        const std::vector<double> whole = readFrames(*access, bits, 0, 9601, 9601);
+        EXPECT_EQ(access->getPosition(), 9601);
+        const double quantum = bits == 32 ? 1e-5 : 1.5 / 32767.0;
+        for (int64_t k = 0; k < 4800; ++k)
+            ASSERT_NEAR(whole[size_t(k)], 0.5 * std::sin(2.0 * kPi * 1000.0 * double(k) / 48000.0), quantum) << k;
+        // Away from the file's ends, where the converter holds its first and last frames.
+        double worst = 0.0;
+        for (int64_t k = 100; k < 4700; ++k)
+            worst = std::max(worst, std::abs(whole[size_t(4800 + k)] -
+                                             0.5 * std::sin(2.0 * kPi * 1500.0 * double(k) / 48000.0)));
+        EXPECT_LT(worst, 2e-3);
+        EXPECT_NEAR(whole[4800], 0.0, 1e-2);
+
+        for (const int32_t block : {1000, 4799, 333}) {
+            const std::vector<double> pieces = readFrames(*access, bits, 0, 9601, block);
+            ASSERT_EQ(pieces.size(), whole.size());
+            for (size_t k = 0; k < whole.size(); ++k)
+                ASSERT_NEAR(pieces[k], whole[k], quantum) << "block " << block << " frame " << k;
+        }
+        struct Seek { int64_t at; int64_t frames; };
+        for (const Seek seek : {Seek{4800 + 2345, 1000}, Seek{4800 + 17, 600}, Seek{4800 + 4000, 801},
+                                Seek{4790, 300}, Seek{4800 + 4795, 6}}) {
+            const std::vector<double> after = readFrames(*access, bits, seek.at, seek.frames, 257);
+            for (int64_t k = 0; k < seek.frames; ++k)
+                ASSERT_NEAR(after[size_t(k)], whole[size_t(seek.at + k)], quantum) << seek.at << " + " << k;
+        }
+        access->close();
+        access->dispose();
+    }
+}
+
+// Files of one rate are read as they are stored, byte for byte, whatever the rate they share.
+TEST(AudioClusterAccessStream, FilesOfOneRateReadAsStored)
+{
+    for (const float rate : {48000.0f, 44100.0f}) {
+        SCOPED_TRACE(rate);
+        TempFolder folder;
+        auto first = writeSine(folder, "first.wav", rate, 16, 3000, 700.0);
+        auto second = writeSine(folder, "second.wav", rate, 16, 2000, 1900.0);
+        ASSERT_TRUE(first && second);
+        auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(first));
+        ASSERT_TRUE(cluster->insertRange(3000, 2000, second, 0));
+        EXPECT_EQ(cluster->getFrameCount(), 5000);
+        std::vector<int16_t> stored(5000, 0);
+        for (const auto& [file, at, frames] : {std::tuple{first.get(), 0, 3000}, std::tuple{second.get(), 3000, 2000}}) {
+            AudioAccessStream* direct = file->openAccess(1);
+            ASSERT_NE(direct, nullptr);
+            EXPECT_EQ(direct->read(frames, stored.data() + at), frames);
+            direct->close();
+            direct->dispose();
+        }
+        AudioAccessStream* access = cluster->openAccess(1);
+        ASSERT_NE(access, nullptr);
+        std::vector<int16_t> read(5000, 7);
+        EXPECT_EQ(access->read(5000, read.data()), 5000);
+        EXPECT_EQ(read, stored);
+        EXPECT_EQ(readAt(*access, 3500, 100, 100), std::vector<int16_t>(stored.begin() + 3500, stored.begin() + 3600));
+        access->close();
+        access->dispose();
     }
 }
 

@@ -218,6 +218,14 @@ bool MMidiPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range
     return played;
 }
 
+bool MMidiPlayer::playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track)
+{
+    trackDelay_ = ctx.getTrackDelay();
+    const bool played = MPlayer::playEvent(event, ctx, range, track);
+    trackDelay_ = 0.0;
+    return played;
+}
+
 void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
 {
     MTrack* target = track ? track->getTrack() : nullptr;

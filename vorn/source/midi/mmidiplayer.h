@@ -55,6 +55,8 @@ protected:
     // range's end), which decides what of it the chase takes (deliver); outside a chase, the
     // track's delay, by which deliver moves the part's events.
     bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track) override;
+    // An event of the track outside its parts, moved by the track's delay as a part's are.
+    bool playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track) override;
     // In a chase, a MIDI track takes what the chase filter lets through (MMidiEvent's
     // passesChaseFilter) into its chase (MMidiTrack::chaseEvent), and the rest is dropped: of a
     // part still playing at the position everything before it that the filter passes, notes
@@ -100,8 +102,8 @@ private:
     double chaseFrom_ = -std::numeric_limits<double>::infinity();
     // Whether the part a chase walks ended before the chase position.
     bool chasingEndedPart_ = false;
-    // The delay of the track whose part is played (the sum over the track's path, seconds),
-    // added to every event delivered from it outside a chase; 0 between parts.
+    // The delay of the track whose part or event is played (the sum over the track's path, seconds),
+    // added to every event delivered from it outside a chase; 0 between parts and events.
     double trackDelay_ = 0.0;
 };
 

@@ -208,12 +208,19 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
 
 bool MMidiPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track)
 {
+    trackDelay_ = ctx.getTrackDelay();
     if (range.mode == kChase)
-        chasingEndedPart_ = ctx.getAbsoluteEnd(part) < range.to + kTolerance;
-    else
-        trackDelay_ = ctx.getTrackDelay();
+        chasingEndedPart_ = ctx.getAbsoluteEnd(part) + trackDelay_ < range.to + kTolerance;
     const bool played = MPlayer::playPart(part, ctx, range, track);
     chasingEndedPart_ = false;
+    trackDelay_ = 0.0;
+    return played;
+}
+
+bool MMidiPlayer::playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track)
+{
+    trackDelay_ = ctx.getTrackDelay();
+    const bool played = MPlayer::playEvent(event, ctx, range, track);
     trackDelay_ = 0.0;
     return played;
 }
@@ -226,10 +233,14 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
         return;
     }
     auto* midi = static_cast<PMidiEvent*>(event);
-    if (range.mode != kChase) {
-        // Cut to the part and the slice in project time, the event then sounds moved by the
-        // track's delay as a whole.
-        midi->setTime(midi->getTime() + trackDelay_);
+    // Cut to the part and the slice in project time, the event then sounds moved by the track's
+    // delay as a whole; a chase takes what sounds at its position once moved, and what the delay
+    // moves to or past the position is played at its time.
+    midi->setTime(midi->getTime() + trackDelay_);
+    const bool chase = range.mode == kChase && midi->getTime() < range.to + range.timeShift;
+    if (!chase) {
+        if (range.mode == kChase)
+            midi->setMode(kNormal);
         // A refresh collects from the engine position, while the track's sending, a refill step
         // ahead, has handed its output what falls due before that: handed over again, a note
         // would be struck twice and a message sent twice. What the edit entered there is not

@@ -51,19 +51,22 @@ protected:
     // before the loop's end and resuming the notes sounding at its start when the loop begins
     // again; a chase runs up to the loop's place for the chase's engine time.
     bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) override;
-    // In a chase, notes whether the part ended before the chase position (at or before the
-    // range's end), which decides what of it the chase takes (deliver); outside a chase, the
-    // track's delay, by which deliver moves the part's events.
+    // Notes the track's delay, by which deliver moves the part's events, and in a chase whether
+    // the part, moved by that delay, ended before the chase position (at or before the range's
+    // end), which decides what of it the chase takes (deliver).
     bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track) override;
-    // In a chase, a MIDI track takes what the chase filter lets through (MMidiEvent's
-    // passesChaseFilter) into its chase (MMidiTrack::chaseEvent), and the rest is dropped: of a
-    // part still playing at the position everything before it that the filter passes, notes
-    // included; of a part that ended before, its program changes and the last values of its
-    // controllers, unless the chase is kept to the part or the kind is left out. Outside a chase
-    // as the base, but that each event sounds moved by its track's delay, that a program
-    // change, a controller, the channel's pressure, the wheel or a system-exclusive message is
-    // queued ahead of the note-ons of its time, and that a refresh drops what the track has
-    // handed its output already, before the time it has sent up to (MMidiTrack::getSentBefore,
+    // An event of the track outside its parts, moved by the track's delay as a part's are.
+    bool playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track) override;
+    // Every event sounds moved by its track's delay. In a chase, what the delay moves to or past
+    // the chase position is played as outside a chase; of the rest a MIDI track takes what the
+    // chase filter lets through (MMidiEvent's passesChaseFilter) into its chase
+    // (MMidiTrack::chaseEvent), and the rest is dropped: of a part still playing at the position
+    // everything before it that the filter passes, notes included; of a part that ended before, its
+    // program changes and the last values of its controllers, unless the chase is kept to the part
+    // or the kind is left out. Outside a chase as the base, but that a program change, a
+    // controller, the channel's pressure, the wheel or a system-exclusive message is queued ahead
+    // of the note-ons of its time, and that a refresh drops what the track has handed its output
+    // already, before the time it has sent up to (MMidiTrack::getSentBefore,
     // MMidiTrack::wasHanded).
     void deliver(const Range& range, MTrackEvent* track, PEvent* event) override;
 
@@ -100,8 +103,8 @@ private:
     double chaseFrom_ = -std::numeric_limits<double>::infinity();
     // Whether the part a chase walks ended before the chase position.
     bool chasingEndedPart_ = false;
-    // The delay of the track whose part is played (the sum over the track's path, seconds),
-    // added to every event delivered from it outside a chase; 0 between parts.
+    // The delay of the track whose part or event is played (the sum over the track's path, seconds),
+    // added to every event delivered from it outside a chase; 0 between parts and events.
     double trackDelay_ = 0.0;
 };
 

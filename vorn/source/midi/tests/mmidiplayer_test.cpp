@@ -169,6 +169,77 @@ TEST_F(PlayerTest, ATracksDelayMovesItsNotesByTheDelay)
     }
 }
 
+// The events a track holds outside its parts sound moved by the track's delay as its parts' do,
+// with the delay of the folder around it added.
+TEST_F(PlayerTest, ATracksDelayMovesTheEventsOutsideItsPartsToo)
+{
+    const struct
+    {
+        const char* name;
+        double folderDelay;
+        double delay;
+    } cases[] = {{"late", 0.0, 0.25}, {"early", 0.0, -0.25}, {"in a late folder", 0.125, 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* folder = new MTrackEvent(nullptr, nullptr);
+        folder->setListNode(IPtr<MListNode>::adopt(new MListNode).get());
+        folder->setDelay(c.folderDelay);
+        root->getListNode()->addEvent(folder);
+        MMidiTrackEvent* track = addTrack(folder);
+        track->setDelay(c.delay);
+        track->getListNode()->addEvent(new MMidiNote(1.0, 0.5, 60));
+        auto* controller = new MMidiController(7, 100);
+        controller->setStart(0.5);
+        track->getListNode()->addEvent(controller);
+        addNote(addPart(track, 2.0, 1.0), 0.0, 0.5, 64);
+        player->locate(0.0);
+        player->collectUpTo(4.0);
+        const std::vector<IPtr<PEvent>> heard = take(track, 10.0);
+        const double moved = c.folderDelay + c.delay;
+        ASSERT_EQ(heard.size(), 3u);
+        EXPECT_DOUBLE_EQ(heard[0]->getTime(), 0.5 + moved);
+        EXPECT_EQ(static_cast<PMidiEvent*>(heard[0].get())->getStatus(), MMidiController::kStatus);
+        EXPECT_DOUBLE_EQ(heard[1]->getTime(), 1.0 + moved);
+        EXPECT_DOUBLE_EQ(heard[1]->getEnd(), 1.5 + moved);
+        EXPECT_DOUBLE_EQ(heard[2]->getTime(), 2.0 + moved);
+        player->removeClient(track->getTrack());
+        ASSERT_TRUE(root->getListNode()->removeEvent(folder));
+        folder->release();
+    }
+}
+
+// A locate chases what sounds at the position once the track's delay has moved it: a note over
+// before the position that the delay carries over it is held, one the delay moves past it is
+// played at its moved time, and one over before it even so is not heard.
+TEST_F(PlayerTest, ALocateChasesATracksNotesWhereItsDelayMovesThem)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    track->setDelay(0.25);
+    MMidiPartEvent* part = addPart(track, 0.0, 20.0);
+    addNote(part, 9.0, 0.5, 40);  // moved to 9.25-9.75: over
+    addNote(part, 9.5, 0.3, 41);  // moved to 9.75-10.05: sounds at 10
+    addNote(part, 9.9, 0.05, 42); // moved to 10.15-10.2
+    addNote(part, 10.1, 0.1, 43); // moved to 10.35-10.45
+    player->locate(10.0);
+    const std::vector<IPtr<PEvent>> heard = take(track, 20.0);
+    const struct
+    {
+        int32_t pitch;
+        double start;
+        double end;
+        int32_t mode;
+    } expected[] = {{41, 9.75, 10.05, MPlayer::kChase}, {42, 10.15, 10.2, MPlayer::kNormal},
+                    {43, 10.35, 10.45, MPlayer::kNormal}};
+    ASSERT_EQ(heard.size(), std::size(expected));
+    for (size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(expected[i].pitch);
+        EXPECT_EQ(static_cast<PMidiEvent*>(heard[i].get())->getData1(), expected[i].pitch);
+        EXPECT_DOUBLE_EQ(heard[i]->getTime(), expected[i].start);
+        EXPECT_DOUBLE_EQ(heard[i]->getEnd(), expected[i].end);
+        EXPECT_EQ(heard[i]->getMode(), expected[i].mode);
+    }
+}
+
 // A stored channel byte outside 0-15 (a damaged record) plays as the channel of its low four
 // bits: the kind of message stays the event's own.
 TEST_F(PlayerTest, ADamagedChannelByteKeepsTheKindOfMessage)

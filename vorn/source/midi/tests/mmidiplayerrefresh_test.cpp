@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -48,6 +49,37 @@ struct CollectedAgain : testing::PlayingTrackOn<::testing::TestWithParam<Collect
             midiTrack()->setMuted(false);
             break;
         }
+    }
+    // Adds notes of 70, 0.1 s long, at the times, plays to engine time 2.98 s, collects the track
+    // again there and plays on to 3.6 s.
+    void collectAgainWhileNotesPlay(std::initializer_list<double> starts)
+    {
+        auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+        for (const double at : starts)
+            part->getListNode()->addEvent(new MMidiNote(at, 0.1, 70));
+        start();
+        playUntil(10.0 + 1.08);
+        ASSERT_NEAR(transport->getEngineSeconds(), 2.98, 1e-9);
+        collectAgain();
+        playUntil(10.0 + 1.7);
+    }
+    // The times the destination was sent the key struck, and how often it was sent the key ended.
+    std::pair<std::vector<double>, int32_t> struckAndEnded(int32_t pitch)
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        std::vector<double> struck;
+        int32_t ended = 0;
+        for (const IPtr<PMidiEvent>& event : events) {
+            const uint8_t kind = event->getStatus() & 0xF0;
+            if (event->getData1() != pitch)
+                continue;
+            if (kind == PMidiEvent::kNoteOn && event->getData2() != 0)
+                struck.push_back(event->getTime());
+            else if (kind == PMidiEvent::kNoteOn || kind == testing::kNoteOff)
+                ++ended;
+        }
+        return {struck, ended};
     }
 };
 
@@ -129,29 +161,23 @@ TEST_P(CollectedAgain, WhatAnEditEntersWhereTheTrackHasSentIsHeard)
 // what was handed over, ends the sounding note once.
 TEST_P(CollectedAgain, ASoundingNoteWhoseRepeatWasHandedOverIsNotStruckAgain)
 {
-    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
-    part->getListNode()->addEvent(new MMidiNote(2.9, 0.1, 70));
-    part->getListNode()->addEvent(new MMidiNote(3.0, 0.1, 70));
-    start();
-    playUntil(10.0 + 1.08);
-    ASSERT_NEAR(transport->getEngineSeconds(), 2.98, 1e-9);
-    collectAgain();
-    playUntil(10.0 + 1.7);
-
-    std::vector<IPtr<PMidiEvent>> events;
-    loopback.takeAll(events);
-    std::vector<double> struck;
-    int32_t ended = 0;
-    for (const IPtr<PMidiEvent>& event : events) {
-        const uint8_t kind = event->getStatus() & 0xF0;
-        if (event->getData1() != 70)
-            continue;
-        if (kind == PMidiEvent::kNoteOn && event->getData2() != 0)
-            struck.push_back(event->getTime());
-        else if (kind == PMidiEvent::kNoteOn || kind == testing::kNoteOff)
-            ++ended;
-    }
+    collectAgainWhileNotesPlay({2.9, 3.0});
+    const auto [struck, ended] = struckAndEnded(70);
     EXPECT_EQ(struck, (std::vector<double>{2.9, 3.0}));
+    EXPECT_EQ(ended, GetParam() == CollectedBy::Unmute ? 1 : 0);
+}
+
+// The same notes 0.2 s earlier in a track delayed by 0.2 s: collected again, the track finds the
+// note sounding where the delay moved it and neither ends it nor strikes it again, nor its
+// repeat.
+TEST_P(CollectedAgain, ADelayedTracksSoundingNoteIsFoundWhereTheDelayMovedIt)
+{
+    piano->setDelay(0.2);
+    collectAgainWhileNotesPlay({2.7, 2.8});
+    const auto [struck, ended] = struckAndEnded(70);
+    ASSERT_EQ(struck.size(), 2u);
+    EXPECT_NEAR(struck[0], 2.9, 1e-9);
+    EXPECT_NEAR(struck[1], 3.0, 1e-9);
     EXPECT_EQ(ended, GetParam() == CollectedBy::Unmute ? 1 : 0);
 }
 

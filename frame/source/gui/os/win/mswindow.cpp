@@ -332,7 +332,7 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
 // The grip in the bottom right corner of a resizable window: drawn as the raised ridges of a
 // size grip, it sizes the window while the primary button drags it; keys typed while the pointer
 // is over it are the window's.
-class MsSizeGrip : public OsWindowListener
+class MsSizeGrip final : public OsWindowListener
 {
 public:
     MsSizeGrip(OsWindow& top, UWindow& window) : top_(top), window_(window) {}

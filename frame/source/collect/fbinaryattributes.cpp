@@ -189,7 +189,7 @@ private:
 } // namespace
 
 FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t mode, CmStreamContext* objectArchive)
-    : streamer_(streamer), mode_(mode), objectArchive_(objectArchive)
+    : streamer_(streamer), objectArchive_(objectArchive)
 {
 }
 

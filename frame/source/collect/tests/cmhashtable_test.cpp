@@ -249,7 +249,7 @@ TEST(CmHashTable, CopiesTakeBucketsHashFunctionAndGrowthAsSaid)
     EXPECT_FALSE(assigned.hasAutomaticGrowth());
     EXPECT_EQ(assigned.count(), 3);
     EXPECT_EQ(probes[0]->getRefCount(), 4);
-    assigned = assigned;
+    assigned = std::as_const(assigned);
     EXPECT_EQ(assigned.count(), 3);
 
     assigned.removeAll();

@@ -51,7 +51,6 @@ constexpr int32_t kSchemeTooltipText = 33;
 // Window kinds.
 constexpr int32_t kDocument = 0;
 constexpr int32_t kPanel = 1;
-constexpr int32_t kModalDialog = 2;
 constexpr int32_t kPopup = 3;
 constexpr int32_t kDesktop = 5;
 constexpr int32_t kChildKind = 7;

@@ -73,7 +73,6 @@ public:
         return ::getrlimit(RLIMIT_AS, &present) == 0 && ::setrlimit(RLIMIT_AS, &present) == 0;
     }
 
-private:
     // The bytes of address space this process has mapped; 0 when they cannot be read.
     static uint64_t mappedBytes()
     {
@@ -86,6 +85,7 @@ private:
         return read ? pages * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
     }
 
+private:
     rlimit before_{};
     bool ok_ = false;
 };

@@ -43,16 +43,16 @@ int gErrors[int(FileCall::kCount)];
 
 constexpr int kDefaultErrors[int(FileCall::kCount)] = {EACCES, ENOSPC, EIO, EIO, EIO, EACCES, EACCES, EACCES, ENOSPC, EIO};
 
-[[gnu::no_sanitize("address", "thread")]] bool active() { return __atomic_load_n(&gActive, __ATOMIC_ACQUIRE) != 0; }
+__attribute__((no_sanitize("address", "thread"))) bool active() { return __atomic_load_n(&gActive, __ATOMIC_ACQUIRE) != 0; }
 
-[[gnu::no_sanitize("address", "thread")]] bool isTracked(int fd)
+__attribute__((no_sanitize("address", "thread"))) bool isTracked(int fd)
 {
     if (fd < 0 || fd >= kFollowedDescriptors)
         return false;
     return (__atomic_load_n(&gTracked[fd / 64], __ATOMIC_RELAXED) >> (fd % 64)) & 1;
 }
 
-[[gnu::no_sanitize("address", "thread")]] void setTracked(int fd, bool tracked)
+__attribute__((no_sanitize("address", "thread"))) void setTracked(int fd, bool tracked)
 {
     if (fd < 0 || fd >= kFollowedDescriptors)
         return;
@@ -65,7 +65,7 @@ constexpr int kDefaultErrors[int(FileCall::kCount)] = {EACCES, ENOSPC, EIO, EIO,
 
 // Whether the path names the folder or an entry below it; a relative path is read from the
 // folder descriptor given.
-[[gnu::no_sanitize("address", "thread")]] bool watchedPath(const char* path, int folder = AT_FDCWD)
+__attribute__((no_sanitize("address", "thread"))) bool watchedPath(const char* path, int folder = AT_FDCWD)
 {
     if (!active() || !path)
         return false;
@@ -75,10 +75,10 @@ constexpr int kDefaultErrors[int(FileCall::kCount)] = {EACCES, ENOSPC, EIO, EIO,
            (path[gFolderLength] == '/' || path[gFolderLength] == 0);
 }
 
-[[gnu::no_sanitize("address", "thread")]] bool watchedDescriptor(int fd) { return active() && isTracked(fd); }
+__attribute__((no_sanitize("address", "thread"))) bool watchedDescriptor(int fd) { return active() && isTracked(fd); }
 
 // Counts a watched call; true, with errno set, when it is the one to fail.
-[[gnu::no_sanitize("address", "thread")]] bool failsNow(FileCall kind)
+__attribute__((no_sanitize("address", "thread"))) bool failsNow(FileCall kind)
 {
     const int32_t n = __atomic_add_fetch(&gCount, 1, __ATOMIC_ACQ_REL);
     if (n <= kKeptKinds)
@@ -96,7 +96,7 @@ constexpr int kDefaultErrors[int(FileCall::kCount)] = {EACCES, ENOSPC, EIO, EIO,
 }
 
 // A descriptor answered for a watched path is followed from then on.
-[[gnu::no_sanitize("address", "thread")]] int followed(int fd, bool watched)
+__attribute__((no_sanitize("address", "thread"))) int followed(int fd, bool watched)
 {
     if (watched && fd >= 0)
         setTracked(fd, true);
@@ -278,7 +278,7 @@ using vorn::testing::nextDefinition;
 
 extern "C" {
 
-[[gnu::weak, gnu::no_sanitize("address", "thread")]] int open(const char* path, int flags, ...)
+__attribute__((weak, no_sanitize("address", "thread"))) int open(const char* path, int flags, ...)
 {
     VORN_OPEN_MODE(flags)
     const bool watched = watchedPath(path);
@@ -287,7 +287,7 @@ extern "C" {
     return followed(nextDefinition(gOpen, "open")(path, flags, mode), watched);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int open64(const char* path, int flags, ...)
+__attribute__((no_sanitize("address", "thread"))) int open64(const char* path, int flags, ...)
 {
     VORN_OPEN_MODE(flags)
     const bool watched = watchedPath(path);
@@ -296,7 +296,7 @@ extern "C" {
     return followed(nextDefinition(gOpen64, "open64")(path, flags, mode), watched);
 }
 
-[[gnu::weak, gnu::no_sanitize("address", "thread")]] int openat(int folder, const char* path, int flags, ...)
+__attribute__((weak, no_sanitize("address", "thread"))) int openat(int folder, const char* path, int flags, ...)
 {
     VORN_OPEN_MODE(flags)
     const bool watched = watchedPath(path, folder);
@@ -305,7 +305,7 @@ extern "C" {
     return followed(nextDefinition(gOpenAt, "openat")(folder, path, flags, mode), watched);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int openat64(int folder, const char* path, int flags, ...)
+__attribute__((no_sanitize("address", "thread"))) int openat64(int folder, const char* path, int flags, ...)
 {
     VORN_OPEN_MODE(flags)
     const bool watched = watchedPath(path, folder);
@@ -314,7 +314,7 @@ extern "C" {
     return followed(nextDefinition(gOpenAt64, "openat64")(folder, path, flags, mode), watched);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int creat(const char* path, mode_t mode)
+__attribute__((no_sanitize("address", "thread"))) int creat(const char* path, mode_t mode)
 {
     const bool watched = watchedPath(path);
     if (watched && failsNow(FileCall::kOpen))
@@ -322,7 +322,7 @@ extern "C" {
     return followed(nextDefinition(gCreate, "creat")(path, mode), watched);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int mkstemp(char* pattern)
+__attribute__((no_sanitize("address", "thread"))) int mkstemp(char* pattern)
 {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
@@ -330,7 +330,7 @@ extern "C" {
     return followed(nextDefinition(gMakeTemporary, "mkstemp")(pattern), watched);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int mkstemp64(char* pattern)
+__attribute__((no_sanitize("address", "thread"))) int mkstemp64(char* pattern)
 {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
@@ -338,7 +338,7 @@ extern "C" {
     return followed(nextDefinition(gMakeTemporary64, "mkstemp64")(pattern), watched);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int mkstemps(char* pattern, int suffixLength)
+__attribute__((no_sanitize("address", "thread"))) int mkstemps(char* pattern, int suffixLength)
 {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
@@ -346,7 +346,7 @@ extern "C" {
     return followed(nextDefinition(gMakeTemporaryWithSuffix, "mkstemps")(pattern, suffixLength), watched);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int mkostemp(char* pattern, int flags)
+__attribute__((no_sanitize("address", "thread"))) int mkostemp(char* pattern, int flags)
 {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
@@ -354,7 +354,7 @@ extern "C" {
     return followed(nextDefinition(gMakeTemporaryWithFlags, "mkostemp")(pattern, flags), watched);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int mkostemps(char* pattern, int suffixLength, int flags)
+__attribute__((no_sanitize("address", "thread"))) int mkostemps(char* pattern, int suffixLength, int flags)
 {
     const bool watched = watchedPath(pattern);
     if (watched && failsNow(FileCall::kOpen))
@@ -363,49 +363,49 @@ extern "C" {
                     watched);
 }
 
-[[gnu::weak, gnu::no_sanitize("address", "thread")]] ssize_t write(int fd, const void* buffer, size_t size)
+__attribute__((weak, no_sanitize("address", "thread"))) ssize_t write(int fd, const void* buffer, size_t size)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
     return nextDefinition(gWrite, "write")(fd, buffer, size);
 }
 
-[[gnu::weak, gnu::no_sanitize("address", "thread")]] ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at)
+__attribute__((weak, no_sanitize("address", "thread"))) ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
     return nextDefinition(gPositionedWrite, "pwrite")(fd, buffer, size, at);
 }
 
-[[gnu::no_sanitize("address", "thread")]] ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t at)
+__attribute__((no_sanitize("address", "thread"))) ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t at)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
     return nextDefinition(gPositionedWrite64, "pwrite64")(fd, buffer, size, at);
 }
 
-[[gnu::no_sanitize("address", "thread")]] ssize_t writev(int fd, const iovec* pieces, int count)
+__attribute__((no_sanitize("address", "thread"))) ssize_t writev(int fd, const iovec* pieces, int count)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
     return nextDefinition(gVectorWrite, "writev")(fd, pieces, count);
 }
 
-[[gnu::no_sanitize("address", "thread")]] ssize_t sendfile(int out, int in, off_t* at, size_t size) noexcept
+__attribute__((no_sanitize("address", "thread"))) ssize_t sendfile(int out, int in, off_t* at, size_t size) noexcept
 {
     if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
         return -1;
     return nextDefinition(gSendFile, "sendfile")(out, in, at, size);
 }
 
-[[gnu::no_sanitize("address", "thread")]] ssize_t sendfile64(int out, int in, off_t* at, size_t size) noexcept
+__attribute__((no_sanitize("address", "thread"))) ssize_t sendfile64(int out, int in, off_t* at, size_t size) noexcept
 {
     if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
         return -1;
     return nextDefinition(gSendFile64, "sendfile64")(out, in, at, size);
 }
 
-[[gnu::no_sanitize("address", "thread")]] ssize_t copy_file_range(int in, off_t* inAt, int out, off_t* outAt,
+__attribute__((no_sanitize("address", "thread"))) ssize_t copy_file_range(int in, off_t* inAt, int out, off_t* outAt,
                                                                   size_t size, unsigned flags)
 {
     if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
@@ -413,21 +413,21 @@ extern "C" {
     return nextDefinition(gCopyRange, "copy_file_range")(in, inAt, out, outAt, size, flags);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int fsync(int fd)
+__attribute__((no_sanitize("address", "thread"))) int fsync(int fd)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kSync))
         return -1;
     return nextDefinition(gSync, "fsync")(fd);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int fdatasync(int fd)
+__attribute__((no_sanitize("address", "thread"))) int fdatasync(int fd)
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kSync))
         return -1;
     return nextDefinition(gDataSync, "fdatasync")(fd);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int close(int fd)
+__attribute__((no_sanitize("address", "thread"))) int close(int fd)
 {
     const bool watched = watchedDescriptor(fd);
     setTracked(fd, false);
@@ -440,35 +440,35 @@ extern "C" {
     return -1;
 }
 
-[[gnu::no_sanitize("address", "thread")]] int ftruncate(int fd, off_t size) noexcept
+__attribute__((no_sanitize("address", "thread"))) int ftruncate(int fd, off_t size) noexcept
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kTruncate))
         return -1;
     return nextDefinition(gTruncate, "ftruncate")(fd, size);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int ftruncate64(int fd, off_t size) noexcept
+__attribute__((no_sanitize("address", "thread"))) int ftruncate64(int fd, off_t size) noexcept
 {
     if (watchedDescriptor(fd) && failsNow(FileCall::kTruncate))
         return -1;
     return nextDefinition(gTruncate64, "ftruncate64")(fd, size);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int truncate(const char* path, off_t size) noexcept
+__attribute__((no_sanitize("address", "thread"))) int truncate(const char* path, off_t size) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kTruncate))
         return -1;
     return nextDefinition(gPathTruncate, "truncate")(path, size);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int rename(const char* from, const char* to) noexcept
+__attribute__((no_sanitize("address", "thread"))) int rename(const char* from, const char* to) noexcept
 {
     if ((watchedPath(from) || watchedPath(to)) && failsNow(FileCall::kRename))
         return -1;
     return nextDefinition(gRename, "rename")(from, to);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int renameat(int fromFolder, const char* from, int toFolder,
+__attribute__((no_sanitize("address", "thread"))) int renameat(int fromFolder, const char* from, int toFolder,
                                                        const char* to) noexcept
 {
     if ((watchedPath(from, fromFolder) || watchedPath(to, toFolder)) && failsNow(FileCall::kRename))
@@ -476,7 +476,7 @@ extern "C" {
     return nextDefinition(gRenameAt, "renameat")(fromFolder, from, toFolder, to);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+__attribute__((no_sanitize("address", "thread"))) int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                                                         unsigned flags) noexcept
 {
     if ((watchedPath(from, fromFolder) || watchedPath(to, toFolder)) && failsNow(FileCall::kRename))
@@ -484,14 +484,14 @@ extern "C" {
     return nextDefinition(gRenameAt2, "renameat2")(fromFolder, from, toFolder, to, flags);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int link(const char* from, const char* to) noexcept
+__attribute__((no_sanitize("address", "thread"))) int link(const char* from, const char* to) noexcept
 {
     if ((watchedPath(from) || watchedPath(to)) && failsNow(FileCall::kLink))
         return -1;
     return nextDefinition(gLink, "link")(from, to);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int linkat(int fromFolder, const char* from, int toFolder, const char* to,
+__attribute__((no_sanitize("address", "thread"))) int linkat(int fromFolder, const char* from, int toFolder, const char* to,
                                                      int flags) noexcept
 {
     if ((watchedPath(from, fromFolder) || watchedPath(to, toFolder)) && failsNow(FileCall::kLink))
@@ -499,56 +499,56 @@ extern "C" {
     return nextDefinition(gLinkAt, "linkat")(fromFolder, from, toFolder, to, flags);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int symlink(const char* target, const char* path) noexcept
+__attribute__((no_sanitize("address", "thread"))) int symlink(const char* target, const char* path) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kLink))
         return -1;
     return nextDefinition(gSymlink, "symlink")(target, path);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int unlink(const char* path) noexcept
+__attribute__((no_sanitize("address", "thread"))) int unlink(const char* path) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kUnlink))
         return -1;
     return nextDefinition(gUnlink, "unlink")(path);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int unlinkat(int folder, const char* path, int flags) noexcept
+__attribute__((no_sanitize("address", "thread"))) int unlinkat(int folder, const char* path, int flags) noexcept
 {
     if (watchedPath(path, folder) && failsNow(FileCall::kUnlink))
         return -1;
     return nextDefinition(gUnlinkAt, "unlinkat")(folder, path, flags);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int rmdir(const char* path) noexcept
+__attribute__((no_sanitize("address", "thread"))) int rmdir(const char* path) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kUnlink))
         return -1;
     return nextDefinition(gRemoveFolder, "rmdir")(path);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int remove(const char* path) noexcept
+__attribute__((no_sanitize("address", "thread"))) int remove(const char* path) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kUnlink))
         return -1;
     return nextDefinition(gRemove, "remove")(path);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int mkdir(const char* path, mode_t mode) noexcept
+__attribute__((no_sanitize("address", "thread"))) int mkdir(const char* path, mode_t mode) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kMakeFolder))
         return -1;
     return nextDefinition(gMakeFolder, "mkdir")(path, mode);
 }
 
-[[gnu::no_sanitize("address", "thread")]] int mkdirat(int folder, const char* path, mode_t mode) noexcept
+__attribute__((no_sanitize("address", "thread"))) int mkdirat(int folder, const char* path, mode_t mode) noexcept
 {
     if (watchedPath(path, folder) && failsNow(FileCall::kMakeFolder))
         return -1;
     return nextDefinition(gMakeFolderAt, "mkdirat")(folder, path, mode);
 }
 
-[[gnu::no_sanitize("address", "thread")]] ssize_t readlink(const char* path, char* buffer, size_t size) noexcept
+__attribute__((no_sanitize("address", "thread"))) ssize_t readlink(const char* path, char* buffer, size_t size) noexcept
 {
     if (watchedPath(path) && failsNow(FileCall::kReadLink))
         return -1;

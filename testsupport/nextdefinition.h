@@ -11,7 +11,7 @@ namespace vorn::testing {
 // stand in for std::atomic, whose member functions are instrumented out-of-line calls, and the
 // sanitizers leave it alone: their start-up calls these functions before their own state exists.
 template <class Function>
-[[gnu::no_sanitize("address", "thread")]] Function nextDefinition(Function& found, const char* name)
+__attribute__((no_sanitize("address", "thread"))) Function nextDefinition(Function& found, const char* name)
 {
     Function function = __atomic_load_n(&found, __ATOMIC_RELAXED);
     if (!function) {

@@ -343,6 +343,22 @@ void UpdateHandler::cancelQueued(FUnknown* identity, FObject* target)
         flush->setAside.removeAllOf(identity, target);
 }
 
+bool UpdateHandler::beginDelivery(UpdateData& record)
+{
+    FScopedLock guard(lock_);
+    TOrderedArray<Dependency>& bucket = bucketOf(record.object);
+    const int32_t first = firstPairOf(bucket, record.object);
+    if (first >= 0) {
+        for (int32_t i = first; i < bucket.total() && bucket[i].object == record.object && record.count < kMaxDependents; ++i)
+            record.dependents[record.count++] = bucket[i].dependent;
+    }
+    if (record.count == 0)
+        return false;
+    record.next = deliveries_;
+    deliveries_ = &record;
+    return true;
+}
+
 void UpdateHandler::unlinkDelivery(UpdateData& record)
 {
     for (UpdateData** link = &deliveries_; *link; link = &(*link)->next) {
@@ -441,29 +457,13 @@ tresult UpdateHandler::triggerUpdates(FUnknown* object, int32_t message)
     // into the running list so that removeDependent can clear slots while the calls run.
     IDependent* slots[kMaxDependents];
     UpdateData record;
-    {
-        FScopedLock guard(lock_);
-        TOrderedArray<Dependency>& bucket = bucketOf(identity);
-        const int32_t first = firstPairOf(bucket, identity);
-        if (first >= 0) {
-            for (int32_t i = first; i < bucket.total() && bucket[i].object == identity && record.count < kMaxDependents; ++i)
-                slots[record.count++] = bucket[i].dependent;
-        }
-        if (record.count > 0) {
-            record.object = identity;
-            record.dependents = slots;
-            record.next = deliveries_;
-            deliveries_ = &record;
-        }
-    }
-
-    {
+    record.object = identity;
+    record.dependents = slots;
+    if (beginDelivery(record)) {
         // However the calls end: a record left linked would point into this dead frame.
         const AtScopeEnd unlink([this, &record] {
-            if (record.count > 0) {
-                FScopedLock guard(lock_);
-                unlinkDelivery(record);
-            }
+            FScopedLock guard(lock_);
+            unlinkDelivery(record);
         });
         for (int32_t i = 0; i < record.count; ++i)
             if (IDependent* dependent = loadSlot(slots[i]))

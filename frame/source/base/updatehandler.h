@@ -228,6 +228,9 @@ private:
     bool hasDependents(FUnknown* identity);
     bool isDelivering(FUnknown* identity) const;
     void cancelQueued(FUnknown* identity, FObject* target);
+    // Copies the object's dependents into the record's block and, when there are any, links the
+    // record into the running deliveries; answers whether it did. The caller unlinks it.
+    bool beginDelivery(Update::UpdateData& record);
     void unlinkDelivery(Update::UpdateData& record);
     // Puts the flush's set-aside changes back at the end of the queue, dropping those queued again
     // meanwhile, and forgets the flush.

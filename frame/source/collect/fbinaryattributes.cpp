@@ -189,7 +189,7 @@ private:
 } // namespace
 
 FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t mode, CmStreamContext* objectArchive)
-    : streamer_(streamer), mode_(mode), objectArchive_(objectArchive)
+    : streamer_(streamer), objectArchive_(objectArchive)
 {
 }
 
@@ -447,7 +447,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
     case kSubSet: {
         // A sub-set that cannot be read leaves the stream inside it: what follows cannot be read
         // in place either, so the whole read fails.
-        auto* sub = new FAttributes;
+        auto* sub = new (std::nothrow) FAttributes;
+        if (!sub)
+            return false;
         if (!readSet(*sub, table, depth + 1)) {
             sub->release();
             return false;
@@ -462,13 +464,17 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         int32_t n = 0;
         if (!streamer_.readInt32(n))
             return false;
-        auto* list = new FSubList;
+        auto* list = new (std::nothrow) FSubList;
+        if (!list)
+            return false;
         if (!set.setObject(name, list, true, kAppend)) {
             list->release();
             return false;
         }
         for (int32_t k = 0; k < n; ++k) {
-            auto* member = new FAttributes;
+            auto* member = new (std::nothrow) FAttributes;
+            if (!member)
+                return false;
             if (!readSet(*member, table, depth + 1) || !list->add(member)) {
                 member->release();
                 return false;
@@ -486,7 +492,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         int32_t n = 0;
         if (!streamer_.readInt32(n))
             return false;
-        auto* list = new FStringList(true);
+        auto* list = new (std::nothrow) FStringList(true);
+        if (!list)
+            return false;
         if (!set.setObject(name, list, true, kAppend)) {
             list->release();
             return false;
@@ -505,7 +513,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         int32_t size = 0;
         if (!streamer_.readInt32(size) || size < 0)
             return false;
-        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        auto stream = IPtr<FMemoryStream>::adopt(new (std::nothrow) FMemoryStream);
+        if (!stream)
+            return false;
         // The bytes are taken as they arrive, so a damaged count claims no more than is there.
         // The chunk is the reader's, not this frame's: this frame recurs with the nesting.
         try {
@@ -541,7 +551,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         uint64_t id = 0;
         if (!streamer_.readInt64u(id))
             return false;
-        auto* reference = new FXmlReference(id);
+        auto* reference = new (std::nothrow) FXmlReference(id);
+        if (!reference)
+            return false;
         const bool kept = table.addPending(reference) && set.setObject(name, reference, true, kAppend);
         if (!kept)
             reference->release();
@@ -551,7 +563,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         int32_t n = 0;
         if (!streamer_.readInt32(n))
             return false;
-        auto* list = new FObjectList(true);
+        auto* list = new (std::nothrow) FObjectList(true);
+        if (!list)
+            return false;
         if (!set.setObject(name, list, true, kAppend)) {
             list->release();
             return false;
@@ -568,7 +582,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
                 uint64_t id = 0;
                 if (!streamer_.readInt64u(id))
                     return false;
-                auto* reference = new FXmlReference(id);
+                auto* reference = new (std::nothrow) FXmlReference(id);
+                if (!reference)
+                    return false;
                 if (!table.addPending(reference)) {
                     reference->release();
                     return false;
@@ -591,7 +607,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
             return false;
         FObjectList* list = nullptr;
         if (tag == kOldObjectList) {
-            list = new FObjectList(true);
+            list = new (std::nothrow) FObjectList(true);
+            if (!list)
+                return false;
             if (!set.setObject(name, list, true, kAppend)) {
                 list->release();
                 return false;
@@ -623,7 +641,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
             return false;
         FObjectList* list = nullptr;
         if (tag == kOldClassObjectList) {
-            list = new FObjectList(true);
+            list = new (std::nothrow) FObjectList(true);
+            if (!list)
+                return false;
             if (!set.setObject(name, list, true, kAppend)) {
                 list->release();
                 return false;
@@ -633,17 +653,18 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
             String className;
             if (!readArchivedString(streamer_, className) && list)
                 return false;
-            auto stored = IPtr<FAttributes>::adopt(new FAttributes);
-            if (!readSet(*stored, table, depth + 1))
+            auto stored = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
+            if (!stored || !readSet(*stored, table, depth + 1))
                 return false;
             CmObject* object = restoredObject(className, *stored);
             if (list) {
                 // The list holds no null: an entry without an object is a reference to nothing,
                 // as a null entry of an object list reads back from its own record, so that the
                 // entries after it keep their positions.
-                CmObject* entry = object ? object : new FXmlReference(uint64_t(0));
-                if (!list->add(entry)) {
-                    entry->release();
+                CmObject* entry = object ? object : new (std::nothrow) FXmlReference(uint64_t(0));
+                if (!entry || !list->add(entry)) {
+                    if (entry)
+                        entry->release();
                     return false;
                 }
             } else if (object && !set.setObject(name, object, true, kAppend)) {
@@ -686,13 +707,22 @@ FXmlInstance* FAttributesBinaryArchive::readObjectRecord(FXmlIdTable& table, int
         return nullptr;
     if (!table.beginCopy())
         return nullptr;
-    auto* stored = new FAttributes;
+    auto* stored = new (std::nothrow) FAttributes;
+    if (!stored) {
+        table.endCopy(nullptr, false);
+        return nullptr;
+    }
     if (!readSet(*stored, table, depth + 1)) {
         table.endCopy(nullptr, false);
         stored->release();
         return nullptr;
     }
-    auto* instance = new FXmlInstance(id, className, stored);
+    auto* instance = new (std::nothrow) FXmlInstance(id, className, stored);
+    if (!instance) {
+        table.endCopy(nullptr, false);
+        stored->release();
+        return nullptr;
+    }
     // The references to it are resolved through the table: one it cannot hold would lose them.
     // Every record is a value of the set it lies in.
     if (!table.endCopy(instance, true)) {

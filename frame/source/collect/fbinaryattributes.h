@@ -76,7 +76,6 @@ private:
     CmObject* restoredObject(const String& className, const FAttributes& set);
 
     FStreamer& streamer_;
-    int32_t mode_;
     CmStreamContext* objectArchive_;
     // The UTF-8 text as a terminated 16-bit text in the buffer; null when it does not convert.
     static const char16_t* widened(const ArchivedBytes& bytes, std::vector<char16_t>& buffer);

@@ -70,6 +70,7 @@ public:
     // A new port on the view (the manipulator's view when null), for the caller to release;
     // null without a view.
     UDrawPort* getDrawPort(UView* view = nullptr);
+    using CmObject::restore;
     // Restores what temporary drawing covered at once, as the overlay drawing's mode says.
     void restore(const URect& rect, UView* view = nullptr);
     // The temporary drawing of the gesture over the view; mode kInvalidate at first.
@@ -136,6 +137,7 @@ private:
 class GNullManipulator : public GManipulator, private IManipulationFinisher
 {
 public:
+    using GManipulator::finish;
     VORN_DECLARE_TYPE(GNullManipulator, GManipulator)
 
     explicit GNullManipulator(bool handled);

@@ -102,6 +102,7 @@ public:
     virtual int32_t deleteObjects(const std::vector<CmObject*>& objects) { return 0; }
     virtual bool canRename(CmObject* object) { return true; }
     virtual int32_t getMainColumn() { return 0; }
+    using CmObject::compare;
     // An entry with children first; else the titles in natural order, ignoring case.
     virtual int32_t compare(const GTreeEntry* a, const GTreeEntry* b);
     virtual void onHover(GTreeEntry* entry, int32_t row, int32_t column) {}

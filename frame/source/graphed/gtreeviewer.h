@@ -52,6 +52,7 @@ public:
 
     bool containsEntry(const GTreeEntry* entry) const { return members_.count(entry) != 0; }
     const std::vector<GTreeEntry*>& getEntries() const { return entries_; }
+    using GSelection::update;
     // In one pass: drops the dropped entries, keeping the order of the others, and appends the
     // added ones that are not selected yet, in their order. One change notification when
     // anything changed and notifications are on.

@@ -222,6 +222,7 @@ public:
     // Opens the folder of the entry (the folder itself for a folder) with xdg-open when the
     // entry exists, a relative one with "./" before it; answers false in every case.
     virtual bool showInExplorer(FPath* path);
+    using FFileSystem::changed;
     // A hook told of changes: 1 written or created, 2 deleted, 4 renamed (with the old path).
     virtual void changed(int32_t kind, FPath* path, FPath* oldPath) {}
     // The 32-bit serial number of the path's volume, 0 when unknown.

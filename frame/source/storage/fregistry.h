@@ -134,6 +134,7 @@ public:
     // Keeps the current text (or "~~~") at the backup location, overwriting an earlier backup,
     // then writes the value. A value that already holds it changes nothing: true.
     bool write(int32_t root, const FPath& path, const ConstString& value);
+    using CmObject::restore;
     // Puts the backup back (deleting the value for "~~~") and deletes the backup; false when
     // there is no backup or the store cannot be written.
     bool restore(int32_t root, const FPath& path);

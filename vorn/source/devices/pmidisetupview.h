@@ -18,6 +18,7 @@ class UOptionMenu;
 class PMidiSetupView : public UView
 {
 public:
+    using UView::store;
     VORN_DECLARE_TYPE(PMidiSetupView, UView)
 
     enum Tag : int32_t

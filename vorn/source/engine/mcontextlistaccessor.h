@@ -30,6 +30,7 @@ public:
     MAccessor* getAccessor() const { return accessor_; }
     double getPosition() const { return position_; }
     bool isValid() const { return valid_; }
+    using CmObject::update;
     // Takes the absolute start of the accessor's current event; invalid without one.
     void update();
 

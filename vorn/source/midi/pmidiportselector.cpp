@@ -21,7 +21,6 @@ namespace vorn {
 namespace {
 
 constexpr uint64_t kSelectorStyle = 0x20000002;
-constexpr uint64_t kSunkenFrame = 0x10;
 // The scheme's colours of the check mark and of the box.
 constexpr int32_t kCheckColorIndex = 19;
 constexpr int32_t kBoxColorIndex = 6;

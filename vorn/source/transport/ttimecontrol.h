@@ -108,6 +108,7 @@ public:
     // The fields, right-aligned in digit cells, the selected one inverted; "Auto" with the auto
     // style while the value's integer is 0.
     void drawText(UDrawPort& port, const URect& rect) override;
+    using UTextEdit::isEditable;
     bool isEditable(const UPoint& point) const override { return false; }
 
 protected:

@@ -12,7 +12,7 @@ namespace vorn {
 
 // Up to kMaxPoints points in the order added (neither sorted nor merged at equal offsets); the
 // values are kept in single precision, so a value reads back as the double of its float.
-class VstParamValueQueue : public Vst::IParamValueQueue
+class VstParamValueQueue final : public Vst::IParamValueQueue
 {
 public:
     static constexpr int32_t kMaxPoints = 8;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace vorn {
 namespace {
 
@@ -143,7 +145,7 @@ TEST(BitSet, CopyAssignAndCompare)
     c = BitSet(3);
     EXPECT_EQ(c.getSize(), 3u);
     EXPECT_TRUE(c.isEmpty());
-    c = c;
+    c = std::as_const(c);
     EXPECT_EQ(c.getSize(), 3u);
 
     // Equal bits give equal sets however they were set.

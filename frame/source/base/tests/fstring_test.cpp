@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -72,7 +73,7 @@ TEST(String, AssigningOwnTextIsSafe)
     String w(u"abcdef");
     w.assign(ConstString(w, 3));
     EXPECT_TRUE(is16(w, u"def"));
-    w = w;
+    w = std::as_const(w);
     EXPECT_TRUE(is16(w, u"def"));
 }
 

@@ -570,7 +570,7 @@ TEST(CmArray, CopiesHoldClonesInModeOneAndTheSameObjectsOtherwise)
             static_cast<ContainerProbe*>(copy.at(0))->key = 50;
             EXPECT_EQ(probes[0]->key, 1);
         }
-        assigned = assigned;
+        assigned = std::as_const(assigned);
         EXPECT_EQ(keysOf(assigned), (std::vector<int32_t>{1, 2}));
         cloned->release();
         if (mode != 1)

@@ -277,7 +277,7 @@ TEST(CmBTree, CopiesKeepTheOrder)
     assigned = tree;
     EXPECT_EQ(assigned.getOrder(), 6);
     EXPECT_EQ(keysOf(assigned), (std::vector<int32_t>{2, 4, 6, 8}));
-    assigned = assigned;
+    assigned = std::as_const(assigned);
     EXPECT_EQ(assigned.count(), 4);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -199,9 +200,17 @@ TEST(CmHashTable, HashFunctionChoosesTheBucketAndIsKeptInRange)
 
 TEST(CmHashTable, LookupsStayInTheKeysBucketWhileCountEqualWalksAll)
 {
-    // ContainerProbe hashes by address: equal probes lie in different buckets.
-    std::vector<ContainerProbe*> probes = makeProbes({6, 6, 6, 6});
+    // ContainerProbe hashes by address: of the equal probes made, those whose buckets are not
+    // yet taken are kept, so that they lie in different buckets wherever the allocator puts them.
     CmHashTable table(101);
+    std::vector<ContainerProbe*> probes;
+    std::vector<ContainerProbe*> spare;
+    std::set<uint32_t> buckets;
+    for (int32_t made = 0; made < 1000 && probes.size() < 4; ++made) {
+        auto* probe = new ContainerProbe(6);
+        (buckets.insert(probe->hash(101)).second ? probes : spare).push_back(probe);
+    }
+    ASSERT_EQ(probes.size(), 4u);
     for (ContainerProbe* probe : probes)
         table.add(probe);
     ContainerProbe* key = new ContainerProbe(6);
@@ -215,6 +224,7 @@ TEST(CmHashTable, LookupsStayInTheKeysBucketWhileCountEqualWalksAll)
     key->release();
     table.removeAll();
     releaseAll(probes);
+    releaseAll(spare);
 }
 
 TEST(CmHashTable, CopiesTakeBucketsHashFunctionAndGrowthAsSaid)
@@ -249,7 +259,7 @@ TEST(CmHashTable, CopiesTakeBucketsHashFunctionAndGrowthAsSaid)
     EXPECT_FALSE(assigned.hasAutomaticGrowth());
     EXPECT_EQ(assigned.count(), 3);
     EXPECT_EQ(probes[0]->getRefCount(), 4);
-    assigned = assigned;
+    assigned = std::as_const(assigned);
     EXPECT_EQ(assigned.count(), 3);
 
     assigned.removeAll();

@@ -101,6 +101,20 @@ TEST(FMemoryStream, GrowthAtLeastDoublesTheBlock)
     EXPECT_EQ(contentOf(*written), expected);
 }
 
+// The address space that reallocating a block of from bytes to to bytes maps more; 0 when the
+// blocks cannot be had.
+uint64_t addressSpaceOfGrowth(size_t from, size_t to)
+{
+    void* block = std::malloc(from);
+    if (!block)
+        return 0;
+    const uint64_t before = testing::AddressSpaceLimit::mappedBytes();
+    void* grown = std::realloc(block, to);
+    const uint64_t after = testing::AddressSpaceLimit::mappedBytes();
+    std::free(grown ? grown : block);
+    return grown && after > before ? after - before : 0;
+}
+
 // Where twice the capacity cannot be had but the bytes needed can, the growth takes those.
 TEST(FMemoryStream, GrowthTakesTheBytesNeededWhenTwiceTheBlockCannotBeHad)
 {
@@ -110,7 +124,13 @@ TEST(FMemoryStream, GrowthTakesTheBytesNeededWhenTwiceTheBlockCannotBeHad)
         ASSERT_TRUE(stream->setSize(big));
         std::memset(stream->getData(), 'b', size_t(big));
         stream->seek(big, FStreamer::kSeekSet);
-        const testing::AddressSpaceLimit limit(uint64_t(72) << 20);
+        // What growing the block by a granule maps depends on the allocator: the C library
+        // remaps a block this large where it lies (a page more), the address sanitizer's copies
+        // it into a new one (the whole block again). The cap leaves that and half the block
+        // more, never room for the doubled block.
+        const uint64_t growth = addressSpaceOfGrowth(size_t(big), size_t(big) + 4096);
+        ASSERT_GT(growth, 0u);
+        const testing::AddressSpaceLimit limit(growth + uint64_t(big) / 2);
         ASSERT_TRUE(limit.isSet());
         ASSERT_EQ(stream->writeRaw("e", 1), 1);
         EXPECT_TRUE(stream->isOk());

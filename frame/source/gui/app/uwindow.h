@@ -262,7 +262,7 @@ public:
     // The window's own scheme (retained; null drops it).
     void setScheme(UScheme* scheme);
     // The own scheme when set, else getDefaultScheme; no reference added.
-    UScheme* getScheme() const;
+    UScheme* getScheme() const override;
     // The scheme of windows of this class: the process-wide default scheme here.
     virtual UScheme* getDefaultScheme() const;
 

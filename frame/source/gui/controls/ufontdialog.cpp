@@ -50,8 +50,6 @@ constexpr int32_t kColorLabelInset = 25;
 constexpr int32_t kColorLabelWidth = 50;
 constexpr int32_t kColorCellHeight = 50;
 constexpr int32_t kMinimumDialogSide = 300;
-constexpr int32_t kActionTag = 1;
-constexpr int32_t kCancelTag = -1;
 // Centred vertically, from the left.
 constexpr uint32_t kFaceAlignment = 1;
 constexpr int32_t kFaceInset = 2;

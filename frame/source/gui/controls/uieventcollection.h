@@ -48,6 +48,7 @@ public:
     UIEventSet(const UIEventSet&) = delete;
     UIEventSet& operator=(const UIEventSet&) = delete;
 
+    using CmObject::store;
     // Takes over the caller's reference to the handler (may be null); the one stored before is
     // released.
     void store(int32_t index, UIEventHandler* handler);

@@ -14,7 +14,6 @@ namespace vorn {
 
 namespace {
 
-constexpr uint32_t kSizeDisplay = 0x10;
 constexpr int32_t kGridOffset = 18;
 constexpr uint32_t kSettleMilliseconds = 100;
 // Two readings of the buttons that disagree are read again, this often at most.

@@ -23,7 +23,6 @@ namespace vorn {
 namespace {
 
 constexpr int16_t kKeyed = UDrawDevice::kTransferColorKey;
-constexpr int16_t kCopy = UDrawDevice::kTransferCopy;
 constexpr int32_t kFrames = 5;
 constexpr int32_t kDefaultHandleColour = 18;
 constexpr int32_t kDefaultBarColours[kFrames] = {0, 0, 19, 13, 0};

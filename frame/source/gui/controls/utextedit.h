@@ -78,6 +78,7 @@ public:
 
     // MsTextEditClient.
     uint32_t getEditOptions(const UControl& textEdit) const override;
+    using UTextDisplay::isEditable;
     bool isEditable() const override { return field_ != nullptr; }
     void textChanged() override;
     UFont getEditFont() const override { return getTextFont(); }

@@ -101,6 +101,7 @@ public:
     // A password field shows asterisks; set before beginEdit.
     void setMasked(bool on) { masked_ = on; }
 
+    using UControl::isEditable;
     bool isEditable() const override { return true; }
     bool masksText() const override { return masked_; }
     void textChanged() override;

@@ -104,7 +104,7 @@ UTextStreamViewer::~UTextStreamViewer()
         keywords_->release();
 }
 
-bool UTextStreamViewer::isShown() const
+bool UTextStreamViewer::isAttachedAndVisible() const
 {
     return getWindow() && isVisible();
 }
@@ -221,7 +221,7 @@ void UTextStreamViewer::setStream(FStream* stream)
         stream_->release();
     stream_ = stream;
     buildLineIndex();
-    if (!isShown())
+    if (!isAttachedAndVisible())
         return;
     updateSize();
     if (UScrollView* scroll = enclosingScrollView(this)) {
@@ -234,7 +234,7 @@ void UTextStreamViewer::setStream(FStream* stream)
 void UTextStreamViewer::setFont(const UFont& font)
 {
     font_ = font;
-    if (isShown()) {
+    if (isAttachedAndVisible()) {
         updateSize();
         updateNow();
     }
@@ -243,7 +243,7 @@ void UTextStreamViewer::setFont(const UFont& font)
 void UTextStreamViewer::setLeftMargin(int32_t spaces)
 {
     leftMargin_ = spaces;
-    if (isShown())
+    if (isAttachedAndVisible())
         updateNow();
 }
 
@@ -302,7 +302,7 @@ bool UTextStreamViewer::attached(UView* parent)
 int64_t UTextStreamViewer::notify(FMessage* message)
 {
     if (message && message->isId("UpdateSize")) {
-        if (isShown())
+        if (isAttachedAndVisible())
             updateSize();
         return 1;
     }

@@ -102,7 +102,8 @@ protected:
 
 private:
     void buildLineIndex();
-    bool isShown() const;
+    // In a window and visible itself; the view's own isShown also asks its parents.
+    bool isAttachedAndVisible() const;
 
     FStream* stream_ = nullptr;
     UKeywordList* keywords_ = nullptr;

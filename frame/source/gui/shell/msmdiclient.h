@@ -20,7 +20,7 @@ class UWindow;
 // One instance at most, made by the frame window's creation and destroyed before the frame
 // window goes. The document windows are not owned: each platform window enters when it is made
 // and leaves when it is destroyed. GUI thread only.
-class MsMdiClient : private OsWindowListener
+class MsMdiClient final : private OsWindowListener
 {
 public:
     // How tile arranges the document windows.

@@ -555,7 +555,7 @@ void UScaledImage::drawBitmap(UDrawPort& port, const Rect& area, const Rect&)
 }
 
 UMarginImage::UMarginImage(const URect& frame, UBitmap* bitmap, int32_t style, const Rect& margins, Kind kind)
-    : UImage(frame, bitmap), style_(style),
+    : UImage(frame, bitmap),
       margins_(kind == kRepeatedHorizontal || kind == kRepeatedVertical ? margins : nineMargins(margins)), kind_(kind)
 {
 }

@@ -199,7 +199,6 @@ protected:
     void drawBitmap(UDrawPort& port, const Rect& area, const Rect& update) override;
 
 private:
-    int32_t style_;
     Rect margins_;
     Kind kind_;
 };

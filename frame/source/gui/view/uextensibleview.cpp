@@ -23,12 +23,10 @@ namespace {
 FUnknown* createExtensibleView() { return static_cast<CmObject*>(new UExtensibleView); }
 
 constexpr int32_t kMinimumBase = 10;
-constexpr uint32_t kStoreState = 0x1000;
 constexpr uint16_t kAttachL = 0x100;
 constexpr uint16_t kAttachT = 0x200;
 constexpr uint16_t kAttachR = 0x400;
 constexpr uint16_t kAttachB = 0x800;
-constexpr uint16_t kAttachAll = 0xF00;
 
 const ConstString kBaseRect("BaseViewRect");
 const ConstString kExtBaseRect("ExtBaseViewRect");

@@ -46,6 +46,7 @@ public:
     // from the command and fits the width.
     bool attached(UView* parent) override;
 
+    using UControl::getCommand;
     GCommand* getCommand() const { return command_; }
     const FString& getCaption() const { return caption_; }
     void setCaption(const ConstString& caption) { caption_ = caption; }

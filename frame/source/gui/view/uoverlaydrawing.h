@@ -56,6 +56,7 @@ public:
     // Adds what was drawn through the port: the rectangle in the port's drawing coordinates,
     // scaled by the port's scale where it is not 1 (not in mode kOverlayWindow).
     void addDirty(UDrawPort& port, const URect& rect);
+    using CmObject::restore;
     // Gives the view its content back in the rectangle as the mode says.
     void restore(const URect& rect, UView* view, bool immediate);
     // Restores the dirty rectangle and empties it; nothing when nothing was drawn.

@@ -16,7 +16,7 @@ namespace {
 thread_local size_t tRefusedSize = 0;
 thread_local int32_t tRefusals = 0;
 
-[[gnu::no_sanitize("address", "thread")]] bool refuses(size_t size)
+__attribute__((no_sanitize("address", "thread"))) bool refuses(size_t size)
 {
     if (tRefusedSize == 0 || size != tRefusedSize)
         return false;
@@ -44,13 +44,13 @@ int32_t RefusedAllocation::refusals() const { return tRefusals; }
 
 } // namespace vorn::testing
 
-extern "C" [[gnu::no_sanitize("address", "thread")]] void* malloc(size_t size) noexcept
+extern "C" __attribute__((no_sanitize("address", "thread"))) void* malloc(size_t size) noexcept
 {
     using namespace vorn::testing;
     return refuses(size) ? nullptr : nextDefinition(gNextMalloc, "malloc")(size);
 }
 
-extern "C" [[gnu::no_sanitize("address", "thread")]] void* realloc(void* block, size_t size) noexcept
+extern "C" __attribute__((no_sanitize("address", "thread"))) void* realloc(void* block, size_t size) noexcept
 {
     using namespace vorn::testing;
     return refuses(size) ? nullptr : nextDefinition(gNextRealloc, "realloc")(block, size);

@@ -1472,7 +1472,10 @@ TEST_F(ProgramOnX11, ItsAboutBoxOpenedAndClosedAgainAndAgainLeavesTheServerHoldi
         GTEST_SKIP() << "the X server has no X-Resource extension";
     const std::vector<std::pair<int, int>> titles = menuTitles();
     ASSERT_EQ(titles.size(), 4u);
-    const auto [pictureWidth, pictureHeight] = splashPictureSize();
+    // Plain names rather than bindings: the round below captures them.
+    const std::pair<int, int> picture = splashPictureSize();
+    const int pictureWidth = picture.first;
+    const int pictureHeight = picture.second;
     ASSERT_GT(pictureWidth, 0);
     auto round = [&] {
         dropEvents();

@@ -141,6 +141,7 @@ public:
 
     IAudioAlgorithmDescription* getDescription() override { return &description; }
     IAudioAlgorithm* createAlgorithm() override;
+    using CmObject::isEqual;
     bool isEqual(FUnknown* other) override;
     bool store(FAttributes& attributes) const override;
     // False, the preset unchanged, for a missing or unknown quality.

@@ -112,6 +112,7 @@ public:
     virtual double getYMin() const { return yMin; }
     virtual double getYMax() const { return yMax; }
     virtual double getValue(double x) = 0;
+    using CmObject::update;
     // Recomputes what the kind derives from its points; announces message 1.
     virtual void update();
     // Kinds that search segments start at the hint and write back the segment found.

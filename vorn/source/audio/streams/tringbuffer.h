@@ -1,6 +1,7 @@
 // TRingBuffer, a ring of samples with one writer thread and one reader thread and no lock.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -90,7 +91,7 @@ public:
         const int32_t read = readIndex_.load(std::memory_order_relaxed);
         const int32_t write = writeIndex_.load(std::memory_order_acquire);
         const int32_t filled = write >= read ? write - read : capacity_ - read + write;
-        const int32_t taken = count < filled ? (count > 0 ? count : 0) : filled;
+        const int32_t taken = std::max(0, std::min(count, filled));
         const int32_t room = capacity_ - read > 0 ? capacity_ - read : 0;
         const int32_t first = taken < room ? taken : room;
         if (first > 0)

@@ -22,7 +22,8 @@ const UTranslatedString kGrainSize("Grain Size");
 const UTranslatedString kOverlap("Overlap");
 const UTranslatedString kVariance("Variance");
 
-constexpr uint32_t kDialogStyle = 0x400f0;
+// Named apart from the dialog class's own style bits, which the constructor's scope would find first.
+constexpr uint32_t kSettingsStyle = 0x400f0;
 constexpr uint32_t kBoxStyle = 0x4c00000;
 constexpr int32_t kLabelWidth = 50;
 
@@ -53,7 +54,7 @@ int32_t percentOf(double fraction)
 } // namespace
 
 SolaParameterDialog::SolaParameterDialog(int32_t* grainSize, double* overlap, double* variance)
-    : UModalDialog(URect(0, 0, 800, 300), kDialogStyle, ConstString(kTitle.text())), grainResult_(grainSize),
+    : UModalDialog(URect(0, 0, 800, 300), kSettingsStyle, ConstString(kTitle.text())), grainResult_(grainSize),
       overlapResult_(overlap), varianceResult_(variance)
 {
     const UScheme* scheme = getScheme();

@@ -51,6 +51,7 @@ public:
 
     IAudioAlgorithmDescription* getDescription() override { return &description; }
     IAudioAlgorithm* createAlgorithm() override;
+    using CmObject::isEqual;
     bool isEqual(FUnknown* other) override;
     // "precision", "grainSize" (half the grain), "overlap" and "variance".
     bool store(FAttributes& attributes) const override;

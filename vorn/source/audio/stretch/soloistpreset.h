@@ -42,6 +42,7 @@ public:
     // With tape style, capabilities 7, 8 and 9 are not offered.
     bool hasCapability(int32_t capability) override;
     IAudioAlgorithm* createAlgorithm() override;
+    using CmObject::isEqual;
     bool isEqual(FUnknown* other) override;
     // "tapeStyle" as 1 or 0; restore sets it only for a stored 1.
     bool store(FAttributes& attributes) const override;

@@ -196,7 +196,7 @@ protected:
                 return;
             pickMenuEntry(position);
             pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
-            then([this, after] {
+            then([after] {
                 osSetMenuIdleHandler({});
                 if (PAliasPortController* controller = dialogController())
                     after(*controller);

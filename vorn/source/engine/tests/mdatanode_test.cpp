@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -768,9 +769,7 @@ TEST(MListNode, AChangeDeliveredAtOnceWhoseUpdateMovesQueuesOrSuspendsTheNodeEnd
                 IUpdateHandler* previous;
             };
             std::optional<HubAway> hubAway(std::in_place, !c.hub);
-            std::optional<ScopedChangeHub> hub;
-            if (c.hub)
-                hub.emplace();
+            std::unique_ptr<ScopedChangeHub> hub = c.hub ? std::make_unique<ScopedChangeHub>() : nullptr;
             roots[0]->setUpdater(c.firstQueues);
             roots[1]->setUpdater(c.otherQueues);
             MListNode* node = track->getListNode();

@@ -440,9 +440,9 @@ TEST(MSignatureTrackEvent, ABinaryFormWithoutEventsReadsAsFourFour)
     // The count follows the record's name, version and size.
     const char* name = "MSignatureTrackEvent";
     const int32_t length = int32_t(std::strlen(name)) + 1;
-    std::vector<uint8_t> entry(4);
+    std::vector<uint8_t> entry(4 + size_t(length));
     std::memcpy(entry.data(), &length, 4);
-    entry.insert(entry.end(), name, name + length);
+    std::memcpy(entry.data() + 4, name, size_t(length));
     const auto record = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
     ASSERT_NE(record, bytes.end());
     const size_t countAt = size_t(record - bytes.begin()) + entry.size() + 6;

@@ -1141,7 +1141,9 @@ TEST(MTempoTrackEvent, ScalingARangeAgainKeepsItsPointsAndTheTempoAroundIt)
 {
     constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
     const std::pair<double, double> ranges[] = {{960.0, 1920.0}, {3840.0, 7680.0}, {7680.0, 15360.0}};
-    for (const auto& [start, end] : ranges) {
+    for (const auto& range : ranges) {
+        const double start = range.first;
+        const double end = range.second;
         SCOPED_TRACE(testing::Message() << start << " to " << end);
         TempoProject p({{start, 60.0f, MTempoEvent::kRamp}, {end, 90.0f, MTempoEvent::kRamp}});
         MTempoTrackEvent* tempo = p.tempo();

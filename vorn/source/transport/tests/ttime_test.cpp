@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -216,7 +217,7 @@ TEST(TTimeDomain, TrackReferencesAreCountedInEveryAssignment)
         EXPECT_EQ(tracks.tempo->getRefCount(), tempoBase + 1);
         copy = musical;
         copy = musical;
-        copy = copy;
+        copy = std::as_const(copy);
         EXPECT_EQ(tracks.tempo->getRefCount(), tempoBase + 2);
         EXPECT_EQ(tracks.signature->getRefCount(), signatureBase + 2);
         Tracks other;

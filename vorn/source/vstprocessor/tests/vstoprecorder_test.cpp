@@ -377,11 +377,19 @@ TEST_F(VstOpRecorderTest, AReaderOnAnotherThreadGetsTheSamplesOfThePositionsItAs
         build(2, ringFrames);
         std::atomic<bool> reading{false};
         std::atomic<bool> capturing{true};
+        // However the threads are scheduled, the reader reads while the capture goes on: the
+        // capture waits when it is more than four laps of the short ring ahead of the newest
+        // position the reader has seen, which leaves it room to overtake reads there.
+        constexpr int64_t kLead = 64 * kFrames;
+        std::atomic<int64_t> seen{0};
         std::thread capture([&] {
             while (!reading)
                 std::this_thread::yield();
-            for (int64_t position = 0; position < kRunFrames; position += kFrames)
+            for (int64_t position = 0; position < kRunFrames; position += kFrames) {
                 block(position);
+                while (position - seen.load() > kLead)
+                    std::this_thread::yield();
+            }
             capturing = false;
         });
         // The newest block the range names must hold its own positions.
@@ -393,6 +401,7 @@ TEST_F(VstOpRecorderTest, AReaderOnAnotherThreadGetsTheSamplesOfThePositionsItAs
             int64_t first = 0;
             int32_t count = 0;
             ASSERT_TRUE(recorder_->getCapturedRange(first, count));
+            seen = first + count;
             const int64_t start = first + count - kFrames;
             if (start < 0 || !recorder_->read(start, kFrames, out.data()))
                 continue;

@@ -578,7 +578,12 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
     UpdateHandler::instance(true);
     for (bool whileHeld : {true, false}) {
         SCOPED_TRACE(whileHeld ? "channel joins while held" : "channel joins after the change");
-        auto [plugin, instrument, slot, unit] = changingToneSlot();
+        // Named references rather than bindings: the lambdas below capture them.
+        ChangingToneSlot tone = changingToneSlot();
+        IPtr<ChangingTone>& plugin = tone.plugin;
+        IPtr<VstOpEffect>& instrument = tone.instrument;
+        IPtr<ASynthSlot>& slot = tone.slot;
+        VstProcessSynth* const unit = tone.unit;
         auto mainRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
         output_->setOperator(mainRecording);
         unit->connectInstrumentOutput(0, mainRecording);
@@ -695,7 +700,12 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
 TEST_F(VstProcessSynthTest, ANewOutputOfARunningInstrumentIsFrozenThroughItsSlot)
 {
     UpdateHandler::instance(true);
-    auto [plugin, instrument, slot, unit] = changingToneSlot();
+    // Named references rather than bindings: the lambdas below capture them.
+    ChangingToneSlot tone = changingToneSlot();
+    IPtr<ChangingTone>& plugin = tone.plugin;
+    IPtr<VstOpEffect>& instrument = tone.instrument;
+    IPtr<ASynthSlot>& slot = tone.slot;
+    VstProcessSynth* const unit = tone.unit;
     unit->connectInstrumentOutput(0, outputBus());
     startGraph();
     const std::string first = ::testing::TempDir() + "tone_1.wav";

@@ -132,6 +132,7 @@ public:
     uint32_t addRef() override { return UIntValue::addRef(); }
     uint32_t release() override { return UIntValue::release(); }
 
+    using UIntValue::setInt;
     void setInt(int32_t value, bool asEdit) override
     {
         calls.push_back(asEdit ? "edit" : "set");

@@ -146,6 +146,19 @@ TEST_F(TextStreamViewerTest, TheViewIsAtLeast2500WideAndAsHighAsItsLines)
     EXPECT_EQ(viewer->getStream(), tall.get());
 }
 
+// The view is shown as every view is: visible below shown parents, not merely in a window.
+TEST_F(TextStreamViewerTest, InAHiddenParentTheViewIsNotShown)
+{
+    IPtr<FMemoryStream> stream = streamOf("one\n");
+    auto* viewer = new UTextStreamViewer(URect(0, 0, 10, 10), stream.get());
+    holder_->addView(viewer);
+    const UView* view = viewer;
+    EXPECT_TRUE(view->isShown());
+    ASSERT_TRUE(holder_->hide());
+    EXPECT_FALSE(holder_->isShown());
+    EXPECT_FALSE(view->isShown());
+}
+
 TEST_F(TextStreamViewerTest, DrawingALongerLineWidensTheView)
 {
     IPtr<FMemoryStream> stream = streamOf("for (i = 0; i < n; ++i)\n" + std::string(600, 'x') + "\n");

@@ -370,8 +370,8 @@ TEST_F(OsClipboardX11Test, AnAnswerInUnitsWiderThanBytesFailsWithNoBytes)
 // would hold the reading thread for as long as it likes, so only the first ones are taken.
 TEST_F(OsClipboardX11Test, AVeryLongListOfTargetsIsReadOnlyToItsLimit)
 {
-    const size_t named = OsClipboard::kMaxForeignFormats * 8;
-    ForeignOwner program([named](Display* dpy, const XSelectionRequestEvent& r) -> Atom {
+    constexpr size_t named = OsClipboard::kMaxForeignFormats * 8;
+    ForeignOwner program([](Display* dpy, const XSelectionRequestEvent& r) -> Atom {
         if (r.target != XInternAtom(dpy, "TARGETS", False))
             return None;
         std::vector<long> atoms(named, long(XInternAtom(dpy, "application/x-vorn-filler", False)));

@@ -1348,8 +1348,8 @@ TEST_F(X11DisplayOnItsOwnServer, EveryCharacterAnInputMethodCommitsForAKeyIsType
     };
     std::string table;
     const char* texts[] = {"\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xA0",
-                           "\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xA0\xE3\x81\xA8\xE3\x83\x99\xE3\x83\xBC"
-                           "\xE3\x82\xB9\xE3\x81\xA8\xE3\x82\xAE\xE3\x82\xBF\xE3\x83\xBC",
+                           ("\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xA0\xE3\x81\xA8\xE3\x83\x99\xE3\x83\xBC"
+                            "\xE3\x82\xB9\xE3\x81\xA8\xE3\x82\xAE\xE3\x82\xBF\xE3\x83\xBC"),
                            "e\xF0\x9F\x8E\xB8"};
     for (size_t i = 0; i < std::size(cases); ++i)
         table += std::string("<dead_acute> <") + cases[i].keyName + "> : \"" + texts[i] + "\"\n";

@@ -361,7 +361,7 @@ void MsTextEditorView::undo()
     anchor_ = previous.anchor;
     caret_ = previous.caret;
     undo_.pop_back();
-    changed();
+    showEdit();
 }
 
 void MsTextEditorView::redo()
@@ -374,10 +374,10 @@ void MsTextEditorView::redo()
     anchor_ = next.anchor;
     caret_ = next.caret;
     redo_.pop_back();
-    changed();
+    showEdit();
 }
 
-void MsTextEditorView::changed()
+void MsTextEditorView::showEdit()
 {
     scrollToCaret();
     if (native_)
@@ -390,7 +390,7 @@ void MsTextEditorView::replaceSelection(const std::u16string& text)
     const int32_t start = selectionStart();
     text_.replace(size_t(start), size_t(selectionEnd() - start), text);
     anchor_ = caret_ = start + int32_t(text.size());
-    changed();
+    showEdit();
 }
 
 void MsTextEditorView::moveCaret(int32_t position, bool extend)
@@ -398,7 +398,7 @@ void MsTextEditorView::moveCaret(int32_t position, bool extend)
     caret_ = std::clamp(position, 0, int32_t(text_.size()));
     if (!extend)
         anchor_ = caret_;
-    changed();
+    showEdit();
 }
 
 void MsTextEditorView::copySelection()

@@ -119,7 +119,8 @@ private:
     void remember();
     void undo();
     void redo();
-    void changed();
+    // Scrolls to the caret and redraws after an edit; the dependents are not told.
+    void showEdit();
     int32_t selectionStart() const { return std::min(anchor_, caret_); }
     int32_t selectionEnd() const { return std::max(anchor_, caret_); }
 

@@ -15,7 +15,7 @@ namespace vorn {
 class UView;
 
 // The tip window and its timers belong to the GUI thread that made them.
-class MsTooltip : private OsWindowListener, private ITimerCallback
+class MsTooltip final : private OsWindowListener, private ITimerCallback
 {
 public:
     // The colours of a tip where the tool gives none: the system's info colours.

@@ -51,7 +51,6 @@ constexpr int32_t kSchemeTooltipText = 33;
 // Window kinds.
 constexpr int32_t kDocument = 0;
 constexpr int32_t kPanel = 1;
-constexpr int32_t kModalDialog = 2;
 constexpr int32_t kPopup = 3;
 constexpr int32_t kDesktop = 5;
 constexpr int32_t kChildKind = 7;
@@ -332,7 +331,7 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
 // The grip in the bottom right corner of a resizable window: drawn as the raised ridges of a
 // size grip, it sizes the window while the primary button drags it; keys typed while the pointer
 // is over it are the window's.
-class MsSizeGrip : public OsWindowListener
+class MsSizeGrip final : public OsWindowListener
 {
 public:
     MsSizeGrip(OsWindow& top, UWindow& window) : top_(top), window_(window) {}

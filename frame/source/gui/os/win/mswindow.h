@@ -152,6 +152,7 @@ public:
     void show(bool state) override;
     void setTitle(const ConstString& title) override;
     void setPositionAndSize(const UPoint& position, const UPoint& clientSize) override;
+    using CmObject::update;
     void update() override;
     void placeOnScreen() override;
     void toFront() override;

@@ -30,7 +30,9 @@ public:
     tresult invalidate(const Rect* rect) override;
     tresult redraw(const Rect* rect) override;
     tresult getModifiers(int32_t& modifiers) override;
+    using UView::getMousePosition;
     tresult getMousePosition(int32_t& x, int32_t& y) override;
+    using UView::getScheme;
     tresult getScheme(IHostScheme*& scheme) override;
     tresult localToWindow(Point& point) override;
     tresult localToScreen(Point& point) override;

@@ -26,17 +26,14 @@ IPtr<FAttributes> newAttributes() { return IPtr<FAttributes>::adopt(new FAttribu
 class KindWindow : public desktoptest::TestWindow
 {
 public:
-    KindWindow(const URect& frame, std::string kindName, int32_t kind = 0, uint32_t style = 0)
-        : TestWindow(frame, kind), kindName(std::move(kindName)), corner(frame.left, frame.top), style_(style)
+    KindWindow(const URect& frame, std::string kindName, int32_t kind = 0)
+        : TestWindow(frame, kind), kindName(std::move(kindName)), corner(frame.left, frame.top)
     {
     }
     bool store(FAttributes& attributes) const override { return attributes.storeObject("Position", corner); }
     bool restore(const FAttributes& attributes) override { return attributes.restoreObject("Position", corner); }
     std::string kindName;
     UPoint corner;
-
-private:
-    uint32_t style_;
 };
 
 // The factory of one kind of window; whether its windows belong to the context is its choice.

@@ -79,6 +79,7 @@ public:
         return false;
     }
 
+    using UControl::isEditable;
     bool isEditable() const override { return editable; }
     bool masksText() const override { return masked; }
     void textChanged() override { ++changes; }

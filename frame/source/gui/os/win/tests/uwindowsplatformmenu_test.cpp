@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint8_t kVkReturn = 0x0D;
 constexpr uint8_t kVkEscape = 0x1B;
-constexpr uint8_t kVkLeft = 0x25;
 constexpr uint8_t kVkUp = 0x26;
 constexpr uint8_t kVkRight = 0x27;
 constexpr uint8_t kVkDown = 0x28;

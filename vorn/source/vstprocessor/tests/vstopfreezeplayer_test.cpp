@@ -54,7 +54,9 @@ float sampleOf(int32_t channel, int64_t frame)
     return static_cast<float>(channel * 10000 + frame + 1) / 65536.0f;
 }
 
-bool writeWave(const std::string& path, int32_t channels, int64_t frames, int32_t rate = 48000)
+// A float Wave file of the frames at the rate, channel c of frame f being sample(c, f).
+template <class Sample>
+bool writeFrames(const std::string& path, int32_t channels, int64_t frames, int32_t rate, Sample sample)
 {
     SF_INFO info{};
     info.samplerate = rate;
@@ -66,10 +68,15 @@ bool writeWave(const std::string& path, int32_t channels, int64_t frames, int32_
     std::vector<float> data(static_cast<size_t>(frames * channels));
     for (int64_t f = 0; f < frames; ++f)
         for (int32_t c = 0; c < channels; ++c)
-            data[static_cast<size_t>(f * channels + c)] = sampleOf(c, f);
+            data[static_cast<size_t>(f * channels + c)] = sample(c, f);
     const bool written = sf_writef_float(file, data.data(), frames) == frames;
     sf_close(file);
     return written;
+}
+
+bool writeWave(const std::string& path, int32_t channels, int64_t frames, int32_t rate = 48000)
+{
+    return writeFrames(path, channels, frames, rate, sampleOf);
 }
 
 constexpr double kPi = 3.14159265358979323846;
@@ -83,29 +90,17 @@ double sineAt(int32_t channel, double seconds)
 // A float Wave file of the sines, its frames at the rate.
 bool writeSineWave(const std::string& path, int32_t channels, int64_t frames, int32_t rate)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<float> data(static_cast<size_t>(frames * channels));
-    for (int64_t f = 0; f < frames; ++f)
-        for (int32_t c = 0; c < channels; ++c)
-            data[static_cast<size_t>(f * channels + c)] = static_cast<float>(sineAt(c, double(f) / rate));
-    const bool written = sf_writef_float(file, data.data(), frames) == frames;
-    sf_close(file);
-    return written;
+    return writeFrames(path, channels, frames, rate,
+                       [rate](int32_t c, int64_t f) { return static_cast<float>(sineAt(c, double(f) / rate)); });
 }
 
-// The largest difference of the engine samples [0, count) of each channel, from engine sample
-// first on, to the sines played at 48 kHz.
-double worstAgainstSines(const std::vector<std::vector<float>>& data, int64_t first, size_t from, size_t count)
+// The largest difference of the first count samples of each channel, engine samples from first
+// on, to the sines played at 48 kHz.
+double worstAgainstSines(const std::vector<std::vector<float>>& data, int64_t first, size_t count)
 {
     double worst = 0.0;
     for (size_t k = 0; k < data.size(); ++k)
-        for (size_t i = from; i < from + count; ++i)
+        for (size_t i = 0; i < count; ++i)
             worst = std::max(worst, std::abs(data[k][i] - sineAt(int32_t(k), double(first + int64_t(i)) / 48000.0)));
     return worst;
 }
@@ -298,11 +293,11 @@ TEST_F(VstOpFreezePlayerTest, AFileOfAnotherRatePlaysAtItsOwnSpeed)
                         << k << " " << i;
             continue;
         }
-        EXPECT_LT(worstAgainstSines(data, 300, 0, 400), kConverted);
+        EXPECT_LT(worstAgainstSines(data, 300, 400), kConverted);
         // The file's end, counted in engine samples: its sines up to shortly before it, then silence.
         const auto end = static_cast<int64_t>(kFileFrames * 48000.0 / c.fileRate);
         ASSERT_EQ(player->load(end - 300, 400, c.channels, buffers.data()), 0);
-        EXPECT_LT(worstAgainstSines(data, end - 300, 0, 150), kConverted);
+        EXPECT_LT(worstAgainstSines(data, end - 300, 150), kConverted);
         for (size_t k = 0; k < data.size(); ++k)
             for (size_t i = 300; i < 400; ++i)
                 ASSERT_EQ(data[k][i], 0.0f) << k << " " << i;
@@ -340,10 +335,10 @@ TEST_F(VstOpFreezePlayerTest, AFileOfAnotherRateGoesOnAcrossPreloaderBlocksAndAf
     recorder->preload(1000);
     recorder->preload(2000);
     ASSERT_TRUE(buffer.read(3200, 3600, buffers));
-    EXPECT_LT(worstAgainstSines(data, 3200, 0, 400), kConverted);
+    EXPECT_LT(worstAgainstSines(data, 3200, 400), kConverted);
     recorder->preload(20000);
     ASSERT_TRUE(buffer.read(20000, 20400, buffers));
-    EXPECT_LT(worstAgainstSines(data, 20000, 0, 400), kConverted);
+    EXPECT_LT(worstAgainstSines(data, 20000, 400), kConverted);
 
     std::filesystem::rename(path, folder_ + "/new/Freeze/Audio 01.wav");
     file->setPath(pathOf(path));
@@ -352,7 +347,7 @@ TEST_F(VstOpFreezePlayerTest, AFileOfAnotherRateGoesOnAcrossPreloaderBlocksAndAf
     ASSERT_TRUE(player->relocate(&newPlace));
     recorder->preload(30000);
     ASSERT_TRUE(buffer.read(30000, 30400, buffers));
-    EXPECT_LT(worstAgainstSines(data, 30000, 0, 400), kConverted);
+    EXPECT_LT(worstAgainstSines(data, 30000, 400), kConverted);
     VstOpFreezePlayer::stopStreaming(player.get());
 }
 

@@ -342,11 +342,15 @@ bool AudioAccessor::prepareRateConversion()
         resampledRate_ = outputRate_;
         held_.reset();
     }
+    // A ratio the converter refuses sizes nothing: the held block grows with the ratio, past any
+    // memory for a rate such as a damaged header's.
+    if (!resampler_->isUsable())
+        return false;
     if (!held_)
         held_.reset(new (std::nothrow) float[size_t(ALSampleRateConverter::maxOutputFrames(kFeedFrames, rate_, outputRate_,
                                                                                            true)) *
                                              size_t(channels_)]);
-    return resampler_->isUsable() && input_ && held_;
+    return input_ && held_;
 }
 
 void AudioAccessor::restartAt(int64_t frame)

@@ -4,7 +4,6 @@
 
 #include "vstprocessor/vstprocesstimer.h"
 
-#include "audio/buffers/alsamplerateconverter.h"
 #include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
 #include "transport/tgtransport.h"
@@ -205,28 +204,20 @@ VstAudioClick::LoadResult VstAudioClick::loadSample(bool accent, AudioStream& fi
     accessor->setSampleSize(32);
     accessor->setByteOrder(0);
     accessor->setChannelCount(1);
-    std::unique_ptr<float[]> read(new (std::nothrow) float[static_cast<size_t>(frames)]);
-    const int32_t got = read ? accessor->read(static_cast<int32_t>(frames), read.get()) : 0;
-    // A read error (a file on a share that went away, a failing disk) is no silent file.
+    // The sound at the engine's rate: the accessor converts a file of another rate as it reads.
+    const double rate = VstProcessTimer::getInstance()->getSampleRate();
+    accessor->setSampleRate(static_cast<float>(rate));
+    const int64_t length = AudioAccessor::framesAtRate(frames, fileRate, rate);
+    auto sound = std::make_unique<Sound>();
+    sound->samples.reset(new (std::nothrow) float[static_cast<size_t>(std::max<int64_t>(length, 1))]);
+    const int32_t got = sound->samples ? accessor->read(static_cast<int32_t>(length), sound->samples.get()) : 0;
+    // A read error (a file on a share that went away, a failing disk, a rate too far from the
+    // engine's to convert) is no silent file.
     if (got < 0)
         return refuse(kSoundNotReadable);
     if (got == 0)
         return refuse(kSoundEmpty);
-    auto sound = std::make_unique<Sound>();
-    const double rate = VstProcessTimer::getInstance()->getSampleRate();
-    if (rate == fileRate) {
-        sound->samples = std::move(read);
-        sound->length = got;
-    } else {
-        auto converter = IPtr<ALSampleRateConverter>::adopt(
-            new ALSampleRateConverter(1, fileRate, rate, ALSampleRateConverter::kHighestQuality));
-        const int64_t capacity = ALSampleRateConverter::maxOutputFrames(got, fileRate, rate, true);
-        sound->samples.reset(new (std::nothrow) float[static_cast<size_t>(std::max<int64_t>(capacity, 1))]);
-        if (sound->samples)
-            sound->length = converter->processFloat(read.get(), sound->samples.get(), got, 1, true);
-        if (sound->length <= 0)
-            return refuse(kSoundEmpty);
-    }
+    sound->length = got;
     installSound(accent, std::move(sound));
     return kSoundLoaded;
 }

@@ -9,7 +9,6 @@
 
 #include "audio/buffers/audiobufferpool.h"
 #include "audio/primitives/optaudioprimitives.h"
-#include "audio/resample/vsresamplepolynomial.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
@@ -245,14 +244,13 @@ int32_t VstOpFreezePlayer::readFile(int64_t fileStart, int64_t fileEnd, int32_t 
         dropAccessor();
         return -1;
     }
-    // Before the player has the engine's rate nothing is known to convert to.
-    const double engine = loaderRate_.load(std::memory_order_relaxed);
-    const double ratio = engine > 0.0 ? static_cast<double>(stream_->getSampleRate()) / engine : 1.0;
-    if (std::abs(ratio - 1.0) > kSameRate)
-        return readConverted(fileStart, n, channels, ratio, buffers);
+    // The accessor delivers the file at the engine's rate, so that a file of another rate plays at
+    // its own speed and pitch, and counts its positions and length in engine samples. Before the
+    // player has the engine's rate (0) it delivers the file's own frames.
+    accessor_->setSampleRate(static_cast<float>(loaderRate_.load(std::memory_order_relaxed)));
     // Only the part that lies inside the file is read; before its start and past its end the
     // frames stay silent.
-    const int64_t length = stream_->getFrameCount();
+    const int64_t length = accessor_->getLength();
     const int64_t from = std::clamp<int64_t>(fileStart, 0, length);
     const int64_t to = std::clamp<int64_t>(fileEnd, 0, length);
     if (to <= from)
@@ -283,48 +281,6 @@ int32_t VstOpFreezePlayer::readFile(int64_t fileStart, int64_t fileEnd, int32_t 
         for (int32_t k = 0; k < count; ++k)
             std::memset(buffers[k], 0, sizeof(float) * static_cast<size_t>(n));
     }
-    return result;
-}
-
-int32_t VstOpFreezePlayer::readConverted(int64_t fileStart, int32_t n, int32_t channels, double ratio,
-                                         float** buffers)
-{
-    // The converter's range: beyond it the file's header more likely lies than its rate.
-    if (!(ratio >= kLowestRatio && ratio <= 1.0 / kLowestRatio))
-        return -1;
-    using Formula = Tarvolund::SplineFormula<float>;
-    constexpr int64_t kTaps = 6;
-    constexpr int64_t kCentre = 2;
-    const auto frameBelow = [ratio](int64_t sample) {
-        return static_cast<int64_t>(std::floor(static_cast<double>(sample) * ratio));
-    };
-    // The window of every engine sample: the file's frames around it, silence outside the file.
-    const int64_t first = frameBelow(fileStart) - kCentre;
-    const int64_t span = frameBelow(fileStart + n - 1) - kCentre + kTaps - first;
-    AudioBuffer window;
-    AudioBufferPool::obtain(window, span * channels * static_cast<int64_t>(sizeof(float)));
-    float* frames = window.floats();
-    if (!frames)
-        return -1;
-    std::fill(frames, frames + span * channels, 0.0f);
-    const int64_t length = stream_->getFrameCount();
-    const int64_t from = std::clamp<int64_t>(first, 0, length);
-    const int64_t to = std::clamp<int64_t>(first + span, 0, length);
-    int32_t result = 0;
-    if (to > from) {
-        const auto count = static_cast<int32_t>(to - from);
-        result = accessor_->seek(from) != from ? -1 : accessor_->read(count, frames + (from - first) * channels);
-        result = result == count ? 0 : result < 0 ? result : -1;
-    }
-    for (int32_t i = 0; result == 0 && i < n; ++i) {
-        const double at = static_cast<double>(fileStart + i) * ratio;
-        const double below = std::floor(at);
-        const float* around = frames + (static_cast<int64_t>(below) - kCentre - first) * channels;
-        const auto phase = static_cast<float>(at - below);
-        for (int32_t k = 0; k < channels; ++k)
-            buffers[k][i] = Formula::apply(around + k, channels, phase);
-    }
-    AudioBufferPool::giveBack(window);
     return result;
 }
 

@@ -113,22 +113,15 @@ private:
         VstOpFreezePlayer& player_;
     };
 
-    // Reads the file's frames [fileStart, fileEnd) into the buffers; 0 or a negative error. A
-    // file of another rate than the engine's is converted to it, once the player has that rate.
+    // Reads the file's frames [fileStart, fileEnd), counted in engine samples, into the buffers; 0
+    // or a negative error. A file of another rate than the engine's is read converted to it
+    // through the accessor, once the player has that rate; a rate too far from it to convert
+    // fails the read.
     int32_t readFile(int64_t fileStart, int64_t fileEnd, int32_t channels, float** buffers);
-    // The n engine samples from fileStart, each the file at that sample's time (the sample x
-    // ratio, the file's rate / the engine's), interpolated from the six frames around it; 0 or a
-    // negative error, also for a ratio outside kLowestRatio to its inverse. Preloader thread.
-    int32_t readConverted(int64_t fileStart, int32_t n, int32_t channels, double ratio, float** buffers);
     // Sizes the time buffer for the stream; false without a valid stream or a recorder.
     bool configureBuffer();
     // Copies the sample rate and the time offset for the loader side.
     void publishLoaderTiming();
-
-    static constexpr double kLowestRatio = 0.01;
-    // Rates this close count as one: a Wave file keeps its rate as a whole number, and a file
-    // made at the engine's rate plays frame by frame.
-    static constexpr double kSameRate = 1e-4;
 
     AudioStream* stream_ = nullptr;
     AudioAccessor* accessor_ = nullptr;

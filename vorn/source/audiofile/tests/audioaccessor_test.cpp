@@ -291,6 +291,27 @@ TEST(AudioAccessor, AnotherOutputRateCountsAndDeliversFramesAtThatRate)
     EXPECT_EQ(raw, bytes);
 }
 
+// An output rate the converter refuses (a ratio beyond 1 : 100) fails the read as not supported
+// before anything is sized by that ratio, and moves nothing; the stream's own rate reads again.
+TEST(AudioAccessor, AnOutputRateTooFarToConvertIsRefused)
+{
+    auto source = IPtr<ByteSource>::adopt(new ByteSource({1, 2, 3, 4, 5, 6, 7, 8}, 1, kSampleSigned, 16, 0));
+    for (const float rate : {1e13f, 44.0f}) {
+        SCOPED_TRACE(rate);
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        ASSERT_TRUE(accessor->isOpen());
+        accessor->setSampleFormat(kSampleFloat);
+        accessor->setSampleSize(32);
+        accessor->setSampleRate(rate);
+        std::vector<float> out(4, 7.0f);
+        EXPECT_EQ(accessor->read(1, out.data()), kStreamNotSupported);
+        EXPECT_EQ(out[0], 7.0f);
+        EXPECT_EQ(accessor->tell(), 0);
+        accessor->setSampleRate(0.0f);
+        EXPECT_EQ(accessor->read(4, out.data()), 4);
+    }
+}
+
 TEST(AudioAccessor, ANegativeFrameCountFailsTheReadAndMovesNothing)
 {
     struct Case { const char* output; int32_t format; int32_t bits; int32_t frames; int32_t answer; };

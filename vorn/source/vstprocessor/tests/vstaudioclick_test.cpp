@@ -640,6 +640,11 @@ TEST_F(ClickSoundFile, AFileAtAnotherRateIsResampledToTheEngineRate)
         worst = std::max(worst, std::abs(out[size_t(n)] - 0.5 * std::sin(2.0 * kPi * kTone * n / kRate)));
     EXPECT_LT(worst, 1e-3);
     EXPECT_EQ(out[kDuration], 0.0f);
+
+    // A rate too far from the engine's to convert reads as no readable sound, not an empty one.
+    ASSERT_TRUE(writeWave(temp_.native("far.wav"), SF_FORMAT_FLOAT, 100, 1, std::vector<float>(100, 0.25f)));
+    EXPECT_EQ(click_->loadNormalSample(textOf(temp_.native("far.wav"))), VstAudioClick::kSoundNotReadable);
+    EXPECT_EQ(click_->getNormalSampleLength(), 0);
 }
 
 TEST_F(ClickSoundFile, AMissingDamagedOrEmptyFileIsRefusedAndTheBeepSounds)

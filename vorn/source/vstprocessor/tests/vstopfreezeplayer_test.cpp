@@ -1,5 +1,5 @@
 // Tests of VstOpFreezePlayer and the disk preloader: loading along playback slices, silence
-// outside the file, channel-count mismatches, refreshing after the slices change, relocating a
+// outside the file, files of another rate played at the engine's, channel-count mismatches, refreshing after the slices change, relocating a
 // moved file, the older class names, storing, the recorder's streamed buffers, and frozen
 // channels and instrument outputs in a graph with latencies.
 #include "vstprocessor/vstopfreezeplayer.h"
@@ -37,6 +37,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -53,7 +54,9 @@ float sampleOf(int32_t channel, int64_t frame)
     return static_cast<float>(channel * 10000 + frame + 1) / 65536.0f;
 }
 
-bool writeWave(const std::string& path, int32_t channels, int64_t frames, int32_t rate = 48000)
+// A float Wave file of the frames at the rate, channel c of frame f being sample(c, f).
+template <class Sample>
+bool writeFrames(const std::string& path, int32_t channels, int64_t frames, int32_t rate, Sample sample)
 {
     SF_INFO info{};
     info.samplerate = rate;
@@ -65,11 +68,45 @@ bool writeWave(const std::string& path, int32_t channels, int64_t frames, int32_
     std::vector<float> data(static_cast<size_t>(frames * channels));
     for (int64_t f = 0; f < frames; ++f)
         for (int32_t c = 0; c < channels; ++c)
-            data[static_cast<size_t>(f * channels + c)] = sampleOf(c, f);
+            data[static_cast<size_t>(f * channels + c)] = sample(c, f);
     const bool written = sf_writef_float(file, data.data(), frames) == frames;
     sf_close(file);
     return written;
 }
+
+bool writeWave(const std::string& path, int32_t channels, int64_t frames, int32_t rate = 48000)
+{
+    return writeFrames(path, channels, frames, rate, sampleOf);
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Channel c of the sine files: a sine of 500 x (c + 1) Hz at half scale, at the time in seconds.
+double sineAt(int32_t channel, double seconds)
+{
+    return 0.5 * std::sin(2.0 * kPi * 500.0 * (channel + 1) * seconds);
+}
+
+// A float Wave file of the sines, its frames at the rate.
+bool writeSineWave(const std::string& path, int32_t channels, int64_t frames, int32_t rate)
+{
+    return writeFrames(path, channels, frames, rate,
+                       [rate](int32_t c, int64_t f) { return static_cast<float>(sineAt(c, double(f) / rate)); });
+}
+
+// The largest difference of the first count samples of each channel, engine samples from first
+// on, to the sines played at 48 kHz.
+double worstAgainstSines(const std::vector<std::vector<float>>& data, int64_t first, size_t count)
+{
+    double worst = 0.0;
+    for (size_t k = 0; k < data.size(); ++k)
+        for (size_t i = 0; i < count; ++i)
+            worst = std::max(worst, std::abs(data[k][i] - sineAt(int32_t(k), double(first + int64_t(i)) / 48000.0)));
+    return worst;
+}
+
+// Away from a converted file's ends the sines come out of the converter within this much.
+constexpr double kConverted = 2e-3;
 
 FNPath pathOf(const std::string& text, uint16_t kind = kFile)
 {
@@ -215,10 +252,11 @@ TEST_F(VstOpFreezePlayerTest, MonoAndWideFilesAreReadIntoTheirChannels)
     }
 }
 
-// A file frozen before the engine's rate changed plays at its own speed and pitch: engine sample
-// s reads the file at s x the file's rate / the engine's, between two frames where it falls
-// between them (the test file rises in a straight line, which the interpolation keeps). A rate
-// too far from the engine's to convert gives silence and a failure.
+// A file frozen before the engine's rate changed plays at its own speed and pitch: at 48 kHz each
+// channel's sine comes out at its own frequency, the file's frame f at engine sample f x 48000 /
+// the file's rate, and the file lasts as many engine samples as that makes, silence after it. A
+// file at the engine's rate plays its frames as stored. A rate too far from the engine's to
+// convert gives silence and a failure.
 TEST_F(VstOpFreezePlayerTest, AFileOfAnotherRatePlaysAtItsOwnSpeed)
 {
     struct Case
@@ -227,39 +265,90 @@ TEST_F(VstOpFreezePlayerTest, AFileOfAnotherRatePlaysAtItsOwnSpeed)
         int32_t channels;
         bool plays;
     };
+    constexpr int64_t kFileFrames = 4000;
     for (Case c : {Case{24000, 1, true}, Case{96000, 2, true}, Case{44100, 6, true}, Case{48000, 2, true},
                    Case{100, 1, false}}) {
         SCOPED_TRACE(c.fileRate);
-        IPtr<VstOpFreezePlayer> player =
-            playerOver(c.channels, 4000, "rate" + std::to_string(c.fileRate) + ".wav", c.fileRate);
-        std::vector<std::vector<float>> data(size_t(c.channels), std::vector<float>(64, -1.0f));
+        const std::string path = folder_ + "/rate" + std::to_string(c.fileRate) + ".wav";
+        ASSERT_TRUE(writeSineWave(path, c.channels, kFileFrames, c.fileRate));
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+        ASSERT_TRUE(file->isValid());
+        auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", file.get()));
+        player->setSampleRate(48000.0);
+        std::vector<std::vector<float>> data(size_t(c.channels), std::vector<float>(400, -1.0f));
         std::vector<float*> buffers;
         for (auto& channel : data)
             buffers.push_back(channel.data());
-        const int32_t result = player->load(300, 64, c.channels, buffers.data());
+        const int32_t result = player->load(300, 400, c.channels, buffers.data());
         if (!c.plays) {
             EXPECT_LT(result, 0);
             EXPECT_EQ(data[0][10], 0.0f);
             continue;
         }
         ASSERT_EQ(result, 0);
-        const double ratio = c.fileRate / 48000.0;
-        for (int32_t k = 0; k < c.channels; ++k) {
-            for (int32_t i = 0; i < 64; ++i) {
-                const double at = (300 + i) * ratio;
-                ASSERT_NEAR(data[size_t(k)][size_t(i)], (k * 10000 + at + 1) / 65536.0, 1e-6) << k << " " << i;
-            }
+        if (c.fileRate == 48000) {
+            for (size_t k = 0; k < data.size(); ++k)
+                for (size_t i = 0; i < 400; ++i)
+                    ASSERT_EQ(data[k][i], static_cast<float>(sineAt(int32_t(k), (300.0 + double(i)) / 48000.0)))
+                        << k << " " << i;
+            continue;
         }
+        EXPECT_LT(worstAgainstSines(data, 300, 400), kConverted);
+        // The file's end, counted in engine samples: its sines up to shortly before it, then silence.
+        const auto end = static_cast<int64_t>(kFileFrames * 48000.0 / c.fileRate);
+        ASSERT_EQ(player->load(end - 300, 400, c.channels, buffers.data()), 0);
+        EXPECT_LT(worstAgainstSines(data, end - 300, 150), kConverted);
+        for (size_t k = 0; k < data.size(); ++k)
+            for (size_t i = 300; i < 400; ++i)
+                ASSERT_EQ(data[k][i], 0.0f) << k << " " << i;
     }
 
     // Before the player has the engine's rate it reads the file frame by frame.
-    const std::string path = folder_ + "/rate24000.wav";
-    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(folder_ + "/rate24000.wav")));
     auto unrated = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", file.get()));
     std::vector<float> mono(64, -1.0f);
     float* one[] = {mono.data()};
     ASSERT_EQ(unrated->load(300, 64, 1, one), 0);
-    EXPECT_EQ(mono[10], sampleOf(0, 310));
+    EXPECT_EQ(mono[10], static_cast<float>(sineAt(0, 310.0 / 24000.0)));
+}
+
+// The preloader's passes read a converted file block after block, and anew after a jump and
+// after the file was found in its new place: the engine samples go on as one conversion of the
+// whole file, across the blocks' borders and from the jump's position on.
+TEST_F(VstOpFreezePlayerTest, AFileOfAnotherRateGoesOnAcrossPreloaderBlocksAndAfterAJump)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(0.1);
+    recorder->setOfflineRendering(true);
+    std::filesystem::create_directories(folder_ + "/new/Freeze");
+    const std::string path = folder_ + "/Audio 01.wav";
+    ASSERT_TRUE(writeSineWave(path, 2, 44100, 44100));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", file.get()));
+    player->setSampleRate(48000.0);
+    ASSERT_TRUE(player->startStreaming());
+    VSTTimeBuffer& buffer = player->getTimeBuffer();
+    std::vector<std::vector<float>> data(2, std::vector<float>(400));
+    float* buffers[] = {data[0].data(), data[1].data()};
+    // The first pass holds 1000 to 3400, the next goes on to 4400: 200 samples each side of the
+    // border.
+    recorder->preload(1000);
+    recorder->preload(2000);
+    ASSERT_TRUE(buffer.read(3200, 3600, buffers));
+    EXPECT_LT(worstAgainstSines(data, 3200, 400), kConverted);
+    recorder->preload(20000);
+    ASSERT_TRUE(buffer.read(20000, 20400, buffers));
+    EXPECT_LT(worstAgainstSines(data, 20000, 400), kConverted);
+
+    std::filesystem::rename(path, folder_ + "/new/Freeze/Audio 01.wav");
+    file->setPath(pathOf(path));
+    ASSERT_FALSE(file->isValid());
+    const FNPath newPlace = pathOf(folder_ + "/new", kFolder);
+    ASSERT_TRUE(player->relocate(&newPlace));
+    recorder->preload(30000);
+    ASSERT_TRUE(buffer.read(30000, 30400, buffers));
+    EXPECT_LT(worstAgainstSines(data, 30000, 400), kConverted);
+    VstOpFreezePlayer::stopStreaming(player.get());
 }
 
 TEST_F(VstOpFreezePlayerTest, AnotherChannelCountGivesSilenceAndAFailure)

@@ -724,6 +724,19 @@ void FNFileSystem::getDisplayText(const FPath& path, String& text)
         text.insertAt16(0, u"./");
 }
 
+void FNFileSystem::getDisplayName(const ConstString& name, String& text)
+{
+    String wide(name);
+    wide.toWideString();
+    std::string native(size_t(wide.length()) * 3 + 1, '\0');
+    const int32_t written = encodeEscaped(wide.text16(), wide.length(), true, native.data(), int32_t(native.size()));
+    if (written < 0) {
+        text = wide;
+        return;
+    }
+    decodeEscaped(native.data(), size_t(written), false, text);
+}
+
 void FNFileSystem::parseDisplayText(const ConstString& typed, FNPath& path)
 {
     String wide(typed);

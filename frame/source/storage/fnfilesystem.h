@@ -260,6 +260,10 @@ public:
     // any other path and for one without a native form (archive, drive and network paths, other
     // URLs). Replaces text. Any thread.
     static void getDisplayText(const FPath& path, String& text);
+    // A name of a path (no separators) as the user reads it, as getDisplayText shows it within a
+    // path: a "\\" of the name as itself; a name that does not convert as it is. Replaces text.
+    // Any thread.
+    static void getDisplayName(const ConstString& name, String& text);
     // The path takes the text a user typed (FNPath::parse): a native text, each "\\" of it part
     // of a name; a text in the framework's own form (starting with "\\", or an archive or drive
     // text, none of which a native text is) as it is, so that stored and older texts still read.

@@ -58,6 +58,14 @@ String displayText(const FPath& path)
     return text;
 }
 
+// A listed name as the user reads it, in the list and in the name field, which reads it back.
+String displayName(const ConstString& name)
+{
+    String text;
+    FNFileSystem::getDisplayName(name, text);
+    return text;
+}
+
 // Tells the user that a typed name leads nowhere: the path, and the file system's text for a
 // file or folder that is not there below it. The dialog stays open for another name.
 void reportMissing(const FNPath& path)
@@ -151,7 +159,7 @@ public:
             }
             const URect icon(row.left + 3, top + 4, row.left + 15, top + UFileDialog::kRowHeight - 4);
             drawDialogBox(port, icon, entry.folder ? dialogcolours::kFolderIcon : dialogcolours::kField);
-            drawDialogText(port, entry.name.text16(), URect(row.left + 18, top, row.right, row.bottom),
+            drawDialogText(port, displayName(entry.name).text16(), URect(row.left + 18, top, row.right, row.bottom),
                            selected ? dialogcolours::kSelectionText : dialogcolours::kText);
         }
         return true;
@@ -366,7 +374,7 @@ UFileDialog::UFileDialog(UFileSelector& selector)
             folder.assign(probe);
         } else {
             folder.assign(*start);
-            startName.assign(start->getName());
+            startName = displayName(start->getName());
             folder.ascend();
         }
     } else if (start && start->isFolder()) {
@@ -650,13 +658,13 @@ bool UFileDialog::selectedFilesText(String& text) const
             names.push_back(&entries_[size_t(index)].name);
     text = String();
     if (names.size() == 1) {
-        text = *names.front();
+        text = displayName(*names.front());
     } else {
         for (const String* name : names) {
             if (!text.isEmpty())
                 text.append16(u" ");
             text.append16(u"\"");
-            text.append(*name);
+            text.append(displayName(*name));
             text.append16(u"\"");
         }
     }

@@ -215,7 +215,7 @@ bool UFileFinderDef::getColumnText(CmObject* result, int32_t column, String& tex
         return false;
     auto* path = static_cast<FNPath*>(result);
     switch (column) {
-    case 0: text = path->getName(); return true;
+    case 0: FNFileSystem::getDisplayName(path->getName(), text); return true;
     case 1: {
         FNPath folder(*path);
         folder.setName(ConstString(u""));

@@ -74,6 +74,20 @@ TEST(FNFileSystemDisplay, ShownTextTypedBackNamesTheSameEntry)
     }
 }
 
+TEST(FNFileSystemDisplay, ANameShowsAsItDoesWithinItsShownPath)
+{
+    for (const char* native : {"take.wav", "a\\b.wav", "\\lead.wav", "caf\xC3\xA9.wav", "\xFF take.wav"}) {
+        SCOPED_TRACE(native);
+        String name;
+        FNFileSystem::nativeToText(native, name);
+        String shown;
+        FNFileSystem::getDisplayName(name, shown);
+        String inPath;
+        FNFileSystem::getDisplayText(nativePath((std::string("/home/") + native).c_str(), kFile), inPath);
+        EXPECT_EQ(0, (String(u"/home/") + shown).compare(inPath));
+    }
+}
+
 TEST(FNFileSystemDisplay, TypedNativeTextKeepsItsBackslashesInTheName)
 {
     FNPath typed(kFile);

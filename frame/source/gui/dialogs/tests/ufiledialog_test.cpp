@@ -327,6 +327,38 @@ TEST_F(FileDialog, ATypedNameKeepsItsBackslashAsPartOfTheName)
     EXPECT_EQ(std::string(native), temp_.native("take\\1.tst")) << "one file in the folder shown";
 }
 
+// A "\\" of a name on disk shows as itself in the name field, whether the field takes the name
+// from a click in the list or from the start path, and the shown name chooses that file.
+TEST_F(FileDialog, ANameWithABackslashFillsTheFieldAsItIsOnDisk)
+{
+    temp_.write("take\\2.tst", "t");
+    for (const bool clicked : {true, false}) {
+        SCOPED_TRACE(clicked ? "clicked in the list" : "given as the start path");
+        String file;
+        FNFileSystem::nativeToText(temp_.native("take\\2.tst").c_str(), file);
+        IPtr<FNPath> start = clicked ? temp_.folder() : IPtr<FNPath>::adopt(new FNPath(file, kFile));
+        IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+        then([&] {
+            UFileDialog* dialog = frontDialog();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->countEntries(), 2);
+            if (clicked)
+                display().clickAt(dialog, rowPoint(1));
+        });
+        then([&] {
+            String name;
+            frontDialog()->getNameText(name);
+            EXPECT_EQ(text8(name), "take\\2.tst");
+            display().typeKey(key::kReturn);
+        });
+        ASSERT_EQ(selector->run(), 1);
+        EXPECT_FALSE(display().exhausted);
+        char native[FNFileSystem::kNativeTextSize];
+        ASSERT_TRUE(FNFileSystem::getNativeText(*selector->getResult(0), native));
+        EXPECT_EQ(std::string(native), temp_.native("take\\2.tst"));
+    }
+}
+
 TEST_F(FileDialog, ATitleWithItsFolderIsCutAt324Characters)
 {
     IPtr<FNPath> start = temp_.folder();

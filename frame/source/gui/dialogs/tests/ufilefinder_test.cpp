@@ -11,6 +11,7 @@
 #include "gui/values/uvalue.h"
 #include "gui/view/ulabel.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,20 @@ TEST(UFileFinderDef, TheColumnsShowNameFolderAndSize)
     EXPECT_NE(std::string(size.text8()).find("1024"), std::string::npos) << "1024 bytes stay bytes";
     FormattedValueTexts::formatSize(size, 1536);
     EXPECT_NE(std::string(size.text8()).find("1.50"), std::string::npos);
+}
+
+TEST(UFileFinderDef, ANameWithABackslashShowsAsItIsOnDisk)
+{
+    TempFolder folder;
+    folder.write("take\\2.wav", "t");
+    String file;
+    FNFileSystem::nativeToText(folder.native("take\\2.wav").c_str(), file);
+    IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(file, kFile));
+    String text;
+    ASSERT_TRUE(UFileFinderDef::getColumnText(path.get(), 0, text));
+    EXPECT_EQ(std::string(text.text8()), "take\\2.wav");
+    ASSERT_TRUE(UFileFinderDef::getColumnText(path.get(), 1, text));
+    EXPECT_EQ(std::string(text.text8()), folder.native() + "/");
 }
 
 class FileFinderTest : public ControllerTest

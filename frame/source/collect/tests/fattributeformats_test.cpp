@@ -1970,22 +1970,24 @@ FXmlObject* copyNamed(FAttributes& set, const char* name)
     return static_cast<FXmlObject*>(object);
 }
 
+// The two forms an attribute tree is written in and read back from.
+struct AttributeFormat
+{
+    const char* name;
+    std::string (*write)(FAttributes& set);
+    bool (*read)(const std::string& bytes, FAttributes& set);
+};
+const AttributeFormat kAttributeFormats[] = {
+    {"XML", [](FAttributes& set) { return writeXml(set); },
+     [](const std::string& text, FAttributes& set) { return readXml(text, set); }},
+    {"binary", &writeBinary, &readBinary},
+};
+
 // Objects that hold themselves or one another are written once each, with their further uses by
 // ID. Read back, a use met inside the copy it names stays a reference by that ID, so that no copy
 // holds itself: the copies go with the set that read them, and the set writes the same document.
 TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
 {
-    struct Format
-    {
-        const char* name;
-        std::string (*write)(FAttributes& set);
-        bool (*read)(const std::string& bytes, FAttributes& set);
-    };
-    const Format formats[] = {
-        {"XML", [](FAttributes& set) { return writeXml(set); },
-         [](const std::string& text, FAttributes& set) { return readXml(text, set); }},
-        {"binary", &writeBinary, &readBinary},
-    };
     for (const bool pair : {false, true}) {
         auto a = IPtr<TestPoint>::adopt(new TestPoint(1, 0));
         auto b = IPtr<TestPoint>::adopt(new TestPoint(2, 0));
@@ -1993,7 +1995,7 @@ TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
         b->partner = a.get();
         auto set = newSet();
         set->setObject("a", a.get(), false);
-        for (const Format& format : formats) {
+        for (const AttributeFormat& format : kAttributeFormats) {
             SCOPED_TRACE(std::string(format.name) + (pair ? " pair" : " alone"));
             const std::string written = format.write(*set);
             auto back = newSet();
@@ -2032,17 +2034,6 @@ TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
 // use of a copy inside its own set names that copy (without holding it) while the copy lives.
 TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
 {
-    struct Format
-    {
-        const char* name;
-        std::string (*write)(FAttributes& set);
-        bool (*read)(const std::string& bytes, FAttributes& set);
-    };
-    const Format formats[] = {
-        {"XML", [](FAttributes& set) { return writeXml(set); },
-         [](const std::string& text, FAttributes& set) { return readXml(text, set); }},
-        {"binary", &writeBinary, &readBinary},
-    };
     const auto partnerOf = [](CmObject* object) {
         return object ? static_cast<TestPartner*>(object)->partner.get() : nullptr;
     };
@@ -2056,14 +2047,14 @@ TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
             auto set = newSet();
             set->setObject("a", a.get(), false);
             for (int f = 0; f < 2; ++f)
-                written[f] = formats[f].write(*set);
+                written[f] = kAttributeFormats[f].write(*set);
             a->partner.reset();
             b->partner.reset();
         }
         for (int f = 0; f < 2; ++f) {
-            SCOPED_TRACE(std::string(formats[f].name) + (pair ? " pair" : " alone"));
+            SCOPED_TRACE(std::string(kAttributeFormats[f].name) + (pair ? " pair" : " alone"));
             auto back = newSet();
-            ASSERT_TRUE(formats[f].read(written[f], *back));
+            ASSERT_TRUE(kAttributeFormats[f].read(written[f], *back));
             IPtr<CmObject> a = IPtr<CmObject>::adopt(back->getObject("a", "TestPartner"));
             ASSERT_TRUE(a);
             EXPECT_EQ(static_cast<TestPartner*>(a.get())->n, 1);
@@ -2077,7 +2068,7 @@ TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
                 continue;
             // The copy inside, kept when the set goes, is made again without the copy it named.
             back = newSet();
-            ASSERT_TRUE(formats[f].read(written[f], *back));
+            ASSERT_TRUE(kAttributeFormats[f].read(written[f], *back));
             FXmlObject* outer = copyNamed(*back, "a");
             ASSERT_TRUE(outer && outer->getAttributes());
             IPtr<FXmlObject> inner(copyNamed(*outer->getAttributes(), "partner"));

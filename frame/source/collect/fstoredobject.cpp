@@ -95,6 +95,8 @@ FXmlInstance::FXmlInstance(const FXmlInstance& other)
 
 FXmlInstance::~FXmlInstance()
 {
+    for (FXmlReference* use : usesInside_)
+        use->target_ = nullptr;
     releaseInTurn(set_);
     releaseInTurn(object_);
 }
@@ -147,7 +149,15 @@ FXmlReference::FXmlReference(const FXmlReference& other) : FXmlObject(other)
     setTarget(other.target_);
 }
 
-FXmlReference::~FXmlReference() { releaseInTurn(target_); }
+FXmlReference::~FXmlReference()
+{
+    if (holdsTarget_) {
+        releaseInTurn(target_);
+    } else if (target_) {
+        std::vector<FXmlReference*>& uses = static_cast<FXmlInstance*>(target_)->usesInside_;
+        uses.erase(std::find(uses.begin(), uses.end(), this));
+    }
+}
 
 void FXmlReference::setTarget(FXmlObject* target)
 {
@@ -155,6 +165,20 @@ void FXmlReference::setTarget(FXmlObject* target)
         return;
     target->addRef();
     target_ = target;
+}
+
+bool FXmlReference::setHoldingTarget(FXmlInstance* target)
+{
+    if (target_ || !target)
+        return true;
+    try {
+        target->usesInside_.push_back(this);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    target_ = target;
+    holdsTarget_ = false;
+    return true;
 }
 
 namespace {
@@ -315,14 +339,19 @@ bool FXmlIdTable::resolvePending()
                 continue;
             const int32_t target = found->second;
             const int32_t holder = copyOf(entry.frame);
+            FXmlObject* copy = copies_[size_t(target)].copy;
             // What lies outside every copy is held by no copy.
             if (holder != kOutside) {
-                if (holdsItself(holder, target))
+                if (holdsItself(holder, target)) {
+                    if (copy->isTypeOf("FXmlInstance", true) &&
+                        !entry.reference->setHoldingTarget(static_cast<FXmlInstance*>(copy)))
+                        return false;
                     continue;
+                }
                 graph.addEdge(holder, target);
                 laterHeld = laterHeld || target > holder;
             }
-            entry.reference->setTarget(copies_[size_t(target)].copy);
+            entry.reference->setTarget(copy);
         }
     } catch (const std::bad_alloc&) {
         return false;

@@ -51,6 +51,8 @@ private:
 // is gone. A class that is unknown, or a restore that fails, leaves no object and keeps the set.
 // Objects re-created inside the restore of another, on one thread, nest at most kMaxNesting
 // deep: a copy asked deeper answers null and keeps its set.
+class FXmlReference;
+
 class FXmlInstance : public FXmlObject
 {
 public:
@@ -77,9 +79,14 @@ protected:
     ~FXmlInstance() override;
 
 private:
+    friend class FXmlReference;
+
     CmObject* object_ = nullptr;
     FAttributes* set_;
     String className_;
+    // The references inside it that name it without holding it (FXmlReference::setHoldingTarget):
+    // they forget it when it goes.
+    std::vector<FXmlReference*> usesInside_;
 };
 
 // A further use of a copy stored elsewhere; answers as its target, or null and false while it
@@ -106,13 +113,23 @@ public:
 
     // Holds a reference to the copy; a resolved reference keeps its target.
     void setTarget(FXmlObject* target);
+    // Names a copy that holds this reference (in its set, or through what lies in it) without a
+    // reference to it, so that the copy does not hold itself; the copy forgets this reference
+    // when it goes, which leaves it unresolved. False, unresolved, only when that cannot be
+    // recorded (no memory); a resolved reference keeps its target. A copy of this reference holds
+    // its target.
+    bool setHoldingTarget(FXmlInstance* target);
     FXmlObject* getTarget() const { return target_; }
 
 protected:
     ~FXmlReference() override;
 
 private:
+    friend class FXmlInstance;
+
     FXmlObject* target_ = nullptr;
+    // False when the target holds this reference and is not held by it.
+    bool holdsTarget_ = true;
 };
 
 // The copies of one detach, write or read, by ID; the first copy of an ID is the one found.
@@ -141,11 +158,11 @@ public:
     FXmlObject* find(uint64_t id) const;
     // Records a reference to resolve at the end (with a reference of its own).
     bool addPending(FXmlReference* reference);
-    // Each pending reference, in order, gets the copy of its ID as target when there is one,
-    // unless that copy holds the reference (in its own set, or through the copies and resolved
-    // references in it): such a use of a copy inside itself stays unresolved and keeps its ID, as
-    // in a detach, so that no copy holds itself and the copies go with what holds them. False when
-    // memory for the check ran out; the references not resolved by then stay unresolved.
+    // Each pending reference, in order, gets the copy of its ID as target when there is one.
+    // When that copy holds the reference (in its own set, or through the copies and resolved
+    // references in it), the reference names it without holding it (setHoldingTarget), so that
+    // no copy holds itself and the copies go with what holds them. False when memory for the
+    // check ran out; the references not resolved by then stay unresolved.
     bool resolvePending();
 
 private:

@@ -127,6 +127,36 @@ public:
 FUnknown* createSegments() { return static_cast<CmObject*>(new TestSegments); }
 MetaClass TestSegments::metaClass("TestSegments", &createSegments, nullptr, &CmObject::metaClass);
 
+// A registered class that holds its partner, stores it and takes it back when restored, as an
+// object with a pointer back to the one that holds it does.
+class TestPartner : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(TestPartner, CmObject)
+
+    explicit TestPartner(int64_t n = 0) : n(n) {}
+
+    bool store(FAttributes& set) const override
+    {
+        set.setInt("n", n);
+        if (partner)
+            set.setObject("partner", partner.get(), false);
+        return true;
+    }
+    bool restore(const FAttributes& set) override
+    {
+        set.getInt64("n", n);
+        partner = IPtr<CmObject>::adopt(set.getObject("partner", "TestPartner"));
+        return true;
+    }
+
+    int64_t n;
+    IPtr<CmObject> partner;
+};
+
+FUnknown* createPartner() { return static_cast<CmObject*>(new TestPartner); }
+MetaClass TestPartner::metaClass("TestPartner", &createPartner, nullptr, &CmObject::metaClass);
+
 // A value that is not a set but holds one and clones it when cloned, as a column copies its list.
 class TestSetHolder : public CmObject
 {
@@ -1940,22 +1970,24 @@ FXmlObject* copyNamed(FAttributes& set, const char* name)
     return static_cast<FXmlObject*>(object);
 }
 
+// The two forms an attribute tree is written in and read back from.
+struct AttributeFormat
+{
+    const char* name;
+    std::string (*write)(FAttributes& set);
+    bool (*read)(const std::string& bytes, FAttributes& set);
+};
+const AttributeFormat kAttributeFormats[] = {
+    {"XML", [](FAttributes& set) { return writeXml(set); },
+     [](const std::string& text, FAttributes& set) { return readXml(text, set); }},
+    {"binary", &writeBinary, &readBinary},
+};
+
 // Objects that hold themselves or one another are written once each, with their further uses by
 // ID. Read back, a use met inside the copy it names stays a reference by that ID, so that no copy
 // holds itself: the copies go with the set that read them, and the set writes the same document.
 TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
 {
-    struct Format
-    {
-        const char* name;
-        std::string (*write)(FAttributes& set);
-        bool (*read)(const std::string& bytes, FAttributes& set);
-    };
-    const Format formats[] = {
-        {"XML", [](FAttributes& set) { return writeXml(set); },
-         [](const std::string& text, FAttributes& set) { return readXml(text, set); }},
-        {"binary", &writeBinary, &readBinary},
-    };
     for (const bool pair : {false, true}) {
         auto a = IPtr<TestPoint>::adopt(new TestPoint(1, 0));
         auto b = IPtr<TestPoint>::adopt(new TestPoint(2, 0));
@@ -1963,7 +1995,7 @@ TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
         b->partner = a.get();
         auto set = newSet();
         set->setObject("a", a.get(), false);
-        for (const Format& format : formats) {
+        for (const AttributeFormat& format : kAttributeFormats) {
             SCOPED_TRACE(std::string(format.name) + (pair ? " pair" : " alone"));
             const std::string written = format.write(*set);
             auto back = newSet();
@@ -1996,6 +2028,75 @@ TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
     EXPECT_EQ(static_cast<FXmlReference*>(use->getObject())->getID(), 1u);
     back.reset();
     EXPECT_EQ(first->getRefCount(), 1);
+}
+
+// Objects that hold one another, written and read back, are made again holding one another: the
+// use of a copy inside its own set names that copy (without holding it) while the copy lives.
+TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
+{
+    const auto partnerOf = [](CmObject* object) {
+        return object ? static_cast<TestPartner*>(object)->partner.get() : nullptr;
+    };
+    for (const bool pair : {false, true}) {
+        std::string written[2];
+        {
+            auto a = IPtr<TestPartner>::adopt(new TestPartner(1));
+            auto b = IPtr<TestPartner>::adopt(new TestPartner(2));
+            a->partner = pair ? static_cast<CmObject*>(b.get()) : a.get();
+            b->partner = a.get();
+            auto set = newSet();
+            set->setObject("a", a.get(), false);
+            for (int f = 0; f < 2; ++f)
+                written[f] = kAttributeFormats[f].write(*set);
+            a->partner.reset();
+            b->partner.reset();
+        }
+        for (int f = 0; f < 2; ++f) {
+            SCOPED_TRACE(std::string(kAttributeFormats[f].name) + (pair ? " pair" : " alone"));
+            auto back = newSet();
+            ASSERT_TRUE(kAttributeFormats[f].read(written[f], *back));
+            IPtr<CmObject> a = IPtr<CmObject>::adopt(back->getObject("a", "TestPartner"));
+            ASSERT_TRUE(a);
+            EXPECT_EQ(static_cast<TestPartner*>(a.get())->n, 1);
+            CmObject* b = partnerOf(a.get());
+            ASSERT_TRUE(b);
+            EXPECT_EQ(static_cast<TestPartner*>(b)->n, pair ? 2 : 1);
+            EXPECT_EQ(partnerOf(b), a.get());
+            static_cast<TestPartner*>(b)->partner.reset();
+            static_cast<TestPartner*>(a.get())->partner.reset();
+            if (!pair)
+                continue;
+            // The copy inside, kept when the set goes, is made again without the copy it named.
+            back = newSet();
+            ASSERT_TRUE(kAttributeFormats[f].read(written[f], *back));
+            FXmlObject* outer = copyNamed(*back, "a");
+            ASSERT_TRUE(outer && outer->getAttributes());
+            IPtr<FXmlObject> inner(copyNamed(*outer->getAttributes(), "partner"));
+            ASSERT_TRUE(inner);
+            back.reset();
+            ASSERT_TRUE(inner->getObject());
+            EXPECT_EQ(static_cast<TestPartner*>(inner->getObject())->n, 2);
+            EXPECT_EQ(partnerOf(inner->getObject()), nullptr);
+        }
+    }
+    // Two copies defined after the root, each naming the other, made again from the first.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n"
+                             "<obj name=\"a\" ID=\"1\"/>\n"
+                             "<obj class=\"TestPartner\" ID=\"1\"><int name=\"n\" value=\"1\"/>"
+                             "<obj name=\"partner\" ID=\"2\"/></obj>\n"
+                             "<obj class=\"TestPartner\" ID=\"2\"><int name=\"n\" value=\"2\"/>"
+                             "<obj name=\"partner\" ID=\"1\"/></obj>\n"
+                             "</Settings>\n";
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    IPtr<CmObject> a = IPtr<CmObject>::adopt(back->getObject("a", "TestPartner"));
+    ASSERT_TRUE(a);
+    CmObject* b = partnerOf(a.get());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(static_cast<TestPartner*>(b)->n, 2);
+    EXPECT_EQ(partnerOf(b), a.get());
+    static_cast<TestPartner*>(b)->partner.reset();
+    static_cast<TestPartner*>(a.get())->partner.reset();
 }
 
 // How each set of a chain holds the next: as a sub-set, as the member of a sub-list, as the set of

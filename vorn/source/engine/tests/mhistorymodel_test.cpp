@@ -30,12 +30,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -245,6 +247,51 @@ std::string withIdsReplaced(const std::string& line, const std::vector<IdSpan>& 
     return text;
 }
 
+// The number in a line of the element's text that opens with the key, or the fallback.
+template <typename Number>
+Number numberIn(const std::string& element, const std::string& key, Number fallback)
+{
+    const size_t at = element.find(key);
+    if (at == std::string::npos)
+        return fallback;
+    const char* digits = element.c_str() + at + key.size();
+    if constexpr (std::is_same_v<Number, float>)
+        return std::strtof(digits, nullptr);
+    else
+        return std::strtod(digits, nullptr);
+}
+
+// The events of a list as reading keeps them: an automation point within 0.001 of the point
+// kept before it, of a value within 0.00001 and of the same curve-end kind, goes.
+std::vector<std::string> withoutNearTwins(const std::vector<std::string>& events)
+{
+    struct Point
+    {
+        double start;
+        float value;
+        bool curveEnd;
+    };
+    std::vector<std::string> kept;
+    bool havePoint = false;
+    Point last{};
+    for (const std::string& event : events) {
+        if (event.find("<obj class=\"MParamEvent\"") != indentOf(event)) {
+            kept.push_back(event);
+            continue;
+        }
+        const Point point{numberIn(event, "<float name=\"Start\" value=\"", 0.0),
+                          numberIn(event, "<float name=\"Value\" value=\"", 0.0f),
+                          event.find("<int name=\"IsCurveEnd\" value=\"1\"") != std::string::npos};
+        if (havePoint && std::fabs(point.start - last.start) < 0.001 && std::fabs(point.value - last.value) < 0.00001f &&
+            point.curveEnd == last.curveEnd)
+            continue;
+        kept.push_back(event);
+        last = point;
+        havePoint = true;
+    }
+    return kept;
+}
+
 // The lines from the one at the index to the end of the element it opens, in canonical form
 // (see canonical); the index moves past them.
 std::string canonicalElement(const std::vector<std::string>& lines, size_t& index, bool collapseTwins)
@@ -270,10 +317,10 @@ std::string canonicalElement(const std::vector<std::string>& lines, size_t& inde
                               lines[index].find(" name=\"") == std::string::npos;
         (isShared ? shared : children).push_back(canonicalElement(lines, index, collapseTwins));
     }
+    if (collapseTwins && first.find("<list name=\"Events\"") != std::string::npos)
+        children = withoutNearTwins(children);
     if (unordered)
         std::sort(children.begin(), children.end());
-    if (unordered && collapseTwins)
-        children.erase(std::unique(children.begin(), children.end()), children.end());
     std::sort(shared.begin(), shared.end());
     children.insert(children.end(), shared.begin(), shared.end());
     for (const std::string& child : children)
@@ -347,7 +394,8 @@ std::string withContentLabels(const std::string& document)
 // The document with the events of each sorted list, the virtual groups and the shared contents
 // in one order and its objects labelled by content, so that documents differing only in the order
 // of equal events compare equal.
-// With collapseTwins, equal events of a sorted list count once.
+// With collapseTwins, the automation points that reading takes as twins of the one before count
+// once.
 std::string canonical(const std::string& document, bool collapseTwins = false)
 {
     const std::vector<std::string> lines = linesOf(withContentLabels(document));
@@ -444,8 +492,8 @@ public:
                 break;
             expectWholeTree(bed_, step_);
             if (step_ % 97 == 0) {
-                // Reading keeps one of two equal automation points at one place: the file is
-                // compared as content, equal twins counted once.
+                // Reading keeps one of two automation points that lie together with one value: the
+                // file is compared as content, such twins counted once.
                 const std::string now = canonical(withoutIds(storedProject(bed_.root.get())), true);
                 ASSERT_TRUE(sameDocument(canonical(withoutIds(writtenAndReadBack(bed_.root.get())), true), now)) << trail();
             }

@@ -501,6 +501,9 @@ public:
     }
 
 private:
+    // The draws of one step are made one statement each, in a fixed order: the order in which a
+    // compiler evaluates the arguments of a call is its own, and two compilers would run two
+    // other series of steps from one seed.
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     double position(double low, double high) { return double(pick(int(low * 4), int(high * 4))) / 4.0; }
 
@@ -592,14 +595,20 @@ private:
             if (!part.event)
                 return nullptr;
             name = "insert note";
-            return new MInsertCommand(new MMidiNote(position(0, 6), position(0.25, 2), pick(30, 90)), part.event->getListNode());
+            const int pitch = pick(30, 90);
+            const double length = position(0.25, 2);
+            const double start = position(0, 6);
+            return new MInsertCommand(new MMidiNote(start, length, pitch), part.event->getListNode());
         }
         case 1: {
             Placed track = any(all, isMidiTrack);
             if (!track.event)
                 return nullptr;
             name = "insert part";
-            return new MInsertCommand(newPart(position(0, 40), position(1, 8), pick(30, 90)), track.event->getListNode());
+            const int pitch = pick(30, 90);
+            const double length = position(1, 8);
+            const double start = position(0, 40);
+            return new MInsertCommand(newPart(start, length, pitch), track.event->getListNode());
         }
         case 2: {
             Placed item = any(all, [](const Placed& p) { return (isPartOrNote(p) || isPoint(p)) && !holdsGrouped(p.event); });
@@ -615,7 +624,9 @@ private:
             if (!part.event || !target.event)
                 return nullptr;
             name = std::string("move part into ") + target.event->getName().text8();
-            return new MMoveCommand(part.event, part.holder, target.event->getListNode(), position(0, 40), pick(0, 3));
+            const int priority = pick(0, 3);
+            const double start = position(0, 40);
+            return new MMoveCommand(part.event, part.holder, target.event->getListNode(), start, priority);
         }
         case 4: {
             Placed item = any(all, [](const Placed& p) { return isPartOrNote(p) || isPoint(p); });
@@ -683,7 +694,9 @@ private:
             if (!anchor.event)
                 return nullptr;
             name = "shuffle";
-            return new MShuffleMoveCommand(anchor.holder, anchor.event, position(-2, 4), pick(0, 1) == 1);
+            const bool includeAnchor = pick(0, 1) == 1;
+            const double offset = position(-2, 4);
+            return new MShuffleMoveCommand(anchor.holder, anchor.event, offset, includeAnchor);
         }
         case 11: {
             Placed track = any(all, isTrack);
@@ -734,7 +747,9 @@ private:
             if (!lane.event)
                 return nullptr;
             name = "insert point";
-            return new MInsertCommand(new MParamEvent(position(0, 30), float(pick(0, 8)) / 8.0f, false), lane.event->getListNode());
+            const float value = float(pick(0, 8)) / 8.0f;
+            const double start = position(0, 30);
+            return new MInsertCommand(new MParamEvent(start, value, false), lane.event->getListNode());
         }
         default: {
             Placed part = any(all, isPart);
@@ -810,7 +825,9 @@ private:
         }
         case 4: {
             name = "insert time";
-            MInsertTimeAction action(preparer, position(0, 20), position(0.5, 4), false, false);
+            const double length = position(0.5, 4);
+            const double start = position(0, 20);
+            MInsertTimeAction action(preparer, start, length, false, false);
             action.runOver(bed_.root.get());
             break;
         }
@@ -846,7 +863,9 @@ private:
         if (!matrix)
             return false;
         auto* macro = new MMacroCommand;
-        bed_.root->insertTransferMatrix(macro, matrix.get(), position(0, 30), pick(0, 1) ? 0x1 : 0, 2);
+        const int32_t pasteFlags = pick(0, 1) ? 0x1 : 0;
+        const double at = position(0, 30);
+        bed_.root->insertTransferMatrix(macro, matrix.get(), at, pasteFlags, 2);
         const bool done = macro->executeAsAction(u"Paste", bed_.root.get());
         macro->release();
         return done;

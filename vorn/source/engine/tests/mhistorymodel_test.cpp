@@ -30,12 +30,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -245,6 +247,51 @@ std::string withIdsReplaced(const std::string& line, const std::vector<IdSpan>& 
     return text;
 }
 
+// The number in a line of the element's text that opens with the key, or the fallback.
+template <typename Number>
+Number numberIn(const std::string& element, const std::string& key, Number fallback)
+{
+    const size_t at = element.find(key);
+    if (at == std::string::npos)
+        return fallback;
+    const char* digits = element.c_str() + at + key.size();
+    if constexpr (std::is_same_v<Number, float>)
+        return std::strtof(digits, nullptr);
+    else
+        return std::strtod(digits, nullptr);
+}
+
+// The events of a list as reading keeps them: an automation point within 0.001 of the point
+// kept before it, of a value within 0.00001 and of the same curve-end kind, goes.
+std::vector<std::string> withoutNearTwins(const std::vector<std::string>& events)
+{
+    struct Point
+    {
+        double start;
+        float value;
+        bool curveEnd;
+    };
+    std::vector<std::string> kept;
+    bool havePoint = false;
+    Point last{};
+    for (const std::string& event : events) {
+        if (event.find("<obj class=\"MParamEvent\"") != indentOf(event)) {
+            kept.push_back(event);
+            continue;
+        }
+        const Point point{numberIn(event, "<float name=\"Start\" value=\"", 0.0),
+                          numberIn(event, "<float name=\"Value\" value=\"", 0.0f),
+                          event.find("<int name=\"IsCurveEnd\" value=\"1\"") != std::string::npos};
+        if (havePoint && std::fabs(point.start - last.start) < 0.001 && std::fabs(point.value - last.value) < 0.00001f &&
+            point.curveEnd == last.curveEnd)
+            continue;
+        kept.push_back(event);
+        last = point;
+        havePoint = true;
+    }
+    return kept;
+}
+
 // The lines from the one at the index to the end of the element it opens, in canonical form
 // (see canonical); the index moves past them.
 std::string canonicalElement(const std::vector<std::string>& lines, size_t& index, bool collapseTwins)
@@ -270,10 +317,10 @@ std::string canonicalElement(const std::vector<std::string>& lines, size_t& inde
                               lines[index].find(" name=\"") == std::string::npos;
         (isShared ? shared : children).push_back(canonicalElement(lines, index, collapseTwins));
     }
+    if (collapseTwins && first.find("<list name=\"Events\"") != std::string::npos)
+        children = withoutNearTwins(children);
     if (unordered)
         std::sort(children.begin(), children.end());
-    if (unordered && collapseTwins)
-        children.erase(std::unique(children.begin(), children.end()), children.end());
     std::sort(shared.begin(), shared.end());
     children.insert(children.end(), shared.begin(), shared.end());
     for (const std::string& child : children)
@@ -347,7 +394,8 @@ std::string withContentLabels(const std::string& document)
 // The document with the events of each sorted list, the virtual groups and the shared contents
 // in one order and its objects labelled by content, so that documents differing only in the order
 // of equal events compare equal.
-// With collapseTwins, equal events of a sorted list count once.
+// With collapseTwins, the automation points that reading takes as twins of the one before count
+// once.
 std::string canonical(const std::string& document, bool collapseTwins = false)
 {
     const std::vector<std::string> lines = linesOf(withContentLabels(document));
@@ -444,8 +492,8 @@ public:
                 break;
             expectWholeTree(bed_, step_);
             if (step_ % 97 == 0) {
-                // Reading keeps one of two equal automation points at one place: the file is
-                // compared as content, equal twins counted once.
+                // Reading keeps one of two automation points that lie together with one value: the
+                // file is compared as content, such twins counted once.
                 const std::string now = canonical(withoutIds(storedProject(bed_.root.get())), true);
                 ASSERT_TRUE(sameDocument(canonical(withoutIds(writtenAndReadBack(bed_.root.get())), true), now)) << trail();
             }
@@ -453,6 +501,9 @@ public:
     }
 
 private:
+    // The draws of one step are made one statement each, in a fixed order: the order in which a
+    // compiler evaluates the arguments of a call is its own, and two compilers would run two
+    // other series of steps from one seed.
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     double position(double low, double high) { return double(pick(int(low * 4), int(high * 4))) / 4.0; }
 
@@ -544,14 +595,20 @@ private:
             if (!part.event)
                 return nullptr;
             name = "insert note";
-            return new MInsertCommand(new MMidiNote(position(0, 6), position(0.25, 2), pick(30, 90)), part.event->getListNode());
+            const int pitch = pick(30, 90);
+            const double length = position(0.25, 2);
+            const double start = position(0, 6);
+            return new MInsertCommand(new MMidiNote(start, length, pitch), part.event->getListNode());
         }
         case 1: {
             Placed track = any(all, isMidiTrack);
             if (!track.event)
                 return nullptr;
             name = "insert part";
-            return new MInsertCommand(newPart(position(0, 40), position(1, 8), pick(30, 90)), track.event->getListNode());
+            const int pitch = pick(30, 90);
+            const double length = position(1, 8);
+            const double start = position(0, 40);
+            return new MInsertCommand(newPart(start, length, pitch), track.event->getListNode());
         }
         case 2: {
             Placed item = any(all, [](const Placed& p) { return (isPartOrNote(p) || isPoint(p)) && !holdsGrouped(p.event); });
@@ -567,7 +624,9 @@ private:
             if (!part.event || !target.event)
                 return nullptr;
             name = std::string("move part into ") + target.event->getName().text8();
-            return new MMoveCommand(part.event, part.holder, target.event->getListNode(), position(0, 40), pick(0, 3));
+            const int priority = pick(0, 3);
+            const double start = position(0, 40);
+            return new MMoveCommand(part.event, part.holder, target.event->getListNode(), start, priority);
         }
         case 4: {
             Placed item = any(all, [](const Placed& p) { return isPartOrNote(p) || isPoint(p); });
@@ -635,7 +694,9 @@ private:
             if (!anchor.event)
                 return nullptr;
             name = "shuffle";
-            return new MShuffleMoveCommand(anchor.holder, anchor.event, position(-2, 4), pick(0, 1) == 1);
+            const bool includeAnchor = pick(0, 1) == 1;
+            const double offset = position(-2, 4);
+            return new MShuffleMoveCommand(anchor.holder, anchor.event, offset, includeAnchor);
         }
         case 11: {
             Placed track = any(all, isTrack);
@@ -686,7 +747,9 @@ private:
             if (!lane.event)
                 return nullptr;
             name = "insert point";
-            return new MInsertCommand(new MParamEvent(position(0, 30), float(pick(0, 8)) / 8.0f, false), lane.event->getListNode());
+            const float value = float(pick(0, 8)) / 8.0f;
+            const double start = position(0, 30);
+            return new MInsertCommand(new MParamEvent(start, value, false), lane.event->getListNode());
         }
         default: {
             Placed part = any(all, isPart);
@@ -762,7 +825,9 @@ private:
         }
         case 4: {
             name = "insert time";
-            MInsertTimeAction action(preparer, position(0, 20), position(0.5, 4), false, false);
+            const double length = position(0.5, 4);
+            const double start = position(0, 20);
+            MInsertTimeAction action(preparer, start, length, false, false);
             action.runOver(bed_.root.get());
             break;
         }
@@ -798,7 +863,9 @@ private:
         if (!matrix)
             return false;
         auto* macro = new MMacroCommand;
-        bed_.root->insertTransferMatrix(macro, matrix.get(), position(0, 30), pick(0, 1) ? 0x1 : 0, 2);
+        const int32_t pasteFlags = pick(0, 1) ? 0x1 : 0;
+        const double at = position(0, 30);
+        bed_.root->insertTransferMatrix(macro, matrix.get(), at, pasteFlags, 2);
         const bool done = macro->executeAsAction(u"Paste", bed_.root.get());
         macro->release();
         return done;

@@ -71,7 +71,6 @@ public:
     // The output rate, the stream's at first; 0 or less stands for the stream's. A change takes
     // the position back to frame 0.
     void setSampleRate(float rate);
-    float getSampleRate() const { return outputRate_; }
     // Converted output only: an output of a whole multiple of the stream's channels repeats each
     // of them (1 1 2 2), another wider one repeats the last; one of a whole fraction takes the
     // mean of as many consecutive channels (stereo to mono: the mean of both), another narrower

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <immintrin.h>
 
@@ -15,6 +16,15 @@ namespace vorn {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// A frame count computed in doubles, truncated and cut to the range of a count: the rates of a
+// damaged header can make it exceed any count, fall below zero or be no number.
+int64_t framesOf(double frames)
+{
+    if (!(frames > 0.0))
+        return 0;
+    return frames >= 9.2e18 ? std::numeric_limits<int64_t>::max() : int64_t(frames);
+}
 
 // The modified Bessel function of the first kind, order 0, by its power series.
 double besselI0(double x)
@@ -1079,12 +1089,12 @@ int32_t ALSampleRateConverter::process8Bit(const uint8_t* input, uint8_t* output
 
 int64_t ALSampleRateConverter::outputFramesFor(int64_t frames, double sourceRate, double destinationRate)
 {
-    return sourceRate > 0.0 ? int64_t(destinationRate / sourceRate * double(frames)) : 0;
+    return sourceRate > 0.0 ? framesOf(destinationRate / sourceRate * double(frames)) : 0;
 }
 
 int64_t ALSampleRateConverter::inputFramesFor(int64_t frames, double sourceRate, double destinationRate)
 {
-    return destinationRate > 0.0 ? int64_t(sourceRate / destinationRate * double(frames)) : 0;
+    return destinationRate > 0.0 ? framesOf(sourceRate / destinationRate * double(frames)) : 0;
 }
 
 int64_t ALSampleRateConverter::maxOutputFrames(int64_t frames, double sourceRate, double destinationRate,
@@ -1098,13 +1108,13 @@ int64_t ALSampleRateConverter::maxOutputFrames(int64_t frames, double sourceRate
         // A destination without a rate makes no outputs: no ratio to stretch the wing by.
         const double ratio = destinationRate > 0.0 ? sourceRate / destinationRate : 0.0;
         const double wing = ratio > 1.0 ? 64.0 * ratio + 16.0 : 64.0;
-        return int64_t((double(frames) + wing) * destinationRate / sourceRate + 20.0);
+        return framesOf((double(frames) + wing) * destinationRate / sourceRate + 20.0);
     }
     // A block's linear outputs lie in [0, frames + 1) input frames at the ratio's spacing (the
     // first may round to just below 0): at most trunc((frames + 2) / ratio) + 1, which can pass
     // the frames + 10 formula once the ratio is above 8.
     const double perInput = destinationRate / sourceRate;
-    return std::max(int64_t(perInput * double(frames + 10)), int64_t(perInput * double(frames + 2)) + 1);
+    return std::max(framesOf(perInput * double(frames + 10)), framesOf(perInput * double(frames + 2) + 1.0));
 }
 
 int64_t ALSampleRateConverter::convert(const void* input, void* output, int64_t inputFrames, int32_t sampleType,

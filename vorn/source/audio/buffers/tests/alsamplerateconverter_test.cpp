@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -311,6 +312,24 @@ TEST(ALSampleRateConverter, ADestinationWithoutARateIsSizedForNoOutputs)
 {
     for (const int64_t frames : {int64_t(0), int64_t(100), int64_t(44100)})
         EXPECT_EQ(ALSampleRateConverter::maxOutputFrames(frames, 44100.0, 0.0, true), 20) << frames;
+}
+
+// Rates a damaged file header gives (a source rate near zero, one beyond any number of frames)
+// size within the range of a frame count, never a number cast from beyond it.
+TEST(ALSampleRateConverter, RatesFarOutOfRangeSizeWithinAFrameCount)
+{
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    const struct
+    {
+        double from, to;
+    } cases[] = {{1e-40, 48000.0}, {48000.0, 1e300}, {1e-300, 1e300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        EXPECT_EQ(ALSampleRateConverter::outputFramesFor(1000, c.from, c.to), kMost);
+        EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, c.to, c.from), kMost);
+        for (const bool bandLimited : {true, false})
+            EXPECT_EQ(ALSampleRateConverter::maxOutputFrames(1000, c.from, c.to, bandLimited), kMost);
+    }
 }
 
 TEST(ALSampleRateConverter, SixteenBitsWithManyChannelsSwitchToTheShortFilterForGood)

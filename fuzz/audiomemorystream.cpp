@@ -1,12 +1,15 @@
 // Fuzz harness of the audio memory stream's stored forms: the first byte chooses the binary
 // record of an object archive or the attribute set (in its binary form) that restore reads;
-// a stream read whole is then played through and stored again.
+// a stream read whole is then played through and stored again, and read through an accessor
+// that converts it to another rate, with a seek, as clusters, frozen channels and the click read.
 #include "fuzzinput.h"
 #include "audio/streams/audiomemorystream.h"
+#include "audiofile/audioaccessor.h"
 #include "collect/fattributes.h"
 #include "collect/fbinaryattributes.h"
 #include "storage/cmobjectarchive.h"
 
+#include <cmath>
 #include <vector>
 
 using namespace vorn;
@@ -40,5 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     CmObjectArchive writer(*out, true);
     audio->writeBinary(writer);
+
+    // Only a stream with a finite rate is converted; another is read as stored, as above.
+    const float rate = audio->getSampleRate();
+    const int32_t channels = audio->getChannelCount();
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(audio, 1));
+    if (std::isfinite(rate) && rate > 0.0f && accessor->isOpen() && channels > 0 && channels <= 64) {
+        accessor->setSampleFormat(kSampleFloat);
+        accessor->setSampleSize(32);
+        accessor->setSampleRate(rate < 24000.0f ? 48000.0f : 22050.0f);
+        std::vector<float> converted(size_t(64) * size_t(channels));
+        int64_t delivered = 0;
+        for (int32_t got = 0; delivered < 4096 && (got = accessor->read(64, converted.data())) > 0;)
+            delivered += got;
+        // Converted reads end at the length the accessor counts at that rate.
+        if (delivered > accessor->getLength())
+            std::abort();
+        if (accessor->seek(accessor->getLength() / 2) >= 0)
+            accessor->read(64, converted.data());
+    }
     return 0;
 }

@@ -41,14 +41,14 @@ std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int32
                                      int64_t& converted)
 {
     converted = 0;
+    const int64_t most = ALSampleRateConverter::maxOutputFrames(frames, from, to, true);
+    if (most < 1 || most > VSTRenderer::kMaxSamples / channels)
+        return nullptr;
     // The buffers grow with the ratio: one the converter refuses (a damaged header's rate) sizes
     // nothing.
     auto converter = IPtr<ALSampleRateConverter>::adopt(
         new ALSampleRateConverter(channels, from, to, ALSampleRateConverter::kHighestQuality));
     if (!converter->isUsable())
-        return nullptr;
-    const int64_t most = ALSampleRateConverter::maxOutputFrames(frames, from, to, true);
-    if (most < 1 || most > VSTRenderer::kMaxSamples / channels)
         return nullptr;
     std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(most * channels)]());
     const int64_t blockFrames =

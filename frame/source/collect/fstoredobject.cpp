@@ -146,7 +146,12 @@ FXmlReference::FXmlReference(FXmlObject* target) : FXmlObject(target ? target->g
 
 FXmlReference::FXmlReference(const FXmlReference& other) : FXmlObject(other)
 {
-    setTarget(other.target_);
+    // A copy of a use inside the copy it names (a set copied by the object restored from it)
+    // names it without holding it too: held, the copy would keep alive what holds it.
+    if (other.holdsTarget_)
+        setTarget(other.target_);
+    else if (other.target_)
+        setHoldingTarget(static_cast<FXmlInstance*>(other.target_));
 }
 
 FXmlReference::~FXmlReference()

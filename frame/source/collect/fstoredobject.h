@@ -116,8 +116,8 @@ public:
     // Names a copy that holds this reference (in its set, or through what lies in it) without a
     // reference to it, so that the copy does not hold itself; the copy forgets this reference
     // when it goes, which leaves it unresolved. False, unresolved, only when that cannot be
-    // recorded (no memory); a resolved reference keeps its target. A copy of this reference holds
-    // its target.
+    // recorded (no memory); a resolved reference keeps its target. A copy of this reference names
+    // the target in the same way (unresolved when that cannot be recorded).
     bool setHoldingTarget(FXmlInstance* target);
     FXmlObject* getTarget() const { return target_; }
 

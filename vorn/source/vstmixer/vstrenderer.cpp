@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 namespace vorn {
 
@@ -36,7 +35,8 @@ int64_t readInterleaved(AudioAccessor& accessor, int64_t frames, int32_t channel
 }
 
 // The interleaved frames converted from one rate to the other into a new interleaved buffer;
-// empty when the converter gave nothing or more than it may.
+// empty when the rates are too far apart to convert, memory ran out, or the converter gave
+// nothing or more than it may.
 std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int32_t channels, double from, double to,
                                      int64_t& converted)
 {
@@ -44,20 +44,25 @@ std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int32
     const int64_t most = ALSampleRateConverter::maxOutputFrames(frames, from, to, true);
     if (most < 1 || most > VSTRenderer::kMaxSamples / channels)
         return nullptr;
-    std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(most * channels)]());
-    if (!out)
-        return nullptr;
-    std::vector<float> block(size_t(ALSampleRateConverter::maxOutputFrames(kConvertBlock, from, to, true)) *
-                             size_t(channels));
+    // The buffers grow with the ratio: one the converter refuses (a damaged header's rate) sizes
+    // nothing.
     auto converter = IPtr<ALSampleRateConverter>::adopt(
         new ALSampleRateConverter(channels, from, to, ALSampleRateConverter::kHighestQuality));
+    if (!converter->isUsable())
+        return nullptr;
+    std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(most * channels)]());
+    const int64_t blockFrames =
+        ALSampleRateConverter::maxOutputFrames(std::min<int64_t>(kConvertBlock, frames), from, to, true);
+    std::unique_ptr<float[]> block(new (std::nothrow) float[size_t(blockFrames * channels)]);
+    if (!out || !block)
+        return nullptr;
     for (int64_t done = 0; done < frames;) {
         const auto run = int32_t(std::min<int64_t>(kConvertBlock, frames - done));
         const bool last = done + run == frames;
-        const int32_t got = converter->processFloat(samples + done * channels, block.data(), run, channels, last);
+        const int32_t got = converter->processFloat(samples + done * channels, block.get(), run, channels, last);
         if (got < 0 || converted + got > most)
             return nullptr;
-        std::copy(block.begin(), block.begin() + int64_t(got) * channels, out.get() + converted * channels);
+        std::copy(block.get(), block.get() + int64_t(got) * channels, out.get() + converted * channels);
         converted += got;
         done += run;
     }

@@ -157,6 +157,47 @@ public:
 FUnknown* createPartner() { return static_cast<CmObject*>(new TestPartner); }
 MetaClass TestPartner::metaClass("TestPartner", &createPartner, nullptr, &CmObject::metaClass);
 
+// A partner that points back at the object holding it without holding it, and keeps a copy of
+// the set it was restored from, as an object does that writes back what it does not read.
+class TestKeeper : public TestPartner
+{
+public:
+    VORN_DECLARE_CMCLASS(TestKeeper, TestPartner)
+
+    explicit TestKeeper(int64_t n = 0) : TestPartner(n) { ++alive; }
+
+    bool store(FAttributes& set) const override
+    {
+        set.setInt("n", n);
+        if (holder)
+            set.setObject("partner", holder, false);
+        return true;
+    }
+    bool restore(const FAttributes& set) override
+    {
+        set.getInt64("n", n);
+        kept = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(set.clone()));
+        CmObject* named = set.getObject("partner", "TestPartner");
+        holder = named;
+        if (named)
+            named->release();
+        return true;
+    }
+
+    CmObject* holder = nullptr;
+    IPtr<FAttributes> kept;
+    // Keepers in this process now.
+    static int alive;
+
+protected:
+    ~TestKeeper() override { --alive; }
+};
+
+int TestKeeper::alive = 0;
+
+FUnknown* createKeeper() { return static_cast<CmObject*>(new TestKeeper); }
+MetaClass TestKeeper::metaClass("TestKeeper", &createKeeper, nullptr, &TestPartner::metaClass);
+
 // A value that is not a set but holds one and clones it when cloned, as a column copies its list.
 class TestSetHolder : public CmObject
 {
@@ -2097,6 +2138,42 @@ TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
     EXPECT_EQ(partnerOf(b), a.get());
     static_cast<TestPartner*>(b)->partner.reset();
     static_cast<TestPartner*>(a.get())->partner.reset();
+}
+
+// An object that keeps a copy of the set it was restored from, in which it names the object
+// holding it, keeps no reference to that object's stored copy: the objects read go with the set
+// that read them and the object made from it, however the copy of the set was made.
+TEST(FAttributesFormats, ACopyOfASetNamingTheCopyAroundItKeepsNothingAlive)
+{
+    std::string written[2];
+    {
+        auto a = IPtr<TestPartner>::adopt(new TestPartner(1));
+        auto b = IPtr<TestKeeper>::adopt(new TestKeeper(2));
+        a->partner = b.get();
+        b->holder = a.get();
+        auto set = newSet();
+        set->setObject("a", a.get(), false);
+        for (int f = 0; f < 2; ++f)
+            written[f] = kAttributeFormats[f].write(*set);
+        a->partner.reset();
+    }
+    const int before = TestKeeper::alive;
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(kAttributeFormats[f].name);
+        {
+            auto back = newSet();
+            ASSERT_TRUE(kAttributeFormats[f].read(written[f], *back));
+            IPtr<CmObject> a = IPtr<CmObject>::adopt(back->getObject("a", "TestPartner"));
+            ASSERT_TRUE(a);
+            CmObject* b = static_cast<TestPartner*>(a.get())->partner.get();
+            ASSERT_TRUE(b && b->isTypeOf("TestKeeper"));
+            EXPECT_EQ(static_cast<TestKeeper*>(b)->n, 2);
+            EXPECT_EQ(static_cast<TestKeeper*>(b)->holder, a.get());
+            ASSERT_TRUE(static_cast<TestKeeper*>(b)->kept);
+            EXPECT_EQ(TestKeeper::alive, before + 1);
+        }
+        EXPECT_EQ(TestKeeper::alive, before);
+    }
 }
 
 // How each set of a chain holds the next: as a sub-set, as the member of a sub-list, as the set of

@@ -7,6 +7,7 @@
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/tests/failingaudiofile.h"
+#include "addressspacelimit.h"
 #include "base/classfactory.h"
 #include "base/updatehandler.h"
 #include "gui/values/unumericvalue.h"
@@ -193,6 +194,28 @@ TEST_F(VSTRendererTest, ARangeOfAnotherRateIsConvertedAndKeepsItsPitch)
     auto same = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0, 22050.0));
     ASSERT_NE(same.get(), nullptr);
     EXPECT_EQ(same->getLength(), kFrames) << "the same rate is not converted";
+}
+
+// A rate of a damaged header too far from the asked one to convert (1 Hz to 48 kHz) makes no
+// renderer and sizes nothing by that ratio: with little memory to spare the renderer is refused,
+// the program does not end for a block of gigabytes.
+TEST_F(VSTRendererTest, ARateTooFarToConvertMakesNoRendererAndSizesNothingByIt)
+{
+    testing::runWhereMemoryCanRunOut([this] {
+        ASSERT_TRUE(writeWave(folder.file("slow.wav"), 2, 1, 100, rampSample));
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("slow.wav")));
+        ASSERT_TRUE(file->isValid());
+        ASSERT_EQ(file->getSampleRate(), 1.0f);
+        VSTRenderer* renderer = nullptr;
+        {
+            const testing::AddressSpaceLimit limit(uint64_t(256) << 20);
+            ASSERT_TRUE(limit.isSet());
+            renderer = VSTRenderer::create(file.get(), 0, 0, 48000.0);
+        }
+        EXPECT_EQ(renderer, nullptr);
+        if (renderer)
+            renderer->release();
+    });
 }
 
 TEST_F(VSTRendererTest, AnExternallyPositionedRendererDeliversTheAskedFramesWithSilenceOutsideItsRange)

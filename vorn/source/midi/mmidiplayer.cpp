@@ -2,6 +2,7 @@
 #include "midi/mmidiplayer.h"
 
 #include "base/onetimeprocedure.h"
+#include "engine/maccessor.h"
 #include "engine/mtrackevent.h"
 #include "engine/trackloophandler.h"
 #include "midi/mmidichannelevents.h"
@@ -67,6 +68,11 @@ bool MMidiPlayer::acceptsTrack(MTrackEvent* track) const
     return track && track->isTypeOf("MMidiTrackEvent", true);
 }
 
+double MMidiPlayer::getLookAhead() const
+{
+    return MPlayer::getLookAhead() - earliestDelay_;
+}
+
 bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
 {
     if (!event->isTypeOf("MMidiEvent", true))
@@ -111,13 +117,15 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
 
 void MMidiPlayer::collectRange(double from, double to, int32_t mode)
 {
+    if (!isActive())
+        return;
+    // Found before the walk: the look-ahead that follows a locate's chase is to know it.
+    earliestDelay_ = earliestDelayIn(*getWalkContainer(), *getWalkContext());
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
     if (!TGTransport::instance() || !mapping) {
         MPlayer::collectRange(from, to, mode);
         return;
     }
-    if (!isActive())
-        return;
     const TTimeDomain& seconds = TTimeDomain::secondsDomain();
     if (mode != kNormal) {
         const double position = mapping->eternalToProject(to, seconds);
@@ -276,6 +284,23 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
     if (chased)
         static_cast<MMidiTrack*>(target)->chaseEvent(midi, heldOver);
     event->release();
+}
+
+double MMidiPlayer::earliestDelayIn(MEvent& container, const MContext& ctx)
+{
+    MAccessor* accessor = container.newAccessor(MAccessor::kRead);
+    if (!accessor)
+        return 0.0;
+    double earliest = 0.0;
+    while (MEvent* event = accessor->next()) {
+        if (!event->isTrack())
+            continue;
+        auto* track = static_cast<MTrackEvent*>(event);
+        MPlayContext trackCtx(ctx, track);
+        earliest = std::min(earliest, acceptsTrack(track) ? trackCtx.getTrackDelay() : earliestDelayIn(*track, trackCtx));
+    }
+    accessor->release();
+    return earliest;
 }
 
 double MMidiPlayer::loopEndAt(TEternalToProjectTransformer& mapping, double engineTime)

@@ -25,6 +25,10 @@ public:
     static void setInstance(MMidiPlayer* player);
 
     bool acceptsTrack(MTrackEvent* track) const override;
+    // The base's look-ahead, longer by the earliest (negative) delay of the MIDI tracks found at
+    // the last collection, so that what such a delay moves earlier is collected in time to leave
+    // at its moved time. Under the player's lock.
+    double getLookAhead() const override;
     // A MIDI event gives one playback event at its absolute start, on its channel (the low four
     // bits of a stored channel byte outside 0 to 15). A note's lasts its absolute length; its
     // pitch is moved by the transposition in force at its start (the process-wide transposition
@@ -74,6 +78,10 @@ private:
     // The semitones a note of the part starting at the time (seconds) is moved by.
     int32_t transpositionAt(const MEvent* part, double start);
 
+    // The earliest delay of the tracks this player plays in the container (folders walked
+    // through), 0 when none is early.
+    double earliestDelayIn(MEvent& container, const MContext& ctx);
+
     // The project bound of the loop the engine time plays in; 0 outside a loop.
     double loopEndAt(TEternalToProjectTransformer& mapping, double engineTime);
 
@@ -106,6 +114,8 @@ private:
     // The delay of the track whose part or event is played (the sum over the track's path, seconds),
     // added to every event delivered from it outside a chase; 0 between parts and events.
     double trackDelay_ = 0.0;
+    // The earliest delay of the tracks played, as the last collection found it (0 or below).
+    double earliestDelay_ = 0.0;
 };
 
 } // namespace vorn

@@ -156,6 +156,10 @@ protected:
     void registerWithTransport(bool on);
 
     virtual void collectRange(double from, double to, int32_t mode);
+    // The container and context isActive stored, which the walks of the operation under way use;
+    // null outside an operation. No reference added.
+    MEvent* getWalkContainer() const { return container_; }
+    const MContext* getWalkContext() const { return context_; }
     // The range record of a walk over [from, to) in the mode, with the play state's flags; chase,
     // clipping and time shift cleared.
     Range newRange(double from, double to, int32_t mode) const;

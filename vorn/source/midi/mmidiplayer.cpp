@@ -2,6 +2,7 @@
 #include "midi/mmidiplayer.h"
 
 #include "base/onetimeprocedure.h"
+#include "engine/maccessor.h"
 #include "engine/mtrackevent.h"
 #include "engine/trackloophandler.h"
 #include "midi/mmidichannelevents.h"
@@ -67,6 +68,11 @@ bool MMidiPlayer::acceptsTrack(MTrackEvent* track) const
     return track && track->isTypeOf("MMidiTrackEvent", true);
 }
 
+double MMidiPlayer::getLookAhead() const
+{
+    return MPlayer::getLookAhead() - earliestDelay_;
+}
+
 bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
 {
     if (!event->isTypeOf("MMidiEvent", true))
@@ -111,21 +117,22 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
 
 void MMidiPlayer::collectRange(double from, double to, int32_t mode)
 {
-    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
-    if (!TGTransport::instance() || !mapping) {
-        MPlayer::collectRange(from, to, mode);
-        return;
-    }
     if (!isActive())
         return;
+    // Found before the walk: the look-ahead that follows a locate's chase is to know it.
+    earliestDelay_ = earliestDelayIn(*getWalkContainer(), *getWalkContext());
+    TEternalToProjectTransformer* mapping =
+        TGTransport::instance() ? TEternalToProjectTransformer::instance() : nullptr;
     const TTimeDomain& seconds = TTimeDomain::secondsDomain();
     if (mode != kNormal) {
-        const double position = mapping->eternalToProject(to, seconds);
+        const double position = mapping ? mapping->eternalToProject(to, seconds) : to;
         Range range = newRange(from, position, mode);
         range.timeShift = to - position;
-        range.cutPosition = loopEndAt(*mapping, to);
+        range.cutPosition = mapping ? loopEndAt(*mapping, to) : 0.0;
         range.clipEnd = range.cutPosition > 0.0;
+        reachAhead(range);
         collectTo_ = to;
+        chaseEnd_ = to;
         // A locate begins a pass of its own. A refresh in a turn the cycle wrapped into finds
         // the notes sounding from before the turn: the wrap struck them at the turn's start,
         // and struck elsewhere they would not be found sounding and would be struck again.
@@ -141,7 +148,9 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
         walkRange(range);
         chaseFrom_ = -std::numeric_limits<double>::infinity();
         lastSliceEnd_ = position;
-        chaseEnd_ = to;
+    } else if (!mapping) {
+        MPlayer::collectRange(from, to, mode);
+        return;
     } else {
         slices_.removeAll();
         mapping->getProjectSlices(from, to, seconds, slices_);
@@ -181,6 +190,7 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
         chase.timeShift = at.offset;
         chase.clipEnd = at.loopEnd > 0.0;
         chase.cutPosition = at.loopEnd;
+        reachAhead(chase);
         // The loop plays in phase with engine time: the cycle's wraps struck none of its notes,
         // which sound from their own starts.
         const double chaseFrom = chaseFrom_;
@@ -210,7 +220,7 @@ bool MMidiPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range
 {
     trackDelay_ = ctx.getTrackDelay();
     if (range.mode == kChase)
-        chasingEndedPart_ = ctx.getAbsoluteEnd(part) + trackDelay_ < range.to + kTolerance;
+        chasingEndedPart_ = ctx.getAbsoluteEnd(part) + range.timeShift + trackDelay_ < chaseEnd_ + kTolerance;
     const bool played = MPlayer::playPart(part, ctx, range, track);
     chasingEndedPart_ = false;
     trackDelay_ = 0.0;
@@ -235,9 +245,18 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
     auto* midi = static_cast<PMidiEvent*>(event);
     // Cut to the part and the slice in project time, the event then sounds moved by the track's
     // delay as a whole; a chase takes what sounds at its position once moved, and what the delay
-    // moves to or past the position is played at its time.
-    midi->setTime(midi->getTime() + trackDelay_);
-    const bool chase = range.mode == kChase && midi->getTime() < range.to + range.timeShift;
+    // moves to or past the position is played at its time. What an early delay moves before the
+    // position of the last chase is the chase's, as an event of that time would be: the chase
+    // walks on past its position for it, and the collection from the position leaves it.
+    const double undelayed = midi->getTime();
+    midi->setTime(undelayed + trackDelay_);
+    const bool movedBeforeChase = trackDelay_ < 0.0 && midi->getTime() < chaseEnd_;
+    const bool pastChase = range.mode == kChase && undelayed >= chaseEnd_ - kTolerance;
+    if (movedBeforeChase ? range.mode == kNormal : pastChase) {
+        event->release();
+        return;
+    }
+    const bool chase = range.mode == kChase && midi->getTime() < chaseEnd_;
     if (!chase) {
         if (range.mode == kChase)
             midi->setMode(kNormal);
@@ -276,6 +295,31 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
     if (chased)
         static_cast<MMidiTrack*>(target)->chaseEvent(midi, heldOver);
     event->release();
+}
+
+void MMidiPlayer::reachAhead(Range& chase) const
+{
+    const double position = chase.to;
+    chase.to -= earliestDelay_;
+    if (chase.clipEnd)
+        chase.to = std::max(position, std::min(chase.to, chase.cutPosition));
+}
+
+double MMidiPlayer::earliestDelayIn(MEvent& container, const MContext& ctx)
+{
+    MAccessor* accessor = container.newAccessor(MAccessor::kRead);
+    if (!accessor)
+        return 0.0;
+    double earliest = 0.0;
+    while (MEvent* event = accessor->next()) {
+        if (!event->isTrack())
+            continue;
+        auto* track = static_cast<MTrackEvent*>(event);
+        MPlayContext trackCtx(ctx, track);
+        earliest = std::min(earliest, acceptsTrack(track) ? trackCtx.getTrackDelay() : earliestDelayIn(*track, trackCtx));
+    }
+    accessor->release();
+    return earliest;
 }
 
 double MMidiPlayer::loopEndAt(TEternalToProjectTransformer& mapping, double engineTime)

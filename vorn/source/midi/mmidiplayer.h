@@ -25,6 +25,10 @@ public:
     static void setInstance(MMidiPlayer* player);
 
     bool acceptsTrack(MTrackEvent* track) const override;
+    // The base's look-ahead, longer by the earliest (negative) delay of the MIDI tracks found at
+    // the last collection, so that what such a delay moves earlier is collected in time to leave
+    // at its moved time. Under the player's lock.
+    double getLookAhead() const override;
     // A MIDI event gives one playback event at its absolute start, on its channel (the low four
     // bits of a stored channel byte outside 0 to 15). A note's lasts its absolute length; its
     // pitch is moved by the transposition in force at its start (the process-wide transposition
@@ -42,18 +46,21 @@ protected:
     // time; a slice that ends at a cycle's end ends the notes there, and one that starts the
     // cycle again (not where the slice before ended) also plays the notes still sounding at its
     // start from there. A chase runs up to the project position of the range's end, its notes
-    // ended at the end of a cycle the position lies in. Without a global transport engine and
+    // ended at the end of a cycle the position lies in, and walks on past it by the earliest
+    // delay of the tracks (not past that end) for what such a delay moves before the position.
+    // The look-ahead's earliest delay is found before each collection. Without a global transport engine and
     // project time are the same. Called under the player's lock; allocates nothing once the
     // slice list has grown.
     void collectRange(double from, double to, int32_t mode) override;
     // A track whose own loop is in effect plays that loop: once per collection it is walked in
     // the slices of the loop (TrackLoopSlicer) for the collection's engine range, ended 1 ms
     // before the loop's end and resuming the notes sounding at its start when the loop begins
-    // again; a chase runs up to the loop's place for the chase's engine time.
+    // again; a chase runs up to the loop's place for the chase's engine time, and on past it
+    // by the earliest delay as collectRange's chase does.
     bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) override;
     // Notes the track's delay, by which deliver moves the part's events, and in a chase whether
-    // the part, moved by that delay, ended before the chase position (at or before the range's
-    // end), which decides what of it the chase takes (deliver).
+    // the part, moved by that delay, ended before the chase's position, which decides what of
+    // it the chase takes (deliver).
     bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track) override;
     // An event of the track outside its parts, moved by the track's delay as a part's are.
     bool playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track) override;
@@ -63,7 +70,10 @@ protected:
     // (MMidiTrack::chaseEvent), and the rest is dropped: of a part still playing at the position
     // everything before it that the filter passes, notes included; of a part that ended before, its
     // program changes and the last values of its controllers, unless the chase is kept to the part
-    // or the kind is left out. Outside a chase as the base, but that a program change, a
+    // or the kind is left out. What an early delay moves before the position of the last chase
+    // (a locate's or a refresh's) is the chase's as an event of that time would be, and the
+    // collection from the position leaves it: a note the delay moves across the position is
+    // chased, one it moves to end before it is not heard. Outside a chase as the base, but that a program change, a
     // controller, the channel's pressure, the wheel or a system-exclusive message is queued ahead
     // of the note-ons of its time, and that a refresh drops what the track has handed its output
     // already, before the time it has sent up to (MMidiTrack::getSentBefore,
@@ -73,6 +83,13 @@ protected:
 private:
     // The semitones a note of the part starting at the time (seconds) is moved by.
     int32_t transpositionAt(const MEvent* part, double start);
+
+    // A chase's range carried on past its position by the earliest delay, not past the end of
+    // the loop it plays in: what an early delay moves before the position lies there.
+    void reachAhead(Range& chase) const;
+    // The earliest delay of the tracks this player plays in the container (folders walked
+    // through), 0 when none is early.
+    double earliestDelayIn(MEvent& container, const MContext& ctx);
 
     // The project bound of the loop the engine time plays in; 0 outside a loop.
     double loopEndAt(TEternalToProjectTransformer& mapping, double engineTime);
@@ -92,7 +109,8 @@ private:
     double collectFrom_ = 0.0;
     double collectTo_ = 0.0;
     bool loopsPending_ = false;
-    // The engine time the last chase ran up to: a loop starting there was chased already.
+    // The engine time the last chase ran up to (its position): a loop starting there was chased
+    // already, and what an early delay moves before it was the chase's.
     double chaseEnd_ = -1.0;
     // The project time a wrap since the last locate started the cycle's turn at, below 0 while
     // none did; and the offset of the turn the locate began, which no wrap started.
@@ -106,6 +124,8 @@ private:
     // The delay of the track whose part or event is played (the sum over the track's path, seconds),
     // added to every event delivered from it outside a chase; 0 between parts and events.
     double trackDelay_ = 0.0;
+    // The earliest delay of the tracks played, as the last collection found it (0 or below).
+    double earliestDelay_ = 0.0;
 };
 
 } // namespace vorn

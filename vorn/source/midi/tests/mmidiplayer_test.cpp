@@ -208,6 +208,27 @@ TEST_F(PlayerTest, ATracksDelayMovesTheEventsOutsideItsPartsToo)
     }
 }
 
+// The look-ahead grows by the earliest delay among the tracks, a folder's delay added to its
+// tracks', late delays aside, and follows a change of the delays from the next collection on.
+TEST_F(PlayerTest, TheLookAheadFollowsTheEarliestDelayOfTheTracks)
+{
+    auto* folder = new MTrackEvent(nullptr, nullptr);
+    folder->setListNode(IPtr<MListNode>::adopt(new MListNode).get());
+    folder->setDelay(-0.5);
+    root->getListNode()->addEvent(folder);
+    MMidiTrackEvent* inFolder = addTrack(folder);
+    inFolder->setDelay(-0.75);
+    addTrack(root.get())->setDelay(-1.0);
+    addTrack(root.get())->setDelay(2.0);
+    const double base = player->MPlayer::getLookAhead();
+    player->locate(0.0);
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), base + 1.25);
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), base + 1.25);
+    folder->setDelay(0.0);
+    player->collectUpTo(player->getCollectedEnd());
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), base + 1.0);
+}
+
 // A locate chases what sounds at the position once the track's delay has moved it: a note over
 // before the position that the delay carries over it is held, one the delay moves past it is
 // played at its moved time, and one over before it even so is not heard.

@@ -18,25 +18,7 @@
 namespace vorn {
 namespace {
 
-// A message the destination received: its status, data bytes and time.
-struct Message
-{
-    int32_t status;
-    int32_t data1;
-    int32_t data2;
-    double time;
-};
-
-bool operator==(const Message& a, const Message& b)
-{
-    return a.status == b.status && a.data1 == b.data1 && a.data2 == b.data2 && std::abs(a.time - b.time) < 1e-9;
-}
-
-std::ostream& operator<<(std::ostream& out, const Message& m)
-{
-    return out << std::hex << "{0x" << m.status << ", " << std::dec << m.data1 << ", " << m.data2 << ", " << m.time
-               << "}";
-}
+using Message = testing::TimedMessage;
 
 // The playing tracks, with the chase filter put back after each test.
 struct PlayingChase : testing::PlayingTrackOn<::testing::Test>

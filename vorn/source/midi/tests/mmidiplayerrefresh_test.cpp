@@ -63,6 +63,19 @@ struct CollectedAgain : testing::PlayingTrackOn<::testing::TestWithParam<Collect
         collectAgain();
         playUntil(10.0 + 1.7);
     }
+    // Delays the piano, and moves the notes of 70 that sound from 2.9 s and 3 s back by the delay,
+    // collected again while the first sounds: each is struck once where the delay moves it, and
+    // the one sounding is ended only by an unmute's mute.
+    void expectFoundWhereTheDelayMovesThem(double delay)
+    {
+        piano->setDelay(delay);
+        collectAgainWhileNotesPlay({2.9 - delay, 3.0 - delay});
+        const auto [struck, ended] = struckAndEnded(70);
+        ASSERT_EQ(struck.size(), 2u);
+        EXPECT_NEAR(struck[0], 2.9, 1e-9);
+        EXPECT_NEAR(struck[1], 3.0, 1e-9);
+        EXPECT_EQ(ended, GetParam() == CollectedBy::Unmute ? 1 : 0);
+    }
     // The times the destination was sent the key struck, and how often it was sent the key ended.
     std::pair<std::vector<double>, int32_t> struckAndEnded(int32_t pitch)
     {
@@ -172,13 +185,15 @@ TEST_P(CollectedAgain, ASoundingNoteWhoseRepeatWasHandedOverIsNotStruckAgain)
 // repeat.
 TEST_P(CollectedAgain, ADelayedTracksSoundingNoteIsFoundWhereTheDelayMovedIt)
 {
-    piano->setDelay(0.2);
-    collectAgainWhileNotesPlay({2.7, 2.8});
-    const auto [struck, ended] = struckAndEnded(70);
-    ASSERT_EQ(struck.size(), 2u);
-    EXPECT_NEAR(struck[0], 2.9, 1e-9);
-    EXPECT_NEAR(struck[1], 3.0, 1e-9);
-    EXPECT_EQ(ended, GetParam() == CollectedBy::Unmute ? 1 : 0);
+    expectFoundWhereTheDelayMovesThem(0.2);
+}
+
+// The same notes 0.6 s later in a track 0.6 s early, more than a refill step: collected again,
+// the track finds the note the delay moved to sound at the engine position and neither ends it
+// nor strikes it again, nor its repeat.
+TEST_P(CollectedAgain, AnEarlyTracksSoundingNoteIsFoundWhereTheDelayMovedIt)
+{
+    expectFoundWhereTheDelayMovesThem(-0.6);
 }
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, CollectedAgain,

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -41,6 +43,26 @@ using SentBytes = std::tuple<int32_t, int32_t, int32_t>;
 inline bool holds(const std::vector<SentBytes>& sent, const SentBytes& message)
 {
     return std::find(sent.begin(), sent.end(), message) != sent.end();
+}
+
+// A message a destination received: its status, data bytes and time.
+struct TimedMessage
+{
+    int32_t status;
+    int32_t data1;
+    int32_t data2;
+    double time;
+};
+
+inline bool operator==(const TimedMessage& a, const TimedMessage& b)
+{
+    return a.status == b.status && a.data1 == b.data1 && a.data2 == b.data2 && std::abs(a.time - b.time) < 1e-9;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const TimedMessage& m)
+{
+    return out << std::hex << "{0x" << m.status << ", " << std::dec << m.data1 << ", " << m.data2 << ", " << m.time
+               << "}";
 }
 
 // "Piano" with a part of four notes (60 from 2 s to 5 s, 62 at 2.2 s, 64 at 3 s, 65 at 4 s) and

@@ -1,0 +1,162 @@
+// Tests of a MIDI track's early delay while the transport plays: each message reaches the
+// destination in time at its delayed time however early the delay, and after a locate what the
+// delay moves before the position is chased as a message of that time would be.
+#include "midi/mmidichannelevents.h"
+#include "midi/mmidievents.h"
+#include "midi/tests/playingtrackfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A message as a destination received it, and the engine time at which it arrived.
+struct Arrival
+{
+    testing::TimedMessage message;
+    double arrived;
+};
+
+std::ostream& operator<<(std::ostream& out, const Arrival& a)
+{
+    return out << a.message << " (arrived " << a.arrived << ")";
+}
+
+// The piano plays early; "Keys" plays into a destination of its own as the piano's undelayed
+// counterpart.
+struct EarlyTrack : testing::PlayingTrackOn<::testing::Test>
+{
+    void SetUp() override
+    {
+        PlayingTrackOn::SetUp();
+        ASSERT_TRUE(keysTrack()->getMidiOutput()->connect(keysDestination.get()));
+    }
+    void TearDown() override
+    {
+        keysTrack()->getMidiOutput()->disconnectAll();
+        PlayingTrackOn::TearDown();
+    }
+    MMidiTrack* keysTrack() const { return static_cast<MMidiTrack*>(keys->getTrack()); }
+    MMidiPartEvent* pianoPart() const { return static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0)); }
+    // Gives the keys a part over the whole project with each of the piano's events moved by the
+    // shift.
+    MMidiPartEvent* mirrorPiano(double shift)
+    {
+        auto* part = new MMidiPartEvent(0.0, 60.0);
+        keys->getListNode()->addEvent(part);
+        MMidiPartEvent* source = pianoPart();
+        for (int32_t i = 0; MEvent* event = source->getListNode()->eventAt(i); ++i) {
+            auto* copy = static_cast<MEvent*>(event->clone());
+            copy->setStart(event->getStart() + shift);
+            part->getListNode()->addEvent(copy);
+        }
+        return part;
+    }
+    // The event at the start in the piano's part and, moved by the shift, in the keys' part.
+    void addToBoth(MMidiPartEvent* keysPart, double shift, double start, MMidiEvent* event)
+    {
+        auto* copy = static_cast<MMidiEvent*>(event->clone());
+        event->setStart(start);
+        pianoPart()->getListNode()->addEvent(event);
+        copy->setStart(start + shift);
+        keysPart->getListNode()->addEvent(copy);
+    }
+    // Ticks the clock in steps of 10 ms up to the clock time, noting after each tick what each
+    // destination received and the engine time it arrived at.
+    void playNoting(double until)
+    {
+        for (; clock <= until + 1e-9; clock += 0.01) {
+            tickAt(clock);
+            const double engine = transport->getEngineSeconds();
+            note(loopback, engine, pianoHeard);
+            note(keysLoopback, engine, keysHeard);
+        }
+    }
+    static void note(PMidiLoopback& from, double engine, std::vector<Arrival>& into)
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        from.takeAll(events);
+        for (const IPtr<PMidiEvent>& e : events)
+            into.push_back({{e->getStatus(), e->getData1(), e->getData2(), e->getTime()}, engine});
+    }
+    static std::vector<testing::TimedMessage> messages(const std::vector<Arrival>& heard)
+    {
+        std::vector<testing::TimedMessage> out;
+        for (const Arrival& a : heard)
+            out.push_back(a.message);
+        return out;
+    }
+    static bool struck(const std::vector<Arrival>& heard, int32_t pitch)
+    {
+        return std::any_of(heard.begin(), heard.end(), [pitch](const Arrival& a) {
+            return (a.message.status & 0xF0) == PMidiEvent::kNoteOn && a.message.data1 == pitch && a.message.data2 != 0;
+        });
+    }
+
+    PMidiLoopback keysLoopback;
+    IPtr<PMidiInput> keysDestination = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Keys Synth", &keysLoopback));
+    std::vector<Arrival> pianoHeard;
+    std::vector<Arrival> keysHeard;
+};
+
+struct EarlyBy : EarlyTrack, ::testing::WithParamInterface<double>
+{
+};
+
+// The piano's four notes, early by more than a refill step, against the same notes undelayed:
+// each reaches the destination before its time, which is the undelayed one's moved by the
+// delay.
+TEST_P(EarlyBy, EachMessageLeavesInTimeAtItsDelayedTime)
+{
+    const double delay = GetParam();
+    piano->setDelay(delay);
+    mirrorPiano(0.0);
+    runFrom(0.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 6.0);
+
+    ASSERT_EQ(keysHeard.size(), 4u);
+    ASSERT_EQ(pianoHeard.size(), keysHeard.size());
+    for (size_t i = 0; i < keysHeard.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "plain " << keysHeard[i] << ", early " << pianoHeard[i]);
+        testing::TimedMessage moved = keysHeard[i].message;
+        moved.time += delay;
+        EXPECT_EQ(pianoHeard[i].message, moved);
+        EXPECT_LE(keysHeard[i].arrived, keysHeard[i].message.time);
+        EXPECT_LE(pianoHeard[i].arrived, pianoHeard[i].message.time);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyBy, ::testing::Values(-0.6, -1.5));
+
+// Located to 8 s, the piano 0.6 s early against the keys with the same events 0.6 s earlier: a
+// note the delay moves across the position is chased as the keys' note is, one it moves to end
+// before the position is heard from neither, the volume it moves before the position is sent
+// as the chased value, and what it moves past the position plays at its time, alike.
+TEST_F(EarlyTrack, AfterALocateWhatTheDelayMovesBeforeThePositionIsChasedAsAnEventOfItsTime)
+{
+    constexpr double kDelay = -0.6;
+    piano->setDelay(kDelay);
+    MMidiPartEvent* keysPart = mirrorPiano(kDelay);
+    addToBoth(keysPart, kDelay, 7.5, new MMidiNote(0.0, 0.4, 48)); // moved to 6.9-7.3: over
+    addToBoth(keysPart, kDelay, 8.2, new MMidiNote(0.0, 0.6, 50)); // 7.6-8.2: sounds at 8
+    addToBoth(keysPart, kDelay, 8.3, new MMidiNote(0.0, 0.2, 52)); // 7.7-7.9: over
+    addToBoth(keysPart, kDelay, 8.4, new MMidiController(7, 90));  // 7.8: chased
+    addToBoth(keysPart, kDelay, 8.9, new MMidiNote(0.0, 0.2, 55)); // 8.3-8.5
+    runFrom(8.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 1.0);
+
+    EXPECT_TRUE(struck(keysHeard, 50));
+    EXPECT_TRUE(struck(keysHeard, 55));
+    EXPECT_FALSE(struck(keysHeard, 48));
+    EXPECT_FALSE(struck(keysHeard, 52));
+    EXPECT_EQ(messages(pianoHeard), messages(keysHeard));
+}
+
+} // namespace
+} // namespace vorn

@@ -760,10 +760,11 @@ TEST(MSignatureTrackEvent, InsertedBarsMoveATrackCountingInBarsByTheirBars)
 // A track counting in bars takes inserted and deleted time by the range's own length in bars, as
 // a track counting in ticks takes its ticks: at 120 BPM in 4/4 a bar lasts 2 s, so the second to
 // the fourth beat of bar index 2 (4.5 s to 5.5 s) is half a bar, and so is a range from the third
-// beat of one bar to the second of the next; one bar of 3/4 inserted into 4/4 is one bar, though
-// its ticks make three quarters of a bar of the map before, and bars replaced by as many of
-// another length leave the later bars where they were. An automation lane counting in bars moves
-// its points so too. Undo and redo take the event and the point back and forth.
+// beat of one bar to the second of the next, and an event later in the bar than the inserted time
+// moves by it too; one bar of 3/4 inserted into 4/4 is one bar, though its ticks make three
+// quarters of a bar of the map before, and bars replaced by as many of another length leave the
+// later bars where they were. An automation lane counting in bars moves its points so too. Undo
+// and redo take the event and the point back and forth.
 TEST(MSignatureTrackEvent, RangeEditsMoveATrackAndALaneCountingInBarsByTheRangesOwnBars)
 {
     struct Case
@@ -797,6 +798,7 @@ TEST(MSignatureTrackEvent, RangeEditsMoveATrackAndALaneCountingInBarsByTheRanges
     const Case cases[] = {
         {"time inside one bar", insertTime(4.5, 1.0), 4.0, 4.5},
         {"time across a bar line", insertTime(5.5, 1.0), 4.0, 4.5},
+        {"time before an event in the same bar", insertTime(4.5, 1.0), 2.4, 2.9},
         {"time of two whole bars", insertTime(4.0, 4.0), 4.0, 6.0},
         {"deleted time inside one bar", deleteTime(4.5, 5.5), 4.5, 4.0},
         {"deleted time across a bar line", deleteTime(5.5, 6.5), 4.5, 4.0},

@@ -12,7 +12,6 @@
 #include "engine/mtransfertrack.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -45,19 +44,6 @@ double curveValueBetween(int32_t mode, MParamEvent& a, MParamEvent& b, double po
 void movePoint(MCommandPreparer& preparer, MListNode* list, MEvent* point, double position)
 {
     preparer.addCommand(new MMoveInsideCommand(point, list, position, 0, -1));
-}
-
-// The lane's local position of a border of inserted or deleted time. A lane counting in bars
-// takes the bar with the part of the bar the time lies in, where its own conversion gives the
-// whole bar: so time inside a bar moves the later points by its own length in bars, as the
-// tracks' lists are moved, and time across a bar line not by a whole bar.
-double borderPosition(const MContext& ctx, double seconds)
-{
-    const double local = ctx.absoluteToLocal(seconds);
-    if (ctx.getDomain().getKind() != kTimeBars)
-        return local;
-    const double bar = ctx.ticksToBarPosition(ctx.secondsToTicks(seconds));
-    return local + (bar - std::floor(bar));
 }
 
 } // namespace
@@ -128,10 +114,10 @@ bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& prepare
     if (!list)
         return false;
     const double tolerance = automationTimeTolerance(list);
-    const double d = borderPosition(ctx, s);
+    const double d = ctx.absoluteToLocalPosition(s);
     // Bars inserted in a signature of their own count as themselves, not by the map in force.
     const bool bars = ctx.getDomain().getKind() == kTimeBars;
-    const double e = bars && range.barLength ? d + *range.barLength : borderPosition(ctx, range.seconds.end);
+    const double e = bars && range.barLength ? d + *range.barLength : ctx.absoluteToLocalPosition(range.seconds.end);
     const std::vector<MCommandPreparer::QueuedEvent> events =
         queued ? preparer.queuedStarts(list) : MCommandPreparer::listedStarts(list);
     MParamEvent* startPoint = nullptr;
@@ -180,8 +166,8 @@ bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const M
     const int32_t mode = lane->getCurveMode();
     const int32_t count = list->countEvents();
     const double tolerance = automationTimeTolerance(list);
-    const double d = borderPosition(ctx, start);
-    const double e = borderPosition(ctx, start + length);
+    const double d = ctx.absoluteToLocalPosition(start);
+    const double e = ctx.absoluteToLocalPosition(start + length);
     const double shift = e - d;
     MParamEvent* startPoint = nullptr;
     MParamEvent* endPoint = nullptr;

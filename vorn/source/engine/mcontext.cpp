@@ -371,6 +371,15 @@ double MContext::ticksToBarPosition(double t) const
     return double(info.barIndex) + (length > 0.0 ? (t - double(info.barStart)) / length : 0.0);
 }
 
+double MContext::absoluteToLocalPosition(double seconds) const
+{
+    const double local = absoluteToLocal(seconds);
+    if (domain_.getKind() != kTimeBars)
+        return local;
+    const double bar = ticksToBarPosition(secondsToTicks(seconds));
+    return local + (bar - std::floor(bar));
+}
+
 namespace {
 
 // The musical domain of the project the root belongs to; false without its two tracks.

@@ -109,6 +109,10 @@ public:
     double localToAbsolute(double x) const;
     double absoluteToLocal(double seconds) const;
     double absoluteToLocal(const MEvent*, double seconds) const { return absoluteToLocal(seconds); }
+    // The local position of the absolute time with the part of its bar where the context counts
+    // in bars (2.5 halfway through the bar at local 2), as range edits compare and move what lies
+    // within bars; absoluteToLocal answers the whole bar there. In any other domain the same.
+    double absoluteToLocalPosition(double seconds) const;
     // Sets t's value to the local position in t's domain and answers it.
     double localToTime(double x, TTime& t) const;
     // out takes the absolute position of the local time (counted in its own domain).

@@ -43,6 +43,26 @@ double extentEnd(const MContext& ctx, const MEvent* event)
     return event->isPointEvent() ? ctx.getAbsoluteStart(event) : ctx.getAbsoluteEnd(event);
 }
 
+// The frame in which insertTime and deleteTime compare the range with the children: absolute
+// seconds, or in a list counting in bars its own bars with the parts of bars, whose seconds
+// round a position inside a bar to a bar line (an event two beats into a 4/4 bar would count
+// as lying at the next bar).
+struct RangeFrame
+{
+    explicit RangeFrame(const MContext& context) : ctx(context), bars(context.getDomain().getKind() == kTimeBars) {}
+    double at(double seconds) const { return bars ? ctx.absoluteToLocalPosition(seconds) : seconds; }
+    double start(const MEvent* event) const { return bars ? event->getStart() : ctx.getAbsoluteStart(event); }
+    double end(const MEvent* event) const
+    {
+        if (!bars)
+            return extentEnd(ctx, event);
+        return event->isPointEvent() ? event->getStart() : ctx.getLocalEnd(event);
+    }
+
+    const MContext& ctx;
+    const bool bars;
+};
+
 uint8_t* deleteOverlapsPreference = nullptr;
 uint8_t* automationFollowsPreference = nullptr;
 uint8_t* partNameToTrackPreference = nullptr;
@@ -502,17 +522,17 @@ bool MEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, c
     // they play at. The triple's bars are the whole bars the range touches, so the length takes
     // the parts of bars from the map in force, where the caller does not know it better.
     const bool linear = !ctx.getDomain().isMusical();
-    const double units = linear ? 0.0
-                         : ctx.getDomain().getKind() == kTimeBars
-                             ? range.barLength.value_or(ctx.ticksToBarPosition(range.ticks.end) -
-                                                        ctx.ticksToBarPosition(range.ticks.start))
-                             : range.ticks.end - range.ticks.start;
+    const RangeFrame frame(ctx);
+    const double at = frame.at(s);
+    const double units = linear        ? 0.0
+                         : frame.bars ? range.barLength.value_or(frame.at(range.seconds.end) - at)
+                                      : range.ticks.end - range.ticks.start;
     const double localInserted = localLength ? ctx.absoluteToLocal(s + length) - ctx.absoluteToLocal(s) : 0.0;
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
-        const double a = ctx.getAbsoluteStart(event);
-        const double z = extentEnd(ctx, event);
-        if (a < s && s < z) {
+        const double a = frame.start(event);
+        const double z = frame.end(event);
+        if (a < at && at < z) {
             if (event->hasFlag(MEvent::kOthersLocked))
                 return false;
             if (checkOnly)
@@ -521,11 +541,17 @@ bool MEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, c
             MEvent* right = nullptr;
             if (!cut(ctx, event, s, left, right))
                 continue;
-            ctx.setEventStartFromAbsolute(right, s + length);
+            // The piece after the cut moves as the children after it do. In bars it starts at
+            // the cut with its part of a bar, where the seconds of the cut and of the range's end
+            // would give the whole bars they lie in.
+            if (linear || localLength)
+                ctx.setEventStartFromAbsolute(right, s + length);
+            else
+                right->setStart((frame.bars ? at : right->getStart()) + units);
             auto* split = new MSplitCommand(node, event, left, right);
             split->setReportListChange(true);
             preparer.addCommand(split);
-        } else if (s <= a) {
+        } else if (at <= a) {
             if (event->hasFlag(MEvent::kPositionLocked))
                 return false;
             if (checkOnly)
@@ -550,23 +576,25 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
     // A list counting in bars takes the cut's length in bars with the parts of bars: its local
     // positions of the borders are the whole bars they lie in.
     const bool musical = ctx.getDomain().isMusical();
-    const double localRemoved =
-        musical && !localLength && ctx.getDomain().getKind() == kTimeBars
-            ? ctx.ticksToBarPosition(ctx.secondsToTicks(f)) - ctx.ticksToBarPosition(ctx.secondsToTicks(x))
-            : ctx.absoluteToLocal(f) - ctx.absoluteToLocal(x);
+    const RangeFrame frame(ctx);
+    const double from = frame.at(x);
+    const double to = frame.at(f);
+    const double localRemoved = musical && !localLength && frame.bars
+                                    ? to - from
+                                    : ctx.absoluteToLocal(f) - ctx.absoluteToLocal(x);
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
         if (!event->canDelete())
             continue;
-        const double a = ctx.getAbsoluteStart(event);
-        const double z = extentEnd(ctx, event);
-        if (f <= a) {
+        const double a = frame.start(event);
+        const double z = frame.end(event);
+        if (to <= a) {
             if (checkOnly)
                 return true;
             const double start = localLength || musical ? event->getStart() - localRemoved
                                                         : ctx.absoluteToLocal(a - length);
             preparer.addCommand(new MMoveInsideCommand(event, node, start, event->getPriority()));
-        } else if (a < x && x < z) {
+        } else if (a < from && from < z) {
             if (checkOnly)
                 return true;
             MEvent* left = nullptr;
@@ -576,17 +604,17 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
             release(right);
             MEvent* kept = left;
             MEvent* after = nullptr;
-            if (z > f && cut(ctx, event, f, left, right)) {
+            if (z > to && cut(ctx, event, f, left, right)) {
                 release(left);
                 ctx.setEventStartFromAbsolute(right, x);
                 after = right;
             }
             replaceByPieces(preparer, node, event, kept, after);
-        } else if (x <= a && f >= z) {
+        } else if (from <= a && to >= z) {
             if (checkOnly)
                 return true;
             preparer.removeEvent(event, ctx, false, false);
-        } else if (x <= a && f < z) {
+        } else if (from <= a && to < z) {
             if (checkOnly)
                 return true;
             MEvent* left = nullptr;

@@ -17,6 +17,7 @@
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
+#include "midi/mmidievents.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/msignatureeditmethods.h"
 #include "tempobeat/mtempoevent.h"
@@ -759,10 +760,11 @@ TEST(MSignatureTrackEvent, InsertedBarsMoveATrackCountingInBarsByTheirBars)
 // A track counting in bars takes inserted and deleted time by the range's own length in bars, as
 // a track counting in ticks takes its ticks: at 120 BPM in 4/4 a bar lasts 2 s, so the second to
 // the fourth beat of bar index 2 (4.5 s to 5.5 s) is half a bar, and so is a range from the third
-// beat of one bar to the second of the next; one bar of 3/4 inserted into 4/4 is one bar, though
-// its ticks make three quarters of a bar of the map before, and bars replaced by as many of
-// another length leave the later bars where they were. An automation lane counting in bars moves
-// its points so too. Undo and redo take the event and the point back and forth.
+// beat of one bar to the second of the next, and an event later in the bar than the inserted time
+// moves by it too; one bar of 3/4 inserted into 4/4 is one bar, though its ticks make three
+// quarters of a bar of the map before, and bars replaced by as many of another length leave the
+// later bars where they were. An automation lane counting in bars moves its points so too. Undo
+// and redo take the event and the point back and forth.
 TEST(MSignatureTrackEvent, RangeEditsMoveATrackAndALaneCountingInBarsByTheRangesOwnBars)
 {
     struct Case
@@ -796,6 +798,7 @@ TEST(MSignatureTrackEvent, RangeEditsMoveATrackAndALaneCountingInBarsByTheRanges
     const Case cases[] = {
         {"time inside one bar", insertTime(4.5, 1.0), 4.0, 4.5},
         {"time across a bar line", insertTime(5.5, 1.0), 4.0, 4.5},
+        {"time before an event in the same bar", insertTime(4.5, 1.0), 2.4, 2.9},
         {"time of two whole bars", insertTime(4.0, 4.0), 4.0, 6.0},
         {"deleted time inside one bar", deleteTime(4.5, 5.5), 4.5, 4.0},
         {"deleted time across a bar line", deleteTime(5.5, 6.5), 4.5, 4.0},
@@ -828,6 +831,123 @@ TEST(MSignatureTrackEvent, RangeEditsMoveATrackAndALaneCountingInBarsByTheRanges
         EXPECT_NEAR(node->eventAt(0)->getStart(), c.to, 1e-9);
         EXPECT_NEAR(lastPoint(), c.to, 1e-9) << "the lane";
     }
+}
+
+// One bar of 3/4 inserted at bar 3 of a 4/4 song at 120 BPM (bar index 2, 4 s, tick 3840)
+// leaves everything after it on its bar and beat, counted after the new bar, and everything
+// before it where it was, in MIDI tracks counting in ticks, in seconds and in bars and in an
+// automation lane counting in bars: parts two beats before the bar line, on it, a beat after it
+// and later, a part across the bar line, which is cut there, and the notes in them. Positions
+// are given as bars and parts of bars of the song, before and after the new bar; the lane
+// holds its value across the new bar. Undo and redo take the whole project back and forth, and
+// Delete Bars of the new bar brings every part, note and point back to its place.
+TEST(MSignatureTrackEvent, ABarOfAnotherSignatureKeepsEveryPositionOnItsBarAndBeat)
+{
+    struct Span
+    {
+        double from;
+        double to;
+    };
+    struct Placed
+    {
+        std::vector<Span> parts;
+        std::vector<double> notes;
+    };
+    struct Part
+    {
+        Span span;
+        std::vector<double> notes;
+    };
+    SignatureProject p;
+    MRoot* root = p.root();
+    const TTimeDomain ticks(root->getTempoTrack(), root->getSignatureTrack());
+    const TTimeDomain bars(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars);
+    const TTimeDomain& seconds = TTimeDomain::secondsDomain();
+    // A song position as the list counts it: bars and parts of bars in 4/4, with the new bar of
+    // 3/4 at bar index 2 when it is in.
+    const auto local = [&](const TTimeDomain& domain, double bar, bool inserted) {
+        if (domain.getKind() == kTimeBars)
+            return bar;
+        const double tick = !inserted || bar <= 2.0 ? bar * 1920.0
+                            : bar <= 3.0            ? 3840.0 + (bar - 2.0) * 1440.0
+                                                    : 5280.0 + (bar - 3.0) * 1920.0;
+        return domain.getKind() == kTimeTicks ? tick : tick / 960.0;
+    };
+    const std::vector<Part> parts = {{{1.0, 4.0}, {1.0, 2.0, 3.0}}, {{1.5, 1.75}, {1.5}},   {{2.0, 2.25}, {2.0}},
+                                     {{2.25, 2.5}, {2.25}},          {{3.75, 4.0}, {3.75}}, {{6.0, 6.25}, {6.0}}};
+    const Placed afterInsert{{{1.0, 2.0}, {1.5, 1.75}, {3.0, 3.25}, {3.0, 5.0}, {3.25, 3.5}, {4.75, 5.0}, {7.0, 7.25}},
+                          {1.0, 1.5, 3.0, 3.0, 3.25, 4.0, 4.75, 7.0}};
+    const Placed afterDelete{{{1.0, 2.0}, {1.5, 1.75}, {2.0, 2.25}, {2.0, 4.0}, {2.25, 2.5}, {3.75, 4.0}, {6.0, 6.25}},
+                         {1.0, 1.5, 2.0, 2.0, 2.25, 3.0, 3.75, 6.0}};
+    std::vector<MMidiTrackEvent*> tracks;
+    for (const TTimeDomain* domain : {&ticks, &seconds, &bars}) {
+        auto* track = new MMidiTrackEvent(ConstString("Keys"));
+        ASSERT_TRUE(root->getListNode()->addEvent(track));
+        track->setRoot(root);
+        track->getListNode()->setDomain(*domain);
+        for (const Part& spec : parts) {
+            const double start = local(*domain, spec.span.from, false);
+            auto* part = new MMidiPartEvent(start, local(*domain, spec.span.to, false) - start);
+            part->setDomain(*domain);
+            ASSERT_TRUE(track->getListNode()->addEvent(part));
+            for (double note : spec.notes)
+                ASSERT_TRUE(part->getListNode()->addEvent(
+                    new MMidiNote(local(*domain, note, false) - start, local(*domain, 0.125, false), 60)));
+        }
+        tracks.push_back(track);
+    }
+    MAutomationTrackEvent* lane = test::addLane(p.project.track, 7, {{1.5, 0.2f}, {2.25, 0.6f}, {3.75, 0.8f}});
+    lane->getListNode()->setDomain(bars);
+
+    const auto expectPlaced = [&](const Placed& expected, bool inserted) {
+        for (MMidiTrackEvent* track : tracks) {
+            const TTimeDomain& domain = track->getListNode()->getDomain();
+            SCOPED_TRACE(domain.getKind());
+            const double tolerance = domain.getKind() == kTimeTicks ? 0.002 : 1e-6;
+            std::vector<Span> spans;
+            std::vector<double> notes;
+            MListNode* list = track->getListNode();
+            for (int32_t i = 0; i < list->countEvents(); ++i) {
+                MEvent* part = list->eventAt(i);
+                spans.push_back({part->getStart(), part->getStart() + part->getLength()});
+                for (int32_t j = 0; j < part->getListNode()->countEvents(); ++j)
+                    notes.push_back(part->getStart() - part->getOffset() + part->getListNode()->eventAt(j)->getStart());
+            }
+            std::sort(spans.begin(), spans.end(),
+                      [](const Span& x, const Span& y) { return std::tie(x.from, x.to) < std::tie(y.from, y.to); });
+            std::sort(notes.begin(), notes.end());
+            ASSERT_EQ(spans.size(), expected.parts.size());
+            for (size_t i = 0; i < spans.size(); ++i) {
+                EXPECT_NEAR(spans[i].from, local(domain, expected.parts[i].from, inserted), tolerance) << "part " << i;
+                EXPECT_NEAR(spans[i].to, local(domain, expected.parts[i].to, inserted), tolerance) << "part " << i;
+            }
+            ASSERT_EQ(notes.size(), expected.notes.size());
+            for (size_t i = 0; i < notes.size(); ++i)
+                EXPECT_NEAR(notes[i], local(domain, expected.notes[i], inserted), tolerance) << "note " << i;
+        }
+    };
+    const std::string original = p.stored();
+    ASSERT_TRUE(p.signature()->processBars(3, 1, MSignatureTrackEvent::kInsertBars, 3, 4));
+    expectPlaced(afterInsert, true);
+    const float held = 0.2f + 0.4f * (0.5f / 0.75f);
+    EXPECT_TRUE(test::hasPoints(lane,
+                                {{1.5, 0.2f}, {2.0, held}, {3.0, held}, {3.25, 0.6f}, {4.75, 0.8f}}));
+    const std::string done = p.stored();
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(p.stored(), original);
+    ASSERT_TRUE(p.history()->redo());
+    EXPECT_EQ(p.stored(), done);
+
+    ASSERT_TRUE(p.signature()->processBars(3, 1, MSignatureTrackEvent::kDeleteBars, 3, 4));
+    for (int64_t bar = 0; bar < 8; ++bar)
+        EXPECT_DOUBLE_EQ(p.signature()->barToTicks(bar, 0, 0.0), double(bar) * 1920.0) << bar;
+    expectPlaced(afterDelete, false);
+    // The points that held the value across the new bar may stay; the lane's own points are back.
+    const test::Points kept = test::pointsOf(lane);
+    for (const auto& [start, value] : test::Points{{1.5, 0.2f}, {2.25, 0.6f}, {3.75, 0.8f}})
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const auto& point) {
+            return std::fabs(point.first - start) < 1e-9 && point.second == value;
+        })) << start;
 }
 
 // Inserted bars move a listed tempo track's points by their ticks, as the musical content, though

@@ -44,3 +44,14 @@ function(vorn_layer name root)
     vorn_add_tests(${name}_tests)
   endif()
 endfunction()
+
+# vorn_module_links_all(TARGET): a loadable module links every library it calls, so that a
+# missing one fails at link time rather than at load. Clang's sanitizers put their runtime into
+# the executable alone (which exports its symbols to the modules it loads), so under them the
+# module's sanitizer calls stay open until load; GCC's runtime is a shared library the module
+# links itself.
+function(vorn_module_links_all target)
+  if(NOT (VORN_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

@@ -1,9 +1,10 @@
 // The test executable's definitions of the C library's calls on files: each passes the call on to
-// the next definition in the link order (the sanitizers' interceptor or the C library's own) and
-// counts, or fails, those below the folder a FailingCalls watches. Those of open, openat, write
-// and pwrite are weak: an executable that defines them itself calls the hooks of failing_calls. They may run before the
-// sanitizers' start-up is done and on any thread: they are not instrumented, allocate nothing
-// and keep their state in plain values read with the compiler's atomic built-ins.
+// the next definition in the link order (the sanitizers' interceptor where their runtime is a
+// library of its own, else the C library's) and counts, or fails, those below the folder a
+// FailingCalls watches. They take the place of the sanitizers' interceptors where the runtime is
+// linked into the binary, whose definitions are weak: so none of them is weak here. They may run
+// before the sanitizers' start-up is done and on any thread: they are not instrumented, allocate
+// nothing and keep their state in plain values read with the compiler's atomic built-ins.
 #include "failingcalls.h"
 #include "nextdefinition.h"
 
@@ -163,21 +164,17 @@ FolderCall gMakeFolder;
 FolderAtCall gMakeFolderAt;
 ReadLinkCall gReadLink;
 
+// The calls a test executable also watches on its real-time threads are found before main, so
+// that such a thread never looks one up.
+[[maybe_unused]] const bool gWatchedFound = [] {
+    testing::nextDefinition(gOpen, "open");
+    testing::nextDefinition(gOpenAt, "openat");
+    testing::nextDefinition(gWrite, "write");
+    testing::nextDefinition(gPositionedWrite, "pwrite");
+    return true;
+}();
+
 } // namespace
-
-namespace failing_calls {
-
-bool failsOpen(const char* path, int folder, bool& watched)
-{
-    watched = watchedPath(path, folder);
-    return watched && failsNow(FileCall::kOpen);
-}
-
-int opened(int fd, bool watched) { return followed(fd, watched); }
-
-bool failsWrite(int fd) { return watchedDescriptor(fd) && failsNow(FileCall::kWrite); }
-
-} // namespace failing_calls
 
 const char* fileCallName(FileCall call)
 {
@@ -278,9 +275,11 @@ using vorn::testing::nextDefinition;
 
 extern "C" {
 
-__attribute__((weak, no_sanitize("address", "thread"))) int open(const char* path, int flags, ...)
+__attribute__((no_sanitize("address", "thread"))) int open(const char* path, int flags, ...)
 {
     VORN_OPEN_MODE(flags)
+    if (failing_calls::beforeOpen)
+        failing_calls::beforeOpen();
     const bool watched = watchedPath(path);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
@@ -296,9 +295,11 @@ __attribute__((no_sanitize("address", "thread"))) int open64(const char* path, i
     return followed(nextDefinition(gOpen64, "open64")(path, flags, mode), watched);
 }
 
-__attribute__((weak, no_sanitize("address", "thread"))) int openat(int folder, const char* path, int flags, ...)
+__attribute__((no_sanitize("address", "thread"))) int openat(int folder, const char* path, int flags, ...)
 {
     VORN_OPEN_MODE(flags)
+    if (failing_calls::beforeOpen)
+        failing_calls::beforeOpen();
     const bool watched = watchedPath(path, folder);
     if (watched && failsNow(FileCall::kOpen))
         return -1;
@@ -363,15 +364,19 @@ __attribute__((no_sanitize("address", "thread"))) int mkostemps(char* pattern, i
                     watched);
 }
 
-__attribute__((weak, no_sanitize("address", "thread"))) ssize_t write(int fd, const void* buffer, size_t size)
+__attribute__((no_sanitize("address", "thread"))) ssize_t write(int fd, const void* buffer, size_t size)
 {
+    if (failing_calls::beforeWrite)
+        failing_calls::beforeWrite(fd);
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
     return nextDefinition(gWrite, "write")(fd, buffer, size);
 }
 
-__attribute__((weak, no_sanitize("address", "thread"))) ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at)
+__attribute__((no_sanitize("address", "thread"))) ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at)
 {
+    if (failing_calls::beforeWrite)
+        failing_calls::beforeWrite(fd);
     if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
         return -1;
     return nextDefinition(gPositionedWrite, "pwrite")(fd, buffer, size, at);

@@ -68,19 +68,14 @@ public:
     bool hasFailed() const;
 };
 
-// For a test executable that defines open, openat, write or pwrite itself, whose definitions
-// take the place of this helper's: they call these before the C library's, so that the calls
-// are still watched.
+// For a test executable that watches these calls for a purpose of its own (the real-time guard
+// counts file access): where it defines them, this helper's open and openat call beforeOpen first,
+// and its write and pwrite beforeWrite with the descriptor. Weak: without a definition nothing is
+// called. They may run before the sanitizers' start-up is done.
 namespace failing_calls {
 
-// Counts an open of the path (read from the folder descriptor where relative) when it is
-// watched, which watched tells; true, errno set, when it is the call to fail.
-bool failsOpen(const char* path, int folder, bool& watched);
-// Follows the descriptor an open answered when its path was watched; answers it.
-int opened(int fd, bool watched);
-// Counts a write to the descriptor when it is watched; true, errno set, when it is the call to
-// fail.
-bool failsWrite(int fd);
+__attribute__((weak)) void beforeOpen();
+__attribute__((weak)) void beforeWrite(int fd);
 
 } // namespace failing_calls
 

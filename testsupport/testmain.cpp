@@ -1,5 +1,6 @@
 // The main function of every test executable: the tests run with a home, XDG folders and a
 // temporary folder of their own, made fresh for the run and removed after it.
+#include "addresssanitizer.h"
 #include "affinitykeeper.h"
 
 #include <gtest/gtest.h>
@@ -75,10 +76,12 @@ std::vector<std::string> leftovers(const std::string& root)
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORN_ADDRESS_SANITIZER)
 // glibc's newlocale keeps the copy of LOCPATH it splits into folders and never frees it: a locale
 // found through LOCPATH (a test's generated locale) leaves that block behind, no fault of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+// The pattern matches part of a frame's name: GCC's runtime names the function __argz_add_sep,
+// clang's its alias argz_add_sep.
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
 #endif
 
 int main(int argc, char** argv)

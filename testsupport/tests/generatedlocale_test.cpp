@@ -2,6 +2,8 @@
 // still finds the program's own leaks meanwhile.
 #include "generatedlocale.h"
 
+#include "addresssanitizer.h"
+
 #include "freshprocess.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORN_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -37,7 +39,7 @@ TEST(GeneratedLocale, TheLocaleIsNamedWhileTheHelperLives)
     EXPECT_EQ(after ? std::string(after) : "", kept) << "LOCPATH is put back";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORN_ADDRESS_SANITIZER)
 
 constexpr uintptr_t kHiding = 0x5A5A5A5A5A5A5A5Au;
 
@@ -58,6 +60,27 @@ __attribute__((noinline, no_sanitize_address)) void scrubStack()
     volatile char area[65536];
     for (size_t i = 0; i < sizeof(area); ++i)
         area[i] = 0;
+}
+
+// glibc keeps the copy of LOCPATH a locale was found through: no leak of ours, and not reported.
+TEST(GeneratedLocale, ALocaleFoundThroughItsFolderLeavesNoLeakReported)
+{
+    {
+        testing::GeneratedLocale probe("en_US");
+        if (!probe.isMade())
+            GTEST_SKIP() << "no locale can be generated on this machine";
+    }
+    runInFreshProcess([] {
+        testing::GeneratedLocale american("en_US");
+        ASSERT_TRUE(american.isMade());
+        for (int i = 0; i < 4; ++i) {
+            locale_t locale = ::newlocale(LC_ALL_MASK, american.name(), locale_t(0));
+            ASSERT_NE(locale, locale_t(0));
+            ::freelocale(locale);
+        }
+        scrubStack();
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    });
 }
 
 TEST(GeneratedLocale, ALeakWhileTheHelperLivesIsStillFound)

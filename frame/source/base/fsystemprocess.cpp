@@ -46,6 +46,9 @@ struct Registry
     FLock lock{"FLock"};
     TLinkedList<FSystemProcess*> monitored;
     MonitorThread* monitor = nullptr;
+    // In a forked child, the registry it inherited: never used again, but kept, as the child's
+    // memory, where it can be reached.
+    Registry* inherited = nullptr;
 };
 
 Registry* sharedRegistry = nullptr;
@@ -53,7 +56,12 @@ Registry* sharedRegistry = nullptr;
 // A forked child starts with a registry of its own: it has none of its parent's children to wait
 // for and no monitor thread, and the lock may have been held at the fork by a thread the child
 // does not have, which would make the child's first start wait for ever.
-void renewRegistryInChild() { sharedRegistry = new Registry; }
+void renewRegistryInChild()
+{
+    auto* fresh = new Registry;
+    fresh->inherited = sharedRegistry;
+    sharedRegistry = fresh;
+}
 
 Registry& registry()
 {

@@ -2,7 +2,6 @@
 // preview channel.
 #include "vstmixer/vstrenderer.h"
 
-#include "audio/buffers/alsamplerateconverter.h"
 #include "audiofile/audioaccessor.h"
 #include "base/classfactory.h"
 #include "vstprocessor/deinterleavetoarrangement.h"
@@ -15,7 +14,6 @@ namespace vorn {
 namespace {
 
 constexpr int32_t kReadBlock = 4096;
-constexpr int32_t kConvertBlock = 65536;
 
 // Frames [0, frames) of the accessor into the interleaved buffer; the frames read, fewer when
 // the source reads short, and -1 when a read fails (a read error of the file is no end of it).
@@ -32,41 +30,6 @@ int64_t readInterleaved(AudioAccessor& accessor, int64_t frames, int32_t channel
         done += got;
     }
     return done;
-}
-
-// The interleaved frames converted from one rate to the other into a new interleaved buffer;
-// empty when the rates are too far apart to convert, memory ran out, or the converter gave
-// nothing or more than it may.
-std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int32_t channels, double from, double to,
-                                     int64_t& converted)
-{
-    converted = 0;
-    const int64_t most = ALSampleRateConverter::maxOutputFrames(frames, from, to, true);
-    if (most < 1 || most > VSTRenderer::kMaxSamples / channels)
-        return nullptr;
-    // The buffers grow with the ratio: one the converter refuses (a damaged header's rate) sizes
-    // nothing.
-    auto converter = IPtr<ALSampleRateConverter>::adopt(
-        new ALSampleRateConverter(channels, from, to, ALSampleRateConverter::kHighestQuality));
-    if (!converter->isUsable())
-        return nullptr;
-    std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(most * channels)]());
-    const int64_t blockFrames =
-        ALSampleRateConverter::maxOutputFrames(std::min<int64_t>(kConvertBlock, frames), from, to, true);
-    std::unique_ptr<float[]> block(new (std::nothrow) float[size_t(blockFrames * channels)]);
-    if (!out || !block)
-        return nullptr;
-    for (int64_t done = 0; done < frames;) {
-        const auto run = int32_t(std::min<int64_t>(kConvertBlock, frames - done));
-        const bool last = done + run == frames;
-        const int32_t got = converter->processFloat(samples + done * channels, block.get(), run, channels, last);
-        if (got < 0 || converted + got > most)
-            return nullptr;
-        std::copy(block.get(), block.get() + int64_t(got) * channels, out.get() + converted * channels);
-        converted += got;
-        done += run;
-    }
-    return converted > 0 ? std::move(out) : nullptr;
 }
 
 } // namespace
@@ -91,26 +54,24 @@ VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t len
     if (!source->getSpeakerArrangement(sourceArrangement) || sourceArrangement.countSpeakers() != channels)
         return nullptr;
     const int64_t frames = length > 0 ? std::min(length, total - start) : total - start;
-    if (frames > kMaxSamples / channels)
-        return nullptr;
-    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(source, start));
+    // At another rate the range is read from the accessor's conversion of the whole source, so
+    // that its frames are those the source has at the start offset on the output's timeline.
+    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(source, 0));
     if (!accessor)
         return nullptr;
-    std::unique_ptr<float[]> samples(new (std::nothrow) float[size_t(frames * channels)]());
+    const double sourceRate = source->getSampleRate();
+    if (rate > 0.0)
+        accessor->setSampleRate(float(rate));
+    start = AudioAccessor::framesAtRate(start, sourceRate, rate);
+    const int64_t wanted = std::min(AudioAccessor::framesAtRate(frames, sourceRate, rate), accessor->getLength() - start);
+    if (wanted < 1 || wanted > kMaxSamples / channels || accessor->seek(start) != start)
+        return nullptr;
+    std::unique_ptr<float[]> samples(new (std::nothrow) float[size_t(wanted * channels)]());
     if (!samples)
         return nullptr;
-    int64_t done = readInterleaved(*accessor, frames, channels, samples.get());
+    const int64_t done = readInterleaved(*accessor, wanted, channels, samples.get());
     if (done <= 0)
         return nullptr;
-    const double sourceRate = source->getSampleRate();
-    if (rate > 0.0 && sourceRate > 0.0 && rate != sourceRate) {
-        int64_t converted = 0;
-        samples = convertRate(samples.get(), done, channels, sourceRate, rate, converted);
-        if (!samples)
-            return nullptr;
-        start = int64_t(double(start) * rate / sourceRate);
-        done = converted;
-    }
     auto* renderer = new (std::nothrow) VSTRenderer(channels, start, done, float(rate > 0.0 ? rate : sourceRate));
     if (renderer) {
         renderer->samples_ = std::move(samples);

@@ -26,9 +26,10 @@ public:
     static constexpr int64_t kMaxSamples = int64_t(192000) * 600 * 8;
 
     // Reads frames [start, start + length) of the source as floats (length 0 or less: to the
-    // end); with a rate above 0 that differs from the source's, converts them to that rate at
-    // the converter's highest quality (start and length then count frames of that rate). One
-    // reference for the caller; null when the source cannot be read or a read of the range
+    // end). With a rate above 0 that differs from the source's, the range is taken from the
+    // source's band-limited conversion to that rate as the audio accessor makes it, from the
+    // start counted at that rate (truncated) for the length so counted; getStartOffset and
+    // getLength then count frames of that rate. One reference for the caller; null when the source cannot be read or a read of the range
     // fails, start lies outside it, its speaker arrangement does not match its channel count,
     // or the range is longer than kMaxSamples. A range that reads short keeps what was read.
     // GUI thread.

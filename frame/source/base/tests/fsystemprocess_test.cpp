@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 
+#include "addresssanitizer.h"
 #include "addressspacelimit.h"
 #include "cuttingxdisplay.h"
 
@@ -24,6 +25,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#if defined(VORN_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace vorn {
 namespace {
@@ -312,6 +317,29 @@ TEST_F(FSystemProcessTest, AChildForkedWhileTheMonitorReportsStartsAndWatchesPro
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+#if defined(VORN_ADDRESS_SANITIZER)
+// A forked child keeps the process state of its parent, which it does not use, where it can still
+// be reached: the leak checker finds none of it lost.
+TEST_F(FSystemProcessTest, AForkedChildLosesNoneOfTheStateItInherits)
+{
+    Listener listener;
+    auto process = newProcess("/bin/sh", &listener);
+    const auto arguments = script("exit 0", {});
+    ASSERT_TRUE(process->start(&arguments));
+    ASSERT_TRUE(eventually([&] { return listener.calls == 1; }));
+    const pid_t child = fork();
+    if (child == 0) {
+        auto own = newProcess("/bin/sh");
+        _exit(own->start(&arguments) && __lsan_do_recoverable_leak_check() == 0 ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 TEST_F(FSystemProcessTest, OnlyProcessesWithAListenerAreWatched)
 {

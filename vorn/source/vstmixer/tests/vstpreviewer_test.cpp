@@ -5,6 +5,7 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/tests/previewtesting.h"
+#include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/tests/failingaudiofile.h"
 #include "addressspacelimit.h"
@@ -216,6 +217,47 @@ TEST_F(VSTRendererTest, ARateTooFarToConvertMakesNoRendererAndSizesNothingByIt)
         if (renderer)
             renderer->release();
     });
+}
+
+// A range read at another rate holds the frames the conversion of the whole file has at the
+// renderer's start offset and after it: the start offset is the range's first frame counted at
+// the output rate, and the frames before the range feed the conversion of its first ones.
+TEST_F(VSTRendererTest, ARangeOfAnotherRateIsTheWholeFilesConversionFromItsStartOffset)
+{
+    constexpr int64_t kFrames = 20000;
+    // Every sample is its own frame index.
+    ASSERT_TRUE(writeWave(folder.file("index.wav"), 1, 44100, kFrames, [](int64_t f, int) { return float(f); }));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("index.wav")));
+    struct Case
+    {
+        double rate;
+        int64_t start;
+        int64_t length;
+    } cases[] = {{48000.0, 10001, 4000}, {22050.0, 10001, 4000}, {96000.0, 7, 3000}, {32000.0, 12345, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz from " << c.start);
+        const double r = c.rate / 44100.0;
+        auto whole = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(file.get(), 0));
+        ASSERT_NE(whole.get(), nullptr);
+        whole->setSampleRate(float(c.rate));
+        std::vector<float> converted(size_t(whole->getLength()));
+        ASSERT_EQ(whole->read(int32_t(converted.size()), converted.data()), int32_t(converted.size()));
+
+        auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), c.start, c.length, c.rate));
+        ASSERT_NE(renderer.get(), nullptr);
+        const int64_t start = renderer->getStartOffset();
+        EXPECT_EQ(start, int64_t(double(c.start) * r));
+        const int64_t frames = c.length > 0 ? c.length : kFrames - c.start;
+        EXPECT_NEAR(double(renderer->getLength()), double(frames) * r, 1.0);
+        ASSERT_LE(start + renderer->getLength(), int64_t(converted.size()));
+        const auto out = pull(*renderer, ASpeakerArrangement::kMono, int32_t(renderer->getLength()));
+        int64_t off = 0;
+        for (int64_t k = 0; k < renderer->getLength(); ++k)
+            if (std::abs(out[0][size_t(k)] - converted[size_t(start + k)]) > 0.01f && off++ < 5)
+                ADD_FAILURE() << "frame " << start + k << ": " << out[0][size_t(k)] << ", the whole file's "
+                              << converted[size_t(start + k)];
+        EXPECT_EQ(off, 0) << "frames unlike the whole file's conversion";
+    }
 }
 
 TEST_F(VSTRendererTest, AnExternallyPositionedRendererDeliversTheAskedFramesWithSilenceOutsideItsRange)

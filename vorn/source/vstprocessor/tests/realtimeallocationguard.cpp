@@ -1,14 +1,13 @@
 // The test binary's allocation functions, and its mutex lock and file functions in front of the
-// C library's: they count what threads marked real-time allocate, wait for and access, hand
-// reads at an offset to a test's hook first, and let a test's FailingCalls watch the opens and
-// writes.
+// C library's: they count what threads marked real-time allocate, wait for and access, and hand
+// reads at an offset to a test's hook first. The opens and writes are counted from the hooks of
+// the failing-calls helper, whose definitions of them this binary uses.
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include "failingcalls.h"
 
 #include <array>
 #include <atomic>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +15,6 @@
 #include <new>
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -64,14 +62,10 @@ struct NextFunction
 };
 
 NextFunction gMutexLock{"pthread_mutex_lock"};
-NextFunction gOpen{"open"};
-NextFunction gOpenAt{"openat"};
 NextFunction gFileOpen{"fopen"};
 NextFunction gFileOpen64{"fopen64"};
 NextFunction gRead{"read"};
-NextFunction gWrite{"write"};
 NextFunction gReadAt{"pread"};
-NextFunction gWriteAt{"pwrite"};
 
 void* find(NextFunction& function)
 {
@@ -86,7 +80,7 @@ void* find(NextFunction& function)
 // Found before main, so that a guarded thread never looks one up.
 [[maybe_unused]] const bool gNextFound = [] {
     for (NextFunction* function :
-         {&gMutexLock, &gOpen, &gOpenAt, &gFileOpen, &gFileOpen64, &gRead, &gWrite, &gReadAt, &gWriteAt})
+         {&gMutexLock, &gFileOpen, &gFileOpen64, &gRead, &gReadAt})
         find(*function);
     return true;
 }();
@@ -111,12 +105,6 @@ void countTransfer(int descriptor)
     struct stat status;
     if (isGuarded() && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
         gFileAccesses.fetch_add(1, std::memory_order_relaxed);
-}
-
-// The mode argument of an open that creates.
-mode_t modeOf(int flags, va_list arguments)
-{
-    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 void* allocate(std::size_t size, std::size_t alignment)
@@ -188,13 +176,22 @@ void RealtimeAllocationGuard::setReadAtHook(void (*hook)(int descriptor))
 
 } // namespace vorn::testing
 
+void vorn::failing_calls::beforeOpen()
+{
+    vorn::testing::countOpen();
+}
+
+void vorn::failing_calls::beforeWrite(int fd)
+{
+    vorn::testing::countTransfer(fd);
+}
+
 using vorn::testing::allocate;
 using vorn::testing::allocateOrThrow;
 using vorn::testing::callNext;
 using vorn::testing::countOpen;
 using vorn::testing::countTransfer;
 using vorn::testing::isGuarded;
-using vorn::testing::modeOf;
 
 extern "C" {
 
@@ -207,34 +204,6 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
         vorn::testing::gLockWaits.fetch_add(1, std::memory_order_relaxed);
     }
     return callNext<int, pthread_mutex_t*>(vorn::testing::gMutexLock, mutex);
-}
-
-int open(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    countOpen();
-    bool watched = false;
-    if (vorn::failing_calls::failsOpen(path, AT_FDCWD, watched))
-        return -1;
-    return vorn::failing_calls::opened(
-        callNext<int, const char*, int, mode_t>(vorn::testing::gOpen, path, flags, mode), watched);
-}
-
-int openat(int folder, const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    countOpen();
-    bool watched = false;
-    if (vorn::failing_calls::failsOpen(path, folder, watched))
-        return -1;
-    return vorn::failing_calls::opened(
-        callNext<int, int, const char*, int, mode_t>(vorn::testing::gOpenAt, folder, path, flags, mode), watched);
 }
 
 FILE* fopen(const char* path, const char* mode)
@@ -255,29 +224,12 @@ ssize_t read(int descriptor, void* bytes, size_t count)
     return callNext<ssize_t, int, void*, size_t>(vorn::testing::gRead, descriptor, bytes, count);
 }
 
-ssize_t write(int descriptor, const void* bytes, size_t count)
-{
-    countTransfer(descriptor);
-    if (vorn::failing_calls::failsWrite(descriptor))
-        return -1;
-    return callNext<ssize_t, int, const void*, size_t>(vorn::testing::gWrite, descriptor, bytes, count);
-}
-
 ssize_t pread(int descriptor, void* bytes, size_t count, off_t offset)
 {
     if (void (*hook)(int) = vorn::testing::gReadAtHook.load())
         hook(descriptor);
     countTransfer(descriptor);
     return callNext<ssize_t, int, void*, size_t, off_t>(vorn::testing::gReadAt, descriptor, bytes, count, offset);
-}
-
-ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset)
-{
-    countTransfer(descriptor);
-    if (vorn::failing_calls::failsWrite(descriptor))
-        return -1;
-    return callNext<ssize_t, int, const void*, size_t, off_t>(vorn::testing::gWriteAt, descriptor, bytes, count,
-                                                             offset);
 }
 
 } // extern "C"

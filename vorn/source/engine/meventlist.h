@@ -37,7 +37,8 @@ public:
     // Links the event in start order; false when it is in the list already.
     bool insertOrdered(MEvent* event);
 
-    // Each event in the object list "Events" / appended back from it.
+    // Each event in the object list "Events" / a copy of each appended back from it, so that an
+    // event the document also names in a node or another list is not linked twice.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     // An int32 count, then each event as an archived object. Reading appends the events read

@@ -748,6 +748,17 @@ bool hasFinitePosition(const MEvent& event)
     return std::isfinite(event.getStart()) && std::isfinite(event.getLength());
 }
 
+MEvent* eventToHold(MEvent* event, StoredEventCopies copies)
+{
+    // An event held already (a document naming one stored event in two holders, or attributes
+    // stored from live events) cannot be linked into a second list: this one takes a copy of it.
+    if (copies == StoredEventCopies::kOfHeldEvents && !event->getParentNode())
+        return event;
+    auto* copy = static_cast<MEvent*>(event->clone());
+    event->release();
+    return copy;
+}
+
 bool restoreEventRecords(const FAttributes& attributes, const char* listName, StoredEventCopies copies,
                          const std::function<bool(MEvent*)>& take)
 {
@@ -758,20 +769,9 @@ bool restoreEventRecords(const FAttributes& attributes, const char* listName, St
     // Walked by its count: an entry that makes no event (its class unknown here) is passed over.
     for (int32_t i = 0; i < count; ++i) {
         auto* event = static_cast<MEvent*>(source.getNextObject(listName, "MEvent"));
-        if (!event) {
+        if (!event || !(event = eventToHold(event, copies))) {
             whole = false;
             continue;
-        }
-        // An event held already (a document naming one stored event in two holders, or
-        // attributes stored from live events) cannot be linked into a second list: this one
-        // takes a copy of it.
-        if (copies == StoredEventCopies::kOfEveryEvent || event->getParentNode()) {
-            auto* copy = static_cast<MEvent*>(event->clone());
-            event->release();
-            if (!(event = copy)) {
-                whole = false;
-                continue;
-            }
         }
         if (!take(event)) {
             event->release();

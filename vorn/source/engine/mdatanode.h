@@ -300,7 +300,7 @@ protected:
 // bytes left cannot hold is refused before anything is read. Answers whether the archive is
 // still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
-// Which stored events a restore takes a copy of in place of the event itself.
+// Which events a reader of stored events takes a copy of in place of the event itself.
 enum class StoredEventCopies
 {
     // Those a node holds already: a node links only events without a parent node and sets it.
@@ -309,6 +309,9 @@ enum class StoredEventCopies
     // list shows no link either, so the list cannot tell when another list holds it.
     kOfEveryEvent,
 };
+// The event read, with the caller's reference, or in its place a copy of it when the rule names
+// it (the event released then); null when the copy cannot be made.
+MEvent* eventToHold(MEvent* event, StoredEventCopies copies);
 // Walks the attribute list by its count and hands each event made from it (with the reference
 // for the caller) to take, which answers whether it holds it; one it refuses is released. In
 // place of an event the rule names, take gets a copy of it (a document naming one stored event

@@ -121,10 +121,12 @@ bool MEventList::writeBinary(CmStreamContext& archive) const
 bool MEventList::readBinary(CmStreamContext& archive)
 {
     setOwnership(kTakesOver);
-    // The list holds the reference the archive gave; an event already in a list is not linked.
+    // The list holds a copy of each event, as restore does: a back-reference names an event the
+    // archive has linked elsewhere already.
     return readObjectRecords(archive, "MEvent", [this](CmObject* object) {
-        if (!append(static_cast<MEvent*>(object)))
-            object->release();
+        MEvent* event = eventToHold(static_cast<MEvent*>(object), StoredEventCopies::kOfEveryEvent);
+        if (event && !append(event))
+            event->release();
     });
 }
 

@@ -213,7 +213,8 @@ public:
     // the list's position stays behind it. Null, position 0, when none matches.
     FAttributes* findStoredObject(const ConstString& listName, const char* className);
     // Turns live content into stored copies in place: pointed texts and bytes become copies,
-    // objects become FXmlInstances, one per object, further uses FXmlReferences. False when an
+    // objects become FXmlInstances, one per object, further uses FXmlReferences (a use inside the
+    // object's own copy names that copy without holding it, as the readers make it). False when an
     // object cannot store itself or texts or bytes cannot be copied: what could not be detached
     // is dropped from the set, so that nothing in it points at the caller's memory.
     bool detachObjects();

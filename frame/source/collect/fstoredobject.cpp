@@ -415,10 +415,12 @@ constexpr int32_t kMaxDetachDepth = 256;
 
 struct DetachContext
 {
+    // The copies as a reader's table has them, with the stored set each one lies in, so that the
+    // uses met inside a copy's own set are resolved as a reader resolves them.
     FXmlIdTable table;
-    // Objects whose copy is being made: a further use of one of them, met inside its own
-    // stored set, becomes a reference by ID that is not resolved in memory, so cyclic graphs
-    // end and hold no reference cycle.
+    // Objects whose copy is being made: a further use of one of them, met inside its own stored
+    // set, is a reference by ID resolved at the end, naming that copy without holding it, so
+    // that cyclic graphs end and hold no reference cycle.
     std::unordered_set<const CmObject*> inProgress;
 };
 
@@ -429,20 +431,32 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth);
 FXmlObject* copyOf(CmObject& object, DetachContext& context, int32_t depth)
 {
     const uint64_t id = uint64_t(reinterpret_cast<uintptr_t>(&object));
-    if (context.inProgress.count(&object))
-        return new FXmlReference(id);
+    if (context.inProgress.count(&object)) {
+        auto* use = new FXmlReference(id);
+        if (!context.table.addPending(use)) {
+            use->release();
+            return nullptr;
+        }
+        return use;
+    }
     if (FXmlObject* found = context.table.find(id); found && found->isTypeOf("FXmlInstance", true))
         return new FXmlReference(found);
     auto stored = IPtr<FAttributes>::adopt(new FAttributes);
-    if (!object.store(*stored))
+    if (!object.store(*stored) || !context.table.beginCopy())
         return nullptr;
     context.inProgress.insert(&object);
     const bool detached = detachSet(*stored, context, depth + 1);
     context.inProgress.erase(&object);
-    if (!detached)
+    if (!detached) {
+        context.table.endCopy(nullptr, false);
         return nullptr;
+    }
+    // Every copy is a value in the set that is being detached, inside the copy around it.
     auto* copy = new FXmlInstance(id, ConstString(storedClassName(object)), stored.detach());
-    context.table.add(copy);
+    if (!context.table.endCopy(copy, true)) {
+        copy->release();
+        return nullptr;
+    }
     return copy;
 }
 
@@ -560,7 +574,8 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
 bool FAttributes::detachObjects()
 {
     DetachContext context;
-    return detachSet(*this, context, 0);
+    const bool detached = detachSet(*this, context, 0);
+    return context.table.resolvePending() && detached;
 }
 
 } // namespace vorn

@@ -662,8 +662,8 @@ void MListNode::storeEvents(FAttributes& attributes, const char* listName) const
 
 bool MListNode::restoreEvents(const FAttributes& attributes, const char* listName)
 {
-    const bool whole = restoreEventRecords(attributes, listName, [this](MEvent* event) {
-        if (!linkRead(event))
+    const bool whole = restoreEventRecords(attributes, listName, StoredEventCopies::kOfHeldEvents, [this](MEvent* event) {
+        if (!hasFinitePosition(*event) || !linkRead(event))
             return false;
         event->setParentNode(this);
         return true;
@@ -748,7 +748,19 @@ bool hasFinitePosition(const MEvent& event)
     return std::isfinite(event.getStart()) && std::isfinite(event.getLength());
 }
 
-bool restoreEventRecords(const FAttributes& attributes, const char* listName, const std::function<bool(MEvent*)>& take)
+MEvent* eventToHold(MEvent* event, StoredEventCopies copies)
+{
+    // An event held already (a document naming one stored event in two holders, or attributes
+    // stored from live events) cannot be linked into a second list: this one takes a copy of it.
+    if (copies == StoredEventCopies::kOfHeldEvents && !event->getParentNode())
+        return event;
+    auto* copy = static_cast<MEvent*>(event->clone());
+    event->release();
+    return copy;
+}
+
+bool restoreEventRecords(const FAttributes& attributes, const char* listName, StoredEventCopies copies,
+                         const std::function<bool(MEvent*)>& take)
 {
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList(listName);
@@ -757,22 +769,11 @@ bool restoreEventRecords(const FAttributes& attributes, const char* listName, co
     // Walked by its count: an entry that makes no event (its class unknown here) is passed over.
     for (int32_t i = 0; i < count; ++i) {
         auto* event = static_cast<MEvent*>(source.getNextObject(listName, "MEvent"));
-        if (!event) {
+        if (!event || !(event = eventToHold(event, copies))) {
             whole = false;
             continue;
         }
-        // An event a node holds already (a document naming one stored event in two nodes, or
-        // attributes stored from live events) cannot be linked into a second node: this node
-        // takes a copy of it.
-        if (event->getParentNode()) {
-            auto* copy = static_cast<MEvent*>(event->clone());
-            event->release();
-            if (!(event = copy)) {
-                whole = false;
-                continue;
-            }
-        }
-        if (!hasFinitePosition(*event) || !take(event)) {
+        if (!take(event)) {
             event->release();
             whole = false;
         }

@@ -300,11 +300,24 @@ protected:
 // bytes left cannot hold is refused before anything is read. Answers whether the archive is
 // still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
-// Walks the attribute list by its count and hands each event made from it with a finite
-// position (with the reference for the caller) to take, which answers whether it holds it; one
-// it refuses is released. In place of an event a node holds already, take gets a copy of it.
-// Answers whether every entry was taken.
-bool restoreEventRecords(const FAttributes& attributes, const char* listName, const std::function<bool(MEvent*)>& take);
+// Which events a reader of stored events takes a copy of in place of the event itself.
+enum class StoredEventCopies
+{
+    // Those a node holds already: a node links only events without a parent node and sets it.
+    kOfHeldEvents,
+    // All of them: a plain list sets no parent, and an event that is the only one of another
+    // list shows no link either, so the list cannot tell when another list holds it.
+    kOfEveryEvent,
+};
+// The event read, with the caller's reference, or in its place a copy of it when the rule names
+// it (the event released then); null when the copy cannot be made.
+MEvent* eventToHold(MEvent* event, StoredEventCopies copies);
+// Walks the attribute list by its count and hands each event made from it (with the reference
+// for the caller) to take, which answers whether it holds it; one it refuses is released. In
+// place of an event the rule names, take gets a copy of it (a document naming one stored event
+// in two holders, or attributes stored from live events). Answers whether every entry was taken.
+bool restoreEventRecords(const FAttributes& attributes, const char* listName, StoredEventCopies copies,
+                         const std::function<bool(MEvent*)>& take);
 // Writes an int32 count and each event of the list as an archived object. A short write puts
 // the number really written into the count and leaves the stream behind the last event written.
 // Answers whether the archive is still well.

@@ -101,8 +101,8 @@ bool MArrayNode::store(FAttributes& attributes) const
 bool MArrayNode::restore(const FAttributes& attributes)
 {
     MDataNode::restore(attributes);
-    const bool whole = restoreEventRecords(attributes, "Events", [this](MEvent* event) {
-        if (!array_.add(event))
+    const bool whole = restoreEventRecords(attributes, "Events", StoredEventCopies::kOfHeldEvents, [this](MEvent* event) {
+        if (!hasFinitePosition(*event) || !array_.add(event))
             return false;
         // The node holds the reference the list gave.
         event->setParentNode(this);

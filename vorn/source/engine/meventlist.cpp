@@ -105,17 +105,11 @@ bool MEventList::store(FAttributes& attributes) const
 
 bool MEventList::restore(const FAttributes& attributes)
 {
-    auto& source = const_cast<FAttributes&>(attributes);
-    source.resetList("Events");
     setOwnership(kTakesOver);
-    // Walked by its count: an entry that gives no event (a stored copy of a class this program
-    // does not know) answers null as the end does, and the events after it are still wanted.
-    const int32_t count = source.getListCount("Events");
-    for (int32_t i = 0; i < count; ++i) {
-        CmObject* object = source.getNextObject("Events", "MEvent");
-        if (object && !append(static_cast<MEvent*>(object)))
-            object->release();
-    }
+    // The list holds copies: the document's own events may be linked in a node or another list
+    // (which a plain list cannot tell when it is that list's only event).
+    restoreEventRecords(attributes, "Events", StoredEventCopies::kOfEveryEvent,
+                        [this](MEvent* event) { return append(event); });
     return true;
 }
 
@@ -127,10 +121,12 @@ bool MEventList::writeBinary(CmStreamContext& archive) const
 bool MEventList::readBinary(CmStreamContext& archive)
 {
     setOwnership(kTakesOver);
-    // The list holds the reference the archive gave; an event already in a list is not linked.
+    // The list holds a copy of each event, as restore does: a back-reference names an event the
+    // archive has linked elsewhere already.
     return readObjectRecords(archive, "MEvent", [this](CmObject* object) {
-        if (!append(static_cast<MEvent*>(object)))
-            object->release();
+        MEvent* event = eventToHold(static_cast<MEvent*>(object), StoredEventCopies::kOfEveryEvent);
+        if (event && !append(event))
+            event->release();
     });
 }
 

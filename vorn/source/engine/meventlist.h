@@ -37,12 +37,13 @@ public:
     // Links the event in start order; false when it is in the list already.
     bool insertOrdered(MEvent* event);
 
-    // Each event in the object list "Events" / appended back from it.
+    // Each event in the object list "Events" / a copy of each appended back from it, so that an
+    // event the document also names in a node or another list is not linked twice.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
-    // An int32 count, then each event as an archived object. Reading appends the events read
-    // (the list then owns them), skips one that cannot be read unless the archive is broken, and
-    // refuses a count the bytes left cannot hold.
+    // An int32 count, then each event as an archived object. Reading appends a copy of each event
+    // read (the list then owns them), skips one that cannot be read unless the archive is broken,
+    // and refuses a count the bytes left cannot hold.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 

@@ -9,8 +9,10 @@
 #include "base/ipersistent.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/fbinaryattributes.h"
 #include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
+#include "collect/fxmlattributearchive.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -179,5 +181,44 @@ inline bool addStoredTextsAroundAnUnknownClass(FAttributes& set, const char* nam
            && set.addObject(name, stored(2, "NoClassOfThisName", nullptr), true)
            && set.addObject(name, stored(3, "CmString", "third"), true);
 }
+
+// The set written in the XML form and read back into a fresh set, as a file carries it; null
+// when a step fails.
+inline IPtr<FAttributes> xmlWrittenAndReadBack(FAttributes& set)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive writer(*stream, FAttributesXmlArchive::kSaving);
+        if (!writer.writeAttributes("Settings", set))
+            return {};
+    }
+    stream->rewind();
+    IPtr<FAttributes> back = IPtr<FAttributes>::adopt(new FAttributes);
+    FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+    return reader.readAttributes("Settings", *back) ? back : IPtr<FAttributes>();
+}
+
+// The same in the binary form.
+inline IPtr<FAttributes> binaryWrittenAndReadBack(FAttributes& set)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    if (!FAttributesBinaryArchive(*stream, FAttributesBinaryArchive::kStandalone, nullptr).writeAttributes(set))
+        return {};
+    stream->rewind();
+    IPtr<FAttributes> back = IPtr<FAttributes>::adopt(new FAttributes);
+    FAttributesBinaryArchive reader(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+    return reader.readAttributes(*back) ? back : IPtr<FAttributes>();
+}
+
+// The two forms a document is written in, each with its round trip.
+struct AttributeForm
+{
+    const char* name;
+    IPtr<FAttributes> (*writtenAndReadBack)(FAttributes& set);
+};
+inline const AttributeForm kAttributeForms[] = {
+    {"XML", &xmlWrittenAndReadBack},
+    {"binary", &binaryWrittenAndReadBack},
+};
 
 } // namespace vorn::test

@@ -2071,31 +2071,44 @@ TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
     EXPECT_EQ(first->getRefCount(), 1);
 }
 
-// Objects that hold one another, written and read back, are made again holding one another: the
-// use of a copy inside its own set names that copy (without holding it) while the copy lives.
+// Objects that hold one another, written and read back or detached in memory, are made again
+// holding one another: the use of a copy inside its own set names that copy (without holding it)
+// while the copy lives.
 TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
 {
     const auto partnerOf = [](CmObject* object) {
         return object ? static_cast<TestPartner*>(object)->partner.get() : nullptr;
     };
-    for (const bool pair : {false, true}) {
-        std::string written[2];
-        {
-            auto a = IPtr<TestPartner>::adopt(new TestPartner(1));
-            auto b = IPtr<TestPartner>::adopt(new TestPartner(2));
-            a->partner = pair ? static_cast<CmObject*>(b.get()) : a.get();
-            b->partner = a.get();
-            auto set = newSet();
-            set->setObject("a", a.get(), false);
-            for (int f = 0; f < 2; ++f)
-                written[f] = kAttributeFormats[f].write(*set);
-            a->partner.reset();
-            b->partner.reset();
+    // The ways a set holding a, which holds b that holds a (a pair) or holds itself, comes to
+    // hold copies of them: written in either form and read back, or detached.
+    const char* const ways[] = {kAttributeFormats[0].name, kAttributeFormats[1].name, "detached"};
+    const auto copiesOf = [](bool pair, int way) {
+        auto a = IPtr<TestPartner>::adopt(new TestPartner(1));
+        auto b = IPtr<TestPartner>::adopt(new TestPartner(2));
+        a->partner = pair ? static_cast<CmObject*>(b.get()) : a.get();
+        b->partner = a.get();
+        auto set = newSet();
+        set->setObject("a", a.get(), false);
+        IPtr<FAttributes> copies;
+        if (way < 2) {
+            copies = newSet();
+            if (!kAttributeFormats[way].read(kAttributeFormats[way].write(*set), *copies))
+                copies.reset();
+        } else if (set->detachObjects()) {
+            copies = set;
         }
-        for (int f = 0; f < 2; ++f) {
-            SCOPED_TRACE(std::string(kAttributeFormats[f].name) + (pair ? " pair" : " alone"));
-            auto back = newSet();
-            ASSERT_TRUE(kAttributeFormats[f].read(written[f], *back));
+        a->partner.reset();
+        b->partner.reset();
+        return copies;
+    };
+    for (const bool pair : {false, true}) {
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(std::string(ways[way]) + (pair ? " pair" : " alone"));
+            auto back = copiesOf(pair, way);
+            ASSERT_TRUE(back);
+            // No copy holds itself: the set's is held by the set alone.
+            ASSERT_TRUE(copyNamed(*back, "a"));
+            EXPECT_EQ(copyNamed(*back, "a")->getRefCount(), 1);
             IPtr<CmObject> a = IPtr<CmObject>::adopt(back->getObject("a", "TestPartner"));
             ASSERT_TRUE(a);
             EXPECT_EQ(static_cast<TestPartner*>(a.get())->n, 1);
@@ -2108,8 +2121,8 @@ TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
             if (!pair)
                 continue;
             // The copy inside, kept when the set goes, is made again without the copy it named.
-            back = newSet();
-            ASSERT_TRUE(kAttributeFormats[f].read(written[f], *back));
+            back = copiesOf(pair, way);
+            ASSERT_TRUE(back);
             FXmlObject* outer = copyNamed(*back, "a");
             ASSERT_TRUE(outer && outer->getAttributes());
             IPtr<FXmlObject> inner(copyNamed(*outer->getAttributes(), "partner"));

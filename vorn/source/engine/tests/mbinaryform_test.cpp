@@ -742,6 +742,40 @@ TEST(MEventListBinary, DamagedRecordsAreRefusedOrSkippedWithoutACrash)
     }
 }
 
+// An archive can name one event in two plain lists, the second time by a back-reference: the
+// list read first holds it and the second a copy, where the second linked it too when it was the
+// first one's only event (which a plain list cannot see).
+TEST(MEventListBinary, AnEventTwoListsOfAnArchiveNameIsLinkedOnceAndTheOtherHoldsACopy)
+{
+    std::vector<uint8_t> bytes;
+    {
+        IPtr<MEventList> first = listOfNotes({1.0});
+        IPtr<MEventList> second = listOfNotes({});
+        // The only event of one list linked into another as well, which the list cannot refuse,
+        // writes the archive: the second list names it by a back-reference.
+        first->getHead()->addRef();
+        ASSERT_TRUE(second->append(first->getHead()));
+        IPtr<CmArray> both = IPtr<CmArray>::adopt(new CmArray);
+        both->add(first.get());
+        both->add(second.get());
+        bytes = archived(both.get());
+        second->removeFirst()->release();
+    }
+    IPtr<CmArray> read = readBack<CmArray>(bytes, "CmArray");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->count(), 2);
+    auto* first = static_cast<MEventList*>(read->at(0));
+    auto* second = static_cast<MEventList*>(read->at(1));
+    ASSERT_EQ(first->count(), 1);
+    ASSERT_EQ(second->count(), 1);
+    EXPECT_NE(second->getHead(), first->getHead());
+    EXPECT_EQ(static_cast<MEvent*>(second->getHead())->getStart(), 1.0);
+    // Each list goes on as a list of its own.
+    ASSERT_TRUE(second->append(new MMidiNote(9.0, 0.5, 70)));
+    EXPECT_EQ(first->count(), 1);
+    EXPECT_EQ(first->getHead()->getNext(), nullptr);
+}
+
 TEST(MFolderTrackBinary, StateTravelsAsAttributesThatLeaveNoTrace)
 {
     struct Case

@@ -2,6 +2,7 @@
 #include "engine/meventlist.h"
 
 #include "collect/cmarray.h"
+#include "collect/tests/attributetest.h"
 #include "collect/fattributes.h"
 #include "collect/fstoredobject.h"
 #include "collect/fmemorystream.h"
@@ -68,6 +69,86 @@ TEST(MEventList, RestorePassesOverAnEventThatCannotBeMadeAndKeepsTheRest)
     for (CmIDLink* link = list->getHead(); link; link = link->getNext())
         pitches.push_back(static_cast<MEvent*>(link)->getVertical());
     EXPECT_EQ(pitches, (std::vector<int32_t>{60, 64}));
+}
+
+// The events of a plain list or a node, in order.
+std::vector<MEvent*> eventsOf(CmObject* holder)
+{
+    std::vector<MEvent*> events;
+    if (holder && holder->isTypeOf("MEventList", true)) {
+        for (CmIDLink* link = static_cast<MEventList*>(holder)->getHead(); link; link = link->getNext())
+            events.push_back(static_cast<MEvent*>(link));
+    } else if (holder && holder->isTypeOf("MDataNode", true)) {
+        auto* node = static_cast<MDataNode*>(holder);
+        for (int32_t i = 0; i < node->countEvents(); ++i)
+            events.push_back(node->eventAt(i));
+    }
+    return events;
+}
+
+// A document can name one stored event in two holders, plain lists or nodes: the first holds it
+// and the second a copy, rather than link an event held already into its own events too, which
+// a plain list cannot see when it is another list's only event.
+TEST(MEventList, AStoredEventTwoHoldersNameIsLinkedOnceAndTheOtherHoldsACopy)
+{
+    using NewHolder = CmObject* (*)();
+    const NewHolder kinds[] = {[]() -> CmObject* { return new MEventList; },
+                               []() -> CmObject* { return new MListNode; }};
+    const auto fill = [](CmObject* holder, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            auto* note = new MMidiNote(1.0 + i, 0.5, 60 + i);
+            if (holder->isTypeOf("MEventList", true)) {
+                static_cast<MEventList*>(holder)->setOwnership(CmContainer::kTakesOver);
+                static_cast<MEventList*>(holder)->append(note);
+            } else {
+                static_cast<MDataNode*>(holder)->addEvent(note);
+            }
+        }
+    };
+    for (const test::AttributeForm& form : test::kAttributeForms) {
+        for (const NewHolder firstKind : kinds) {
+            for (const NewHolder secondKind : kinds) {
+                for (const int32_t count : {1, 3}) {
+                    IPtr<CmObject> first = IPtr<CmObject>::adopt(firstKind());
+                    IPtr<CmObject> second = IPtr<CmObject>::adopt(secondKind());
+                    SCOPED_TRACE(std::string(form.name) + " " + first->className() + " then " +
+                                 second->className() + " of " + std::to_string(count));
+                    fill(first.get(), count);
+                    // The document: the first holder's stored form and the second's, which names
+                    // the first one's events as its own.
+                    IPtr<FAttributes> firstStored = IPtr<FAttributes>::adopt(new FAttributes);
+                    IPtr<FAttributes> secondStored = IPtr<FAttributes>::adopt(new FAttributes);
+                    ASSERT_TRUE(first->store(*firstStored));
+                    ASSERT_TRUE(second->store(*secondStored));
+                    for (MEvent* event : eventsOf(first.get()))
+                        ASSERT_TRUE(secondStored->addObject("Events", event, false));
+                    IPtr<FAttributes> document = IPtr<FAttributes>::adopt(new FAttributes);
+                    document->setObject(
+                        "first", new FXmlInstance(1, ConstString(first->className()), firstStored.detach()), true);
+                    document->setObject(
+                        "second", new FXmlInstance(2, ConstString(second->className()), secondStored.detach()), true);
+                    IPtr<FAttributes> back = form.writtenAndReadBack(*document);
+                    ASSERT_TRUE(back);
+
+                    IPtr<CmObject> firstBack = IPtr<CmObject>::adopt(back->getObject("first"));
+                    IPtr<CmObject> secondBack = IPtr<CmObject>::adopt(back->getObject("second"));
+                    const std::vector<MEvent*> firstEvents = eventsOf(firstBack.get());
+                    const std::vector<MEvent*> secondEvents = eventsOf(secondBack.get());
+                    ASSERT_EQ(firstEvents.size(), size_t(count));
+                    ASSERT_EQ(secondEvents.size(), size_t(count));
+                    for (int32_t i = 0; i < count; ++i) {
+                        EXPECT_NE(secondEvents[size_t(i)], firstEvents[size_t(i)]);
+                        EXPECT_EQ(secondEvents[size_t(i)]->getStart(), firstEvents[size_t(i)]->getStart());
+                        EXPECT_EQ(secondEvents[size_t(i)]->getVertical(), firstEvents[size_t(i)]->getVertical());
+                    }
+                    // Each holder goes on as a list of its own.
+                    fill(secondBack.get(), 1);
+                    EXPECT_EQ(eventsOf(firstBack.get()).size(), size_t(count));
+                    EXPECT_EQ(eventsOf(secondBack.get()).size(), size_t(count + 1));
+                }
+            }
+        }
+    }
 }
 
 TEST(MEventList, ACopyOfANonOwningListOwnsItsClones)

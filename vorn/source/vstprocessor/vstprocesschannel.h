@@ -289,6 +289,18 @@ protected:
 
     // The main output's destination when it is a device output bus, else null.
     VstOpVelkorOutputBus* getDeviceOutput() const;
+    // The blocks the chain's latency and the longest output delay take to carry a block's input
+    // out: none without either. Control thread.
+    int32_t countPassageBlocks();
+    // Before a change of the chain while the driver plays the channel: the fader's change fade
+    // ramps the output and the running sends to zero, and the caller waits until that block and
+    // those that carry it through the latent operators and output delays have run (or until the
+    // blocks stop coming), so that the hold that follows is not heard as a jump. False, at once,
+    // when nothing is heard: offline, the root or the unit stopped, no driver playing, the unit
+    // held already. GUI thread.
+    bool fadeOutForChange();
+    // Lifts the change fade after the change: the next block ramps up from zero.
+    void endChangeFade();
     // Starts (stops) the input splitter and every chain link.
     void wake();
     void sleep();
@@ -323,6 +335,10 @@ protected:
     void dropLink(VstOpPatcher*& link);
 
     static constexpr int32_t kLatencyUnknown = -1;
+    // How long fadeOutForChange waits for the channel's blocks beyond two blocks' time without
+    // one, and at most.
+    static constexpr int64_t kChangeFadeIdleMs = 20;
+    static constexpr int64_t kChangeFadeLimitMs = 500;
 
     // One step of the block's program: the chain walked once, at preparation, into the operators
     // its enabled links run, in their order, so that a block runs a flat array rather than the

@@ -105,8 +105,16 @@ void VstProcessChannel::setInsertEnabled(APluginSlot* slot)
     VstOpPatcher* patcher = slot->getPatcher();
     // The slot announces this before it switches: the patcher takes the state it is going to.
     const bool on = !slot->isOn();
-    if (!patcher || patcher->isEnabled() == on || !suspendForChange())
+    if (!patcher || patcher->isEnabled() == on)
         return;
+    // The switch relinks the chain under a hold: a playing channel fades out first, and in again
+    // once 1010 releases it, instead of jumping from one path to the other through silence.
+    const bool faded = fadeOutForChange();
+    if (!suspendForChange()) {
+        if (faded)
+            endChangeFade();
+        return;
+    }
     patcher->setEnabled(on);
     patcher->rebuild();
     prepareBuffers();
@@ -121,6 +129,8 @@ void VstProcessChannel::checkLatency()
         latencySamples_ = latency;
         requestReplan();
     }
+    // After the replan's stop and restart, which the channel thus passes silent.
+    endChangeFade();
 }
 
 void VstProcessChannel::detachInsertPlugin(APluginSlot* slot)

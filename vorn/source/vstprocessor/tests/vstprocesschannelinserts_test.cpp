@@ -641,6 +641,84 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
     root_->removeChild(chainOutput);
 }
 
+// The largest step from one recorded frame to the next, over both sides of the frames recorded
+// from the first one on.
+float largestStep(const testing::RecordingBus& recording, int64_t first)
+{
+    float largest = 0.0f;
+    const int64_t frames = int64_t(recording.countBlocks()) * kChannelFrames;
+    for (int32_t c = 0; c < 2; ++c)
+        for (int64_t frame = first + 1; frame < frames; ++frame)
+            largest = std::max(largest, std::abs(recording.sample(c, frame) - recording.sample(c, frame - 1)));
+    return largest;
+}
+
+// A level that never comes near zero, with a slow swing: a jump to silence or between the gains
+// of the two paths is many times the signal's own largest step.
+float swingingLevel(int64_t frame, int32_t)
+{
+    return 0.5f + 0.1f * static_cast<float>(std::sin(2.0 * M_PI * double(frame % 96) / 96.0));
+}
+
+// An insert switched off and on while the driver plays: the channel fades out, is held for the
+// change and fades in again, so that no sample steps further than a fade of the steady signal
+// over the ramp does; the chain around the plug-in and through it at a quarter both play. Before
+// the fader and behind it, and with a plug-in latency of more than a block, whose switch also
+// changes the channel's latency and restarts the root with a new plan.
+TEST_F(VstProcessChannelInsertTest, SwitchingAnInsertWhilePlayingFadesRatherThanJumps)
+{
+    using testing::RecordingBus;
+    struct Case
+    {
+        const char* name;
+        int32_t preFader;
+        int32_t latency;
+    };
+    float steadyStep = 0.0f;
+    for (int64_t frame = 1; frame < 96; ++frame)
+        steadyStep = std::max(steadyStep, std::abs(swingingLevel(frame, 0) - swingingLevel(frame - 1, 0)));
+    for (const Case& c : {Case{"pre-fader", 1, 0}, Case{"post-fader", 0, 0}, Case{"latent", 1, 100}}) {
+        auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+        output_->setOperator(recording);
+        VstProcessChannel* channel = addInsertChannel(
+            1, c.preFader, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&swingingLevel)));
+        channel->setOutputBus(recording);
+        slots_[0]->setPluginOperator(gainEffect(0.25f, c.latency));
+        startGraph();
+        const int32_t ramp = root_->getRampFrames();
+        ASSERT_GT(ramp, 0);
+        // A fade of the loudest level over the ramp, with the swing on top.
+        const float fadeStep = 0.6f / float(ramp) + steadyStep;
+
+        testing::DriverThread driver(root_, kChannelFrames);
+        bool ran = testing::waitForRecordedBlocks(*recording, 40);
+        // From a block the channel played whole, before the first switch.
+        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
+        bool heardDry = false;
+        bool heardWet = false;
+        for (const bool on : {false, true, false, true}) {
+            if (!ran)
+                break;
+            slots_[0]->setOn(on);
+            ran = testing::waitForRecordedBlocks(*recording, 40);
+            const int64_t last = int64_t(recording->countBlocks()) * kChannelFrames - 1;
+            const float heard = recording->sample(0, last);
+            heardDry = heardDry || std::abs(heard - swingingLevel(0, 0)) < 0.15f;
+            heardWet = heardWet || std::abs(heard - 0.25f * swingingLevel(0, 0)) < 0.05f;
+        }
+        driver.stop();
+        ASSERT_TRUE(ran) << c.name;
+        ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
+        EXPECT_TRUE(heardDry && heardWet) << c.name << ": both paths were heard";
+        EXPECT_LE(largestStep(*recording, first), fadeStep)
+            << c.name << ": the steady signal steps by " << steadyStep << " at most";
+        root_->stopProcessing();
+        root_->removeChild(channel);
+        channels_.clear();
+        sources_.clear();
+    }
+}
+
 TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelinksThePlugin)
 {
     VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));

@@ -1300,6 +1300,16 @@ bool VstProcessChannel::fadeOutForChange()
     return true;
 }
 
+bool VstProcessChannel::suspendFadedForChange()
+{
+    const bool faded = fadeOutForChange();
+    if (suspendForChange())
+        return true;
+    if (faded)
+        endChangeFade();
+    return false;
+}
+
 void VstProcessChannel::endChangeFade()
 {
     if (preSplitter_ && preSplitter_->changeFade.load())

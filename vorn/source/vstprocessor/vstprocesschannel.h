@@ -301,6 +301,10 @@ protected:
     bool fadeOutForChange();
     // Lifts the change fade after the change: the next block ramps up from zero.
     void endChangeFade();
+    // The hold of a change heard as a dip rather than a jump: fadeOutForChange, then
+    // suspendForChange; when the hold is refused the fade is lifted again. The caller ends the
+    // change with resumeAfterChange (and its replan), then endChangeFade. GUI thread.
+    bool suspendFadedForChange();
     // Starts (stops) the input splitter and every chain link.
     void wake();
     void sleep();

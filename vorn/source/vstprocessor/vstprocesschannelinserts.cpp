@@ -109,12 +109,8 @@ void VstProcessChannel::setInsertEnabled(APluginSlot* slot)
         return;
     // The switch relinks the chain under a hold: a playing channel fades out first, and in again
     // once 1010 releases it, instead of jumping from one path to the other through silence.
-    const bool faded = fadeOutForChange();
-    if (!suspendForChange()) {
-        if (faded)
-            endChangeFade();
+    if (!suspendFadedForChange())
         return;
-    }
     patcher->setEnabled(on);
     patcher->rebuild();
     prepareBuffers();

@@ -641,30 +641,13 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
     root_->removeChild(chainOutput);
 }
 
-// The largest step from one recorded frame to the next, over both sides of the frames recorded
-// from the first one on.
-float largestStep(const testing::RecordingBus& recording, int64_t first)
-{
-    float largest = 0.0f;
-    const int64_t frames = int64_t(recording.countBlocks()) * kChannelFrames;
-    for (int32_t c = 0; c < 2; ++c)
-        for (int64_t frame = first + 1; frame < frames; ++frame)
-            largest = std::max(largest, std::abs(recording.sample(c, frame) - recording.sample(c, frame - 1)));
-    return largest;
-}
-
-// A level that never comes near zero, with a slow swing: a jump to silence or between the gains
-// of the two paths is many times the signal's own largest step.
-float swingingLevel(int64_t frame, int32_t)
-{
-    return 0.5f + 0.1f * static_cast<float>(std::sin(2.0 * M_PI * double(frame % 96) / 96.0));
-}
-
 // An insert switched off and on while the driver plays: the channel fades out, is held for the
 // change and fades in again, so that no sample steps further than a fade of the steady signal
 // over the ramp does; the chain around the plug-in and through it at a quarter both play. Before
 // the fader and behind it, and with a plug-in latency of more than a block, whose switch also
-// changes the channel's latency and restarts the root with a new plan.
+// changes the channel's latency and restarts the root with a new plan. The latent plug-in is fed
+// a constant: what its delay line held when it was bypassed, and plays again when it is switched
+// back on, is then what it would play anyway.
 TEST_F(VstProcessChannelInsertTest, SwitchingAnInsertWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
@@ -673,15 +656,16 @@ TEST_F(VstProcessChannelInsertTest, SwitchingAnInsertWhilePlayingFadesRatherThan
         const char* name;
         int32_t preFader;
         int32_t latency;
+        testing::SampleSource::Sample level;
     };
-    float steadyStep = 0.0f;
-    for (int64_t frame = 1; frame < 96; ++frame)
-        steadyStep = std::max(steadyStep, std::abs(swingingLevel(frame, 0) - swingingLevel(frame - 1, 0)));
-    for (const Case& c : {Case{"pre-fader", 1, 0}, Case{"post-fader", 0, 0}, Case{"latent", 1, 100}}) {
+    const auto constant = [](int64_t, int32_t) { return testing::swingingLevel(0, 0); };
+    const float steadyStep = testing::swingingStep();
+    for (const Case& c : {Case{"pre-fader", 1, 0, &testing::swingingLevel},
+                          Case{"post-fader", 0, 0, &testing::swingingLevel}, Case{"latent", 1, 100, constant}}) {
         auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
         output_->setOperator(recording);
-        VstProcessChannel* channel = addInsertChannel(
-            1, c.preFader, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&swingingLevel)));
+        VstProcessChannel* channel =
+            addInsertChannel(1, c.preFader, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(c.level)));
         channel->setOutputBus(recording);
         slots_[0]->setPluginOperator(gainEffect(0.25f, c.latency));
         startGraph();
@@ -703,14 +687,14 @@ TEST_F(VstProcessChannelInsertTest, SwitchingAnInsertWhilePlayingFadesRatherThan
             ran = testing::waitForRecordedBlocks(*recording, 40);
             const int64_t last = int64_t(recording->countBlocks()) * kChannelFrames - 1;
             const float heard = recording->sample(0, last);
-            heardDry = heardDry || std::abs(heard - swingingLevel(0, 0)) < 0.15f;
-            heardWet = heardWet || std::abs(heard - 0.25f * swingingLevel(0, 0)) < 0.05f;
+            heardDry = heardDry || std::abs(heard - testing::swingingLevel(0, 0)) < 0.15f;
+            heardWet = heardWet || std::abs(heard - 0.25f * testing::swingingLevel(0, 0)) < 0.05f;
         }
         driver.stop();
         ASSERT_TRUE(ran) << c.name;
         ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
         EXPECT_TRUE(heardDry && heardWet) << c.name << ": both paths were heard";
-        EXPECT_LE(largestStep(*recording, first), fadeStep)
+        EXPECT_LE(testing::largestStep(*recording, first), fadeStep)
             << c.name << ": the steady signal steps by " << steadyStep << " at most";
         root_->stopProcessing();
         root_->removeChild(channel);

@@ -64,7 +64,8 @@ void VstProcessChannel::placeInsert(APluginSlot* slot, bool removing)
 {
     if (!inserts_ || !slot || !slot->getPatcher() || inserts_->indexOfSlot(slot) < 0)
         return;
-    if (!suspendForChange())
+    // A plug-in put into a playing chain, or taken out of it, is heard as a dip, as a switch is.
+    if (!suspendFadedForChange())
         return;
     VstOpPatcher* patcher = slot->getPatcher();
     const int32_t latencyBefore = getLatencySamples();
@@ -96,6 +97,7 @@ void VstProcessChannel::placeInsert(APluginSlot* slot, bool removing)
         latencySamples_ = latency;
         requestReplan();
     }
+    endChangeFade();
 }
 
 void VstProcessChannel::setInsertEnabled(APluginSlot* slot)

@@ -644,10 +644,11 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
 // An insert switched off and on while the driver plays: the channel fades out, is held for the
 // change and fades in again, so that no sample steps further than a fade of the steady signal
 // over the ramp does; the chain around the plug-in and through it at a quarter both play. Before
-// the fader and behind it, and with a plug-in latency of more than a block, whose switch also
-// changes the channel's latency and restarts the root with a new plan. The latent plug-in is fed
-// a constant: what its delay line held when it was bypassed, and plays again when it is switched
-// back on, is then what it would play anyway.
+// the fader and behind it, with a plug-in latency of more than a block, whose switch also
+// changes the channel's latency and restarts the root with a new plan, and with the plug-in taken
+// out of the slot and put back instead. The latent plug-in is fed a constant: what its delay line
+// held when it was bypassed, and plays again when it is switched back on, is then what it would
+// play anyway.
 TEST_F(VstProcessChannelInsertTest, SwitchingAnInsertWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
@@ -657,17 +658,20 @@ TEST_F(VstProcessChannelInsertTest, SwitchingAnInsertWhilePlayingFadesRatherThan
         int32_t preFader;
         int32_t latency;
         testing::SampleSource::Sample level;
+        bool placing = false;
     };
     const auto constant = [](int64_t, int32_t) { return testing::swingingLevel(0, 0); };
     const float steadyStep = testing::swingingStep();
     for (const Case& c : {Case{"pre-fader", 1, 0, &testing::swingingLevel},
-                          Case{"post-fader", 0, 0, &testing::swingingLevel}, Case{"latent", 1, 100, constant}}) {
+                          Case{"post-fader", 0, 0, &testing::swingingLevel}, Case{"latent", 1, 100, constant},
+                          Case{"placed", 1, 0, &testing::swingingLevel, true}}) {
         auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
         output_->setOperator(recording);
         VstProcessChannel* channel =
             addInsertChannel(1, c.preFader, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(c.level)));
         channel->setOutputBus(recording);
-        slots_[0]->setPluginOperator(gainEffect(0.25f, c.latency));
+        VstOpEffect* effect = gainEffect(0.25f, c.latency);
+        slots_[0]->setPluginOperator(effect);
         startGraph();
         const int32_t ramp = root_->getRampFrames();
         ASSERT_GT(ramp, 0);
@@ -683,7 +687,10 @@ TEST_F(VstProcessChannelInsertTest, SwitchingAnInsertWhilePlayingFadesRatherThan
         for (const bool on : {false, true, false, true}) {
             if (!ran)
                 break;
-            slots_[0]->setOn(on);
+            if (c.placing)
+                slots_[0]->setPluginOperator(on ? effect : nullptr);
+            else
+                slots_[0]->setOn(on);
             ran = testing::waitForRecordedBlocks(*recording, 40);
             const int64_t last = int64_t(recording->countBlocks()) * kChannelFrames - 1;
             const float heard = recording->sample(0, last);

@@ -241,7 +241,9 @@ public:
     int32_t getFreezePosition() const { return freezePosition_; }
 
     // Inserts. Each holds the unit for its change (1009 and 1012 leave it held until 1010 and
-    // 1013 release it); a change that cannot hold the unit is skipped. GUI thread.
+    // 1013 release it); a change that cannot hold the unit is skipped. While the driver plays the
+    // channel, a switch (1009 to 1010), a placement and a link's rebuild are heard as a dip: the
+    // channel fades out before the hold and in after it. GUI thread.
     // Links the slot's patcher with its plug-in behind the inserts before it, or (removing, or
     // without plug-in) takes it out of the chain.
     void placeInsert(APluginSlot* slot, bool removing);
@@ -251,7 +253,8 @@ public:
     void attachInsertPlugin(APluginSlot* slot);
     void updateInsert(APluginSlot* slot);
     // A routing edit of one of the channel's links: with the unit held, the link rebuilds its
-    // connections and the buffers are prepared again, so the next block plays the new routes.
+    // connections and the buffers are prepared again, so the next block plays the new routes
+    // (fading in, when the driver plays the channel: the hold is a dip).
     void applyPatcherChange(VstOpPatcher* patcher);
     // The number of insert slots that hold a plug-in and are switched on; a slot whose plug-in is
     // being removed (it still holds it while it announces the removal) does not count.

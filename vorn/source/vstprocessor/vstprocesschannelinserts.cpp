@@ -171,11 +171,13 @@ void VstProcessChannel::updateInsert(APluginSlot* slot)
 
 void VstProcessChannel::applyPatcherChange(VstOpPatcher* patcher)
 {
-    if (!patcher || !suspendForChange())
+    // A block that comes during the hold is not played: a playing channel dips around it.
+    if (!patcher || !suspendFadedForChange())
         return;
     patcher->rebuild();
     prepareBuffers();
     resumeAfterChange();
+    endChangeFade();
 }
 
 int32_t VstProcessChannel::countActivePlugins(const APluginSlot* leaving)

@@ -641,16 +641,16 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
     root_->removeChild(chainOutput);
 }
 
-// An insert switched off and on while the driver plays: the channel fades out, is held for the
-// change and fades in again, so that no sample steps further than a fade of the steady signal
-// over the ramp does; the chain around the plug-in and through it at a quarter both play. Before
-// the fader and behind it, with a plug-in latency of more than a block, whose switch also
-// changes the channel's latency and restarts the root with a new plan, with the plug-in taken
-// out of the slot and put back instead, and with a change of the plug-in announced, which holds
-// the channel to rebuild its link and keeps the path. The latent plug-in is fed a constant: what
-// its delay line held when it was bypassed, and plays again when it is switched back on, is then
-// what it would play anyway.
-TEST_F(VstProcessChannelInsertTest, SwitchingAnInsertWhilePlayingFadesRatherThanJumps)
+// An insert changed while the driver plays, first switched off and on: the channel fades out,
+// is held for the change and fades in again, so that no sample steps further than a fade of the
+// steady signal over the ramp does; the chain around the plug-in and through it at a quarter
+// both play. Before the fader and behind it, with a plug-in latency of more than a block, whose
+// switch also changes the channel's latency and restarts the root with a new plan, with the
+// plug-in taken out of the slot and put back instead, and with a change of the plug-in
+// announced, which holds the channel to rebuild its link and keeps the path. The latent plug-in
+// is fed a constant: what its delay line held when it was bypassed, and plays again when it is
+// switched back on, is then what it would play anyway.
+TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
     struct Case

@@ -585,7 +585,8 @@ void VstOpChannelSplitter::silenceChannel(int32_t c, const SendList& list)
 
 VstOpChannelVolumeSplitter::VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other)
     : VstOpChannelSplitter(other), targetVolume(other.targetVolume.load(std::memory_order_relaxed)),
-      muteRamp(other.muteRamp.load(std::memory_order_relaxed)), fadeSendsOnMute(other.fadeSendsOnMute),
+      muteRamp(other.muteRamp.load(std::memory_order_relaxed)),
+      changeFade(other.changeFade.load(std::memory_order_relaxed)), fadeSendsOnMute(other.fadeSendsOnMute),
       currentVolume_(other.currentVolume_), fusedVolume_(other.fusedVolume_), sendsSteady_(other.sendsSteady_)
 {
 }
@@ -595,6 +596,7 @@ void VstOpChannelVolumeSplitter::bindChangeCounter(std::atomic<uint32_t>* counte
     VstOpChannelSplitter::bindChangeCounter(counter);
     targetVolume.bind(counter);
     muteRamp.bind(counter);
+    changeFade.bind(counter);
 }
 
 void VstOpChannelVolumeSplitter::resume()
@@ -609,7 +611,7 @@ void VstOpChannelVolumeSplitter::start()
         return;
     VstOpChannelSplitter::start();
     currentVolume_ = targetVolume.load(std::memory_order_relaxed);
-    if (muteRamp.load(std::memory_order_relaxed)) {
+    if (isMuted()) {
         currentVolume_ = 0.0f;
         if (fadeSendsOnMute) {
             for (Send& send : sends_)
@@ -627,7 +629,9 @@ bool VstOpChannelVolumeSplitter::process()
     if (!inputs || !outputs || !inActive || !outActive)
         return true;
     const bool touches = beginSends();
-    const bool muted = muteRamp.load(std::memory_order_relaxed);
+    const bool muted = isMuted();
+    if (changeFade.load(std::memory_order_relaxed))
+        changeFadeBlocks_.store(changeFadeBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     const bool fadeSends = muted && fadeSendsOnMute;
     const float target = muted ? 0.0f : targetVolume.load(std::memory_order_relaxed);
     const auto r = static_cast<float>(rampInverse_);
@@ -668,7 +672,7 @@ bool VstOpChannelVolumeSplitter::prepareFused()
     const uint8_t* outActive = getOutputActivity(0);
     fusedVolume_ = targetVolume.load(std::memory_order_relaxed);
     if (!getInputs(0) || !getOutputs(0) || !inActive || !outActive || blockFrames_ <= 0 ||
-        muteRamp.load(std::memory_order_relaxed) ||
+        isMuted() ||
         changeCount_.load(std::memory_order_acquire) != appliedCount_ ||
         !((fusedVolume_ - currentVolume_) * static_cast<float>(rampInverse_) == 0.0f))
         return false;

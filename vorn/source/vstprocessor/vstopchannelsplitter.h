@@ -285,8 +285,20 @@ public:
     // Written by the owner while blocks run; each block reads them once.
     VstCountedSetting<float> targetVolume{1.0f};
     VstCountedSetting<bool> muteRamp{false};
+    // The fade of a change of the channel's chain while it plays: a second mute, kept apart from
+    // the user's, which ramps the output and the running sends to zero as muteRamp does and, once
+    // cleared, ramps them up again. Set and cleared by the owner.
+    VstCountedSetting<bool> changeFade{false};
     bool fadeSendsOnMute = true;
     float getCurrentVolume() const { return currentVolume_; }
+    // Either mute holds the output at zero.
+    bool isMuted() const
+    {
+        return muteRamp.load(std::memory_order_relaxed) || changeFade.load(std::memory_order_relaxed);
+    }
+    // The blocks processed while changeFade was set: the owner waits for them before it changes
+    // the chain. Any thread.
+    int32_t countChangeFadeBlocks() const { return changeFadeBlocks_.load(std::memory_order_acquire); }
 
     // What a fused block plays, recorded so that the blocks after it can play it again without
     // the fader's checks while nothing it was made from changes: the volume, each channel's
@@ -345,6 +357,8 @@ protected:
     bool fusedSendsHold();
 
     float currentVolume_ = 1.0f;
+    // Counted by the real-time thread alone, while changeFade is set.
+    std::atomic<int32_t> changeFadeBlocks_{0};
     // The target prepareFused read.
     float fusedVolume_ = 1.0f;
     bool sendsSteady_ = false;

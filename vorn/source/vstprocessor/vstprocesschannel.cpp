@@ -26,6 +26,8 @@
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace vorn {
 
@@ -1263,15 +1265,66 @@ void VstProcessChannel::updateTail()
                                            static_cast<VstOpChannelSplitter*>(postSplitter_),
                                            static_cast<VstOpChannelSplitter*>(outputSplitter_)})
         tail = std::max(tail, splitter->getExtraTailBlocks());
-    // The last input must pass the latent operators of the chain and then an output's delay
-    // before the channel may sleep: the tail covers the chain's latency and the longest delay
-    // of the connected outputs together.
+    tailBlocks_ = std::max(tail, countPassageBlocks());
+}
+
+bool VstProcessChannel::fadeOutForChange()
+{
+    VstProcessRoot* root = getRoot();
+    if (!preSplitter_ || !root || root->isStopped() || root->isOffline() || !root->isDriverProcessing() ||
+        isStopped() || isHeldForChange())
+        return false;
+    // The fade's own block, then those that carry its end out of the chain.
+    const int32_t blocks = 1 + countPassageBlocks();
+    const int32_t from = preSplitter_->countChangeFadeBlocks();
+    preSplitter_->changeFade = true;
+    // A channel asleep, or a driver that stopped calling, processes no block: the wait ends once
+    // a few blocks' time passed with none, and after kChangeFadeLimitMs in any case.
+    const double rate = getSampleRate();
+    const auto blockMs = rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
+    const auto idleLimit = std::chrono::milliseconds(2 * blockMs + kChangeFadeIdleMs);
+    const auto begin = std::chrono::steady_clock::now();
+    auto lastProgress = begin;
+    int32_t seen = from;
+    while (preSplitter_->countChangeFadeBlocks() - from < blocks) {
+        const auto now = std::chrono::steady_clock::now();
+        const int32_t count = preSplitter_->countChangeFadeBlocks();
+        if (count != seen) {
+            seen = count;
+            lastProgress = now;
+        }
+        if (now - lastProgress > idleLimit || now - begin > std::chrono::milliseconds(kChangeFadeLimitMs))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool VstProcessChannel::suspendFadedForChange()
+{
+    const bool faded = fadeOutForChange();
+    if (suspendForChange())
+        return true;
+    if (faded)
+        endChangeFade();
+    return false;
+}
+
+void VstProcessChannel::endChangeFade()
+{
+    if (preSplitter_ && preSplitter_->changeFade.load())
+        preSplitter_->changeFade = false;
+}
+
+int32_t VstProcessChannel::countPassageBlocks()
+{
+    // The last input must pass the latent operators of the chain and then an output's delay:
+    // the chain's latency and the longest delay of the connected outputs together.
     int32_t longestDelay = mainOutputPatcher_->getOutputDelay();
     for (VstOpOutputPatcher* output : connectedOutputs_)
         longestDelay = std::max(longestDelay, output->getOutputDelay());
     const int32_t samples = addLatencies(getLatencySamples(), longestDelay);
-    const int32_t passage = samples > 0 && blockFrames_ > 0 ? samples / blockFrames_ + 1 : 0;
-    tailBlocks_ = std::max(tail, passage);
+    return samples > 0 && blockFrames_ > 0 ? samples / blockFrames_ + 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -241,7 +241,9 @@ public:
     int32_t getFreezePosition() const { return freezePosition_; }
 
     // Inserts. Each holds the unit for its change (1009 and 1012 leave it held until 1010 and
-    // 1013 release it); a change that cannot hold the unit is skipped. GUI thread.
+    // 1013 release it); a change that cannot hold the unit is skipped. While the driver plays the
+    // channel, a switch (1009 to 1010), a placement and a link's rebuild are heard as a dip: the
+    // channel fades out before the hold and in after it. GUI thread.
     // Links the slot's patcher with its plug-in behind the inserts before it, or (removing, or
     // without plug-in) takes it out of the chain.
     void placeInsert(APluginSlot* slot, bool removing);
@@ -251,7 +253,8 @@ public:
     void attachInsertPlugin(APluginSlot* slot);
     void updateInsert(APluginSlot* slot);
     // A routing edit of one of the channel's links: with the unit held, the link rebuilds its
-    // connections and the buffers are prepared again, so the next block plays the new routes.
+    // connections and the buffers are prepared again, so the next block plays the new routes
+    // (fading in, when the driver plays the channel: the hold is a dip).
     void applyPatcherChange(VstOpPatcher* patcher);
     // The number of insert slots that hold a plug-in and are switched on; a slot whose plug-in is
     // being removed (it still holds it while it announces the removal) does not count.
@@ -289,6 +292,22 @@ protected:
 
     // The main output's destination when it is a device output bus, else null.
     VstOpVelkorOutputBus* getDeviceOutput() const;
+    // The blocks the chain's latency and the longest output delay take to carry a block's input
+    // out: none without either. Control thread.
+    int32_t countPassageBlocks();
+    // Before a change of the chain while the driver plays the channel: the fader's change fade
+    // ramps the output and the running sends to zero, and the caller waits until that block and
+    // those that carry it through the latent operators and output delays have run (or until the
+    // blocks stop coming), so that the hold that follows is not heard as a jump. False, at once,
+    // when nothing is heard: offline, the root or the unit stopped, no driver playing, the unit
+    // held already. GUI thread.
+    bool fadeOutForChange();
+    // Lifts the change fade after the change: the next block ramps up from zero.
+    void endChangeFade();
+    // The hold of a change heard as a dip rather than a jump: fadeOutForChange, then
+    // suspendForChange; when the hold is refused the fade is lifted again. The caller ends the
+    // change with resumeAfterChange (and its replan), then endChangeFade. GUI thread.
+    bool suspendFadedForChange();
     // Starts (stops) the input splitter and every chain link.
     void wake();
     void sleep();
@@ -323,6 +342,10 @@ protected:
     void dropLink(VstOpPatcher*& link);
 
     static constexpr int32_t kLatencyUnknown = -1;
+    // How long fadeOutForChange waits for the channel's blocks beyond two blocks' time without
+    // one, and at most.
+    static constexpr int64_t kChangeFadeIdleMs = 20;
+    static constexpr int64_t kChangeFadeLimitMs = 500;
 
     // One step of the block's program: the chain walked once, at preparation, into the operators
     // its enabled links run, in their order, so that a block runs a flat array rather than the

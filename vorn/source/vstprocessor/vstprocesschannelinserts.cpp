@@ -64,7 +64,8 @@ void VstProcessChannel::placeInsert(APluginSlot* slot, bool removing)
 {
     if (!inserts_ || !slot || !slot->getPatcher() || inserts_->indexOfSlot(slot) < 0)
         return;
-    if (!suspendForChange())
+    // A plug-in put into a playing chain, or taken out of it, is heard as a dip, as a switch is.
+    if (!suspendFadedForChange())
         return;
     VstOpPatcher* patcher = slot->getPatcher();
     const int32_t latencyBefore = getLatencySamples();
@@ -96,6 +97,7 @@ void VstProcessChannel::placeInsert(APluginSlot* slot, bool removing)
         latencySamples_ = latency;
         requestReplan();
     }
+    endChangeFade();
 }
 
 void VstProcessChannel::setInsertEnabled(APluginSlot* slot)
@@ -105,7 +107,11 @@ void VstProcessChannel::setInsertEnabled(APluginSlot* slot)
     VstOpPatcher* patcher = slot->getPatcher();
     // The slot announces this before it switches: the patcher takes the state it is going to.
     const bool on = !slot->isOn();
-    if (!patcher || patcher->isEnabled() == on || !suspendForChange())
+    if (!patcher || patcher->isEnabled() == on)
+        return;
+    // The switch relinks the chain under a hold: a playing channel fades out first, and in again
+    // once 1010 releases it, instead of jumping from one path to the other through silence.
+    if (!suspendFadedForChange())
         return;
     patcher->setEnabled(on);
     patcher->rebuild();
@@ -121,6 +127,8 @@ void VstProcessChannel::checkLatency()
         latencySamples_ = latency;
         requestReplan();
     }
+    // After the replan's stop and restart, which the channel thus passes silent.
+    endChangeFade();
 }
 
 void VstProcessChannel::detachInsertPlugin(APluginSlot* slot)
@@ -163,11 +171,13 @@ void VstProcessChannel::updateInsert(APluginSlot* slot)
 
 void VstProcessChannel::applyPatcherChange(VstOpPatcher* patcher)
 {
-    if (!patcher || !suspendForChange())
+    // A block that comes during the hold is not played: a playing channel dips around it.
+    if (!patcher || !suspendFadedForChange())
         return;
     patcher->rebuild();
     prepareBuffers();
     resumeAfterChange();
+    endChangeFade();
 }
 
 int32_t VstProcessChannel::countActivePlugins(const APluginSlot* leaving)

@@ -201,13 +201,16 @@ void VstProcessChannel::switchSendPrePost(ASendSlot* slot)
         return;
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
     const int32_t before = latencyUpTo(patcher);
-    if (!suspendForChange())
+    // The old splitter drops the send at once and the hold may take blocks of the channel's
+    // outputs: a playing channel dips around the move instead.
+    if (!suspendFadedForChange())
         return;
     other->moveSend(index, target);
     prepareBuffers();
     resumeAfterChange();
     if (latencyUpTo(patcher) != before)
         requestReplan();
+    endChangeFade();
 }
 
 void VstProcessChannel::setSendEnabled(ASendSlot* slot, bool on)

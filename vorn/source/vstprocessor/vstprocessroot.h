@@ -284,6 +284,7 @@ public:
     bool resetWhenOrderLeft();
     // Whether the driver front end is processing: only then does a stop wait for the driver.
     void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }
+    bool isDriverProcessing() const { return driverProcessing_.load(); }
     // How long a change under a stop waits for a thread still inside the order: the leave limit,
     // or one look when the caller's own stop has just waited the limit out.
     enum class OrderWait { kLeaveLimit, kOneLook };

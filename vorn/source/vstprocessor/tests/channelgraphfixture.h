@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -221,6 +222,34 @@ inline bool waitForRecordedBlocks(const RecordingBus& bus, int32_t more)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// The largest step from one recorded frame to the next, over both sides of the frames recorded
+// from the first one on: a jump of the signal shows as a step far beyond its own.
+inline float largestStep(const RecordingBus& recording, int64_t first)
+{
+    float largest = 0.0f;
+    const int64_t frames = int64_t(recording.countBlocks()) * kChannelFrames;
+    for (int32_t c = 0; c < 2; ++c)
+        for (int64_t frame = first + 1; frame < frames; ++frame)
+            largest = std::max(largest, std::abs(recording.sample(c, frame) - recording.sample(c, frame - 1)));
+    return largest;
+}
+
+// A level that never comes near zero, with a slow swing: a jump to silence or between the gains
+// of the two paths is many times the signal's own largest step.
+inline float swingingLevel(int64_t frame, int32_t)
+{
+    return 0.5f + 0.1f * static_cast<float>(std::sin(2.0 * M_PI * double(frame % 96) / 96.0));
+}
+
+// The largest step of swingingLevel from one frame to the next.
+inline float swingingStep()
+{
+    float largest = 0.0f;
+    for (int64_t frame = 1; frame < 96; ++frame)
+        largest = std::max(largest, std::abs(swingingLevel(frame, 0) - swingingLevel(frame - 1, 0)));
+    return largest;
 }
 
 // The same samples to the bit, the first that differs named.

@@ -641,6 +641,80 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
     root_->removeChild(chainOutput);
 }
 
+// An insert changed while the driver plays, first switched off and on: the channel fades out,
+// is held for the change and fades in again, so that no sample steps further than a fade of the
+// steady signal over the ramp does; the chain around the plug-in and through it at a quarter
+// both play. Before the fader and behind it, with a plug-in latency of more than a block, whose
+// switch also changes the channel's latency and restarts the root with a new plan, with the
+// plug-in taken out of the slot and put back instead, and with a change of the plug-in
+// announced, which holds the channel to rebuild its link and keeps the path. The latent plug-in
+// is fed a constant: what its delay line held when it was bypassed, and plays again when it is
+// switched back on, is then what it would play anyway.
+TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJumps)
+{
+    using testing::RecordingBus;
+    struct Case
+    {
+        const char* name;
+        int32_t preFader;
+        int32_t latency;
+        testing::SampleSource::Sample level;
+        enum Change { kSwitch, kPlace, kAnnounce };
+        Change change = kSwitch;
+    };
+    const auto constant = [](int64_t, int32_t) { return testing::swingingLevel(0, 0); };
+    const float steadyStep = testing::swingingStep();
+    for (const Case& c : {Case{"pre-fader", 1, 0, &testing::swingingLevel},
+                          Case{"post-fader", 0, 0, &testing::swingingLevel}, Case{"latent", 1, 100, constant},
+                          Case{"placed", 1, 0, &testing::swingingLevel, Case::kPlace},
+                          Case{"announced", 1, 0, &testing::swingingLevel, Case::kAnnounce}}) {
+        auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+        output_->setOperator(recording);
+        VstProcessChannel* channel =
+            addInsertChannel(1, c.preFader, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(c.level)));
+        channel->setOutputBus(recording);
+        VstOpEffect* effect = gainEffect(0.25f, c.latency);
+        slots_[0]->setPluginOperator(effect);
+        startGraph();
+        const int32_t ramp = root_->getRampFrames();
+        ASSERT_GT(ramp, 0);
+        // A fade of the loudest level over the ramp, with the swing on top.
+        const float fadeStep = 0.6f / float(ramp) + steadyStep;
+
+        testing::DriverThread driver(root_, kChannelFrames);
+        bool ran = testing::waitForRecordedBlocks(*recording, 40);
+        // From a block the channel played whole, before the first switch.
+        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
+        bool heardDry = false;
+        bool heardWet = false;
+        for (const bool on : {false, true, false, true}) {
+            if (!ran)
+                break;
+            if (c.change == Case::kPlace)
+                slots_[0]->setPluginOperator(on ? effect : nullptr);
+            else if (c.change == Case::kSwitch)
+                slots_[0]->setOn(on);
+            else
+                slots_[0]->announcePluginChange();
+            ran = testing::waitForRecordedBlocks(*recording, 40);
+            const int64_t last = int64_t(recording->countBlocks()) * kChannelFrames - 1;
+            const float heard = recording->sample(0, last);
+            heardDry = heardDry || std::abs(heard - testing::swingingLevel(0, 0)) < 0.15f;
+            heardWet = heardWet || std::abs(heard - 0.25f * testing::swingingLevel(0, 0)) < 0.05f;
+        }
+        driver.stop();
+        ASSERT_TRUE(ran) << c.name;
+        ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
+        EXPECT_TRUE(heardWet && heardDry == (c.change != Case::kAnnounce)) << c.name << ": the paths were heard";
+        EXPECT_LE(testing::largestStep(*recording, first), fadeStep)
+            << c.name << ": the steady signal steps by " << steadyStep << " at most";
+        root_->stopProcessing();
+        root_->removeChild(channel);
+        channels_.clear();
+        sources_.clear();
+    }
+}
+
 TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelinksThePlugin)
 {
     VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));

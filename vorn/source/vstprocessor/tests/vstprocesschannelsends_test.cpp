@@ -407,6 +407,56 @@ TEST_F(ChannelSendsTest, ConnectingAndMovingASendWhileTheGraphRunsLosesNoBlockOf
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
 }
 
+// A send moved between the fader's two sides while the driver plays, at unity volume, where
+// both carry the same signal: the main output steps no further than a fade of the steady signal
+// over the ramp does, the send no further than two such fades at once (behind the fader its own
+// ramp from zero meets the channel's fade-in over the same frames).
+TEST_F(ChannelSendsTest, ASendMovedBeforeAndBehindTheFaderWhilePlayingFadesRatherThanJumps)
+{
+    using testing::RecordingBus;
+    auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+    output_->setOperator(main);
+    sends_ = sendFolder(1);
+    auto made = IPtr<VstProcessChannel>::adopt(
+        new VstProcessChannel(nullptr, nullptr, sends_, nullptr, nullptr, false, false, nullptr, nullptr));
+    VstProcessChannel* channel = adoptChannel(
+        made, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), main);
+    auto fxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("fx"));
+    auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+    fxUnit->setOperator(fx);
+    root_->addChild(fxUnit);
+    busses_.push_back(fxUnit);
+    startGraph();
+    ASendSlot* send = slotOf(sends_, 0);
+    send->setLevel(1.0f);
+    send->setOn(true);
+    send->setDestination(fx);
+    ASSERT_EQ(channel->getPostSplitter()->getSendBus(0), fx.get());
+    const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+    const float twoFadesStep = 2.0f * 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+
+    testing::DriverThread driver(root_, kChannelFrames);
+    bool ran = testing::waitForRecordedBlocks(*fx, 40);
+    const int64_t firstSent = int64_t(fx->countBlocks() - 1) * kChannelFrames;
+    const int64_t firstMain = int64_t(main->countBlocks() - 1) * kChannelFrames;
+    for (const bool pre : {true, false, true, false}) {
+        if (!ran)
+            break;
+        send->setPreFader(pre);
+        ran = testing::waitForRecordedBlocks(*fx, 40);
+    }
+    driver.stop();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(channel->getPostSplitter()->getSendBus(0), fx.get());
+    ASSERT_LT(fx->countBlocks(), fx->getCapacity());
+    EXPECT_NEAR(fx->sample(0, int64_t(fx->countBlocks()) * kChannelFrames - 1), testing::swingingLevel(0, 0), 0.15f)
+        << "the send plays at its level";
+    EXPECT_LE(testing::largestStep(*fx, firstSent), twoFadesStep) << "the send";
+    EXPECT_LE(testing::largestStep(*main, firstMain), fadeStep) << "the main output";
+    root_->stopProcessing();
+    send->setDestination(nullptr);
+}
+
 TEST_F(ChannelSendsTest, ARemovedSendNoLongerReachesItsBusWhileTheMainOutputRunsOn)
 {
     VstProcessChannel* channel = makeChannel(0, 2, 0, 0, false);

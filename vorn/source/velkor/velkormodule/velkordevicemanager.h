@@ -4,6 +4,7 @@
 #pragma once
 
 #include "velkor/ivelkor.h"
+#include "velkor/velkormodule/velkorbackendcalls.h"
 #include "velkor/velkormodule/velkorcallbackwatch.h"
 #include "velkor/velkormodule/velkordevices.h"
 
@@ -23,10 +24,16 @@ namespace vorn::velkormodule {
 class DeviceManager final : public Counted<IVelkorDeviceManager>, public DeviceHost
 {
 public:
-    // Whether the back end (an RtAudio::Api) has a device now. Called on the control thread and
-    // on the arrivals' thread; the default asks RtAudio.
+    // Whether the back end (an RtAudio::Api) has a device now. Called on a thread of its own for
+    // each ask (see BackEndCalls), which may outlive the manager; the default asks RtAudio.
     using BackEndProbe = std::function<bool(int api)>;
-    explicit DeviceManager(BackEndProbe probe = {});
+    // Opens a device of the driver over its back end, or answers null with the reason in error
+    // (see RtDevice::open). Called as the probe; the device it answers late is released there.
+    using BackEndOpen =
+        std::function<RtDevice*(DeviceHost& host, const std::string& driverName, int api, std::string& error)>;
+    // answerLimit: how long an ask of a back end waits for its answer.
+    explicit DeviceManager(BackEndProbe probe = {}, BackEndOpen open = {},
+                           std::chrono::milliseconds answerLimit = BackEndCalls::kAnswerLimit);
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     tresult initialize(FUnknown*) override;
@@ -54,7 +61,8 @@ public:
     tresult releaseHardware(bool release) override;
     // Asks the back ends that had no device when they were last asked first (see
     // listArrivedBackEnds), so that an interface plugged in since is counted: the studio set-up
-    // asks when it shows the driver list.
+    // asks when it shows the driver list. Waits one answer limit at most for back ends that do
+    // not answer, and none while their answer is still owed: they are not listed.
     int32_t countDrivers() override;
     // The titles and names stay where they are while the component lives; a back end listed
     // later comes after the others, so that no driver changes its index.
@@ -63,7 +71,9 @@ public:
     // A name no listed driver has makes the back ends without a device be asked again first.
     // First frees the held devices (see holdDevice) whose stop now succeeds, and closes the
     // streams removed devices still owe: they keep the hardware, which an exclusive back end
-    // lends to one stream only.
+    // lends to one stream only. A back end that does not answer within the limit, or whose
+    // answer to an earlier call is still owed, opens nothing: the reason says the driver does
+    // not answer, and a device it opens late is released as soon as it is made.
     IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
     tresult resetDevice(IVelkorDevice* device) override { return findOpen(device) ? kResultOk : kInvalidArgument; }
     // The device leaves the open ones; freed when its stop succeeds, else kept until a later
@@ -124,6 +134,11 @@ private:
     // drivers listed; answers whether one came. Any thread but a callback; not under the control
     // lock.
     bool listArrivedBackEnds();
+    // Asks the drivers' back ends at once whether they have a device, waiting one answer limit
+    // in all: for each, in order, true when it answered that it has. One that does not answer
+    // in time counts as without a device, and is asked nothing more until its answer came (see
+    // BackEndCalls). Not under a lock.
+    std::vector<bool> askForDevices(const std::vector<Driver>& drivers);
     Device* findOpen(IVelkorDevice* device);
     template <class Unchanged, class Accepted, class Change>
     tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change);
@@ -183,6 +198,8 @@ private:
     void watchArrivals();
 
     BackEndProbe probe_;
+    BackEndOpen open_;
+    BackEndCalls calls_;
     // A deque: the texts of a driver stay where they are as later ones are listed. Under
     // driversLock_, as unlisted_, the back ends built in that had no device when last asked.
     std::deque<Driver> drivers_;

@@ -1,0 +1,193 @@
+// Tests of the device manager over back ends that do not answer (a sound server that accepts the
+// connection and never answers): the start, the driver list and an open return within their
+// limit, a back end that does not answer is not listed nor opened and is asked nothing more until
+// its answer came, and a late answer is dropped on its own thread, the manager gone or not. A
+// stream that opened and never calls back is stopped by the watchdog.
+#include "velkor/velkormodule/velkordevicemanager.h"
+
+#include "velkor/tests/velkorscriptedbackend.h"
+#include "velkor/tests/velkortesting.h"
+
+#include "testgate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using testing::TestGate;
+using testing::waitFor;
+
+// The manager's wait for a back end in these tests, far below the guard of BoundedRun.
+constexpr std::chrono::milliseconds kLimit{100};
+
+// Runs a call of the manager on a thread of its own, so that one that hangs fails the test
+// instead of hanging the suite. At the end the gate is opened, letting the back end answer, and
+// the thread is joined.
+class BoundedRun
+{
+public:
+    BoundedRun(std::shared_ptr<TestGate> gate, std::function<void()> call)
+        : gate_(std::move(gate)), thread_([this, call = std::move(call)] {
+              call();
+              returned_.store(true);
+          })
+    {
+    }
+    ~BoundedRun()
+    {
+        gate_->open();
+        thread_.join();
+    }
+    BoundedRun(const BoundedRun&) = delete;
+    BoundedRun& operator=(const BoundedRun&) = delete;
+
+    // Whether the call returned within the guard's wait.
+    bool returned() const
+    {
+        return waitFor([this] { return returned_.load(); });
+    }
+
+private:
+    std::shared_ptr<TestGate> gate_;
+    std::atomic<bool> returned_{false};
+    std::thread thread_;
+};
+
+// An ALSA probe that answers, once the gate is open, that it has a device; the other back ends
+// have none.
+struct GatedProbe
+{
+    velkormodule::DeviceManager::BackEndProbe probe() const
+    {
+        return [gate = gate, asked = asked, answered = answered](int api) {
+            if (api != RtAudio::LINUX_ALSA)
+                return false;
+            ++*asked;
+            gate->pass();
+            ++*answered;
+            return true;
+        };
+    }
+    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> answered = std::make_shared<std::atomic<int>>(0);
+};
+
+// The start asks a back end that does not answer only up to its limit: the driver list leaves it
+// out, so that it is not chosen, and does not ask it again while its answer is owed. Its late
+// answer lists it at the next ask; one that comes after the manager was ended is dropped.
+TEST(VelkorBackEndAnswer, ABackEndThatDoesNotAnswerIsLeftOutOfTheDriverListUntilItAnswers)
+{
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "the manager ended before the answer" : "the manager asks again");
+        GatedProbe alsa;
+        auto* manager = new velkormodule::DeviceManager(alsa.probe(), {}, kLimit);
+        BoundedRun start(alsa.gate, [manager] { manager->initialize(nullptr); });
+        ASSERT_TRUE(start.returned()) << "the start waited for the back end";
+        int32_t drivers = -1;
+        BoundedRun count(alsa.gate, [manager, &drivers] { drivers = manager->countDrivers(); });
+        ASSERT_TRUE(count.returned()) << "the driver list waited for the back end";
+        EXPECT_EQ(drivers, 1);
+        EXPECT_STREQ(manager->getDriverName(0), kVelkorNullDriverName);
+        EXPECT_EQ(*alsa.asked, 1) << "asked again while its answer is owed";
+        if (endedFirst) {
+            manager->terminate();
+            manager->release();
+            alsa.gate->open();
+            EXPECT_TRUE(waitFor([&] { return *alsa.answered == 1; }));
+            continue;
+        }
+        alsa.gate->open();
+        EXPECT_TRUE(waitFor([&] { return manager->countDrivers() == 2; }));
+        EXPECT_STREQ(manager->getDriverName(1), "ALSA");
+        manager->terminate();
+        manager->release();
+    }
+}
+
+// Opens of the ALSA driver over scripted back ends whose listing waits at the gate.
+struct GatedOpen
+{
+    velkormodule::DeviceManager::BackEndOpen open() const
+    {
+        return [gate = gate, ended = ended, opens = opens](velkormodule::DeviceHost& host, const std::string& name,
+                                                           int, std::string& error) {
+            ++*opens;
+            auto* api = new testing::ScriptedBackEnd(false);
+            api->answers = gate;
+            api->ended = ended;
+            return velkormodule::RtDevice::open(host, name, testing::BackEndAccess::over(api), error);
+        };
+    }
+    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> opens = std::make_shared<std::atomic<int>>(0);
+};
+
+velkormodule::DeviceManager* newManagerOver(const GatedOpen& alsa)
+{
+    auto* manager =
+        new velkormodule::DeviceManager([](int api) { return api == RtAudio::LINUX_ALSA; }, alsa.open(), kLimit);
+    manager->initialize(nullptr);
+    return manager;
+}
+
+// An open of a driver whose back end does not answer fails within its limit with a reason that
+// says so, and a second one asks nothing of that back end while the first is owed. The device
+// that opens late is freed on its own thread, also once the manager is gone.
+TEST(VelkorBackEndAnswer, AnOpenOverABackEndThatDoesNotAnswerFailsAndTheLateDeviceIsFreed)
+{
+    GatedOpen alsa;
+    auto* manager = newManagerOver(alsa);
+    ASSERT_STREQ(manager->getDriverName(0), "ALSA");
+    char first[256] = "";
+    IVelkorDevice* device = nullptr;
+    BoundedRun open(alsa.gate, [&] { device = manager->openDevice("ALSA", first, sizeof(first)); });
+    ASSERT_TRUE(open.returned()) << "the open waited for the back end";
+    EXPECT_EQ(device, nullptr);
+    EXPECT_STREQ(first, "The driver does not answer.");
+    char second[256] = "";
+    EXPECT_EQ(manager->openDevice("ALSA", second, sizeof(second)), nullptr);
+    EXPECT_STREQ(second, first);
+    EXPECT_EQ(*alsa.opens, 1) << "asked again while its answer is owed";
+    EXPECT_EQ(manager->getOpenDevice(0), nullptr);
+    manager->terminate();
+    manager->release();
+    alsa.gate->open();
+    EXPECT_TRUE(waitFor([&] { return alsa.ended->load(); })) << "the late device was not freed";
+}
+
+// Over a back end that answers, the open goes on as before; a stream that then never calls back
+// (its server stopped answering once the stream ran) is stopped by the watchdog, which tells of
+// it, and the manager answers meanwhile.
+TEST(VelkorBackEndAnswer, AStreamOverABackEndThatStopsAnsweringIsStoppedByTheWatchdog)
+{
+    GatedOpen alsa;
+    alsa.gate->open();
+    auto* manager = newManagerOver(alsa);
+    testing::MessageCounter log;
+    manager->setMessageReceiver(&log);
+    char error[256] = "";
+    IVelkorDevice* device = manager->openDevice("ALSA", error, sizeof(error));
+    ASSERT_NE(device, nullptr) << error;
+    ASSERT_EQ(manager->start(), kResultOk);
+    EXPECT_GT(manager->getBlockSize(), 0);
+    EXPECT_TRUE(waitFor([&] { return log.count("velkorStopped") == 1; }));
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_EQ(manager->closeDevice(device), kResultOk);
+    manager->setMessageReceiver(nullptr);
+    manager->terminate();
+    manager->release();
+    EXPECT_TRUE(alsa.ended->load());
+}
+
+} // namespace
+} // namespace vorn

@@ -2,7 +2,8 @@
 // connection and never answers): the start, the driver list and an open return within their
 // limit, a back end that does not answer is not listed nor opened and is asked nothing more until
 // its answer came, and a late answer is dropped on its own thread, the manager gone or not. A
-// stream that opened and never calls back is stopped by the watchdog.
+// stream that opened and never calls back is stopped by the watchdog, and a watchdog's stop that
+// the back end does not answer holds up no stop nor the end.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -187,6 +188,40 @@ TEST(VelkorBackEndAnswer, AStreamOverABackEndThatStopsAnsweringIsStoppedByTheWat
     manager->terminate();
     manager->release();
     EXPECT_TRUE(alsa.ended->load());
+}
+
+// The stream stops calling back and the back end's stop of it does not return (a sound server
+// that stopped answering): the watchdog's stop counts as failed once its limit has passed, and
+// the end returns within its own limit, keeping the device that cannot stop. Once the back end
+// answers, a later end frees the device and the manager.
+TEST(VelkorBackEndAnswer, AWatchdogsStopThatTheBackEndDoesNotAnswerHoldsUpNoEnd)
+{
+    auto gate = std::make_shared<TestGate>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto* api = new testing::ScriptedBackEnd(false);
+    api->ended = ended;
+    api->onStop = [gate] { gate->pass(); };
+    auto* manager = new velkormodule::DeviceManager({}, {}, kLimit);
+    std::string error;
+    velkormodule::RtDevice* device =
+        velkormodule::RtDevice::open(*manager, "Scripted", testing::BackEndAccess::over(api), error);
+    ASSERT_NE(device, nullptr) << error;
+    manager->addOpenDevice(device);
+    ASSERT_EQ(manager->start(), kResultOk);
+    for (int i = 0; i < 4; ++i)
+        api->callBack();
+    ASSERT_TRUE(gate->waitEntered(std::chrono::seconds(10))) << "the watchdog did not stop the stalled stream";
+    BoundedRun end(gate, [manager] { manager->terminate(); });
+    ASSERT_TRUE(end.returned()) << "the end waited for the back end";
+    EXPECT_FALSE(ended->load()) << "a device that did not stop was freed";
+    gate->open();
+    EXPECT_TRUE(waitFor([&] {
+        manager->addRef();
+        manager->terminate();
+        return manager->release() == 1;
+    })) << "the device that stopped late is not freed";
+    manager->release();
+    EXPECT_TRUE(ended->load());
 }
 
 } // namespace

@@ -750,6 +750,27 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
     return kResultOk;
 }
 
+bool DeviceManager::stopAnswering(Device& device)
+{
+    // The call holds the device until it returns, also when that is after this wait: made or
+    // not, its function object ends the hold.
+    device.addRef();
+    const std::shared_ptr<Device> held(&device, [](Device* kept) { kept->release(); });
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    BackEndCalls::Pending stop =
+        calls_.begin(backEndOf(device), [held, stopped] { stopped->store(held->stop()); });
+    return calls_.answered(stop, calls_.deadline() + Device::kLeaveLimit) && stopped->load();
+}
+
+int DeviceManager::backEndOf(const Device& device)
+{
+    std::lock_guard<std::mutex> lock(driversLock_);
+    for (const Driver& driver : drivers_)
+        if (driver.name == device.getDriverName())
+            return driver.api;
+    return -1;
+}
+
 void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
 {
     if (IVelkorMessageReceiver* receiver = receiver_.load())
@@ -811,8 +832,9 @@ void DeviceManager::endWatchdog()
 // whose stream reported an error is stopped and "velkorStopped" is sent; late buffers give
 // "overloadDetected". A device not yet called back since its start is starting: it is stopped
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
-// fails leaves the stream running: nothing is sent, and the watchdog watches on, so that the
-// next stall or error stops it again. A stream whose own transfers failed within its first
+// fails, or that its back end does not answer in time (see stopAnswering), leaves the stream
+// running: nothing is sent, and the watchdog watches on, so that the next stall or error stops
+// it again. A stream whose own transfers failed within its first
 // buffers since its start, as they did at the start before with no buffer run between, fails at
 // every start (a lasting I/O error of a device still listed): it is given up and reported
 // removed, so that the front end asks the user instead of restarting it for ever. The stream
@@ -857,7 +879,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             // meanwhile (a close or the end waits for this thread), and counts as streaming.
             stopping_ = device;
             control.unlock();
-            const bool stopped = device->stop();
+            const bool stopped = stopAnswering(*device);
             control.lock();
             stopping_ = nullptr;
             if (stopped) {

@@ -161,6 +161,14 @@ private:
     // What stopWatchdog and startWatchdog do under the join lock.
     void endWatchdog();
     void watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from);
+    // The watchdog's stop of a device that stopped calling back, whose back end may no longer
+    // answer (a sound server that hangs): made on a call of its own (see BackEndCalls), which
+    // holds the device. False also when the stop has not returned within its own limit
+    // (Device::kLeaveLimit) and the answer limit, or while the back end's answer to an earlier
+    // call is owed: the stream is watched on, and a stop that returns late releases its hold.
+    bool stopAnswering(Device& device);
+    // The back end of the device's driver, an RtAudio::Api; -1 for a device of no listed back end.
+    int backEndOf(const Device& device);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
     // what is left until the deadline, or answers true at once when the watchdog's stop ended
     // its stream (see stoppedByWatchdog_).

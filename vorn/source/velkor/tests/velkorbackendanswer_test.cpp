@@ -3,7 +3,8 @@
 // limit, a back end that does not answer is not listed nor opened and is asked nothing more until
 // its answer came, and a late answer is dropped on its own thread, the manager gone or not. A
 // stream that opened and never calls back is stopped by the watchdog, and a watchdog's stop that
-// the back end does not answer holds up no stop nor the end.
+// the back end does not answer holds up no stop nor the end, nor does the watch for a removed
+// device's return.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -124,6 +125,7 @@ struct GatedOpen
             ++*opens;
             auto* api = new testing::ScriptedBackEnd(false);
             api->answers = gate;
+            api->answering = false;
             api->ended = ended;
             return velkormodule::RtDevice::open(host, name, testing::BackEndAccess::over(api), error);
         };
@@ -190,6 +192,38 @@ TEST(VelkorBackEndAnswer, AStreamOverABackEndThatStopsAnsweringIsStoppedByTheWat
     EXPECT_TRUE(alsa.ended->load());
 }
 
+// Opens a device over the back end in the manager, streams it and calls back a few buffers; false
+// when it did not open or start.
+bool streamOver(velkormodule::DeviceManager& manager, testing::ScriptedBackEnd* api)
+{
+    std::string error;
+    velkormodule::RtDevice* device =
+        velkormodule::RtDevice::open(manager, "Scripted", testing::BackEndAccess::over(api), error);
+    if (!device)
+        return false;
+    manager.addOpenDevice(device);
+    if (manager.start() != kResultOk)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        api->callBack();
+    return true;
+}
+
+// Ends the manager again until the devices it held for a call that had not returned are freed,
+// and with them the hold on the manager; then gives up the test's reference. False, the
+// manager kept, when they are not freed within the wait.
+bool endFreesTheHeldDevices(velkormodule::DeviceManager* manager)
+{
+    const bool freed = waitFor([manager] {
+        manager->addRef();
+        manager->terminate();
+        return manager->release() == 1;
+    });
+    if (freed)
+        manager->release();
+    return freed;
+}
+
 // The stream stops calling back and the back end's stop of it does not return (a sound server
 // that stopped answering): the watchdog's stop counts as failed once its limit has passed, and
 // the end returns within its own limit, keeping the device that cannot stop. Once the back end
@@ -202,25 +236,41 @@ TEST(VelkorBackEndAnswer, AWatchdogsStopThatTheBackEndDoesNotAnswerHoldsUpNoEnd)
     api->ended = ended;
     api->onStop = [gate] { gate->pass(); };
     auto* manager = new velkormodule::DeviceManager({}, {}, kLimit);
-    std::string error;
-    velkormodule::RtDevice* device =
-        velkormodule::RtDevice::open(*manager, "Scripted", testing::BackEndAccess::over(api), error);
-    ASSERT_NE(device, nullptr) << error;
-    manager->addOpenDevice(device);
-    ASSERT_EQ(manager->start(), kResultOk);
-    for (int i = 0; i < 4; ++i)
-        api->callBack();
+    ASSERT_TRUE(streamOver(*manager, api));
     ASSERT_TRUE(gate->waitEntered(std::chrono::seconds(10))) << "the watchdog did not stop the stalled stream";
     BoundedRun end(gate, [manager] { manager->terminate(); });
     ASSERT_TRUE(end.returned()) << "the end waited for the back end";
     EXPECT_FALSE(ended->load()) << "a device that did not stop was freed";
     gate->open();
-    EXPECT_TRUE(waitFor([&] {
-        manager->addRef();
-        manager->terminate();
-        return manager->release() == 1;
-    })) << "the device that stopped late is not freed";
-    manager->release();
+    EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device that stopped late is not freed";
+    EXPECT_TRUE(ended->load());
+}
+
+// A device was unplugged, and its back end stops answering while the watch asks whether it is
+// back: the watch takes it for not back and the end returns within its own limit, keeping the
+// device the unanswered ask holds. Once the back end answers, a later end frees it.
+TEST(VelkorBackEndAnswer, AWatchForARemovedDeviceWhoseBackEndDoesNotAnswerHoldsUpNoEnd)
+{
+    auto gate = std::make_shared<TestGate>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto* api = new testing::ScriptedBackEnd(false);
+    api->ended = ended;
+    api->answers = gate;
+    auto* manager = new velkormodule::DeviceManager({}, {}, kLimit);
+    testing::MessageCounter log;
+    manager->setMessageReceiver(&log);
+    ASSERT_TRUE(streamOver(*manager, api));
+    api->present = false;
+    ASSERT_TRUE(waitFor([&] { return log.count("velkorStopped") == 1; }));
+    ASSERT_EQ(manager->start(), kResultFalse);
+    ASSERT_EQ(log.count("deviceWasRemoved"), 1);
+    api->answering = false;
+    ASSERT_TRUE(gate->waitEntered(std::chrono::seconds(10))) << "the watch did not ask the back end";
+    BoundedRun end(gate, [manager] { manager->terminate(); });
+    ASSERT_TRUE(end.returned()) << "the end waited for the back end";
+    manager->setMessageReceiver(nullptr);
+    gate->open();
+    EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device whose ask returned late is not freed";
     EXPECT_TRUE(ended->load());
 }
 

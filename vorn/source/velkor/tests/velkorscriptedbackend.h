@@ -252,10 +252,11 @@ public:
     // reporting it the way RtAudio's ALSA back end does: as a warning with no text of its own, so
     // that the report carries whatever text its last error or warning left. The test's thread.
     bool recoveredOverrun = false;
-    // Set before the first call: every enumeration of the devices waits at this gate first, as
-    // one through a sound server that accepts the connection and does not answer. Shared, so
-    // that the test opens it whether or not the back end still lives.
+    // Set before the first call: while answering is cleared, every enumeration of the devices
+    // waits at this gate first, as one through a sound server that accepts the connection and
+    // does not answer. Shared, so that the test opens it whether or not the back end still lives.
     std::shared_ptr<TestGate> answers;
+    std::atomic<bool> answering{true};
     // Set before the first call: marked when the back end is destroyed.
     std::shared_ptr<std::atomic<bool>> ended;
     // Called in every stop of the stream before it stops, on the stopping thread; set while no
@@ -311,7 +312,7 @@ public:
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
     unsigned int getDeviceCount() override
     {
-        if (answers)
+        if (answers && !answering)
             answers->pass();
         const Call call(*this);
         ++listings;

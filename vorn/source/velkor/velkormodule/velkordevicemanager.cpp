@@ -673,10 +673,11 @@ void DeviceManager::watchArrivals()
                 if (!device->arrivalSent)
                     waiting.push_back(device);
         }
-        // The removed devices live until the end, which joins this thread first.
+        // The removed devices live until the end, which joins this thread first. A back end that
+        // does not answer is not back, and holds up neither this watch nor the end.
         bool arrived = false;
         for (Device* device : waiting)
-            if (device->isBack()) {
+            if (askAnswering(*device, [](Device& asked) { return asked.isBack(); }, {})) {
                 std::lock_guard<std::mutex> control(control_);
                 device->arrivalSent = true;
                 arrived = true;
@@ -750,16 +751,21 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
     return kResultOk;
 }
 
-bool DeviceManager::stopAnswering(Device& device)
+template <class Ask>
+bool DeviceManager::askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit)
 {
     // The call holds the device until it returns, also when that is after this wait: made or
     // not, its function object ends the hold.
     device.addRef();
     const std::shared_ptr<Device> held(&device, [](Device* kept) { kept->release(); });
-    auto stopped = std::make_shared<std::atomic<bool>>(false);
-    BackEndCalls::Pending stop =
-        calls_.begin(backEndOf(device), [held, stopped] { stopped->store(held->stop()); });
-    return calls_.answered(stop, calls_.deadline() + Device::kLeaveLimit) && stopped->load();
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    BackEndCalls::Pending call = calls_.begin(backEndOf(device), [held, answer, ask] { answer->store(ask(*held)); });
+    return calls_.answered(call, calls_.deadline() + beyondLimit) && answer->load();
+}
+
+bool DeviceManager::stopAnswering(Device& device)
+{
+    return askAnswering(device, [](Device& asked) { return asked.stop(); }, Device::kLeaveLimit);
 }
 
 int DeviceManager::backEndOf(const Device& device)

@@ -167,6 +167,10 @@ private:
     // (Device::kLeaveLimit) and the answer limit, or while the back end's answer to an earlier
     // call is owed: the stream is watched on, and a stop that returns late releases its hold.
     bool stopAnswering(Device& device);
+    // What ask answers of the device on a call of its own that holds it, waiting the answer
+    // limit and beyondLimit; false when it did not answer in time.
+    template <class Ask>
+    bool askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit);
     // The back end of the device's driver, an RtAudio::Api; -1 for a device of no listed back end.
     int backEndOf(const Device& device);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
@@ -200,7 +204,7 @@ private:
     // Ends that thread and joins it; not from it.
     void stopArrivalWatch();
     // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
-    // yet is asked whether its hardware is back; "registeredDeviceArrived" tells of those that
+    // yet is asked whether its hardware is back (within the answer limit, see askAnswering); "registeredDeviceArrived" tells of those that
     // are, once for each, so that the front end opens its driver again. The back ends that had no
     // device are asked again as well (listArrivedBackEnds).
     void watchArrivals();

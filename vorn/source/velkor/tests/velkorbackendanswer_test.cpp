@@ -246,6 +246,34 @@ TEST(VelkorBackEndAnswer, AWatchdogsStopThatTheBackEndDoesNotAnswerHoldsUpNoEnd)
     EXPECT_TRUE(ended->load());
 }
 
+// The front end's stop, and a close, of a stream whose back end does not answer the stop return
+// within their limit, answering that the stream was not stopped (a close keeps the device); the
+// end then keeps the device until the back end answered.
+TEST(VelkorBackEndAnswer, AStopOrCloseThatTheBackEndDoesNotAnswerReturns)
+{
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "a close" : "a stop");
+        auto gate = std::make_shared<TestGate>();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        auto* api = new testing::ScriptedBackEnd(false);
+        api->ended = ended;
+        api->onStop = [gate] { gate->pass(); };
+        auto* manager = new velkormodule::DeviceManager({}, {}, kLimit);
+        ASSERT_TRUE(streamOver(*manager, api));
+        IVelkorDevice* device = manager->getOpenDevice(0);
+        tresult answer = kResultOk;
+        BoundedRun stop(gate, [&] { answer = close ? manager->closeDevice(device) : manager->stop(true); });
+        ASSERT_TRUE(stop.returned()) << "the stop waited for the back end";
+        EXPECT_EQ(answer, close ? kResultOk : kResultFalse);
+        BoundedRun end(gate, [manager] { manager->terminate(); });
+        ASSERT_TRUE(end.returned()) << "the end waited for the back end";
+        EXPECT_FALSE(ended->load()) << "a device that did not stop was freed";
+        gate->open();
+        EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device that stopped late is not freed";
+        EXPECT_TRUE(ended->load());
+    }
+}
+
 // A device was unplugged, and its back end stops answering while the watch asks whether it is
 // back: the watch takes it for not back and the end returns within its own limit, keeping the
 // device the unanswered ask holds. Once the back end answers, a later end frees it.

@@ -369,7 +369,7 @@ bool DeviceManager::stopStreaming(Device& device, std::chrono::steady_clock::tim
 {
     // Asked again with what is left of the limit, which may be nothing, a stopped device could
     // fail only because another thread's brief call to it holds its lock.
-    return stoppedByWatchdog_ == &device || device.stop(leftUntil(end));
+    return stoppedByWatchdog_ == &device || stopAnswering(device, leftUntil(end));
 }
 
 void DeviceManager::noteStopped()
@@ -518,7 +518,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
             stoppedByWatchdog_ = nullptr;
     }
     releaseHeldReferences(freeHeldThatStop());
-    if (ended || open->stop(leftUntil(end)))
+    if (ended || stopAnswering(*open, leftUntil(end)))
         open->release();
     else
         holdDevice(open);
@@ -763,9 +763,9 @@ bool DeviceManager::askAnswering(Device& device, Ask ask, std::chrono::steady_cl
     return calls_.answered(call, calls_.deadline() + beyondLimit) && answer->load();
 }
 
-bool DeviceManager::stopAnswering(Device& device)
+bool DeviceManager::stopAnswering(Device& device, std::chrono::milliseconds limit)
 {
-    return askAnswering(device, [](Device& asked) { return asked.stop(); }, Device::kLeaveLimit);
+    return askAnswering(device, [limit](Device& asked) { return asked.stop(limit); }, limit);
 }
 
 int DeviceManager::backEndOf(const Device& device)
@@ -885,7 +885,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             // meanwhile (a close or the end waits for this thread), and counts as streaming.
             stopping_ = device;
             control.unlock();
-            const bool stopped = stopAnswering(*device);
+            const bool stopped = stopAnswering(*device, Device::kLeaveLimit);
             control.lock();
             stopping_ = nullptr;
             if (stopped) {

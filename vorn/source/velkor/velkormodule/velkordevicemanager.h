@@ -48,8 +48,9 @@ public:
     // could not have its watchdog answers kResultOk only when the stream runs on because its stop
     // failed as well.
     tresult start() override;
-    // kResultFalse when a stream still runs afterwards; the watchdog then watches it on. Waits one
-    // stop's limit (Device::kLeaveLimit) in all: a stop of the watchdog's under way counts in it,
+    // kResultFalse when a stream still runs afterwards, also when its back end does not answer
+    // the stop (see stopAnswering); the watchdog then watches it on. Waits one stop's limit
+    // (Device::kLeaveLimit), and the answer limit, in all: a stop of the watchdog's under way counts in it,
     // and one that ended the stream leaves the device nothing more to be asked.
     tresult stop(bool) override;
     // True also while the watchdog stops the stream, until that stop has answered.
@@ -81,7 +82,8 @@ public:
     // first, as by an open. The stop waits what is left of one stop's limit (Device::kLeaveLimit)
     // once a watchdog's stop of the device under way has ended; another control thread's stop
     // of it (a failed start's) counts in that limit too. A device whose stream the watchdog's
-    // stop ended is asked nothing more, and freed.
+    // stop ended is asked nothing more, and freed. A stop its back end does not answer within
+    // that and the answer limit fails (see stopAnswering).
     tresult closeDevice(IVelkorDevice* device) override;
     int32_t isSelectionBlocked() override { return 0; }
     IVelkorDevice* getOpenDevice(int32_t index) override;
@@ -161,12 +163,12 @@ private:
     // What stopWatchdog and startWatchdog do under the join lock.
     void endWatchdog();
     void watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from);
-    // The watchdog's stop of a device that stopped calling back, whose back end may no longer
-    // answer (a sound server that hangs): made on a call of its own (see BackEndCalls), which
-    // holds the device. False also when the stop has not returned within its own limit
-    // (Device::kLeaveLimit) and the answer limit, or while the back end's answer to an earlier
-    // call is owed: the stream is watched on, and a stop that returns late releases its hold.
-    bool stopAnswering(Device& device);
+    // A stop of the device within the limit whose back end may no longer answer (a sound server
+    // that hangs): made on a call of its own (see BackEndCalls), which holds the device. False
+    // also when the stop has not returned within its limit and the answer limit, or while the
+    // back end's answer to an earlier call is owed: the stream counts as running on, and a stop
+    // that returns late releases its hold. Used by the watchdog, a stop and a close.
+    bool stopAnswering(Device& device, std::chrono::milliseconds limit);
     // What ask answers of the device on a call of its own that holds it, waiting the answer
     // limit and beyondLimit; false when it did not answer in time.
     template <class Ask>

@@ -224,26 +224,41 @@ bool endFreesTheHeldDevices(velkormodule::DeviceManager* manager)
     return freed;
 }
 
+// A manager over a scripted back end that marks its end, which the test makes wait at the gate
+// (a sound server that stopped answering) until it opens it.
+struct Unanswered
+{
+    Unanswered() { api->ended = ended; }
+
+    // The end returns within its own limit, keeping the device a call that has not returned
+    // holds; once the gate opens, a later end frees the device and the manager.
+    void expectTheEndKeepsTheDeviceUntilTheBackEndAnswers()
+    {
+        BoundedRun end(gate, [manager = manager] { manager->terminate(); });
+        ASSERT_TRUE(end.returned()) << "the end waited for the back end";
+        EXPECT_FALSE(ended->load()) << "a device that did not stop was freed";
+        gate->open();
+        EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device the late call held is not freed";
+        EXPECT_TRUE(ended->load());
+    }
+
+    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
+    velkormodule::DeviceManager* manager = new velkormodule::DeviceManager({}, {}, kLimit);
+};
+
 // The stream stops calling back and the back end's stop of it does not return (a sound server
 // that stopped answering): the watchdog's stop counts as failed once its limit has passed, and
 // the end returns within its own limit, keeping the device that cannot stop. Once the back end
 // answers, a later end frees the device and the manager.
 TEST(VelkorBackEndAnswer, AWatchdogsStopThatTheBackEndDoesNotAnswerHoldsUpNoEnd)
 {
-    auto gate = std::make_shared<TestGate>();
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    auto* api = new testing::ScriptedBackEnd(false);
-    api->ended = ended;
-    api->onStop = [gate] { gate->pass(); };
-    auto* manager = new velkormodule::DeviceManager({}, {}, kLimit);
-    ASSERT_TRUE(streamOver(*manager, api));
-    ASSERT_TRUE(gate->waitEntered(std::chrono::seconds(10))) << "the watchdog did not stop the stalled stream";
-    BoundedRun end(gate, [manager] { manager->terminate(); });
-    ASSERT_TRUE(end.returned()) << "the end waited for the back end";
-    EXPECT_FALSE(ended->load()) << "a device that did not stop was freed";
-    gate->open();
-    EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device that stopped late is not freed";
-    EXPECT_TRUE(ended->load());
+    Unanswered setup;
+    setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+    ASSERT_TRUE(streamOver(*setup.manager, setup.api));
+    ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the watchdog did not stop the stalled stream";
+    setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
 }
 
 // The front end's stop, and a close, of a stream whose back end does not answer the stop return
@@ -253,24 +268,16 @@ TEST(VelkorBackEndAnswer, AStopOrCloseThatTheBackEndDoesNotAnswerReturns)
 {
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "a close" : "a stop");
-        auto gate = std::make_shared<TestGate>();
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        auto* api = new testing::ScriptedBackEnd(false);
-        api->ended = ended;
-        api->onStop = [gate] { gate->pass(); };
-        auto* manager = new velkormodule::DeviceManager({}, {}, kLimit);
-        ASSERT_TRUE(streamOver(*manager, api));
+        Unanswered setup;
+        setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+        velkormodule::DeviceManager* manager = setup.manager;
+        ASSERT_TRUE(streamOver(*manager, setup.api));
         IVelkorDevice* device = manager->getOpenDevice(0);
         tresult answer = kResultOk;
-        BoundedRun stop(gate, [&] { answer = close ? manager->closeDevice(device) : manager->stop(true); });
+        BoundedRun stop(setup.gate, [&] { answer = close ? manager->closeDevice(device) : manager->stop(true); });
         ASSERT_TRUE(stop.returned()) << "the stop waited for the back end";
         EXPECT_EQ(answer, close ? kResultOk : kResultFalse);
-        BoundedRun end(gate, [manager] { manager->terminate(); });
-        ASSERT_TRUE(end.returned()) << "the end waited for the back end";
-        EXPECT_FALSE(ended->load()) << "a device that did not stop was freed";
-        gate->open();
-        EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device that stopped late is not freed";
-        EXPECT_TRUE(ended->load());
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
     }
 }
 
@@ -279,27 +286,19 @@ TEST(VelkorBackEndAnswer, AStopOrCloseThatTheBackEndDoesNotAnswerReturns)
 // device the unanswered ask holds. Once the back end answers, a later end frees it.
 TEST(VelkorBackEndAnswer, AWatchForARemovedDeviceWhoseBackEndDoesNotAnswerHoldsUpNoEnd)
 {
-    auto gate = std::make_shared<TestGate>();
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    auto* api = new testing::ScriptedBackEnd(false);
-    api->ended = ended;
-    api->answers = gate;
-    auto* manager = new velkormodule::DeviceManager({}, {}, kLimit);
+    Unanswered setup;
+    setup.api->answers = setup.gate;
     testing::MessageCounter log;
-    manager->setMessageReceiver(&log);
-    ASSERT_TRUE(streamOver(*manager, api));
-    api->present = false;
+    setup.manager->setMessageReceiver(&log);
+    ASSERT_TRUE(streamOver(*setup.manager, setup.api));
+    setup.api->present = false;
     ASSERT_TRUE(waitFor([&] { return log.count("velkorStopped") == 1; }));
-    ASSERT_EQ(manager->start(), kResultFalse);
+    ASSERT_EQ(setup.manager->start(), kResultFalse);
     ASSERT_EQ(log.count("deviceWasRemoved"), 1);
-    api->answering = false;
-    ASSERT_TRUE(gate->waitEntered(std::chrono::seconds(10))) << "the watch did not ask the back end";
-    BoundedRun end(gate, [manager] { manager->terminate(); });
-    ASSERT_TRUE(end.returned()) << "the end waited for the back end";
-    manager->setMessageReceiver(nullptr);
-    gate->open();
-    EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device whose ask returned late is not freed";
-    EXPECT_TRUE(ended->load());
+    setup.api->answering = false;
+    ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the watch did not ask the back end";
+    setup.manager->setMessageReceiver(nullptr);
+    setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "velkor/tests/velkortesting.h"
 
+#include "testgate.h"
+
 #include <RtAudio.h>
 
 #include <sys/mman.h>
@@ -144,6 +146,8 @@ public:
     {
         while (inCallback.load() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (ended)
+            ended->store(true);
     }
 
     // How stops go: the stream stops; the back end reports an error after it marked the stream
@@ -248,6 +252,13 @@ public:
     // reporting it the way RtAudio's ALSA back end does: as a warning with no text of its own, so
     // that the report carries whatever text its last error or warning left. The test's thread.
     bool recoveredOverrun = false;
+    // Set before the first call: while answering is cleared, every enumeration of the devices
+    // waits at this gate first, as one through a sound server that accepts the connection and
+    // does not answer. Shared, so that the test opens it whether or not the back end still lives.
+    std::shared_ptr<TestGate> answers;
+    std::atomic<bool> answering{true};
+    // Set before the first call: marked when the back end is destroyed.
+    std::shared_ptr<std::atomic<bool>> ended;
     // Called in every stop of the stream before it stops, on the stopping thread; set while no
     // stop is under way.
     std::function<void()> onStop;
@@ -301,6 +312,8 @@ public:
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
     unsigned int getDeviceCount() override
     {
+        if (answers && !answering)
+            answers->pass();
         const Call call(*this);
         ++listings;
         switch (listing.load()) {

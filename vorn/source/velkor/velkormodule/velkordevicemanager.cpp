@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -49,6 +50,9 @@ bool backEndHasDevice(RtAudio::Api api)
     }
 }
 
+// The reason an open gives when its back end did not answer within the limit.
+constexpr const char* kNoAnswer = "The driver does not answer.";
+
 void copyError(char* error, int32_t size, const std::string& text)
 {
     if (error && size > 0)
@@ -70,8 +74,13 @@ tresult DeviceManager::queryInterface(const uint8_t* iid, void** obj)
     return kNoInterface;
 }
 
-DeviceManager::DeviceManager(BackEndProbe probe)
-    : probe_(probe ? std::move(probe) : [](int api) { return backEndHasDevice(static_cast<RtAudio::Api>(api)); })
+DeviceManager::DeviceManager(BackEndProbe probe, BackEndOpen open, std::chrono::milliseconds answerLimit)
+    : probe_(probe ? std::move(probe) : [](int api) { return backEndHasDevice(static_cast<RtAudio::Api>(api)); }),
+      open_(open ? std::move(open)
+                 : [](DeviceHost& host, const std::string& driverName, int api, std::string& error) {
+                       return RtDevice::open(host, driverName, api, error);
+                   }),
+      calls_(answerLimit)
 {
 }
 
@@ -82,16 +91,18 @@ tresult DeviceManager::initialize(FUnknown*)
         {RtAudio::LINUX_ALSA, "ALSA"}, {RtAudio::LINUX_PULSE, "PulseAudio"}, {RtAudio::UNIX_JACK, "JACK"}};
     std::vector<RtAudio::Api> compiled;
     RtAudio::getCompiledApi(compiled);
+    std::vector<Driver> asked;
+    for (const auto& [api, name] : backEnds)
+        if (std::find(compiled.begin(), compiled.end(), api) != compiled.end())
+            asked.push_back({name, std::u16string(name, name + std::strlen(name)), api});
+    const std::vector<bool> present = askForDevices(asked);
     std::deque<Driver> drivers;
     std::vector<Driver> unlisted;
-    for (const auto& [api, name] : backEnds) {
-        if (std::find(compiled.begin(), compiled.end(), api) == compiled.end())
-            continue;
-        Driver driver{name, std::u16string(name, name + std::strlen(name)), api};
-        if (probe_(api))
-            drivers.push_back(std::move(driver));
+    for (size_t i = 0; i < asked.size(); ++i) {
+        if (present[i])
+            drivers.push_back(std::move(asked[i]));
         else
-            unlisted.push_back(std::move(driver));
+            unlisted.push_back(std::move(asked[i]));
     }
     const std::string null = kVelkorNullDriverName;
     drivers.push_back({null, std::u16string(null.begin(), null.end()), -1});
@@ -99,6 +110,26 @@ tresult DeviceManager::initialize(FUnknown*)
     drivers_.swap(drivers);
     unlisted_.swap(unlisted);
     return kResultOk;
+}
+
+std::vector<bool> DeviceManager::askForDevices(const std::vector<Driver>& drivers)
+{
+    // All at once, within one limit: the start waits no longer for three servers that do not
+    // answer than for one.
+    std::vector<std::shared_ptr<std::atomic<bool>>> answers;
+    std::vector<BackEndCalls::Pending> asks;
+    answers.reserve(drivers.size());
+    asks.reserve(drivers.size());
+    for (const Driver& driver : drivers) {
+        auto has = std::make_shared<std::atomic<bool>>(false);
+        answers.push_back(has);
+        asks.push_back(calls_.begin(driver.api, [probe = probe_, api = driver.api, has] { has->store(probe(api)); }));
+    }
+    const auto deadline = calls_.deadline();
+    std::vector<bool> present;
+    for (size_t i = 0; i < asks.size(); ++i)
+        present.push_back(calls_.answered(asks[i], deadline) && answers[i]->load());
+    return present;
 }
 
 bool DeviceManager::listArrivedBackEnds()
@@ -109,10 +140,11 @@ bool DeviceManager::listArrivedBackEnds()
         asked = unlisted_;
     }
     // Asked without the lock: a back end may take a while to list its devices.
+    const std::vector<bool> present = askForDevices(asked);
     std::vector<int> arrived;
-    for (const Driver& driver : asked)
-        if (probe_(driver.api))
-            arrived.push_back(driver.api);
+    for (size_t i = 0; i < asked.size(); ++i)
+        if (present[i])
+            arrived.push_back(asked[i].api);
     if (arrived.empty())
         return false;
     std::lock_guard<std::mutex> lock(driversLock_);
@@ -337,7 +369,7 @@ bool DeviceManager::stopStreaming(Device& device, std::chrono::steady_clock::tim
 {
     // Asked again with what is left of the limit, which may be nothing, a stopped device could
     // fail only because another thread's brief call to it holds its lock.
-    return stoppedByWatchdog_ == &device || device.stop(leftUntil(end));
+    return stoppedByWatchdog_ == &device || stopAnswering(device, leftUntil(end));
 }
 
 void DeviceManager::noteStopped()
@@ -414,10 +446,30 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
     if (driver->api < 0) {
         device = new NullDevice(*this);
     } else {
-        std::string reason;
-        device = RtDevice::open(*this, driver->name, driver->api, reason);
+        // The device made late is released on the open's thread; the open and that release
+        // only keep the host's address in the device, which calls nothing of it before a start.
+        struct Opening
+        {
+            RtDevice* device = nullptr;
+            std::string reason;
+        };
+        auto opening = std::make_shared<Opening>();
+        const bool answered = calls_.call(
+            driver->api,
+            [opening, open = open_, host = static_cast<DeviceHost*>(this), name = driver->name, api = driver->api] {
+                opening->device = open(*host, name, api, opening->reason);
+            },
+            [opening] {
+                if (opening->device)
+                    opening->device->release();
+            });
+        if (!answered) {
+            copyError(error, errorSize, kNoAnswer);
+            return nullptr;
+        }
+        device = opening->device;
         if (!device) {
-            copyError(error, errorSize, reason);
+            copyError(error, errorSize, opening->reason);
             return nullptr;
         }
     }
@@ -466,7 +518,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
             stoppedByWatchdog_ = nullptr;
     }
     releaseHeldReferences(freeHeldThatStop());
-    if (ended || open->stop(leftUntil(end)))
+    if (ended || stopAnswering(*open, leftUntil(end)))
         open->release();
     else
         holdDevice(open);
@@ -621,10 +673,11 @@ void DeviceManager::watchArrivals()
                 if (!device->arrivalSent)
                     waiting.push_back(device);
         }
-        // The removed devices live until the end, which joins this thread first.
+        // The removed devices live until the end, which joins this thread first. A back end that
+        // does not answer is not back, and holds up neither this watch nor the end.
         bool arrived = false;
         for (Device* device : waiting)
-            if (device->isBack()) {
+            if (askAnswering(*device, [](Device& asked) { return asked.isBack(); }, {})) {
                 std::lock_guard<std::mutex> control(control_);
                 device->arrivalSent = true;
                 arrived = true;
@@ -698,6 +751,32 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
     return kResultOk;
 }
 
+template <class Ask>
+bool DeviceManager::askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit)
+{
+    // The call holds the device until it returns, also when that is after this wait: made or
+    // not, its function object ends the hold.
+    device.addRef();
+    const std::shared_ptr<Device> held(&device, [](Device* kept) { kept->release(); });
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    BackEndCalls::Pending call = calls_.begin(backEndOf(device), [held, answer, ask] { answer->store(ask(*held)); });
+    return calls_.answered(call, calls_.deadline() + beyondLimit) && answer->load();
+}
+
+bool DeviceManager::stopAnswering(Device& device, std::chrono::milliseconds limit)
+{
+    return askAnswering(device, [limit](Device& asked) { return asked.stop(limit); }, limit);
+}
+
+int DeviceManager::backEndOf(const Device& device)
+{
+    std::lock_guard<std::mutex> lock(driversLock_);
+    for (const Driver& driver : drivers_)
+        if (driver.name == device.getDriverName())
+            return driver.api;
+    return -1;
+}
+
 void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
 {
     if (IVelkorMessageReceiver* receiver = receiver_.load())
@@ -759,8 +838,9 @@ void DeviceManager::endWatchdog()
 // whose stream reported an error is stopped and "velkorStopped" is sent; late buffers give
 // "overloadDetected". A device not yet called back since its start is starting: it is stopped
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
-// fails leaves the stream running: nothing is sent, and the watchdog watches on, so that the
-// next stall or error stops it again. A stream whose own transfers failed within its first
+// fails, or that its back end does not answer in time (see stopAnswering), leaves the stream
+// running: nothing is sent, and the watchdog watches on, so that the next stall or error stops
+// it again. A stream whose own transfers failed within its first
 // buffers since its start, as they did at the start before with no buffer run between, fails at
 // every start (a lasting I/O error of a device still listed): it is given up and reported
 // removed, so that the front end asks the user instead of restarting it for ever. The stream
@@ -805,7 +885,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             // meanwhile (a close or the end waits for this thread), and counts as streaming.
             stopping_ = device;
             control.unlock();
-            const bool stopped = device->stop();
+            const bool stopped = stopAnswering(*device, Device::kLeaveLimit);
             control.lock();
             stopping_ = nullptr;
             if (stopped) {

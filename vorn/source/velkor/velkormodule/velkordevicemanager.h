@@ -4,6 +4,7 @@
 #pragma once
 
 #include "velkor/ivelkor.h"
+#include "velkor/velkormodule/velkorbackendcalls.h"
 #include "velkor/velkormodule/velkorcallbackwatch.h"
 #include "velkor/velkormodule/velkordevices.h"
 
@@ -23,10 +24,16 @@ namespace vorn::velkormodule {
 class DeviceManager final : public Counted<IVelkorDeviceManager>, public DeviceHost
 {
 public:
-    // Whether the back end (an RtAudio::Api) has a device now. Called on the control thread and
-    // on the arrivals' thread; the default asks RtAudio.
+    // Whether the back end (an RtAudio::Api) has a device now. Called on a thread of its own for
+    // each ask (see BackEndCalls), which may outlive the manager; the default asks RtAudio.
     using BackEndProbe = std::function<bool(int api)>;
-    explicit DeviceManager(BackEndProbe probe = {});
+    // Opens a device of the driver over its back end, or answers null with the reason in error
+    // (see RtDevice::open). Called as the probe; the device it answers late is released there.
+    using BackEndOpen =
+        std::function<RtDevice*(DeviceHost& host, const std::string& driverName, int api, std::string& error)>;
+    // answerLimit: how long an ask of a back end waits for its answer.
+    explicit DeviceManager(BackEndProbe probe = {}, BackEndOpen open = {},
+                           std::chrono::milliseconds answerLimit = BackEndCalls::kAnswerLimit);
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     tresult initialize(FUnknown*) override;
@@ -41,8 +48,9 @@ public:
     // could not have its watchdog answers kResultOk only when the stream runs on because its stop
     // failed as well.
     tresult start() override;
-    // kResultFalse when a stream still runs afterwards; the watchdog then watches it on. Waits one
-    // stop's limit (Device::kLeaveLimit) in all: a stop of the watchdog's under way counts in it,
+    // kResultFalse when a stream still runs afterwards, also when its back end does not answer
+    // the stop (see stopAnswering); the watchdog then watches it on. Waits one stop's limit
+    // (Device::kLeaveLimit), and the answer limit, in all: a stop of the watchdog's under way counts in it,
     // and one that ended the stream leaves the device nothing more to be asked.
     tresult stop(bool) override;
     // True also while the watchdog stops the stream, until that stop has answered.
@@ -54,7 +62,8 @@ public:
     tresult releaseHardware(bool release) override;
     // Asks the back ends that had no device when they were last asked first (see
     // listArrivedBackEnds), so that an interface plugged in since is counted: the studio set-up
-    // asks when it shows the driver list.
+    // asks when it shows the driver list. Waits one answer limit at most for back ends that do
+    // not answer, and none while their answer is still owed: they are not listed.
     int32_t countDrivers() override;
     // The titles and names stay where they are while the component lives; a back end listed
     // later comes after the others, so that no driver changes its index.
@@ -63,7 +72,9 @@ public:
     // A name no listed driver has makes the back ends without a device be asked again first.
     // First frees the held devices (see holdDevice) whose stop now succeeds, and closes the
     // streams removed devices still owe: they keep the hardware, which an exclusive back end
-    // lends to one stream only.
+    // lends to one stream only. A back end that does not answer within the limit, or whose
+    // answer to an earlier call is still owed, opens nothing: the reason says the driver does
+    // not answer, and a device it opens late is released as soon as it is made.
     IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
     tresult resetDevice(IVelkorDevice* device) override { return findOpen(device) ? kResultOk : kInvalidArgument; }
     // The device leaves the open ones; freed when its stop succeeds, else kept until a later
@@ -71,7 +82,8 @@ public:
     // first, as by an open. The stop waits what is left of one stop's limit (Device::kLeaveLimit)
     // once a watchdog's stop of the device under way has ended; another control thread's stop
     // of it (a failed start's) counts in that limit too. A device whose stream the watchdog's
-    // stop ended is asked nothing more, and freed.
+    // stop ended is asked nothing more, and freed. A stop its back end does not answer within
+    // that and the answer limit fails (see stopAnswering).
     tresult closeDevice(IVelkorDevice* device) override;
     int32_t isSelectionBlocked() override { return 0; }
     IVelkorDevice* getOpenDevice(int32_t index) override;
@@ -124,6 +136,11 @@ private:
     // drivers listed; answers whether one came. Any thread but a callback; not under the control
     // lock.
     bool listArrivedBackEnds();
+    // Asks the drivers' back ends at once whether they have a device, waiting one answer limit
+    // in all: for each, in order, true when it answered that it has. One that does not answer
+    // in time counts as without a device, and is asked nothing more until its answer came (see
+    // BackEndCalls). Not under a lock.
+    std::vector<bool> askForDevices(const std::vector<Driver>& drivers);
     Device* findOpen(IVelkorDevice* device);
     template <class Unchanged, class Accepted, class Change>
     tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change);
@@ -146,6 +163,18 @@ private:
     // What stopWatchdog and startWatchdog do under the join lock.
     void endWatchdog();
     void watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from);
+    // A stop of the device within the limit whose back end may no longer answer (a sound server
+    // that hangs): made on a call of its own (see BackEndCalls), which holds the device. False
+    // also when the stop has not returned within its limit and the answer limit, or while the
+    // back end's answer to an earlier call is owed: the stream counts as running on, and a stop
+    // that returns late releases its hold. Used by the watchdog, a stop and a close.
+    bool stopAnswering(Device& device, std::chrono::milliseconds limit);
+    // What ask answers of the device on a call of its own that holds it, waiting the answer
+    // limit and beyondLimit; false when it did not answer in time.
+    template <class Ask>
+    bool askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit);
+    // The back end of the device's driver, an RtAudio::Api; -1 for a device of no listed back end.
+    int backEndOf(const Device& device);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
     // what is left until the deadline, or answers true at once when the watchdog's stop ended
     // its stream (see stoppedByWatchdog_).
@@ -177,12 +206,14 @@ private:
     // Ends that thread and joins it; not from it.
     void stopArrivalWatch();
     // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
-    // yet is asked whether its hardware is back; "registeredDeviceArrived" tells of those that
+    // yet is asked whether its hardware is back (within the answer limit, see askAnswering); "registeredDeviceArrived" tells of those that
     // are, once for each, so that the front end opens its driver again. The back ends that had no
     // device are asked again as well (listArrivedBackEnds).
     void watchArrivals();
 
     BackEndProbe probe_;
+    BackEndOpen open_;
+    BackEndCalls calls_;
     // A deque: the texts of a driver stay where they are as later ones are listed. Under
     // driversLock_, as unlisted_, the back ends built in that had no device when last asked.
     std::deque<Driver> drivers_;

@@ -1,0 +1,305 @@
+// Tests of the device manager over back ends that do not answer (a sound server that accepts the
+// connection and never answers): the start, the driver list and an open return within their
+// limit, a back end that does not answer is not listed nor opened and is asked nothing more until
+// its answer came, and a late answer is dropped on its own thread, the manager gone or not. A
+// stream that opened and never calls back is stopped by the watchdog, and a watchdog's stop that
+// the back end does not answer holds up no stop nor the end, nor does the watch for a removed
+// device's return.
+#include "velkor/velkormodule/velkordevicemanager.h"
+
+#include "velkor/tests/velkorscriptedbackend.h"
+#include "velkor/tests/velkortesting.h"
+
+#include "testgate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using testing::TestGate;
+using testing::waitFor;
+
+// The manager's wait for a back end in these tests, far below the guard of BoundedRun.
+constexpr std::chrono::milliseconds kLimit{100};
+
+// Runs a call of the manager on a thread of its own, so that one that hangs fails the test
+// instead of hanging the suite. At the end the gate is opened, letting the back end answer, and
+// the thread is joined.
+class BoundedRun
+{
+public:
+    BoundedRun(std::shared_ptr<TestGate> gate, std::function<void()> call)
+        : gate_(std::move(gate)), thread_([this, call = std::move(call)] {
+              call();
+              returned_.store(true);
+          })
+    {
+    }
+    ~BoundedRun()
+    {
+        gate_->open();
+        thread_.join();
+    }
+    BoundedRun(const BoundedRun&) = delete;
+    BoundedRun& operator=(const BoundedRun&) = delete;
+
+    // Whether the call returned within the guard's wait.
+    bool returned() const
+    {
+        return waitFor([this] { return returned_.load(); });
+    }
+
+private:
+    std::shared_ptr<TestGate> gate_;
+    std::atomic<bool> returned_{false};
+    std::thread thread_;
+};
+
+// An ALSA probe that answers, once the gate is open, that it has a device; the other back ends
+// have none.
+struct GatedProbe
+{
+    velkormodule::DeviceManager::BackEndProbe probe() const
+    {
+        return [gate = gate, asked = asked, answered = answered](int api) {
+            if (api != RtAudio::LINUX_ALSA)
+                return false;
+            ++*asked;
+            gate->pass();
+            ++*answered;
+            return true;
+        };
+    }
+    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> answered = std::make_shared<std::atomic<int>>(0);
+};
+
+// The start asks a back end that does not answer only up to its limit: the driver list leaves it
+// out, so that it is not chosen, and does not ask it again while its answer is owed. Its late
+// answer lists it at the next ask; one that comes after the manager was ended is dropped.
+TEST(VelkorBackEndAnswer, ABackEndThatDoesNotAnswerIsLeftOutOfTheDriverListUntilItAnswers)
+{
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "the manager ended before the answer" : "the manager asks again");
+        GatedProbe alsa;
+        auto* manager = new velkormodule::DeviceManager(alsa.probe(), {}, kLimit);
+        BoundedRun start(alsa.gate, [manager] { manager->initialize(nullptr); });
+        ASSERT_TRUE(start.returned()) << "the start waited for the back end";
+        int32_t drivers = -1;
+        BoundedRun count(alsa.gate, [manager, &drivers] { drivers = manager->countDrivers(); });
+        ASSERT_TRUE(count.returned()) << "the driver list waited for the back end";
+        EXPECT_EQ(drivers, 1);
+        EXPECT_STREQ(manager->getDriverName(0), kVelkorNullDriverName);
+        EXPECT_EQ(*alsa.asked, 1) << "asked again while its answer is owed";
+        if (endedFirst) {
+            manager->terminate();
+            manager->release();
+            alsa.gate->open();
+            EXPECT_TRUE(waitFor([&] { return *alsa.answered == 1; }));
+            continue;
+        }
+        alsa.gate->open();
+        EXPECT_TRUE(waitFor([&] { return manager->countDrivers() == 2; }));
+        EXPECT_STREQ(manager->getDriverName(1), "ALSA");
+        manager->terminate();
+        manager->release();
+    }
+}
+
+// Opens of the ALSA driver over scripted back ends whose listing waits at the gate.
+struct GatedOpen
+{
+    velkormodule::DeviceManager::BackEndOpen open() const
+    {
+        return [gate = gate, ended = ended, opens = opens](velkormodule::DeviceHost& host, const std::string& name,
+                                                           int, std::string& error) {
+            ++*opens;
+            auto* api = new testing::ScriptedBackEnd(false);
+            api->answers = gate;
+            api->answering = false;
+            api->ended = ended;
+            return velkormodule::RtDevice::open(host, name, testing::BackEndAccess::over(api), error);
+        };
+    }
+    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> opens = std::make_shared<std::atomic<int>>(0);
+};
+
+velkormodule::DeviceManager* newManagerOver(const GatedOpen& alsa)
+{
+    auto* manager =
+        new velkormodule::DeviceManager([](int api) { return api == RtAudio::LINUX_ALSA; }, alsa.open(), kLimit);
+    manager->initialize(nullptr);
+    return manager;
+}
+
+// An open of a driver whose back end does not answer fails within its limit with a reason that
+// says so, and a second one asks nothing of that back end while the first is owed. The device
+// that opens late is freed on its own thread, also once the manager is gone.
+TEST(VelkorBackEndAnswer, AnOpenOverABackEndThatDoesNotAnswerFailsAndTheLateDeviceIsFreed)
+{
+    GatedOpen alsa;
+    auto* manager = newManagerOver(alsa);
+    ASSERT_STREQ(manager->getDriverName(0), "ALSA");
+    char first[256] = "";
+    IVelkorDevice* device = nullptr;
+    BoundedRun open(alsa.gate, [&] { device = manager->openDevice("ALSA", first, sizeof(first)); });
+    ASSERT_TRUE(open.returned()) << "the open waited for the back end";
+    EXPECT_EQ(device, nullptr);
+    EXPECT_STREQ(first, "The driver does not answer.");
+    char second[256] = "";
+    EXPECT_EQ(manager->openDevice("ALSA", second, sizeof(second)), nullptr);
+    EXPECT_STREQ(second, first);
+    EXPECT_EQ(*alsa.opens, 1) << "asked again while its answer is owed";
+    EXPECT_EQ(manager->getOpenDevice(0), nullptr);
+    manager->terminate();
+    manager->release();
+    alsa.gate->open();
+    EXPECT_TRUE(waitFor([&] { return alsa.ended->load(); })) << "the late device was not freed";
+}
+
+// Over a back end that answers, the open goes on as before; a stream that then never calls back
+// (its server stopped answering once the stream ran) is stopped by the watchdog, which tells of
+// it, and the manager answers meanwhile.
+TEST(VelkorBackEndAnswer, AStreamOverABackEndThatStopsAnsweringIsStoppedByTheWatchdog)
+{
+    GatedOpen alsa;
+    alsa.gate->open();
+    auto* manager = newManagerOver(alsa);
+    testing::MessageCounter log;
+    manager->setMessageReceiver(&log);
+    char error[256] = "";
+    IVelkorDevice* device = manager->openDevice("ALSA", error, sizeof(error));
+    ASSERT_NE(device, nullptr) << error;
+    ASSERT_EQ(manager->start(), kResultOk);
+    EXPECT_GT(manager->getBlockSize(), 0);
+    EXPECT_TRUE(waitFor([&] { return log.count("velkorStopped") == 1; }));
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_EQ(manager->closeDevice(device), kResultOk);
+    manager->setMessageReceiver(nullptr);
+    manager->terminate();
+    manager->release();
+    EXPECT_TRUE(alsa.ended->load());
+}
+
+// Opens a device over the back end in the manager, streams it and calls back a few buffers; false
+// when it did not open or start.
+bool streamOver(velkormodule::DeviceManager& manager, testing::ScriptedBackEnd* api)
+{
+    std::string error;
+    velkormodule::RtDevice* device =
+        velkormodule::RtDevice::open(manager, "Scripted", testing::BackEndAccess::over(api), error);
+    if (!device)
+        return false;
+    manager.addOpenDevice(device);
+    if (manager.start() != kResultOk)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        api->callBack();
+    return true;
+}
+
+// Ends the manager again until the devices it held for a call that had not returned are freed,
+// and with them the hold on the manager; then gives up the test's reference. False, the
+// manager kept, when they are not freed within the wait.
+bool endFreesTheHeldDevices(velkormodule::DeviceManager* manager)
+{
+    const bool freed = waitFor([manager] {
+        manager->addRef();
+        manager->terminate();
+        return manager->release() == 1;
+    });
+    if (freed)
+        manager->release();
+    return freed;
+}
+
+// A manager over a scripted back end that marks its end, which the test makes wait at the gate
+// (a sound server that stopped answering) until it opens it.
+struct Unanswered
+{
+    Unanswered() { api->ended = ended; }
+
+    // The end returns within its own limit, keeping the device a call that has not returned
+    // holds; once the gate opens, a later end frees the device and the manager.
+    void expectTheEndKeepsTheDeviceUntilTheBackEndAnswers()
+    {
+        BoundedRun end(gate, [manager = manager] { manager->terminate(); });
+        ASSERT_TRUE(end.returned()) << "the end waited for the back end";
+        EXPECT_FALSE(ended->load()) << "a device that did not stop was freed";
+        gate->open();
+        EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device the late call held is not freed";
+        EXPECT_TRUE(ended->load());
+    }
+
+    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
+    velkormodule::DeviceManager* manager = new velkormodule::DeviceManager({}, {}, kLimit);
+};
+
+// The stream stops calling back and the back end's stop of it does not return (a sound server
+// that stopped answering): the watchdog's stop counts as failed once its limit has passed, and
+// the end returns within its own limit, keeping the device that cannot stop. Once the back end
+// answers, a later end frees the device and the manager.
+TEST(VelkorBackEndAnswer, AWatchdogsStopThatTheBackEndDoesNotAnswerHoldsUpNoEnd)
+{
+    Unanswered setup;
+    setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+    ASSERT_TRUE(streamOver(*setup.manager, setup.api));
+    ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the watchdog did not stop the stalled stream";
+    setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+}
+
+// The front end's stop, and a close, of a stream whose back end does not answer the stop return
+// within their limit, answering that the stream was not stopped (a close keeps the device); the
+// end then keeps the device until the back end answered.
+TEST(VelkorBackEndAnswer, AStopOrCloseThatTheBackEndDoesNotAnswerReturns)
+{
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "a close" : "a stop");
+        Unanswered setup;
+        setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+        velkormodule::DeviceManager* manager = setup.manager;
+        ASSERT_TRUE(streamOver(*manager, setup.api));
+        IVelkorDevice* device = manager->getOpenDevice(0);
+        tresult answer = kResultOk;
+        BoundedRun stop(setup.gate, [&] { answer = close ? manager->closeDevice(device) : manager->stop(true); });
+        ASSERT_TRUE(stop.returned()) << "the stop waited for the back end";
+        EXPECT_EQ(answer, close ? kResultOk : kResultFalse);
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+    }
+}
+
+// A device was unplugged, and its back end stops answering while the watch asks whether it is
+// back: the watch takes it for not back and the end returns within its own limit, keeping the
+// device the unanswered ask holds. Once the back end answers, a later end frees it.
+TEST(VelkorBackEndAnswer, AWatchForARemovedDeviceWhoseBackEndDoesNotAnswerHoldsUpNoEnd)
+{
+    Unanswered setup;
+    setup.api->answers = setup.gate;
+    testing::MessageCounter log;
+    setup.manager->setMessageReceiver(&log);
+    ASSERT_TRUE(streamOver(*setup.manager, setup.api));
+    setup.api->present = false;
+    ASSERT_TRUE(waitFor([&] { return log.count("velkorStopped") == 1; }));
+    ASSERT_EQ(setup.manager->start(), kResultFalse);
+    ASSERT_EQ(log.count("deviceWasRemoved"), 1);
+    setup.api->answering = false;
+    ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the watch did not ask the back end";
+    setup.manager->setMessageReceiver(nullptr);
+    setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+}
+
+} // namespace
+} // namespace vorn

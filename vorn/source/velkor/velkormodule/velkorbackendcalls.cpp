@@ -1,0 +1,114 @@
+// The calls to the back ends on threads of their own, the waits for them, and the back ends that
+// do not answer.
+#include "velkor/velkormodule/velkorbackendcalls.h"
+
+#include "base/startthread.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+namespace vorn::velkormodule {
+
+namespace {
+
+// A call that did not return goes on in this module's code: the module stays loaded until the
+// process ends, so that unloading it at quit does not pull the code from under that thread.
+void keepModuleLoaded()
+{
+    static const bool kept = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&keepModuleLoaded), &info) == 0 || !info.dli_fname)
+            return false;
+        return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    (void)kept;
+}
+
+} // namespace
+
+struct BackEndCalls::Pending::State
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool returned = false;
+    // The caller stopped waiting: the late part is the thread's to run.
+    bool abandoned = false;
+    std::function<void()> late;
+};
+
+BackEndCalls::Pending::~Pending()
+{
+    if (owner_)
+        owner_->answered(*this, std::chrono::steady_clock::now());
+}
+
+BackEndCalls::Pending BackEndCalls::begin(int api, std::function<void()> call, std::function<void()> late)
+{
+    Pending pending;
+    if (isHanging(api))
+        return pending;
+    auto state = std::make_shared<Pending::State>();
+    state->late = std::move(late);
+    const bool started = startThread(pending.thread_, [state, call = std::move(call)] {
+        call();
+        bool runLate = false;
+        {
+            std::lock_guard<std::mutex> guard(state->lock);
+            state->returned = true;
+            runLate = state->abandoned;
+        }
+        state->changed.notify_all();
+        if (runLate && state->late)
+            state->late();
+    });
+    if (!started)
+        return pending;
+    pending.state_ = std::move(state);
+    pending.api_ = api;
+    pending.owner_ = this;
+    return pending;
+}
+
+bool BackEndCalls::answered(Pending& pending, std::chrono::steady_clock::time_point deadline)
+{
+    if (!pending.owner_)
+        return false;
+    pending.owner_ = nullptr;
+    const std::shared_ptr<Pending::State> state = std::move(pending.state_);
+    {
+        std::unique_lock<std::mutex> guard(state->lock);
+        if (!state->changed.wait_until(guard, deadline, [&state] { return state->returned; }))
+            state->abandoned = true;
+    }
+    // Once it has returned the call's thread touches only what it owns: joined at once.
+    if (!state->abandoned) {
+        pending.thread_.join();
+        return true;
+    }
+    keepModuleLoaded();
+    pending.thread_.detach();
+    std::lock_guard<std::mutex> guard(lock_);
+    hanging_.emplace_back(pending.api_, state);
+    return false;
+}
+
+bool BackEndCalls::call(int api, std::function<void()> call, std::function<void()> late)
+{
+    Pending pending = begin(api, std::move(call), std::move(late));
+    return answered(pending, deadline());
+}
+
+bool BackEndCalls::isHanging(int api)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    hanging_.erase(std::remove_if(hanging_.begin(), hanging_.end(),
+                                  [](const auto& entry) {
+                                      std::lock_guard<std::mutex> stateGuard(entry.second->lock);
+                                      return entry.second->returned;
+                                  }),
+                   hanging_.end());
+    return std::any_of(hanging_.begin(), hanging_.end(), [api](const auto& entry) { return entry.first == api; });
+}
+
+} // namespace vorn::velkormodule

@@ -126,7 +126,7 @@ public:
     // groups' order; a bus with at most this many sums them in one pass. The order of the
     // additions follows the list alone, never the thread that summed a group, so a block sums
     // to the same bits on any number of threads.
-    static constexpr int32_t kSourceGroupSize = 32;
+    static constexpr int32_t kSourceGroupSize = 16;
     // Whether the bus sums its own sources in groups when it has more than kSourceGroupSize:
     // false for the kinds whose block reads its sources otherwise (child and device busses).
     bool sumsSourcesInGroups() const { return sumsInGroups_; }

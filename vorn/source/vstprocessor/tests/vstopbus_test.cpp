@@ -303,8 +303,8 @@ SideSums sumSide(const std::vector<float>& values, const std::vector<bool>& hear
 
 TEST_F(VstOpBusTest, ManySourcesAreSummedGroupByGroupInTheirListOrder)
 {
-    // 70 sources: two full groups and one of six. The second group is silent on the right, and
-    // every seventh source on the left; a bus of at most a group's sources sums in one pass.
+    // 70 sources: full groups and a last one of fewer. The second group is silent on the right,
+    // and every seventh source on the left; a bus of at most a group's sources sums in one pass.
     for (const int32_t count : {70, VstOpBus::kSourceGroupSize}) {
         IPtr<VstOpBus> bus = stereoBus();
         std::vector<Source> sources;
@@ -323,7 +323,9 @@ TEST_F(VstOpBusTest, ManySourcesAreSummedGroupByGroupInTheirListOrder)
         }
         ASSERT_TRUE(bus->prepareBuffers(pool_));
         bus->start();
-        EXPECT_EQ(bus->countSourceGroups(), count > VstOpBus::kSourceGroupSize ? 3 : 1) << count;
+        const int32_t groups = (count + VstOpBus::kSourceGroupSize - 1) / VstOpBus::kSourceGroupSize;
+        ASSERT_GT(70 % VstOpBus::kSourceGroupSize, 0);
+        EXPECT_EQ(bus->countSourceGroups(), groups) << count;
         for (Source& source : sources)
             run(source);
         ASSERT_TRUE(bus->process()) << count;
@@ -369,12 +371,12 @@ TEST_F(VstOpBusTest, AGroupSummedAheadForTheBlockIsAddedAsIsAndOneSummedForAnoth
         EXPECT_EQ(std::vector<float>(out[0], out[0] + kFrames), sums.grouped) << when;
         EXPECT_EQ(std::vector<float>(out[1], out[1] + kFrames), sums.grouped) << when;
     };
-    // Block 0: the middle group is summed ahead, as its unit would, and its entries taken then.
+    // Block 0: the second group is summed ahead, as its unit would, and its entries taken then.
     for (Source& source : sources)
         run(source);
     bus->sumSourceGroup(1);
-    EXPECT_EQ(sources[40].patcher->getReadCount(), 1u);
-    EXPECT_EQ(sources[10].patcher->getReadCount(), 0u);
+    EXPECT_EQ(sources[VstOpBus::kSourceGroupSize + 1].patcher->getReadCount(), 1u);
+    EXPECT_EQ(sources[1].patcher->getReadCount(), 0u);
     expectBlock(0, "summed ahead");
     // Block 1 is summed ahead but the bus's block passed over; block 2 hears its own sources.
     root->setPosition(kFrames);
@@ -1033,6 +1035,24 @@ public:
     bool delivered = false;
 };
 
+// Block b of the root with real-time allocations counted, once every worker is back: both sides
+// of the bus's output, left first.
+std::vector<float> renderGuardedBlock(VstProcessRoot& root, VstOpBus& bus, int32_t b)
+{
+    {
+        RealtimeAllocationGuard guard;
+        root.processBuffer(0, int64_t(b) * kFrames);
+    }
+    for (int32_t w = 0; w < root.countWorkers(); ++w) {
+        while (root.getWorker(w)->getSlot() != root.getRingSlot())
+            std::this_thread::yield();
+    }
+    float* const* out = bus.getOutputs(0);
+    std::vector<float> block(out[0], out[0] + kFrames);
+    block.insert(block.end(), out[1], out[1] + kFrames);
+    return block;
+}
+
 std::vector<std::vector<float>> renderBus(const std::vector<int32_t>& workers, int32_t blocks, int64_t* allocations)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -1065,19 +1085,8 @@ std::vector<std::vector<float>> renderBus(const std::vector<int32_t>& workers, i
     rendered.reserve(static_cast<size_t>(blocks));
     RealtimeAllocationGuard::reset();
     for (int32_t b = 0; b < blocks; ++b) {
-        {
-            RealtimeAllocationGuard guard;
-            root->processBuffer(0, int64_t(b) * kFrames);
-        }
-        for (int32_t w = 0; w < root->countWorkers(); ++w) {
-            while (root->getWorker(w)->getSlot() != root->getRingSlot())
-                std::this_thread::yield();
-        }
+        rendered.push_back(renderGuardedBlock(*root, *bus, b));
         EXPECT_TRUE(busUnit->delivered) << b;
-        float* const* out = bus->getOutputs(0);
-        std::vector<float> block(out[0], out[0] + kFrames);
-        block.insert(block.end(), out[1], out[1] + kFrames);
-        rendered.push_back(std::move(block));
     }
     root->stopProcessing();
     bus->stop();
@@ -1123,8 +1132,8 @@ struct GroupedRender
     bool partialSumOnWorker = false;
 };
 
-// 80 sources of a bus unit, three groups, over the workers; with workers the groups are summed
-// by partial-sum units.
+// 80 sources of a bus unit, several groups, over the workers; with workers the groups are
+// summed by partial-sum units.
 GroupedRender renderGroupedBus(const std::vector<int32_t>& workers, int32_t blocks)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -1156,20 +1165,8 @@ GroupedRender renderGroupedBus(const std::vector<int32_t>& workers, int32_t bloc
     GroupedRender render;
     render.blocks.reserve(static_cast<size_t>(blocks));
     RealtimeAllocationGuard::reset();
-    for (int32_t b = 0; b < blocks; ++b) {
-        {
-            RealtimeAllocationGuard guard;
-            root->processBuffer(0, int64_t(b) * kFrames);
-        }
-        for (int32_t w = 0; w < root->countWorkers(); ++w) {
-            while (root->getWorker(w)->getSlot() != root->getRingSlot())
-                std::this_thread::yield();
-        }
-        float* const* out = bus->getOutputs(0);
-        std::vector<float> block(out[0], out[0] + kFrames);
-        block.insert(block.end(), out[1], out[1] + kFrames);
-        render.blocks.push_back(std::move(block));
-    }
+    for (int32_t b = 0; b < blocks; ++b)
+        render.blocks.push_back(renderGuardedBlock(*root, *bus, b));
     root->stopProcessing();
     render.allocations = RealtimeAllocationGuard::count();
     render.partialSums = busUnit->countPartialSums();
@@ -1199,7 +1196,7 @@ TEST_F(VstOpBusTest, GroupsSummedByTheirUnitsOnWorkersGiveTheSameBitsAsOneThread
         EXPECT_EQ(single.blocks[static_cast<size_t>(b)], expected) << "block " << b;
     }
     EXPECT_EQ(single.partialSums, 0);
-    EXPECT_EQ(spread.partialSums, 3);
+    EXPECT_EQ(spread.partialSums, (80 + VstOpBus::kSourceGroupSize - 1) / VstOpBus::kSourceGroupSize);
     EXPECT_TRUE(spread.partialSumOnWorker);
     EXPECT_EQ(single.allocations, 0);
     EXPECT_EQ(spread.allocations, 0);

@@ -127,9 +127,6 @@ public:
     // additions follows the list alone, never the thread that summed a group, so a block sums
     // to the same bits on any number of threads.
     static constexpr int32_t kSourceGroupSize = 16;
-    // Whether the bus sums its own sources in groups when it has more than kSourceGroupSize:
-    // false for the kinds whose block reads its sources otherwise (child and device busses).
-    bool sumsSourcesInGroups() const { return sumsInGroups_; }
     // The groups the bus's block sums, 1 for a bus that sums in one pass. Control thread, or
     // the thread of the bus's unit.
     int32_t countSourceGroups() const { return static_cast<int32_t>(groups_.size()); }
@@ -241,6 +238,8 @@ protected:
     int32_t busUid_ = 0;
     int32_t tag_ = 0;
     int32_t flags_ = kFlagRoutable;
+    // Whether the bus sums its own sources in groups when it has more than kSourceGroupSize:
+    // false for the kinds whose block reads its sources otherwise (child and device busses).
     bool sumsInGroups_ = true;
     // The sources were told that the bus reads them: from a start to a stop, each while enabled.
     bool running_ = false;

@@ -94,7 +94,6 @@ public:
     VstProcessUnit* getSource(int32_t index) override;
 
     VstProcessBus* getOwner() const { return owner_; }
-    int32_t getGroup() const { return group_; }
     // The bus whose group the unit sums: its owner's operator when the owner placed it in the
     // order. Control thread.
     void setBus(VstOpBus* bus) { bus_ = bus; }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vorn {
@@ -54,11 +55,12 @@ MetaClass VstOpChildBus::metaClass("VstOpChildBus", &createChildBusObject, nullp
 VstOpBus::VstOpBus(const char* name, int32_t busType) : busType_(busType), busUid_(nextBusUid())
 {
     setName(name);
+    allocateMixTables();
 }
 
 VstOpBus::VstOpBus(const VstOpBus& other)
     : VstOperator(other), busType_(other.busType_), sources_(other.sources_), delayValue_(other.delayValue_),
-      busUid_(other.busUid_), tag_(other.tag_), flags_(other.flags_)
+      busUid_(other.busUid_), tag_(other.tag_), flags_(other.flags_), sumsInGroups_(other.sumsInGroups_)
 {
     children_.clear();
     rebuildSourceTable();
@@ -104,20 +106,24 @@ void VstOpBus::takeRestoredUid(int32_t uid)
     busUid_ = uid == kRefusedRouteUid ? nextBusUid() : uid;
 }
 
-bool VstOpBus::collectSources()
+int64_t VstOpBus::currentStamp() const
 {
-    const int64_t stamp = root_ ? root_->getPosition() : 0;
-    const int32_t channels = std::min(getOutputChannels(), static_cast<int32_t>(mixCounts_.size()));
+    return root_ ? root_->getPosition() : 0;
+}
+
+bool VstOpBus::collectSources(SourceGroup& group, int64_t stamp)
+{
+    const int32_t channels = std::min(getOutputChannels(), static_cast<int32_t>(group.counts.size()));
     // The tables in locals: the stores into the lists could alias the bus's members, which the
     // loop would then read again for every source.
-    VstOpOutputPatcher** active = activeSources_.data();
+    VstOpOutputPatcher** ready = group.ready.data();
     int32_t taken = 0;
     // Each source's hand-over line, its tables and its samples are loads that wait for the one
     // before: the lines of the sources ahead are asked for early, the hand-over of a source
     // before its tables, so that the misses of many sources are under way at once.
     constexpr size_t kAhead = 8;
-    VstOpOutputPatcher* const* table = sourceTable_.data();
-    const size_t count = sourceTable_.size();
+    VstOpOutputPatcher* const* table = sourceTable_.data() + group.first;
+    const auto count = static_cast<size_t>(group.count);
     for (size_t i = 0; i < count; ++i) {
         if (i + 2 * kAhead < count && table[i + 2 * kAhead])
             table[i + 2 * kAhead]->prefetchHandOver();
@@ -125,41 +131,43 @@ bool VstOpBus::collectSources()
             table[i + kAhead]->prefetchFoundTables();
         VstOpOutputPatcher* source = table[i];
         if (source && source->isReadyForStamp(stamp))
-            active[taken++] = source;
+            ready[taken++] = source;
     }
-    activeCount_ = taken;
+    group.readyCount = taken;
     // Channel by channel over the sources found, whose hand-over lines are in the cache now: the
     // channel's list and count stay in registers, where a count kept in the table for every
     // channel at once made each source's store wait for the one before.
     if (channels == 2)
-        return listStereo(active, taken);
+        return listStereo(group);
     bool result = false;
     for (int32_t k = 0; k < channels; ++k) {
-        float** list = mixLists_[static_cast<size_t>(k)].data();
+        float** list = group.lists[static_cast<size_t>(k)].data();
         int32_t listed = 0;
         for (int32_t i = 0; i < taken; ++i) {
-            const VstOpOutputPatcher* source = active[i];
+            const VstOpOutputPatcher* source = ready[i];
             float* const* buffers = source->getFoundOutputs();
             const uint8_t* activity = source->getFoundActivity();
             if (buffers && activity && k < source->getFoundChannels() && activity[k])
                 list[listed++] = buffers[k];
         }
-        mixCounts_[static_cast<size_t>(k)] = listed;
+        group.counts[static_cast<size_t>(k)] = listed;
         result = result || listed > 0;
     }
     return result;
 }
 
-bool VstOpBus::listStereo(VstOpOutputPatcher* const* active, int32_t taken)
+bool VstOpBus::listStereo(SourceGroup& group)
 {
     // Both sides in one pass: each source's tables are read once, and the two counts stay in
     // registers.
-    float** left = mixLists_[0].data();
-    float** right = mixLists_[1].data();
+    float** left = group.lists[0].data();
+    float** right = group.lists[1].data();
+    VstOpOutputPatcher* const* ready = group.ready.data();
+    const int32_t taken = group.readyCount;
     int32_t listedLeft = 0;
     int32_t listedRight = 0;
     for (int32_t i = 0; i < taken; ++i) {
-        const VstOpOutputPatcher* source = active[i];
+        const VstOpOutputPatcher* source = ready[i];
         float* const* buffers = source->getFoundOutputs();
         const uint8_t* activity = source->getFoundActivity();
         if (!buffers || !activity)
@@ -170,39 +178,129 @@ bool VstOpBus::listStereo(VstOpOutputPatcher* const* active, int32_t taken)
         if (sourceChannels > 1 && activity[1])
             right[listedRight++] = buffers[1];
     }
-    mixCounts_[0] = listedLeft;
-    mixCounts_[1] = listedRight;
+    group.counts[0] = listedLeft;
+    group.counts[1] = listedRight;
     return listedLeft > 0 || listedRight > 0;
 }
 
-void VstOpBus::consumeCollected()
+void VstOpBus::consumeReady(SourceGroup& group)
 {
-    for (int32_t i = 0; i < activeCount_; ++i)
-        activeSources_[static_cast<size_t>(i)]->consumeBlock();
-    activeCount_ = 0;
+    for (int32_t i = 0; i < group.readyCount; ++i)
+        group.ready[static_cast<size_t>(i)]->consumeBlock();
+    group.readyCount = 0;
+}
+
+void VstOpBus::sumGroup(SourceGroup& group, int64_t stamp)
+{
+    group.delivered = collectSources(group, stamp);
+    const int32_t channels = std::min(getOutputChannels(), static_cast<int32_t>(group.counts.size()));
+    for (int32_t k = 0; k < static_cast<int32_t>(group.sums.size()); ++k) {
+        const auto c = static_cast<size_t>(k);
+        const int32_t listed = k < channels ? group.counts[c] : 0;
+        float** list = group.lists[c].data();
+        // One buffer is its own sum: the mix of one source would copy it, and add nothing.
+        if (listed > 1) {
+            float* partial = group.partials + c * static_cast<size_t>(partialStride_);
+            gOptAudioprimitives->mixToOne(blockFrames_, list, partial, listed, 1.0f);
+            group.sums[c] = partial;
+        } else {
+            group.sums[c] = listed == 1 ? list[0] : nullptr;
+        }
+    }
+    // A group that delivered nothing keeps its entries for the bus's block, which takes them
+    // only when another source or a child bus made the block.
+    if (group.delivered)
+        consumeReady(group);
+}
+
+int32_t VstOpBus::getSourceGroupStart(int32_t group) const
+{
+    if (group < 0 || group >= countSourceGroups())
+        return -1;
+    return groups_[static_cast<size_t>(group)].first;
+}
+
+void VstOpBus::sumSourceGroup(int32_t group)
+{
+    if (groups_.size() < 2 || group < 0 || group >= countSourceGroups())
+        return;
+    SourceGroup& summed = groups_[static_cast<size_t>(group)];
+    const int64_t stamp = currentStamp();
+    sumGroup(summed, stamp);
+    summed.summedAt = stamp;
+    summed.summed = true;
+}
+
+bool VstOpBus::processGroups()
+{
+    const int64_t stamp = currentStamp();
+    bool result = false;
+    // A group its unit did not sum for this block (none runs it, or the unit's block was passed
+    // over under a hold) is summed here, from the same sources in the same order.
+    for (SourceGroup& group : groups_) {
+        if (!group.summed || group.summedAt != stamp)
+            sumGroup(group, stamp);
+        if (group.summed)
+            group.summed = false;
+        result = result || group.delivered;
+    }
+    if (!result && childBusses_.empty()) {
+        for (SourceGroup& group : groups_)
+            group.readyCount = 0;
+        return false;
+    }
+    float* const* outputs = getOutputs(0);
+    const int32_t channels = outputs ? getOutputChannels() : 0;
+    for (int32_t k = 0; k < static_cast<int32_t>(sumLists_.size()) && k < channels; ++k) {
+        const auto c = static_cast<size_t>(k);
+        const float** list = sumLists_[c].data();
+        int32_t listed = 0;
+        for (const SourceGroup& group : groups_) {
+            if (const float* sum = group.sums[c])
+                list[listed++] = sum;
+        }
+        if (listed >= 1)
+            gOptAudioprimitives->mixToOne(blockFrames_, list, outputs[k], listed, 1.0f);
+        else
+            gOptAudioprimitives->fill(blockFrames_, outputs[k], 0.0f);
+    }
+    // The ready sources of groups that delivered nothing are taken with the block, as in one
+    // pass.
+    for (SourceGroup& group : groups_) {
+        if (group.readyCount > 0)
+            consumeReady(group);
+    }
+    for (VstOpBus* child : childBusses_) {
+        if (child->process())
+            result = true;
+    }
+    return result;
 }
 
 bool VstOpBus::process()
 {
-    bool result = collectSources();
+    if (groups_.size() != 1)
+        return !groups_.empty() && processGroups();
+    SourceGroup& all = groups_.front();
+    bool result = collectSources(all, currentStamp());
     if (!result && childBusses_.empty()) {
-        activeCount_ = 0;
+        all.readyCount = 0;
         return false;
     }
     float* const* outputs = getOutputs(0);
     int32_t channels = outputs ? getOutputChannels() : 0;
     // Every count starts the next block at 0, also where the bus has no buffer to mix into.
-    for (int32_t k = 0; k < static_cast<int32_t>(mixCounts_.size()); ++k) {
-        int32_t& count = mixCounts_[static_cast<size_t>(k)];
+    for (int32_t k = 0; k < static_cast<int32_t>(all.counts.size()); ++k) {
+        int32_t& count = all.counts[static_cast<size_t>(k)];
         if (k < channels) {
             if (count >= 1)
-                gOptAudioprimitives->mixToOne(blockFrames_, mixLists_[static_cast<size_t>(k)].data(), outputs[k], count, 1.0f);
+                gOptAudioprimitives->mixToOne(blockFrames_, all.lists[static_cast<size_t>(k)].data(), outputs[k], count, 1.0f);
             else
                 gOptAudioprimitives->fill(blockFrames_, outputs[k], 0.0f);
         }
         count = 0;
     }
-    consumeCollected();
+    consumeReady(all);
     for (VstOpBus* child : childBusses_) {
         if (child->process())
             result = true;
@@ -212,20 +310,21 @@ bool VstOpBus::process()
 
 bool VstOpChildBus::process()
 {
-    if (sources_.empty())
+    if (sources_.empty() || groups_.empty())
         return false;
-    if (!collectSources()) {
-        activeCount_ = 0;
+    SourceGroup& all = groups_.front();
+    if (!collectSources(all, currentStamp())) {
+        all.readyCount = 0;
         return false;
     }
     float* const* outputs = getOutputs(0);
-    for (size_t k = 0; k < mixCounts_.size(); ++k) {
-        int32_t& count = mixCounts_[k];
+    for (size_t k = 0; k < all.counts.size(); ++k) {
+        int32_t& count = all.counts[k];
         if (count > 0 && outputs)
-            gOptAudioprimitives->addMixToOne(blockFrames_, mixLists_[k].data(), outputs[k], count, 1.0f);
+            gOptAudioprimitives->addMixToOne(blockFrames_, all.lists[k].data(), outputs[k], count, 1.0f);
         count = 0;
     }
-    consumeCollected();
+    consumeReady(all);
     return true;
 }
 
@@ -281,6 +380,9 @@ bool VstOpBus::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* 
 
 void VstOpBus::start()
 {
+    // No group's sum of an earlier run stands for a block of this one.
+    for (SourceGroup& group : groups_)
+        group.summed = false;
     if (isEnabled()) {
         for (VstOpOutputPatcher* source : sourceTable_) {
             if (source)
@@ -458,28 +560,70 @@ void VstOpBus::rebuildSourceTable()
 {
     releaseMixTables();
     sourceTable_.clear();
-    activeSources_.clear();
-    activeCount_ = 0;
     for (VstOperator* source : sources_)
         sourceTable_.push_back(source && source->isTypeOf("VstOpOutputPatcher") ? static_cast<VstOpOutputPatcher*>(source)
                                                                                 : nullptr);
-    activeSources_.assign(sourceTable_.size(), nullptr);
     allocateMixTables();
 }
 
 void VstOpBus::allocateMixTables()
 {
-    int32_t channels = getOutputChannels();
-    if (channels <= 0)
+    const auto channels = static_cast<size_t>(std::max(getOutputChannels(), 0));
+    const auto sources = static_cast<int32_t>(sourceTable_.size());
+    const int32_t size = sumsInGroups_ && sources > kSourceGroupSize ? kSourceGroupSize : std::max(sources, 1);
+    const int32_t count = (std::max(sources, 1) + size - 1) / size;
+    // Group by group, so that the tables of one group lie together and apart from the others'.
+    groups_.clear();
+    groups_.reserve(static_cast<size_t>(count));
+    for (int32_t g = 0; g < count; ++g) {
+        SourceGroup& group = groups_.emplace_back();
+        group.first = g * size;
+        group.count = std::min(size, sources - group.first);
+        const auto members = static_cast<size_t>(std::max(group.count, 0));
+        group.ready.assign(members, nullptr);
+        group.counts.assign(channels, 0);
+        group.lists.assign(channels, std::vector<float*>(members, nullptr));
+        group.sums.assign(count > 1 ? channels : 0, nullptr);
+    }
+    sumLists_.assign(count > 1 ? channels : 0, std::vector<const float*>(static_cast<size_t>(count), nullptr));
+    allocatePartials();
+}
+
+void VstOpBus::allocatePartials()
+{
+    constexpr size_t kLineFloats = 64 / sizeof(float);
+    const size_t channels = sumLists_.size();
+    if (groups_.size() < 2 || channels == 0) {
+        partialStorage_.clear();
+        partialStride_ = 0;
+        for (SourceGroup& group : groups_)
+            group.partials = nullptr;
         return;
-    mixCounts_.assign(static_cast<size_t>(channels), 0);
-    mixLists_.assign(static_cast<size_t>(channels), std::vector<float*>(sources_.size(), nullptr));
+    }
+    const auto frames = static_cast<size_t>(std::max(blockFrames_, 1));
+    const size_t stride = (frames + kLineFloats - 1) / kLineFloats * kLineFloats;
+    partialStorage_.assign(groups_.size() * channels * stride + kLineFloats, 0.0f);
+    // From the storage's first cache line on, so that every group's partial sums start one.
+    const auto address = reinterpret_cast<uintptr_t>(partialStorage_.data());
+    float* first = partialStorage_.data() + ((64 - address % 64) % 64) / sizeof(float);
+    partialStride_ = static_cast<int32_t>(stride);
+    for (size_t g = 0; g < groups_.size(); ++g)
+        groups_[g].partials = first + g * channels * stride;
 }
 
 void VstOpBus::releaseMixTables()
 {
-    mixCounts_.clear();
-    mixLists_.clear();
+    groups_.clear();
+    sumLists_.clear();
+    partialStorage_.clear();
+    partialStride_ = 0;
+}
+
+void VstOpBus::setBlockSize(int32_t blockFrames, int32_t rampFrames)
+{
+    VstOperator::setBlockSize(blockFrames, rampFrames);
+    if (groups_.size() > 1 && partialStride_ < blockFrames)
+        allocatePartials();
 }
 
 void VstOpBus::resetDelayCompensation()

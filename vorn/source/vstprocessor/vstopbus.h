@@ -76,6 +76,8 @@ public:
     // the end of its record), the bus clears the result and reads on; refused by another
     // archive, it fails the record.
     bool readBinary(CmStreamContext& archive) override;
+    // Also sizes the partial sums for the block.
+    void setBlockSize(int32_t blockFrames, int32_t rampFrames) override;
 
     virtual int32_t getBusType() const { return busType_; }
     // Zeros into every channel of output bus 0. Thread of the bus's unit.
@@ -119,6 +121,24 @@ public:
     virtual void setTag(int32_t tag) { tag_ = tag; }
     virtual int32_t getTag() const { return tag_; }
 
+    // A bus with more own sources than this sums them in groups of this many consecutive ones
+    // in its list order, each group into a partial sum, and adds the partial sums in the
+    // groups' order; a bus with at most this many sums them in one pass. The order of the
+    // additions follows the list alone, never the thread that summed a group, so a block sums
+    // to the same bits on any number of threads.
+    static constexpr int32_t kSourceGroupSize = 16;
+    // The groups the bus's block sums, 1 for a bus that sums in one pass. Control thread, or
+    // the thread of the bus's unit.
+    int32_t countSourceGroups() const { return static_cast<int32_t>(groups_.size()); }
+    // The index of the group's first own source; -1 outside the groups.
+    int32_t getSourceGroupStart(int32_t group) const;
+    // Sums the group's ready sources into its partial sum and takes the entries of those that
+    // delivered, which the bus's next block at the same position uses rather than sum the
+    // group itself. Nothing outside the groups or for a bus that sums in one pass. The
+    // real-time thread of a unit run after the group's sources and before the bus's unit,
+    // never beside another thread inside the bus.
+    void sumSourceGroup(int32_t group);
+
     // Snapshot of the sources for processing; an item that is not an output patcher gets a null
     // entry. Control thread.
     void rebuildSourceTable();
@@ -159,12 +179,43 @@ protected:
     // Drops the children, tells the source patchers the bus is gone, frees the tables.
     ~VstOpBus() override;
 
-    // Step 1 of process: collects the buffers of the ready sources; true when any was active.
-    bool collectSources();
+    // A run of consecutive own sources and what its last collection found: the ready sources
+    // whose entries are not yet taken, and each channel's active buffers; of a bus that sums in
+    // groups, also each channel's sum: the group's partial sum, the one buffer listed, or null
+    // when none is. Each group on lines of its own, as the groups are summed on the threads of
+    // their units.
+    struct alignas(64) SourceGroup
+    {
+        int32_t first = 0;
+        int32_t count = 0;
+        int32_t readyCount = 0;
+        // Set by the group's unit with the position it summed at, cleared by the bus's block.
+        bool summed = false;
+        bool delivered = false;
+        int64_t summedAt = 0;
+        float* partials = nullptr;  // one buffer of the partial stride per channel
+        std::vector<VstOpOutputPatcher*> ready;
+        std::vector<int32_t> counts;
+        std::vector<std::vector<float*>> lists;
+        std::vector<const float*> sums;
+    };
+
+    // Step 1 of process: collects the group's ready sources and the buffers of those active;
+    // true when any was active.
+    bool collectSources(SourceGroup& group, int64_t stamp);
     // collectSources' lists of a stereo bus from the ready sources; true when any was active.
-    bool listStereo(VstOpOutputPatcher* const* active, int32_t taken);
-    // Takes the entries of the sources that delivered.
-    void consumeCollected();
+    bool listStereo(SourceGroup& group);
+    // Takes the entries of the group's ready sources.
+    void consumeReady(SourceGroup& group);
+    // Collects the group and makes each channel's sum; takes the entries when any delivered.
+    void sumGroup(SourceGroup& group, int64_t stamp);
+    // The block of a bus that sums in groups: each group's sum, the group's unit's when it made
+    // it for this position, added into the outputs in the groups' order.
+    bool processGroups();
+    // The root's position, which the sources' entries are stamped with; 0 without root.
+    int64_t currentStamp() const;
+    // The partial sums' storage for the groups, channels and block size.
+    void allocatePartials();
     // Restores the type, UID, name and arrangements of the stored set-up (children excepted).
     void restoreOwnSetup(const FAttributes& attributes);
     // The stored UID with the counter rule; the one id a route cannot name gives a fresh UID.
@@ -175,15 +226,21 @@ protected:
     int32_t busType_ = kVstBusDefault;
     std::vector<VstOperator*> sources_;
     std::vector<VstOpOutputPatcher*> sourceTable_;
-    std::vector<VstOpOutputPatcher*> activeSources_;
-    int32_t activeCount_ = 0;
     std::vector<VstOpBus*> childBusses_;
-    std::vector<int32_t> mixCounts_;
-    std::vector<std::vector<float*>> mixLists_;
+    // One group for a bus that sums in one pass. Never empty.
+    std::vector<SourceGroup> groups_;
+    // Of a bus that sums in groups: per channel, room for every group's sum.
+    std::vector<std::vector<const float*>> sumLists_;
+    // The groups' partial sums, each channel's a block rounded up to a cache line.
+    std::vector<float> partialStorage_;
+    int32_t partialStride_ = 0;
     int32_t delayValue_ = 0;
     int32_t busUid_ = 0;
     int32_t tag_ = 0;
     int32_t flags_ = kFlagRoutable;
+    // Whether the bus sums its own sources in groups when it has more than kSourceGroupSize:
+    // false for the kinds whose block reads its sources otherwise (child and device busses).
+    bool sumsInGroups_ = true;
     // The sources were told that the bus reads them: from a start to a stop, each while enabled.
     bool running_ = false;
 };
@@ -195,7 +252,11 @@ class VstOpChildBus : public VstOpBus
 public:
     VORN_DECLARE_CMCLASS(VstOpChildBus, VstOpBus)
 
-    explicit VstOpChildBus(const char* name = "", int32_t busType = kVstBusDefault) : VstOpBus(name, busType) {}
+    // Sums in one pass, into its parent's buffers.
+    explicit VstOpChildBus(const char* name = "", int32_t busType = kVstBusDefault) : VstOpBus(name, busType)
+    {
+        sumsInGroups_ = false;
+    }
 
     CmObject* clone() const override { return new VstOpChildBus(*this); }
 

@@ -166,6 +166,8 @@ int32_t VstVelkorBusPin::getPortLatency() const
 VstOpVelkorBus::VstOpVelkorBus(const char* name, int32_t busType)
     : VstOpBus(name, busType), deviceFlags_(busType == kVstBusDeviceOutput ? 0 : kInputBus)
 {
+    // A device bus's block reads its sources in its own way.
+    sumsInGroups_ = false;
 }
 
 VstOpVelkorBus::VstOpVelkorBus(const VstOpVelkorBus& other)

@@ -81,17 +81,21 @@ bool isBarrier(const VstProcessUnit* unit)
 // Puts the units of each level of the order (the runs between barrier groups) in the order they
 // joined the root: units made one after the other have their buffers side by side, and a thread
 // that runs a level's units, or its share of them, then reads forward through memory, where the
-// processor's prefetch serves it.
+// processor's prefetch serves it. A unit that never joined the root (a bus's partial sum) takes
+// the place of its first source, so that the share dealt to a thread in its level reads the
+// buffers of the sources that thread was dealt in theirs.
 void sortLevelsByJoining(std::vector<VstProcessUnit*>& order, const VstProcessNode& root)
 {
     std::unordered_map<const VstProcessNode*, int32_t> joined;
     for (int32_t i = 0; i < root.countChildren(); ++i)
         joined.emplace(root.getChild(i), i);
-    const auto rank = [&joined](const VstProcessUnit* unit) {
-        const auto found = joined.find(unit);
+    const auto rank = [&joined](VstProcessUnit* unit) {
+        auto found = joined.find(unit);
+        if (found == joined.end() && unit->countSources() > 0)
+            found = joined.find(unit->getSource(0));
         return found == joined.end() ? INT32_MAX : found->second;
     };
-    const auto earlier = [&rank](const VstProcessUnit* a, const VstProcessUnit* b) { return rank(a) < rank(b); };
+    const auto earlier = [&rank](VstProcessUnit* a, VstProcessUnit* b) { return rank(a) < rank(b); };
     auto begin = order.begin();
     while (begin != order.end()) {
         const auto end = std::find_if(begin, order.end(), isBarrier);

@@ -255,12 +255,20 @@ void VstProcessUnit::collectProcessOrder(std::vector<VstProcessUnit*>& list,
     }
     collectingOrder_ = false;
     if (enabled_)
-        insertIntoOrder(list, countSources());
+        placeInOrder(list);
 }
 
 void VstProcessUnit::insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t sourceCount)
 {
-    VstProcessRoot* root = getRoot();
+    std::vector<VstProcessUnit*> sources;
+    for (int32_t i = 0; i < sourceCount; ++i)
+        sources.push_back(getSource(i));
+    insertIntoOrderAfter(getRoot(), list, sources);
+}
+
+void VstProcessUnit::insertIntoOrderAfter(VstProcessRoot* root, std::vector<VstProcessUnit*>& list,
+                                          std::span<VstProcessUnit* const> sources)
+{
     if (!root)
         return;
     if (!root->isMultiprocessing()) {
@@ -272,8 +280,7 @@ void VstProcessUnit::insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t
     bool hasSource = false;
     bool needsNewLevel = false;
     size_t latestBarrier = 0;
-    for (int32_t i = 0; i < sourceCount; ++i) {
-        VstProcessUnit* source = getSource(i);
+    for (VstProcessUnit* source : sources) {
         if (!source || !source->isEnabled())
             continue;
         auto at = std::find(list.begin(), list.end(), source);

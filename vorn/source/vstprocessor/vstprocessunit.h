@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vorn {
@@ -93,6 +94,11 @@ public:
     // Places the unit into the order after its first sourceCount sources (see the levels of
     // the processing root).
     void insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t sourceCount);
+    // Places the unit into the root's order after the sources given, in the first level that
+    // follows all of them; a unit without such a source goes first. For a unit outside the
+    // root's children, placed by the unit it works for. Control thread.
+    void insertIntoOrderAfter(VstProcessRoot* root, std::vector<VstProcessUnit*>& list,
+                              std::span<VstProcessUnit* const> sources);
     // The parent when it is the processing root, else null.
     VstProcessRoot* getRoot() const;
     // True for this unit and, recursively, any of its sources; a cycle upstream ends the walk.
@@ -166,6 +172,10 @@ public:
 protected:
     VstProcessUnit(const VstProcessUnit& other);
     ~VstProcessUnit() override;
+
+    // collectProcessOrder's last step once the sources are in the order, for an enabled unit:
+    // the unit after all its sources.
+    virtual void placeInOrder(std::vector<VstProcessUnit*>& list) { insertIntoOrder(list, countSources()); }
 
     // process's start of a block: marks the unit busy (stored only when not already set, so
     // that a block in the steady state does no locked write), then looks for a stop request. In

@@ -7,6 +7,7 @@
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstrealtimethread.h"
 
@@ -253,6 +254,140 @@ TEST_F(VstOpBusTest, ManySourcesAreSummedAsTheyJoinAndLeaveARunningBus)
         ASSERT_TRUE(back.patcher->connectInput(back.producer, 0, type, 0, type));
     prepare(back, pool_);
     expectBlock("a source back");
+}
+
+// The sample a producer of the value writes at the frame of its block.
+float producedSample(float value, float step, int32_t block, int32_t frame)
+{
+    return value + static_cast<float>(block) * step + static_cast<float>(frame) * 0.001f;
+}
+
+// Sources of values far apart in size, so that the order of their additions shows in the bits.
+float scatteredValue(int32_t k)
+{
+    return static_cast<float>((k * 7919) % 1009) * (k % 5 == 0 ? 3.1f : 0.0137f);
+}
+
+// Per frame: the sources heard on the side summed in groups of the bus's group size in list
+// order, then the groups' sums in turn (grouped), or all of them in one pass (plain).
+struct SideSums
+{
+    std::vector<float> grouped;
+    std::vector<float> plain;
+};
+
+SideSums sumSide(const std::vector<float>& values, const std::vector<bool>& heard, float step, int32_t block)
+{
+    SideSums sums{std::vector<float>(kFrames, 0.0f), std::vector<float>(kFrames, 0.0f)};
+    for (int32_t i = 0; i < kFrames; ++i) {
+        bool anyGroup = false;
+        bool anyPlain = false;
+        for (size_t first = 0; first < values.size(); first += VstOpBus::kSourceGroupSize) {
+            bool any = false;
+            float group = 0.0f;
+            for (size_t k = first; k < std::min(values.size(), first + VstOpBus::kSourceGroupSize); ++k) {
+                if (!heard[k])
+                    continue;
+                const float sample = producedSample(values[k], step, block, i);
+                group = any ? group + sample : sample;
+                sums.plain[i] = anyPlain ? sums.plain[i] + sample : sample;
+                any = anyPlain = true;
+            }
+            if (any)
+                sums.grouped[i] = anyGroup ? sums.grouped[i] + group : group;
+            anyGroup = anyGroup || any;
+        }
+    }
+    return sums;
+}
+
+TEST_F(VstOpBusTest, ManySourcesAreSummedGroupByGroupInTheirListOrder)
+{
+    // 70 sources: full groups and a last one of fewer. The second group is silent on the right,
+    // and every seventh source on the left; a bus of at most a group's sources sums in one pass.
+    for (const int32_t count : {70, VstOpBus::kSourceGroupSize}) {
+        IPtr<VstOpBus> bus = stereoBus();
+        std::vector<Source> sources;
+        std::vector<float> values;
+        std::vector<bool> left;
+        std::vector<bool> right;
+        for (int32_t k = 0; k < count; ++k) {
+            values.push_back(scatteredValue(k));
+            sources.push_back(makeSource(bus, values.back(), nullptr));
+            const bool silentRight = k >= VstOpBus::kSourceGroupSize && k < 2 * VstOpBus::kSourceGroupSize;
+            const bool silentLeft = !silentRight && k % 7 == 3;
+            sources.back().producer->silentIndex = silentLeft ? 0 : silentRight ? 1 : -1;
+            left.push_back(!silentLeft);
+            right.push_back(!silentRight);
+            prepare(sources.back(), pool_);
+        }
+        ASSERT_TRUE(bus->prepareBuffers(pool_));
+        bus->start();
+        const int32_t groups = (count + VstOpBus::kSourceGroupSize - 1) / VstOpBus::kSourceGroupSize;
+        ASSERT_GT(70 % VstOpBus::kSourceGroupSize, 0);
+        EXPECT_EQ(bus->countSourceGroups(), groups) << count;
+        for (Source& source : sources)
+            run(source);
+        ASSERT_TRUE(bus->process()) << count;
+        const SideSums leftSums = sumSide(values, left, 0.0f, 0);
+        const SideSums rightSums = sumSide(values, right, 0.0f, 0);
+        float* const* out = bus->getOutputs(0);
+        const std::vector<float> heardLeft(out[0], out[0] + kFrames);
+        const std::vector<float> heardRight(out[1], out[1] + kFrames);
+        if (count > VstOpBus::kSourceGroupSize) {
+            // Otherwise the test could not tell the two orders apart.
+            ASSERT_NE(leftSums.grouped, leftSums.plain);
+            EXPECT_EQ(heardLeft, leftSums.grouped);
+            EXPECT_EQ(heardRight, rightSums.grouped);
+        } else {
+            EXPECT_EQ(heardLeft, leftSums.plain);
+            EXPECT_EQ(heardRight, rightSums.plain);
+        }
+        for (const Source& source : sources)
+            EXPECT_EQ(source.patcher->getReadCount(), 1u) << count;
+        bus->stop();
+    }
+}
+
+TEST_F(VstOpBusTest, AGroupSummedAheadForTheBlockIsAddedAsIsAndOneSummedForAnotherIsSummedAgain)
+{
+    auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
+    IPtr<VstOpBus> bus = stereoBus(root);
+    std::vector<Source> sources;
+    std::vector<float> values;
+    for (int32_t k = 0; k < 70; ++k) {
+        values.push_back(scatteredValue(k));
+        sources.push_back(makeSource(bus, values.back(), root));
+        sources.back().producer->step = 0.25f;
+        prepare(sources.back(), pool_);
+    }
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    bus->start();
+    const std::vector<bool> heard(values.size(), true);
+    const auto expectBlock = [&](int32_t block, const char* when) {
+        ASSERT_TRUE(bus->process()) << when;
+        const SideSums sums = sumSide(values, heard, 0.25f, block);
+        float* const* out = bus->getOutputs(0);
+        EXPECT_EQ(std::vector<float>(out[0], out[0] + kFrames), sums.grouped) << when;
+        EXPECT_EQ(std::vector<float>(out[1], out[1] + kFrames), sums.grouped) << when;
+    };
+    // Block 0: the second group is summed ahead, as its unit would, and its entries taken then.
+    for (Source& source : sources)
+        run(source);
+    bus->sumSourceGroup(1);
+    EXPECT_EQ(sources[VstOpBus::kSourceGroupSize + 1].patcher->getReadCount(), 1u);
+    EXPECT_EQ(sources[1].patcher->getReadCount(), 0u);
+    expectBlock(0, "summed ahead");
+    // Block 1 is summed ahead but the bus's block passed over; block 2 hears its own sources.
+    root->setPosition(kFrames);
+    for (Source& source : sources)
+        run(source);
+    bus->sumSourceGroup(2);
+    root->setPosition(2 * kFrames);
+    for (Source& source : sources)
+        run(source);
+    expectBlock(2, "summed ahead for another block");
+    bus->stop();
 }
 
 TEST_F(VstOpBusTest, ABusWithoutBuffersStartsEveryBlockWithEmptyMixLists)
@@ -900,6 +1035,24 @@ public:
     bool delivered = false;
 };
 
+// Block b of the root with real-time allocations counted, once every worker is back: both sides
+// of the bus's output, left first.
+std::vector<float> renderGuardedBlock(VstProcessRoot& root, VstOpBus& bus, int32_t b)
+{
+    {
+        RealtimeAllocationGuard guard;
+        root.processBuffer(0, int64_t(b) * kFrames);
+    }
+    for (int32_t w = 0; w < root.countWorkers(); ++w) {
+        while (root.getWorker(w)->getSlot() != root.getRingSlot())
+            std::this_thread::yield();
+    }
+    float* const* out = bus.getOutputs(0);
+    std::vector<float> block(out[0], out[0] + kFrames);
+    block.insert(block.end(), out[1], out[1] + kFrames);
+    return block;
+}
+
 std::vector<std::vector<float>> renderBus(const std::vector<int32_t>& workers, int32_t blocks, int64_t* allocations)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -932,19 +1085,8 @@ std::vector<std::vector<float>> renderBus(const std::vector<int32_t>& workers, i
     rendered.reserve(static_cast<size_t>(blocks));
     RealtimeAllocationGuard::reset();
     for (int32_t b = 0; b < blocks; ++b) {
-        {
-            RealtimeAllocationGuard guard;
-            root->processBuffer(0, int64_t(b) * kFrames);
-        }
-        for (int32_t w = 0; w < root->countWorkers(); ++w) {
-            while (root->getWorker(w)->getSlot() != root->getRingSlot())
-                std::this_thread::yield();
-        }
+        rendered.push_back(renderGuardedBlock(*root, *bus, b));
         EXPECT_TRUE(busUnit->delivered) << b;
-        float* const* out = bus->getOutputs(0);
-        std::vector<float> block(out[0], out[0] + kFrames);
-        block.insert(block.end(), out[1], out[1] + kFrames);
-        rendered.push_back(std::move(block));
     }
     root->stopProcessing();
     bus->stop();
@@ -967,6 +1109,97 @@ TEST_F(VstOpBusTest, SummingAcrossWorkersGivesTheSameBitsAsOneThread)
     EXPECT_NEAR(single[2][kFrames], 3.0f + 2.0f * 0.276f, 1e-4);
     EXPECT_EQ(singleAllocations, 0);
     EXPECT_EQ(spreadAllocations, 0);
+}
+
+// A source unit that holds its producer and patcher, so that a bus unit finds it as the owner of
+// the patcher.
+class OwningSourceUnit : public TestUnit
+{
+public:
+    bool process() override
+    {
+        run(source);
+        return TestUnit::process();
+    }
+    Source source;
+};
+
+struct GroupedRender
+{
+    std::vector<std::vector<float>> blocks;
+    int64_t allocations = -1;
+    int32_t partialSums = -1;
+    bool partialSumOnWorker = false;
+};
+
+// 80 sources of a bus unit, several groups, over the workers; with workers the groups are
+// summed by partial-sum units.
+GroupedRender renderGroupedBus(const std::vector<int32_t>& workers, int32_t blocks)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 48000.0));
+    auto busUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("sum"));
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("sum"));
+    ASpeakerArrangement lr = speakers({kL, kR});
+    bus->setArrangements(&lr, &lr);
+    configure(bus, root);
+    busUnit->setOperator(bus);
+    root->addChild(busUnit);
+    auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+    std::vector<IPtr<OwningSourceUnit>> units;
+    for (int32_t s = 0; s < 80; ++s) {
+        units.push_back(IPtr<OwningSourceUnit>::adopt(new OwningSourceUnit()));
+        Source& source = units.back()->source;
+        source = makeSource(bus, scatteredValue(s), root);
+        source.producer->step = 0.125f;
+        units.back()->addChild(source.producer);
+        units.back()->addChild(source.patcher);
+        root->addChild(units.back());
+        prepare(source, pool);
+    }
+    root->createWorkers(workers);
+    root->requestRestart();
+    root->processPendingRestarts();
+
+    GroupedRender render;
+    render.blocks.reserve(static_cast<size_t>(blocks));
+    RealtimeAllocationGuard::reset();
+    for (int32_t b = 0; b < blocks; ++b)
+        render.blocks.push_back(renderGuardedBlock(*root, *bus, b));
+    root->stopProcessing();
+    render.allocations = RealtimeAllocationGuard::count();
+    render.partialSums = busUnit->countPartialSums();
+    for (int32_t g = 0; g < render.partialSums; ++g)
+        render.partialSumOnWorker = render.partialSumOnWorker || busUnit->getPartialSum(g)->getThreadIndex() != 0;
+    for (const IPtr<OwningSourceUnit>& unit : units)
+        root->removeChild(unit);
+    root->removeChild(busUnit);
+    return render;
+}
+
+TEST_F(VstOpBusTest, GroupsSummedByTheirUnitsOnWorkersGiveTheSameBitsAsOneThread)
+{
+    constexpr int32_t kBlocks = 40;
+    const GroupedRender single = renderGroupedBus({}, kBlocks);
+    const GroupedRender spread = renderGroupedBus({1, 2, 3}, kBlocks);
+    ASSERT_EQ(single.blocks.size(), static_cast<size_t>(kBlocks));
+    ASSERT_EQ(spread.blocks.size(), single.blocks.size());
+    for (size_t b = 0; b < single.blocks.size(); ++b)
+        ASSERT_EQ(single.blocks[b], spread.blocks[b]) << "block " << b;
+    std::vector<float> values;
+    for (int32_t s = 0; s < 80; ++s)
+        values.push_back(scatteredValue(s));
+    for (int32_t b : {0, 1, 39}) {
+        std::vector<float> expected = sumSide(values, std::vector<bool>(values.size(), true), 0.125f, b).grouped;
+        expected.insert(expected.end(), expected.begin(), expected.end());
+        EXPECT_EQ(single.blocks[static_cast<size_t>(b)], expected) << "block " << b;
+    }
+    EXPECT_EQ(single.partialSums, 0);
+    EXPECT_EQ(spread.partialSums, (80 + VstOpBus::kSourceGroupSize - 1) / VstOpBus::kSourceGroupSize);
+    EXPECT_TRUE(spread.partialSumOnWorker);
+    EXPECT_EQ(single.allocations, 0);
+    EXPECT_EQ(spread.allocations, 0);
 }
 
 } // namespace

@@ -127,6 +127,27 @@ TEST(VstProcessBus, AnswersThroughItsOperatorAndNeutrallyWithout)
     EXPECT_TRUE(outputs->getOperator()->isTypeOf("VstOpVelkorOutputBus"));
 }
 
+TEST(VstProcessPartialSum, SumsOnlyWhileItsBusUnitRunsWithoutAHold)
+{
+    auto unit = IPtr<VstProcessBus>::adopt(new VstProcessBus("sum"));
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("sum"));
+    unit->setOperator(bus);
+    auto partial = IPtr<VstProcessPartialSum>::adopt(new VstProcessPartialSum(unit, 0));
+    EXPECT_FALSE(partial->process()) << "without a bus";
+    partial->setBus(bus);
+    EXPECT_FALSE(partial->process()) << "before the bus unit's first block";
+    unit->process();
+    EXPECT_TRUE(partial->process());
+    ASSERT_TRUE(unit->suspendForChange());
+    EXPECT_FALSE(partial->process()) << "under a hold";
+    unit->resumeAfterChange();
+    unit->process();
+    EXPECT_TRUE(partial->process()) << "after the hold";
+    EXPECT_EQ(partial->getOwner(), unit.get());
+    EXPECT_EQ(partial->countSources(), 0);
+    EXPECT_EQ(partial->getSource(0), nullptr);
+}
+
 TEST(VstProcessVelkorOutputs, SharedPortsPutTheUnitBehindABarrierOfEveryThread)
 {
     ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(64));

@@ -134,7 +134,9 @@ public:
     void rebuildOutputEffects();
     int32_t countOutputEffects() const { return static_cast<int32_t>(outputEffects_.size()); }
     // The effect operator (not owned, or none) becomes the main output patcher's, switched on and
-    // watched; the old one is switched off. Skipped when the unit stays busy. GUI thread.
+    // watched; the old one is switched off. Skipped when the unit stays busy. While the driver
+    // plays the channel the swap is heard as a dip: it fades out before the hold and in after it.
+    // GUI thread.
     void setPanner(VstOperator* effect);
     // Gives every operator of the chain its time offset from the accumulated latency.
     void propagateOffsets();
@@ -157,7 +159,8 @@ public:
     // The equaliser operator (not owned) in the "eq patcher", or none: the patcher is made,
     // placed at the equaliser position and given the operator, or taken out with it. The unit is
     // held for the change; when it stays busy, or there is no insert folder to place it by, the
-    // change is skipped.
+    // change is skipped. While the driver plays the channel, this and a move are heard as a dip,
+    // as an insert's switch is.
     void setEq(VstOperator* eqOperator);
     // Moves the eq patcher before the insert slot of that index (0 to the number of slots);
     // nothing without eq patcher, for another index, or when the unit stays busy.

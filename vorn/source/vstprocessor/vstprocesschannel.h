@@ -181,7 +181,9 @@ public:
     void removePatcher(VstOpPatcher* patcher);
 
     // Sends, foldbacks, direct outputs and the listen and record taps. Routing changes (connect,
-    // listen target) stop the root and restart it; the others hold the unit. GUI thread.
+    // listen target) stop the root and restart it; the others hold the unit. A send's move
+    // before or behind the fader and a change of its target operator are heard as a dip while the
+    // driver plays the channel. GUI thread.
     void connectSend(ASendSlot* slot);
     void connectDirectOutput(ASendSlot* slot);
     void setSendTarget(ASendSlot* slot);

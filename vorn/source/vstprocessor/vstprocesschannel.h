@@ -236,7 +236,8 @@ public:
     // the input splitter and the inserts before it unprocessed. None stops the player and takes
     // the patcher out. The meter and listen positions are applied again from the mixer
     // channel's values, or the unit's own without a mixer channel (input metering and the
-    // listen tap move behind the fader while frozen). Skipped when the unit stays busy. GUI
+    // listen tap move behind the fader while frozen). Skipped when the unit stays busy. While
+    // the driver plays the channel the change is heard as a dip around the root's restart. GUI
     // thread.
     void setFreezePlayer(VstOpFreezePlayer* player);
     bool isFrozen() const { return frozen_; }
@@ -343,6 +344,8 @@ protected:
     void installInsertOperator(APluginSlot* slot);
     // A new freeze patcher (an old one goes first) placed at the freeze position.
     void createFreezePatcher();
+    // setFreezePlayer's change under the root's stop and the unit's hold, without the fade.
+    void replaceFreezePlayer(VstOpFreezePlayer* player);
     // Takes the link out of the chain and the children, releases it and forgets it.
     void dropLink(VstOpPatcher*& link);
 

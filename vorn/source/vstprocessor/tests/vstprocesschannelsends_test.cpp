@@ -76,6 +76,23 @@ protected:
             nullptr, nullptr, sends_, nullptr, nullptr, listen, recordTap, outputs_, foldbacks_));
         return adoptChannel(channel, sine(seed), outputBus(), volume);
     }
+    // A channel of the swinging level with one send, into main (which becomes the output bus's
+    // operator), and a bus unit under the root whose operator is fx, for the send to feed.
+    VstProcessChannel* addSwingingSendChannel(const IPtr<testing::RecordingBus>& main,
+                                              const IPtr<testing::RecordingBus>& fx)
+    {
+        output_->setOperator(main);
+        sends_ = sendFolder(1);
+        auto made = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, nullptr, sends_, nullptr, nullptr, false, false, nullptr, nullptr));
+        VstProcessChannel* channel = adoptChannel(
+            made, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), main);
+        auto fxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("fx"));
+        fxUnit->setOperator(fx);
+        root_->addChild(fxUnit);
+        busses_.push_back(fxUnit);
+        return channel;
+    }
     // A bus unit under the root, whose operator sums what is sent to it.
     VstOpBus* addBus(const char* name)
     {
@@ -419,17 +436,8 @@ TEST_F(ChannelSendsTest, ASendMovedBeforeAndBehindTheFaderWhilePlayingFadesRathe
 {
     using testing::RecordingBus;
     auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
-    output_->setOperator(main);
-    sends_ = sendFolder(1);
-    auto made = IPtr<VstProcessChannel>::adopt(
-        new VstProcessChannel(nullptr, nullptr, sends_, nullptr, nullptr, false, false, nullptr, nullptr));
-    VstProcessChannel* channel = adoptChannel(
-        made, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), main);
-    auto fxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("fx"));
     auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
-    fxUnit->setOperator(fx);
-    root_->addChild(fxUnit);
-    busses_.push_back(fxUnit);
+    VstProcessChannel* channel = addSwingingSendChannel(main, fx);
     startGraph();
     ASendSlot* send = slotOf(sends_, 0);
     send->setLevel(1.0f);
@@ -469,16 +477,8 @@ TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
     auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
-    output_->setOperator(main);
-    sends_ = sendFolder(1);
-    auto made = IPtr<VstProcessChannel>::adopt(
-        new VstProcessChannel(nullptr, nullptr, sends_, nullptr, nullptr, false, false, nullptr, nullptr));
-    adoptChannel(made, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), main);
-    auto fxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("fx"));
     auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
-    fxUnit->setOperator(fx);
-    root_->addChild(fxUnit);
-    busses_.push_back(fxUnit);
+    addSwingingSendChannel(main, fx);
     auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f, 0));
     auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
     auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect());

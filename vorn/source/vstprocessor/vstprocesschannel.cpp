@@ -337,7 +337,8 @@ void VstProcessChannel::setPanner(VstOperator* effect)
     if (!mainOutputPatcher_)
         return;
     const int32_t latencyBefore = getLatencySamples();
-    if (!suspendForChange())
+    // A block that comes during the hold is not played: a playing channel dips around the swap.
+    if (!suspendFadedForChange())
         return;
     if (panner_) {
         removeDependent(panner_, this);
@@ -359,6 +360,7 @@ void VstProcessChannel::setPanner(VstOperator* effect)
         latencySamples_ = latency;
         requestReplan();
     }
+    endChangeFade();
 }
 
 void VstProcessChannel::setMeterPosition(int32_t position)
@@ -530,7 +532,8 @@ void VstProcessChannel::setEq(VstOperator* eqOperator)
         if (!anchor)
             return;
     }
-    if (!suspendForChange())
+    // Placed or taken out while the driver plays, the equaliser is heard as a dip, as an insert is.
+    if (!suspendFadedForChange())
         return;
     if (anchor) {
         eqPatcher_ = new VstOpPatcher("eq patcher");
@@ -550,6 +553,7 @@ void VstProcessChannel::setEq(VstOperator* eqOperator)
     // The equaliser's buffers come from the unit's pool like every operator's of the chain.
     prepareBuffers();
     resumeAfterChange();
+    endChangeFade();
 }
 
 void VstProcessChannel::setEqPosition(int32_t index)
@@ -561,7 +565,7 @@ void VstProcessChannel::setEqPosition(int32_t index)
     // patcher itself; only the last pre-fader place is before it.
     if (anchor == preSplitterPatcher_ && index <= preFaderInsertCount_)
         anchor = asLink(anchor->getPrevious());
-    if (!suspendForChange())
+    if (!suspendFadedForChange())
         return;
     movePatcher(eqPatcher_, anchor, anchor ? asLink(anchor->getNext()) : nullptr, eqPosition_ < index);
     eqPatcher_->changed(kMsgChanged);
@@ -573,6 +577,7 @@ void VstProcessChannel::setEqPosition(int32_t index)
     resumeAfterChange();
     if (replan)
         requestReplan();
+    endChangeFade();
 }
 
 void VstProcessChannel::movePatcher(VstOpPatcher* patcher, VstOpPatcher* previous, VstOpPatcher* next, bool keepInput)

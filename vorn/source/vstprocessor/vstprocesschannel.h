@@ -134,7 +134,9 @@ public:
     void rebuildOutputEffects();
     int32_t countOutputEffects() const { return static_cast<int32_t>(outputEffects_.size()); }
     // The effect operator (not owned, or none) becomes the main output patcher's, switched on and
-    // watched; the old one is switched off. Skipped when the unit stays busy. GUI thread.
+    // watched; the old one is switched off. Skipped when the unit stays busy. While the driver
+    // plays the channel the swap is heard as a dip: it fades out before the hold and in after it.
+    // GUI thread.
     void setPanner(VstOperator* effect);
     // Gives every operator of the chain its time offset from the accumulated latency.
     void propagateOffsets();
@@ -157,7 +159,8 @@ public:
     // The equaliser operator (not owned) in the "eq patcher", or none: the patcher is made,
     // placed at the equaliser position and given the operator, or taken out with it. The unit is
     // held for the change; when it stays busy, or there is no insert folder to place it by, the
-    // change is skipped.
+    // change is skipped. While the driver plays the channel, this and a move are heard as a dip,
+    // as an insert's switch is.
     void setEq(VstOperator* eqOperator);
     // Moves the eq patcher before the insert slot of that index (0 to the number of slots);
     // nothing without eq patcher, for another index, or when the unit stays busy.
@@ -178,7 +181,9 @@ public:
     void removePatcher(VstOpPatcher* patcher);
 
     // Sends, foldbacks, direct outputs and the listen and record taps. Routing changes (connect,
-    // listen target) stop the root and restart it; the others hold the unit. GUI thread.
+    // listen target) stop the root and restart it; the others hold the unit. A send's move
+    // before or behind the fader and a change of its target operator are heard as a dip while the
+    // driver plays the channel. GUI thread.
     void connectSend(ASendSlot* slot);
     void connectDirectOutput(ASendSlot* slot);
     void setSendTarget(ASendSlot* slot);
@@ -231,7 +236,8 @@ public:
     // the input splitter and the inserts before it unprocessed. None stops the player and takes
     // the patcher out. The meter and listen positions are applied again from the mixer
     // channel's values, or the unit's own without a mixer channel (input metering and the
-    // listen tap move behind the fader while frozen). Skipped when the unit stays busy. GUI
+    // listen tap move behind the fader while frozen). Skipped when the unit stays busy. While
+    // the driver plays the channel the change is heard as a dip around the root's restart. GUI
     // thread.
     void setFreezePlayer(VstOpFreezePlayer* player);
     bool isFrozen() const { return frozen_; }
@@ -338,6 +344,8 @@ protected:
     void installInsertOperator(APluginSlot* slot);
     // A new freeze patcher (an old one goes first) placed at the freeze position.
     void createFreezePatcher();
+    // setFreezePlayer's change under the root's stop and the unit's hold, without the fade.
+    void replaceFreezePlayer(VstOpFreezePlayer* player);
     // Takes the link out of the chain and the children, releases it and forgets it.
     void dropLink(VstOpPatcher*& link);
 

@@ -253,6 +253,15 @@ void VstProcessChannel::setFreezePlayer(VstOpFreezePlayer* player)
 {
     if (!inputSplitter_ || (!player && !frozen_))
         return;
+    // The stop of the root below skips the blocks the channel plays meanwhile, heard as a jump to
+    // silence and back: a playing channel fades out before it and in once the root runs again.
+    fadeOutForChange();
+    replaceFreezePlayer(player);
+    endChangeFade();
+}
+
+void VstProcessChannel::replaceFreezePlayer(VstOpFreezePlayer* player)
+{
     // Freezing changes which units feed this one: the running root restarts with a new order.
     VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     if (!suspendForChange())

@@ -174,13 +174,15 @@ void VstProcessChannel::setSendTarget(ASendSlot* slot)
         return;
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
     const int32_t before = latencyUpTo(patcher);
-    if (!suspendForChange())
+    // The hold relinks the send and may take blocks of every output: a playing channel dips.
+    if (!suspendFadedForChange())
         return;
     replaceOutputOperator(patcher, slot->getDestinationOperator());
     prepareBuffers();
     resumeAfterChange();
     if (latencyUpTo(patcher) != before)
         requestReplan();
+    endChangeFade();
 }
 
 void VstProcessChannel::setDirectOutputTarget(ASendSlot* slot)

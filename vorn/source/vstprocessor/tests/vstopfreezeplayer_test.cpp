@@ -870,17 +870,22 @@ protected:
     // impulse of 1.25 at the frame.
     std::string impulseFile(int64_t at, int64_t frames)
     {
-        const std::string path = folder_ + "/impulse.wav";
+        std::vector<float> data(static_cast<size_t>(frames * 2), 0.25f);
+        data[size_t(at * 2)] = 1.25f;
+        data[size_t(at * 2 + 1)] = 1.25f;
+        return writeFile("impulse.wav", data);
+    }
+    // A stereo float file of the interleaved samples in the test's folder.
+    std::string writeFile(const char* name, const std::vector<float>& data)
+    {
+        const std::string path = folder_ + "/" + name;
         SF_INFO info{};
         info.samplerate = static_cast<int32_t>(testing::kChannelRate);
         info.channels = 2;
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         EXPECT_NE(file, nullptr);
-        std::vector<float> data(static_cast<size_t>(frames * 2), 0.25f);
-        data[size_t(at * 2)] = 1.25f;
-        data[size_t(at * 2 + 1)] = 1.25f;
-        sf_writef_float(file, data.data(), frames);
+        sf_writef_float(file, data.data(), static_cast<sf_count_t>(data.size() / 2));
         sf_close(file);
         return path;
     }
@@ -1136,6 +1141,43 @@ TEST_F(FrozenChannelGraphTest, AFrozenChannelNeitherRunsItsSourceNorItsInputMete
     root_->setOfflinePosition(0);
     root_->processOffline();
     EXPECT_EQ(outputBus()->getOutputs(0)[0][11], testing::sineSample(11, 1));
+}
+
+// A channel frozen and thawed while the driver plays: the freeze restarts the root with a new
+// order, and the channel dips around it, so that no sample steps further than a fade of the
+// steady signal over the ramp does, where it jumped from its live signal to the file and back.
+// The file plays the level the live signal swings around.
+TEST_F(FrozenChannelGraphTest, AChannelFrozenAndThawedWhilePlayingFadesRatherThanJumps)
+{
+    const std::string path =
+        writeFile("steady.wav", std::vector<float>(size_t(2 * 200000), testing::swingingLevel(0, 0)));
+    auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(8192));
+    output_->setOperator(recording);
+    VstProcessChannel* channel = addChannelFrom(
+        IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), nullptr, recording);
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+    players_.push_back(IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("frozen", file.get())));
+    startGraph();
+    const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+
+    testing::DriverThread driver(root_, testing::kChannelFrames);
+    bool ran = testing::waitForRecordedBlocks(*recording, 40);
+    const int64_t first = int64_t(recording->countBlocks() - 1) * testing::kChannelFrames;
+    for (const bool frozen : {true, false, true, false}) {
+        if (!ran)
+            break;
+        channel->setFreezePlayer(frozen ? players_.back().get() : nullptr);
+        EXPECT_EQ(channel->isFrozen(), frozen);
+        ran = testing::waitForRecordedBlocks(*recording, 40);
+    }
+    driver.stop();
+    ASSERT_TRUE(ran);
+    ASSERT_LT(recording->countBlocks(), recording->getCapacity());
+    EXPECT_NEAR(recording->sample(0, int64_t(recording->countBlocks()) * testing::kChannelFrames - 1),
+                testing::swingingLevel(0, 0), 0.15f)
+        << "the thawed channel plays its live signal";
+    EXPECT_LE(testing::largestStep(*recording, first), fadeStep);
+    root_->stopProcessing();
 }
 
 } // namespace

@@ -649,7 +649,10 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
 // plug-in taken out of the slot and put back instead, and with a change of the plug-in
 // announced, which holds the channel to rebuild its link and keeps the path. The latent plug-in
 // is fed a constant: what its delay line held when it was bypassed, and plays again when it is
-// switched back on, is then what it would play anyway.
+// switched back on, is then what it would play anyway. The other holds of the chain dip alike,
+// with the quarter gain in their place and the slot left empty: a panner swapped for none and
+// back, an equaliser taken out and put in again, and one moved behind the insert slot and back,
+// which keeps the path.
 TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
@@ -659,22 +662,54 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
         int32_t preFader;
         int32_t latency;
         testing::SampleSource::Sample level;
-        enum Change { kSwitch, kPlace, kAnnounce };
+        enum Change { kSwitch, kPlace, kAnnounce, kPanner, kEq, kEqMove };
         Change change = kSwitch;
+        bool isInsert() const { return change == kSwitch || change == kPlace || change == kAnnounce; }
+        bool keepsPath() const { return change == kAnnounce || change == kEqMove; }
     };
     const auto constant = [](int64_t, int32_t) { return testing::swingingLevel(0, 0); };
     const float steadyStep = testing::swingingStep();
     for (const Case& c : {Case{"pre-fader", 1, 0, &testing::swingingLevel},
                           Case{"post-fader", 0, 0, &testing::swingingLevel}, Case{"latent", 1, 100, constant},
                           Case{"placed", 1, 0, &testing::swingingLevel, Case::kPlace},
-                          Case{"announced", 1, 0, &testing::swingingLevel, Case::kAnnounce}}) {
+                          Case{"announced", 1, 0, &testing::swingingLevel, Case::kAnnounce},
+                          Case{"panner", 1, 0, &testing::swingingLevel, Case::kPanner},
+                          Case{"equaliser", 1, 0, &testing::swingingLevel, Case::kEq},
+                          Case{"equaliser moved", 1, 0, &testing::swingingLevel, Case::kEqMove}}) {
         auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
         output_->setOperator(recording);
         VstProcessChannel* channel =
             addInsertChannel(1, c.preFader, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(c.level)));
         channel->setOutputBus(recording);
-        VstOpEffect* effect = gainEffect(0.25f, c.latency);
-        slots_[0]->setPluginOperator(effect);
+        VstOpEffect* effect = c.change == Case::kPanner ? pannerGain(0.25f) : gainEffect(0.25f, c.latency);
+        const auto change = [&](bool on) {
+            switch (c.change) {
+            case Case::kSwitch:
+                slots_[0]->setOn(on);
+                break;
+            case Case::kPlace:
+                slots_[0]->setPluginOperator(on ? effect : nullptr);
+                break;
+            case Case::kAnnounce:
+                slots_[0]->announcePluginChange();
+                break;
+            case Case::kPanner:
+                channel->setPanner(on ? effect : nullptr);
+                break;
+            case Case::kEq:
+                channel->setEq(on ? effect : nullptr);
+                break;
+            case Case::kEqMove:
+                channel->setEqPosition(on ? 1 : 0);
+                break;
+            }
+        };
+        if (c.isInsert())
+            slots_[0]->setPluginOperator(effect);
+        else if (c.change == Case::kPanner)
+            channel->setPanner(effect);
+        else
+            channel->setEq(effect);
         startGraph();
         const int32_t ramp = root_->getRampFrames();
         ASSERT_GT(ramp, 0);
@@ -690,12 +725,7 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
         for (const bool on : {false, true, false, true}) {
             if (!ran)
                 break;
-            if (c.change == Case::kPlace)
-                slots_[0]->setPluginOperator(on ? effect : nullptr);
-            else if (c.change == Case::kSwitch)
-                slots_[0]->setOn(on);
-            else
-                slots_[0]->announcePluginChange();
+            change(on);
             ran = testing::waitForRecordedBlocks(*recording, 40);
             const int64_t last = int64_t(recording->countBlocks()) * kChannelFrames - 1;
             const float heard = recording->sample(0, last);
@@ -705,7 +735,7 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
         driver.stop();
         ASSERT_TRUE(ran) << c.name;
         ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
-        EXPECT_TRUE(heardWet && heardDry == (c.change != Case::kAnnounce)) << c.name << ": the paths were heard";
+        EXPECT_TRUE(heardWet && heardDry == !c.keepsPath()) << c.name << ": the paths were heard";
         EXPECT_LE(testing::largestStep(*recording, first), fadeStep)
             << c.name << ": the steady signal steps by " << steadyStep << " at most";
         root_->stopProcessing();

@@ -4,10 +4,13 @@
 #include "vstprocessor/vstprocesschannel.h"
 
 #include "aoperator/aslot.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 
 #include "base/updatehandler.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -71,6 +75,23 @@ protected:
         auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(
             nullptr, nullptr, sends_, nullptr, nullptr, listen, recordTap, outputs_, foldbacks_));
         return adoptChannel(channel, sine(seed), outputBus(), volume);
+    }
+    // A channel of the swinging level with one send, into main (which becomes the output bus's
+    // operator), and a bus unit under the root whose operator is fx, for the send to feed.
+    VstProcessChannel* addSwingingSendChannel(const IPtr<testing::RecordingBus>& main,
+                                              const IPtr<testing::RecordingBus>& fx)
+    {
+        output_->setOperator(main);
+        sends_ = sendFolder(1);
+        auto made = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, nullptr, sends_, nullptr, nullptr, false, false, nullptr, nullptr));
+        VstProcessChannel* channel = adoptChannel(
+            made, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), main);
+        auto fxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("fx"));
+        fxUnit->setOperator(fx);
+        root_->addChild(fxUnit);
+        busses_.push_back(fxUnit);
+        return channel;
     }
     // A bus unit under the root, whose operator sums what is sent to it.
     VstOpBus* addBus(const char* name)
@@ -415,17 +436,8 @@ TEST_F(ChannelSendsTest, ASendMovedBeforeAndBehindTheFaderWhilePlayingFadesRathe
 {
     using testing::RecordingBus;
     auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
-    output_->setOperator(main);
-    sends_ = sendFolder(1);
-    auto made = IPtr<VstProcessChannel>::adopt(
-        new VstProcessChannel(nullptr, nullptr, sends_, nullptr, nullptr, false, false, nullptr, nullptr));
-    VstProcessChannel* channel = adoptChannel(
-        made, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), main);
-    auto fxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("fx"));
     auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
-    fxUnit->setOperator(fx);
-    root_->addChild(fxUnit);
-    busses_.push_back(fxUnit);
+    VstProcessChannel* channel = addSwingingSendChannel(main, fx);
     startGraph();
     ASendSlot* send = slotOf(sends_, 0);
     send->setLevel(1.0f);
@@ -454,6 +466,57 @@ TEST_F(ChannelSendsTest, ASendMovedBeforeAndBehindTheFaderWhilePlayingFadesRathe
     EXPECT_LE(testing::largestStep(*fx, firstSent), twoFadesStep) << "the send";
     EXPECT_LE(testing::largestStep(*main, firstMain), fadeStep) << "the main output";
     root_->stopProcessing();
+    send->setDestination(nullptr);
+}
+
+// A send's destination operator (a quarter gain) set and taken away while the driver plays: the
+// channel dips around the hold that relinks the send, so that neither the send nor the main
+// output steps further than a fade of the steady signal over the ramp does, and the send is
+// heard through the operator and without it.
+TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
+{
+    using testing::RecordingBus;
+    auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+    auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+    addSwingingSendChannel(main, fx);
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f, 0));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+    effect->setAudioComponent(component);
+    effect->setName("Gain");
+    startGraph();
+    ASendSlot* send = slotOf(sends_, 0);
+    send->setLevel(1.0f);
+    send->setOn(true);
+    send->setDestination(fx);
+    send->setDestinationOperator(effect);
+    ASSERT_EQ(send->getOutputPatcher()->getOperator(), effect.get());
+    const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+
+    testing::DriverThread driver(root_, kChannelFrames);
+    bool ran = testing::waitForRecordedBlocks(*fx, 40);
+    const int64_t firstSent = int64_t(fx->countBlocks() - 1) * kChannelFrames;
+    const int64_t firstMain = int64_t(main->countBlocks() - 1) * kChannelFrames;
+    bool heardPlain = false;
+    bool heardThrough = false;
+    for (const bool through : {false, true, false, true}) {
+        if (!ran)
+            break;
+        send->setDestinationOperator(through ? effect.get() : nullptr);
+        ran = testing::waitForRecordedBlocks(*fx, 40);
+        const float heard = fx->sample(0, int64_t(fx->countBlocks()) * kChannelFrames - 1);
+        heardPlain = heardPlain || std::abs(heard - testing::swingingLevel(0, 0)) < 0.15f;
+        heardThrough = heardThrough || std::abs(heard - 0.25f * testing::swingingLevel(0, 0)) < 0.05f;
+    }
+    driver.stop();
+    ASSERT_TRUE(ran);
+    ASSERT_LT(fx->countBlocks(), fx->getCapacity());
+    ASSERT_LT(main->countBlocks(), main->getCapacity());
+    EXPECT_TRUE(heardPlain && heardThrough) << "the send was heard with and without its operator";
+    EXPECT_LE(testing::largestStep(*fx, firstSent), fadeStep) << "the send";
+    EXPECT_LE(testing::largestStep(*main, firstMain), fadeStep) << "the main output";
+    root_->stopProcessing();
+    send->setDestinationOperator(nullptr);
     send->setDestination(nullptr);
 }
 

@@ -885,12 +885,12 @@ TEST(MSignatureTrackEvent, ABarOfAnotherSignatureKeepsEveryPositionOnItsBarAndBe
         ASSERT_TRUE(root->getListNode()->addEvent(track));
         track->setRoot(root);
         track->getListNode()->setDomain(*domain);
-        for (const Part& spec : parts) {
-            const double start = local(*domain, spec.span.from, false);
-            auto* part = new MMidiPartEvent(start, local(*domain, spec.span.to, false) - start);
+        for (const Part& laid : parts) {
+            const double start = local(*domain, laid.span.from, false);
+            auto* part = new MMidiPartEvent(start, local(*domain, laid.span.to, false) - start);
             part->setDomain(*domain);
             ASSERT_TRUE(track->getListNode()->addEvent(part));
-            for (double note : spec.notes)
+            for (double note : laid.notes)
                 ASSERT_TRUE(part->getListNode()->addEvent(
                     new MMidiNote(local(*domain, note, false) - start, local(*domain, 0.125, false), 60)));
         }

@@ -239,7 +239,8 @@ struct Unanswered
         EXPECT_FALSE(ended->load()) << "a device that did not stop was freed";
         gate->open();
         EXPECT_TRUE(endFreesTheHeldDevices(manager)) << "the device the late call held is not freed";
-        EXPECT_TRUE(ended->load());
+        // The late call's thread may give up the last reference just after the end freed it.
+        EXPECT_TRUE(waitFor([this] { return ended->load(); }));
     }
 
     std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
@@ -279,6 +280,58 @@ TEST(VelkorBackEndAnswer, AStopOrCloseThatTheBackEndDoesNotAnswerReturns)
         EXPECT_EQ(answer, close ? kResultOk : kResultFalse);
         setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
     }
+}
+
+// The back end stops answering once the stream was stopped, and a start, a new sample rate or a
+// new block size asks it again: the call returns within its limit, failing, and the device is
+// reported removed, so that the front end asks the user, and the manager streams it no more. The
+// end then keeps the device until the back end answered.
+TEST(VelkorBackEndAnswer, AStartOrChangeThatTheBackEndDoesNotAnswerFailsTheDevice)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<tresult(velkormodule::DeviceManager&)> call;
+    };
+    const Case cases[] = {
+        {"a start", [](velkormodule::DeviceManager& manager) { return manager.start(); }},
+        {"a sample rate", [](velkormodule::DeviceManager& manager) { return manager.setSampleRate(44100.0); }},
+        {"a block size", [](velkormodule::DeviceManager& manager) { return manager.setBlockSize(512); }},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        Unanswered setup;
+        testing::MessageCounter log;
+        velkormodule::DeviceManager* manager = setup.manager;
+        manager->setMessageReceiver(&log);
+        ASSERT_TRUE(streamOver(*manager, setup.api));
+        ASSERT_EQ(manager->stop(true), kResultOk);
+        ASSERT_NE(manager->getSampleRate(), 44100.0);
+        ASSERT_NE(manager->getBlockSize(), 512);
+        // A start asks the open stream to start; a change reopens it, which lists the devices.
+        setup.api->onStart = [gate = setup.gate] { gate->pass(); };
+        setup.api->answers = setup.gate;
+        setup.api->answering = false;
+        tresult answer = kResultOk;
+        BoundedRun call(setup.gate, [&] { answer = one.call(*manager); });
+        ASSERT_TRUE(call.returned()) << "the call waited for the back end";
+        EXPECT_EQ(answer, kResultFalse);
+        EXPECT_EQ(log.count("deviceWasRemoved"), 1);
+        EXPECT_EQ(manager->getOpenDevice(0), nullptr);
+        EXPECT_FALSE(manager->isRunning());
+        manager->setMessageReceiver(nullptr);
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+    }
+}
+
+// The end's first stop of a stream whose back end does not answer (no stop before found it
+// hung) returns within its limit, keeping the device until the back end answered.
+TEST(VelkorBackEndAnswer, AnEndThatTheBackEndDoesNotAnswerReturns)
+{
+    Unanswered setup;
+    ASSERT_TRUE(streamOver(*setup.manager, setup.api));
+    setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+    setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
 }
 
 // A device was unplugged, and its back end stops answering while the watch asks whether it is

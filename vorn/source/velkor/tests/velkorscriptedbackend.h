@@ -260,8 +260,9 @@ public:
     // Set before the first call: marked when the back end is destroyed.
     std::shared_ptr<std::atomic<bool>> ended;
     // Called in every stop of the stream before it stops, on the stopping thread; set while no
-    // stop is under way.
+    // stop is under way. onStart the same for the starts.
     std::function<void()> onStop;
+    std::function<void()> onStart;
     // Shared by the back ends over one device that only one stream may hold: the back end whose
     // stream holds it; an open of another's fails as busy meanwhile.
     std::shared_ptr<std::atomic<ScriptedBackEnd*>> holder;
@@ -386,6 +387,8 @@ public:
     void startStream() override
     {
         const Call call(*this);
+        if (onStart)
+            onStart();
         if (startFails_ || !present || !inputPresent) {
             errorText_ = "The device cannot start.";
             error(RtAudioError::SYSTEM_ERROR);

@@ -59,8 +59,9 @@ BackEndCalls::Pending BackEndCalls::begin(int api, std::function<void()> call, s
             runLate = state->abandoned;
         }
         state->changed.notify_all();
+        // What the late part holds (a device) goes with it, not with the bookkeeping.
         if (runLate && state->late)
-            state->late();
+            std::exchange(state->late, {})();
     });
     if (!started)
         return pending;

@@ -44,6 +44,8 @@ public:
         Pending& operator=(Pending&&) = delete;
         // A call never waited for is waited for with no time left.
         ~Pending();
+        // Whether the call was begun and not yet waited for.
+        bool made() const { return owner_ != nullptr; }
 
     private:
         friend class BackEndCalls;

@@ -195,8 +195,20 @@ tresult DeviceManager::terminate()
     // quit the module may be unloaded once this returns: a callback that leaves soon is waited
     // for, the open, removed and held devices' all together at most one stop's wait. A device
     // one stays in is kept (see holdDevice); the held ones kept stay held.
-    for (Device* device : ending)
-        device->askStop();
+    // Asked on calls that hold the devices, all at once: a back end that does not answer holds
+    // the end up only until its limit, and its device is kept, its call holding it.
+    std::vector<HeldCall> asks;
+    for (Device* device : ending) {
+        asks.push_back(beginHolding(*device, [](Device& asked) {
+            asked.askStop();
+            return true;
+        }));
+        if (madeNoThreadFor(asks.back(), *device))
+            device->askStop();
+    }
+    const auto asked = std::min(end, calls_.deadline());
+    for (HeldCall& ask : asks)
+        calls_.answered(ask.call, asked);
     std::vector<Device*> all = held;
     all.insert(all.end(), ending.begin(), ending.end());
     int32_t freed = static_cast<int32_t>(held.size());
@@ -298,7 +310,10 @@ tresult DeviceManager::start()
         // which else would ask that stopped device again.
         if (stoppedByWatchdog_ == device)
             stoppedByWatchdog_ = nullptr;
-        if (!device->start() && !device->isRemoved()) {
+        const std::optional<bool> started = askOrFail(lock, *device, [](Device& asked) { return asked.start(); });
+        if (!started)
+            return kResultFalse;
+        if (!*started && !device->isRemoved()) {
             if (device->mayRunAfterFailedStart())
                 stopFailedStart(lock, *device);
             return kResultFalse;
@@ -743,7 +758,8 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
         return kResultFalse;
     }
     noteStopped();
-    if (!change(*device))
+    const std::optional<bool> changed = askOrFail(lock, *device, change);
+    if (!changed || !*changed)
         return kResultFalse;
     // The stream is set up anew for the change: a failure at its next start is the first of a
     // row, whatever the last start met.
@@ -752,15 +768,48 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
 }
 
 template <class Ask>
-bool DeviceManager::askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit)
+DeviceManager::HeldCall DeviceManager::beginHolding(Device& device, Ask ask, std::function<void(Device&)> late)
 {
-    // The call holds the device until it returns, also when that is after this wait: made or
-    // not, its function object ends the hold.
+    // The call holds the device until it returns, also when that is after its caller's wait:
+    // made or not, its function objects end the hold.
     device.addRef();
     const std::shared_ptr<Device> held(&device, [](Device* kept) { kept->release(); });
     auto answer = std::make_shared<std::atomic<bool>>(false);
-    BackEndCalls::Pending call = calls_.begin(backEndOf(device), [held, answer, ask] { answer->store(ask(*held)); });
-    return calls_.answered(call, calls_.deadline() + beyondLimit) && answer->load();
+    std::function<void()> lateCall;
+    if (late)
+        lateCall = [held, late = std::move(late)] { late(*held); };
+    return {calls_.begin(backEndOf(device), [held, answer, ask] { answer->store(ask(*held)); }, std::move(lateCall)),
+            answer};
+}
+
+bool DeviceManager::madeNoThreadFor(const HeldCall& held, const Device& device)
+{
+    return !held.call.made() && !calls_.isHanging(backEndOf(device));
+}
+
+template <class Ask>
+bool DeviceManager::askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit)
+{
+    HeldCall held = beginHolding(device, ask);
+    return calls_.answered(held.call, calls_.deadline() + beyondLimit) && held.answer->load();
+}
+
+template <class Ask>
+std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask)
+{
+    // The late start or change ran on a device the manager no longer streams: its stream, which
+    // would call back into an engine that counts it gone, is closed and never starts again.
+    HeldCall held = beginHolding(device, ask, [](Device& late) { late.giveUp(); });
+    if (madeNoThreadFor(held, device))
+        return ask(device);
+    if (calls_.answered(held.call, calls_.deadline()))
+        return held.answer->load();
+    // Held for the report: a close on another thread may release it once the lock is given up.
+    device.addRef();
+    control.unlock();
+    deviceRemoved(&device);
+    device.release();
+    return std::nullopt;
 }
 
 bool DeviceManager::stopAnswering(Device& device, std::chrono::milliseconds limit)

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,13 +41,15 @@ public:
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
     // terminate's stop succeeds. The open, removed and held devices are stopped in turns within
     // one stop's limit (Device::kLeaveLimit) in all, however many are stuck, and whatever other
-    // call to a device (an unplug's stop) is under way.
+    // call to a device (an unplug's stop) is under way; the first ask to stop waits for back
+    // ends that do not answer within that and the answer limit.
     tresult terminate() override;
     // kResultFalse also while the watchdog stops the stream (see isRunning). A start that fails
     // stops what its back end may have started outside the control lock (stopFailedStart); that
     // of a device whose failed starts start nothing (a null device) stops nothing. A start that
     // could not have its watchdog answers kResultOk only when the stream runs on because its stop
-    // failed as well.
+    // failed as well. A start its back end does not answer within the answer limit fails, and
+    // with it the device (see askOrFail).
     tresult start() override;
     // kResultFalse when a stream still runs afterwards, also when its back end does not answer
     // the stop (see stopAnswering); the watchdog then watches it on. Waits one stop's limit
@@ -98,7 +101,8 @@ public:
     tresult setMessageReceiver(IVelkorMessageReceiver* receiver) override;
     int32_t getBlockSize() override;
     // Stops streaming first, as stop does, within its one limit; kResultFalse, nothing changed,
-    // when it does not stop (streaming goes on, watched).
+    // when it does not stop (streaming goes on, watched). A change its back end does not answer
+    // within the answer limit fails, and with it the device (see askOrFail).
     tresult setBlockSize(int32_t frames) override;
     bool supportsSampleRate(double rate) override;
     double getSampleRate() override;
@@ -169,10 +173,30 @@ private:
     // back end's answer to an earlier call is owed: the stream counts as running on, and a stop
     // that returns late releases its hold. Used by the watchdog, a stop and a close.
     bool stopAnswering(Device& device, std::chrono::milliseconds limit);
-    // What ask answers of the device on a call of its own that holds it, waiting the answer
-    // limit and beyondLimit; false when it did not answer in time.
+    // A call of the device's back end begun on a thread of its own that holds the device (see
+    // BackEndCalls): answer is what ask answered once the call returned. late runs with the
+    // device on the call's thread when the call returns after its caller stopped waiting.
+    struct HeldCall
+    {
+        BackEndCalls::Pending call;
+        std::shared_ptr<std::atomic<bool>> answer;
+    };
+    template <class Ask>
+    HeldCall beginHolding(Device& device, Ask ask, std::function<void(Device&)> late = {});
+    // Whether the call was not made for want of a thread while its back end answers, as far as
+    // is known: the caller then asks on its own thread, the only way left.
+    bool madeNoThreadFor(const HeldCall& held, const Device& device);
+    // What ask answers of the device on such a call, waiting the answer limit and beyondLimit;
+    // false when it did not answer in time.
     template <class Ask>
     bool askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit);
+    // A start or a change of the streaming device, under the control lock, on a call that holds
+    // it. One its back end does not answer in time fails the device: it is reported removed (the
+    // control lock, held, is given up for it), so that the front end asks the user and no later
+    // call waits on it; a start or change that returns late then gives the device up. None when
+    // it did not answer in time. Asked on this thread when the system gives no thread for it.
+    template <class Ask>
+    std::optional<bool> askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask);
     // The back end of the device's driver, an RtAudio::Api; -1 for a device of no listed back end.
     int backEndOf(const Device& device);
     // Under the control lock, once the watchdog has ended: stops the streaming device within

@@ -6,12 +6,13 @@
 
 namespace vorn::testing {
 
-// The definition after this binary's in the link order, looked up once and kept in found;
-// threads that look it up at the same time find the same one. A sanitizer runtime linked into the
-// binary itself (as clang links its own) lies before that definition, not after it: the caller
-// names the runtime's interceptor by a weak reference, null without one, and it is taken first. The compiler's atomic built-ins
-// stand in for std::atomic, whose member functions are instrumented out-of-line calls, and the
-// sanitizers leave it alone: their start-up calls these functions before their own state exists.
+// The definition after this binary's in the link order, looked up once and kept in found; threads
+// that look it up at the same time find the same one. A sanitizer runtime linked into the binary
+// itself (as clang links its own) lies before that definition, not after it: the caller names the
+// runtime's interceptor by a weak reference, null without one, and it is taken first. The
+// compiler's atomic built-ins stand in for std::atomic, whose member functions are instrumented
+// out-of-line calls, and the sanitizers leave it alone: their start-up calls these functions before
+// their own state exists.
 template <class Function>
 __attribute__((no_sanitize("address", "thread"))) Function nextDefinition(Function& found, const char* name, Function interceptor = nullptr)
 {

@@ -41,16 +41,16 @@ public:
 protected:
     ~MMidiPlayer() override = default;
 
-    // The range is one of engine (playback) time. Playing, it is walked in the project slices
-    // the transport's mapping gives for it, each event moved by its slice's offset into engine
-    // time; a slice that ends at a cycle's end ends the notes there, and one that starts the
-    // cycle again (not where the slice before ended) also plays the notes still sounding at its
-    // start from there. A chase runs up to the project position of the range's end, its notes
-    // ended at the end of a cycle the position lies in, and walks on past it by the earliest
-    // delay of the tracks (not past that end) for what such a delay moves before the position.
-    // The look-ahead's earliest delay is found before each collection. Without a global transport engine and
-    // project time are the same. Called under the player's lock; allocates nothing once the
-    // slice list has grown.
+    // The range is one of engine (playback) time. Playing, it is walked in the project slices the
+    // transport's mapping gives for it, each event moved by its slice's offset into engine time; a
+    // slice that ends at a cycle's end ends the notes there, and one that starts the cycle again
+    // (not where the slice before ended) also plays the notes still sounding at its start from
+    // there. A chase runs up to the project position of the range's end, its notes ended at the end
+    // of a cycle the position lies in, and walks on past it by the earliest delay of the tracks
+    // (not past that end) for what such a delay moves before the position. The look-ahead's
+    // earliest delay is found before each collection. Without a global transport engine and project
+    // time are the same. Called under the player's lock; allocates nothing once the slice list has
+    // grown.
     void collectRange(double from, double to, int32_t mode) override;
     // A track whose own loop is in effect plays that loop: once per collection it is walked in
     // the slices of the loop (TrackLoopSlicer) for the collection's engine range, ended 1 ms
@@ -70,11 +70,11 @@ protected:
     // (MMidiTrack::chaseEvent), and the rest is dropped: of a part still playing at the position
     // everything before it that the filter passes, notes included; of a part that ended before, its
     // program changes and the last values of its controllers, unless the chase is kept to the part
-    // or the kind is left out. What an early delay moves before the position of the last chase
-    // (a locate's or a refresh's) is the chase's as an event of that time would be, and the
-    // collection from the position leaves it: a note the delay moves across the position is
-    // chased, one it moves to end before it is not heard. Outside a chase as the base, but that a program change, a
-    // controller, the channel's pressure, the wheel or a system-exclusive message is queued ahead
+    // or the kind is left out. What an early delay moves before the position of the last chase (a
+    // locate's or a refresh's) is the chase's as an event of that time would be, and the collection
+    // from the position leaves it: a note the delay moves across the position is chased, one it
+    // moves to end before it is not heard. Outside a chase as the base, but that a program change,
+    // a controller, the channel's pressure, the wheel or a system-exclusive message is queued ahead
     // of the note-ons of its time, and that a refresh drops what the track has handed its output
     // already, before the time it has sent up to (MMidiTrack::getSentBefore,
     // MMidiTrack::wasHanded).

@@ -280,7 +280,7 @@ bool VstOpBus::processGroups()
 bool VstOpBus::process()
 {
     if (groups_.size() != 1)
-        return !groups_.empty() && processGroups();
+        return processGroups();
     SourceGroup& all = groups_.front();
     bool result = collectSources(all, currentStamp());
     if (!result && childBusses_.empty()) {
@@ -310,7 +310,7 @@ bool VstOpBus::process()
 
 bool VstOpChildBus::process()
 {
-    if (sources_.empty() || groups_.empty())
+    if (sources_.empty())
         return false;
     SourceGroup& all = groups_.front();
     if (!collectSources(all, currentStamp())) {

@@ -85,8 +85,8 @@ public:
 
     // Works for its bus unit alone: null.
     CmObject* clone() const override { return nullptr; }
-    // The group's sum, unless the bus unit may be changing: while a hold is asked for it, or
-    // once one was granted and until its next block (the unit's busy mark; see
+    // The group's sum, unless the bus unit may be changing: while a hold is asked for, and after
+    // one granted inside a block until the unit's next block (the unit's busy mark; see
     // VstProcessUnit::beginBlock), the bus's own block sums the group. Real-time thread.
     bool process() override;
     // The units of the group's sources; null outside the range.

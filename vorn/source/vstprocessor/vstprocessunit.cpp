@@ -258,10 +258,10 @@ void VstProcessUnit::collectProcessOrder(std::vector<VstProcessUnit*>& list,
         placeInOrder(list);
 }
 
-void VstProcessUnit::insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t sourceCount)
+void VstProcessUnit::placeInOrder(std::vector<VstProcessUnit*>& list)
 {
     std::vector<VstProcessUnit*> sources;
-    for (int32_t i = 0; i < sourceCount; ++i)
+    for (int32_t i = 0; i < countSources(); ++i)
         sources.push_back(getSource(i));
     insertIntoOrderAfter(getRoot(), list, sources);
 }

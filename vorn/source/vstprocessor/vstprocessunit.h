@@ -91,9 +91,6 @@ public:
     // the running root's stop's leave limit is not waited for: the rebuild is owed to the restart
     // that finds it left. Control thread.
     void requestReplan();
-    // Places the unit into the order after its first sourceCount sources (see the levels of
-    // the processing root).
-    void insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t sourceCount);
     // Places the unit into the root's order after the sources given, in the first level that
     // follows all of them; a unit without such a source goes first. For a unit outside the
     // root's children, placed by the unit it works for. Control thread.
@@ -175,7 +172,7 @@ protected:
 
     // collectProcessOrder's last step once the sources are in the order, for an enabled unit:
     // the unit after all its sources.
-    virtual void placeInOrder(std::vector<VstProcessUnit*>& list) { insertIntoOrder(list, countSources()); }
+    virtual void placeInOrder(std::vector<VstProcessUnit*>& list);
 
     // process's start of a block: marks the unit busy (stored only when not already set, so
     // that a block in the steady state does no locked write), then looks for a stop request. In

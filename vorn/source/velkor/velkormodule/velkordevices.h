@@ -359,7 +359,8 @@ public:
     void askStop() override;
     // As the last call that reached the stream left it; a stop under way has not changed it.
     bool isRunning() const override { return running_.load(); }
-    // Closes the stream, or owes the close to the next stop while a callback is still inside.
+    // Shuts the callbacks out and closes the stream, or owes the close to the next stop while a
+    // callback is still inside.
     void giveUp() override;
     // The back end lists a device of the output's name, and of the input's when that is another
     // device, again.

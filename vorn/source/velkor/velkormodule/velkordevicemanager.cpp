@@ -203,8 +203,6 @@ tresult DeviceManager::terminate()
             asked.askStop();
             return true;
         }));
-        if (madeNoThreadFor(asks.back(), *device))
-            device->askStop();
     }
     const auto asked = std::min(end, calls_.deadline());
     for (HeldCall& ask : asks)
@@ -782,11 +780,6 @@ DeviceManager::HeldCall DeviceManager::beginHolding(Device& device, Ask ask, std
             answer};
 }
 
-bool DeviceManager::madeNoThreadFor(const HeldCall& held, const Device& device)
-{
-    return !held.call.made() && !calls_.isHanging(backEndOf(device));
-}
-
 template <class Ask>
 bool DeviceManager::askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit)
 {
@@ -800,8 +793,6 @@ std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& contr
     // The late start or change ran on a device the manager no longer streams: its stream, which
     // would call back into an engine that counts it gone, is closed and never starts again.
     HeldCall held = beginHolding(device, ask, [](Device& late) { late.giveUp(); });
-    if (madeNoThreadFor(held, device))
-        return ask(device);
     if (calls_.answered(held.call, calls_.deadline()))
         return held.answer->load();
     // Held for the report: a close on another thread may release it once the lock is given up.

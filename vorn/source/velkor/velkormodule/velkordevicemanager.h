@@ -183,9 +183,6 @@ private:
     };
     template <class Ask>
     HeldCall beginHolding(Device& device, Ask ask, std::function<void(Device&)> late = {});
-    // Whether the call was not made for want of a thread while its back end answers, as far as
-    // is known: the caller then asks on its own thread, the only way left.
-    bool madeNoThreadFor(const HeldCall& held, const Device& device);
     // What ask answers of the device on such a call, waiting the answer limit and beyondLimit;
     // false when it did not answer in time.
     template <class Ask>
@@ -194,7 +191,7 @@ private:
     // it. One its back end does not answer in time fails the device: it is reported removed (the
     // control lock, held, is given up for it), so that the front end asks the user and no later
     // call waits on it; a start or change that returns late then gives the device up. None when
-    // it did not answer in time. Asked on this thread when the system gives no thread for it.
+    // it did not answer in time.
     template <class Ask>
     std::optional<bool> askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask);
     // The back end of the device's driver, an RtAudio::Api; -1 for a device of no listed back end.

@@ -63,9 +63,10 @@ BackEndCalls::Pending BackEndCalls::begin(int api, std::function<void()> call, s
         if (runLate && state->late)
             std::exchange(state->late, {})();
     };
-    // Passed as a copy: where the system gives no thread, the call is made here, as before there
-    // were threads for it, and has returned by the time it is waited for.
-    if (!startThread(pending.thread_, run))
+    // No back end (the null device) never hangs: called here. Passed as a copy: where the system
+    // gives no thread, the call is made here too, as before there were threads for it, and has
+    // returned by the time it is waited for.
+    if (api < 0 || !startThread(pending.thread_, run))
         run();
     pending.state_ = std::move(state);
     pending.api_ = api;

@@ -687,7 +687,8 @@ void DeviceManager::watchArrivals()
                     waiting.push_back(device);
         }
         // The removed devices live until the end, which joins this thread first. A back end that
-        // does not answer is not back, and holds up neither this watch nor the end.
+        // does not answer within the answer limit is taken for not back; the end may wait that
+        // limit for this thread.
         bool arrived = false;
         for (Device* device : waiting)
             if (askAnswering(*device, [](Device& asked) { return asked.isBack(); }, {})) {
@@ -776,7 +777,7 @@ DeviceManager::HeldCall DeviceManager::beginHolding(Device& device, Ask ask, std
     std::function<void()> lateCall;
     if (late)
         lateCall = [held, late = std::move(late)] { late(*held); };
-    return {calls_.begin(backEndOf(device), [held, answer, ask] { answer->store(ask(*held)); }, std::move(lateCall)),
+    return {calls_.begin(device.backEnd(), [held, answer, ask] { answer->store(ask(*held)); }, std::move(lateCall)),
             answer};
 }
 
@@ -806,15 +807,6 @@ std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& contr
 bool DeviceManager::stopAnswering(Device& device, std::chrono::milliseconds limit)
 {
     return askAnswering(device, [limit](Device& asked) { return asked.stop(limit); }, limit);
-}
-
-int DeviceManager::backEndOf(const Device& device)
-{
-    std::lock_guard<std::mutex> lock(driversLock_);
-    for (const Driver& driver : drivers_)
-        if (driver.name == device.getDriverName())
-            return driver.api;
-    return -1;
 }
 
 void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)

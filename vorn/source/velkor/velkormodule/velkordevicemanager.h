@@ -194,8 +194,6 @@ private:
     // it did not answer in time.
     template <class Ask>
     std::optional<bool> askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask);
-    // The back end of the device's driver, an RtAudio::Api; -1 for a device of no listed back end.
-    int backEndOf(const Device& device);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
     // what is left until the deadline, or answers true at once when the watchdog's stop ended
     // its stream (see stoppedByWatchdog_).
@@ -224,7 +222,8 @@ private:
     void releaseHeldReferences(int32_t count);
     // Starts the thread of watchArrivals unless it runs; any thread but a callback.
     void startArrivalWatch();
-    // Ends that thread and joins it; not from it.
+    // Ends that thread and joins it, which waits the answer limit at most for an ask under way
+    // that its back end does not answer; not from it.
     void stopArrivalWatch();
     // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
     // yet is asked whether its hardware is back (within the answer limit, see askAnswering); "registeredDeviceArrived" tells of those that

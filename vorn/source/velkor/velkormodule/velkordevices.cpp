@@ -537,7 +537,7 @@ void NullDevice::unplug()
 // ----------------------------------------------------------------------------------------------
 
 RtDevice::RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio)
-    : Device(host, driverName), audio_(audio)
+    : Device(host, driverName), audio_(audio), api_(static_cast<int>(audio->getCurrentApi()))
 {
 }
 

@@ -243,6 +243,14 @@ struct Unanswered
         EXPECT_TRUE(waitFor([this] { return ended->load(); }));
     }
 
+    // Streams the device, the manager's messages going to the log, and stops it again; false
+    // when it did not stream or stop.
+    bool streamAndStop(testing::MessageCounter& log)
+    {
+        manager->setMessageReceiver(&log);
+        return streamOver(*manager, api) && manager->stop(true) == kResultOk;
+    }
+
     std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
@@ -303,9 +311,7 @@ TEST(VelkorBackEndAnswer, AStartOrChangeThatTheBackEndDoesNotAnswerFailsTheDevic
         Unanswered setup;
         testing::MessageCounter log;
         velkormodule::DeviceManager* manager = setup.manager;
-        manager->setMessageReceiver(&log);
-        ASSERT_TRUE(streamOver(*manager, setup.api));
-        ASSERT_EQ(manager->stop(true), kResultOk);
+        ASSERT_TRUE(setup.streamAndStop(log));
         ASSERT_NE(manager->getSampleRate(), 44100.0);
         ASSERT_NE(manager->getBlockSize(), 512);
         // A start asks the open stream to start; a change reopens it, which lists the devices.
@@ -332,9 +338,7 @@ TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngine)
     Unanswered setup;
     testing::MessageCounter log;
     velkormodule::DeviceManager* manager = setup.manager;
-    manager->setMessageReceiver(&log);
-    ASSERT_TRUE(streamOver(*manager, setup.api));
-    ASSERT_EQ(manager->stop(true), kResultOk);
+    ASSERT_TRUE(setup.streamAndStop(log));
     auto* device = static_cast<velkormodule::Device*>(manager->getOpenDevice(0));
     testing::GatedProcessor engine;
     ASSERT_EQ(manager->setProcessor(&engine), kResultOk);

@@ -243,6 +243,14 @@ struct Unanswered
         EXPECT_TRUE(waitFor([this] { return ended->load(); }));
     }
 
+    // Streams the device, the manager's messages going to the log, and stops it again; false
+    // when it did not stream or stop.
+    bool streamAndStop(testing::MessageCounter& log)
+    {
+        manager->setMessageReceiver(&log);
+        return streamOver(*manager, api) && manager->stop(true) == kResultOk;
+    }
+
     std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
@@ -303,9 +311,7 @@ TEST(VelkorBackEndAnswer, AStartOrChangeThatTheBackEndDoesNotAnswerFailsTheDevic
         Unanswered setup;
         testing::MessageCounter log;
         velkormodule::DeviceManager* manager = setup.manager;
-        manager->setMessageReceiver(&log);
-        ASSERT_TRUE(streamOver(*manager, setup.api));
-        ASSERT_EQ(manager->stop(true), kResultOk);
+        ASSERT_TRUE(setup.streamAndStop(log));
         ASSERT_NE(manager->getSampleRate(), 44100.0);
         ASSERT_NE(manager->getBlockSize(), 512);
         // A start asks the open stream to start; a change reopens it, which lists the devices.
@@ -322,6 +328,42 @@ TEST(VelkorBackEndAnswer, AStartOrChangeThatTheBackEndDoesNotAnswerFailsTheDevic
         manager->setMessageReceiver(nullptr);
         setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
     }
+}
+
+// A start its back end answers late, once the device was reported removed, gives the stream
+// up: a callback inside the device just then (the stream runs at once) keeps it from closing,
+// and the callbacks after it reach the engine no more.
+TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngine)
+{
+    Unanswered setup;
+    testing::MessageCounter log;
+    velkormodule::DeviceManager* manager = setup.manager;
+    ASSERT_TRUE(setup.streamAndStop(log));
+    auto* device = static_cast<velkormodule::Device*>(manager->getOpenDevice(0));
+    testing::GatedProcessor engine;
+    ASSERT_EQ(manager->setProcessor(&engine), kResultOk);
+    testing::ScriptedBackEnd* api = setup.api;
+    api->onStart = [gate = setup.gate] { gate->pass(); };
+    // The late start returns only once a callback that began as the stream ran is in the engine.
+    api->onStarted = [&engine] { engine.waitEntered(); };
+    {
+        BoundedRun start(setup.gate, [manager] { manager->start(); });
+        ASSERT_TRUE(start.returned()) << "the start waited for the back end";
+        ASSERT_EQ(log.count("deviceWasRemoved"), 1);
+    }
+    testing::GatedThreads hardware([&engine] { engine.open(); });
+    hardware.start([api] { waitFor([api] { return api->callBack(); }); });
+    ASSERT_TRUE(engine.waitEntered()) << "no callback came once the late start ran the stream";
+    EXPECT_TRUE(waitFor([device] { return device->isRemoved(); })) << "the late start did not give the device up";
+    hardware.openAndJoin();
+    const int32_t entered = engine.countEntered();
+    for (int i = 0; i < 4; ++i)
+        api->callBack();
+    EXPECT_EQ(engine.countEntered(), entered) << "a callback reached the engine through a device given up";
+    ASSERT_EQ(manager->setProcessor(nullptr), kResultOk);
+    manager->setMessageReceiver(nullptr);
+    EXPECT_TRUE(endFreesTheHeldDevices(manager));
+    EXPECT_TRUE(waitFor([&setup] { return setup.ended->load(); }));
 }
 
 // The end's first stop of a stream whose back end does not answer (no stop before found it

@@ -260,9 +260,11 @@ public:
     // Set before the first call: marked when the back end is destroyed.
     std::shared_ptr<std::atomic<bool>> ended;
     // Called in every stop of the stream before it stops, on the stopping thread; set while no
-    // stop is under way. onStart the same for the starts.
+    // stop is under way. onStart the same for the starts; onStarted in every start that
+    // succeeded, once the stream runs.
     std::function<void()> onStop;
     std::function<void()> onStart;
+    std::function<void()> onStarted;
     // Shared by the back ends over one device that only one stream may hold: the back end whose
     // stream holds it; an open of another's fails as busy meanwhile.
     std::shared_ptr<std::atomic<ScriptedBackEnd*>> holder;
@@ -396,6 +398,8 @@ public:
         }
         setState(STREAM_RUNNING);
         playing = true;
+        if (onStarted)
+            onStarted();
     }
     void stopStream() override
     {

@@ -50,7 +50,7 @@ BackEndCalls::Pending BackEndCalls::begin(int api, std::function<void()> call, s
         return pending;
     auto state = std::make_shared<Pending::State>();
     state->late = std::move(late);
-    const bool started = startThread(pending.thread_, [state, call = std::move(call)] {
+    auto run = [state, call = std::move(call)] {
         call();
         bool runLate = false;
         {
@@ -62,9 +62,12 @@ BackEndCalls::Pending BackEndCalls::begin(int api, std::function<void()> call, s
         // What the late part holds (a device) goes with it, not with the bookkeeping.
         if (runLate && state->late)
             std::exchange(state->late, {})();
-    });
-    if (!started)
-        return pending;
+    };
+    // No back end (the null device) never hangs: called here. Passed as a copy: where the system
+    // gives no thread, the call is made here too, as before there were threads for it, and has
+    // returned by the time it is waited for.
+    if (api < 0 || !startThread(pending.thread_, run))
+        run();
     pending.state_ = std::move(state);
     pending.api_ = api;
     pending.owner_ = this;
@@ -84,7 +87,8 @@ bool BackEndCalls::answered(Pending& pending, std::chrono::steady_clock::time_po
     }
     // Once it has returned the call's thread touches only what it owns: joined at once.
     if (!state->abandoned) {
-        pending.thread_.join();
+        if (pending.thread_.joinable())
+            pending.thread_.join();
         return true;
     }
     keepModuleLoaded();

@@ -44,8 +44,6 @@ public:
         Pending& operator=(Pending&&) = delete;
         // A call never waited for is waited for with no time left.
         ~Pending();
-        // Whether the call was begun and not yet waited for.
-        bool made() const { return owner_ != nullptr; }
 
     private:
         friend class BackEndCalls;
@@ -57,8 +55,9 @@ public:
     };
 
     // Begins the call to the back end (an RtAudio::Api) on a thread of its own. Asks nothing
-    // while the back end does not answer (see isHanging), or when the system gives no thread:
-    // answered is false for it then.
+    // while the back end does not answer (see isHanging): answered is false for it then. Makes
+    // the call on the caller's thread before it returns for no back end (api < 0, the null
+    // device), and where the system gives no thread.
     Pending begin(int api, std::function<void()> call, std::function<void()> late = {});
     // Waits for the call until the deadline: true when it returned (what it made is the
     // caller's), false when it did not (the late part frees that once it returns) or was not made.

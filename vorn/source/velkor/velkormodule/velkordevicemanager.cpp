@@ -203,8 +203,6 @@ tresult DeviceManager::terminate()
             asked.askStop();
             return true;
         }));
-        if (madeNoThreadFor(asks.back(), *device))
-            device->askStop();
     }
     const auto asked = std::min(end, calls_.deadline());
     for (HeldCall& ask : asks)
@@ -689,7 +687,8 @@ void DeviceManager::watchArrivals()
                     waiting.push_back(device);
         }
         // The removed devices live until the end, which joins this thread first. A back end that
-        // does not answer is not back, and holds up neither this watch nor the end.
+        // does not answer within the answer limit is taken for not back; the end may wait that
+        // limit for this thread.
         bool arrived = false;
         for (Device* device : waiting)
             if (askAnswering(*device, [](Device& asked) { return asked.isBack(); }, {})) {
@@ -778,13 +777,8 @@ DeviceManager::HeldCall DeviceManager::beginHolding(Device& device, Ask ask, std
     std::function<void()> lateCall;
     if (late)
         lateCall = [held, late = std::move(late)] { late(*held); };
-    return {calls_.begin(backEndOf(device), [held, answer, ask] { answer->store(ask(*held)); }, std::move(lateCall)),
+    return {calls_.begin(device.backEnd(), [held, answer, ask] { answer->store(ask(*held)); }, std::move(lateCall)),
             answer};
-}
-
-bool DeviceManager::madeNoThreadFor(const HeldCall& held, const Device& device)
-{
-    return !held.call.made() && !calls_.isHanging(backEndOf(device));
 }
 
 template <class Ask>
@@ -800,8 +794,6 @@ std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& contr
     // The late start or change ran on a device the manager no longer streams: its stream, which
     // would call back into an engine that counts it gone, is closed and never starts again.
     HeldCall held = beginHolding(device, ask, [](Device& late) { late.giveUp(); });
-    if (madeNoThreadFor(held, device))
-        return ask(device);
     if (calls_.answered(held.call, calls_.deadline()))
         return held.answer->load();
     // Held for the report: a close on another thread may release it once the lock is given up.
@@ -815,15 +807,6 @@ std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& contr
 bool DeviceManager::stopAnswering(Device& device, std::chrono::milliseconds limit)
 {
     return askAnswering(device, [limit](Device& asked) { return asked.stop(limit); }, limit);
-}
-
-int DeviceManager::backEndOf(const Device& device)
-{
-    std::lock_guard<std::mutex> lock(driversLock_);
-    for (const Driver& driver : drivers_)
-        if (driver.name == device.getDriverName())
-            return driver.api;
-    return -1;
 }
 
 void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)

@@ -183,9 +183,6 @@ private:
     };
     template <class Ask>
     HeldCall beginHolding(Device& device, Ask ask, std::function<void(Device&)> late = {});
-    // Whether the call was not made for want of a thread while its back end answers, as far as
-    // is known: the caller then asks on its own thread, the only way left.
-    bool madeNoThreadFor(const HeldCall& held, const Device& device);
     // What ask answers of the device on such a call, waiting the answer limit and beyondLimit;
     // false when it did not answer in time.
     template <class Ask>
@@ -194,11 +191,9 @@ private:
     // it. One its back end does not answer in time fails the device: it is reported removed (the
     // control lock, held, is given up for it), so that the front end asks the user and no later
     // call waits on it; a start or change that returns late then gives the device up. None when
-    // it did not answer in time. Asked on this thread when the system gives no thread for it.
+    // it did not answer in time.
     template <class Ask>
     std::optional<bool> askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask);
-    // The back end of the device's driver, an RtAudio::Api; -1 for a device of no listed back end.
-    int backEndOf(const Device& device);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
     // what is left until the deadline, or answers true at once when the watchdog's stop ended
     // its stream (see stoppedByWatchdog_).
@@ -227,7 +222,8 @@ private:
     void releaseHeldReferences(int32_t count);
     // Starts the thread of watchArrivals unless it runs; any thread but a callback.
     void startArrivalWatch();
-    // Ends that thread and joins it; not from it.
+    // Ends that thread and joins it, which waits the answer limit at most for an ask under way
+    // that its back end does not answer; not from it.
     void stopArrivalWatch();
     // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
     // yet is asked whether its hardware is back (within the answer limit, see askAnswering); "registeredDeviceArrived" tells of those that

@@ -537,7 +537,7 @@ void NullDevice::unplug()
 // ----------------------------------------------------------------------------------------------
 
 RtDevice::RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio)
-    : Device(host, driverName), audio_(audio)
+    : Device(host, driverName), audio_(audio), api_(static_cast<int>(audio->getCurrentApi()))
 {
 }
 
@@ -804,7 +804,9 @@ void RtDevice::retire()
 {
     // It never starts again: its stream would hold the back end's handles for nothing. A back
     // end's close joins its callback thread, so a stream a callback is still inside (the stop's
-    // wait ran out) is closed by a later stop, once it has left.
+    // wait ran out, or a late start left it running) is closed by a later stop, once it has
+    // left; until then its callbacks play silence, since the engine counts the device gone.
+    admitting_.store(false);
     if (inside_.load() == 0)
         closeStream();
     else

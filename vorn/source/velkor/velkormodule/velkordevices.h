@@ -195,6 +195,8 @@ public:
     virtual bool supportsBlockSize(int32_t frames) const { return frames >= 16 && frames <= 8192; }
 
     const std::string& getDriverName() const { return driverName_; }
+    // The back end the device streams over, an RtAudio::Api; -1 for none (the null device).
+    virtual int backEnd() const { return -1; }
     double getSampleRate() const { return sampleRate_; }
     int32_t getBlockSize() const { return blockSize_; }
     // Callbacks made since the device opened. Any thread.
@@ -359,7 +361,9 @@ public:
     void askStop() override;
     // As the last call that reached the stream left it; a stop under way has not changed it.
     bool isRunning() const override { return running_.load(); }
-    // Closes the stream, or owes the close to the next stop while a callback is still inside.
+    int backEnd() const override { return api_; }
+    // Shuts the callbacks out and closes the stream, or owes the close to the next stop while a
+    // callback is still inside.
     void giveUp() override;
     // The back end lists a device of the output's name, and of the input's when that is another
     // device, again.
@@ -408,6 +412,8 @@ private:
     bool shutOutCallbacks(std::chrono::steady_clock::time_point end);
 
     std::unique_ptr<RtAudio> audio_;
+    // That of audio_, fixed when it was made.
+    const int api_;
     std::vector<unsigned int> rates_;
     unsigned int outputDevice_ = 0;
     std::string outputName_;

@@ -244,7 +244,8 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
         return access_->read(frames, buffer);
     const bool toFloat = outputSampleFormat_ == kSampleFloat && outputSampleSize_ == 32;
     const bool toInt16 = outputSampleFormat_ == kSampleSigned && outputSampleSize_ == 16;
-    // The stored samples in the other byte order, where no conversion delivers them.
+    // The stored samples in the other byte order: swapped, which keeps them exact, unless they
+    // are asked for as engine floats or 16 bits.
     if (!toFloat && !toInt16 && swapsOnly()) {
         const int32_t got = access_->read(frames, buffer);
         if (got > 0)
@@ -252,7 +253,7 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
                         sampleSize_ / 8);
         return got;
     }
-    if ((!toFloat && !toInt16) || outputByteOrder_ != 0 || outputChannels_ <= 0 || !readsStoredSamples())
+    if (!writesOutputFormat() || outputChannels_ <= 0 || !readsStoredSamples())
         return kStreamNotSupported;
     if (!growScratch(size_t(frames) * size_t(frameSize_)))
         return kStreamFailure;
@@ -260,8 +261,8 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
     if (got <= 0)
         return got;
     const size_t samples = size_t(got) * size_t(channels_);
-    // Floats of the output's width: straight into the caller's buffer when that is all.
-    if (toFloat && outputChannels_ == channels_) {
+    // Floats of the output's width and order: straight into the caller's buffer when that is all.
+    if (toFloat && outputByteOrder_ == 0 && outputChannels_ == channels_) {
         convert(scratch_.get(), static_cast<float*>(buffer), int32_t(samples));
         return got;
     }
@@ -273,6 +274,22 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
     }
     convert(scratch_.get(), floats_.get(), int32_t(samples));
     return deliver(floats_.get(), got, buffer) ? got : kStreamFailure;
+}
+
+bool AudioAccessor::writesOutputFormat() const
+{
+    switch (outputSampleFormat_ * 100 + outputSampleSize_) {
+    case kSampleFloat * 100 + 32:
+    case kSampleFloat * 100 + 64:
+    case kSampleUnsigned8 * 100 + 8:
+    case kSampleSigned * 100 + 8:
+    case kSampleSigned * 100 + 16:
+    case kSampleSigned * 100 + 24:
+    case kSampleSigned * 100 + 32:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool AudioAccessor::deliver(float* frames, int32_t count, void* out)
@@ -394,7 +411,7 @@ int32_t AudioAccessor::readAtOutputRate(int32_t frames, void* buffer)
 {
     // Every format read goes through floats, so every one of them can be delivered.
     const int32_t size = getOutputFrameSize();
-    if (outputChannels_ <= 0 || size <= 0 || !readsStoredSamples())
+    if (outputChannels_ <= 0 || size <= 0 || !writesOutputFormat() || !readsStoredSamples())
         return kStreamNotSupported;
     if (!prepareRateConversion())
         return kStreamNotSupported;

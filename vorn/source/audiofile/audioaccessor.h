@@ -32,15 +32,14 @@ public:
     virtual int64_t tell() = 0;
 };
 
-// Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float (32 and 64-bit) frames in
-// either byte order and delivers them as they are, in the other byte order, or, with the output
-// set to float (32 bits) or signed 16 bits in native order, converted. The output starts as the
-// stream's format in native byte order (a big-endian stream is delivered swapped or converted
-// unless its order is asked for). At an output rate other than the stream's, the frames are
-// converted to it band-limited and delivered in any of the formats read (through floats), and
-// positions and the length count output frames. One reader at a time; not for the real-time
-// thread (a larger read or write grows the accessor's scratch block, the first read at another
-// rate makes the rate converter).
+// Reads integer (8-bit unsigned, 8, 16, 24 and 32-bit signed) and float (32 and 64-bit) frames in
+// either byte order and delivers them as they are, in the other byte order, or converted (through
+// floats) to any of these formats in either order. The output starts as the stream's format in
+// native byte order (a big-endian stream is delivered swapped or converted unless its order is
+// asked for). At an output rate other than the stream's, the frames are converted to it
+// band-limited, and positions and the length count output frames. One reader at a time; not for
+// the real-time thread (a larger read or write grows the accessor's scratch block, the first read
+// at another rate makes the rate converter).
 class AudioAccessor : public FObject, public IAudioStreamAccessor
 {
 public:
@@ -116,6 +115,8 @@ private:
     // Whether the stream's samples are of a format the conversions read.
     bool readsStoredSamples() const;
     void convert(const void* in, float* out, int32_t samples);
+    // Whether deliver writes the output's sample format and size.
+    bool writesOutputFormat() const;
     // Floats of the stream's channels as frames of the output format; false for a format that
     // cannot be written or when memory ran out.
     bool deliver(float* frames, int32_t count, void* out);

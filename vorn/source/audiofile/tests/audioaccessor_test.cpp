@@ -1,9 +1,10 @@
 // Tests of the converting reader: stored formats delivered as they are, as engine floats or in
-// any other format read, refused output formats, seeking, a stream that does not open, and a read
-// of a negative count.
+// any other format read, refused output formats, seeking, a stream that does not open, a read of
+// a negative count, and streams of thousands of channels read at another rate.
 #include "audiofile/audioaccessor.h"
 
 #include "audio/streams/audiostream.h"
+#include "base/tests/heappeak.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,39 @@ TEST(AudioAccessor, FloatsAreDeliveredInEveryFormatReadAtTheStreamsRate)
         const double step = c.format == kSampleFloat ? 0.0 : std::ldexp(1.0, 1 - c.bits);
         for (size_t k = 0; k < samples.size(); ++k)
             EXPECT_NEAR(back[k], samples[k], step) << k;
+    }
+}
+
+// A stream of thousands of channels read at another rate costs the memory of small blocks, not
+// that of the converter's widest block for every channel: 4000 channels at 44.1 kHz read at
+// 48 kHz as their mean give the stream's level within a small peak of the heap. A ratio whose
+// filter would need more than that for as many channels is refused as not supported, before
+// anything is sized for it.
+TEST(AudioAccessor, AStreamOfThousandsOfChannelsIsConvertedInBoundedMemoryOrRefused)
+{
+    constexpr int32_t kChannels = 4000, kFrames = 600;
+    // 0.25 in every sample.
+    const std::vector<int16_t> samples(size_t(kChannels) * kFrames, 8192);
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    auto source = IPtr<ByteSource>::adopt(new ByteSource(bytes, kChannels, kSampleSigned, 16, 0));
+    struct Case { float rate; int32_t answer; };
+    for (const Case c : {Case{48000.0f, 653}, Case{441.0f, kStreamNotSupported}}) {
+        SCOPED_TRACE(c.rate);
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        accessor->setSampleFormat(kSampleFloat);
+        accessor->setSampleSize(32);
+        accessor->setChannelCount(1);
+        accessor->setSampleRate(c.rate);
+        std::vector<float> out(700, -7.0f);
+        if (!HeapPeak::start())
+            GTEST_SKIP() << "the heap is counted only in the sanitized build";
+        const int32_t got = accessor->read(700, out.data());
+        const int64_t peak = HeapPeak::peak();
+        EXPECT_LT(peak, 64 << 20);
+        ASSERT_EQ(got, c.answer);
+        for (int32_t k = 0; k < got; ++k)
+            ASSERT_NEAR(out[size_t(k)], 0.25f, 1e-3f) << k;
     }
 }
 

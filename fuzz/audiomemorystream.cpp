@@ -1,7 +1,8 @@
 // Fuzz harness of the audio memory stream's stored forms: the first byte chooses the binary
 // record of an object archive or the attribute set (in its binary form) that restore reads;
 // a stream read whole is then played through and stored again, and read through an accessor
-// that converts it to another rate, with a seek, as clusters, frozen channels and the click read.
+// that converts it to another rate, with a seek, as clusters, frozen channels and the click read,
+// whatever its channel count (the conversion's memory stays bounded).
 #include "fuzzinput.h"
 #include "audio/streams/audiomemorystream.h"
 #include "audiofile/audioaccessor.h"
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const float rate = audio->getSampleRate();
     const int32_t channels = audio->getChannelCount();
     auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(audio, 1));
-    if (std::isfinite(rate) && rate > 0.0f && accessor->isOpen() && channels > 0 && channels <= 64) {
+    if (std::isfinite(rate) && rate > 0.0f && accessor->isOpen() && channels > 0) {
         accessor->setSampleFormat(kSampleFloat);
         accessor->setSampleSize(32);
         accessor->setSampleRate(rate < 24000.0f ? 48000.0f : 22050.0f);

@@ -77,6 +77,16 @@ void swapSamples(const uint8_t* in, uint8_t* out, size_t samples, int32_t bytes)
     }
 }
 
+// At least count floats in the block of the given size; false when memory ran out.
+bool growFloats(std::unique_ptr<float[]>& block, size_t& size, size_t count)
+{
+    if (size < count) {
+        block.reset(new (std::nothrow) float[count]);
+        size = block ? count : 0;
+    }
+    return block != nullptr || count == 0;
+}
+
 // Rates this close count as one (a rate without a value as the other's): a file keeps its rate
 // as a whole number or close to it.
 bool sameRate(double rate, double other)
@@ -244,7 +254,8 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
         return access_->read(frames, buffer);
     const bool toFloat = outputSampleFormat_ == kSampleFloat && outputSampleSize_ == 32;
     const bool toInt16 = outputSampleFormat_ == kSampleSigned && outputSampleSize_ == 16;
-    // The stored samples in the other byte order, where no conversion delivers them.
+    // The stored samples in the other byte order: swapped, which keeps them exact, unless they
+    // are asked for as engine floats or 16 bits.
     if (!toFloat && !toInt16 && swapsOnly()) {
         const int32_t got = access_->read(frames, buffer);
         if (got > 0)
@@ -252,27 +263,57 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
                         sampleSize_ / 8);
         return got;
     }
-    if ((!toFloat && !toInt16) || outputByteOrder_ != 0 || outputChannels_ <= 0 || !readsStoredSamples())
+    if (!writesOutputFormat() || outputChannels_ <= 0 || !readsStoredSamples())
         return kStreamNotSupported;
-    if (!growScratch(size_t(frames) * size_t(frameSize_)))
+    return readConverted(frames, buffer);
+}
+
+int32_t AudioAccessor::readConverted(int32_t frames, void* buffer)
+{
+    // In blocks, so that the samples held at a time stay within kBlockSamples however many
+    // channels the stream has.
+    const int64_t widest = std::max(channels_, outputChannels_);
+    const auto block = int32_t(std::clamp<int64_t>(kBlockSamples / widest, 1, frames));
+    if (!growScratch(size_t(block) * size_t(frameSize_)))
         return kStreamFailure;
-    const int32_t got = access_->read(frames, scratch_.get());
-    if (got <= 0)
-        return got;
-    const size_t samples = size_t(got) * size_t(channels_);
-    // Floats of the output's width: straight into the caller's buffer when that is all.
-    if (toFloat && outputChannels_ == channels_) {
-        convert(scratch_.get(), static_cast<float*>(buffer), int32_t(samples));
-        return got;
-    }
-    if (floatsSize_ < samples) {
-        floats_.reset(new (std::nothrow) float[samples]);
-        floatsSize_ = floats_ ? samples : 0;
-        if (!floats_)
+    // Floats of the output's width and order: straight into the caller's buffer when that is all.
+    const bool direct = outputSampleFormat_ == kSampleFloat && outputSampleSize_ == 32 && outputByteOrder_ == 0 &&
+                        outputChannels_ == channels_;
+    if (!direct && !growFloats(floats_, floatsSize_, size_t(block) * size_t(channels_)))
+        return kStreamFailure;
+    auto* out = static_cast<uint8_t*>(buffer);
+    const size_t size = size_t(getOutputFrameSize());
+    int32_t done = 0;
+    while (done < frames) {
+        const int32_t n = std::min(block, frames - done);
+        const int32_t got = access_->read(n, scratch_.get());
+        if (got < 0)
+            return done > 0 ? done : got;
+        float* floats = direct ? reinterpret_cast<float*>(out + size_t(done) * size) : floats_.get();
+        convert(scratch_.get(), floats, got * channels_);
+        if (!direct && !deliver(floats, got, out + size_t(done) * size))
             return kStreamFailure;
+        done += got;
+        if (got < n)
+            break;
     }
-    convert(scratch_.get(), floats_.get(), int32_t(samples));
-    return deliver(floats_.get(), got, buffer) ? got : kStreamFailure;
+    return done;
+}
+
+bool AudioAccessor::writesOutputFormat() const
+{
+    switch (outputSampleFormat_ * 100 + outputSampleSize_) {
+    case kSampleFloat * 100 + 32:
+    case kSampleFloat * 100 + 64:
+    case kSampleUnsigned8 * 100 + 8:
+    case kSampleSigned * 100 + 8:
+    case kSampleSigned * 100 + 16:
+    case kSampleSigned * 100 + 24:
+    case kSampleSigned * 100 + 32:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool AudioAccessor::deliver(float* frames, int32_t count, void* out)
@@ -280,12 +321,8 @@ bool AudioAccessor::deliver(float* frames, int32_t count, void* out)
     float* samples = frames;
     const size_t total = size_t(count) * size_t(outputChannels_);
     if (outputChannels_ != channels_) {
-        if (wideSize_ < total) {
-            wide_.reset(new (std::nothrow) float[total]);
-            wideSize_ = wide_ ? total : 0;
-            if (!wide_)
-                return false;
-        }
+        if (!growFloats(wide_, wideSize_, total))
+            return false;
         convertChannels(frames, channels_, wide_.get(), outputChannels_, count);
         samples = wide_.get();
     }
@@ -336,7 +373,6 @@ bool AudioAccessor::prepareRateConversion()
         resampler_ = IPtr<ALSampleRateConverter>::adopt(
             new ALSampleRateConverter(channels_, rate_, outputRate_, ALSampleRateConverter::kHighestQuality));
         resampledRate_ = outputRate_;
-        input_.reset(new (std::nothrow) float[size_t(kFeedFrames) * size_t(channels_)]);
     } else if (resampledRate_ != outputRate_) {
         resampler_->setSampleRates(rate_, outputRate_);
         resampledRate_ = outputRate_;
@@ -346,11 +382,25 @@ bool AudioAccessor::prepareRateConversion()
     // memory for a rate such as a damaged header's.
     if (!resampler_->isUsable())
         return false;
-    if (!held_)
-        held_.reset(new (std::nothrow) float[size_t(ALSampleRateConverter::maxOutputFrames(kFeedFrames, rate_, outputRate_,
-                                                                                           true)) *
+    if (!held_) {
+        feedFrames_ = feedFrames();
+        if (feedFrames_ == 0)
+            return false;
+        input_.reset(new (std::nothrow) float[size_t(feedFrames_) * size_t(channels_)]);
+        held_.reset(new (std::nothrow) float[size_t(ALSampleRateConverter::maxOutputFrames(feedFrames_, rate_,
+                                                                                           outputRate_, true)) *
                                              size_t(channels_)]);
+    }
     return input_ && held_;
+}
+
+int32_t AudioAccessor::feedFrames() const
+{
+    const int64_t room = kBlockSamples / channels_;
+    for (int32_t frames = std::min(kFeedFrames, resampler_->getCapacity()); frames > 0; frames /= 2)
+        if (frames <= room && ALSampleRateConverter::maxOutputFrames(frames, rate_, outputRate_, true) <= room)
+            return frames;
+    return 0;
 }
 
 void AudioAccessor::restartAt(int64_t frame)
@@ -376,13 +426,13 @@ int32_t AudioAccessor::feed()
         if (reached != next_)
             return reached == kStreamNotReachableNow ? kStreamNotReachableNow : kStreamFailure;
     }
-    if (!growScratch(size_t(kFeedFrames) * size_t(frameSize_)))
+    if (!growScratch(size_t(feedFrames_) * size_t(frameSize_)))
         return kStreamFailure;
-    const int32_t got = access_->read(kFeedFrames, scratch_.get());
+    const int32_t got = access_->read(feedFrames_, scratch_.get());
     if (got < 0)
         return got;
     next_ += got;
-    drained_ = got < kFeedFrames || next_ >= stream_->getFrameCount();
+    drained_ = got < feedFrames_ || next_ >= stream_->getFrameCount();
     convert(scratch_.get(), input_.get(), got * channels_);
     heldFrom_ += heldStart_ + heldCount_;
     heldStart_ = 0;
@@ -394,7 +444,7 @@ int32_t AudioAccessor::readAtOutputRate(int32_t frames, void* buffer)
 {
     // Every format read goes through floats, so every one of them can be delivered.
     const int32_t size = getOutputFrameSize();
-    if (outputChannels_ <= 0 || size <= 0 || !readsStoredSamples())
+    if (outputChannels_ <= 0 || size <= 0 || !writesOutputFormat() || !readsStoredSamples())
         return kStreamNotSupported;
     if (!prepareRateConversion())
         return kStreamNotSupported;

@@ -32,15 +32,17 @@ public:
     virtual int64_t tell() = 0;
 };
 
-// Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float (32 and 64-bit) frames in
-// either byte order and delivers them as they are, in the other byte order, or, with the output
-// set to float (32 bits) or signed 16 bits in native order, converted. The output starts as the
-// stream's format in native byte order (a big-endian stream is delivered swapped or converted
-// unless its order is asked for). At an output rate other than the stream's, the frames are
-// converted to it band-limited and delivered in any of the formats read (through floats), and
-// positions and the length count output frames. One reader at a time; not for the real-time
-// thread (a larger read or write grows the accessor's scratch block, the first read at another
-// rate makes the rate converter).
+// Reads integer (8-bit unsigned, 8, 16, 24 and 32-bit signed) and float (32 and 64-bit) frames in
+// either byte order and delivers them as they are, in the other byte order, or converted (through
+// floats) to any of these formats in either order. The output starts as the stream's format in
+// native byte order (a big-endian stream is delivered swapped or converted unless its order is
+// asked for). At an output rate other than the stream's, the frames are converted to it
+// band-limited, and positions and the length count output frames. Conversions work in blocks of
+// at most kBlockSamples samples of all the stream's channels, so that a stream of very many
+// channels costs no more memory than a few blocks (at another rate, one whose rate conversion
+// would need more is refused). One reader at a time; not for the real-time thread (a larger read
+// or write grows the accessor's scratch block, the first read at another rate makes the rate
+// converter).
 class AudioAccessor : public FObject, public IAudioStreamAccessor
 {
 public:
@@ -103,8 +105,10 @@ protected:
     ~AudioAccessor() override;
 
 private:
-    // Rate conversion: input blocks of this many frames.
+    // Rate conversion: input blocks of at most this many frames.
     static constexpr int32_t kFeedFrames = 4096;
+    // The samples of all channels a conversion block holds at most.
+    static constexpr int64_t kBlockSamples = int64_t(1) << 22;
 
     bool convertsRate() const;
     bool deliversAsStored() const;
@@ -116,12 +120,19 @@ private:
     // Whether the stream's samples are of a format the conversions read.
     bool readsStoredSamples() const;
     void convert(const void* in, float* out, int32_t samples);
+    // At the stream's rate: frames read in blocks and delivered converted.
+    int32_t readConverted(int32_t frames, void* buffer);
+    // Whether deliver writes the output's sample format and size.
+    bool writesOutputFormat() const;
     // Floats of the stream's channels as frames of the output format; false for a format that
     // cannot be written or when memory ran out.
     bool deliver(float* frames, int32_t count, void* out);
     int32_t readAtOutputRate(int32_t frames, void* buffer);
     // The converter at the present rates with its blocks; false when it cannot convert them.
     bool prepareRateConversion();
+    // The input block: kFeedFrames, halved until the converter takes it whole and neither it nor
+    // its outputs hold more than kBlockSamples samples; 0 when not even one frame fits.
+    int32_t feedFrames() const;
     // Starts the conversion early enough before the output frame that the wing is filled with
     // the frames before it, at the phase the conversion from the stream's start has there.
     void restartAt(int64_t frame);
@@ -150,13 +161,15 @@ private:
     float rate_ = 0.0f;
     float outputRate_ = 0.0f;
     // At another rate: the position in output frames, the converter (made on first need, at the
-    // rates it was made for), its input block and the output frames it made that are not yet
-    // delivered: heldCount_ frames from heldStart_, the first being output frame heldFrom_.
+    // rates it was made for), its input block of feedFrames_ and the output frames it made that
+    // are not yet delivered: heldCount_ frames from heldStart_, the first being output frame
+    // heldFrom_.
     int64_t position_ = 0;
     IPtr<ALSampleRateConverter> resampler_;
     float resampledRate_ = 0.0f;
     std::unique_ptr<float[]> input_;
     std::unique_ptr<float[]> held_;
+    int32_t feedFrames_ = 0;
     int64_t heldFrom_ = 0;
     int32_t heldStart_ = 0;
     int32_t heldCount_ = 0;

@@ -723,7 +723,7 @@ void ALSampleRateConverter::setSampleRates(double sourceRate, double destination
 
 bool ALSampleRateConverter::resizeWing(int32_t taps)
 {
-    if (taps == taps_)
+    if (taps == taps_ && histories_)
         return true;
     const int32_t before = taps_;
     std::unique_ptr<float[]> old = std::move(histories_);
@@ -770,12 +770,15 @@ bool ALSampleRateConverter::allocateHistories(int32_t capacity, int32_t reach)
     if (channelCount_ <= 0)
         return false;
     // The context of 2 x taps, a block, and the taps of look-ahead appended by the last block.
-    const int64_t length = int64_t(capacity) + 3 * int64_t(std::max(taps_, reach)) + 1;
-    histories_.reset(new (std::nothrow) float[size_t(length) * size_t(channelCount_)]());
+    const int64_t context = 3 * int64_t(std::max(taps_, reach)) + 1;
+    const int64_t block = std::min<int64_t>(capacity, kMaxHistorySamples / channelCount_ - context);
+    if (block < 1)
+        return false;
+    histories_.reset(new (std::nothrow) float[size_t(block + context) * size_t(channelCount_)]());
     if (!histories_)
         return false;
-    historyLength_ = int32_t(length);
-    capacity_ = capacity;
+    historyLength_ = int32_t(block + context);
+    capacity_ = int32_t(block);
     return true;
 }
 
@@ -784,8 +787,8 @@ void ALSampleRateConverter::setChannelCount(int32_t count)
     if (count != channelCount_) {
         channelCount_ = count;
         allocateChannels();
-        if (bandLimited())
-            allocateHistories(capacity_);
+        if (bandLimited() && !allocateHistories(capacity_))
+            ratio_ = 0.0;
     }
     reset();
 }
@@ -811,7 +814,9 @@ void ALSampleRateConverter::setQuality(int32_t quality)
     quality_ = std::min(quality, kHighestQuality);
     crossings_ = 16 << (quality_ - 1);
     taps_ = wingTaps(crossings_, ratio_);
-    allocateHistories(capacity_);
+    // Histories beyond the limit disable the converter before a filter is built for them.
+    if (!allocateHistories(capacity_))
+        ratio_ = 0.0;
     phaseStep_ = kResolution * ratio_;
     if (ratio_ != 0.0 && !buildFilter())
         ratio_ = 0.0;
@@ -955,7 +960,7 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
     if (!rows_ || frames < 0)
         return 0;
     if (!histories_ || capacity_ < frames) {
-        if (!allocateHistories(std::max(frames + 1024, capacity_)))
+        if (!allocateHistories(std::max(frames + 1024, capacity_)) || capacity_ < frames)
             return 0;
         // The context is lost: the stream goes on from silence.
         if (!primed_) {

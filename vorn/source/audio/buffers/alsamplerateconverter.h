@@ -13,8 +13,9 @@ namespace vorn {
 // machines to float rounding, not bit for bit.
 // One stream at a time: the converter keeps the context between blocks until reset. Not for the
 // real-time thread (a block larger than the histories re-allocates them). The ratio of source to
-// destination rate must lie within 0.01 to 100; otherwise the converter is disabled and every
-// process call answers 0.
+// destination rate must lie within 0.01 to 100, and the band-limited histories of every channel
+// must fit within kMaxHistorySamples; otherwise the converter is disabled and every process call
+// answers 0.
 class ALSampleRateConverter : public CmObject
 {
 public:
@@ -28,6 +29,10 @@ public:
     static constexpr int32_t kResolution = 512;
     static constexpr double kKaiserBeta = 8.96;
     static constexpr int32_t kInitialCapacity = 65536;
+    // The histories of all channels together hold at most this many samples: with many channels
+    // a block holds fewer frames than kInitialCapacity, and a wing that leaves no room for one
+    // frame (a damaged header's channel count and rate) disables the converter.
+    static constexpr int64_t kMaxHistorySamples = int64_t(1) << 23;
     // Qualities above this would need more look-ahead than the buffer sizing allows for.
     static constexpr int32_t kHighestQuality = 3;
 
@@ -120,6 +125,8 @@ public:
     int32_t getQuality() const { return quality_; }
     // The input samples a wing of the band-limited filter weighs.
     int32_t getTaps() const { return taps_; }
+    // The frames a band-limited block may have without re-allocating the histories.
+    int32_t getCapacity() const { return capacity_; }
     int64_t getInputFrames() const { return inputFrames_; }
     int64_t getOutputFrames() const { return outputFrames_; }
 
@@ -132,7 +139,8 @@ private:
     bool buildFilter();
     bool allocateChannels();
     // Room for a block of capacity frames, the context of the wing and its drain, or the same with
-    // reach in place of the wing's taps when that is longer.
+    // reach in place of the wing's taps when that is longer; the block is cut down to what
+    // kMaxHistorySamples leaves (false when that is not one frame, or memory ran out).
     bool allocateHistories(int32_t capacity, int32_t reach = 0);
     // Sets the wing's input samples for new rates, keeping the context of the stream.
     bool resizeWing(int32_t taps);

@@ -255,9 +255,8 @@ bool AudioCluster::insertRange(int64_t position, int64_t length, AudioStream* so
     if (length <= 0 || position < 0 || sourceFrame < 0)
         return false;
     // The source must hold every frame of the range, from sourceFrame on, counted in this
-    // cluster's frames where it is read converted (a cluster source counts its own).
-    const int64_t available =
-        !source ? 0 : source->isTypeOf("AudioCluster") ? source->getFrameCount() : framesAtClusterRate(*source);
+    // cluster's frames where it is read converted.
+    const int64_t available = source ? framesAtClusterRate(*source) : 0;
     if (source && (sourceFrame > available || available - sourceFrame < length))
         return false;
     std::vector<Piece> inserted;
@@ -265,12 +264,20 @@ bool AudioCluster::insertRange(int64_t position, int64_t length, AudioStream* so
         inserted.push_back({nullptr, 0, length, position});
     } else if (source->isTypeOf("AudioCluster")) {
         auto* cluster = static_cast<AudioCluster*>(source);
-        const int64_t from = sourceFrame, to = sourceFrame + length;
+        // Without substreams of its own this cluster takes the source's format, rate included.
+        if (!firstSubstream())
+            addSubstream(cluster->firstSubstream());
+        // The source's piece boundaries and offsets count frames at its rate: counted at this
+        // cluster's, each piece keeps its time.
+        const double from = cluster->getSampleRate(), to = getSampleRate();
+        auto here = [from, to](int64_t frame) { return AudioAccessor::framesAtRate(frame, from, to); };
+        const int64_t first = sourceFrame, last = sourceFrame + length;
         for (const Piece& p : cluster->pieces()) {
-            const int64_t a = std::max(from, p.start), b = std::min(to, p.start + p.length);
+            const int64_t begin = here(p.start), end = here(p.start + p.length);
+            const int64_t a = std::max(first, begin), b = std::min(last, end);
             if (a >= b)
                 continue;
-            inserted.push_back({p.stream, p.offset + (a - p.start), b - a, position + (a - from)});
+            inserted.push_back({p.stream, here(p.offset) + (a - begin), b - a, position + (a - first)});
             addSubstream(p.stream);
         }
         if (inserted.empty() || inserted.back().start + inserted.back().length - position != length)

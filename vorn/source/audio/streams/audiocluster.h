@@ -115,7 +115,9 @@ public:
 
     // Inserts frames sourceFrame ... of source (a cluster's segments, any other stream, or
     // silence for null) at position; false (nothing changed) when the source is too short or the
-    // position cannot be reached.
+    // position cannot be reached. The source's frames count at this cluster's rate (a cluster's
+    // pieces are moved to it); into a cluster without substreams a cluster source's first
+    // substream comes first.
     bool insertRange(int64_t position, int64_t length, AudioStream* source, int64_t sourceFrame);
     bool removeRange(int64_t position, int64_t length);
     bool replaceRange(int64_t position, int64_t length, AudioStream* stream);

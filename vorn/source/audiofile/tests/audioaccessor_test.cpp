@@ -1,8 +1,10 @@
-// Tests of the converting reader: stored formats delivered as they are or as engine floats,
-// refused output formats, seeking, a stream that does not open, and a read of a negative count.
+// Tests of the converting reader: stored formats delivered as they are, as engine floats or in
+// any other format read, refused output formats, seeking, a stream that does not open, a read of
+// a negative count, and streams of thousands of channels read at another rate.
 #include "audiofile/audioaccessor.h"
 
 #include "audio/streams/audiostream.h"
+#include "base/tests/heappeak.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +234,7 @@ TEST(AudioAccessor, TheStoredFormatPassesUnchangedAndOtherOutputsAreRefused)
     EXPECT_EQ(raw[5], 6);
     EXPECT_EQ(accessor->tell(), 2);
     EXPECT_EQ(accessor->seek(1), 1);
-    accessor->setSampleSize(24);
+    accessor->setSampleSize(20);
     EXPECT_EQ(accessor->read(1, raw), kStreamNotSupported);
 
     source->opens = false;
@@ -240,6 +242,82 @@ TEST(AudioAccessor, TheStoredFormatPassesUnchangedAndOtherOutputsAreRefused)
     EXPECT_FALSE(closed->isOpen());
     EXPECT_EQ(closed->read(1, raw), kStreamFailure);
     EXPECT_EQ(closed->seek(0), -1);
+}
+
+// The frames as native floats, as many as asked.
+std::vector<float> readFloats(std::vector<uint8_t> bytes, int32_t format, int32_t bits, int32_t order, int32_t frames)
+{
+    auto source = IPtr<ByteSource>::adopt(new ByteSource(std::move(bytes), 1, format, bits, order));
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+    accessor->setSampleFormat(kSampleFloat);
+    accessor->setSampleSize(32);
+    std::vector<float> out(size_t(frames), -99.0f);
+    EXPECT_EQ(accessor->read(frames, out.data()), frames);
+    return out;
+}
+
+// At the stream's own rate every format the accessor reads is delivered converted as well, in
+// either byte order: float frames asked for as 8, 16, 24 or 32-bit integers or as big-endian or
+// 64-bit floats read back as the same values, to the step of the format.
+TEST(AudioAccessor, FloatsAreDeliveredInEveryFormatReadAtTheStreamsRate)
+{
+    const std::vector<float> samples = {0.5f, -0.25f, 0.125f, -0.75f};
+    const auto frames = int32_t(samples.size());
+    std::vector<uint8_t> bytes(samples.size() * 4);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    auto source = IPtr<ByteSource>::adopt(new ByteSource(bytes, 1, kSampleFloat, 32, 0));
+    struct Case { int32_t format; int32_t bits; int32_t order; };
+    const Case cases[] = {{kSampleUnsigned8, 8, 0}, {kSampleSigned, 8, 0},  {kSampleSigned, 16, 1},
+                          {kSampleSigned, 24, 0},   {kSampleSigned, 24, 1}, {kSampleSigned, 32, 0},
+                          {kSampleSigned, 32, 1},   {kSampleFloat, 32, 1},  {kSampleFloat, 64, 0},
+                          {kSampleFloat, 64, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.bits << " " << c.order);
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        accessor->setSampleFormat(c.format);
+        accessor->setSampleSize(c.bits);
+        accessor->setByteOrder(c.order);
+        std::vector<uint8_t> out(samples.size() * size_t(c.bits / 8), 0xEE);
+        ASSERT_EQ(accessor->read(frames, out.data()), frames);
+        EXPECT_EQ(accessor->tell(), frames);
+        const std::vector<float> back = readFloats(out, c.format, c.bits, c.order, frames);
+        const double step = c.format == kSampleFloat ? 0.0 : std::ldexp(1.0, 1 - c.bits);
+        for (size_t k = 0; k < samples.size(); ++k)
+            EXPECT_NEAR(back[k], samples[k], step) << k;
+    }
+}
+
+// A stream of thousands of channels read at another rate costs the memory of small blocks, not
+// that of the converter's widest block for every channel: 4000 channels at 44.1 kHz read at
+// 48 kHz as their mean give the stream's level within a small peak of the heap. A ratio whose
+// filter would need more than that for as many channels is refused as not supported, before
+// anything is sized for it.
+TEST(AudioAccessor, AStreamOfThousandsOfChannelsIsConvertedInBoundedMemoryOrRefused)
+{
+    constexpr int32_t kChannels = 4000, kFrames = 600;
+    // 0.25 in every sample.
+    const std::vector<int16_t> samples(size_t(kChannels) * kFrames, 8192);
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    auto source = IPtr<ByteSource>::adopt(new ByteSource(bytes, kChannels, kSampleSigned, 16, 0));
+    struct Case { float rate; int32_t answer; };
+    for (const Case c : {Case{48000.0f, 653}, Case{441.0f, kStreamNotSupported}}) {
+        SCOPED_TRACE(c.rate);
+        auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 1));
+        accessor->setSampleFormat(kSampleFloat);
+        accessor->setSampleSize(32);
+        accessor->setChannelCount(1);
+        accessor->setSampleRate(c.rate);
+        std::vector<float> out(700, -7.0f);
+        if (!HeapPeak::start())
+            GTEST_SKIP() << "the heap is counted only in the sanitized build";
+        const int32_t got = accessor->read(700, out.data());
+        const int64_t peak = HeapPeak::peak();
+        EXPECT_LT(peak, 64 << 20);
+        ASSERT_EQ(got, c.answer);
+        for (int32_t k = 0; k < got; ++k)
+            ASSERT_NEAR(out[size_t(k)], 0.25f, 1e-3f) << k;
+    }
 }
 
 // At another output rate the length, the position and the reads count output frames: a 44.1 kHz

@@ -5,8 +5,10 @@
 // rejection) with a 44.1 kHz to 48 kHz and back round trip; outputs made together or one by one,
 // on every kernel the processor has, through rate changes, resets and long streams, bit for bit;
 // at steep ratios the rejection above the new Nyquist frequency, the passband, the images going
-// up, the steepest ratios taken and those refused, and the wing changing length mid-stream.
+// up, the steepest ratios taken and those refused, the wing changing length mid-stream, and the
+// histories of very many channels held to their limit.
 #include "audio/buffers/alsamplerateconverter.h"
+#include "base/tests/heappeak.h"
 
 #include <gtest/gtest.h>
 
@@ -910,6 +912,36 @@ TEST(ALSampleRateConverter, TheSteepestRatiosConvertSoundlyAndThoseBeyondAreRefu
         changed->setSampleRates(c.from, c.to);
         EXPECT_EQ(changed->processFloat(in.data(), out.data(), 5000, 1, true), 0) << c.from << ">" << c.to;
         EXPECT_EQ(out, std::vector<float>(1000, -1.0f)) << c.from << ">" << c.to;
+    }
+}
+
+// The histories of every channel stay within their limit: with 32767 channels the converter takes
+// blocks of fewer frames and converts them (a level stays that level in every channel), and a
+// wing that would need more for as many channels disables it before anything is sized for it,
+// while two channels take that wing (and the filter of its length).
+TEST(ALSampleRateConverter, TheHistoriesOfVeryManyChannelsStayWithinTheirLimit)
+{
+    struct Case { int32_t channels; double from; double to; bool usable; int64_t megabytes; };
+    const Case cases[] = {{32767, 44100.0, 48000.0, true, 40}, {4000, 44100.0, 441.0, false, 1},
+                          {2, 44100.0, 441.0, true, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        if (!HeapPeak::start())
+            GTEST_SKIP() << "the heap is counted only in the sanitized build";
+        auto made = converter(c.channels, c.from, c.to, ALSampleRateConverter::kHighestQuality);
+        EXPECT_LT(HeapPeak::peak(), c.megabytes << 20);
+        ASSERT_EQ(made->isUsable(), c.usable);
+        if (!c.usable)
+            continue;
+        const int32_t frames = made->getCapacity();
+        EXPECT_EQ(frames < ALSampleRateConverter::kInitialCapacity, c.channels > 1000);
+        const std::vector<float> in(size_t(frames) * size_t(c.channels), 0.25f);
+        std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(frames, c.from, c.to, true)) *
+                               size_t(c.channels));
+        const int32_t produced = made->processFloat(in.data(), out.data(), frames, c.channels, true);
+        EXPECT_EQ(produced, ALSampleRateConverter::outputFramesFor(frames, c.from, c.to));
+        for (size_t k = 0; k < size_t(produced) * size_t(c.channels); ++k)
+            ASSERT_NEAR(out[k], 0.25f, 1e-4f) << k;
     }
 }
 

@@ -106,6 +106,34 @@ TEST(AudioCluster, ARangeRunningPastTheSourcesEndIsRefused)
     }
 }
 
+// The pieces of a 44.1 kHz cluster inserted into a 48 kHz one: the range taken, their offsets and
+// their lengths count 48 kHz frames (48000 / 44100 of the source's, cut down to a whole frame),
+// so that each piece sounds at the time it had in the source. Into a cluster without substreams
+// the source's first substream comes first, and the pieces keep the frames of its rate, also
+// when the range starts on a piece of another rate.
+TEST(AudioCluster, PiecesOfAClusterOfAnotherRateCountTheFramesOfThisOnesRate)
+{
+    auto here = streamOf(48000), there = streamOf(44100), other = streamOf(22050), fast = streamOf(9600);
+    ASSERT_TRUE(here->setSampleRate(48000.0f) && there->setSampleRate(44100.0f) && other->setSampleRate(44100.0f) &&
+                fast->setSampleRate(48000.0f));
+    auto source = IPtr<AudioCluster>::adopt(new AudioCluster(there));
+    ASSERT_TRUE(source->insertRange(10000, 5000, other, 300));
+    expectSegments(*source, {{there, 0, 10000, 0}, {other, 300, 5000, 10000}, {there, 10000, 34100, 15000}});
+    // At 48 kHz the source holds frames 0 .. 53441: other from 10884, there again from 16326.
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(here));
+    EXPECT_FALSE(cluster->insertRange(48000, 43443, source, 10000));
+    ASSERT_TRUE(cluster->insertRange(48000, 10000, source, 10000));
+    expectSegments(*cluster, {{here, 0, 48000, 0}, {there, 10000, 884, 48000}, {other, 326, 5442, 48884},
+                              {there, 10884, 3674, 54326}});
+
+    ASSERT_TRUE(source->insertRange(0, 4000, fast, 100));
+    auto empty = IPtr<AudioCluster>::adopt(new AudioCluster);
+    ASSERT_TRUE(empty->insertRange(0, 6000, source, 2000));
+    EXPECT_EQ(empty->firstSubstream(), there.get());
+    EXPECT_EQ(empty->getSampleRate(), 44100.0f);
+    expectSegments(*empty, {{fast, 2100, 2000, 0}, {there, 0, 4000, 2000}});
+}
+
 TEST(AudioCluster, RemovingEverythingLeavesOneEmptySegmentAndInsertingStartsAfresh)
 {
     auto file = streamOf(1000), other = streamOf(200);

@@ -199,8 +199,8 @@ TEST(AudioClusterAccessStream, ClosingARecordingTellsWhetherItsFileWasPutInPlace
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A mono Wave file of a sine at the rate, 32-bit float or 16-bit, written by the program's own
-// writer and read back as a file; null when that failed.
+// A mono Wave file of a sine at the rate, 32-bit float or 16 or 24-bit, written by the program's
+// own writer and read back as a file; null when that failed.
 IPtr<AudioFile> writeSine(const TempFolder& folder, const std::string& name, float rate, int32_t bits,
                           int32_t frames, double frequency)
 {
@@ -220,6 +220,10 @@ IPtr<AudioFile> writeSine(const TempFolder& folder, const std::string& name, flo
         if (bits == 32) {
             const auto sample = float(value);
             std::memcpy(bytes.data() + size_t(i) * 4, &sample, 4);
+        } else if (bits == 24) {
+            const auto sample = int32_t(std::lround(value * 8388607.0));
+            for (int32_t b = 0; b < 3; ++b)
+                bytes[size_t(i) * 3 + size_t(b)] = uint8_t(uint32_t(sample) >> (8 * b));
         } else {
             const auto sample = int16_t(std::lround(value * 32767.0));
             std::memcpy(bytes.data() + size_t(i) * 2, &sample, 2);
@@ -234,8 +238,8 @@ IPtr<AudioFile> writeSine(const TempFolder& folder, const std::string& name, flo
     return read->isValid() ? read : nullptr;
 }
 
-// The frames of a float or 16-bit mono stream as doubles, read from the position in reads of the
-// given size; the reads must deliver every frame asked.
+// The frames of a float or 16 or 24-bit mono stream as doubles, read from the position in reads
+// of the given size; the reads must deliver every frame asked.
 std::vector<double> readFrames(AudioAccessStream& access, int32_t bits, int64_t from, int64_t frames, int32_t block)
 {
     std::vector<double> out;
@@ -249,6 +253,10 @@ std::vector<double> readFrames(AudioAccessStream& access, int32_t bits, int64_t 
                 float sample = 0.0f;
                 std::memcpy(&sample, bytes.data() + size_t(i) * 4, 4);
                 out.push_back(sample);
+            } else if (bits == 24) {
+                const uint8_t* at = bytes.data() + size_t(i) * 3;
+                const auto sample = int32_t(uint32_t(at[0]) << 8 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 24) >> 8;
+                out.push_back(sample / 8388607.0);
             } else {
                 int16_t sample = 0;
                 std::memcpy(&sample, bytes.data() + size_t(i) * 2, 2);
@@ -309,6 +317,34 @@ TEST(AudioClusterAccessStream, AFileOfAnotherRateIsReadAtTheClusterRate)
             for (int64_t k = 0; k < seek.frames; ++k)
                 ASSERT_NEAR(after[size_t(k)], whole[size_t(seek.at + k)], quantum) << seek.at << " + " << k;
         }
+        access->close();
+        access->dispose();
+    }
+}
+
+// A 24-bit cluster delivers a float file in 24 bits at its own rate as at another: the float
+// sine after the cluster's first file, to the step of 24 bits (away from the converted file's
+// ends, where the converter holds its first and last frames).
+TEST(AudioClusterAccessStream, AFloatFileIsReadInTheBitsOfTheClusterAtAnyRate)
+{
+    for (const float rate : {48000.0f, 44100.0f}) {
+        SCOPED_TRACE(rate);
+        TempFolder folder;
+        auto first = writeSine(folder, "first.wav", 48000.0f, 24, 2400, 1000.0);
+        auto second = writeSine(folder, "second.wav", rate, 32, 4410, 750.0);
+        ASSERT_TRUE(first && second);
+        auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(first));
+        const int64_t frames = cluster->framesAtClusterRate(*second);
+        ASSERT_TRUE(cluster->insertRange(2400, frames, second, 0));
+        AudioAccessStream* access = cluster->openAccess(1);
+        ASSERT_NE(access, nullptr);
+        const std::vector<double> read = readFrames(*access, 24, 0, 2400 + frames, 1000);
+        const bool converted = rate != 48000.0f;
+        const double tolerance = converted ? 2e-3 : 1.5 / 8388607.0;
+        for (int64_t k = 0; k < 2400; ++k)
+            ASSERT_NEAR(read[size_t(k)], 0.5 * std::sin(2.0 * kPi * 1000.0 * double(k) / 48000.0), 1.5 / 8388607.0) << k;
+        for (int64_t k = converted ? 100 : 0; k < frames - (converted ? 100 : 0); ++k)
+            ASSERT_NEAR(read[size_t(2400 + k)], 0.5 * std::sin(2.0 * kPi * 750.0 * double(k) / 48000.0), tolerance) << k;
         access->close();
         access->dispose();
     }

@@ -248,8 +248,9 @@ public:
 
     // Inserts. Each holds the unit for its change (1009 and 1012 leave it held until 1010 and
     // 1013 release it); a change that cannot hold the unit is skipped. While the driver plays the
-    // channel, a switch (1009 to 1010), a placement and a link's rebuild are heard as a dip: the
-    // channel fades out before the hold and in after it. GUI thread.
+    // channel, a switch (1009 to 1010), a bus change (1012 to 1013), a placement and a link's
+    // rebuild are heard as a dip: the channel fades out before the hold and in after it. GUI
+    // thread.
     // Links the slot's patcher with its plug-in behind the inserts before it, or (removing, or
     // without plug-in) takes it out of the chain.
     void placeInsert(APluginSlot* slot, bool removing);

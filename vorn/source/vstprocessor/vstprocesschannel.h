@@ -182,8 +182,8 @@ public:
 
     // Sends, foldbacks, direct outputs and the listen and record taps. Routing changes (connect,
     // listen target) stop the root and restart it; the others hold the unit. A send's move
-    // before or behind the fader and a change of its target operator are heard as a dip while the
-    // driver plays the channel. GUI thread.
+    // before or behind the fader, a change of its target operator and a change of the listen
+    // effects are heard as a dip while the driver plays the channel. GUI thread.
     void connectSend(ASendSlot* slot);
     void connectDirectOutput(ASendSlot* slot);
     void setSendTarget(ASendSlot* slot);

@@ -750,27 +750,13 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
         // A fade of the loudest level over the ramp, with the swing on top.
         const float fadeStep = 0.6f / float(ramp) + steadyStep;
 
-        testing::DriverThread driver(root_, kChannelFrames);
-        bool ran = testing::waitForRecordedBlocks(*recording, 40);
         // From a block the channel played whole, before the first switch.
-        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
-        bool heardDry = false;
-        bool heardWet = false;
-        for (const bool on : {false, true, false, true}) {
-            if (!ran)
-                break;
-            change(on);
-            ran = testing::waitForRecordedBlocks(*recording, 40);
-            const int64_t last = int64_t(recording->countBlocks()) * kChannelFrames - 1;
-            const float heard = recording->sample(0, last);
-            heardDry = heardDry || std::abs(heard - testing::swingingLevel(0, 0)) < 0.15f;
-            heardWet = heardWet || std::abs(heard - 0.25f * testing::swingingLevel(0, 0)) < 0.05f;
-        }
-        driver.stop();
-        ASSERT_TRUE(ran) << c.name;
+        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);
+        ASSERT_TRUE(played.ran) << c.name;
         ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
-        EXPECT_TRUE(heardWet && heardDry == !c.keepsPath()) << c.name << ": the paths were heard";
-        EXPECT_LE(testing::largestStep(*recording, first), fadeStep)
+        EXPECT_TRUE(played.heard.quarter && played.heard.plain == !c.keepsPath())
+            << c.name << ": the paths were heard";
+        EXPECT_LE(testing::largestStep(*recording, played.first), fadeStep)
             << c.name << ": the steady signal steps by " << steadyStep << " at most";
         root_->stopProcessing();
         root_->removeChild(channel);

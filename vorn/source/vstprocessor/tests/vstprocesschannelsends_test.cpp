@@ -514,22 +514,13 @@ TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
         bool ran = testing::waitForRecordedBlocks(*fx, 40);
         const int64_t firstSent = int64_t(fx->countBlocks() - 1) * kChannelFrames;
         const int64_t firstMain = int64_t(main->countBlocks() - 1) * kChannelFrames;
-        bool heardPlain = false;
-        bool heardThrough = false;
-        for (const bool through : {false, true, false, true}) {
-            if (!ran)
-                break;
-            change(through);
-            ran = testing::waitForRecordedBlocks(*fx, 40);
-            const float heard = fx->sample(0, int64_t(fx->countBlocks()) * kChannelFrames - 1);
-            heardPlain = heardPlain || std::abs(heard - testing::swingingLevel(0, 0)) < 0.15f;
-            heardThrough = heardThrough || std::abs(heard - 0.25f * testing::swingingLevel(0, 0)) < 0.05f;
-        }
+        testing::HeardPaths heard;
+        ran = ran && testing::playChanges(*fx, change, heard);
         driver.stop();
         ASSERT_TRUE(ran) << name;
         ASSERT_LT(fx->countBlocks(), fx->getCapacity()) << name;
         ASSERT_LT(main->countBlocks(), main->getCapacity()) << name;
-        EXPECT_TRUE(heardPlain && heardThrough) << name << ": heard with and without the operator";
+        EXPECT_TRUE(heard.plain && heard.quarter) << name << ": heard with and without the operator";
         EXPECT_LE(testing::largestStep(*fx, firstSent), fadeStep) << name << ": the send";
         EXPECT_LE(testing::largestStep(*main, firstMain), fadeStep) << name << ": the main output";
         root_->stopProcessing();

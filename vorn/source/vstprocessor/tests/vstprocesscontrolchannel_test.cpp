@@ -519,27 +519,11 @@ TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
         startGraph();
         const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
 
-        testing::DriverThread driver(root_, kChannelFrames);
-        bool ran = testing::waitForRecordedBlocks(*recording, 40);
-        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
-        bool heardPlain = false;
-        bool heardThrough = false;
-        for (const bool on : {false, true, false, true}) {
-            if (!ran)
-                break;
-            change(on);
-            if (c.detach && !on)
-                continue;
-            ran = testing::waitForRecordedBlocks(*recording, 40);
-            const float heard = recording->sample(0, int64_t(recording->countBlocks()) * kChannelFrames - 1);
-            heardPlain = heardPlain || std::abs(heard - testing::swingingLevel(0, 0)) < 0.15f;
-            heardThrough = heardThrough || std::abs(heard - 0.25f * testing::swingingLevel(0, 0)) < 0.05f;
-        }
-        driver.stop();
-        ASSERT_TRUE(ran) << c.name;
+        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);
+        ASSERT_TRUE(played.ran) << c.name;
         ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
-        EXPECT_TRUE(heardThrough && heardPlain == !c.detach) << c.name << ": the paths were heard";
-        EXPECT_LE(testing::largestStep(*recording, first), fadeStep) << c.name;
+        EXPECT_TRUE(played.heard.quarter && played.heard.plain == !c.detach) << c.name << ": the paths were heard";
+        EXPECT_LE(testing::largestStep(*recording, played.first), fadeStep) << c.name;
         root_->stopProcessing();
         room->setDownmix(nullptr, nullptr, 0);
         root_->removeChild(room);

@@ -182,8 +182,8 @@ public:
 
     // Sends, foldbacks, direct outputs and the listen and record taps. Routing changes (connect,
     // listen target) stop the root and restart it; the others hold the unit. A send's move
-    // before or behind the fader and a change of its target operator are heard as a dip while the
-    // driver plays the channel. GUI thread.
+    // before or behind the fader, a change of its target operator and a change of the listen
+    // effects are heard as a dip while the driver plays the channel. GUI thread.
     void connectSend(ASendSlot* slot);
     void connectDirectOutput(ASendSlot* slot);
     void setSendTarget(ASendSlot* slot);
@@ -248,8 +248,9 @@ public:
 
     // Inserts. Each holds the unit for its change (1009 and 1012 leave it held until 1010 and
     // 1013 release it); a change that cannot hold the unit is skipped. While the driver plays the
-    // channel, a switch (1009 to 1010), a placement and a link's rebuild are heard as a dip: the
-    // channel fades out before the hold and in after it. GUI thread.
+    // channel, a switch (1009 to 1010), a bus change (1012 to 1013), a placement and a link's
+    // rebuild are heard as a dip: the channel fades out before the hold and in after it. GUI
+    // thread.
     // Links the slot's patcher with its plug-in behind the inserts before it, or (removing, or
     // without plug-in) takes it out of the chain.
     void placeInsert(APluginSlot* slot, bool removing);

@@ -135,7 +135,9 @@ void VstProcessChannel::detachInsertPlugin(APluginSlot* slot)
 {
     if (!slot || !inserts_ || inserts_->indexOfSlot(slot) < 0 || !slot->getPatcher())
         return;
-    if (suspendForChange())
+    // Blocks that come while the plug-in changes its busses are not played: a playing channel
+    // fades out first, and in again once 1013 released it.
+    if (suspendFadedForChange())
         slot->getPatcher()->setOperator(nullptr, false, true);
 }
 
@@ -155,12 +157,16 @@ void VstProcessChannel::attachInsertPlugin(APluginSlot* slot)
     // The new order is made under the stop the channel resumes in, so that its first block runs
     // after its senders' and with its new compensation: resumed first, it would run blocks
     // ahead of them in the old order, and the replan's stop would fade it out again.
-    VstScopedRootStop change(replan ? getRoot() : nullptr, VstScopedRootStop::Wait::kUntilLeft);
-    resumeAfterChange();
-    if (replan) {
-        latencySamples_ = latency;
-        requestReplan();
+    {
+        VstScopedRootStop change(replan ? getRoot() : nullptr, VstScopedRootStop::Wait::kUntilLeft);
+        resumeAfterChange();
+        if (replan) {
+            latencySamples_ = latency;
+            requestReplan();
+        }
     }
+    // Once the root runs again, so that the channel passes its restart silent.
+    endChangeFade();
 }
 
 void VstProcessChannel::updateInsert(APluginSlot* slot)

@@ -247,7 +247,8 @@ void VstProcessChannel::setListenEffects(VstOperator* preEffect, VstOperator* po
         return;
     const int32_t preBefore = latencyUpTo(preListenPatcher_);
     const int32_t postBefore = latencyUpTo(postListenPatcher_);
-    if (!suspendForChange())
+    // The hold relinks the taps and may take blocks of every output: a playing channel dips.
+    if (!suspendFadedForChange())
         return;
     replaceOutputOperator(preListenPatcher_, preEffect);
     replaceOutputOperator(postListenPatcher_, postEffect);
@@ -255,6 +256,7 @@ void VstProcessChannel::setListenEffects(VstOperator* preEffect, VstOperator* po
     resumeAfterChange();
     if (latencyUpTo(preListenPatcher_) != preBefore || latencyUpTo(postListenPatcher_) != postBefore)
         requestReplan();
+    endChangeFade();
 }
 
 void VstProcessChannel::setListenEnabled(bool on)

@@ -85,7 +85,8 @@ void VstProcessControlChannel::setDownmix(VstOperator* downmixOperator, const AS
     if (!mergerPatcher_)
         return;
     const int32_t latencyBefore = getLatencySamples();
-    if (!suspendForChange())
+    // A block that comes during the hold is not played: a playing room dips around the change.
+    if (!suspendFadedForChange())
         return;
     if (downmixOperator) {
         if (!downmixPatcher_) {
@@ -113,6 +114,7 @@ void VstProcessControlChannel::setDownmix(VstOperator* downmixOperator, const AS
     resumeAfterChange();
     if (!same)
         requestReplan();
+    endChangeFade();
 }
 
 void VstProcessControlChannel::detachDownmixPlugin()

@@ -45,7 +45,8 @@ public:
 
     // With an operator (not owned): the downmix patcher is made when missing, placed at the
     // position (another position leaves it where it is), takes the arrangement as its own and
-    // the operator. Without: the downmix patcher goes. Skipped when the unit stays busy.
+    // the operator. Without: the downmix patcher goes. Skipped when the unit stays busy. While
+    // the driver plays the room the change is heard as a dip, as an insert's is.
     void setDownmix(VstOperator* downmixOperator, const ASpeakerArrangement* arrangement, int32_t position);
     // Fades the channel's main path (and its running sends) out, waits one block plus 1 ms (50 ms
     // at no sample rate), then takes the plug-in out of the downmix patcher; the unit stays held

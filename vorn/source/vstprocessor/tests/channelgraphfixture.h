@@ -252,6 +252,52 @@ inline float swingingStep()
     return largest;
 }
 
+// The paths the last frame a bus recorded after each change was heard on: the swinging level
+// itself, or the quarter of it that the tests give the other path.
+struct HeardPaths
+{
+    bool plain = false;
+    bool quarter = false;
+};
+
+// Makes change(on) for off, on, off and on while a driver plays, each followed by 40 blocks the
+// bus records, and notes the path heard after each; false when the bus stops recording.
+template <class Change>
+bool playChanges(const RecordingBus& bus, Change change, HeardPaths& heard)
+{
+    for (const bool on : {false, true, false, true}) {
+        change(on);
+        if (!waitForRecordedBlocks(bus, 40))
+            return false;
+        const float last = bus.sample(0, int64_t(bus.countBlocks()) * kChannelFrames - 1);
+        heard.plain = heard.plain || std::abs(last - swingingLevel(0, 0)) < 0.15f;
+        heard.quarter = heard.quarter || std::abs(last - 0.25f * swingingLevel(0, 0)) < 0.05f;
+    }
+    return true;
+}
+
+// What playChangesWhileDriven saw: whether the bus kept recording, the first frame of the
+// block before the first change, and the paths heard after the changes.
+struct PlayedChanges
+{
+    bool ran = false;
+    int64_t first = 0;
+    HeardPaths heard;
+};
+
+// playChanges on a driver thread of its own, once the bus recorded 40 blocks; the driver stops
+// before this returns.
+template <class Change>
+PlayedChanges playChangesWhileDriven(VstProcessRoot* root, const RecordingBus& bus, Change change)
+{
+    PlayedChanges played;
+    DriverThread driver(root, kChannelFrames);
+    played.ran = waitForRecordedBlocks(bus, 40);
+    played.first = int64_t(bus.countBlocks() - 1) * kChannelFrames;
+    played.ran = played.ran && playChanges(bus, change, played.heard);
+    return played;
+}
+
 // The same samples to the bit, the first that differs named.
 inline void expectSameSamples(const std::vector<float>& expected, const std::vector<float>& actual)
 {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -618,25 +619,47 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
                 << "side " << c << ", block " << frame / kChannelFrames << " of " << recorded;
     // Both busses sum once in every block, so that block b of the plug-in's channel ran beside
     // block b of the sender. Each block the channel ran holds its own left and, through the
-    // plug-in, the send's left of the same block; only the channel's fade-in after each change
-    // may differ. A block that ran ahead of the sender heard a silent or an old side chain.
+    // plug-in, the send's left of the same block, whole or ramped over the ramp's frames: the
+    // send's at the graph's start, the channel's own in its fades out before each change and in
+    // after it. A block that ran ahead of the sender heard a silent or an old side chain.
     ASSERT_EQ(chainRecording->countBlocks(), recorded);
+    const int32_t ramp = root_->getRampFrames();
+    ASSERT_GT(ramp, 0);
+    ASSERT_LE(ramp, kChannelFrames);
     int32_t held = 0;
-    int32_t faded = 0;
+    int32_t sendRamps = 0;
+    int32_t fadesIn = 0;
+    int32_t fadesOut = 0;
+    int32_t strays = 0;
     for (int32_t b = 0; b < recorded; ++b) {
         bool silent = true;
         bool whole = true;
+        bool sendRamp = true;
+        bool fadeIn = true;
+        bool fadeOut = true;
         for (int32_t i = 0; i < kChannelFrames; ++i) {
             const int64_t frame = int64_t(b) * kChannelFrames + i;
             const float left = chainRecording->sample(0, frame);
+            const float sent = senderSample(frame, 0);
+            const float expected = 0.25f + sent;
+            const float ramped = std::min(1.0f, float(i + 1) / float(ramp));
             silent = silent && left == 0.0f && chainRecording->sample(1, frame) == 0.0f;
-            whole = whole && std::abs(left - (0.25f + senderSample(frame, 0))) < 1e-5f;
+            whole = whole && std::abs(left - expected) < 1e-5f;
+            sendRamp = sendRamp && std::abs(left - (0.25f + ramped * sent)) < 1e-4f;
+            fadeIn = fadeIn && std::abs(left - ramped * expected) < 1e-4f;
+            fadeOut = fadeOut && std::abs(left - (1.0f - ramped) * expected) < 1e-4f;
         }
         held += silent ? 1 : 0;
-        faded += silent || whole ? 0 : 1;
+        sendRamps += !silent && !whole && sendRamp ? 1 : 0;
+        fadesIn += !silent && !whole && fadeIn ? 1 : 0;
+        fadesOut += !silent && !whole && fadeOut ? 1 : 0;
+        strays += silent || whole || sendRamp || fadeIn || fadeOut ? 0 : 1;
     }
-    EXPECT_LE(faded, changes) << "blocks of the plug-in's channel without its sender's block, " << held
-                              << " held of " << recorded;
+    EXPECT_EQ(strays, 0) << "blocks of the plug-in's channel without its sender's block, " << held << " held of "
+                         << recorded;
+    EXPECT_LE(sendRamps, 1);
+    EXPECT_LE(fadesIn, changes);
+    EXPECT_LE(fadesOut, changes);
     sender->getPreSplitter()->setSend(0, nullptr, nullptr);
     root_->removeChild(chainOutput);
 }
@@ -646,8 +669,9 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
 // steady signal over the ramp does; the chain around the plug-in and through it at a quarter
 // both play. Before the fader and behind it, with a plug-in latency of more than a block, whose
 // switch also changes the channel's latency and restarts the root with a new plan, with the
-// plug-in taken out of the slot and put back instead, and with a change of the plug-in
-// announced, which holds the channel to rebuild its link and keeps the path. The latent plug-in
+// plug-in taken out of the slot and put back instead, with a change of the plug-in announced,
+// which holds the channel to rebuild its link and keeps the path, and with a change of its
+// busses, which holds the channel from 1012 to 1013 and keeps the path too. The latent plug-in
 // is fed a constant: what its delay line held when it was bypassed, and plays again when it is
 // switched back on, is then what it would play anyway. The other holds of the chain dip alike,
 // with the quarter gain in their place and the slot left empty: a panner swapped for none and
@@ -662,10 +686,10 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
         int32_t preFader;
         int32_t latency;
         testing::SampleSource::Sample level;
-        enum Change { kSwitch, kPlace, kAnnounce, kPanner, kEq, kEqMove };
+        enum Change { kSwitch, kPlace, kAnnounce, kBusses, kPanner, kEq, kEqMove };
         Change change = kSwitch;
-        bool isInsert() const { return change == kSwitch || change == kPlace || change == kAnnounce; }
-        bool keepsPath() const { return change == kAnnounce || change == kEqMove; }
+        bool isInsert() const { return change <= kBusses; }
+        bool keepsPath() const { return change == kAnnounce || change == kBusses || change == kEqMove; }
     };
     const auto constant = [](int64_t, int32_t) { return testing::swingingLevel(0, 0); };
     const float steadyStep = testing::swingingStep();
@@ -673,6 +697,7 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
                           Case{"post-fader", 0, 0, &testing::swingingLevel}, Case{"latent", 1, 100, constant},
                           Case{"placed", 1, 0, &testing::swingingLevel, Case::kPlace},
                           Case{"announced", 1, 0, &testing::swingingLevel, Case::kAnnounce},
+                          Case{"busses changed", 1, 0, &testing::swingingLevel, Case::kBusses},
                           Case{"panner", 1, 0, &testing::swingingLevel, Case::kPanner},
                           Case{"equaliser", 1, 0, &testing::swingingLevel, Case::kEq},
                           Case{"equaliser moved", 1, 0, &testing::swingingLevel, Case::kEqMove}}) {
@@ -692,6 +717,15 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
                 break;
             case Case::kAnnounce:
                 slots_[0]->announcePluginChange();
+                break;
+            case Case::kBusses:
+                // As the controller restarts the plug-in: switched off around the change, which
+                // takes a few blocks' time.
+                slots_[0]->announceBusChange(false);
+                effect->setEnabled(false);
+                testing::waitForRecordedBlocks(*recording, 3);
+                effect->setEnabled(true);
+                slots_[0]->announceBusChange(true);
                 break;
             case Case::kPanner:
                 channel->setPanner(on ? effect : nullptr);
@@ -716,27 +750,13 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
         // A fade of the loudest level over the ramp, with the swing on top.
         const float fadeStep = 0.6f / float(ramp) + steadyStep;
 
-        testing::DriverThread driver(root_, kChannelFrames);
-        bool ran = testing::waitForRecordedBlocks(*recording, 40);
         // From a block the channel played whole, before the first switch.
-        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
-        bool heardDry = false;
-        bool heardWet = false;
-        for (const bool on : {false, true, false, true}) {
-            if (!ran)
-                break;
-            change(on);
-            ran = testing::waitForRecordedBlocks(*recording, 40);
-            const int64_t last = int64_t(recording->countBlocks()) * kChannelFrames - 1;
-            const float heard = recording->sample(0, last);
-            heardDry = heardDry || std::abs(heard - testing::swingingLevel(0, 0)) < 0.15f;
-            heardWet = heardWet || std::abs(heard - 0.25f * testing::swingingLevel(0, 0)) < 0.05f;
-        }
-        driver.stop();
-        ASSERT_TRUE(ran) << c.name;
+        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);
+        ASSERT_TRUE(played.ran) << c.name;
         ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
-        EXPECT_TRUE(heardWet && heardDry == !c.keepsPath()) << c.name << ": the paths were heard";
-        EXPECT_LE(testing::largestStep(*recording, first), fadeStep)
+        EXPECT_TRUE(played.heard.quarter && played.heard.plain == !c.keepsPath())
+            << c.name << ": the paths were heard";
+        EXPECT_LE(testing::largestStep(*recording, played.first), fadeStep)
             << c.name << ": the steady signal steps by " << steadyStep << " at most";
         root_->stopProcessing();
         root_->removeChild(channel);

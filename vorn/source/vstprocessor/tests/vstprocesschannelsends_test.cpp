@@ -76,15 +76,16 @@ protected:
             nullptr, nullptr, sends_, nullptr, nullptr, listen, recordTap, outputs_, foldbacks_));
         return adoptChannel(channel, sine(seed), outputBus(), volume);
     }
-    // A channel of the swinging level with one send, into main (which becomes the output bus's
-    // operator), and a bus unit under the root whose operator is fx, for the send to feed.
+    // A channel of the swinging level with one send (and a listen tap, if asked), into main
+    // (which becomes the output bus's operator), and a bus unit under the root whose operator is
+    // fx, for the send to feed.
     VstProcessChannel* addSwingingSendChannel(const IPtr<testing::RecordingBus>& main,
-                                              const IPtr<testing::RecordingBus>& fx)
+                                              const IPtr<testing::RecordingBus>& fx, bool listen = false)
     {
         output_->setOperator(main);
         sends_ = sendFolder(1);
         auto made = IPtr<VstProcessChannel>::adopt(
-            new VstProcessChannel(nullptr, nullptr, sends_, nullptr, nullptr, false, false, nullptr, nullptr));
+            new VstProcessChannel(nullptr, nullptr, sends_, nullptr, nullptr, listen, false, nullptr, nullptr));
         VstProcessChannel* channel = adoptChannel(
             made, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), main);
         auto fxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("fx"));
@@ -472,52 +473,69 @@ TEST_F(ChannelSendsTest, ASendMovedBeforeAndBehindTheFaderWhilePlayingFadesRathe
 // A send's destination operator (a quarter gain) set and taken away while the driver plays: the
 // channel dips around the hold that relinks the send, so that neither the send nor the main
 // output steps further than a fade of the steady signal over the ramp does, and the send is
-// heard through the operator and without it.
+// heard through the operator and without it. The listen tap behind the fader, whose effect is
+// set and taken away alike, dips the same way.
 TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
-    auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
-    auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
-    addSwingingSendChannel(main, fx);
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f, 0));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect());
-    effect->setAudioComponent(component);
-    effect->setName("Gain");
-    startGraph();
-    ASendSlot* send = slotOf(sends_, 0);
-    send->setLevel(1.0f);
-    send->setOn(true);
-    send->setDestination(fx);
-    send->setDestinationOperator(effect);
-    ASSERT_EQ(send->getOutputPatcher()->getOperator(), effect.get());
-    const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+    for (const bool listen : {false, true}) {
+        const char* name = listen ? "listen effect" : "send target";
+        auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+        auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+        VstProcessChannel* channel = addSwingingSendChannel(main, fx, listen);
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f, 0));
+        auto component =
+            IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+        effect->setAudioComponent(component);
+        effect->setName("Gain");
+        startGraph();
+        ASendSlot* send = slotOf(sends_, 0);
+        VstOpOutputPatcher* patcher = listen ? channel->getPostListenPatcher() : send->getOutputPatcher();
+        const auto change = [&](bool through) {
+            if (listen)
+                channel->setListenEffects(nullptr, through ? effect.get() : nullptr);
+            else
+                send->setDestinationOperator(through ? effect.get() : nullptr);
+        };
+        if (listen) {
+            channel->setListenTarget(fx);
+            channel->setListenEnabled(true);
+        } else {
+            send->setLevel(1.0f);
+            send->setOn(true);
+            send->setDestination(fx);
+        }
+        change(true);
+        ASSERT_EQ(patcher->getOperator(), effect.get()) << name;
+        const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
 
-    testing::DriverThread driver(root_, kChannelFrames);
-    bool ran = testing::waitForRecordedBlocks(*fx, 40);
-    const int64_t firstSent = int64_t(fx->countBlocks() - 1) * kChannelFrames;
-    const int64_t firstMain = int64_t(main->countBlocks() - 1) * kChannelFrames;
-    bool heardPlain = false;
-    bool heardThrough = false;
-    for (const bool through : {false, true, false, true}) {
-        if (!ran)
-            break;
-        send->setDestinationOperator(through ? effect.get() : nullptr);
-        ran = testing::waitForRecordedBlocks(*fx, 40);
-        const float heard = fx->sample(0, int64_t(fx->countBlocks()) * kChannelFrames - 1);
-        heardPlain = heardPlain || std::abs(heard - testing::swingingLevel(0, 0)) < 0.15f;
-        heardThrough = heardThrough || std::abs(heard - 0.25f * testing::swingingLevel(0, 0)) < 0.05f;
+        testing::DriverThread driver(root_, kChannelFrames);
+        bool ran = testing::waitForRecordedBlocks(*fx, 40);
+        const int64_t firstSent = int64_t(fx->countBlocks() - 1) * kChannelFrames;
+        const int64_t firstMain = int64_t(main->countBlocks() - 1) * kChannelFrames;
+        testing::HeardPaths heard;
+        ran = ran && testing::playChanges(*fx, change, heard);
+        driver.stop();
+        ASSERT_TRUE(ran) << name;
+        ASSERT_LT(fx->countBlocks(), fx->getCapacity()) << name;
+        ASSERT_LT(main->countBlocks(), main->getCapacity()) << name;
+        EXPECT_TRUE(heard.plain && heard.quarter) << name << ": heard with and without the operator";
+        EXPECT_LE(testing::largestStep(*fx, firstSent), fadeStep) << name << ": the send";
+        EXPECT_LE(testing::largestStep(*main, firstMain), fadeStep) << name << ": the main output";
+        root_->stopProcessing();
+        change(false);
+        if (listen)
+            channel->setListenTarget(nullptr);
+        else
+            send->setDestination(nullptr);
+        channel->setOutputBus(nullptr);
+        root_->removeChild(channel);
+        root_->removeChild(busses_.back());
+        channels_.clear();
+        sources_.clear();
+        busses_.clear();
     }
-    driver.stop();
-    ASSERT_TRUE(ran);
-    ASSERT_LT(fx->countBlocks(), fx->getCapacity());
-    ASSERT_LT(main->countBlocks(), main->getCapacity());
-    EXPECT_TRUE(heardPlain && heardThrough) << "the send was heard with and without its operator";
-    EXPECT_LE(testing::largestStep(*fx, firstSent), fadeStep) << "the send";
-    EXPECT_LE(testing::largestStep(*main, firstMain), fadeStep) << "the main output";
-    root_->stopProcessing();
-    send->setDestinationOperator(nullptr);
-    send->setDestination(nullptr);
 }
 
 TEST_F(ChannelSendsTest, ARemovedSendNoLongerReachesItsBusWhileTheMainOutputRunsOn)

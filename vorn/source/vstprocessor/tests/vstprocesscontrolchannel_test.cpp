@@ -481,6 +481,57 @@ TEST_F(ControlChannelTest, TheDownmixSitsAtItsPlaceAndCarriesTheSignal)
         ASSERT_FLOAT_EQ(plain[f], sineSample(int64_t(f) + 6 * kChannelFrames, 0) * 0.5f) << "frame " << f;
 }
 
+// The downmix (a quarter gain) taken out and put in again while the driver plays, at each of its
+// places, and its plug-in detached and attached again: the room dips around each hold, so that
+// no sample steps further than a fade of the steady signal over the ramp does, and the room is
+// heard through the downmix and, where it goes, without it.
+TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
+{
+    using testing::RecordingBus;
+    struct Case
+    {
+        const char* name;
+        int32_t position;
+        bool detach;
+    };
+    const Case cases[] = {{"behind the input", VstProcessControlChannel::kDownmixBehindInput, false},
+                          {"behind the merger", VstProcessControlChannel::kDownmixBehindMerger, false},
+                          {"behind the fader", VstProcessControlChannel::kDownmixBehindFader, false},
+                          {"plug-in detached", VstProcessControlChannel::kDownmixBehindFader, true}};
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    for (const Case& c : cases) {
+        auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+        output_->setOperator(recording);
+        VstProcessControlChannel* room = addControlChannel(
+            IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), recording);
+        auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
+        downmix->gain = 0.25f;
+        ASSERT_TRUE(downmix->setArrangements(&stereo, &stereo));
+        const auto change = [&](bool on) {
+            if (!c.detach)
+                room->setDownmix(on ? downmix.get() : nullptr, &stereo, c.position);
+            else if (on)
+                room->attachDownmixPlugin(downmix);
+            else
+                room->detachDownmixPlugin();
+        };
+        room->setDownmix(downmix, &stereo, c.position);
+        startGraph();
+        const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+
+        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);
+        ASSERT_TRUE(played.ran) << c.name;
+        ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
+        EXPECT_TRUE(played.heard.quarter && played.heard.plain == !c.detach) << c.name << ": the paths were heard";
+        EXPECT_LE(testing::largestStep(*recording, played.first), fadeStep) << c.name;
+        root_->stopProcessing();
+        room->setDownmix(nullptr, nullptr, 0);
+        root_->removeChild(room);
+        channels_.clear();
+        sources_.clear();
+    }
+}
+
 TEST_F(ControlChannelTest, DetachingTheDownmixPlugInFadesFirstAndHoldsUntilItIsBack)
 {
     VstProcessControlChannel* room = addControlChannel(0);

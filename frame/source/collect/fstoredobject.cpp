@@ -51,13 +51,19 @@ void releaseInTurn(CmObject* object)
 
 // The copies re-creating their objects on this thread, each inside the restore of the one before.
 thread_local int32_t tRestoring = 0;
+// The copies copying their sets on this thread, each inside the set copy of the one before.
+thread_local int32_t tCopying = 0;
 
-struct RestoringScope
+// One more level of one of the counts above while it lives.
+struct NestingScope
 {
-    RestoringScope() { ++tRestoring; }
-    ~RestoringScope() { --tRestoring; }
-    RestoringScope(const RestoringScope&) = delete;
-    RestoringScope& operator=(const RestoringScope&) = delete;
+    explicit NestingScope(int32_t& depth) : depth_(depth) { ++depth_; }
+    ~NestingScope() { --depth_; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
+
+private:
+    int32_t& depth_;
 };
 
 } // namespace
@@ -94,8 +100,11 @@ FXmlInstance::FXmlInstance(const FXmlInstance& other)
         return;
     // A copy not made again yet gets a set of its own, in which the uses of the copy and of the
     // others copied with it name their copies: sharing the set, the uses inside would name the
-    // other copies and be lost with them.
-    if (!object_) {
+    // other copies and be lost with them. Copies naming one another in a chain nest their set
+    // copies without the sets nesting: past the limit, deeper than objects are made again, the
+    // set is shared, so that a long chain does not run the copy out of stack.
+    if (!object_ && tCopying < kMaxNesting) {
+        const NestingScope scope(tCopying);
         HeldCopies copies;
         if (copies.recordCopy(other, *this)) {
             if (CmObject* copy = copies.copyOf(*set_)) {
@@ -137,7 +146,7 @@ CmObject* FXmlInstance::getObject()
     }
     bool restored = false;
     if (object_) {
-        const RestoringScope scope;
+        const NestingScope scope(tRestoring);
         restored = object_->restore(*set_);
     }
     if (object_ && !restored) {

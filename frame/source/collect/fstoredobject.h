@@ -65,7 +65,8 @@ public:
     FXmlInstance(uint64_t id, const ConstString& className, FAttributes* set);
     // The same ID, class name and live object (one more reference). Before the object is made,
     // a copy of the set, made with the copies of the holders (HeldCopies), in which the uses of
-    // this copy name the new one; once it is made, or when the set cannot be copied, the same set.
+    // this copy name the new one; once it is made, when the set cannot be copied, or inside the
+    // set copies of kMaxNesting others on this thread, the same set.
     FXmlInstance(const FXmlInstance& other);
 
     CmObject* clone() const override { return new FXmlInstance(*this); }

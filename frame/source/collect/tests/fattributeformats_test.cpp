@@ -1378,8 +1378,12 @@ TEST(FAttributesXml, ObjectsReferringToOneAnotherInAChainAreReCreatedToTheNestin
         text += "</Settings>\n";
         auto set = newSet();
         ASSERT_TRUE(readXml(text, *set));
+        // A clone has the chain too, once the set it was made from is gone.
+        auto clone = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(set->clone()));
+        ASSERT_TRUE(clone);
+        set.reset();
         auto root = IPtr<FNode>::adopt(new FNode);
-        ASSERT_TRUE(root->restore(*set));
+        ASSERT_TRUE(root->restore(*clone));
         int32_t depth = 0;
         for (const FNode* at = root.get(); at->countChildren() == 1; at = at->childAt(0))
             ++depth;

@@ -2106,6 +2106,18 @@ IPtr<FAttributes> copiesOfPartners(bool pair, int way, bool twice = false)
     return copies;
 }
 
+// A document whose root holds the uses given of two copies defined after it, 1 and 2, each
+// naming the other.
+std::string partnersAfterTheRoot(const char* uses)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n") + uses +
+           "<obj class=\"TestPartner\" ID=\"1\"><int name=\"n\" value=\"1\"/>"
+           "<obj name=\"partner\" ID=\"2\"/></obj>\n"
+           "<obj class=\"TestPartner\" ID=\"2\"><int name=\"n\" value=\"2\"/>"
+           "<obj name=\"partner\" ID=\"1\"/></obj>\n"
+           "</Settings>\n";
+}
+
 // Objects that hold one another, written and read back or detached in memory, are made again
 // holding one another: the use of a copy inside its own set names that copy (without holding it)
 // while the copy lives.
@@ -2144,13 +2156,7 @@ TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
         }
     }
     // Two copies defined after the root, each naming the other, made again from the first.
-    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n"
-                             "<obj name=\"a\" ID=\"1\"/>\n"
-                             "<obj class=\"TestPartner\" ID=\"1\"><int name=\"n\" value=\"1\"/>"
-                             "<obj name=\"partner\" ID=\"2\"/></obj>\n"
-                             "<obj class=\"TestPartner\" ID=\"2\"><int name=\"n\" value=\"2\"/>"
-                             "<obj name=\"partner\" ID=\"1\"/></obj>\n"
-                             "</Settings>\n";
+    const std::string text = partnersAfterTheRoot("<obj name=\"a\" ID=\"1\"/>\n");
     auto back = newSet();
     ASSERT_TRUE(readXml(text, *back));
     IPtr<CmObject> a = IPtr<CmObject>::adopt(back->getObject("a", "TestPartner"));
@@ -2202,14 +2208,7 @@ TEST(FAttributesFormats, ACloneOfASetHoldingCopiesThatHoldOneAnotherKeepsItsOwn)
     }
     // Copies defined after the root, which the set holds through uses alone; the copy of the one
     // named first is made before the copy its use inside names.
-    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n"
-                             "<obj name=\"b\" ID=\"2\"/>\n"
-                             "<obj name=\"a\" ID=\"1\"/>\n"
-                             "<obj class=\"TestPartner\" ID=\"1\"><int name=\"n\" value=\"1\"/>"
-                             "<obj name=\"partner\" ID=\"2\"/></obj>\n"
-                             "<obj class=\"TestPartner\" ID=\"2\"><int name=\"n\" value=\"2\"/>"
-                             "<obj name=\"partner\" ID=\"1\"/></obj>\n"
-                             "</Settings>\n";
+    const std::string text = partnersAfterTheRoot("<obj name=\"b\" ID=\"2\"/>\n<obj name=\"a\" ID=\"1\"/>\n");
     auto back = newSet();
     ASSERT_TRUE(readXml(text, *back));
     auto clone = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(back->clone()));

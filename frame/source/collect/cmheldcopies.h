@@ -24,7 +24,8 @@ public:
     HeldCopies& operator=(const HeldCopies&) = delete;
 
     // The copy of the item with a reference for the caller; null when the item cannot be copied
-    // or is being copied already (it holds itself: the copy leaves it out, so that it ends).
+    // or is being copied already (it holds itself: the copy leaves it out, so that it ends),
+    // unless that copy was recorded while it is made (recordCopy), which is then answered.
     // made, when given, answers whether the copy was made by this call rather than before. An
     // item that is no holder is copied by its own code, aside from the table.
     CmObject* copyOf(const CmObject& item, bool* made = nullptr);

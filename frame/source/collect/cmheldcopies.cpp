@@ -3,7 +3,9 @@
 
 #include "base/fobject.h"
 
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace vorn {
 
@@ -14,6 +16,8 @@ struct HeldCopies::Table
 {
     ~Table()
     {
+        for (const Later& entry : later)
+            entry.copy->release();
         for (auto& [item, copy] : copies) {
             const_cast<CmObject*>(item)->release();
             if (copy)
@@ -22,6 +26,13 @@ struct HeldCopies::Table
     }
 
     std::unordered_map<const CmObject*, CmObject*> copies;
+    // The copies to resolve when the outermost scope ends, each with a reference.
+    struct Later
+    {
+        CmObject* copy;
+        void (*resolve)(CmObject& copy, HeldCopies& copies);
+    };
+    std::vector<Later> later;
 };
 
 namespace {
@@ -40,8 +51,12 @@ HeldCopies::HeldCopies()
 
 HeldCopies::~HeldCopies()
 {
-    if (outermost_)
-        tHeldCopies = nullptr;
+    if (!outermost_)
+        return;
+    // By index: a resolve may record more.
+    for (size_t i = 0; i < outermost_->later.size(); ++i)
+        outermost_->later[i].resolve(*outermost_->later[i].copy, *this);
+    tHeldCopies = nullptr;
 }
 
 HeldCopies::Aside::Aside() : table_(tHeldCopies) { tHeldCopies = nullptr; }
@@ -53,7 +68,8 @@ namespace {
 // An object whose copy copies what it holds through the table.
 bool isHolder(const CmObject& item)
 {
-    for (const char* kind : {"CmContainer", "CmAssociation", "FAttributes", "FAttrList", "FAttributeValue"})
+    for (const char* kind :
+         {"CmContainer", "CmAssociation", "FAttributes", "FAttrList", "FAttributeValue", "FXmlObject"})
         if (item.isTypeOf(kind, true))
             return true;
     return false;
@@ -83,13 +99,48 @@ CmObject* HeldCopies::copyOf(const CmObject& item, bool* made)
     }
     const_cast<CmObject&>(item).addRef();
     CmObject* copy = copyMade(item);
-    if (copy) {
+    // A copy recorded while it was made holds its entry already.
+    CmObject*& recorded = copies[&item];
+    if (copy && recorded != copy) {
         copy->addRef();
-        copies[&item] = copy;
+        recorded = copy;
     }
     return copy;
 }
 
 CmObject* HeldCopies::separateCopyOf(const CmObject& item) { return copyMade(item); }
+
+bool HeldCopies::recordCopy(const CmObject& item, CmObject& copy)
+{
+    try {
+        auto [entry, added] = tHeldCopies->copies.try_emplace(&item, nullptr);
+        if (added)
+            const_cast<CmObject&>(item).addRef();
+        if (!entry->second) {
+            copy.addRef();
+            entry->second = &copy;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+CmObject* HeldCopies::madeCopyOf(const CmObject& item) const
+{
+    const auto found = tHeldCopies->copies.find(&item);
+    return found == tHeldCopies->copies.end() ? nullptr : found->second;
+}
+
+bool HeldCopies::resolveAtEnd(CmObject& copy, void (*resolve)(CmObject& copy, HeldCopies& copies))
+{
+    try {
+        tHeldCopies->later.push_back({&copy, resolve});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    copy.addRef();
+    return true;
+}
 
 } // namespace vorn

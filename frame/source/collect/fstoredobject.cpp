@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
 #include "collect/cmbuffer.h"
+#include "collect/cmheldcopies.h"
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
 #include "collect/fmemorystream.h"
@@ -50,13 +51,19 @@ void releaseInTurn(CmObject* object)
 
 // The copies re-creating their objects on this thread, each inside the restore of the one before.
 thread_local int32_t tRestoring = 0;
+// The copies copying their sets on this thread, each inside the set copy of the one before.
+thread_local int32_t tCopying = 0;
 
-struct RestoringScope
+// One more level of one of the counts above while it lives.
+struct NestingScope
 {
-    RestoringScope() { ++tRestoring; }
-    ~RestoringScope() { --tRestoring; }
-    RestoringScope(const RestoringScope&) = delete;
-    RestoringScope& operator=(const RestoringScope&) = delete;
+    explicit NestingScope(int32_t& depth) : depth_(depth) { ++depth_; }
+    ~NestingScope() { --depth_; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
+
+private:
+    int32_t& depth_;
 };
 
 } // namespace
@@ -89,8 +96,24 @@ FXmlInstance::FXmlInstance(const FXmlInstance& other)
 {
     if (object_)
         object_->addRef();
-    if (set_)
-        set_->addRef();
+    if (!set_)
+        return;
+    // A copy not made again yet gets a set of its own, in which the uses of the copy and of the
+    // others copied with it name their copies: sharing the set, the uses inside would name the
+    // other copies and be lost with them. Copies naming one another in a chain nest their set
+    // copies without the sets nesting: past the limit, deeper than objects are made again, the
+    // set is shared, so that a long chain does not run the copy out of stack.
+    if (!object_ && tCopying < kMaxNesting) {
+        const NestingScope scope(tCopying);
+        HeldCopies copies;
+        if (copies.recordCopy(other, *this)) {
+            if (CmObject* copy = copies.copyOf(*set_)) {
+                set_ = static_cast<FAttributes*>(copy);
+                return;
+            }
+        }
+    }
+    set_->addRef();
 }
 
 FXmlInstance::~FXmlInstance()
@@ -123,7 +146,7 @@ CmObject* FXmlInstance::getObject()
     }
     bool restored = false;
     if (object_) {
-        const RestoringScope scope;
+        const NestingScope scope(tRestoring);
         restored = object_->restore(*set_);
     }
     if (object_ && !restored) {
@@ -146,12 +169,32 @@ FXmlReference::FXmlReference(FXmlObject* target) : FXmlObject(target ? target->g
 
 FXmlReference::FXmlReference(const FXmlReference& other) : FXmlObject(other)
 {
-    // A copy of a use inside the copy it names (a set copied by the object restored from it)
-    // names it without holding it too: held, the copy would keep alive what holds it.
-    if (other.holdsTarget_)
+    if (!other.target_)
+        return;
+    HeldCopies copies;
+    if (other.holdsTarget_) {
+        // The copy holds a copy of its own of what it names, the one copy of it in the walk.
+        CmObject* copy = copies.copyOf(*other.target_);
+        if (copy && copy->isTypeOf("FXmlObject", true)) {
+            target_ = static_cast<FXmlObject*>(copy);
+            return;
+        }
+        if (copy)
+            copy->release();
         setTarget(other.target_);
-    else if (other.target_)
-        setHoldingTarget(static_cast<FXmlInstance*>(other.target_));
+        return;
+    }
+    // A copy of a use inside the copy it names names that copy's copy, or the copy itself (a set
+    // copied by the object restored from it), without holding it: held, the copy would keep
+    // alive what holds it. A copy made later in the walk is named once the walk ends.
+    CmObject* copy = copies.madeCopyOf(*other.target_);
+    if (copy && copy->isTypeOf("FXmlInstance", true)) {
+        setHoldingTarget(static_cast<FXmlInstance*>(copy));
+    } else if (setHoldingTarget(static_cast<FXmlInstance*>(other.target_))) {
+        copies.resolveAtEnd(*this, [](CmObject& use, HeldCopies& made) {
+            static_cast<FXmlReference&>(use).nameCopyOfTarget(made);
+        });
+    }
 }
 
 FXmlReference::~FXmlReference()
@@ -184,6 +227,24 @@ bool FXmlReference::setHoldingTarget(FXmlInstance* target)
     target_ = target;
     holdsTarget_ = false;
     return true;
+}
+
+void FXmlReference::nameCopyOfTarget(HeldCopies& copies)
+{
+    if (!target_ || holdsTarget_)
+        return;
+    CmObject* copy = copies.madeCopyOf(*target_);
+    if (!copy || copy == target_ || !copy->isTypeOf("FXmlInstance", true))
+        return;
+    auto* named = static_cast<FXmlInstance*>(copy);
+    try {
+        named->usesInside_.push_back(this);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    std::vector<FXmlReference*>& uses = static_cast<FXmlInstance*>(target_)->usesInside_;
+    uses.erase(std::find(uses.begin(), uses.end(), this));
+    target_ = named;
 }
 
 namespace {

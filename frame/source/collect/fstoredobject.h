@@ -13,6 +13,7 @@
 namespace vorn {
 
 class FAttributes;
+class HeldCopies;
 
 // A stored object, identified within one document by its ID: the address of the live object it
 // was copied from, or the number read from a document. Equal to, ordered and hashed with other
@@ -62,7 +63,10 @@ public:
 
     // Takes over the caller's reference to the set (null allowed).
     FXmlInstance(uint64_t id, const ConstString& className, FAttributes* set);
-    // The same ID, live object and set (one more reference each) and class name.
+    // The same ID, class name and live object (one more reference). Before the object is made,
+    // a copy of the set, made with the copies of the holders (HeldCopies), in which the uses of
+    // this copy name the new one; once it is made, when the set cannot be copied, or inside the
+    // set copies of kMaxNesting others on this thread, the same set.
     FXmlInstance(const FXmlInstance& other);
 
     CmObject* clone() const override { return new FXmlInstance(*this); }
@@ -100,6 +104,10 @@ public:
     explicit FXmlReference(uint64_t id) : FXmlObject(id) {}
     // Resolved to the copy, with a reference to it.
     explicit FXmlReference(FXmlObject* target);
+    // The same ID, naming the copy of the target made with the copies of the holders
+    // (HeldCopies): a held target is copied through them (held as it is when that fails), a
+    // target that holds this reference is named in its copy when there is one by the time the
+    // outermost copy ends, else itself.
     FXmlReference(const FXmlReference& other);
 
     CmObject* clone() const override { return new FXmlReference(*this); }
@@ -126,6 +134,9 @@ protected:
 
 private:
     friend class FXmlInstance;
+
+    // Names the copy made of the target it names without holding it, when there is one.
+    void nameCopyOfTarget(HeldCopies& copies);
 
     FXmlObject* target_ = nullptr;
     // False when the target holds this reference and is not held by it.

@@ -1378,8 +1378,12 @@ TEST(FAttributesXml, ObjectsReferringToOneAnotherInAChainAreReCreatedToTheNestin
         text += "</Settings>\n";
         auto set = newSet();
         ASSERT_TRUE(readXml(text, *set));
+        // A clone has the chain too, once the set it was made from is gone.
+        auto clone = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(set->clone()));
+        ASSERT_TRUE(clone);
+        set.reset();
         auto root = IPtr<FNode>::adopt(new FNode);
-        ASSERT_TRUE(root->restore(*set));
+        ASSERT_TRUE(root->restore(*clone));
         int32_t depth = 0;
         for (const FNode* at = root.get(); at->countChildren() == 1; at = at->childAt(0))
             ++depth;
@@ -2071,40 +2075,58 @@ TEST(FAttributesFormats, CopiesThatReferToThemselvesGoWithTheSetThatReadThem)
     EXPECT_EQ(first->getRefCount(), 1);
 }
 
+CmObject* partnerOf(CmObject* object) { return object ? static_cast<TestPartner*>(object)->partner.get() : nullptr; }
+
+// The ways a set comes to hold stored copies of its objects: written in either form and read
+// back, or detached.
+const char* const kCopyWays[] = {kAttributeFormats[0].name, kAttributeFormats[1].name, "detached"};
+
+// A set holding a, which holds b that holds a (a pair) or holds itself, as stored copies made in
+// one of the ways; with twice, the set holds a under "again" as well. Null when a step fails.
+IPtr<FAttributes> copiesOfPartners(bool pair, int way, bool twice = false)
+{
+    auto a = IPtr<TestPartner>::adopt(new TestPartner(1));
+    auto b = IPtr<TestPartner>::adopt(new TestPartner(2));
+    a->partner = pair ? static_cast<CmObject*>(b.get()) : a.get();
+    b->partner = a.get();
+    auto set = newSet();
+    set->setObject("a", a.get(), false);
+    if (twice)
+        set->setObject("again", a.get(), false);
+    IPtr<FAttributes> copies;
+    if (way < 2) {
+        copies = newSet();
+        if (!kAttributeFormats[way].read(kAttributeFormats[way].write(*set), *copies))
+            copies.reset();
+    } else if (set->detachObjects()) {
+        copies = set;
+    }
+    a->partner.reset();
+    b->partner.reset();
+    return copies;
+}
+
+// A document whose root holds the uses given of two copies defined after it, 1 and 2, each
+// naming the other.
+std::string partnersAfterTheRoot(const char* uses)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n") + uses +
+           "<obj class=\"TestPartner\" ID=\"1\"><int name=\"n\" value=\"1\"/>"
+           "<obj name=\"partner\" ID=\"2\"/></obj>\n"
+           "<obj class=\"TestPartner\" ID=\"2\"><int name=\"n\" value=\"2\"/>"
+           "<obj name=\"partner\" ID=\"1\"/></obj>\n"
+           "</Settings>\n";
+}
+
 // Objects that hold one another, written and read back or detached in memory, are made again
 // holding one another: the use of a copy inside its own set names that copy (without holding it)
 // while the copy lives.
 TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
 {
-    const auto partnerOf = [](CmObject* object) {
-        return object ? static_cast<TestPartner*>(object)->partner.get() : nullptr;
-    };
-    // The ways a set holding a, which holds b that holds a (a pair) or holds itself, comes to
-    // hold copies of them: written in either form and read back, or detached.
-    const char* const ways[] = {kAttributeFormats[0].name, kAttributeFormats[1].name, "detached"};
-    const auto copiesOf = [](bool pair, int way) {
-        auto a = IPtr<TestPartner>::adopt(new TestPartner(1));
-        auto b = IPtr<TestPartner>::adopt(new TestPartner(2));
-        a->partner = pair ? static_cast<CmObject*>(b.get()) : a.get();
-        b->partner = a.get();
-        auto set = newSet();
-        set->setObject("a", a.get(), false);
-        IPtr<FAttributes> copies;
-        if (way < 2) {
-            copies = newSet();
-            if (!kAttributeFormats[way].read(kAttributeFormats[way].write(*set), *copies))
-                copies.reset();
-        } else if (set->detachObjects()) {
-            copies = set;
-        }
-        a->partner.reset();
-        b->partner.reset();
-        return copies;
-    };
     for (const bool pair : {false, true}) {
         for (int way = 0; way < 3; ++way) {
-            SCOPED_TRACE(std::string(ways[way]) + (pair ? " pair" : " alone"));
-            auto back = copiesOf(pair, way);
+            SCOPED_TRACE(std::string(kCopyWays[way]) + (pair ? " pair" : " alone"));
+            auto back = copiesOfPartners(pair, way);
             ASSERT_TRUE(back);
             // No copy holds itself: the set's is held by the set alone.
             ASSERT_TRUE(copyNamed(*back, "a"));
@@ -2121,7 +2143,7 @@ TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
             if (!pair)
                 continue;
             // The copy inside, kept when the set goes, is made again without the copy it named.
-            back = copiesOf(pair, way);
+            back = copiesOfPartners(pair, way);
             ASSERT_TRUE(back);
             FXmlObject* outer = copyNamed(*back, "a");
             ASSERT_TRUE(outer && outer->getAttributes());
@@ -2134,13 +2156,7 @@ TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
         }
     }
     // Two copies defined after the root, each naming the other, made again from the first.
-    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n"
-                             "<obj name=\"a\" ID=\"1\"/>\n"
-                             "<obj class=\"TestPartner\" ID=\"1\"><int name=\"n\" value=\"1\"/>"
-                             "<obj name=\"partner\" ID=\"2\"/></obj>\n"
-                             "<obj class=\"TestPartner\" ID=\"2\"><int name=\"n\" value=\"2\"/>"
-                             "<obj name=\"partner\" ID=\"1\"/></obj>\n"
-                             "</Settings>\n";
+    const std::string text = partnersAfterTheRoot("<obj name=\"a\" ID=\"1\"/>\n");
     auto back = newSet();
     ASSERT_TRUE(readXml(text, *back));
     IPtr<CmObject> a = IPtr<CmObject>::adopt(back->getObject("a", "TestPartner"));
@@ -2151,6 +2167,68 @@ TEST(FAttributesFormats, ObjectsThatHoldOneAnotherAreMadeAgainHoldingOneAnother)
     EXPECT_EQ(partnerOf(b), a.get());
     static_cast<TestPartner*>(b)->partner.reset();
     static_cast<TestPartner*>(a.get())->partner.reset();
+}
+
+// A clone of a set holding stored copies of objects that hold one another has copies of its own,
+// whose uses inside name the clone's copies: once the set it was made from is gone, its objects
+// are made again holding one another, and no copy holds itself.
+TEST(FAttributesFormats, ACloneOfASetHoldingCopiesThatHoldOneAnotherKeepsItsOwn)
+{
+    for (const bool pair : {false, true}) {
+        for (const bool twice : {false, true}) {
+            for (int way = 0; way < 3; ++way) {
+                SCOPED_TRACE(std::string(kCopyWays[way]) + (pair ? " pair" : " alone") + (twice ? " twice" : ""));
+                auto back = copiesOfPartners(pair, way, twice);
+                ASSERT_TRUE(back);
+                auto clone = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(back->clone()));
+                ASSERT_TRUE(clone);
+                ASSERT_TRUE(copyNamed(*clone, "a"));
+                EXPECT_NE(copyNamed(*clone, "a"), copyNamed(*back, "a"));
+                EXPECT_EQ(copyNamed(*back, "a")->getRefCount(), twice ? 2 : 1);
+                // It writes the document the set writes.
+                for (int f = 0; f < 2; ++f)
+                    EXPECT_EQ(kAttributeFormats[f].write(*clone), kAttributeFormats[f].write(*back));
+                back.reset();
+                // Held by the set, and by its use under "again".
+                EXPECT_EQ(copyNamed(*clone, "a")->getRefCount(), twice ? 2 : 1);
+                IPtr<CmObject> a = IPtr<CmObject>::adopt(clone->getObject("a", "TestPartner"));
+                ASSERT_TRUE(a);
+                CmObject* b = partnerOf(a.get());
+                ASSERT_TRUE(b);
+                EXPECT_EQ(static_cast<TestPartner*>(b)->n, pair ? 2 : 1);
+                EXPECT_EQ(partnerOf(b), a.get());
+                if (twice) {
+                    IPtr<CmObject> again = IPtr<CmObject>::adopt(clone->getObject("again", "TestPartner"));
+                    EXPECT_EQ(again.get(), a.get());
+                }
+                static_cast<TestPartner*>(b)->partner.reset();
+                static_cast<TestPartner*>(a.get())->partner.reset();
+            }
+        }
+    }
+    // Copies defined after the root, which the set holds through uses alone; the copy of the one
+    // named first is made before the copy its use inside names.
+    const std::string text = partnersAfterTheRoot("<obj name=\"b\" ID=\"2\"/>\n<obj name=\"a\" ID=\"1\"/>\n");
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    auto clone = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(back->clone()));
+    ASSERT_TRUE(clone && copyNamed(*clone, "a"));
+    EXPECT_NE(copyNamed(*clone, "a"), copyNamed(*back, "a"));
+    IPtr<CmObject> first = IPtr<CmObject>::adopt(back->getObject("a", "TestPartner"));
+    back.reset();
+    EXPECT_EQ(copyNamed(*clone, "a")->getRefCount(), 1);
+    IPtr<CmObject> b = IPtr<CmObject>::adopt(clone->getObject("b", "TestPartner"));
+    IPtr<CmObject> a = IPtr<CmObject>::adopt(clone->getObject("a", "TestPartner"));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.get(), first.get());
+    EXPECT_EQ(partnerOf(a.get()), b.get());
+    EXPECT_EQ(static_cast<TestPartner*>(b.get())->n, 2);
+    EXPECT_EQ(partnerOf(b.get()), a.get());
+    static_cast<TestPartner*>(b.get())->partner.reset();
+    static_cast<TestPartner*>(a.get())->partner.reset();
+    ASSERT_TRUE(first && partnerOf(first.get()));
+    static_cast<TestPartner*>(partnerOf(first.get()))->partner.reset();
+    static_cast<TestPartner*>(first.get())->partner.reset();
 }
 
 // An object that keeps a copy of the set it was restored from, in which it names the object

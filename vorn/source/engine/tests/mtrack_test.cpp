@@ -5,6 +5,7 @@
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/tests/attributetest.h"
 #include "devices/pdevice.h"
 #include "devices/pstudio.h"
 #include "engine/mdatanode.h"
@@ -391,6 +392,74 @@ TEST(MTrack, DuplicatedOutputStateIsMarkedAsADuplicate)
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->getIntValue("Volume"), 12);
     EXPECT_EQ(copy->getIntValue("___duplicate___"), 1);
+}
+
+// A part of a channel's state that holds its partner and takes it back when restored, as a send
+// and the return that names it do.
+class FakeLinkedSend : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(FakeLinkedSend, CmObject)
+
+    bool store(FAttributes& attributes) const override
+    {
+        attributes.setInt("Number", number);
+        if (partner)
+            attributes.setObject("Partner", partner.get(), false);
+        return true;
+    }
+    bool restore(const FAttributes& attributes) override
+    {
+        attributes.getInt32("Number", number);
+        partner = IPtr<CmObject>::adopt(attributes.getObject("Partner", "FakeLinkedSend"));
+        return true;
+    }
+
+    int32_t number = 0;
+    IPtr<CmObject> partner;
+};
+
+FUnknown* createLinkedSend() { return static_cast<CmObject*>(new FakeLinkedSend); }
+MetaClass FakeLinkedSend::metaClass("FakeLinkedSend", &createLinkedSend, nullptr, &CmObject::metaClass);
+
+CmObject* partnerOf(CmObject* send) { return send ? static_cast<FakeLinkedSend*>(send)->partner.get() : nullptr; }
+
+TEST(MTrack, ADuplicateOfOutputStateReadFromAFileKeepsItsObjectsLinkedWhenTheTrackIsGone)
+{
+    for (const test::AttributeForm& form : test::kAttributeForms) {
+        SCOPED_TRACE(form.name);
+        IPtr<FAttributes> read;
+        {
+            auto send = IPtr<FakeLinkedSend>::adopt(new FakeLinkedSend);
+            auto back = IPtr<FakeLinkedSend>::adopt(new FakeLinkedSend);
+            send->number = 1;
+            back->number = 2;
+            send->partner = back.get();
+            back->partner = send.get();
+            IPtr<FAttributes> state = IPtr<FAttributes>::adopt(new FAttributes);
+            state->setInt("Volume", 7);
+            state->setObject("Send", send.get(), false);
+            read = form.writtenAndReadBack(*state);
+            send->partner.reset();
+            back->partner.reset();
+        }
+        ASSERT_TRUE(read);
+        IPtr<MTrack> track = trackOfType(MTrackConnection::kDeviceChannel);
+        track->setPendingAttributes(read.get());
+        IPtr<FAttributes> duplicate = IPtr<FAttributes>::adopt(track->duplicateOutputAttributes());
+        ASSERT_TRUE(duplicate);
+        track.reset();
+        read.reset();
+        EXPECT_EQ(duplicate->getIntValue("Volume"), 7);
+        IPtr<CmObject> send = IPtr<CmObject>::adopt(duplicate->getObject("Send", "FakeLinkedSend"));
+        ASSERT_TRUE(send);
+        CmObject* back = partnerOf(send.get());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(static_cast<FakeLinkedSend*>(back)->number, 2);
+        EXPECT_EQ(partnerOf(back), send.get());
+        static_cast<FakeLinkedSend*>(back)->partner.reset();
+        static_cast<FakeLinkedSend*>(send.get())->partner.reset();
+    }
 }
 
 TEST(MTrack, AWholeCopyOfATrackEventTakesTheChannelStateAsADuplicate)

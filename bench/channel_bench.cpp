@@ -2,7 +2,9 @@
 // makes them (equaliser, fader, the standard panner's effect at a balance position), each fed by
 // a drifting source in its track's place with a pre-fader send into an effect bus, its main
 // output into the output bus; against the same arithmetic in one plain loop, and spread over 1, 4
-// and all processors. And one metering splitter's block alone, with and without its meter.
+// and all processors, with the busses run by units of their own or, as in the program, summed in
+// an effect channel's and the output channel's units. And one metering splitter's block alone,
+// with and without its meter.
 #include "ratio.h"
 #include "rootbench.h"
 
@@ -154,9 +156,15 @@ private:
 
 using bench::BenchRoot;
 
+// Where the channels' main outputs and sends meet: busses run by bus units of their own, or, as
+// the program's mixer builds it, the input busses of an effect channel and of the output channel,
+// which the effect channel feeds too, each summed inside its channel's unit; the output channel
+// feeds a device bus's unit.
+enum class Busses { kBusUnits, kChannelUnits };
+
 struct ChannelGraph
 {
-    ChannelGraph(int32_t channels, int32_t frames, int32_t threads)
+    ChannelGraph(int32_t channels, int32_t frames, int32_t threads, Busses busses = Busses::kBusUnits)
     {
         installOptAudioprimitives();
         installOptChannelSplitter();
@@ -166,11 +174,32 @@ struct ChannelGraph
         root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
         for (IPtr<VstProcessBus>* unit : {&output, &effects}) {
+            if (unit == &effects && busses == Busses::kChannelUnits)
+                continue;
             *unit = IPtr<VstProcessBus>::adopt(new VstProcessBus("bus"));
             auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("bus"));
             bus->setArrangements(&stereo, &stereo);
             (*unit)->setOperator(bus);
             root->addChild(*unit);
+        }
+        VstOpBus* mainBus = static_cast<VstOpBus*>(output->getOperator());
+        VstOpBus* effectBus = effects ? static_cast<VstOpBus*>(effects->getOperator()) : nullptr;
+        if (busses == Busses::kChannelUnits) {
+            for (IPtr<VstOpBus>* bus : {&channelMainBus, &channelEffectBus}) {
+                const int32_t type = bus == &channelMainBus ? kVstBusOutputChannel : kVstBusFxChannel;
+                *bus = IPtr<VstOpBus>::adopt(new VstOpBus("bus", type));
+                (*bus)->setArrangements(&stereo, &stereo);
+            }
+            for (IPtr<VstProcessChannel>* unit : {&outputChannel, &effectChannel}) {
+                *unit = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+                root->addChild(*unit);
+            }
+            outputChannel->setSource(channelMainBus);
+            outputChannel->setOutputBus(mainBus);
+            effectChannel->setSource(channelEffectBus);
+            effectChannel->setOutputBus(channelMainBus);
+            mainBus = channelMainBus;
+            effectBus = channelEffectBus;
         }
         // A mixer channel builds its send slots from the application's define, as the product
         // sets it: one send, which the benchmark feeds.
@@ -181,7 +210,7 @@ struct ChannelGraph
             auto source = IPtr<DriftSource>::adopt(new DriftSource(frames));
             root->addChild(channel);
             channel->setSource(source);
-            channel->setOutputBus(static_cast<VstOpBus*>(output->getOperator()));
+            channel->setOutputBus(mainBus);
             channel->setVolume(kVolume);
             mixerChannel->getPanner()->setPanX(kPan);
             auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
@@ -191,7 +220,7 @@ struct ChannelGraph
                 // as the channel's own send connection makes it (nothing while the graph is built
                 // before its start).
                 VstScopedRootStop change(root.get(), VstScopedRootStop::Wait::kUntilLeft);
-                channel->getPreSplitter()->setSend(0, send, static_cast<VstOpBus*>(effects->getOperator()));
+                channel->getPreSplitter()->setSend(0, send, effectBus);
                 channel->getPreSplitter()->setSendLevel(0, kSendLevel);
                 channel->getPreSplitter()->setSendEnabled(0, true);
                 channel->rebuildConnectedOutputs();
@@ -211,8 +240,17 @@ struct ChannelGraph
         for (auto& mixerChannel : mixerChannels)
             root->removeChild(mixerChannel->getProcessUnit());
         mixerChannels.clear();
+        // The channels do not own their input busses, which go with the graph.
+        for (const IPtr<VstProcessChannel>& unit : {outputChannel, effectChannel}) {
+            if (!unit)
+                continue;
+            unit->setOutputBus(nullptr);
+            unit->setSource(nullptr);
+            root->removeChild(unit);
+        }
         root->removeChild(output);
-        root->removeChild(effects);
+        if (effects)
+            root->removeChild(effects);
         releaseOptChannelSplitter();
         releaseOptAudioprimitives();
     }
@@ -220,8 +258,14 @@ struct ChannelGraph
     void runBlock() { bench::runRootBlock(*root, position); }
 
     IPtr<BenchRoot> root;
+    // The output bus's unit; with channel units, the device bus's the output channel feeds.
     IPtr<VstProcessBus> output;
+    // The effect bus's unit; none with channel units.
     IPtr<VstProcessBus> effects;
+    IPtr<VstOpBus> channelMainBus;
+    IPtr<VstOpBus> channelEffectBus;
+    IPtr<VstProcessChannel> outputChannel;
+    IPtr<VstProcessChannel> effectChannel;
     std::vector<IPtr<DriftSource>> sources;
     std::vector<IPtr<VstOpOutputPatcher>> sends;
     std::vector<IPtr<VSTAudioChannel>> mixerChannels;
@@ -517,6 +561,23 @@ void BM_ChannelsOverThreads(benchmark::State& state)
 }
 
 BENCHMARK(BM_ChannelsOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
+
+// The graph with its busses summed in an effect channel's and the output channel's units, as the
+// program's mixer runs them, spread over threads.
+struct MixerChannelGraph : ChannelGraph
+{
+    MixerChannelGraph(int32_t channels, int32_t frames, int32_t threads)
+        : ChannelGraph(channels, frames, threads, Busses::kChannelUnits)
+    {
+    }
+};
+
+void BM_MixerChannelsOverThreads(benchmark::State& state)
+{
+    bench::runGraphOverThreads<MixerChannelGraph>(state);
+}
+
+BENCHMARK(BM_MixerChannelsOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
 
 // The channel's signal into a splitter alone: a stereo source operator that drifts a little each
 // block.

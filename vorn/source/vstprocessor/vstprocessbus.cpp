@@ -80,68 +80,9 @@ VstProcessBus::~VstProcessBus()
     setOperator(nullptr);
 }
 
-VstProcessPartialSum* VstProcessBus::getPartialSum(int32_t index) const
-{
-    if (index < 0 || index >= orderedPartialSums_)
-        return nullptr;
-    return partialSums_[static_cast<size_t>(index)].get();
-}
-
 void VstProcessBus::placeInOrder(std::vector<VstProcessUnit*>& list)
 {
-    VstProcessRoot* root = getRoot();
-    VstOpBus* bus = getBus();
-    const int32_t groups = bus ? bus->countSourceGroups() : 0;
-    if (!root || !root->isMultiprocessing() || groups < 2) {
-        orderedPartialSums_ = 0;
-        VstProcessUnit::placeInOrder(list);
-        return;
-    }
-    while (static_cast<int32_t>(partialSums_.size()) < groups) {
-        const auto group = static_cast<int32_t>(partialSums_.size());
-        partialSums_.push_back(IPtr<VstProcessPartialSum>::adopt(new VstProcessPartialSum(this, group)));
-    }
-    orderedPartialSums_ = groups;
-    std::vector<VstProcessUnit*> after;
-    std::vector<VstProcessUnit*> sources;
-    for (int32_t g = 0; g < groups; ++g) {
-        VstProcessPartialSum* partial = partialSums_[static_cast<size_t>(g)].get();
-        partial->setBus(bus);
-        sources.clear();
-        for (int32_t i = 0; i < partial->countSources(); ++i)
-            sources.push_back(partial->getSource(i));
-        partial->insertIntoOrderAfter(root, list, sources);
-        after.push_back(partial);
-    }
-    // The child busses' sources come after the own ones.
-    for (int32_t i = static_cast<int32_t>(bus->getSources().size()); i < countSources(); ++i)
-        after.push_back(getSource(i));
-    insertIntoOrderAfter(root, list, after);
-}
-
-bool VstProcessPartialSum::process()
-{
-    if (!bus_ || !owner_->isBusy() || owner_->isStopRequested())
-        return false;
-    bus_->sumSourceGroup(group_);
-    return true;
-}
-
-int32_t VstProcessPartialSum::countSources()
-{
-    const int32_t first = bus_ ? bus_->getSourceGroupStart(group_) : -1;
-    if (first < 0)
-        return 0;
-    const int32_t next = bus_->getSourceGroupStart(group_ + 1);
-    return (next < 0 ? static_cast<int32_t>(bus_->getSources().size()) : next) - first;
-}
-
-VstProcessUnit* VstProcessPartialSum::getSource(int32_t index)
-{
-    if (index < 0 || index >= countSources())
-        return nullptr;
-    VstOperator* source = bus_->getSourceAt(bus_->getSourceGroupStart(group_) + index);
-    return source ? source->getOwnerUnit() : nullptr;
+    partialSums_.placeInOrder(getBus(), list);
 }
 
 void VstProcessBus::setOperator(VstOperator* op)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocesspartialsum.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include "base/fobject.h"
@@ -16,7 +17,6 @@ namespace vorn {
 
 class VstOperator;
 class VstProcessChannel;
-class VstProcessPartialSum;
 
 // Answers the unit's questions by asking its operator; without an operator every answer is the
 // neutral one (false, 0, none). The operator is a child node while the unit holds it.
@@ -52,58 +52,19 @@ public:
     // The units that sum the bus's groups of sources in the order the root last built with
     // workers (see VstOpBus::kSourceGroupSize); made for the order, kept with the unit, and 0
     // in an order without workers, in which the bus's block sums every group itself.
-    int32_t countPartialSums() const { return orderedPartialSums_; }
+    int32_t countPartialSums() const { return partialSums_.count(); }
     // Null outside those units.
-    VstProcessPartialSum* getPartialSum(int32_t index) const;
+    VstProcessPartialSum* getPartialSum(int32_t index) const { return partialSums_.get(index); }
 
 protected:
     ~VstProcessBus() override;
 
-    // With workers and a bus that sums in groups: first a partial-sum unit per group after the
-    // group's sources, then the unit after those and after the sources of its child busses, so
-    // that the groups are summed on the threads dealt their units while the bus's block only
-    // adds their sums. Else the unit after all its sources.
+    // With workers and a bus that sums in groups, after the partial-sum units of its groups (see
+    // VstPartialSums); else after all its sources.
     void placeInOrder(std::vector<VstProcessUnit*>& list) override;
 
     VstOperator* operator_ = nullptr;
-    // Only grows: a unit an order holds lives until the unit goes.
-    std::vector<IPtr<VstProcessPartialSum>> partialSums_;
-    int32_t orderedPartialSums_ = 0;
-};
-
-// Sums one group of its bus unit's own sources (VstOpBus::sumSourceGroup) on the thread the
-// root deals it to, in a level after the group's sources and before the bus's unit: the group's
-// buffers are read where its sources were just processed, and the bus's block reads one sum per
-// group. Never a child of the root: made, placed in the order and kept by its bus unit.
-class VstProcessPartialSum : public VstProcessUnit
-{
-public:
-    VORN_DECLARE_TYPE(VstProcessPartialSum, VstProcessUnit)
-
-    VstProcessPartialSum(VstProcessBus* owner, int32_t group) : owner_(owner), group_(group) {}
-    VstProcessPartialSum(const VstProcessPartialSum&) = delete;
-
-    // Works for its bus unit alone: null.
-    CmObject* clone() const override { return nullptr; }
-    // The group's sum, unless the bus unit may be changing: while a hold is asked for, and after
-    // one granted inside a block until the unit's next block (the unit's busy mark; see
-    // VstProcessUnit::beginBlock), the bus's own block sums the group. Real-time thread.
-    bool process() override;
-    // The units of the group's sources; null outside the range.
-    int32_t countSources() override;
-    VstProcessUnit* getSource(int32_t index) override;
-
-    VstProcessBus* getOwner() const { return owner_; }
-    // The bus whose group the unit sums: its owner's operator when the owner placed it in the
-    // order. Control thread.
-    void setBus(VstOpBus* bus) { bus_ = bus; }
-
-private:
-    ~VstProcessPartialSum() override = default;
-
-    VstProcessBus* owner_;
-    VstOpBus* bus_ = nullptr;
-    int32_t group_;
+    VstPartialSums partialSums_{this};
 };
 
 // Wraps a recorder operator named "recorder bus"; its targets are the mixer channels that take

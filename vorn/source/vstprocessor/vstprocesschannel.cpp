@@ -779,6 +779,13 @@ VstProcessUnit* VstProcessChannel::getSource(int32_t index)
     return nullptr;
 }
 
+void VstProcessChannel::placeInOrder(std::vector<VstProcessUnit*>& list)
+{
+    // A frozen channel's block reads no input bus, and a track's sources are its recorder alone.
+    const bool readsBus = source_ && !frozen_ && !source_->isTypeOf("VstOpTrack");
+    partialSums_.placeInOrder(readsBus ? source_ : nullptr, list);
+}
+
 VstProcessUnit* VstProcessChannel::getTarget(int32_t index)
 {
     if (index < 0 || index >= countTargets())

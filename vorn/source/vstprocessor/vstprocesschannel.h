@@ -6,6 +6,7 @@
 #include "vstaudioplug/vstplugpanner.h"
 #include "vstprocessor/vstinlinelist.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstprocesspartialsum.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include <atomic>
@@ -289,6 +290,13 @@ public:
     VstOpPatcher* getPostSplitterPatcher() const { return postSplitterPatcher_; }
     VstOpOutputSplitterPatcher* getMainOutputPatcher() const { return mainOutputPatcher_; }
 
+    // The units that sum the input bus's groups of sources in the order the root last built with
+    // workers (see VstPartialSums); 0 in an order without them, for a frozen channel and for a
+    // track's input, in which the bus's block inside the channel's sums every group itself.
+    int32_t countPartialSums() const { return partialSums_.count(); }
+    // Null outside those units.
+    VstProcessPartialSum* getPartialSum(int32_t index) const { return partialSums_.get(index); }
+
     // The preference "VST"/"ActivateSilenceFlags": whether silent input arms the patchers'
     // silence checks. Read by every block without a lock.
     static void setSilenceFlagsActive(bool on);
@@ -297,6 +305,10 @@ public:
 protected:
     ~VstProcessChannel() override;
 
+    // With workers and an input bus that sums in groups, after the partial-sum units of its
+    // groups (see VstPartialSums); else, and while frozen or fed by a track, after all its
+    // sources.
+    void placeInOrder(std::vector<VstProcessUnit*>& list) override;
     // The main output's destination when it is a device output bus, else null.
     VstOpVelkorOutputBus* getDeviceOutput() const;
     // The blocks the chain's latency and the longest output delay take to carry a block's input
@@ -520,6 +532,7 @@ protected:
     bool hasRecordTap_ = false;
     // A slot left one of the unit's folders.
     bool slotsChanged_ = false;
+    VstPartialSums partialSums_{this};
 
     static std::atomic<bool> silenceFlagsActive_;
 };

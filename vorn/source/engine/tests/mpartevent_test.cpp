@@ -322,11 +322,12 @@ void expectPlaced(const Placed& actual, const Placed& expected)
     }
 }
 
-// A split at bar 2.5 (5 s) and half a bar of time inserted there leave every note on its bar and
-// beat, in the part's own units: the note across the cut stays whole in the left piece unless
-// the split options cut notes, the note on the cut begins the right piece, and inserted time
-// moves the right piece and its notes by half a bar. Undo and redo take the whole project back
-// and forth, and the notes with it.
+// A split at bar 2.5 (5 s), half a bar of time inserted there and the half bar after it deleted
+// leave every note on its bar and beat, in the part's own units: the note across the cut stays
+// whole in the left piece unless the split options cut notes, the note on the cut begins the
+// right piece, inserted time moves the right piece and its notes by half a bar and deleted time
+// takes the notes in it away and the later ones back by half a bar. Undo and redo take the
+// whole project back and forth, and the notes with it.
 TEST(MPartEvent, ACutInsideABarKeepsEveryNoteOnItsBarAndBeat)
 {
     struct Edit
@@ -350,6 +351,11 @@ TEST(MPartEvent, ACutInsideABarKeepsEveryNoteOnItsBarAndBeat)
         FUnknown* unknown = static_cast<CmObject*>(bed.root.get());
         return edit->insertTime(unknown, 5.0, 1.0) == kEditOk && edit->commit(unknown, u"Insert Time") == kEditOk;
     };
+    const auto deleteTime = [](CutBed& bed) {
+        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+        FUnknown* unknown = static_cast<CmObject*>(bed.root.get());
+        return edit->deleteTime(unknown, 5.0, 6.0, true) == kEditOk && edit->commit(unknown, u"Delete Time") == kEditOk;
+    };
     const Edit edits[] = {
         {"split", split,
          {{{1.0, 2.5}, {2.5, 4.0}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {2.5, 2.75}, {3.75, 3.875}}}},
@@ -358,6 +364,7 @@ TEST(MPartEvent, ACutInsideABarKeepsEveryNoteOnItsBarAndBeat)
           {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.5}, {2.5, 2.625}, {2.5, 2.75}, {3.75, 3.875}}}},
         {"inserted time", insertTime,
          {{{1.0, 2.5}, {3.0, 4.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.0, 3.25}, {4.25, 4.375}}}},
+        {"deleted time", deleteTime, {{{1.0, 2.5}, {2.5, 3.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.25, 3.375}}}},
     };
     for (const Edit& edit : edits) {
         for (const int32_t kind : {kTimeTicks, kTimeSeconds, kTimeBars}) {

@@ -259,8 +259,8 @@ double local(const TTimeDomain& domain, double bar)
 }
 
 // A MIDI track whose list and part count in the domain: one part over bars 1 to 4 with notes
-// before the cut at bar 2.5 (two in its bar, one of them a quarter into it), across it and on
-// it, and one after it in the last bar.
+// before the cut at bar 2.5 (a quarter into bar 1 and into the cut's bar), across it, on it and
+// after it in the last bar.
 struct CutBed
 {
     explicit CutBed(int32_t kind)

@@ -58,6 +58,14 @@ struct RangeFrame
             return extentEnd(ctx, event);
         return event->isPointEvent() ? event->getStart() : ctx.getLocalEnd(event);
     }
+    // Starts the event at the absolute time, in bars with the part of its bar.
+    void startAt(MEvent* event, double seconds) const
+    {
+        if (bars)
+            event->setStart(at(seconds));
+        else
+            ctx.setEventStartFromAbsolute(event, seconds);
+    }
 
     const MContext& ctx;
     const bool bars;
@@ -606,7 +614,7 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
             MEvent* after = nullptr;
             if (z > to && cut(ctx, event, f, left, right)) {
                 release(left);
-                ctx.setEventStartFromAbsolute(right, x);
+                frame.startAt(right, x);
                 after = right;
             }
             replaceByPieces(preparer, node, event, kept, after);
@@ -622,7 +630,7 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
             if (!cut(ctx, event, f, left, right))
                 continue;
             release(left);
-            ctx.setEventStartFromAbsolute(right, x);
+            frame.startAt(right, x);
             replaceByPieces(preparer, node, event, right, nullptr);
         }
     }

@@ -383,11 +383,39 @@ bool MEvent::getOffsetLimits(const MContext&, double& low, double& high) const
 bool MEvent::split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const
 {
     left = right = nullptr;
+    if (ctx.getDomain().getKind() == kTimeBars && MContext::sameDomain(ctx.getDomainFor(this), ctx.getDomain()))
+        return cutAt(ctx.absoluteToLocalPosition(position), left, right);
     double start = ctx.getAbsoluteStart(this);
     double end = ctx.getAbsoluteEnd(this);
     if (position <= start || position >= end)
         return false;
     double d = position - start;
+    if (!copiesForCut(left, right))
+        return false;
+    ctx.setEventLengthFromAbsolute(left, d);
+    ctx.moveEventStartBy(right, d);
+    left->setRoot(getRoot());
+    right->setRoot(getRoot());
+    return true;
+}
+
+bool MEvent::cutAt(double position, MEvent*& left, MEvent*& right) const
+{
+    left = right = nullptr;
+    const double d = position - getStart();
+    if (d <= 0.0 || d >= getLength() || !copiesForCut(left, right))
+        return false;
+    left->setLength(d);
+    right->setStart(position);
+    right->setLength(getLength() - d);
+    right->setOffset(getOffset() + d);
+    left->setRoot(getRoot());
+    right->setRoot(getRoot());
+    return true;
+}
+
+bool MEvent::copiesForCut(MEvent*& left, MEvent*& right) const
+{
     MEvent* a = copy(kCopyDeep);
     MEvent* b = copy(kCopyDeep);
     if (!a || !b) {
@@ -397,11 +425,7 @@ bool MEvent::split(const MContext& ctx, double position, MEvent*& left, MEvent*&
             b->release();
         return false;
     }
-    ctx.setEventLengthFromAbsolute(a, d);
-    a->setRoot(getRoot());
     b->setAuxPosition(0.0);
-    ctx.moveEventStartBy(b, d);
-    b->setRoot(getRoot());
     left = a;
     right = b;
     return true;

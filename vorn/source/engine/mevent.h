@@ -265,7 +265,14 @@ public:
 
     // Two new events (owned by the caller) cut at the absolute position; false and nothing made
     // when the position is not strictly inside the event. The event itself is not changed.
+    // A context counting in bars cuts within its own bars, with the parts of bars, where the
+    // seconds of a position would give the whole bar.
     virtual bool split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const;
+    // Two new events (owned by the caller) cut at the local position, counted in the units of the
+    // event's start, length and offset: the left one ends there, the right one starts there with
+    // its offset moved by as much. False and nothing made when the position is not strictly
+    // inside the event.
+    bool cutAt(double position, MEvent*& left, MEvent*& right) const;
     // Null in the base: only parts merge.
     virtual MEvent* merge(const MContext& ctx, MEvent* other) const { return nullptr; }
     // Lets the event move an absolute border position it is sized to; unchanged in the base.
@@ -388,6 +395,9 @@ protected:
     void restoreAttributeList(const FAttributes& attributes);
 
 private:
+    // Two deep copies for the pieces of a cut, the right one without auxiliary position; false
+    // and nothing kept when either copy fails.
+    bool copiesForCut(MEvent*& left, MEvent*& right) const;
     // The size command for the own measures in the context holding the event, when any is not 0.
     void switchOwnMeasures(const MContext& outer, MMacroCommand* macro, const TTimeDomain& domain);
     static bool switchNodeDomain(MListNode* node, const MContext& own, MMacroCommand* macro,

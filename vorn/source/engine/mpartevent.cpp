@@ -26,16 +26,69 @@ namespace {
 
 constexpr double kSplitTolerance = 0.00001;
 
-// Places a copy of an event at an absolute start in a context and adds it to a node, keeping
-// its auxiliary position.
-void place(MEvent* event, const MContext& ctx, double start, MListNode* node)
+// Places a copy of an event at a local start and adds it to a node, keeping its auxiliary
+// position.
+void placeAt(MEvent* event, double start, MListNode* node)
 {
     double aux = event->getAuxPosition();
-    ctx.setEventStartFromAbsolute(event, start);
+    event->setStart(start);
     event->setAuxPosition(aux);
     if (!node->addEvent(event))
         event->release();
 }
+
+// The same at an absolute start in a context.
+void place(MEvent* event, const MContext& ctx, double start, MListNode* node)
+{
+    placeAt(event, ctx.absoluteToLocal(start), node);
+}
+
+// Where a part's split compares its content with the cut and places it in the pieces: absolute
+// seconds, or, where the part and its content count in bars as the list holding it does, the
+// part's own bars with the parts of bars, as the seconds of a position inside a bar would give
+// the whole bar (a note two beats into a bar would move onto a bar line).
+class CutFrame
+{
+public:
+    CutFrame(const MContext& ctx, const MPartEvent& part, double x)
+        : here_(ctx, const_cast<MPartEvent*>(&part)), x_(x),
+          bars_(ctx.getDomain().getKind() == kTimeBars &&
+                MContext::sameDomain(part.getListNode()->getDomain(), ctx.getDomain())),
+          origin_(part.getStart() - part.getOffset()), at_(bars_ ? ctx.absoluteToLocalPosition(x) : x)
+    {
+    }
+
+    bool inBars() const { return bars_; }
+    // The cut, in the frame's units.
+    double at() const { return at_; }
+    // A child's start and end in the frame's units.
+    double start(const MEvent* e) const { return bars_ ? origin_ + e->getStart() : here_.getAbsoluteStart(e); }
+    double end(const MEvent* e) const { return bars_ ? origin_ + here_.getLocalEnd(e) : here_.getAbsoluteEnd(e); }
+    // Cuts a child at the cut; in bars a leaf is cut in its own units.
+    bool cut(const MEvent* e, MEvent*& left, MEvent*& right) const
+    {
+        if (bars_ && !e->getListNode())
+            return e->cutAt(at_ - origin_, left, right);
+        return e->split(here_, x_, left, right);
+    }
+    // Adds the event to a piece, whose context is given, at the position in the frame's units.
+    void put(MEvent* event, const MContext& piece, double position) const
+    {
+        MListNode* node = piece.getContainer()->getListNode();
+        if (bars_)
+            placeAt(event, position - piece.getContainer()->getStart(), node);
+        else
+            place(event, piece, position, node);
+    }
+
+private:
+    const MContext here_;
+    const double x_;
+    const bool bars_;
+    // The local zero of the part's content, in the part's units.
+    const double origin_;
+    const double at_;
+};
 
 } // namespace
 
@@ -69,9 +122,11 @@ bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter
     left = right = nullptr;
     if (!content_)
         return MEvent::split(ctx, x, left, right);
-    double a = ctx.getAbsoluteStart(this);
-    double b = ctx.getAbsoluteEnd(this);
-    if (x <= a || x >= b)
+    const CutFrame frame(ctx, *this, x);
+    const double cut = frame.at();
+    const double a = frame.inBars() ? getStart() : ctx.getAbsoluteStart(this);
+    const double b = frame.inBars() ? getStart() + getLength() : ctx.getAbsoluteEnd(this);
+    if (cut <= a || cut >= b)
         return false;
     IPtr<MListNode> leftNode = IPtr<MListNode>::adopt(newNodeLike(content_));
     IPtr<MListNode> rightNode = IPtr<MListNode>::adopt(newNodeLike(content_));
@@ -87,13 +142,18 @@ bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter
         return false;
     }
     l->setListNode(leftNode.get());
-    ctx.setEventStartFromAbsolute(l, a);
-    ctx.setEventLengthFromAbsolute(l, x - a);
     r->setListNode(rightNode.get());
-    ctx.setEventStartFromAbsolute(r, x);
-    ctx.setEventEndFromAbsolute(r, b);
+    if (frame.inBars()) {
+        l->setLength(cut - a);
+        r->setStart(cut);
+        r->setLength(b - cut);
+    } else {
+        ctx.setEventStartFromAbsolute(l, a);
+        ctx.setEventLengthFromAbsolute(l, x - a);
+        ctx.setEventStartFromAbsolute(r, x);
+        ctx.setEventEndFromAbsolute(r, b);
+    }
 
-    MContext here(ctx, const_cast<MPartEvent*>(this));
     MContext leftCtx(ctx, l);
     MContext rightCtx(ctx, r);
     bool ok = true;
@@ -103,23 +163,23 @@ bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter
         children.push_back(e);
     accessor->release();
     for (MEvent* e : children) {
-        double s = here.getAbsoluteStart(e);
-        double t = here.getAbsoluteEnd(e);
-        if (s >= x || std::fabs(s - x) < kSplitTolerance) {
+        const double s = frame.start(e);
+        const double t = frame.end(e);
+        if (s >= cut || std::fabs(s - cut) < kSplitTolerance) {
             if (MEvent* c = e->copy(kCopyDeep))
-                place(c, rightCtx, s, rightNode.get());
-        } else if (t <= x || std::fabs(t - x) < kSplitTolerance || (filter && !filter->accept(e))) {
+                frame.put(c, rightCtx, s);
+        } else if (t <= cut || std::fabs(t - cut) < kSplitTolerance || (filter && !filter->accept(e))) {
             if (MEvent* c = e->copy(kCopyDeep))
-                place(c, leftCtx, s, leftNode.get());
+                frame.put(c, leftCtx, s);
         } else {
             MEvent* pieceLeft = nullptr;
             MEvent* pieceRight = nullptr;
-            if (!e->split(here, x, pieceLeft, pieceRight)) {
+            if (!frame.cut(e, pieceLeft, pieceRight)) {
                 ok = false;
                 break;
             }
-            place(pieceLeft, leftCtx, s, leftNode.get());
-            place(pieceRight, rightCtx, x, rightNode.get());
+            frame.put(pieceLeft, leftCtx, s);
+            frame.put(pieceRight, rightCtx, cut);
         }
     }
     if (!ok) {

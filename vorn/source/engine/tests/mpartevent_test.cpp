@@ -1,18 +1,26 @@
-// Tests of part events: shared content, copies by mode, split and glue with their notes.
+// Tests of part events: shared content, copies by mode, split and glue with their notes, and
+// cuts inside a bar in parts counting in ticks, seconds and bars.
 #include "engine/mpartevent.h"
 
 #include "audio/edit/meventfilter.h"
 #include "collect/fattributes.h"
 #include "engine/maccessor.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/pprojectedit.h"
+#include "engine/tests/testcommands.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
 #include "storage/tests/objectarchivetesting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace vorn {
@@ -226,6 +234,151 @@ TEST(MPartEvent, AMidiPartCutsWhatCrossesTheSplitOnlyAsTheSplitOptionsSay)
         EXPECT_EQ(notesOf(r.get()), c.right);
         EXPECT_EQ(controllersOf(l.get()), 1);
         EXPECT_EQ(controllersOf(r.get()), c.controllersRight);
+    }
+}
+
+// A span in bars of the song (4/4 at 120 BPM: a bar lasts 1920 ticks and 2 s).
+struct BarSpan
+{
+    double from;
+    double to;
+};
+
+struct Placed
+{
+    std::vector<BarSpan> parts;
+    std::vector<BarSpan> notes;
+};
+
+// A song position in bars as a list of the domain counts it.
+double local(const TTimeDomain& domain, double bar)
+{
+    if (domain.getKind() == kTimeBars)
+        return bar;
+    return domain.getKind() == kTimeTicks ? bar * 1920.0 : bar * 2.0;
+}
+
+// A MIDI track whose list and part count in the domain: one part over bars 1 to 4 with notes
+// before the cut at bar 2.5 (a quarter into bar 1 and into the cut's bar), across it, on it and
+// after it in the last bar.
+struct CutBed
+{
+    explicit CutBed(int32_t kind)
+    {
+        const TTimeDomain musical(root->getTempoTrack(), root->getSignatureTrack(), kind);
+        const TTimeDomain& domain = kind == kTimeSeconds ? TTimeDomain::secondsDomain() : musical;
+        track = new MMidiTrackEvent(ConstString("Keys"));
+        root->getListNode()->addEvent(track);
+        track->setRoot(root.get());
+        track->getListNode()->setDomain(domain);
+        auto* part = new MMidiPartEvent(local(domain, 1.0), local(domain, 4.0) - local(domain, 1.0));
+        part->setDomain(domain);
+        track->getListNode()->addEvent(part);
+        for (const BarSpan& note : kNotes)
+            part->getListNode()->addEvent(new MMidiNote(local(domain, note.from) - local(domain, 1.0),
+                                                        local(domain, note.to) - local(domain, note.from), 60));
+    }
+
+    // Parts and notes in bars of the song, each list in time order.
+    Placed placed() const
+    {
+        const TTimeDomain& domain = track->getListNode()->getDomain();
+        const double bar = local(domain, 1.0);
+        Placed out;
+        MListNode* list = track->getListNode();
+        for (int32_t i = 0; i < list->countEvents(); ++i) {
+            MEvent* part = list->eventAt(i);
+            out.parts.push_back({part->getStart() / bar, (part->getStart() + part->getLength()) / bar});
+            const double origin = part->getStart() - part->getOffset();
+            for (int32_t j = 0; j < part->getListNode()->countEvents(); ++j) {
+                MEvent* note = part->getListNode()->eventAt(j);
+                out.notes.push_back({(origin + note->getStart()) / bar,
+                                     (origin + note->getStart() + note->getLength()) / bar});
+            }
+        }
+        const auto earlier = [](const BarSpan& x, const BarSpan& y) { return std::tie(x.from, x.to) < std::tie(y.from, y.to); };
+        std::sort(out.parts.begin(), out.parts.end(), earlier);
+        std::sort(out.notes.begin(), out.notes.end(), earlier);
+        return out;
+    }
+
+    static constexpr BarSpan kNotes[] = {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {2.5, 2.75}, {3.75, 3.875}};
+
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMidiTrackEvent* track;
+};
+
+void expectPlaced(const Placed& actual, const Placed& expected)
+{
+    ASSERT_EQ(actual.parts.size(), expected.parts.size());
+    for (size_t i = 0; i < actual.parts.size(); ++i) {
+        EXPECT_NEAR(actual.parts[i].from, expected.parts[i].from, 1e-6) << "part " << i;
+        EXPECT_NEAR(actual.parts[i].to, expected.parts[i].to, 1e-6) << "part " << i;
+    }
+    ASSERT_EQ(actual.notes.size(), expected.notes.size());
+    for (size_t i = 0; i < actual.notes.size(); ++i) {
+        EXPECT_NEAR(actual.notes[i].from, expected.notes[i].from, 1e-6) << "note " << i;
+        EXPECT_NEAR(actual.notes[i].to, expected.notes[i].to, 1e-6) << "note " << i;
+    }
+}
+
+// A split at bar 2.5 (5 s), half a bar of time inserted there and the half bar after it deleted
+// leave every note on its bar and beat, in the part's own units: the note across the cut stays
+// whole in the left piece unless the split options cut notes, the note on the cut begins the
+// right piece, inserted time moves the right piece and its notes by half a bar and deleted time
+// takes the notes in it away and the later ones back by half a bar. Undo and redo take the
+// whole project back and forth, and the notes with it.
+TEST(MPartEvent, ACutInsideABarKeepsEveryNoteOnItsBarAndBeat)
+{
+    struct Edit
+    {
+        const char* name;
+        std::function<bool(CutBed&)> run;
+        Placed expected;
+    };
+    const auto split = [](CutBed& bed) {
+        MCommandPreparer preparer(bed.root.get());
+        const MContext trackContext(MContext(bed.root.get()), bed.track);
+        return bed.track->getEditMethods().splitRange(preparer, trackContext, 5.0, 0.0, false, false, nullptr) &&
+               preparer.commit(u"Split");
+    };
+    const auto splitCuttingNotes = [split](CutBed& bed) {
+        const SplitOptions cutting(MMidiEvent::kSplitNotes);
+        return split(bed);
+    };
+    const auto insertTime = [](CutBed& bed) {
+        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+        FUnknown* unknown = static_cast<CmObject*>(bed.root.get());
+        return edit->insertTime(unknown, 5.0, 1.0) == kEditOk && edit->commit(unknown, u"Insert Time") == kEditOk;
+    };
+    const auto deleteTime = [](CutBed& bed) {
+        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+        FUnknown* unknown = static_cast<CmObject*>(bed.root.get());
+        return edit->deleteTime(unknown, 5.0, 6.0, true) == kEditOk && edit->commit(unknown, u"Delete Time") == kEditOk;
+    };
+    const Edit edits[] = {
+        {"split", split,
+         {{{1.0, 2.5}, {2.5, 4.0}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {2.5, 2.75}, {3.75, 3.875}}}},
+        {"split cutting notes", splitCuttingNotes,
+         {{{1.0, 2.5}, {2.5, 4.0}},
+          {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.5}, {2.5, 2.625}, {2.5, 2.75}, {3.75, 3.875}}}},
+        {"inserted time", insertTime,
+         {{{1.0, 2.5}, {3.0, 4.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.0, 3.25}, {4.25, 4.375}}}},
+        {"deleted time", deleteTime, {{{1.0, 2.5}, {2.5, 3.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.25, 3.375}}}},
+    };
+    for (const Edit& edit : edits) {
+        for (const int32_t kind : {kTimeTicks, kTimeSeconds, kTimeBars}) {
+            SCOPED_TRACE(::testing::Message() << edit.name << ", kind " << kind);
+            CutBed bed(kind);
+            const Placed original = bed.placed();
+            const std::string before = test::storedProject(bed.root.get());
+            ASSERT_TRUE(edit.run(bed));
+            expectPlaced(bed.placed(), edit.expected);
+            test::expectUndoAndRedo(bed.root.get(), before, test::storedProject(bed.root.get()));
+            expectPlaced(bed.placed(), edit.expected);
+            ASSERT_TRUE(bed.root->getActionProcessor()->undo());
+            expectPlaced(bed.placed(), original);
+        }
     }
 }
 

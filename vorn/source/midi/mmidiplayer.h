@@ -47,16 +47,18 @@ protected:
     // (not where the slice before ended) also plays the notes still sounding at its start from
     // there. A chase runs up to the project position of the range's end, its notes ended at the end
     // of a cycle the position lies in, and walks on past it by the earliest delay of the tracks
-    // (not past that end) for what such a delay moves before the position. The look-ahead's
-    // earliest delay is found before each collection. Without a global transport engine and project
-    // time are the same. Called under the player's lock; allocates nothing once the slice list has
+    // for what such a delay moves before the position: up to that end, and the rest of the way in
+    // the cycle's turns that follow, each as it plays (chaseLaterTurns). The look-ahead's earliest
+    // delay is found before each collection. Without a global transport engine and project time
+    // are the same. Called under the player's lock; allocates nothing once the slice list has
     // grown.
     void collectRange(double from, double to, int32_t mode) override;
     // A track whose own loop is in effect plays that loop: once per collection it is walked in
     // the slices of the loop (TrackLoopSlicer) for the collection's engine range, ended 1 ms
     // before the loop's end and resuming the notes sounding at its start when the loop begins
     // again; a chase runs up to the loop's place for the chase's engine time, and on past it
-    // by the earliest delay as collectRange's chase does.
+    // by the earliest delay into the loop's turns that follow as collectRange's chase does into
+    // the cycle's.
     bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) override;
     // Notes the track's delay, by which deliver moves the part's events, and in a chase whether
     // the part, moved by that delay, ended before the chase's position, which decides what of
@@ -87,12 +89,21 @@ private:
     // A chase's range carried on past its position by the earliest delay, not past the end of
     // the loop it plays in: what an early delay moves before the position lies there.
     void reachAhead(Range& chase) const;
+    // How far past its position a chase walks, in engine time: the earliest delay, at least the
+    // tolerance.
+    double reach() const;
+    // Walks as chases the slices of turns other than the one of the shift, the chase's own: what
+    // the earliest delay reaches of the loop's next turn, which such a delay moves before the
+    // chase's position when the position lies within it of the loop's end. The cycle's over the
+    // active container (track null), a track's own loop's over the track.
+    void chaseLaterTurns(const TProjectSlices& slices, double shift, int32_t mode, MTrackEvent* track,
+                         const MContext* trackCtx);
+    // The range of a walk over the slice in the mode, moved into engine time by its offset and
+    // its notes ended at the end of the loop it belongs to.
+    Range sliceRange(const TProjectSlice& slice, int32_t mode) const;
     // The earliest delay of the tracks this player plays in the container (folders walked
     // through), 0 when none is early.
     double earliestDelayIn(MEvent& container, const MContext& ctx);
-
-    // The project bound of the loop the engine time plays in; 0 outside a loop.
-    double loopEndAt(TEternalToProjectTransformer& mapping, double engineTime);
 
     // Kept between notes, so that asking for a curve does not allocate once it has grown.
     std::vector<TransposePoint> transposePoints_;
@@ -119,6 +130,8 @@ private:
     // A refresh's chase starts the notes sounding from before this engine time at this time, as
     // the chase at the turn's wrap started them; minus infinity outside such a chase.
     double chaseFrom_ = -std::numeric_limits<double>::infinity();
+    // While a chase walks a later turn of the cycle: a track's own loop is not chased again.
+    bool chasingLaterTurn_ = false;
     // Whether the part a chase walks ended before the chase position.
     bool chasingEndedPart_ = false;
     // The delay of the track whose part or event is played (the sum over the track's path, seconds),

@@ -1,6 +1,8 @@
 // Tests of a MIDI track's early delay while the transport plays: each message reaches the
 // destination in time at its delayed time however early the delay, and after a locate what the
-// delay moves before the position is chased as a message of that time would be.
+// delay moves before the position is chased as a message of that time would be, in a loop's
+// next turn too.
+#include "engine/trackloophandler.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
 #include "midi/tests/playingtrackfixture.h"
@@ -157,6 +159,75 @@ TEST_F(EarlyTrack, AfterALocateWhatTheDelayMovesBeforeThePositionIsChasedAsAnEve
     EXPECT_FALSE(struck(keysHeard, 52));
     EXPECT_EQ(messages(pianoHeard), messages(keysHeard));
 }
+
+// What plays 6 s to 8 s again and again: the transport's cycle, or the tracks' own loops.
+enum class Looped
+{
+    ByTheCycle,
+    ByTheTracks,
+};
+
+struct EarlyInALoop : EarlyTrack, ::testing::WithParamInterface<Looped>
+{
+    static constexpr double kLoopStart = 6.0;
+    static constexpr double kLoopEnd = 8.0;
+
+    void loop(bool on)
+    {
+        if (GetParam() == Looped::ByTheCycle) {
+            transport->setLocators(seconds(kLoopStart), seconds(kLoopEnd));
+            transport->setCycleOn(on);
+            return;
+        }
+        for (MMidiTrackEvent* track : {piano, keys})
+            track->getLoopHandler()->setLoop(on, kLoopStart, kLoopEnd);
+    }
+};
+
+// Located to 7.8 s in the loop, the piano 0.6 s early: what it plays from the loop's start sounds
+// at the end of the turn before. The keys hold the piano's events moved by the delay, those of
+// the loop's first 0.6 s into the end of the loop, where each turn plays them at the same engine
+// times. At the locate the next turn's note moved across the position is chased as the keys'
+// is, one moved to end before it is heard from neither, and the volume moved before it is sent
+// as the chased value, and every turn after plays alike.
+TEST_P(EarlyInALoop, ALocateNearTheLoopsEndChasesWhatTheDelayMovesThereFromTheNextTurn)
+{
+    constexpr double kDelay = -0.6;
+    piano->setDelay(kDelay);
+    MMidiPartEvent* keysPart = mirrorPiano(kDelay);
+    const auto moved = [](double start) {
+        return start + kDelay < kLoopStart ? kLoopEnd - kLoopStart + kDelay : kDelay;
+    };
+    const struct
+    {
+        double start;
+        MMidiEvent* event;
+    } events[] = {
+        {6.1, new MMidiNote(0.0, 0.4, 50)},  // before the next turn, 7.5-7.9: sounds at 7.8
+        {6.0, new MMidiNote(0.0, 0.1, 52)},  // 7.4-7.5: over
+        {6.2, new MMidiController(7, 90)},   // 7.6: chased
+        {6.5, new MMidiNote(0.0, 0.05, 55)}, // 7.9-7.95
+        {7.0, new MMidiNote(0.0, 0.2, 57)},  // 6.4-6.6 in each turn
+    };
+    for (const auto& e : events)
+        addToBoth(keysPart, moved(e.start), e.start, e.event);
+    loop(true);
+    runFrom(7.8, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 4.5);
+
+    EXPECT_TRUE(struck(keysHeard, 50));
+    EXPECT_TRUE(struck(keysHeard, 57));
+    EXPECT_EQ(messages(pianoHeard), messages(keysHeard));
+    transport->stop();
+    playNoting(clock + 0.1);
+    loop(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyInALoop, ::testing::Values(Looped::ByTheCycle, Looped::ByTheTracks),
+                         [](const ::testing::TestParamInfo<Looped>& info) {
+                             return info.param == Looped::ByTheCycle ? "ByTheCycle" : "ByTheTracks";
+                         });
 
 } // namespace
 } // namespace vorn

@@ -70,7 +70,11 @@ bool MMidiPlayer::acceptsTrack(MTrackEvent* track) const
 
 double MMidiPlayer::getLookAhead() const
 {
-    return MPlayer::getLookAhead() - earliestDelay_;
+    // Within an operation the delays as they stand: the collection that first moves events by a
+    // delay made earlier since the last one is to reach far enough for them.
+    const MEvent* container = getWalkContainer();
+    const double earliest = container ? earliestDelayIn(*container, *getWalkContext()) : earliestDelay_;
+    return MPlayer::getLookAhead() - earliest;
 }
 
 bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
@@ -307,7 +311,7 @@ void MMidiPlayer::reachAhead(Range& chase) const
         chase.to = std::max(position, std::min(chase.to, chase.cutPosition));
 }
 
-double MMidiPlayer::earliestDelayIn(MEvent& container, const MContext& ctx)
+double MMidiPlayer::earliestDelayIn(const MEvent& container, const MContext& ctx) const
 {
     MAccessor* accessor = container.newAccessor(MAccessor::kRead);
     if (!accessor)

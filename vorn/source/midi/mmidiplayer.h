@@ -25,9 +25,10 @@ public:
     static void setInstance(MMidiPlayer* player);
 
     bool acceptsTrack(MTrackEvent* track) const override;
-    // The base's look-ahead, longer by the earliest (negative) delay of the MIDI tracks found at
-    // the last collection, so that what such a delay moves earlier is collected in time to leave
-    // at its moved time. Under the player's lock.
+    // The base's look-ahead, longer by the earliest (negative) delay of the MIDI tracks, so that
+    // what such a delay moves earlier is collected in time to leave at its moved time: within an
+    // operation of the player the delays as they stand, outside one as the last collection found
+    // them. Under the player's lock.
     double getLookAhead() const override;
     // A MIDI event gives one playback event at its absolute start, on its channel (the low four
     // bits of a stored channel byte outside 0 to 15). A note's lasts its absolute length; its
@@ -103,7 +104,7 @@ private:
     Range sliceRange(const TProjectSlice& slice, int32_t mode) const;
     // The earliest delay of the tracks this player plays in the container (folders walked
     // through), 0 when none is early.
-    double earliestDelayIn(MEvent& container, const MContext& ctx);
+    double earliestDelayIn(const MEvent& container, const MContext& ctx) const;
 
     // Kept between notes, so that asking for a curve does not allocate once it has grown.
     std::vector<TransposePoint> transposePoints_;

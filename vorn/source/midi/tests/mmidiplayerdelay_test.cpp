@@ -135,6 +135,41 @@ TEST_P(EarlyBy, EachMessageLeavesInTimeAtItsDelayedTime)
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyBy, ::testing::Values(-0.6, -1.5));
 
+// Playing, the piano's delay is made 1.5 s early at engine time 2.1 s, against the keys with the
+// same notes undelayed: what the delay moves past the next wake-up (a refill step and a clock tick
+// on) leaves in time at its delayed time, the look-ahead grown for it from that wake-up on. A
+// wake-up sends what falls due before the next is due, and they come on the clock's 10 ms ticks:
+// a message may leave a tick after its time, the keys' too.
+TEST_F(EarlyTrack, ADelayMadeEarlierWhilePlayingLeavesInTimeFromTheNextWakeUpOn)
+{
+    constexpr double kDelay = -1.5;
+    constexpr double kChanged = 2.1;
+    constexpr double kTick = 0.01;
+    MMidiPartEvent* keysPart = mirrorPiano(0.0);
+    for (int32_t i = 0; i < 20; ++i)
+        addToBoth(keysPart, 0.0, 3.5 + 0.05 * i, new MMidiNote(0.0, 0.02, 70 + i));
+    runFrom(0.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + kChanged);
+    piano->setDelay(kDelay);
+    playNoting(10.0 + 6.0);
+
+    int32_t inTime = 0;
+    for (const Arrival& plain : keysHeard) {
+        EXPECT_LE(plain.arrived, plain.message.time + kTick) << "plain " << plain;
+        testing::TimedMessage moved = plain.message;
+        moved.time += kDelay;
+        if (moved.time < kChanged + player->getRefillStep() + kTick)
+            continue;
+        const auto early = std::find_if(pianoHeard.begin(), pianoHeard.end(),
+                                        [&moved](const Arrival& a) { return a.message == moved; });
+        ASSERT_NE(early, pianoHeard.end()) << "plain " << plain;
+        EXPECT_LE(early->arrived, moved.time + kTick) << "early " << *early;
+        ++inTime;
+    }
+    EXPECT_EQ(inTime, 13);
+}
+
 // Located to 8 s, the piano 0.6 s early against the keys with the same events 0.6 s earlier: a
 // note the delay moves across the position is chased as the keys' note is, one it moves to end
 // before the position is heard from neither, the volume it moves before the position is sent

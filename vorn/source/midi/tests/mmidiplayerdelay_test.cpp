@@ -92,6 +92,15 @@ struct EarlyTrack : testing::PlayingTrackOn<::testing::Test>
             out.push_back(a.message);
         return out;
     }
+    // The notes switched on and off among the messages heard.
+    static std::vector<testing::TimedMessage> notes(const std::vector<Arrival>& heard)
+    {
+        std::vector<testing::TimedMessage> out;
+        for (const Arrival& a : heard)
+            if ((a.message.status & 0xE0) == testing::kNoteOff)
+                out.push_back(a.message);
+        return out;
+    }
     static bool struck(const std::vector<Arrival>& heard, int32_t pitch)
     {
         return std::any_of(heard.begin(), heard.end(), [pitch](const Arrival& a) {
@@ -206,7 +215,31 @@ struct EarlyInALoop : EarlyTrack, ::testing::WithParamInterface<Looped>
 {
     static constexpr double kLoopStart = 6.0;
     static constexpr double kLoopEnd = 8.0;
+    static constexpr double kDelay = -0.6;
 
+    // The piano 0.6 s early, and the events of the loop test on both tracks: in the piano's
+    // part, and in the keys' moved by the delay, those of the loop's first 0.6 s into its end.
+    void addEarlyAndMoved()
+    {
+        piano->setDelay(kDelay);
+        MMidiPartEvent* keysPart = mirrorPiano(kDelay);
+        const auto moved = [](double start) {
+            return start + kDelay < kLoopStart ? kLoopEnd - kLoopStart + kDelay : kDelay;
+        };
+        const struct
+        {
+            double start;
+            MMidiEvent* event;
+        } events[] = {
+            {6.1, new MMidiNote(0.0, 0.4, 50)},  // before the next turn, 7.5-7.9: sounds at 7.8
+            {6.0, new MMidiNote(0.0, 0.1, 52)},  // 7.4-7.5: over
+            {6.2, new MMidiController(7, 90)},   // 7.6: chased
+            {6.5, new MMidiNote(0.0, 0.05, 55)}, // 7.9-7.95
+            {7.0, new MMidiNote(0.0, 0.2, 57)},  // 6.4-6.6 in each turn
+        };
+        for (const auto& e : events)
+            addToBoth(keysPart, moved(e.start), e.start, e.event);
+    }
     void loop(bool on)
     {
         if (GetParam() == Looped::ByTheCycle) {
@@ -219,33 +252,14 @@ struct EarlyInALoop : EarlyTrack, ::testing::WithParamInterface<Looped>
     }
 };
 
-// Located to 7.8 s in the loop, the piano 0.6 s early: what it plays from the loop's start sounds
-// at the end of the turn before. The keys hold the piano's events moved by the delay, those of
-// the loop's first 0.6 s into the end of the loop, where each turn plays them at the same engine
-// times. At the locate the next turn's note moved across the position is chased as the keys'
-// is, one moved to end before it is heard from neither, and the volume moved before it is sent
-// as the chased value, and every turn after plays alike.
+// Located to 7.8 s in the loop, the piano 0.6 s early (addEarlyAndMoved): what it plays from the
+// loop's start sounds at the end of the turn before, where the keys' counterparts lie, which
+// each turn plays at the same engine times. At the locate the next turn's note moved across the
+// position is chased as the keys' is, one moved to end before it is heard from neither, and the
+// volume moved before it is sent as the chased value, and every turn after plays alike.
 TEST_P(EarlyInALoop, ALocateNearTheLoopsEndChasesWhatTheDelayMovesThereFromTheNextTurn)
 {
-    constexpr double kDelay = -0.6;
-    piano->setDelay(kDelay);
-    MMidiPartEvent* keysPart = mirrorPiano(kDelay);
-    const auto moved = [](double start) {
-        return start + kDelay < kLoopStart ? kLoopEnd - kLoopStart + kDelay : kDelay;
-    };
-    const struct
-    {
-        double start;
-        MMidiEvent* event;
-    } events[] = {
-        {6.1, new MMidiNote(0.0, 0.4, 50)},  // before the next turn, 7.5-7.9: sounds at 7.8
-        {6.0, new MMidiNote(0.0, 0.1, 52)},  // 7.4-7.5: over
-        {6.2, new MMidiController(7, 90)},   // 7.6: chased
-        {6.5, new MMidiNote(0.0, 0.05, 55)}, // 7.9-7.95
-        {7.0, new MMidiNote(0.0, 0.2, 57)},  // 6.4-6.6 in each turn
-    };
-    for (const auto& e : events)
-        addToBoth(keysPart, moved(e.start), e.start, e.event);
+    addEarlyAndMoved();
     loop(true);
     runFrom(7.8, 10.0);
     clock = 10.0;
@@ -254,6 +268,27 @@ TEST_P(EarlyInALoop, ALocateNearTheLoopsEndChasesWhatTheDelayMovesThereFromTheNe
     EXPECT_TRUE(struck(keysHeard, 50));
     EXPECT_TRUE(struck(keysHeard, 57));
     EXPECT_EQ(messages(pianoHeard), messages(keysHeard));
+    transport->stop();
+    playNoting(clock + 0.1);
+    loop(false);
+}
+
+// From 7 s in the loop, the piano collected again at engine time 7.8 s, while the next turn's
+// note the delay moved to 7.5 s sounds: the piano finds it sounding, neither ends nor strikes it
+// again, and plays the notes the keys' counterparts play.
+TEST_P(EarlyInALoop, ARefreshNearTheLoopsEndFindsWhatTheDelayMovesThereFromTheNextTurn)
+{
+    addEarlyAndMoved();
+    loop(true);
+    runFrom(7.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 0.8);
+    ASSERT_NEAR(transport->getEngineSeconds(), 7.8, 1e-9);
+    player->markClientDirty(midiTrack(), true);
+    playNoting(10.0 + 3.0);
+
+    EXPECT_TRUE(struck(keysHeard, 50));
+    EXPECT_EQ(notes(pianoHeard), notes(keysHeard));
     transport->stop();
     playNoting(clock + 0.1);
     loop(false);

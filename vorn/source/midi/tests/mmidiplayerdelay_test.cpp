@@ -144,11 +144,11 @@ TEST_P(EarlyBy, EachMessageLeavesInTimeAtItsDelayedTime)
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyBy, ::testing::Values(-0.6, -1.5));
 
-// Playing, the piano's delay is made 1.5 s early at engine time 2.1 s, against the keys with the
-// same notes undelayed: what the delay moves past the next wake-up (a refill step and a clock tick
-// on) leaves in time at its delayed time, the look-ahead grown for it from that wake-up on. A
-// wake-up sends what falls due before the next is due, and they come on the clock's 10 ms ticks:
-// a message may leave a tick after its time, the keys' too.
+// Playing, the piano's delay is made 1.5 s early at engine time 2.1 s, just after a wake-up,
+// against the keys with the same notes undelayed: what the delay moves past the next wake-up (a
+// refill step and a clock tick on) leaves in time at its delayed time, the look-ahead grown for
+// it from that wake-up on. A wake-up sends what falls due before the next is due, and they come
+// on the clock's 10 ms ticks: a message may leave a tick after its time, the keys' too.
 TEST_F(EarlyTrack, ADelayMadeEarlierWhilePlayingLeavesInTimeFromTheNextWakeUpOn)
 {
     constexpr double kDelay = -1.5;

@@ -217,10 +217,11 @@ struct EarlyInALoop : EarlyTrack, ::testing::WithParamInterface<Looped>
     static constexpr double kLoopEnd = 8.0;
     static constexpr double kDelay = -0.6;
 
-    // The piano 0.6 s early, and the events of the loop test on both tracks: in the piano's
-    // part, and in the keys' moved by the delay, those of the loop's first 0.6 s into its end.
-    void addEarlyAndMoved()
+    // The piano 0.6 s early, with the events of the loop tests in its part, and in the keys' moved
+    // by the delay, those of the loop's first 0.6 s into its end; the loop on.
+    void SetUp() override
     {
+        EarlyTrack::SetUp();
         piano->setDelay(kDelay);
         MMidiPartEvent* keysPart = mirrorPiano(kDelay);
         const auto moved = [](double start) {
@@ -239,6 +240,14 @@ struct EarlyInALoop : EarlyTrack, ::testing::WithParamInterface<Looped>
         };
         for (const auto& e : events)
             addToBoth(keysPart, moved(e.start), e.start, e.event);
+        loop(true);
+    }
+    void TearDown() override
+    {
+        transport->stop();
+        playNoting(clock + 0.1);
+        loop(false);
+        EarlyTrack::TearDown();
     }
     void loop(bool on)
     {
@@ -252,15 +261,13 @@ struct EarlyInALoop : EarlyTrack, ::testing::WithParamInterface<Looped>
     }
 };
 
-// Located to 7.8 s in the loop, the piano 0.6 s early (addEarlyAndMoved): what it plays from the
-// loop's start sounds at the end of the turn before, where the keys' counterparts lie, which
-// each turn plays at the same engine times. At the locate the next turn's note moved across the
-// position is chased as the keys' is, one moved to end before it is heard from neither, and the
-// volume moved before it is sent as the chased value, and every turn after plays alike.
+// Located to 7.8 s in the loop: what the piano plays from the loop's start sounds at the end of
+// the turn before, where the keys' counterparts lie, which each turn plays at the same engine
+// times. At the locate the next turn's note moved across the position is chased as the keys' is,
+// one moved to end before it is heard from neither, and the volume moved before it is sent as
+// the chased value, and every turn after plays alike.
 TEST_P(EarlyInALoop, ALocateNearTheLoopsEndChasesWhatTheDelayMovesThereFromTheNextTurn)
 {
-    addEarlyAndMoved();
-    loop(true);
     runFrom(7.8, 10.0);
     clock = 10.0;
     playNoting(10.0 + 4.5);
@@ -268,9 +275,6 @@ TEST_P(EarlyInALoop, ALocateNearTheLoopsEndChasesWhatTheDelayMovesThereFromTheNe
     EXPECT_TRUE(struck(keysHeard, 50));
     EXPECT_TRUE(struck(keysHeard, 57));
     EXPECT_EQ(messages(pianoHeard), messages(keysHeard));
-    transport->stop();
-    playNoting(clock + 0.1);
-    loop(false);
 }
 
 // From 7 s in the loop, the piano collected again at engine time 7.8 s, while the next turn's
@@ -278,8 +282,6 @@ TEST_P(EarlyInALoop, ALocateNearTheLoopsEndChasesWhatTheDelayMovesThereFromTheNe
 // again, and plays the notes the keys' counterparts play.
 TEST_P(EarlyInALoop, ARefreshNearTheLoopsEndFindsWhatTheDelayMovesThereFromTheNextTurn)
 {
-    addEarlyAndMoved();
-    loop(true);
     runFrom(7.0, 10.0);
     clock = 10.0;
     playNoting(10.0 + 0.8);
@@ -289,9 +291,6 @@ TEST_P(EarlyInALoop, ARefreshNearTheLoopsEndFindsWhatTheDelayMovesThereFromTheNe
 
     EXPECT_TRUE(struck(keysHeard, 50));
     EXPECT_EQ(notes(pianoHeard), notes(keysHeard));
-    transport->stop();
-    playNoting(clock + 0.1);
-    loop(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyInALoop, ::testing::Values(Looped::ByTheCycle, Looped::ByTheTracks),

@@ -123,5 +123,28 @@ TEST_F(PlayerRealtime, AChaseAllocatesNothing)
     playUntil(clock + 0.1);
 }
 
+// Located within an early delay of the cycle's end, the chase walks on into the next turn, over
+// the dense notes of the second part.
+TEST_F(PlayerRealtime, AChaseIntoTheCyclesNextTurnAllocatesNothing)
+{
+    piano->setDelay(-0.6);
+    transport->setLocators(seconds(3.5), seconds(4.5));
+    transport->setCycleOn(true);
+    // The first chase grows what the walks keep.
+    start();
+    counted->locate(4.2);
+    midiTrack()->clearPlayback();
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        counted->locate(4.2);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    // The next turn's notes the delay moves past the position wait to be sent.
+    EXPECT_GT(midiTrack()->countQueued(), 0);
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
 } // namespace
 } // namespace vorn

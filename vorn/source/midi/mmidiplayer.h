@@ -93,10 +93,10 @@ private:
     // How far past its position a chase walks, in engine time: the earliest delay, at least the
     // tolerance.
     double reach() const;
-    // Walks as chases the slices of turns other than the one of the shift, the chase's own: what
-    // the earliest delay reaches of the loop's next turn, which such a delay moves before the
-    // chase's position when the position lies within it of the loop's end. The cycle's over the
-    // active container (track null), a track's own loop's over the track.
+    // Walks as chases the slices of the turns after the chase's own (the one of the shift): where
+    // the chase's position lies within the earliest delay of the loop's end, such a delay moves
+    // what the next turn plays first to before the position. The cycle's turns are walked over
+    // the active container (track null), a track's own loop's over the track.
     void chaseLaterTurns(const TProjectSlices& slices, double shift, int32_t mode, MTrackEvent* track,
                          const MContext* trackCtx);
     // The range of a walk over the slice in the mode, moved into engine time by its offset and
@@ -131,7 +131,8 @@ private:
     // A refresh's chase starts the notes sounding from before this engine time at this time, as
     // the chase at the turn's wrap started them; minus infinity outside such a chase.
     double chaseFrom_ = -std::numeric_limits<double>::infinity();
-    // While a chase walks a later turn of the cycle: a track's own loop is not chased again.
+    // While a chase walks a later turn of a loop: in the cycle's, a track's own loop, which its
+    // own chase walked on into, is not chased again.
     bool chasingLaterTurn_ = false;
     // Whether the part a chase walks ended before the chase position.
     bool chasingEndedPart_ = false;

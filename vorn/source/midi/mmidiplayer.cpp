@@ -70,7 +70,11 @@ bool MMidiPlayer::acceptsTrack(MTrackEvent* track) const
 
 double MMidiPlayer::getLookAhead() const
 {
-    return MPlayer::getLookAhead() - earliestDelay_;
+    // Within an operation the delays as they stand: the collection that first moves events by a
+    // delay made earlier since the last one is to reach far enough for them.
+    const MEvent* container = getWalkContainer();
+    const double earliest = container ? earliestDelayIn(*container, *getWalkContext()) : earliestDelay_;
+    return MPlayer::getLookAhead() - earliest;
 }
 
 bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
@@ -128,7 +132,10 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
         const double position = mapping ? mapping->eternalToProject(to, seconds) : to;
         Range range = newRange(from, position, mode);
         range.timeShift = to - position;
-        range.cutPosition = mapping ? loopEndAt(*mapping, to) : 0.0;
+        slices_.removeAll();
+        if (mapping)
+            mapping->getProjectSlices(to, to + reach(), seconds, slices_);
+        range.cutPosition = slices_.total() > 0 ? slices_[0].loopEnd : 0.0;
         range.clipEnd = range.cutPosition > 0.0;
         reachAhead(range);
         collectTo_ = to;
@@ -146,6 +153,7 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
             chaseFrom_ = wrapStart_ + range.timeShift;
         }
         walkRange(range);
+        chaseLaterTurns(slices_, range.timeShift, mode, nullptr, nullptr);
         chaseFrom_ = -std::numeric_limits<double>::infinity();
         lastSliceEnd_ = position;
     } else if (!mapping) {
@@ -158,13 +166,10 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
         collectTo_ = to;
         loopsPending_ = true;
         for (const TProjectSlice& slice : slices_) {
-            Range range = newRange(slice.start, slice.end, mode);
-            range.timeShift = slice.offset;
+            Range range = sliceRange(slice, mode);
             range.chase = slice.startsAtLoopStart() && std::fabs(slice.start - lastSliceEnd_) >= kTolerance;
             if (range.chase)
                 wrapStart_ = slice.start;
-            range.clipEnd = slice.loopEnd > 0.0;
-            range.cutPosition = slice.loopEnd;
             walkRange(range);
             loopsPending_ = false;
             lastSliceEnd_ = slice.end;
@@ -181,9 +186,12 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
         return false;
     loopSlicer_.setHandler(handler);
     if (range.mode != kNormal) {
+        // A later turn of the cycle: the loop's own chase below walked on into the loop's.
+        if (chasingLaterTurn_)
+            return true;
         // The chase ends where the loop plays at the chase's engine time.
         loopSlices_.removeAll();
-        if (!loopSlicer_.getProjectSlices(collectTo_, collectTo_ + kTolerance, loopSlices_) || loopSlices_.total() == 0)
+        if (!loopSlicer_.getProjectSlices(collectTo_, collectTo_ + reach(), loopSlices_) || loopSlices_.total() == 0)
             return false;
         const TProjectSlice& at = loopSlices_[0];
         Range chase = newRange(range.from, at.start, range.mode);
@@ -196,6 +204,7 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
         const double chaseFrom = chaseFrom_;
         chaseFrom_ = -std::numeric_limits<double>::infinity();
         walkTrack(track, trackCtx, chase);
+        chaseLaterTurns(loopSlices_, at.offset, range.mode, track, &trackCtx);
         chaseFrom_ = chaseFrom;
         return true;
     }
@@ -206,10 +215,7 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
         return false;
     for (int32_t i = 0; i < loopSlices_.total(); ++i) {
         const TProjectSlice& slice = loopSlices_[i];
-        Range piece = newRange(slice.start, slice.end, kNormal);
-        piece.timeShift = slice.offset;
-        piece.clipEnd = slice.loopEnd > 0.0;
-        piece.cutPosition = slice.loopEnd;
+        Range piece = sliceRange(slice, kNormal);
         piece.chase = slice.startsAtLoopStart() && !(i == 0 && std::fabs(collectFrom_ - chaseEnd_) < kTolerance);
         walkTrack(track, trackCtx, piece);
     }
@@ -305,7 +311,7 @@ void MMidiPlayer::reachAhead(Range& chase) const
         chase.to = std::max(position, std::min(chase.to, chase.cutPosition));
 }
 
-double MMidiPlayer::earliestDelayIn(MEvent& container, const MContext& ctx)
+double MMidiPlayer::earliestDelayIn(const MEvent& container, const MContext& ctx) const
 {
     MAccessor* accessor = container.newAccessor(MAccessor::kRead);
     if (!accessor)
@@ -322,13 +328,36 @@ double MMidiPlayer::earliestDelayIn(MEvent& container, const MContext& ctx)
     return earliest;
 }
 
-double MMidiPlayer::loopEndAt(TEternalToProjectTransformer& mapping, double engineTime)
+MMidiPlayer::Range MMidiPlayer::sliceRange(const TProjectSlice& slice, int32_t mode) const
 {
-    slices_.removeAll();
-    if (!mapping.getProjectSlices(engineTime, engineTime + kTolerance, TTimeDomain::secondsDomain(), slices_) ||
-        slices_.total() == 0)
-        return 0.0;
-    return slices_[0].loopEnd;
+    Range range = newRange(slice.start, slice.end, mode);
+    range.timeShift = slice.offset;
+    range.clipEnd = slice.loopEnd > 0.0;
+    range.cutPosition = slice.loopEnd;
+    return range;
+}
+
+double MMidiPlayer::reach() const
+{
+    return std::max(kTolerance, -earliestDelay_);
+}
+
+void MMidiPlayer::chaseLaterTurns(const TProjectSlices& slices, double shift, int32_t mode, MTrackEvent* track,
+                                  const MContext* trackCtx)
+{
+    chasingLaterTurn_ = true;
+    for (const TProjectSlice& slice : slices) {
+        if (std::fabs(slice.offset - shift) < kTolerance)
+            continue;
+        Range turn = sliceRange(slice, mode);
+        // As the wrap into the turn does, the notes sounding at the loop's start from before it.
+        turn.chase = slice.startsAtLoopStart();
+        if (track)
+            walkTrack(track, *trackCtx, turn);
+        else
+            walkRange(turn);
+    }
+    chasingLaterTurn_ = false;
 }
 
 int32_t MMidiPlayer::transpositionAt(const MEvent* part, double start)

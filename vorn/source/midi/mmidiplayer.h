@@ -25,9 +25,10 @@ public:
     static void setInstance(MMidiPlayer* player);
 
     bool acceptsTrack(MTrackEvent* track) const override;
-    // The base's look-ahead, longer by the earliest (negative) delay of the MIDI tracks found at
-    // the last collection, so that what such a delay moves earlier is collected in time to leave
-    // at its moved time. Under the player's lock.
+    // The base's look-ahead, longer by the earliest (negative) delay of the MIDI tracks, so that
+    // what such a delay moves earlier is collected in time to leave at its moved time: within an
+    // operation of the player the delays as they stand, outside one as the last collection found
+    // them. Under the player's lock.
     double getLookAhead() const override;
     // A MIDI event gives one playback event at its absolute start, on its channel (the low four
     // bits of a stored channel byte outside 0 to 15). A note's lasts its absolute length; its
@@ -47,16 +48,18 @@ protected:
     // (not where the slice before ended) also plays the notes still sounding at its start from
     // there. A chase runs up to the project position of the range's end, its notes ended at the end
     // of a cycle the position lies in, and walks on past it by the earliest delay of the tracks
-    // (not past that end) for what such a delay moves before the position. The look-ahead's
-    // earliest delay is found before each collection. Without a global transport engine and project
-    // time are the same. Called under the player's lock; allocates nothing once the slice list has
+    // for what such a delay moves before the position: up to that end, and the rest of the way in
+    // the cycle's turns that follow, each as it plays (chaseLaterTurns). The look-ahead's earliest
+    // delay is found before each collection. Without a global transport engine and project time
+    // are the same. Called under the player's lock; allocates nothing once the slice list has
     // grown.
     void collectRange(double from, double to, int32_t mode) override;
     // A track whose own loop is in effect plays that loop: once per collection it is walked in
     // the slices of the loop (TrackLoopSlicer) for the collection's engine range, ended 1 ms
     // before the loop's end and resuming the notes sounding at its start when the loop begins
     // again; a chase runs up to the loop's place for the chase's engine time, and on past it
-    // by the earliest delay as collectRange's chase does.
+    // by the earliest delay into the loop's turns that follow as collectRange's chase does into
+    // the cycle's.
     bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) override;
     // Notes the track's delay, by which deliver moves the part's events, and in a chase whether
     // the part, moved by that delay, ended before the chase's position, which decides what of
@@ -87,12 +90,21 @@ private:
     // A chase's range carried on past its position by the earliest delay, not past the end of
     // the loop it plays in: what an early delay moves before the position lies there.
     void reachAhead(Range& chase) const;
+    // How far past its position a chase walks, in engine time: the earliest delay, at least the
+    // tolerance.
+    double reach() const;
+    // Walks as chases the slices of the turns after the chase's own (the one of the shift): where
+    // the chase's position lies within the earliest delay of the loop's end, such a delay moves
+    // what the next turn plays first to before the position. The cycle's turns are walked over
+    // the active container (track null), a track's own loop's over the track.
+    void chaseLaterTurns(const TProjectSlices& slices, double shift, int32_t mode, MTrackEvent* track,
+                         const MContext* trackCtx);
+    // The range of a walk over the slice in the mode, moved into engine time by its offset and
+    // its notes ended at the end of the loop it belongs to.
+    Range sliceRange(const TProjectSlice& slice, int32_t mode) const;
     // The earliest delay of the tracks this player plays in the container (folders walked
     // through), 0 when none is early.
-    double earliestDelayIn(MEvent& container, const MContext& ctx);
-
-    // The project bound of the loop the engine time plays in; 0 outside a loop.
-    double loopEndAt(TEternalToProjectTransformer& mapping, double engineTime);
+    double earliestDelayIn(const MEvent& container, const MContext& ctx) const;
 
     // Kept between notes, so that asking for a curve does not allocate once it has grown.
     std::vector<TransposePoint> transposePoints_;
@@ -119,6 +131,9 @@ private:
     // A refresh's chase starts the notes sounding from before this engine time at this time, as
     // the chase at the turn's wrap started them; minus infinity outside such a chase.
     double chaseFrom_ = -std::numeric_limits<double>::infinity();
+    // While a chase walks a later turn of a loop: in the cycle's, a track's own loop, which its
+    // own chase walked on into, is not chased again.
+    bool chasingLaterTurn_ = false;
     // Whether the part a chase walks ended before the chase position.
     bool chasingEndedPart_ = false;
     // The delay of the track whose part or event is played (the sum over the track's path, seconds),

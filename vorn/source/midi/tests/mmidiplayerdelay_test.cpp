@@ -1,6 +1,8 @@
 // Tests of a MIDI track's early delay while the transport plays: each message reaches the
 // destination in time at its delayed time however early the delay, and after a locate what the
-// delay moves before the position is chased as a message of that time would be.
+// delay moves before the position is chased as a message of that time would be, in a loop's
+// next turn too.
+#include "engine/trackloophandler.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
 #include "midi/tests/playingtrackfixture.h"
@@ -90,6 +92,15 @@ struct EarlyTrack : testing::PlayingTrackOn<::testing::Test>
             out.push_back(a.message);
         return out;
     }
+    // The notes switched on and off among the messages heard.
+    static std::vector<testing::TimedMessage> notes(const std::vector<Arrival>& heard)
+    {
+        std::vector<testing::TimedMessage> out;
+        for (const Arrival& a : heard)
+            if ((a.message.status & 0xE0) == testing::kNoteOff)
+                out.push_back(a.message);
+        return out;
+    }
     static bool struck(const std::vector<Arrival>& heard, int32_t pitch)
     {
         return std::any_of(heard.begin(), heard.end(), [pitch](const Arrival& a) {
@@ -133,6 +144,41 @@ TEST_P(EarlyBy, EachMessageLeavesInTimeAtItsDelayedTime)
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyBy, ::testing::Values(-0.6, -1.5));
 
+// Playing, the piano's delay is made 1.5 s early at engine time 2.1 s, just after a wake-up,
+// against the keys with the same notes undelayed: what the delay moves past the next wake-up (a
+// refill step and a clock tick on) leaves in time at its delayed time, the look-ahead grown for
+// it from that wake-up on. A wake-up sends what falls due before the next is due, and they come
+// on the clock's 10 ms ticks: a message may leave a tick after its time, the keys' too.
+TEST_F(EarlyTrack, ADelayMadeEarlierWhilePlayingLeavesInTimeFromTheNextWakeUpOn)
+{
+    constexpr double kDelay = -1.5;
+    constexpr double kChanged = 2.1;
+    constexpr double kTick = 0.01;
+    MMidiPartEvent* keysPart = mirrorPiano(0.0);
+    for (int32_t i = 0; i < 20; ++i)
+        addToBoth(keysPart, 0.0, 3.5 + 0.05 * i, new MMidiNote(0.0, 0.02, 70 + i));
+    runFrom(0.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + kChanged);
+    piano->setDelay(kDelay);
+    playNoting(10.0 + 6.0);
+
+    int32_t inTime = 0;
+    for (const Arrival& plain : keysHeard) {
+        EXPECT_LE(plain.arrived, plain.message.time + kTick) << "plain " << plain;
+        testing::TimedMessage moved = plain.message;
+        moved.time += kDelay;
+        if (moved.time < kChanged + player->getRefillStep() + kTick)
+            continue;
+        const auto early = std::find_if(pianoHeard.begin(), pianoHeard.end(),
+                                        [&moved](const Arrival& a) { return a.message == moved; });
+        ASSERT_NE(early, pianoHeard.end()) << "plain " << plain;
+        EXPECT_LE(early->arrived, moved.time + kTick) << "early " << *early;
+        ++inTime;
+    }
+    EXPECT_EQ(inTime, 13);
+}
+
 // Located to 8 s, the piano 0.6 s early against the keys with the same events 0.6 s earlier: a
 // note the delay moves across the position is chased as the keys' note is, one it moves to end
 // before the position is heard from neither, the volume it moves before the position is sent
@@ -157,6 +203,100 @@ TEST_F(EarlyTrack, AfterALocateWhatTheDelayMovesBeforeThePositionIsChasedAsAnEve
     EXPECT_FALSE(struck(keysHeard, 52));
     EXPECT_EQ(messages(pianoHeard), messages(keysHeard));
 }
+
+// What plays 6 s to 8 s again and again: the transport's cycle, or the tracks' own loops.
+enum class Looped
+{
+    ByTheCycle,
+    ByTheTracks,
+};
+
+struct EarlyInALoop : EarlyTrack, ::testing::WithParamInterface<Looped>
+{
+    static constexpr double kLoopStart = 6.0;
+    static constexpr double kLoopEnd = 8.0;
+    static constexpr double kDelay = -0.6;
+
+    // The piano 0.6 s early, with the events of the loop tests in its part, and in the keys' moved
+    // by the delay, those of the loop's first 0.6 s into its end; the loop on.
+    void SetUp() override
+    {
+        EarlyTrack::SetUp();
+        piano->setDelay(kDelay);
+        MMidiPartEvent* keysPart = mirrorPiano(kDelay);
+        const auto moved = [](double start) {
+            return start + kDelay < kLoopStart ? kLoopEnd - kLoopStart + kDelay : kDelay;
+        };
+        const struct
+        {
+            double start;
+            MMidiEvent* event;
+        } events[] = {
+            {6.1, new MMidiNote(0.0, 0.4, 50)},  // before the next turn, 7.5-7.9: sounds at 7.8
+            {6.0, new MMidiNote(0.0, 0.1, 52)},  // 7.4-7.5: over
+            {6.2, new MMidiController(7, 90)},   // 7.6: chased
+            {6.5, new MMidiNote(0.0, 0.05, 55)}, // 7.9-7.95
+            {7.0, new MMidiNote(0.0, 0.2, 57)},  // 6.4-6.6 in each turn
+        };
+        for (const auto& e : events)
+            addToBoth(keysPart, moved(e.start), e.start, e.event);
+        loop(true);
+    }
+    void TearDown() override
+    {
+        transport->stop();
+        playNoting(clock + 0.1);
+        loop(false);
+        EarlyTrack::TearDown();
+    }
+    void loop(bool on)
+    {
+        if (GetParam() == Looped::ByTheCycle) {
+            transport->setLocators(seconds(kLoopStart), seconds(kLoopEnd));
+            transport->setCycleOn(on);
+            return;
+        }
+        for (MMidiTrackEvent* track : {piano, keys})
+            track->getLoopHandler()->setLoop(on, kLoopStart, kLoopEnd);
+    }
+};
+
+// Located to 7.8 s in the loop: what the piano plays from the loop's start sounds at the end of
+// the turn before, where the keys' counterparts lie, which each turn plays at the same engine
+// times. At the locate the next turn's note moved across the position is chased as the keys' is,
+// one moved to end before it is heard from neither, and the volume moved before it is sent as
+// the chased value, and every turn after plays alike.
+TEST_P(EarlyInALoop, ALocateNearTheLoopsEndChasesWhatTheDelayMovesThereFromTheNextTurn)
+{
+    runFrom(7.8, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 4.5);
+
+    EXPECT_TRUE(struck(keysHeard, 50));
+    EXPECT_TRUE(struck(keysHeard, 57));
+    EXPECT_EQ(messages(pianoHeard), messages(keysHeard));
+}
+
+// From 7 s in the loop, the piano collected again at engine time 7.8 s, while the next turn's
+// note the delay moved to 7.5 s sounds: the piano finds it sounding, neither ends nor strikes it
+// again, and plays the notes the keys' counterparts play.
+TEST_P(EarlyInALoop, ARefreshNearTheLoopsEndFindsWhatTheDelayMovesThereFromTheNextTurn)
+{
+    runFrom(7.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 0.8);
+    ASSERT_NEAR(transport->getEngineSeconds(), 7.8, 1e-9);
+    player->markClientDirty(midiTrack(), true);
+    playNoting(10.0 + 3.0);
+
+    EXPECT_TRUE(struck(keysHeard, 50));
+    EXPECT_EQ(notes(pianoHeard), notes(keysHeard));
+}
+
+INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyInALoop, ::testing::Values(Looped::ByTheCycle, Looped::ByTheTracks),
+                         [](const ::testing::TestParamInfo<Looped>& info) {
+                             return info.param == Looped::ByTheCycle ? "ByTheCycle" : "ByTheTracks";
+                         });
 
 } // namespace
 } // namespace vorn

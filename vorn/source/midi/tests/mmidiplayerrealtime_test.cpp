@@ -68,6 +68,20 @@ struct PlayerRealtime : testing::PlayingTrackOn<::testing::Test>
         EXPECT_GT(counted->wakeups - before, 10);
         return notes;
     }
+    // Started, then located to the position twice, the first chase growing what the walks keep:
+    // what the second allocates.
+    int64_t countChaseAllocations(double position)
+    {
+        start();
+        counted->locate(position);
+        midiTrack()->clearPlayback();
+        testing::RealtimeAllocationGuard::reset();
+        {
+            testing::RealtimeAllocationGuard guard;
+            counted->locate(position);
+        }
+        return testing::RealtimeAllocationGuard::count();
+    }
     CountedPlayer* counted = nullptr;
 };
 
@@ -107,18 +121,23 @@ TEST_F(PlayerRealtime, AChaseAllocatesNothing)
             }
         }
     }
-    // The first chase grows what the walks keep.
-    start();
-    counted->locate(4.0);
-    midiTrack()->clearPlayback();
-    testing::RealtimeAllocationGuard::reset();
-    {
-        testing::RealtimeAllocationGuard guard;
-        counted->locate(4.0);
-    }
-    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(countChaseAllocations(4.0), 0);
     // The chase was made: a value for every channel waits to be sent.
     EXPECT_GE(midiTrack()->countQueued(), 16);
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
+// Located within an early delay of the cycle's end, the chase walks on into the next turn, over
+// the dense notes of the second part.
+TEST_F(PlayerRealtime, AChaseIntoTheCyclesNextTurnAllocatesNothing)
+{
+    piano->setDelay(-0.6);
+    transport->setLocators(seconds(3.5), seconds(4.5));
+    transport->setCycleOn(true);
+    EXPECT_EQ(countChaseAllocations(4.2), 0);
+    // The next turn's notes the delay moves past the position wait to be sent.
+    EXPECT_GT(midiTrack()->countQueued(), 0);
     transport->stop();
     playUntil(clock + 0.1);
 }

@@ -52,11 +52,18 @@ struct RangeFrame
     explicit RangeFrame(const MContext& context) : ctx(context), bars(context.getDomain().getKind() == kTimeBars) {}
     double at(double seconds) const { return bars ? ctx.absoluteToLocalPosition(seconds) : seconds; }
     double start(const MEvent* event) const { return bars ? event->getStart() : ctx.getAbsoluteStart(event); }
+    // An event whose length counts in another domain (a part of ticks) ends where its seconds
+    // end, with the part of its bar: the list's own conversion gives the bar it ends in, and a
+    // range up to that bar would pass for covering all of it.
     double end(const MEvent* event) const
     {
         if (!bars)
             return extentEnd(ctx, event);
-        return event->isPointEvent() ? event->getStart() : ctx.getLocalEnd(event);
+        if (event->isPointEvent())
+            return event->getStart();
+        if (MContext::sameDomain(ctx.getDomainFor(event), ctx.getDomain()))
+            return ctx.getLocalEnd(event);
+        return ctx.absoluteToLocalPosition(ctx.getAbsoluteEnd(event));
     }
     // Starts the event at the absolute time, in bars with the part of its bar.
     void startAt(MEvent* event, double seconds) const

@@ -833,6 +833,71 @@ TEST(MSignatureTrackEvent, RangeEditsMoveATrackAndALaneCountingInBarsByTheRanges
     }
 }
 
+// A part of a track counting in bars whose content counts in ticks ends where its ticks end,
+// inside a bar: at 120 BPM in 4/4 one of a bar and a half from bar index 2 (4 s to 7 s), with a
+// note in each of its bars, loses its first bar to Delete Time of that bar and keeps its last
+// half bar, moved to bar index 2, and is cut at the bar line where Insert Time puts a bar, the
+// piece behind moving by the bar. Undo takes the part back.
+TEST(MSignatureTrackEvent, RangeEditsOfWholeBarsCutAPartThatEndsInsideABar)
+{
+    struct Case
+    {
+        const char* name;
+        bool insert;
+        double from;
+        double to;
+        std::vector<std::pair<double, double>> parts;
+        int32_t notes;
+    };
+    const Case cases[] = {
+        {"deleted bar", false, 4.0, 6.0, {{2.0, 960.0}}, 1},
+        {"inserted bar", true, 6.0, 8.0, {{2.0, 1920.0}, {4.0, 960.0}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignatureProject p;
+        MRoot* root = p.root();
+        const TTimeDomain ticks(root->getTempoTrack(), root->getSignatureTrack());
+        const TTimeDomain bars(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars);
+        auto* track = new MMidiTrackEvent(ConstString("Keys"));
+        ASSERT_TRUE(root->getListNode()->addEvent(track));
+        track->setRoot(root);
+        MListNode* list = track->getListNode();
+        list->setDomain(bars);
+        auto* part = new MMidiPartEvent(2.0, 2880.0);
+        part->setDomain(ticks);
+        ASSERT_TRUE(list->addEvent(part));
+        for (double note : {480.0, 2400.0})
+            ASSERT_TRUE(part->getListNode()->addEvent(new MMidiNote(note, 240.0, 60)));
+        ASSERT_NEAR(MContext(MContext(root), track).getAbsoluteEnd(part), 7.0, 1e-9);
+        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+        FUnknown* unknown = static_cast<CmObject*>(root);
+        if (c.insert)
+            ASSERT_EQ(edit->insertTime(unknown, c.from, c.to - c.from), kEditOk);
+        else
+            ASSERT_EQ(edit->deleteTime(unknown, c.from, c.to, true), kEditOk);
+        ASSERT_EQ(edit->commit(unknown, c.insert ? u"Insert Time" : u"Delete Time"), kEditOk);
+        std::vector<std::pair<double, double>> parts;
+        int32_t notes = 0;
+        for (int32_t i = 0; i < list->countEvents(); ++i) {
+            MEvent* piece = list->eventAt(i);
+            parts.emplace_back(piece->getStart(), piece->getLength());
+            notes += piece->getListNode() ? piece->getListNode()->countEvents() : 0;
+        }
+        std::sort(parts.begin(), parts.end());
+        ASSERT_EQ(parts.size(), c.parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_NEAR(parts[i].first, c.parts[i].first, 1e-9) << "part " << i;
+            EXPECT_NEAR(parts[i].second, c.parts[i].second, 0.002) << "part " << i;
+        }
+        EXPECT_EQ(notes, c.notes);
+        ASSERT_TRUE(p.history()->undo());
+        ASSERT_EQ(list->countEvents(), 1);
+        EXPECT_EQ(list->eventAt(0)->getStart(), 2.0);
+        EXPECT_EQ(list->eventAt(0)->getLength(), 2880.0);
+    }
+}
+
 // One bar of 3/4 inserted at bar 3 of a 4/4 song at 120 BPM (bar index 2, 4 s, tick 3840)
 // leaves everything after it on its bar and beat, counted after the new bar, and everything
 // before it where it was, in MIDI tracks counting in ticks, in seconds and in bars and in an

@@ -4,7 +4,7 @@
 // its answer came, and a late answer is dropped on its own thread, the manager gone or not. A
 // stream that opened and never calls back is stopped by the watchdog, and a watchdog's stop that
 // the back end does not answer holds up no stop nor the end, nor does the watch for a removed
-// device's return.
+// device's return, a failed start's stop, or a try to stop a held device.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -228,7 +228,11 @@ bool endFreesTheHeldDevices(velkormodule::DeviceManager* manager)
 // (a sound server that stopped answering) until it opens it.
 struct Unanswered
 {
-    Unanswered() { api->ended = ended; }
+    explicit Unanswered(std::chrono::milliseconds limit = kLimit)
+        : manager(new velkormodule::DeviceManager([](int) { return false; }, {}, limit))
+    {
+        api->ended = ended;
+    }
 
     // The end returns within its own limit, keeping the device a call that has not returned
     // holds; once the gate opens, a later end frees the device and the manager.
@@ -254,7 +258,8 @@ struct Unanswered
     std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
-    velkormodule::DeviceManager* manager = new velkormodule::DeviceManager({}, {}, kLimit);
+    // No back end but the null device's is listed.
+    velkormodule::DeviceManager* manager;
 };
 
 // The stream stops calling back and the back end's stop of it does not return (a sound server
@@ -394,6 +399,77 @@ TEST(VelkorBackEndAnswer, AWatchForARemovedDeviceWhoseBackEndDoesNotAnswerHoldsU
     ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the watch did not ask the back end";
     setup.manager->setMessageReceiver(nullptr);
     setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+}
+
+// A start fails with an error, its back end having started the stream, which runs on, and the
+// back end does not answer the start's stop of it: the start returns within its limit, failing,
+// and the end then keeps the device until the back end answered.
+TEST(VelkorBackEndAnswer, AFailedStartsStopThatTheBackEndDoesNotAnswerReturns)
+{
+    Unanswered setup;
+    testing::MessageCounter log;
+    velkormodule::DeviceManager* manager = setup.manager;
+    ASSERT_TRUE(setup.streamAndStop(log));
+    setup.api->startErrsRunning = true;
+    setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+    tresult answer = kResultOk;
+    {
+        BoundedRun start(setup.gate, [&] { answer = manager->start(); });
+        ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the failed start was not stopped";
+        ASSERT_TRUE(start.returned()) << "the start waited for the back end's stop";
+        EXPECT_EQ(answer, kResultFalse);
+        manager->setMessageReceiver(nullptr);
+        setup.api->startErrsRunning = false;
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+    }
+}
+
+// A device whose stream did not stop is held when it is closed; its back end then does not
+// answer the next try to stop it, made by an open, by the close of another device or by the
+// end: each returns within its limit and keeps the device, which a later end frees once the
+// back end answered.
+TEST(VelkorBackEndAnswer, ATryToStopAHeldDeviceThatTheBackEndDoesNotAnswerReturns)
+{
+    enum class Trigger
+    {
+        kOpen,
+        kCloseOfAnother,
+        kEnd
+    };
+    const struct
+    {
+        const char* name;
+        Trigger trigger;
+    } cases[] = {{"an open", Trigger::kOpen}, {"a close of another", Trigger::kCloseOfAnother}, {"the end", Trigger::kEnd}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unanswered setup;
+        velkormodule::DeviceManager* manager = setup.manager;
+        manager->initialize(nullptr);
+        ASSERT_TRUE(streamOver(*manager, setup.api));
+        auto* other = new velkormodule::NullDevice(*manager);
+        manager->addOpenDevice(other);
+        setup.api->stopKind = testing::ScriptedBackEnd::StopKind::kStuck;
+        ASSERT_EQ(manager->closeDevice(manager->getOpenDevice(0)), kResultOk);
+        ASSERT_FALSE(setup.ended->load()) << "a device whose stream runs was freed";
+        setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+        setup.api->stopKind = testing::ScriptedBackEnd::StopKind::kStops;
+        if (c.trigger != Trigger::kEnd) {
+            IVelkorDevice* opened = nullptr;
+            BoundedRun call(setup.gate, [&] {
+                if (c.trigger == Trigger::kOpen)
+                    opened = manager->openDevice(kVelkorNullDriverName, nullptr, 0);
+                else
+                    manager->closeDevice(other);
+            });
+            ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the held device was not tried";
+            ASSERT_TRUE(call.returned()) << "the call waited for the back end";
+            EXPECT_EQ(c.trigger == Trigger::kOpen, opened != nullptr);
+            setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+            continue;
+        }
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+    }
 }
 
 } // namespace

@@ -265,6 +265,10 @@ public:
     std::function<void()> onStop;
     std::function<void()> onStart;
     std::function<void()> onStarted;
+    // Set: a start runs the stream, then the back end reports an error, and the abort RtAudio
+    // makes of the stream at the report fails, so that it runs on, as with a back end that
+    // started the stream before it met the error.
+    std::atomic<bool> startErrsRunning{false};
     // Shared by the back ends over one device that only one stream may hold: the back end whose
     // stream holds it; an open of another's fails as busy meanwhile.
     std::shared_ptr<std::atomic<ScriptedBackEnd*>> holder;
@@ -398,6 +402,13 @@ public:
         }
         setState(STREAM_RUNNING);
         playing = true;
+        if (startErrsRunning) {
+            errorText_ = "The device cannot start.";
+            aborts_ = false;
+            error(RtAudioError::SYSTEM_ERROR);
+            aborts_ = true;
+            return;
+        }
         if (onStarted)
             onStarted();
     }
@@ -431,7 +442,7 @@ public:
     }
     void abortStream() override
     {
-        if (stopKind == StopKind::kStuck)
+        if (stopKind == StopKind::kStuck || !aborts_)
             return;
         playing = false;
         setState(STREAM_STOPPED);
@@ -521,6 +532,9 @@ private:
     bool startFails_;
     bool withInput_;
     std::atomic<bool> running_{false};
+    // Cleared while a start that runs the stream reports its error: the abort RtAudio makes of
+    // it then fails.
+    bool aborts_ = true;
 };
 
 // At the back end's first stop from now, a callback of the frames given enters on a hardware

@@ -197,7 +197,7 @@ tresult DeviceManager::terminate()
     // one stays in is kept (see holdDevice); the held ones kept stay held.
     // Asked on calls that hold the devices, all at once: a back end that does not answer holds
     // the end up only until its limit, and its device is kept, its call holding it.
-    std::vector<HeldCall> asks;
+    std::vector<HeldCall<bool>> asks;
     for (Device* device : ending) {
         asks.push_back(beginHolding(*device, [](Device& asked) {
             asked.askStop();
@@ -205,7 +205,7 @@ tresult DeviceManager::terminate()
         }));
     }
     const auto asked = std::min(end, calls_.deadline());
-    for (HeldCall& ask : asks)
+    for (HeldCall<bool>& ask : asks)
         calls_.answered(ask.call, asked);
     std::vector<Device*> all = held;
     all.insert(all.end(), ending.begin(), ending.end());
@@ -227,24 +227,43 @@ std::vector<Device*> DeviceManager::stopInTurns(std::vector<Device*> devices, st
 {
     std::vector<Device*> kept;
     for (;;) {
-        for (auto at = devices.begin(); at != devices.end();) {
-            const Device::TryStop tried = (*at)->tryStop();
-            if (tried == Device::TryStop::kCallbackInside) {
-                ++at;
-                continue;
-            }
-            if (tried == Device::TryStop::kStopped)
-                (*at)->release();
+        std::vector<HeldCall<Device::TryStop>> tries = beginTries(devices);
+        const std::vector<Device::TryStop> tried = answeredTries(tries, calls_.deadline());
+        std::vector<Device*> again;
+        for (size_t i = 0; i < devices.size(); ++i) {
+            if (tried[i] == Device::TryStop::kCallbackInside)
+                again.push_back(devices[i]);
+            else if (tried[i] == Device::TryStop::kStopped)
+                devices[i]->release();
             else
-                kept.push_back(*at);
-            at = devices.erase(at);
+                kept.push_back(devices[i]);
         }
+        devices.swap(again);
         if (devices.empty() || std::chrono::steady_clock::now() >= end)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kHeldRetryMs));
     }
     kept.insert(kept.end(), devices.begin(), devices.end());
     return kept;
+}
+
+std::vector<DeviceManager::HeldCall<Device::TryStop>> DeviceManager::beginTries(const std::vector<Device*>& devices)
+{
+    std::vector<HeldCall<Device::TryStop>> tries;
+    tries.reserve(devices.size());
+    for (Device* device : devices)
+        tries.push_back(beginHolding(*device, [](Device& tried) { return tried.tryStop(); }));
+    return tries;
+}
+
+std::vector<Device::TryStop> DeviceManager::answeredTries(std::vector<HeldCall<Device::TryStop>>& tries,
+                                                          std::chrono::steady_clock::time_point deadline)
+{
+    std::vector<Device::TryStop> tried;
+    tried.reserve(tries.size());
+    for (HeldCall<Device::TryStop>& one : tries)
+        tried.push_back(calls_.answered(one.call, deadline) ? one.answer->load() : Device::TryStop::kCallbackInside);
+    return tried;
 }
 
 int32_t DeviceManager::freeHeldThatStop()
@@ -254,18 +273,19 @@ int32_t DeviceManager::freeHeldThatStop()
     {
         std::lock_guard<std::mutex> lock(control_);
         held.swap(held_);
-        // Held for the try: the end may release them meanwhile.
+        // Held until their tries hold them: the end may release them meanwhile.
         removed = removed_;
         for (Device* device : removed)
             device->addRef();
     }
     // A removed device stays alive until the end; its stop closes a stream its start left open
-    // under a callback.
-    for (Device* device : removed) {
-        device->tryStop();
+    // under a callback. Its try is waited for with those of the held devices.
+    std::vector<HeldCall<Device::TryStop>> removedTries = beginTries(removed);
+    const auto asked = calls_.deadline();
+    for (Device* device : removed)
         device->release();
-    }
     const std::vector<Device*> kept = stopInTurns(held, std::chrono::steady_clock::now());
+    answeredTries(removedTries, asked);
     std::lock_guard<std::mutex> lock(control_);
     held_.insert(held_.end(), kept.begin(), kept.end());
     return static_cast<int32_t>(held.size() - kept.size());
@@ -349,7 +369,7 @@ bool DeviceManager::stopFailedStart(std::unique_lock<std::mutex>& control, Devic
     device.addRef();
     stopping_ = &device;
     control.unlock();
-    const bool stopped = device.stop();
+    const bool stopped = stopAnswering(device, Device::kLeaveLimit);
     control.lock();
     stopping_ = nullptr;
     // A stream that runs on is watched, as after a failed stop.
@@ -767,13 +787,15 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
 }
 
 template <class Ask>
-DeviceManager::HeldCall DeviceManager::beginHolding(Device& device, Ask ask, std::function<void(Device&)> late)
+DeviceManager::HeldCall<std::invoke_result_t<Ask, Device&>> DeviceManager::beginHolding(Device& device, Ask ask,
+                                                                                       std::function<void(Device&)> late)
 {
     // The call holds the device until it returns, also when that is after its caller's wait:
     // made or not, its function objects end the hold.
     device.addRef();
     const std::shared_ptr<Device> held(&device, [](Device* kept) { kept->release(); });
-    auto answer = std::make_shared<std::atomic<bool>>(false);
+    // Read only once the call answered.
+    auto answer = std::make_shared<std::atomic<std::invoke_result_t<Ask, Device&>>>();
     std::function<void()> lateCall;
     if (late)
         lateCall = [held, late = std::move(late)] { late(*held); };
@@ -784,7 +806,7 @@ DeviceManager::HeldCall DeviceManager::beginHolding(Device& device, Ask ask, std
 template <class Ask>
 bool DeviceManager::askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit)
 {
-    HeldCall held = beginHolding(device, ask);
+    auto held = beginHolding(device, ask);
     return calls_.answered(held.call, calls_.deadline() + beyondLimit) && held.answer->load();
 }
 
@@ -793,7 +815,7 @@ std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& contr
 {
     // The late start or change ran on a device the manager no longer streams: its stream, which
     // would call back into an engine that counts it gone, is closed and never starts again.
-    HeldCall held = beginHolding(device, ask, [](Device& late) { late.giveUp(); });
+    auto held = beginHolding(device, ask, [](Device& late) { late.giveUp(); });
     if (calls_.answered(held.call, calls_.deadline()))
         return held.answer->load();
     // Held for the report: a close on another thread may release it once the lock is given up.

@@ -4,7 +4,8 @@
 // its answer came, and a late answer is dropped on its own thread, the manager gone or not. A
 // stream that opened and never calls back is stopped by the watchdog, and a watchdog's stop that
 // the back end does not answer holds up no stop nor the end, nor does the watch for a removed
-// device's return, a failed start's stop, or a try to stop a held device.
+// device's return, a failed start's stop, or a try to stop a held device. The end's ask to stop
+// a stream waits for a back end that answers even once a watchdog's stop took its limit.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -470,6 +471,37 @@ TEST(VelkorBackEndAnswer, ATryToStopAHeldDeviceThatTheBackEndDoesNotAnswerReturn
         }
         setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
     }
+}
+
+// A watchdog's stop that its back end does not answer takes the end's whole limit; the end's ask
+// to stop another device's stream, over a back end that answers, made only then, still waits for
+// its answer, and the end frees that device. The first is kept until its back end answered.
+TEST(VelkorBackEndAnswer, TheEndsAskAfterItsLimitRanOutStillWaitsForABackEndThatAnswers)
+{
+    // Far longer than the other back end takes to stop its stream.
+    Unanswered setup(std::chrono::milliseconds(1000));
+    setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+    ASSERT_TRUE(streamOver(*setup.manager, setup.api));
+    auto otherEnded = std::make_shared<std::atomic<bool>>(false);
+    auto* otherApi = new testing::ScriptedBackEnd(false);
+    otherApi->ended = otherEnded;
+    otherApi->reportedApi = RtAudio::UNIX_JACK;
+    otherApi->onStop = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    std::string error;
+    velkormodule::RtDevice* other =
+        velkormodule::RtDevice::open(*setup.manager, "Other", testing::BackEndAccess::over(otherApi), error);
+    ASSERT_NE(other, nullptr) << error;
+    setup.manager->addOpenDevice(other);
+    ASSERT_TRUE(other->start());
+    ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the watchdog did not stop the stalled stream";
+    {
+        BoundedRun end(setup.gate, [manager = setup.manager] { manager->terminate(); });
+        ASSERT_TRUE(end.returned()) << "the end waited for the back end";
+        EXPECT_TRUE(otherEnded->load()) << "the end kept a device whose back end answered";
+        EXPECT_FALSE(setup.ended->load()) << "a device that did not stop was freed";
+    }
+    EXPECT_TRUE(endFreesTheHeldDevices(setup.manager)) << "the device the late call held is not freed";
+    EXPECT_TRUE(waitFor([&setup] { return setup.ended->load(); }));
 }
 
 } // namespace

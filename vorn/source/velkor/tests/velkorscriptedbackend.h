@@ -269,6 +269,8 @@ public:
     // makes of the stream at the report fails, so that it runs on, as with a back end that
     // started the stream before it met the error.
     std::atomic<bool> startErrsRunning{false};
+    // The back end it reports itself as; set before the open.
+    RtAudio::Api reportedApi = RtAudio::LINUX_ALSA;
     // Shared by the back ends over one device that only one stream may hold: the back end whose
     // stream holds it; an open of another's fails as busy meanwhile.
     std::shared_ptr<std::atomic<ScriptedBackEnd*>> holder;
@@ -316,7 +318,7 @@ private:
 
 public:
 
-    RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
+    RtAudio::Api getCurrentApi() override { return reportedApi; }
     unsigned int getDeviceCount() override
     {
         if (answers && !answering)

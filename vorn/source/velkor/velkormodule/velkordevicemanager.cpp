@@ -196,7 +196,9 @@ tresult DeviceManager::terminate()
     // for, the open, removed and held devices' all together at most one stop's wait. A device
     // one stays in is kept (see holdDevice); the held ones kept stay held.
     // Asked on calls that hold the devices, all at once: a back end that does not answer holds
-    // the end up only until its limit, and its device is kept, its call holding it.
+    // the end up only until its limit, and its device is kept, its call holding it. The asks get
+    // the answer limit whatever is left of the end's: made once a watchdog's stop took all of
+    // that, they would get no wait, and the device of a back end that answers would be kept.
     std::vector<HeldCall<bool>> asks;
     for (Device* device : ending) {
         asks.push_back(beginHolding(*device, [](Device& asked) {
@@ -204,7 +206,7 @@ tresult DeviceManager::terminate()
             return true;
         }));
     }
-    const auto asked = std::min(end, calls_.deadline());
+    const auto asked = calls_.deadline();
     for (HeldCall<bool>& ask : asks)
         calls_.answered(ask.call, asked);
     std::vector<Device*> all = held;

@@ -42,9 +42,10 @@ public:
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
     // terminate's stop succeeds. The open, removed and held devices are stopped in turns within
     // one stop's limit (Device::kLeaveLimit) in all, however many are stuck, and whatever other
-    // call to a device (an unplug's stop) is under way; the first ask to stop waits for back
-    // ends that do not answer within that and the answer limit, and each try in turns one answer
-    // limit at most: a device whose back end does not answer a try is kept.
+    // call to a device (an unplug's stop) is under way. The first ask to stop waits one answer
+    // limit for back ends that do not answer, also when a watchdog's stop under way took the
+    // stop's limit, and each try in turns one answer limit at most: a device whose back end does
+    // not answer the ask or a try is kept.
     tresult terminate() override;
     // kResultFalse also while the watchdog stops the stream (see isRunning). A start that fails
     // stops what its back end may have started outside the control lock (stopFailedStart); that

@@ -5,7 +5,8 @@
 // stream that opened and never calls back is stopped by the watchdog, and a watchdog's stop that
 // the back end does not answer holds up no stop nor the end, nor does the watch for a removed
 // device's return, a failed start's stop, or a try to stop a held device. The end's ask to stop
-// a stream waits for a back end that answers even once a watchdog's stop took its limit.
+// a stream waits for a back end that answers even once a watchdog's stop took its limit, and a
+// stream a late start gave up is stopped once the callback inside it has left.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -338,8 +339,9 @@ TEST(VelkorBackEndAnswer, AStartOrChangeThatTheBackEndDoesNotAnswerFailsTheDevic
 
 // A start its back end answers late, once the device was reported removed, gives the stream
 // up: a callback inside the device just then (the stream runs at once) keeps it from closing,
-// and the callbacks after it reach the engine no more.
-TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngine)
+// and the callbacks after it reach the engine no more. Once that callback has left, the stream
+// is stopped with no open, close or end to ask for it.
+TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngineAndStopsOnceTheCallbackLeft)
 {
     Unanswered setup;
     testing::MessageCounter log;
@@ -366,6 +368,7 @@ TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngine)
     for (int i = 0; i < 4; ++i)
         api->callBack();
     EXPECT_EQ(engine.countEntered(), entered) << "a callback reached the engine through a device given up";
+    EXPECT_TRUE(waitFor([api] { return !api->playing.load(); })) << "the stream given up runs on";
     ASSERT_EQ(manager->setProcessor(nullptr), kResultOk);
     manager->setMessageReceiver(nullptr);
     EXPECT_TRUE(endFreesTheHeldDevices(manager));

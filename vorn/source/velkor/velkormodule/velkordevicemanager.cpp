@@ -816,8 +816,14 @@ template <class Ask>
 std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask)
 {
     // The late start or change ran on a device the manager no longer streams: its stream, which
-    // would call back into an engine that counts it gone, is closed and never starts again.
-    auto held = beginHolding(device, ask, [](Device& late) { late.giveUp(); });
+    // would call back into an engine that counts it gone, is closed and never starts again. A
+    // callback inside the device keeps the give-up from closing it: the stop, here on the call's
+    // thread, closes it once that callback has left, within its limit, so that it does not run
+    // on silent until a later open, close or the end.
+    auto held = beginHolding(device, ask, [](Device& late) {
+        late.giveUp();
+        late.stop();
+    });
     if (calls_.answered(held.call, calls_.deadline()))
         return held.answer->load();
     // Held for the report: a close on another thread may release it once the lock is given up.

@@ -5,8 +5,9 @@
 // stream that opened and never calls back is stopped by the watchdog, and a watchdog's stop that
 // the back end does not answer holds up no stop nor the end, nor does the watch for a removed
 // device's return, a failed start's stop, or a try to stop a held device. The end's ask to stop
-// a stream waits for a back end that answers even once a watchdog's stop took its limit, and a
-// stream a late start gave up is stopped once the callback inside it has left.
+// a stream waits for a back end that answers even once a watchdog's stop took its limit, a
+// stream a late start gave up is stopped once the callback inside it has left, and the getters
+// answer while a start waits for its back end.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -505,6 +506,34 @@ TEST(VelkorBackEndAnswer, TheEndsAskAfterItsLimitRanOutStillWaitsForABackEndThat
     }
     EXPECT_TRUE(endFreesTheHeldDevices(setup.manager)) << "the device the late call held is not freed";
     EXPECT_TRUE(waitFor([&setup] { return setup.ended->load(); }));
+}
+
+// While a start waits for a back end that does not answer, the questions the audio system page
+// asks of the manager (the block size, the rate, the open devices, whether it streams) are
+// answered from what it holds, at once, and not once the start has failed the device.
+TEST(VelkorBackEndAnswer, TheGettersAnswerWhileAStartWaitsForItsBackEnd)
+{
+    Unanswered setup(velkormodule::BackEndCalls::kAnswerLimit);
+    testing::MessageCounter log;
+    velkormodule::DeviceManager* manager = setup.manager;
+    ASSERT_TRUE(setup.streamAndStop(log));
+    IVelkorDevice* device = manager->getOpenDevice(0);
+    const int32_t frames = manager->getBlockSize();
+    const double rate = manager->getSampleRate();
+    setup.api->onStart = [gate = setup.gate] { gate->pass(); };
+    {
+        BoundedRun start(setup.gate, [manager] { manager->start(); });
+        ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the start did not ask the back end";
+        EXPECT_EQ(manager->getBlockSize(), frames);
+        EXPECT_EQ(manager->getSampleRate(), rate);
+        EXPECT_TRUE(manager->supportsSampleRate(rate));
+        EXPECT_EQ(manager->getOpenDevice(0), device);
+        EXPECT_FALSE(manager->isRunning());
+        EXPECT_EQ(log.count("deviceWasRemoved"), 0) << "answered only once the start failed";
+        ASSERT_TRUE(start.returned()) << "the start waited for the back end";
+        manager->setMessageReceiver(nullptr);
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+    }
 }
 
 } // namespace

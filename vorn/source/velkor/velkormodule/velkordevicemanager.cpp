@@ -185,7 +185,10 @@ tresult DeviceManager::terminate()
         std::lock_guard<std::mutex> lock(control_);
         resumeOnReacquire_ = false;
         stoppedByWatchdog_ = nullptr;
-        ending.swap(devices_);
+        {
+            std::lock_guard<std::mutex> list(listLock_);
+            ending.swap(devices_);
+        }
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
         held.swap(held_);
@@ -417,7 +420,7 @@ void DeviceManager::noteStopped()
 
 bool DeviceManager::isRunning()
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     Device* device = streamingDevice();
     return device && (device == stopping_ || device->isRunning());
 }
@@ -515,6 +518,7 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
 void DeviceManager::addOpenDevice(Device* device)
 {
     std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     devices_.push_back(device);
 }
 
@@ -537,6 +541,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
             return kInvalidArgument;
         open = *at;
         streaming = at == devices_.begin();
+        std::lock_guard<std::mutex> list(listLock_);
         devices_.erase(at);
     }
     // The watchdog holds the streaming device between its checks: it ends before the release.
@@ -562,7 +567,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
 
 IVelkorDevice* DeviceManager::getOpenDevice(int32_t index)
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     return index >= 0 && index < static_cast<int32_t>(devices_.size()) ? devices_[size_t(index)] : nullptr;
 }
 
@@ -610,7 +615,7 @@ tresult DeviceManager::setMessageReceiver(IVelkorMessageReceiver* receiver)
 
 int32_t DeviceManager::getBlockSize()
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     Device* device = streamingDevice();
     return device ? device->getBlockSize() : 0;
 }
@@ -624,14 +629,14 @@ tresult DeviceManager::setBlockSize(int32_t frames)
 
 bool DeviceManager::supportsSampleRate(double rate)
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     Device* device = streamingDevice();
     return device && device->supportsSampleRate(rate);
 }
 
 double DeviceManager::getSampleRate()
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     Device* device = streamingDevice();
     return device ? device->getSampleRate() : 0.0;
 }
@@ -661,6 +666,7 @@ void DeviceManager::deviceRemoved(IVelkorDevice* device)
                 index = static_cast<int64_t>(i);
                 // The device object stays alive (the front end still names it) until exit.
                 removed_.push_back(devices_[i]);
+                std::lock_guard<std::mutex> list(listLock_);
                 devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }

@@ -102,6 +102,8 @@ public:
     int32_t getProcessLevel() override { return boost_ ? 1 : 0; }
     tresult setCallbackProcessor(int32_t processorIndex) override;
     tresult setMessageReceiver(IVelkorMessageReceiver* receiver) override;
+    // The getters of the streaming device and of the open devices answer at once, also while a
+    // start or a change waits for its back end: from what the manager holds then.
     int32_t getBlockSize() override;
     // Stops streaming first, as stop does, within its one limit; kResultFalse, nothing changed,
     // when it does not stop (streaming goes on, watched). A change its back end does not answer
@@ -151,7 +153,7 @@ private:
     Device* findOpen(IVelkorDevice* device);
     template <class Unchanged, class Accepted, class Change>
     tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change);
-    // Under the control lock.
+    // Under the control lock or the list lock.
     Device* streamingDevice() const { return devices_.empty() ? nullptr : devices_.front(); }
     void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
     // False when the system refuses the watchdog's thread: nothing watches then.
@@ -257,6 +259,11 @@ private:
     std::vector<Driver> unlisted_;
     std::mutex driversLock_;
     std::vector<Device*> devices_;
+    // Taken inside the control lock by every change of devices_, and alone by the getters of the
+    // streaming device (its block size and rate, whether it runs) and of the open devices: they
+    // answer from what the manager holds while a start or a change holds the control lock for
+    // its call to the back end. Never held across a wait.
+    std::mutex listLock_;
     std::vector<Device*> removed_;
     // The devices kept by holdDevice.
     std::vector<Device*> held_;
@@ -269,8 +276,9 @@ private:
     // before watchLock_; never by the watchdog's thread.
     std::mutex watchJoin_;
     bool watching_ = false;
-    // The streaming device while the watchdog stops it outside the control lock; under that lock.
-    Device* stopping_ = nullptr;
+    // The streaming device while the watchdog or a failed start stops it outside the control
+    // lock; written under that lock.
+    std::atomic<Device*> stopping_{nullptr};
     // The device whose stream the watchdog's stop ended, while no start of it came since; under
     // the control lock. Only the streaming device is ever started: the device's stream stays
     // ended. A start of another device (the next one, once this one was closed during the stop)

@@ -265,6 +265,9 @@ public:
     std::function<void()> onStop;
     std::function<void()> onStart;
     std::function<void()> onStarted;
+    // Called in every close of the stream before it closes, on the closing thread; set while no
+    // close is under way.
+    std::function<void()> onClose;
     // Set: a start runs the stream, then the back end reports an error, and the abort RtAudio
     // makes of the stream at the report fails, so that it runs on, as with a back end that
     // started the stream before it met the error.
@@ -377,6 +380,8 @@ public:
     void closeStream() override
     {
         const Call call(*this);
+        if (onClose)
+            onClose();
         if (stopKind == StopKind::kStuck) {
             errorText_ = "The device cannot close.";
             error(RtAudioError::SYSTEM_ERROR);

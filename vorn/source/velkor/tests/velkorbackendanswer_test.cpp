@@ -4,7 +4,10 @@
 // its answer came, and a late answer is dropped on its own thread, the manager gone or not. A
 // stream that opened and never calls back is stopped by the watchdog, and a watchdog's stop that
 // the back end does not answer holds up no stop nor the end, nor does the watch for a removed
-// device's return.
+// device's return, a failed start's stop, or a try to stop a held device. The end's ask to stop
+// a stream waits for a back end that answers even once a watchdog's stop took its limit, a
+// stream a late start gave up is stopped once the callback inside it has left, and the getters
+// answer while a start waits for its back end.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -228,7 +231,11 @@ bool endFreesTheHeldDevices(velkormodule::DeviceManager* manager)
 // (a sound server that stopped answering) until it opens it.
 struct Unanswered
 {
-    Unanswered() { api->ended = ended; }
+    explicit Unanswered(std::chrono::milliseconds limit = kLimit)
+        : manager(new velkormodule::DeviceManager([](int) { return false; }, {}, limit))
+    {
+        api->ended = ended;
+    }
 
     // The end returns within its own limit, keeping the device a call that has not returned
     // holds; once the gate opens, a later end frees the device and the manager.
@@ -254,7 +261,8 @@ struct Unanswered
     std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
-    velkormodule::DeviceManager* manager = new velkormodule::DeviceManager({}, {}, kLimit);
+    // No back end but the null device's is listed.
+    velkormodule::DeviceManager* manager;
 };
 
 // The stream stops calling back and the back end's stop of it does not return (a sound server
@@ -332,8 +340,9 @@ TEST(VelkorBackEndAnswer, AStartOrChangeThatTheBackEndDoesNotAnswerFailsTheDevic
 
 // A start its back end answers late, once the device was reported removed, gives the stream
 // up: a callback inside the device just then (the stream runs at once) keeps it from closing,
-// and the callbacks after it reach the engine no more.
-TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngine)
+// and the callbacks after it reach the engine no more. Once that callback has left, the stream
+// is stopped with no open, close or end to ask for it.
+TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngineAndStopsOnceTheCallbackLeft)
 {
     Unanswered setup;
     testing::MessageCounter log;
@@ -360,6 +369,7 @@ TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngine)
     for (int i = 0; i < 4; ++i)
         api->callBack();
     EXPECT_EQ(engine.countEntered(), entered) << "a callback reached the engine through a device given up";
+    EXPECT_TRUE(waitFor([api] { return !api->playing.load(); })) << "the stream given up runs on";
     ASSERT_EQ(manager->setProcessor(nullptr), kResultOk);
     manager->setMessageReceiver(nullptr);
     EXPECT_TRUE(endFreesTheHeldDevices(manager));
@@ -394,6 +404,136 @@ TEST(VelkorBackEndAnswer, AWatchForARemovedDeviceWhoseBackEndDoesNotAnswerHoldsU
     ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the watch did not ask the back end";
     setup.manager->setMessageReceiver(nullptr);
     setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+}
+
+// A start fails with an error, its back end having started the stream, which runs on, and the
+// back end does not answer the start's stop of it: the start returns within its limit, failing,
+// and the end then keeps the device until the back end answered.
+TEST(VelkorBackEndAnswer, AFailedStartsStopThatTheBackEndDoesNotAnswerReturns)
+{
+    Unanswered setup;
+    testing::MessageCounter log;
+    velkormodule::DeviceManager* manager = setup.manager;
+    ASSERT_TRUE(setup.streamAndStop(log));
+    setup.api->startErrsRunning = true;
+    setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+    tresult answer = kResultOk;
+    {
+        BoundedRun start(setup.gate, [&] { answer = manager->start(); });
+        ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the failed start was not stopped";
+        ASSERT_TRUE(start.returned()) << "the start waited for the back end's stop";
+        EXPECT_EQ(answer, kResultFalse);
+        manager->setMessageReceiver(nullptr);
+        setup.api->startErrsRunning = false;
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+    }
+}
+
+// A device whose stream did not stop is held when it is closed; its back end then does not
+// answer the next try to stop it, made by an open, by the close of another device or by the
+// end: each returns within its limit and keeps the device, which a later end frees once the
+// back end answered.
+TEST(VelkorBackEndAnswer, ATryToStopAHeldDeviceThatTheBackEndDoesNotAnswerReturns)
+{
+    enum class Trigger
+    {
+        kOpen,
+        kCloseOfAnother,
+        kEnd
+    };
+    const struct
+    {
+        const char* name;
+        Trigger trigger;
+    } cases[] = {{"an open", Trigger::kOpen}, {"a close of another", Trigger::kCloseOfAnother}, {"the end", Trigger::kEnd}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unanswered setup;
+        velkormodule::DeviceManager* manager = setup.manager;
+        manager->initialize(nullptr);
+        ASSERT_TRUE(streamOver(*manager, setup.api));
+        auto* other = new velkormodule::NullDevice(*manager);
+        manager->addOpenDevice(other);
+        setup.api->stopKind = testing::ScriptedBackEnd::StopKind::kStuck;
+        ASSERT_EQ(manager->closeDevice(manager->getOpenDevice(0)), kResultOk);
+        ASSERT_FALSE(setup.ended->load()) << "a device whose stream runs was freed";
+        setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+        setup.api->stopKind = testing::ScriptedBackEnd::StopKind::kStops;
+        if (c.trigger != Trigger::kEnd) {
+            IVelkorDevice* opened = nullptr;
+            BoundedRun call(setup.gate, [&] {
+                if (c.trigger == Trigger::kOpen)
+                    opened = manager->openDevice(kVelkorNullDriverName, nullptr, 0);
+                else
+                    manager->closeDevice(other);
+            });
+            ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the held device was not tried";
+            ASSERT_TRUE(call.returned()) << "the call waited for the back end";
+            EXPECT_EQ(c.trigger == Trigger::kOpen, opened != nullptr);
+            setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+            continue;
+        }
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+    }
+}
+
+// A watchdog's stop that its back end does not answer takes the end's whole limit; the end's ask
+// to stop another device's stream, over a back end that answers, made only then, still waits for
+// its answer, and the end frees that device. The first is kept until its back end answered.
+TEST(VelkorBackEndAnswer, TheEndsAskAfterItsLimitRanOutStillWaitsForABackEndThatAnswers)
+{
+    // Far longer than the other back end takes to stop its stream.
+    Unanswered setup(std::chrono::milliseconds(1000));
+    setup.api->onStop = [gate = setup.gate] { gate->pass(); };
+    ASSERT_TRUE(streamOver(*setup.manager, setup.api));
+    auto otherEnded = std::make_shared<std::atomic<bool>>(false);
+    auto* otherApi = new testing::ScriptedBackEnd(false);
+    otherApi->ended = otherEnded;
+    otherApi->reportedApi = RtAudio::UNIX_JACK;
+    otherApi->onStop = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    std::string error;
+    velkormodule::RtDevice* other =
+        velkormodule::RtDevice::open(*setup.manager, "Other", testing::BackEndAccess::over(otherApi), error);
+    ASSERT_NE(other, nullptr) << error;
+    setup.manager->addOpenDevice(other);
+    ASSERT_TRUE(other->start());
+    ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the watchdog did not stop the stalled stream";
+    {
+        BoundedRun end(setup.gate, [manager = setup.manager] { manager->terminate(); });
+        ASSERT_TRUE(end.returned()) << "the end waited for the back end";
+        EXPECT_TRUE(otherEnded->load()) << "the end kept a device whose back end answered";
+        EXPECT_FALSE(setup.ended->load()) << "a device that did not stop was freed";
+    }
+    EXPECT_TRUE(endFreesTheHeldDevices(setup.manager)) << "the device the late call held is not freed";
+    EXPECT_TRUE(waitFor([&setup] { return setup.ended->load(); }));
+}
+
+// While a start waits for a back end that does not answer, the questions the audio system page
+// asks of the manager (the block size, the rate, the open devices, whether it streams) are
+// answered from what it holds, at once, and not once the start has failed the device.
+TEST(VelkorBackEndAnswer, TheGettersAnswerWhileAStartWaitsForItsBackEnd)
+{
+    Unanswered setup(velkormodule::BackEndCalls::kAnswerLimit);
+    testing::MessageCounter log;
+    velkormodule::DeviceManager* manager = setup.manager;
+    ASSERT_TRUE(setup.streamAndStop(log));
+    IVelkorDevice* device = manager->getOpenDevice(0);
+    const int32_t frames = manager->getBlockSize();
+    const double rate = manager->getSampleRate();
+    setup.api->onStart = [gate = setup.gate] { gate->pass(); };
+    {
+        BoundedRun start(setup.gate, [manager] { manager->start(); });
+        ASSERT_TRUE(setup.gate->waitEntered(std::chrono::seconds(10))) << "the start did not ask the back end";
+        EXPECT_EQ(manager->getBlockSize(), frames);
+        EXPECT_EQ(manager->getSampleRate(), rate);
+        EXPECT_TRUE(manager->supportsSampleRate(rate));
+        EXPECT_EQ(manager->getOpenDevice(0), device);
+        EXPECT_FALSE(manager->isRunning());
+        EXPECT_EQ(log.count("deviceWasRemoved"), 0) << "answered only once the start failed";
+        ASSERT_TRUE(start.returned()) << "the start waited for the back end";
+        manager->setMessageReceiver(nullptr);
+        setup.expectTheEndKeepsTheDeviceUntilTheBackEndAnswers();
+    }
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // own stop succeeded, and the manager answers while that stop waits for a callback. A block size
 // change replaces the channel buffers only once no callback is inside the engine. Held devices
 // run the engine no more, and they and the streams removed devices owe are tried, without a
-// wait, by the next open or close. A failed start's stop and the end's stops wait outside the
+// wait, by the next open or close, which a back end that does not answer the try holds up only
+// for the answer limit. A failed start's stop and the end's stops wait outside the
 // control lock, the end's within one limit for all the devices, even during another call's stop
 // of one (an unplug's, the watchdog's); over a back end whose stop waits for the callback inside,
 // no stop, the end's, a close's or the watchdog's, asks anything of it while the callback is
@@ -1329,6 +1330,36 @@ TEST(VelkorDeviceManager, TheStreamARemovedDeviceOwesIsClosedByTheNextOpenOrClos
         EXPECT_FALSE(setup.api->isStreamOpen());
         EXPECT_TRUE(setup.device->isRemoved());
     }
+}
+
+// The close a removed device owes is tried by the next open, and its back end does not answer
+// it (a sound server that stopped answering): the open returns within the answer limit all the
+// same.
+TEST(VelkorDeviceManager, AnOpenWhoseCloseOfARemovedDevicesStreamIsNotAnsweredReturns)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    GatedBufferWriter processor(*setup.device);
+    testing::GatedThreads hardware([&processor] { processor.gate.open(); });
+    ASSERT_TRUE(removeWithACallbackInside(setup, processor, hardware));
+    hardware.openAndJoin();
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    auto gate = std::make_shared<testing::TestGate>();
+    setup.api->onClose = [gate] { gate->pass(); };
+    setup.manager->initialize(nullptr);
+    std::atomic<bool> returned{false};
+    IVelkorDevice* opened = nullptr;
+    std::thread open([&] {
+        opened = openNullDriver(*setup.manager);
+        returned.store(true);
+    });
+    const bool tried = gate->waitEntered(std::chrono::seconds(10));
+    const bool answered = waitFor([&returned] { return returned.load(); });
+    gate->open();
+    open.join();
+    ASSERT_TRUE(tried) << "the open did not try the close the removed device owes";
+    EXPECT_TRUE(answered) << "the open waited for the back end";
+    EXPECT_NE(opened, nullptr);
 }
 
 // A device is removed while a callback stays inside the engine: an open of another device on

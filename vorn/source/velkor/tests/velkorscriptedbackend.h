@@ -265,6 +265,15 @@ public:
     std::function<void()> onStop;
     std::function<void()> onStart;
     std::function<void()> onStarted;
+    // Called in every close of the stream before it closes, on the closing thread; set while no
+    // close is under way.
+    std::function<void()> onClose;
+    // Set: a start runs the stream, then the back end reports an error, and the abort RtAudio
+    // makes of the stream at the report fails, so that it runs on, as with a back end that
+    // started the stream before it met the error.
+    std::atomic<bool> startErrsRunning{false};
+    // The back end it reports itself as; set before the open.
+    RtAudio::Api reportedApi = RtAudio::LINUX_ALSA;
     // Shared by the back ends over one device that only one stream may hold: the back end whose
     // stream holds it; an open of another's fails as busy meanwhile.
     std::shared_ptr<std::atomic<ScriptedBackEnd*>> holder;
@@ -312,7 +321,7 @@ private:
 
 public:
 
-    RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
+    RtAudio::Api getCurrentApi() override { return reportedApi; }
     unsigned int getDeviceCount() override
     {
         if (answers && !answering)
@@ -371,6 +380,8 @@ public:
     void closeStream() override
     {
         const Call call(*this);
+        if (onClose)
+            onClose();
         if (stopKind == StopKind::kStuck) {
             errorText_ = "The device cannot close.";
             error(RtAudioError::SYSTEM_ERROR);
@@ -398,6 +409,13 @@ public:
         }
         setState(STREAM_RUNNING);
         playing = true;
+        if (startErrsRunning) {
+            errorText_ = "The device cannot start.";
+            aborts_ = false;
+            error(RtAudioError::SYSTEM_ERROR);
+            aborts_ = true;
+            return;
+        }
         if (onStarted)
             onStarted();
     }
@@ -431,7 +449,7 @@ public:
     }
     void abortStream() override
     {
-        if (stopKind == StopKind::kStuck)
+        if (stopKind == StopKind::kStuck || !aborts_)
             return;
         playing = false;
         setState(STREAM_STOPPED);
@@ -521,6 +539,9 @@ private:
     bool startFails_;
     bool withInput_;
     std::atomic<bool> running_{false};
+    // Cleared while a start that runs the stream reports its error: the abort RtAudio makes of
+    // it then fails.
+    bool aborts_ = true;
 };
 
 // At the back end's first stop from now, a callback of the frames given enters on a hardware

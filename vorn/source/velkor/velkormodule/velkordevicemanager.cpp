@@ -185,7 +185,10 @@ tresult DeviceManager::terminate()
         std::lock_guard<std::mutex> lock(control_);
         resumeOnReacquire_ = false;
         stoppedByWatchdog_ = nullptr;
-        ending.swap(devices_);
+        {
+            std::lock_guard<std::mutex> list(listLock_);
+            ending.swap(devices_);
+        }
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
         held.swap(held_);
@@ -196,16 +199,18 @@ tresult DeviceManager::terminate()
     // for, the open, removed and held devices' all together at most one stop's wait. A device
     // one stays in is kept (see holdDevice); the held ones kept stay held.
     // Asked on calls that hold the devices, all at once: a back end that does not answer holds
-    // the end up only until its limit, and its device is kept, its call holding it.
-    std::vector<HeldCall> asks;
+    // the end up only until its limit, and its device is kept, its call holding it. The asks get
+    // the answer limit whatever is left of the end's: made once a watchdog's stop took all of
+    // that, they would get no wait, and the device of a back end that answers would be kept.
+    std::vector<HeldCall<bool>> asks;
     for (Device* device : ending) {
         asks.push_back(beginHolding(*device, [](Device& asked) {
             asked.askStop();
             return true;
         }));
     }
-    const auto asked = std::min(end, calls_.deadline());
-    for (HeldCall& ask : asks)
+    const auto asked = calls_.deadline();
+    for (HeldCall<bool>& ask : asks)
         calls_.answered(ask.call, asked);
     std::vector<Device*> all = held;
     all.insert(all.end(), ending.begin(), ending.end());
@@ -227,24 +232,43 @@ std::vector<Device*> DeviceManager::stopInTurns(std::vector<Device*> devices, st
 {
     std::vector<Device*> kept;
     for (;;) {
-        for (auto at = devices.begin(); at != devices.end();) {
-            const Device::TryStop tried = (*at)->tryStop();
-            if (tried == Device::TryStop::kCallbackInside) {
-                ++at;
-                continue;
-            }
-            if (tried == Device::TryStop::kStopped)
-                (*at)->release();
+        std::vector<HeldCall<Device::TryStop>> tries = beginTries(devices);
+        const std::vector<Device::TryStop> tried = answeredTries(tries, calls_.deadline());
+        std::vector<Device*> again;
+        for (size_t i = 0; i < devices.size(); ++i) {
+            if (tried[i] == Device::TryStop::kCallbackInside)
+                again.push_back(devices[i]);
+            else if (tried[i] == Device::TryStop::kStopped)
+                devices[i]->release();
             else
-                kept.push_back(*at);
-            at = devices.erase(at);
+                kept.push_back(devices[i]);
         }
+        devices.swap(again);
         if (devices.empty() || std::chrono::steady_clock::now() >= end)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kHeldRetryMs));
     }
     kept.insert(kept.end(), devices.begin(), devices.end());
     return kept;
+}
+
+std::vector<DeviceManager::HeldCall<Device::TryStop>> DeviceManager::beginTries(const std::vector<Device*>& devices)
+{
+    std::vector<HeldCall<Device::TryStop>> tries;
+    tries.reserve(devices.size());
+    for (Device* device : devices)
+        tries.push_back(beginHolding(*device, [](Device& tried) { return tried.tryStop(); }));
+    return tries;
+}
+
+std::vector<Device::TryStop> DeviceManager::answeredTries(std::vector<HeldCall<Device::TryStop>>& tries,
+                                                          std::chrono::steady_clock::time_point deadline)
+{
+    std::vector<Device::TryStop> tried;
+    tried.reserve(tries.size());
+    for (HeldCall<Device::TryStop>& one : tries)
+        tried.push_back(calls_.answered(one.call, deadline) ? one.answer->load() : Device::TryStop::kCallbackInside);
+    return tried;
 }
 
 int32_t DeviceManager::freeHeldThatStop()
@@ -254,18 +278,19 @@ int32_t DeviceManager::freeHeldThatStop()
     {
         std::lock_guard<std::mutex> lock(control_);
         held.swap(held_);
-        // Held for the try: the end may release them meanwhile.
+        // Held until their tries hold them: the end may release them meanwhile.
         removed = removed_;
         for (Device* device : removed)
             device->addRef();
     }
     // A removed device stays alive until the end; its stop closes a stream its start left open
-    // under a callback.
-    for (Device* device : removed) {
-        device->tryStop();
+    // under a callback. Its try is waited for with those of the held devices.
+    std::vector<HeldCall<Device::TryStop>> removedTries = beginTries(removed);
+    const auto asked = calls_.deadline();
+    for (Device* device : removed)
         device->release();
-    }
     const std::vector<Device*> kept = stopInTurns(held, std::chrono::steady_clock::now());
+    answeredTries(removedTries, asked);
     std::lock_guard<std::mutex> lock(control_);
     held_.insert(held_.end(), kept.begin(), kept.end());
     return static_cast<int32_t>(held.size() - kept.size());
@@ -349,7 +374,7 @@ bool DeviceManager::stopFailedStart(std::unique_lock<std::mutex>& control, Devic
     device.addRef();
     stopping_ = &device;
     control.unlock();
-    const bool stopped = device.stop();
+    const bool stopped = stopAnswering(device, Device::kLeaveLimit);
     control.lock();
     stopping_ = nullptr;
     // A stream that runs on is watched, as after a failed stop.
@@ -395,7 +420,7 @@ void DeviceManager::noteStopped()
 
 bool DeviceManager::isRunning()
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     Device* device = streamingDevice();
     return device && (device == stopping_ || device->isRunning());
 }
@@ -493,6 +518,7 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
 void DeviceManager::addOpenDevice(Device* device)
 {
     std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     devices_.push_back(device);
 }
 
@@ -515,6 +541,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
             return kInvalidArgument;
         open = *at;
         streaming = at == devices_.begin();
+        std::lock_guard<std::mutex> list(listLock_);
         devices_.erase(at);
     }
     // The watchdog holds the streaming device between its checks: it ends before the release.
@@ -540,7 +567,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
 
 IVelkorDevice* DeviceManager::getOpenDevice(int32_t index)
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     return index >= 0 && index < static_cast<int32_t>(devices_.size()) ? devices_[size_t(index)] : nullptr;
 }
 
@@ -588,7 +615,7 @@ tresult DeviceManager::setMessageReceiver(IVelkorMessageReceiver* receiver)
 
 int32_t DeviceManager::getBlockSize()
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     Device* device = streamingDevice();
     return device ? device->getBlockSize() : 0;
 }
@@ -602,14 +629,14 @@ tresult DeviceManager::setBlockSize(int32_t frames)
 
 bool DeviceManager::supportsSampleRate(double rate)
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     Device* device = streamingDevice();
     return device && device->supportsSampleRate(rate);
 }
 
 double DeviceManager::getSampleRate()
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::mutex> list(listLock_);
     Device* device = streamingDevice();
     return device ? device->getSampleRate() : 0.0;
 }
@@ -639,6 +666,7 @@ void DeviceManager::deviceRemoved(IVelkorDevice* device)
                 index = static_cast<int64_t>(i);
                 // The device object stays alive (the front end still names it) until exit.
                 removed_.push_back(devices_[i]);
+                std::lock_guard<std::mutex> list(listLock_);
                 devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
@@ -767,13 +795,15 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
 }
 
 template <class Ask>
-DeviceManager::HeldCall DeviceManager::beginHolding(Device& device, Ask ask, std::function<void(Device&)> late)
+DeviceManager::HeldCall<std::invoke_result_t<Ask, Device&>> DeviceManager::beginHolding(Device& device, Ask ask,
+                                                                                       std::function<void(Device&)> late)
 {
     // The call holds the device until it returns, also when that is after its caller's wait:
     // made or not, its function objects end the hold.
     device.addRef();
     const std::shared_ptr<Device> held(&device, [](Device* kept) { kept->release(); });
-    auto answer = std::make_shared<std::atomic<bool>>(false);
+    // Read only once the call answered.
+    auto answer = std::make_shared<std::atomic<std::invoke_result_t<Ask, Device&>>>();
     std::function<void()> lateCall;
     if (late)
         lateCall = [held, late = std::move(late)] { late(*held); };
@@ -784,7 +814,7 @@ DeviceManager::HeldCall DeviceManager::beginHolding(Device& device, Ask ask, std
 template <class Ask>
 bool DeviceManager::askAnswering(Device& device, Ask ask, std::chrono::steady_clock::duration beyondLimit)
 {
-    HeldCall held = beginHolding(device, ask);
+    auto held = beginHolding(device, ask);
     return calls_.answered(held.call, calls_.deadline() + beyondLimit) && held.answer->load();
 }
 
@@ -792,8 +822,14 @@ template <class Ask>
 std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask)
 {
     // The late start or change ran on a device the manager no longer streams: its stream, which
-    // would call back into an engine that counts it gone, is closed and never starts again.
-    HeldCall held = beginHolding(device, ask, [](Device& late) { late.giveUp(); });
+    // would call back into an engine that counts it gone, is closed and never starts again. A
+    // callback inside the device keeps the give-up from closing it: the stop, here on the call's
+    // thread, closes it once that callback has left, within its limit, so that it does not run
+    // on silent until a later open, close or the end.
+    auto held = beginHolding(device, ask, [](Device& late) {
+        late.giveUp();
+        late.stop();
+    });
     if (calls_.answered(held.call, calls_.deadline()))
         return held.answer->load();
     // Held for the report: a close on another thread may release it once the lock is given up.

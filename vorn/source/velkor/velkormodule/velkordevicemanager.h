@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace vorn::velkormodule {
@@ -41,8 +42,10 @@ public:
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
     // terminate's stop succeeds. The open, removed and held devices are stopped in turns within
     // one stop's limit (Device::kLeaveLimit) in all, however many are stuck, and whatever other
-    // call to a device (an unplug's stop) is under way; the first ask to stop waits for back
-    // ends that do not answer within that and the answer limit.
+    // call to a device (an unplug's stop) is under way. The first ask to stop waits one answer
+    // limit for back ends that do not answer, also when a watchdog's stop under way took the
+    // stop's limit, and each try in turns one answer limit at most: a device whose back end does
+    // not answer the ask or a try is kept.
     tresult terminate() override;
     // kResultFalse also while the watchdog stops the stream (see isRunning). A start that fails
     // stops what its back end may have started outside the control lock (stopFailedStart); that
@@ -99,6 +102,8 @@ public:
     int32_t getProcessLevel() override { return boost_ ? 1 : 0; }
     tresult setCallbackProcessor(int32_t processorIndex) override;
     tresult setMessageReceiver(IVelkorMessageReceiver* receiver) override;
+    // The getters of the streaming device and of the open devices answer at once, also while a
+    // start or a change waits for its back end: from what the manager holds then.
     int32_t getBlockSize() override;
     // Stops streaming first, as stop does, within its one limit; kResultFalse, nothing changed,
     // when it does not stop (streaming goes on, watched). A change its back end does not answer
@@ -148,7 +153,7 @@ private:
     Device* findOpen(IVelkorDevice* device);
     template <class Unchanged, class Accepted, class Change>
     tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change);
-    // Under the control lock.
+    // Under the control lock or the list lock.
     Device* streamingDevice() const { return devices_.empty() ? nullptr : devices_.front(); }
     void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
     // False when the system refuses the watchdog's thread: nothing watches then.
@@ -156,8 +161,9 @@ private:
     // After a stop of the device that failed, whose stream therefore still runs: the watchdog
     // watches it from its counts now. Takes the control lock held and gives it up.
     void watchOn(std::unique_lock<std::mutex>& control, Device& device);
-    // After a start of the streaming device that failed: stops it, bounded, outside the control
-    // lock, counting it as streaming meanwhile (stopping_), and watches a stream that runs on.
+    // After a start of the streaming device that failed: stops it, bounded also when its back end
+    // does not answer (see stopAnswering), outside the control lock, counting it as streaming
+    // meanwhile (stopping_), and watches a stream that runs on.
     // Takes the control lock held and answers with it held, unless the watchdog was started.
     // False when the stream runs on.
     bool stopFailedStart(std::unique_lock<std::mutex>& control, Device& device);
@@ -171,18 +177,21 @@ private:
     // that hangs): made on a call of its own (see BackEndCalls), which holds the device. False
     // also when the stop has not returned within its limit and the answer limit, or while the
     // back end's answer to an earlier call is owed: the stream counts as running on, and a stop
-    // that returns late releases its hold. Used by the watchdog, a stop and a close.
+    // that returns late releases its hold. Used by the watchdog, a stop, a close and a failed
+    // start.
     bool stopAnswering(Device& device, std::chrono::milliseconds limit);
     // A call of the device's back end begun on a thread of its own that holds the device (see
     // BackEndCalls): answer is what ask answered once the call returned. late runs with the
     // device on the call's thread when the call returns after its caller stopped waiting.
+    template <class Answer>
     struct HeldCall
     {
         BackEndCalls::Pending call;
-        std::shared_ptr<std::atomic<bool>> answer;
+        std::shared_ptr<std::atomic<Answer>> answer;
     };
     template <class Ask>
-    HeldCall beginHolding(Device& device, Ask ask, std::function<void(Device&)> late = {});
+    HeldCall<std::invoke_result_t<Ask, Device&>> beginHolding(Device& device, Ask ask,
+                                                              std::function<void(Device&)> late = {});
     // What ask answers of the device on such a call, waiting the answer limit and beyondLimit;
     // false when it did not answer in time.
     template <class Ask>
@@ -190,8 +199,9 @@ private:
     // A start or a change of the streaming device, under the control lock, on a call that holds
     // it. One its back end does not answer in time fails the device: it is reported removed (the
     // control lock, held, is given up for it), so that the front end asks the user and no later
-    // call waits on it; a start or change that returns late then gives the device up. None when
-    // it did not answer in time.
+    // call waits on it; a start or change that returns late then gives the device up and, on the
+    // call's thread, stops within one stop's limit a stream a callback was inside of then. None
+    // when it did not answer in time.
     template <class Ask>
     std::optional<bool> askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
@@ -210,13 +220,22 @@ private:
     void holdDevice(Device* device);
     // Tries once to stop the held devices again and frees those that stop, and tries to stop
     // the removed ones, which may owe their stream's close; no try waits for a callback inside a
-    // device, so an open or close returns promptly however many are stuck. Answers how many it
-    // freed. Not under the control lock.
+    // device, and all wait one answer limit together for back ends that do not answer, so an
+    // open or close returns promptly however many are stuck. Answers how many it freed. Not
+    // under the control lock.
     int32_t freeHeldThatStop();
     // Tries the devices in turns, without waiting for a callback inside one, and releases those
-    // that stop; one a callback is inside is tried again until the deadline has passed, one
-    // whose stream did not stop with none inside is not. Answers those that did not stop.
-    static std::vector<Device*> stopInTurns(std::vector<Device*> devices, std::chrono::steady_clock::time_point end);
+    // that stop; one a callback is inside, or whose back end did not answer the try (see
+    // tryStopsAnswering), is tried again until the deadline has passed, one whose stream did not
+    // stop with none inside is not. Answers those that did not stop.
+    std::vector<Device*> stopInTurns(std::vector<Device*> devices, std::chrono::steady_clock::time_point end);
+    // Begins a try to stop each device (Device::tryStop) on a call that holds it, all at once.
+    std::vector<HeldCall<Device::TryStop>> beginTries(const std::vector<Device*>& devices);
+    // Waits for the tries until the deadline: for each, in order, what it met; kCallbackInside
+    // for one its back end did not answer in time or whose answer to an earlier call is owed,
+    // which may still be under way (the device must not be freed).
+    std::vector<Device::TryStop> answeredTries(std::vector<HeldCall<Device::TryStop>>& tries,
+                                               std::chrono::steady_clock::time_point deadline);
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);
@@ -240,6 +259,11 @@ private:
     std::vector<Driver> unlisted_;
     std::mutex driversLock_;
     std::vector<Device*> devices_;
+    // Taken inside the control lock by every change of devices_, and alone by the getters of the
+    // streaming device (its block size and rate, whether it runs) and of the open devices: they
+    // answer from what the manager holds while a start or a change holds the control lock for
+    // its call to the back end. Never held across a wait.
+    std::mutex listLock_;
     std::vector<Device*> removed_;
     // The devices kept by holdDevice.
     std::vector<Device*> held_;
@@ -252,8 +276,9 @@ private:
     // before watchLock_; never by the watchdog's thread.
     std::mutex watchJoin_;
     bool watching_ = false;
-    // The streaming device while the watchdog stops it outside the control lock; under that lock.
-    Device* stopping_ = nullptr;
+    // The streaming device while the watchdog or a failed start stops it outside the control
+    // lock; written under that lock.
+    std::atomic<Device*> stopping_{nullptr};
     // The device whose stream the watchdog's stop ended, while no start of it came since; under
     // the control lock. Only the streaming device is ever started: the device's stream stays
     // ended. A start of another device (the next one, once this one was closed during the stop)

@@ -391,6 +391,51 @@ TEST(VstBlockSpreadChoice, TheFirstBlocksAfterAResetSpreadAsAProbe)
     }
 }
 
+struct DisturbedProbeCase
+{
+    const char* what;
+    int64_t workersNs;   // the workers' work in every spread block
+    int64_t usualWakeNs; // the waking of the blocks other than the quickest, of 1 ms each
+    std::string ways;    // 'a' alone, 's' spread
+};
+
+// A driver thread that loses its processor while it wakes the workers finds their work done when
+// it comes back, and its own seems tiny: when that block is the probe's quickest, the work of the
+// workers, measured on their own threads, still shows a heavy graph, which never runs a block
+// alone. A light graph, whose workers have as little to do as the driver, still runs alone.
+TEST(VstBlockSpreadChoice, AProbesQuickestBlockWhoseWorkersDidTheWorkWhileTheDriverWokeThemKeepsAHeavyGraphSpread)
+{
+    constexpr int32_t kThreads = 15;
+    constexpr int64_t kBudgetNs = 1333333;
+    constexpr int64_t kQuickestNs = 950000;
+    constexpr int64_t kQuickestWakeNs = 945000;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    const DisturbedProbeCase cases[] = {
+        {"heavy graph", 11200000, 100000, std::string(kRun + 4, 's')},
+        {"light graph", 30000, 990000, std::string(kRun, 's') + "a"},
+    };
+    for (const DisturbedProbeCase& c : cases) {
+        VstBlockSpreadChoice choice;
+        std::string ways;
+        for (size_t b = 0; b < c.ways.size(); ++b) {
+            const bool alone = choice.nextRunsAlone(kThreads, kBudgetNs);
+            if (alone)
+                choice.record(true, 20000);
+            else if (b == 3)
+                choice.record(false, kQuickestNs, kQuickestWakeNs, c.workersNs);
+            else
+                choice.record(false, 1000000, c.usualWakeNs, c.workersNs);
+            ways += alone ? 'a' : 's';
+            if (b + 1 == kRun) {
+                EXPECT_EQ(choice.getSpreadNs(), kQuickestNs) << c.what;
+                EXPECT_EQ(choice.getSpreadWorkNs(), kQuickestNs - kQuickestWakeNs) << c.what;
+                EXPECT_EQ(choice.getSpreadThreadsWorkNs(), kQuickestNs - kQuickestWakeNs + c.workersNs) << c.what;
+            }
+        }
+        EXPECT_EQ(ways, c.ways) << c.what;
+    }
+}
+
 TEST(VstBlockSpreadChoice, KeepsTheSpreadWorkAsItsTimeAndAProbesQuickestBlockGivesItsWork)
 {
     constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;

@@ -150,7 +150,7 @@ double VstBlockSpreadChoice::expectedAloneNs() const
 {
     if (aloneFromOneBlock_)
         return 0.0;
-    return aloneWorkNs_ > 0.0 ? aloneNs_ * spreadWorkNs_ / aloneWorkNs_ : aloneNs_;
+    return aloneWorkNs_ > 0.0 ? aloneNs_ * spreadThreadsWorkNs_ / aloneWorkNs_ : aloneNs_;
 }
 
 void VstBlockSpreadChoice::beginProbeBlock(uint32_t run)
@@ -226,7 +226,7 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs, int64_
         }
     }
     if (alone) {
-        aloneWorkNs_ = spreadWorkNs_;
+        aloneWorkNs_ = spreadThreadsWorkNs_;
         aloneFromOneBlock_ = firstAlone;
     }
     if (aloneNs_ == 0.0 || spreadNs_ == 0.0)

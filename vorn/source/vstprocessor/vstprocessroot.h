@@ -46,8 +46,8 @@ protected:
 // up to kLongestInterval; a probe that changed it brings back the shortest. So that no block
 // alone risks the buffer's deadline, a block runs alone only while the driver thread's work in a
 // spread block over all threads stays within half the budget, and so does the time alone last
-// kept (once a probe or more than one block measured it), scaled by how that work has changed
-// since it was measured, whichever way is kept: the work is the spread block's time without the
+// kept (once a probe or more than one block measured it), scaled by how the work over all
+// threads (below) has changed since it was measured, whichever way is kept: the work is the spread block's time without the
 // driver's waking of the workers that slept, system calls that a block alone does not make and
 // that at small blocks take more than half the budget by themselves, and it undercounts a block
 // alone, as the workers woken first run units while the driver still wakes the rest. The work the
@@ -100,9 +100,10 @@ public:
     void reset() { *this = VstBlockSpreadChoice(); }
 
 private:
-    // The kept time alone, scaled by the spread work now against that when it was measured; 0
-    // while it is only the first block alone's, which finds the caches filled by the workers and
-    // may have lost its processor: a probe measures alone again before it bars blocks alone.
+    // The kept time alone, scaled by the spread work over all threads now against that when it
+    // was measured; 0 while it is only the first block alone's, which finds the caches filled by
+    // the workers and may have lost its processor: a probe measures alone again before it bars
+    // blocks alone.
     double expectedAloneNs() const;
     // Marks the chosen block as the run-th of a probe.
     void beginProbeBlock(uint32_t run);
@@ -111,7 +112,8 @@ private:
     double spreadNs_ = 0.0;
     double spreadWorkNs_ = 0.0;
     double spreadThreadsWorkNs_ = 0.0;
-    // The spread work when the time alone was last measured; 0 before any spread block.
+    // The spread work over all threads when the time alone was last measured; 0 before any
+    // spread block.
     double aloneWorkNs_ = 0.0;
     // The budget given for the block just chosen (negative: none).
     int64_t budgetNs_ = -1;

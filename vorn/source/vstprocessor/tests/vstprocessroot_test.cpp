@@ -320,6 +320,35 @@ TEST(VstBlockSpreadChoice, AKnownTimeAloneOverHalfTheBudgetKeepsProbesSpreadWhil
     EXPECT_EQ(choice.getAloneNs(), 280000);
 }
 
+// The same, when the driver's work falls only because its thread loses its processor while it
+// wakes the workers, who do its share: the work over all threads stays, and so does the time
+// alone that it scales, and no probe runs alone.
+TEST(VstBlockSpreadChoice, AKnownTimeAloneOverHalfTheBudgetIsScaledByTheWorkOverAllThreads)
+{
+    constexpr int64_t kBudgetNs = 1000000;
+    constexpr int64_t kAloneNs = 700000;
+    VstBlockSpreadChoice choice;
+    const auto run = [&choice](size_t blocks, int64_t workNs, int64_t workersNs) {
+        std::string ways;
+        for (size_t b = 0; b < blocks; ++b) {
+            const bool alone = choice.nextRunsAlone(4, kBudgetNs);
+            if (choice.timesChosenBlock()) {
+                if (alone)
+                    choice.record(true, kAloneNs);
+                else
+                    choice.record(false, 600000, 600000 - workNs, workersNs);
+            }
+            ways += alone ? 'a' : 's';
+        }
+        return ways;
+    };
+    const std::string heavy = run(VstBlockSpreadChoice::kProbeRun + 1 + 2 * kProbeCycle, 10000, 30000);
+    ASSERT_EQ(countAlone(heavy), 1u + VstBlockSpreadChoice::kProbeRun) << heavy;
+    const std::string disturbed = run(2 * kProbeCycle, 4000, 36000);
+    EXPECT_EQ(countAlone(disturbed), 0u) << disturbed;
+    EXPECT_EQ(choice.getAloneNs(), kAloneNs);
+}
+
 // A graph that suddenly grows heavier while its blocks run alone: the first timed block alone
 // that passes half the budget spreads the blocks, not the kept time, which moves slowly.
 TEST(VstBlockSpreadChoice, AGraphThatSuddenlyGrowsHeavierSpreadsAtItsFirstTimedBlockAlone)

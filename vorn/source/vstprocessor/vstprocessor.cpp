@@ -100,7 +100,9 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
     // Whether the thread has waited out its grace at the current level's barrier; from then on
     // it steals whenever its own stack is empty.
     bool idle = false;
-    int64_t levelStart = getNanosecondClock();
+    const int64_t slotStart = getNanosecondClock();
+    int64_t levelStart = slotStart;
+    const bool tellsBusy = end == SlotEnd::kLeave;
     while (level_.load(std::memory_order_relaxed) < levelCount_) {
         VstMpBarrierProcess* barrier = grid_[static_cast<size_t>(row_ * levelCount_ + level_.load(std::memory_order_relaxed))];
         // A level without a barrier for this thread has no share of it: the thread goes on to
@@ -115,7 +117,10 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
         if (!unit && waited) {
             // A lone participant has no peer at the level to wait for: it steals at once.
             if (!idle && barrier->getParticipants() > 1) {
-                const int32_t grace = graceMicroseconds(getNanosecondClock() - levelStart);
+                const int64_t now = getNanosecondClock();
+                if (tellsBusy)
+                    tellBusy(now - slotStart);
+                const int32_t grace = graceMicroseconds(now - levelStart);
                 if (barrier->tryArrive(arrivalPlace_, completed, grace)) {
                     nextLevel();
                     completed = 0;
@@ -131,10 +136,13 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
             // Nothing left to run or to steal: the driver thread waits for the rest of the last
             // level. A worker that waited too would only learn later that the slot is complete,
             // and reach the next slot's gate that much later.
+            tellBusy(getNanosecondClock() - slotStart);
             nextLevel()->leave(arrivalPlace_, completed);
             return true;
         }
         if (!unit) {
+            if (tellsBusy)
+                tellBusy(getNanosecondClock() - slotStart);
             if (!nextLevel()->arrive(arrivalPlace_, completed, barrierLimitMs))
                 return false;
             completed = 0;
@@ -155,6 +163,19 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
         ++completed;
     }
     return true;
+}
+
+void VstProcessor::tellBusy(int64_t ns)
+{
+    busyNs_.store(ns, std::memory_order_relaxed);
+    busyPosition_.store(position_, std::memory_order_release);
+}
+
+int64_t VstProcessor::getSlotBusyNs(int64_t position) const
+{
+    if (busyPosition_.load(std::memory_order_acquire) != position)
+        return 0;
+    return busyNs_.load(std::memory_order_relaxed);
 }
 
 void VstProcessor::clear()

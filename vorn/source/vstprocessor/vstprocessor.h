@@ -85,6 +85,12 @@ public:
     // was, outside the levels or beyond the room allocateStack made (nothing is allocated). Only
     // while the owning thread runs no slot and no thief can be at the processor.
     bool replaceUnits(int32_t level, VstProcessUnit* const* units, int32_t count);
+    // The time a worker spent on the slot at the position, from the slot's start to its latest
+    // announcement of completed units there; 0 when the latest slot it announced at is another.
+    // A worker writes it before each announcement, so once the slot is complete it covers every
+    // unit the worker ran in it, even while the worker has still to leave. Any thread; the driver
+    // thread (SlotEnd::kWait) writes none, as the block's own time is its share.
+    int64_t getSlotBusyNs(int64_t position) const;
     // How many units this thread has stolen since it was made. Any thread: on a line of its
     // own, which only steals write.
     int64_t countStolen() const { return stolen_.load(std::memory_order_relaxed); }
@@ -100,6 +106,8 @@ private:
     // Keeps the stolen units at the top of the level's stack, claims the first and leaves the
     // others to be taken as the thread's own.
     void pushStolen(VstProcessUnit* const* units, int32_t count);
+    // Writes the time spent on the current slot so far (see getSlotBusyNs).
+    void tellBusy(int64_t ns);
     // Ends the current level: answers its barrier (null when this thread has none there).
     VstMpBarrierProcess* nextLevel();
 
@@ -140,6 +148,11 @@ private:
     std::atomic<int32_t> level_{0};
     // Written by the owner when it steals only, so that a reader between blocks finds it cached.
     alignas(kCacheLineBytes) std::atomic<int64_t> stolen_{0};
+    // What getSlotBusyNs answers, and the position of the slot it is for: written by the owner
+    // only, the time before the position, so that a reader who finds the position finds a time
+    // of that slot.
+    alignas(kCacheLineBytes) std::atomic<int64_t> busyNs_{0};
+    std::atomic<int64_t> busyPosition_{-1};
 };
 
 } // namespace vorn

@@ -143,14 +143,14 @@ bool VstBlockSpreadChoice::fitsAlone(int32_t threads, int64_t budgetNs) const
     if (budgetNs < 0)
         return true;
     const double half = 0.5 * static_cast<double>(budgetNs);
-    return spreadWorkNs_ * threads <= half && expectedAloneNs() <= half;
+    return std::max(spreadWorkNs_ * threads, spreadThreadsWorkNs_) <= half && expectedAloneNs() <= half;
 }
 
 double VstBlockSpreadChoice::expectedAloneNs() const
 {
     if (aloneFromOneBlock_)
         return 0.0;
-    return aloneWorkNs_ > 0.0 ? aloneNs_ * spreadWorkNs_ / aloneWorkNs_ : aloneNs_;
+    return aloneWorkNs_ > 0.0 ? aloneNs_ * spreadThreadsWorkNs_ / aloneWorkNs_ : aloneNs_;
 }
 
 void VstBlockSpreadChoice::beginProbeBlock(uint32_t run)
@@ -185,12 +185,13 @@ bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
     return !alone_ && aloneFits;
 }
 
-void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs)
+void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs, int64_t workersNs)
 {
     // At least 1, so that a block measured at 0 still counts as measured, and a kept work of 0
     // does not cap every later one at twice 0.
     const auto time = static_cast<double>(std::max<int64_t>(ns, 1));
     const auto work = static_cast<double>(std::max<int64_t>(ns - wakeNs, 1));
+    const double threadsWork = work + static_cast<double>(std::max<int64_t>(workersNs, 0));
     double& kept = alone ? aloneNs_ : spreadNs_;
     const bool firstAlone = alone && !inProbe_ && aloneNs_ == 0.0;
     const auto move = [](double& value, double measured) {
@@ -203,23 +204,29 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs)
         if (probeBestNs_ == 0.0 || time < probeBestNs_) {
             probeBestNs_ = time;
             probeBestWorkNs_ = work;
+            probeBestThreadsWorkNs_ = threadsWork;
         }
         if (!endsProbe_)
             return;
         // The way's time is that of its quickest block now: the one kept may be from far back.
         // Its work goes with it: of a block whose driver thread lost its processor while it woke
-        // the workers, the workers did the work meanwhile, and the driver's seems small.
+        // the workers, the workers did the work meanwhile, and the driver's seems small, but
+        // theirs, measured on their own threads, does not.
         kept = probeBestNs_;
-        if (!alone)
+        if (!alone) {
             spreadWorkNs_ = probeBestWorkNs_;
+            spreadThreadsWorkNs_ = probeBestThreadsWorkNs_;
+        }
         counted = probeBestNs_;
     } else {
         move(kept, time);
-        if (!alone)
+        if (!alone) {
             move(spreadWorkNs_, work);
+            move(spreadThreadsWorkNs_, threadsWork);
+        }
     }
     if (alone) {
-        aloneWorkNs_ = spreadWorkNs_;
+        aloneWorkNs_ = spreadThreadsWorkNs_;
         aloneFromOneBlock_ = firstAlone;
     }
     if (aloneNs_ == 0.0 || spreadNs_ == 0.0)
@@ -825,7 +832,7 @@ bool VstProcessRoot::process()
             ran = dispatch(timed ? &opened : nullptr);
         }
         if (ran && timed)
-            spreadChoice_.record(alone, getNanosecondClock() - begin, opened - begin);
+            spreadChoice_.record(alone, getNanosecondClock() - begin, opened - begin, alone ? 0 : sumWorkersBusyNs());
     } else {
         if (unpinDriverThread_.load(std::memory_order_relaxed))
             unpinCallingThread();
@@ -841,6 +848,16 @@ bool VstProcessRoot::process()
         processedSeq_.fetch_add(1);
     }
     return ran;
+}
+
+int64_t VstProcessRoot::sumWorkersBusyNs() const
+{
+    // The block's position moves on only after the block: it is still the slot's.
+    const int64_t position = position_.load(std::memory_order_relaxed);
+    int64_t sum = 0;
+    for (const auto& worker : workers_)
+        sum += worker->getProcessor()->getSlotBusyNs(position);
+    return sum;
 }
 
 bool VstProcessRoot::runsAlone()

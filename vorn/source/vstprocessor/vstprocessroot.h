@@ -46,13 +46,16 @@ protected:
 // up to kLongestInterval; a probe that changed it brings back the shortest. So that no block
 // alone risks the buffer's deadline, a block runs alone only while the driver thread's work in a
 // spread block over all threads stays within half the budget, and so does the time alone last
-// kept (once a probe or more than one block measured it), scaled by how that work has changed
-// since it was measured, whichever way is kept: the work is the spread block's time without the
+// kept (once a probe or more than one block measured it), scaled by how the work over all
+// threads (below) has changed since it was measured, whichever way is kept: the work is the spread block's time without the
 // driver's waking of the workers that slept, system calls that a block alone does not make and
 // that at small blocks take more than half the budget by themselves, and it undercounts a block
-// alone, as the workers woken first run units while the driver still wakes the rest. A block alone whose own time passes half the budget (of a
-// probe, the quickest) makes spreading the way until a probe measures alone within it again. The
-// thread that processes blocks.
+// alone, as the workers woken first run units while the driver still wakes the rest. The work the
+// workers measured on their own threads, with the driver's, has to fit half the budget as well: a
+// driver thread that lost its processor while it woke them finds their work done, and its own
+// tiny, as a light graph's. A block alone whose own time passes half the budget (of a probe, the
+// quickest) makes spreading the way until a probe measures alone within it again. The thread
+// that processes blocks.
 class VstBlockSpreadChoice
 {
 public:
@@ -80,21 +83,27 @@ public:
     // them replaces the way's time, and its work the work. Otherwise a time more than twice the
     // kept one counts as twice it, and moves it a quarter of the way, and so does the work: a
     // thread that lost its processor for a while moves the choice only a little.
-    void record(bool alone, int64_t ns, int64_t wakeNs = 0);
+    // Of a spread block, workersNs is the time the workers spent on it, added over them, which
+    // the driver's work and it make the block's work over all threads, kept alongside.
+    void record(bool alone, int64_t ns, int64_t wakeNs = 0, int64_t workersNs = 0);
     // The kept times; 0 before the first block run that way.
     int64_t getAloneNs() const { return static_cast<int64_t>(aloneNs_); }
     int64_t getSpreadNs() const { return static_cast<int64_t>(spreadNs_); }
     // The kept work of the driver thread in a spread block; 0 before the first spread block.
     int64_t getSpreadWorkNs() const { return static_cast<int64_t>(spreadWorkNs_); }
+    // The kept work of a spread block over all threads, the driver's and the workers'; 0 before
+    // the first spread block.
+    int64_t getSpreadThreadsWorkNs() const { return static_cast<int64_t>(spreadThreadsWorkNs_); }
     // The blocks between two probes.
     uint32_t getInterval() const { return interval_; }
     // Forgets both times, for a new order.
     void reset() { *this = VstBlockSpreadChoice(); }
 
 private:
-    // The kept time alone, scaled by the spread work now against that when it was measured; 0
-    // while it is only the first block alone's, which finds the caches filled by the workers and
-    // may have lost its processor: a probe measures alone again before it bars blocks alone.
+    // The kept time alone, scaled by the spread work over all threads now against that when it
+    // was measured; 0 while it is only the first block alone's, which finds the caches filled by
+    // the workers and may have lost its processor: a probe measures alone again before it bars
+    // blocks alone.
     double expectedAloneNs() const;
     // Marks the chosen block as the run-th of a probe.
     void beginProbeBlock(uint32_t run);
@@ -102,7 +111,9 @@ private:
     double aloneNs_ = 0.0;
     double spreadNs_ = 0.0;
     double spreadWorkNs_ = 0.0;
-    // The spread work when the time alone was last measured; 0 before any spread block.
+    double spreadThreadsWorkNs_ = 0.0;
+    // The spread work over all threads when the time alone was last measured; 0 before any
+    // spread block.
     double aloneWorkNs_ = 0.0;
     // The budget given for the block just chosen (negative: none).
     int64_t budgetNs_ = -1;
@@ -122,6 +133,7 @@ private:
     bool endsProbe_ = false;
     double probeBestNs_ = 0.0;
     double probeBestWorkNs_ = 0.0;
+    double probeBestThreadsWorkNs_ = 0.0;
     bool timed_ = true;
 };
 
@@ -484,6 +496,9 @@ protected:
     // unfinished (offline only). With openedAt, the clock's time once the slot's gate is open
     // and its sleepers woken.
     bool dispatch(int64_t* openedAt);
+    // The time the workers spent on the block just spread, added over them; the driver thread,
+    // once the block is complete.
+    int64_t sumWorkersBusyNs() const;
     // Whether the coming block with workers runs on the driver thread alone.
     bool runsAlone();
     // After steals, and once every worker waits at the coming slot's gate, deals each level

@@ -320,6 +320,35 @@ TEST(VstBlockSpreadChoice, AKnownTimeAloneOverHalfTheBudgetKeepsProbesSpreadWhil
     EXPECT_EQ(choice.getAloneNs(), 280000);
 }
 
+// The same, when the driver's work falls only because its thread loses its processor while it
+// wakes the workers, who do its share: the work over all threads stays, and so does the time
+// alone that it scales, and no probe runs alone.
+TEST(VstBlockSpreadChoice, AKnownTimeAloneOverHalfTheBudgetIsScaledByTheWorkOverAllThreads)
+{
+    constexpr int64_t kBudgetNs = 1000000;
+    constexpr int64_t kAloneNs = 700000;
+    VstBlockSpreadChoice choice;
+    const auto run = [&choice](size_t blocks, int64_t workNs, int64_t workersNs) {
+        std::string ways;
+        for (size_t b = 0; b < blocks; ++b) {
+            const bool alone = choice.nextRunsAlone(4, kBudgetNs);
+            if (choice.timesChosenBlock()) {
+                if (alone)
+                    choice.record(true, kAloneNs);
+                else
+                    choice.record(false, 600000, 600000 - workNs, workersNs);
+            }
+            ways += alone ? 'a' : 's';
+        }
+        return ways;
+    };
+    const std::string heavy = run(VstBlockSpreadChoice::kProbeRun + 1 + 2 * kProbeCycle, 10000, 30000);
+    ASSERT_EQ(countAlone(heavy), 1u + VstBlockSpreadChoice::kProbeRun) << heavy;
+    const std::string disturbed = run(2 * kProbeCycle, 4000, 36000);
+    EXPECT_EQ(countAlone(disturbed), 0u) << disturbed;
+    EXPECT_EQ(choice.getAloneNs(), kAloneNs);
+}
+
 // A graph that suddenly grows heavier while its blocks run alone: the first timed block alone
 // that passes half the budget spreads the blocks, not the kept time, which moves slowly.
 TEST(VstBlockSpreadChoice, AGraphThatSuddenlyGrowsHeavierSpreadsAtItsFirstTimedBlockAlone)
@@ -388,6 +417,51 @@ TEST(VstBlockSpreadChoice, TheFirstBlocksAfterAResetSpreadAsAProbe)
         EXPECT_EQ(ways, c.ways) << c.what;
         EXPECT_EQ(choice.getSpreadNs(), c.spreadNs) << c.what;
         EXPECT_EQ(choice.getSpreadWorkNs(), c.spreadNs - c.wakeNs) << c.what;
+    }
+}
+
+struct DisturbedProbeCase
+{
+    const char* what;
+    int64_t workersNs;   // the workers' work in every spread block
+    int64_t usualWakeNs; // the waking of the blocks other than the quickest, of 1 ms each
+    std::string ways;    // 'a' alone, 's' spread
+};
+
+// A driver thread that loses its processor while it wakes the workers finds their work done when
+// it comes back, and its own seems tiny: when that block is the probe's quickest, the work of the
+// workers, measured on their own threads, still shows a heavy graph, which never runs a block
+// alone. A light graph, whose workers have as little to do as the driver, still runs alone.
+TEST(VstBlockSpreadChoice, AProbesQuickestBlockWhoseWorkersDidTheWorkWhileTheDriverWokeThemKeepsAHeavyGraphSpread)
+{
+    constexpr int32_t kThreads = 15;
+    constexpr int64_t kBudgetNs = 1333333;
+    constexpr int64_t kQuickestNs = 950000;
+    constexpr int64_t kQuickestWakeNs = 945000;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    const DisturbedProbeCase cases[] = {
+        {"heavy graph", 11200000, 100000, std::string(kRun + 4, 's')},
+        {"light graph", 30000, 990000, std::string(kRun, 's') + "a"},
+    };
+    for (const DisturbedProbeCase& c : cases) {
+        VstBlockSpreadChoice choice;
+        std::string ways;
+        for (size_t b = 0; b < c.ways.size(); ++b) {
+            const bool alone = choice.nextRunsAlone(kThreads, kBudgetNs);
+            if (alone)
+                choice.record(true, 20000);
+            else if (b == 3)
+                choice.record(false, kQuickestNs, kQuickestWakeNs, c.workersNs);
+            else
+                choice.record(false, 1000000, c.usualWakeNs, c.workersNs);
+            ways += alone ? 'a' : 's';
+            if (b + 1 == kRun) {
+                EXPECT_EQ(choice.getSpreadNs(), kQuickestNs) << c.what;
+                EXPECT_EQ(choice.getSpreadWorkNs(), kQuickestNs - kQuickestWakeNs) << c.what;
+                EXPECT_EQ(choice.getSpreadThreadsWorkNs(), kQuickestNs - kQuickestWakeNs + c.workersNs) << c.what;
+            }
+        }
+        EXPECT_EQ(ways, c.ways) << c.what;
     }
 }
 

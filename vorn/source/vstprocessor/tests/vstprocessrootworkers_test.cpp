@@ -953,6 +953,55 @@ TEST(VstProcessRootWorkers, AtSmallBuffersALightGraphSettlesOnRunningAloneAndAHe
     }
 }
 
+// Each worker tells the time it spent on a spread block before it tells the barrier which units
+// it completed, so once the block is complete the block's work over all threads holds every unit
+// of it, whichever thread ran it and however late a worker leaves the last level: the kept work
+// is at least the units' time. Without the workers' times the driver's share would be a quarter.
+TEST(VstProcessRootWorkers, ASpreadBlocksWorkOverAllThreadsHoldsEveryUnitTheWorkersRan)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int32_t kBusyUnits = 8;
+    constexpr int64_t kUnitUs = 150;
+    const std::vector<int32_t> workers = {1, 2, 3};
+    struct Case
+    {
+        const char* what;
+        bool lastLevel; // a quick unit fed by the busy ones, a level of its own
+    };
+    for (const Case& c : {Case{"one level", false}, Case{"busy units before a last level", true}}) {
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setBlockSpread(VstProcessRoot::BlockSpread::kMeasured);
+        root->setSampleRate(kRate);
+        root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
+        std::vector<IPtr<TestUnit>> units;
+        auto out = IPtr<TestUnit>::adopt(new TestUnit("out"));
+        for (int32_t u = 0; u < kBusyUnits; ++u) {
+            units.push_back(IPtr<TestUnit>::adopt(new TestUnit()));
+            units.back()->onProcess = [busy = std::chrono::microseconds(kUnitUs)](TestUnit&) {
+                const auto end = std::chrono::steady_clock::now() + busy;
+                while (std::chrono::steady_clock::now() < end)
+                    cpuPauseHint();
+            };
+            if (c.lastLevel)
+                out->feedFrom(units.back().get());
+            root->addChild(units.back());
+        }
+        if (c.lastLevel)
+            root->addChild(out);
+        root->createWorkers(workers);
+        root->requestRestart();
+        root->processPendingRestarts();
+        RootDriver driver(root);
+        for (int32_t b = 0; b < 24; ++b) {
+            ASSERT_TRUE(driver.runBlock(int64_t(b) * kFrames)) << c.what << ": block " << b;
+        }
+        root->stopProcessing();
+        const VstBlockSpreadChoice& choice = root->getSpreadChoice();
+        EXPECT_GE(choice.getSpreadThreadsWorkNs(), kBusyUnits * kUnitUs * 1000) << c.what << ", the driver's share "
+            << choice.getSpreadWorkNs() << " ns";
+    }
+}
+
 TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());

@@ -261,11 +261,12 @@ double local(const TTimeDomain& domain, double bar)
 // A MIDI track whose list counts in one domain and whose part counts its content in another
 // (by default the same): one part over bars 1 to 4 with notes before the cut at bar 2.5 (a
 // quarter into bar 1 and into the cut's bar), across it, on it and after it in the last bar. The
-// part's content may start some bars before the part, as after a trim of its start.
+// part's content may start some bars before the part, as after a trim of its start, and the part
+// may end before bar 4, its later notes lying past its end.
 struct CutBed
 {
-    explicit CutBed(int32_t kind) : CutBed(kind, kind, 0.0) {}
-    CutBed(int32_t listKind, int32_t contentKind, double lead)
+    explicit CutBed(int32_t kind) : CutBed(kind, kind, 0.0, 4.0) {}
+    CutBed(int32_t listKind, int32_t contentKind, double lead, double end)
     {
         const TTimeDomain list = domainOf(listKind);
         const TTimeDomain content = domainOf(contentKind);
@@ -273,7 +274,7 @@ struct CutBed
         root->getListNode()->addEvent(track);
         track->setRoot(root.get());
         track->getListNode()->setDomain(list);
-        auto* part = new MMidiPartEvent(local(list, 1.0), local(content, 4.0) - local(content, 1.0));
+        auto* part = new MMidiPartEvent(local(list, 1.0), local(content, end) - local(content, 1.0));
         part->setDomain(content);
         part->setOffset(local(content, lead));
         track->getListNode()->addEvent(part);
@@ -336,12 +337,17 @@ void expectPlaced(const Placed& actual, const Placed& expected)
 }
 
 // The edits of a cut at bar 2.5 (5 s) across the bed's part, each committed as one action.
-bool splitAtTheCut(CutBed& bed)
+bool splitAt(CutBed& bed, double seconds)
 {
     MCommandPreparer preparer(bed.root.get());
     const MContext trackContext(MContext(bed.root.get()), bed.track);
-    return bed.track->getEditMethods().splitRange(preparer, trackContext, 5.0, 0.0, false, false, nullptr) &&
+    return bed.track->getEditMethods().splitRange(preparer, trackContext, seconds, 0.0, false, false, nullptr) &&
            preparer.commit(u"Split");
+}
+
+bool splitAtTheCut(CutBed& bed)
+{
+    return splitAt(bed, 5.0);
 }
 
 bool splitCuttingNotes(CutBed& bed)
@@ -379,13 +385,15 @@ struct Edit
     const char* name;
     std::function<bool(CutBed&)> run;
     Placed expected;
+    // Where the bed's part ends, in bars of the song.
+    double partEnd = 4.0;
 };
 
 // Runs the edit on a fresh bed, expects what it places, that undo and redo take the whole
 // project back and forth with it, and that undo gives back the original part.
 void expectEditPlaces(const Edit& edit, int32_t listKind, int32_t contentKind, double lead)
 {
-    CutBed bed(listKind, contentKind, lead);
+    CutBed bed(listKind, contentKind, lead, edit.partEnd);
     const Placed original = bed.placed();
     const std::string before = test::storedProject(bed.root.get());
     ASSERT_TRUE(edit.run(bed));
@@ -426,7 +434,8 @@ TEST(MPartEvent, ACutInsideABarKeepsEveryNoteOnItsBarAndBeat)
 // In a track counting in bars a part whose content counts in ticks or seconds is cut inside a
 // bar where the edit says, not at the bar line: its left piece ends at bar 2.5 and the piece
 // after it starts there, or where the inserted time ends, with the notes on their bars and beats,
-// in the content's own units, also where the deleted time ends inside the bar too. A part whose content starts a quarter bar before it, in those
+// in the content's own units, also where the deleted time ends inside the bar too. A part that
+// ends inside a bar, at bar 2.25, is split at bar 2.1 (4.2 s), before its end. A part whose content starts a quarter bar before it, in those
 // units or in bars, keeps its notes where they were too.
 TEST(MPartEvent, ACutInsideABarOfAPartInATrackCountingInBarsKeepsItsPiecesAndNotes)
 {
@@ -439,6 +448,9 @@ TEST(MPartEvent, ACutInsideABarOfAPartInATrackCountingInBarsKeepsItsPiecesAndNot
          {{{1.0, 2.5}, {2.5, 3.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.25, 3.375}}}},
         {"deleted time inside the bar", deleteAQuarterBarAfterTheCut,
          {{{1.0, 2.5}, {2.5, 3.75}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.5, 3.625}}}},
+        {"split before an end inside a bar", [](CutBed& bed) { return splitAt(bed, 4.2); },
+         {{{1.0, 2.1}, {2.1, 2.25}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {2.5, 2.75}, {3.75, 3.875}}},
+         2.25},
     };
     for (const Edit& edit : edits) {
         const std::pair<int32_t, double> contents[] = {

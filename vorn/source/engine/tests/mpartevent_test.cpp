@@ -433,10 +433,10 @@ TEST(MPartEvent, ACutInsideABarKeepsEveryNoteOnItsBarAndBeat)
 
 // In a track counting in bars a part whose content counts in ticks or seconds is cut inside a
 // bar where the edit says, not at the bar line: its left piece ends at bar 2.5 and the piece
-// after it starts there, or where the inserted time ends, with the notes on their bars and beats,
-// in the content's own units, also where the deleted time ends inside the bar too. A part that
-// ends inside a bar, at bar 2.25, is split at bar 2.1 (4.2 s), before its end. A part whose content starts a quarter bar before it, in those
-// units or in bars, keeps its notes where they were too.
+// after it starts there, or where the inserted time ends, with the notes on their bars and beats
+// in the content's own units, also where the deleted time ends inside the bar. A part ending
+// inside a bar, at bar 2.25, is split before its end at bar 2.1 (4.2 s). A part whose content
+// starts a quarter bar before it, in those units or in bars, keeps its notes where they were too.
 TEST(MPartEvent, ACutInsideABarOfAPartInATrackCountingInBarsKeepsItsPiecesAndNotes)
 {
     const Edit edits[] = {
@@ -452,9 +452,9 @@ TEST(MPartEvent, ACutInsideABarOfAPartInATrackCountingInBarsKeepsItsPiecesAndNot
          {{{1.0, 2.1}, {2.1, 2.25}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {2.5, 2.75}, {3.75, 3.875}}},
          2.25},
     };
+    const std::pair<int32_t, double> contents[] = {
+        {kTimeTicks, 0.0}, {kTimeSeconds, 0.0}, {kTimeTicks, 0.25}, {kTimeSeconds, 0.25}, {kTimeBars, 0.25}};
     for (const Edit& edit : edits) {
-        const std::pair<int32_t, double> contents[] = {
-            {kTimeTicks, 0.0}, {kTimeSeconds, 0.0}, {kTimeTicks, 0.25}, {kTimeSeconds, 0.25}, {kTimeBars, 0.25}};
         for (const auto& [content, lead] : contents) {
             SCOPED_TRACE(::testing::Message() << edit.name << ", content kind " << content << ", lead " << lead);
             expectEditPlaces(edit, kTimeBars, content, lead);

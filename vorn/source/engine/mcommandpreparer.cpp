@@ -13,6 +13,7 @@
 #include "engine/mmacrocommand.h"
 #include "engine/mmovecommands.h"
 #include "engine/mmoveinsidecommand.h"
+#include "engine/mrangeframe.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mshufflecommands.h"
 #include "engine/msizecommands.h"
@@ -567,9 +568,11 @@ MSplitCommand* MCommandPreparer::splitAt(MEvent* event, const MContext& context,
 {
     if (!event || event->hasFlag(MEvent::kOthersLocked))
         return nullptr;
-    const double start = context.getAbsoluteStart(event);
-    const double end = context.getAbsoluteEnd(event);
-    if (position <= start + kSplitMargin || position >= end - kSplitMargin)
+    // Compared where the split cuts: in a list counting in bars, in its bars with the parts of
+    // bars, as the seconds of an end inside a bar would give its bar line.
+    const RangeFrame frame(context);
+    const double at = frame.at(position);
+    if (at <= frame.start(event) + kSplitMargin || at >= frame.end(event) - kSplitMargin)
         return nullptr;
     auto* split = new MSplitCommand(event, context, position);
     addCommand(split);

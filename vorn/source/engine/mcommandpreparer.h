@@ -121,7 +121,7 @@ public:
     virtual void moveEnd(MEvent* event, const MContext& context, double position);
     // A split at the absolute position, also answered (no reference for the caller); null
     // when the event's other attributes are locked or the position is not inside it by more
-    // than 0.0001 s.
+    // than 0.0001 s (0.0001 bar in a list counting in bars, compared in its bars).
     virtual MSplitCommand* splitAt(MEvent* event, const MContext& context, double position);
     // A further position of a split made by splitAt; nothing for null. True.
     virtual bool splitAgain(MSplitCommand* split, double position);

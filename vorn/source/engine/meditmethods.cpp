@@ -14,6 +14,7 @@
 #include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mpostcommands.h"
+#include "engine/mrangeframe.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mroot.h"
 #include "engine/mshufflecommands.h"
@@ -34,49 +35,6 @@ namespace {
 
 // The attribute flags of a copy's source mark.
 constexpr int32_t kCopySourceFlags = 3;
-
-// Where a range edit takes the event to end: a point event at its start, whatever length it
-// shows (a MIDI controller shows the distance to the next one of its number), so that inserting
-// or deleting time moves or removes it and never cuts it into copies.
-double extentEnd(const MContext& ctx, const MEvent* event)
-{
-    return event->isPointEvent() ? ctx.getAbsoluteStart(event) : ctx.getAbsoluteEnd(event);
-}
-
-// The frame in which insertTime and deleteTime compare the range with the children: absolute
-// seconds, or in a list counting in bars its own bars with the parts of bars, whose seconds
-// round a position inside a bar to a bar line (an event two beats into a 4/4 bar would count
-// as lying at the next bar).
-struct RangeFrame
-{
-    explicit RangeFrame(const MContext& context) : ctx(context), bars(context.getDomain().getKind() == kTimeBars) {}
-    double at(double seconds) const { return bars ? ctx.absoluteToLocalPosition(seconds) : seconds; }
-    double start(const MEvent* event) const { return bars ? event->getStart() : ctx.getAbsoluteStart(event); }
-    // An event whose length counts in another domain (a part of ticks) ends where its seconds
-    // end, with the part of its bar: the list's own conversion gives the bar it ends in, and a
-    // range up to that bar would pass for covering all of it.
-    double end(const MEvent* event) const
-    {
-        if (!bars)
-            return extentEnd(ctx, event);
-        if (event->isPointEvent())
-            return event->getStart();
-        if (MContext::sameDomain(ctx.getDomainFor(event), ctx.getDomain()))
-            return ctx.getLocalEnd(event);
-        return ctx.absoluteToLocalPosition(ctx.getAbsoluteEnd(event));
-    }
-    // Starts the event at the absolute time, in bars with the part of its bar.
-    void startAt(MEvent* event, double seconds) const
-    {
-        if (bars)
-            event->setStart(at(seconds));
-        else
-            ctx.setEventStartFromAbsolute(event, seconds);
-    }
-
-    const MContext& ctx;
-    const bool bars;
-};
 
 uint8_t* deleteOverlapsPreference = nullptr;
 uint8_t* automationFollowsPreference = nullptr;
@@ -786,20 +744,23 @@ bool MEditMethods::splitRange(MCommandPreparer& preparer, const MContext& ctx, d
     const double e = x + length;
     std::vector<MEvent*> split;
     std::vector<MVirtualGroupEvent*> groups;
+    const RangeFrame frame(ctx);
+    const double from = frame.at(x);
+    const double to = frame.at(e);
     for (MEvent* event : childrenOf(ctx, iterator)) {
         if (!canSplit(event))
             continue;
-        const double a = ctx.getAbsoluteStart(event);
-        const double z = extentEnd(ctx, event);
-        if (e <= a)
+        const double a = frame.start(event);
+        const double z = frame.end(event);
+        if (to <= a)
             break;
         if (checkOnly) {
-            if (x <= z && e >= a)
+            if (from <= z && to >= a)
                 return true;
             continue;
         }
-        const bool acrossStart = a < x && x < z;
-        if (!acrossStart && !(a < e && e < z))
+        const bool acrossStart = a < from && from < z;
+        if (!acrossStart && !(a < to && to < z))
             continue;
         if (selectedOnly && !event->isSelected() && !isSelectedThroughTracks(event, ctx))
             continue;

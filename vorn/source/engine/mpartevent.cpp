@@ -44,23 +44,27 @@ void place(MEvent* event, const MContext& ctx, double start, MListNode* node)
 }
 
 // Where a part's split compares its content with the cut and places it in the pieces: absolute
-// seconds, or, where the part and its content count in bars as the list holding it does, the
-// part's own bars with the parts of bars, as the seconds of a position inside a bar would give
-// the whole bar (a note two beats into a bar would move onto a bar line).
+// seconds, or, in a list counting in bars, local positions, as the seconds of a position inside a
+// bar would give the whole bar (a note two beats into a bar would move onto a bar line). Where
+// the content counts in bars as the list does, those are the part's own bars with the parts of
+// bars; where it counts in other units (ticks, seconds), the content's own positions.
 class CutFrame
 {
 public:
     CutFrame(const MContext& ctx, const MPartEvent& part, double x)
-        : here_(ctx, const_cast<MPartEvent*>(&part)), x_(x),
-          bars_(ctx.getDomain().getKind() == kTimeBars &&
-                MContext::sameDomain(part.getListNode()->getDomain(), ctx.getDomain())),
-          origin_(part.getStart() - part.getOffset()), at_(bars_ ? ctx.absoluteToLocalPosition(x) : x)
+        : here_(ctx, const_cast<MPartEvent*>(&part)), x_(x), bars_(ctx.getDomain().getKind() == kTimeBars),
+          shared_(bars_ && MContext::sameDomain(part.getListNode()->getDomain(), ctx.getDomain())),
+          origin_(shared_ ? part.getStart() - part.getOffset() : 0.0),
+          at_(shared_ ? ctx.absoluteToLocalPosition(x) : bars_ ? here_.absoluteToLocal(x) : x)
     {
     }
 
     bool inBars() const { return bars_; }
     // The cut, in the frame's units.
     double at() const { return at_; }
+    // The part's start in the frame's units: its start in the list's bars, or the position of
+    // its content it starts at.
+    double partStart(const MEvent& part) const { return origin_ + part.getOffset(); }
     // A child's start and end in the frame's units.
     double start(const MEvent* e) const { return bars_ ? origin_ + e->getStart() : here_.getAbsoluteStart(e); }
     double end(const MEvent* e) const { return bars_ ? origin_ + here_.getLocalEnd(e) : here_.getAbsoluteEnd(e); }
@@ -71,12 +75,13 @@ public:
             return e->cutAt(at_ - origin_, left, right);
         return e->split(here_, x_, left, right);
     }
-    // Adds the event to a piece, whose context is given, at the position in the frame's units.
-    void put(MEvent* event, const MContext& piece, double position) const
+    // Adds the event to a piece, whose context and start in the frame's units are given, at the
+    // position in the frame's units; a piece's content begins at its start.
+    void put(MEvent* event, const MContext& piece, double pieceStart, double position) const
     {
         MListNode* node = piece.getContainer()->getListNode();
         if (bars_)
-            placeAt(event, position - piece.getContainer()->getStart(), node);
+            placeAt(event, position - pieceStart, node);
         else
             place(event, piece, position, node);
     }
@@ -84,8 +89,11 @@ public:
 private:
     const MContext here_;
     const double x_;
+    // The list holding the part counts in bars.
     const bool bars_;
-    // The local zero of the part's content, in the part's units.
+    // The part's content counts in the same bars.
+    const bool shared_;
+    // The local zero of the part's content, in the frame's units.
     const double origin_;
     const double at_;
 };
@@ -124,8 +132,8 @@ bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter
         return MEvent::split(ctx, x, left, right);
     const CutFrame frame(ctx, *this, x);
     const double cut = frame.at();
-    const double a = frame.inBars() ? getStart() : ctx.getAbsoluteStart(this);
-    const double b = frame.inBars() ? getStart() + getLength() : ctx.getAbsoluteEnd(this);
+    const double a = frame.inBars() ? frame.partStart(*this) : ctx.getAbsoluteStart(this);
+    const double b = frame.inBars() ? a + getLength() : ctx.getAbsoluteEnd(this);
     if (cut <= a || cut >= b)
         return false;
     IPtr<MListNode> leftNode = IPtr<MListNode>::adopt(newNodeLike(content_));
@@ -145,7 +153,7 @@ bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter
     r->setListNode(rightNode.get());
     if (frame.inBars()) {
         l->setLength(cut - a);
-        r->setStart(cut);
+        r->setStart(ctx.absoluteToLocalPosition(x));
         r->setLength(b - cut);
     } else {
         ctx.setEventStartFromAbsolute(l, a);
@@ -167,10 +175,10 @@ bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter
         const double t = frame.end(e);
         if (s >= cut || std::fabs(s - cut) < kSplitTolerance) {
             if (MEvent* c = e->copy(kCopyDeep))
-                frame.put(c, rightCtx, s);
+                frame.put(c, rightCtx, cut, s);
         } else if (t <= cut || std::fabs(t - cut) < kSplitTolerance || (filter && !filter->accept(e))) {
             if (MEvent* c = e->copy(kCopyDeep))
-                frame.put(c, leftCtx, s);
+                frame.put(c, leftCtx, a, s);
         } else {
             MEvent* pieceLeft = nullptr;
             MEvent* pieceRight = nullptr;
@@ -178,8 +186,8 @@ bool MPartEvent::splitFiltered(const MContext& ctx, double x, const MEventFilter
                 ok = false;
                 break;
             }
-            frame.put(pieceLeft, leftCtx, s);
-            frame.put(pieceRight, rightCtx, cut);
+            frame.put(pieceLeft, leftCtx, a, s);
+            frame.put(pieceRight, rightCtx, cut, cut);
         }
     }
     if (!ok) {

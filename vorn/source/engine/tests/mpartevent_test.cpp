@@ -258,42 +258,56 @@ double local(const TTimeDomain& domain, double bar)
     return domain.getKind() == kTimeTicks ? bar * 1920.0 : bar * 2.0;
 }
 
-// A MIDI track whose list and part count in the domain: one part over bars 1 to 4 with notes
-// before the cut at bar 2.5 (a quarter into bar 1 and into the cut's bar), across it, on it and
-// after it in the last bar.
+// A MIDI track whose list counts in one domain and whose part counts its content in another
+// (by default the same): one part over bars 1 to 4 with notes before the cut at bar 2.5 (a
+// quarter into bar 1 and into the cut's bar), across it, on it and after it in the last bar. The
+// part's content may start some bars before the part, as after a trim of its start, and the part
+// may end before bar 4, its later notes lying past its end.
 struct CutBed
 {
-    explicit CutBed(int32_t kind)
+    explicit CutBed(int32_t kind) : CutBed(kind, kind, 0.0, 4.0) {}
+    CutBed(int32_t listKind, int32_t contentKind, double lead, double end)
     {
-        const TTimeDomain musical(root->getTempoTrack(), root->getSignatureTrack(), kind);
-        const TTimeDomain& domain = kind == kTimeSeconds ? TTimeDomain::secondsDomain() : musical;
+        const TTimeDomain list = domainOf(listKind);
+        const TTimeDomain content = domainOf(contentKind);
         track = new MMidiTrackEvent(ConstString("Keys"));
         root->getListNode()->addEvent(track);
         track->setRoot(root.get());
-        track->getListNode()->setDomain(domain);
-        auto* part = new MMidiPartEvent(local(domain, 1.0), local(domain, 4.0) - local(domain, 1.0));
-        part->setDomain(domain);
+        track->getListNode()->setDomain(list);
+        auto* part = new MMidiPartEvent(local(list, 1.0), local(content, end) - local(content, 1.0));
+        part->setDomain(content);
+        part->setOffset(local(content, lead));
         track->getListNode()->addEvent(part);
+        const double zero = 1.0 - lead;
         for (const BarSpan& note : kNotes)
-            part->getListNode()->addEvent(new MMidiNote(local(domain, note.from) - local(domain, 1.0),
-                                                        local(domain, note.to) - local(domain, note.from), 60));
+            part->getListNode()->addEvent(new MMidiNote(local(content, note.from) - local(content, zero),
+                                                        local(content, note.to) - local(content, note.from), 60));
     }
 
-    // Parts and notes in bars of the song, each list in time order.
+    TTimeDomain domainOf(int32_t kind) const
+    {
+        if (kind == kTimeSeconds)
+            return TTimeDomain::secondsDomain();
+        return TTimeDomain(root->getTempoTrack(), root->getSignatureTrack(), kind);
+    }
+
+    // Parts and notes in bars of the song, each list in time order: a part starts at its start
+    // in the list's units, its length, offset and notes count in its content's.
     Placed placed() const
     {
-        const TTimeDomain& domain = track->getListNode()->getDomain();
-        const double bar = local(domain, 1.0);
-        Placed out;
         MListNode* list = track->getListNode();
+        const double bar = local(list->getDomain(), 1.0);
+        Placed out;
         for (int32_t i = 0; i < list->countEvents(); ++i) {
             MEvent* part = list->eventAt(i);
-            out.parts.push_back({part->getStart() / bar, (part->getStart() + part->getLength()) / bar});
-            const double origin = part->getStart() - part->getOffset();
+            const double unit = local(part->getListNode()->getDomain(), 1.0);
+            const double start = part->getStart() / bar;
+            out.parts.push_back({start, start + part->getLength() / unit});
+            const double origin = start - part->getOffset() / unit;
             for (int32_t j = 0; j < part->getListNode()->countEvents(); ++j) {
                 MEvent* note = part->getListNode()->eventAt(j);
-                out.notes.push_back({(origin + note->getStart()) / bar,
-                                     (origin + note->getStart() + note->getLength()) / bar});
+                out.notes.push_back({origin + note->getStart() / unit,
+                                     origin + (note->getStart() + note->getLength()) / unit});
             }
         }
         const auto earlier = [](const BarSpan& x, const BarSpan& y) { return std::tie(x.from, x.to) < std::tie(y.from, y.to); };
@@ -322,6 +336,74 @@ void expectPlaced(const Placed& actual, const Placed& expected)
     }
 }
 
+// The edits of a cut at bar 2.5 (5 s) across the bed's part, each committed as one action.
+bool splitAt(CutBed& bed, double seconds)
+{
+    MCommandPreparer preparer(bed.root.get());
+    const MContext trackContext(MContext(bed.root.get()), bed.track);
+    return bed.track->getEditMethods().splitRange(preparer, trackContext, seconds, 0.0, false, false, nullptr) &&
+           preparer.commit(u"Split");
+}
+
+bool splitAtTheCut(CutBed& bed)
+{
+    return splitAt(bed, 5.0);
+}
+
+bool splitCuttingNotes(CutBed& bed)
+{
+    const SplitOptions cutting(MMidiEvent::kSplitNotes);
+    return splitAtTheCut(bed);
+}
+
+bool insertHalfABarAtTheCut(CutBed& bed)
+{
+    IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    FUnknown* unknown = static_cast<CmObject*>(bed.root.get());
+    return edit->insertTime(unknown, 5.0, 1.0) == kEditOk && edit->commit(unknown, u"Insert Time") == kEditOk;
+}
+
+bool deleteTimeUpTo(CutBed& bed, double to)
+{
+    IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    FUnknown* unknown = static_cast<CmObject*>(bed.root.get());
+    return edit->deleteTime(unknown, 5.0, to, true) == kEditOk && edit->commit(unknown, u"Delete Time") == kEditOk;
+}
+
+bool deleteTheHalfBarAfterTheCut(CutBed& bed)
+{
+    return deleteTimeUpTo(bed, 6.0);
+}
+
+bool deleteAQuarterBarAfterTheCut(CutBed& bed)
+{
+    return deleteTimeUpTo(bed, 5.5);
+}
+
+struct Edit
+{
+    const char* name;
+    std::function<bool(CutBed&)> run;
+    Placed expected;
+    // Where the bed's part ends, in bars of the song.
+    double partEnd = 4.0;
+};
+
+// Runs the edit on a fresh bed, expects what it places, that undo and redo take the whole
+// project back and forth with it, and that undo gives back the original part.
+void expectEditPlaces(const Edit& edit, int32_t listKind, int32_t contentKind, double lead)
+{
+    CutBed bed(listKind, contentKind, lead, edit.partEnd);
+    const Placed original = bed.placed();
+    const std::string before = test::storedProject(bed.root.get());
+    ASSERT_TRUE(edit.run(bed));
+    expectPlaced(bed.placed(), edit.expected);
+    test::expectUndoAndRedo(bed.root.get(), before, test::storedProject(bed.root.get()));
+    expectPlaced(bed.placed(), edit.expected);
+    ASSERT_TRUE(bed.root->getActionProcessor()->undo());
+    expectPlaced(bed.placed(), original);
+}
+
 // A split at bar 2.5 (5 s), half a bar of time inserted there and the half bar after it deleted
 // leave every note on its bar and beat, in the part's own units: the note across the cut stays
 // whole in the left piece unless the split options cut notes, the note on the cut begins the
@@ -330,54 +412,52 @@ void expectPlaced(const Placed& actual, const Placed& expected)
 // whole project back and forth, and the notes with it.
 TEST(MPartEvent, ACutInsideABarKeepsEveryNoteOnItsBarAndBeat)
 {
-    struct Edit
-    {
-        const char* name;
-        std::function<bool(CutBed&)> run;
-        Placed expected;
-    };
-    const auto split = [](CutBed& bed) {
-        MCommandPreparer preparer(bed.root.get());
-        const MContext trackContext(MContext(bed.root.get()), bed.track);
-        return bed.track->getEditMethods().splitRange(preparer, trackContext, 5.0, 0.0, false, false, nullptr) &&
-               preparer.commit(u"Split");
-    };
-    const auto splitCuttingNotes = [split](CutBed& bed) {
-        const SplitOptions cutting(MMidiEvent::kSplitNotes);
-        return split(bed);
-    };
-    const auto insertTime = [](CutBed& bed) {
-        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
-        FUnknown* unknown = static_cast<CmObject*>(bed.root.get());
-        return edit->insertTime(unknown, 5.0, 1.0) == kEditOk && edit->commit(unknown, u"Insert Time") == kEditOk;
-    };
-    const auto deleteTime = [](CutBed& bed) {
-        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
-        FUnknown* unknown = static_cast<CmObject*>(bed.root.get());
-        return edit->deleteTime(unknown, 5.0, 6.0, true) == kEditOk && edit->commit(unknown, u"Delete Time") == kEditOk;
-    };
     const Edit edits[] = {
-        {"split", split,
+        {"split", splitAtTheCut,
          {{{1.0, 2.5}, {2.5, 4.0}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {2.5, 2.75}, {3.75, 3.875}}}},
         {"split cutting notes", splitCuttingNotes,
          {{{1.0, 2.5}, {2.5, 4.0}},
           {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.5}, {2.5, 2.625}, {2.5, 2.75}, {3.75, 3.875}}}},
-        {"inserted time", insertTime,
+        {"inserted time", insertHalfABarAtTheCut,
          {{{1.0, 2.5}, {3.0, 4.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.0, 3.25}, {4.25, 4.375}}}},
-        {"deleted time", deleteTime, {{{1.0, 2.5}, {2.5, 3.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.25, 3.375}}}},
+        {"deleted time", deleteTheHalfBarAfterTheCut,
+         {{{1.0, 2.5}, {2.5, 3.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.25, 3.375}}}},
     };
     for (const Edit& edit : edits) {
         for (const int32_t kind : {kTimeTicks, kTimeSeconds, kTimeBars}) {
             SCOPED_TRACE(::testing::Message() << edit.name << ", kind " << kind);
-            CutBed bed(kind);
-            const Placed original = bed.placed();
-            const std::string before = test::storedProject(bed.root.get());
-            ASSERT_TRUE(edit.run(bed));
-            expectPlaced(bed.placed(), edit.expected);
-            test::expectUndoAndRedo(bed.root.get(), before, test::storedProject(bed.root.get()));
-            expectPlaced(bed.placed(), edit.expected);
-            ASSERT_TRUE(bed.root->getActionProcessor()->undo());
-            expectPlaced(bed.placed(), original);
+            expectEditPlaces(edit, kind, kind, 0.0);
+        }
+    }
+}
+
+// In a track counting in bars a part whose content counts in ticks or seconds is cut inside a
+// bar where the edit says, not at the bar line: its left piece ends at bar 2.5 and the piece
+// after it starts there, or where the inserted time ends, with the notes on their bars and beats
+// in the content's own units, also where the deleted time ends inside the bar. A part ending
+// inside a bar, at bar 2.25, is split before its end at bar 2.1 (4.2 s). A part whose content
+// starts a quarter bar before it, in those units or in bars, keeps its notes where they were too.
+TEST(MPartEvent, ACutInsideABarOfAPartInATrackCountingInBarsKeepsItsPiecesAndNotes)
+{
+    const Edit edits[] = {
+        {"split", splitAtTheCut,
+         {{{1.0, 2.5}, {2.5, 4.0}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {2.5, 2.75}, {3.75, 3.875}}}},
+        {"inserted time", insertHalfABarAtTheCut,
+         {{{1.0, 2.5}, {3.0, 4.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.0, 3.25}, {4.25, 4.375}}}},
+        {"deleted time", deleteTheHalfBarAfterTheCut,
+         {{{1.0, 2.5}, {2.5, 3.5}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.25, 3.375}}}},
+        {"deleted time inside the bar", deleteAQuarterBarAfterTheCut,
+         {{{1.0, 2.5}, {2.5, 3.75}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {3.5, 3.625}}}},
+        {"split before an end inside a bar", [](CutBed& bed) { return splitAt(bed, 4.2); },
+         {{{1.0, 2.1}, {2.1, 2.25}}, {{1.25, 1.5}, {2.25, 2.375}, {2.375, 2.625}, {2.5, 2.75}, {3.75, 3.875}}},
+         2.25},
+    };
+    const std::pair<int32_t, double> contents[] = {
+        {kTimeTicks, 0.0}, {kTimeSeconds, 0.0}, {kTimeTicks, 0.25}, {kTimeSeconds, 0.25}, {kTimeBars, 0.25}};
+    for (const Edit& edit : edits) {
+        for (const auto& [content, lead] : contents) {
+            SCOPED_TRACE(::testing::Message() << edit.name << ", content kind " << content << ", lead " << lead);
+            expectEditPlaces(edit, kTimeBars, content, lead);
         }
     }
 }

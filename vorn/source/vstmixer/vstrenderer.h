@@ -29,10 +29,10 @@ public:
     // end). With a rate above 0 that differs from the source's, the range is taken from the
     // source's band-limited conversion to that rate as the audio accessor makes it, from the
     // start counted at that rate (truncated) for the length so counted; getStartOffset and
-    // getLength then count frames of that rate. One reference for the caller; null when the source cannot be read or a read of the range
-    // fails, start lies outside it, its speaker arrangement does not match its channel count,
-    // or the range is longer than kMaxSamples. A range that reads short keeps what was read.
-    // GUI thread.
+    // getLength then count frames of that rate. One reference for the caller; null when the
+    // source cannot be read or a read of the range fails, start lies outside it, its speaker
+    // arrangement does not match its channel count, or the range is longer than kMaxSamples. A
+    // range that reads short keeps what was read. GUI thread.
     static VSTRenderer* create(AudioStream* source, int64_t start, int64_t length, double rate = 0.0);
 
     VSTRenderer(const VSTRenderer&) = delete;

@@ -240,8 +240,7 @@ bool VstOpBus::processGroups()
     for (SourceGroup& group : groups_) {
         if (!group.summed || group.summedAt != stamp)
             sumGroup(group, stamp);
-        if (group.summed)
-            group.summed = false;
+        group.summed = false;
         result = result || group.delivered;
     }
     if (!result && childBusses_.empty()) {

@@ -1292,9 +1292,7 @@ bool VstProcessChannel::fadeOutForChange()
     preSplitter_->changeFade = true;
     // A channel asleep, or a driver that stopped calling, processes no block: the wait ends once
     // a few blocks' time passed with none, and after kChangeFadeLimitMs in any case.
-    const double rate = getSampleRate();
-    const auto blockMs = rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
-    const auto idleLimit = std::chrono::milliseconds(2 * blockMs + kChangeFadeIdleMs);
+    const auto idleLimit = std::chrono::milliseconds(2 * blockWaitMs(getSampleRate()) + kChangeFadeIdleMs);
     const auto begin = std::chrono::steady_clock::now();
     auto lastProgress = begin;
     int32_t seen = from;
@@ -1326,6 +1324,11 @@ void VstProcessChannel::endChangeFade()
 {
     if (preSplitter_ && preSplitter_->changeFade.load())
         preSplitter_->changeFade = false;
+}
+
+int64_t VstProcessChannel::blockWaitMs(double rate) const
+{
+    return rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
 }
 
 int32_t VstProcessChannel::countPassageBlocks()

@@ -122,9 +122,7 @@ void VstProcessControlChannel::detachDownmixPlugin()
     if (!downmixPatcher_)
         return;
     preSplitter_->muteRamp = true;
-    const double rate = inputSplitter_->getSampleRate();
-    const int64_t waitMs = rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(blockWaitMs(inputSplitter_->getSampleRate())));
     if (suspendForChange())
         downmixPatcher_->setOperator(nullptr, false, true);
 }

@@ -51,14 +51,10 @@ void VstPartialSums::placeInOrder(VstOpBus* bus, std::vector<VstProcessUnit*>& l
             const auto group = static_cast<int32_t>(units_.size());
             units_.push_back(IPtr<VstProcessPartialSum>::adopt(new VstProcessPartialSum(owner_, group)));
         }
-        std::vector<VstProcessUnit*> sources;
         for (int32_t g = 0; g < groups; ++g) {
             VstProcessPartialSum* partial = units_[static_cast<size_t>(g)].get();
             partial->setBus(bus);
-            sources.clear();
-            for (int32_t i = 0; i < partial->countSources(); ++i)
-                sources.push_back(partial->getSource(i));
-            partial->insertIntoOrderAfter(root, list, sources);
+            partial->insertIntoOrderAfterSources(root, list);
             after.push_back(partial);
         }
     }

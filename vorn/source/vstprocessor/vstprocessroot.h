@@ -47,15 +47,15 @@ protected:
 // alone risks the buffer's deadline, a block runs alone only while the driver thread's work in a
 // spread block over all threads stays within half the budget, and so does the time alone last
 // kept (once a probe or more than one block measured it), scaled by how the work over all
-// threads (below) has changed since it was measured, whichever way is kept: the work is the spread block's time without the
-// driver's waking of the workers that slept, system calls that a block alone does not make and
-// that at small blocks take more than half the budget by themselves, and it undercounts a block
-// alone, as the workers woken first run units while the driver still wakes the rest. The work the
-// workers measured on their own threads, with the driver's, has to fit half the budget as well: a
-// driver thread that lost its processor while it woke them finds their work done, and its own
-// tiny, as a light graph's. A block alone whose own time passes half the budget (of a probe, the
-// quickest) makes spreading the way until a probe measures alone within it again. The thread
-// that processes blocks.
+// threads (below) has changed since it was measured, whichever way is kept: the driver's work is
+// the spread block's time without the driver's waking of the workers that slept, system calls
+// that a block alone does not make and that at small blocks take more than half the budget by
+// themselves, and it undercounts a block alone, as the workers woken first run units while the
+// driver still wakes the rest. The work the workers measured on their own threads, with the
+// driver's, has to fit half the budget as well: a driver thread that lost its processor while it
+// woke them finds their work done, and its own tiny, as a light graph's. A block alone whose own
+// time passes half the budget (of a probe, the quickest) makes spreading the way until a probe
+// measures alone within it again. The thread that processes blocks.
 class VstBlockSpreadChoice
 {
 public:

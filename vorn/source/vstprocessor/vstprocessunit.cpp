@@ -260,10 +260,15 @@ void VstProcessUnit::collectProcessOrder(std::vector<VstProcessUnit*>& list,
 
 void VstProcessUnit::placeInOrder(std::vector<VstProcessUnit*>& list)
 {
+    insertIntoOrderAfterSources(getRoot(), list);
+}
+
+void VstProcessUnit::insertIntoOrderAfterSources(VstProcessRoot* root, std::vector<VstProcessUnit*>& list)
+{
     std::vector<VstProcessUnit*> sources;
     for (int32_t i = 0; i < countSources(); ++i)
         sources.push_back(getSource(i));
-    insertIntoOrderAfter(getRoot(), list, sources);
+    insertIntoOrderAfter(root, list, sources);
 }
 
 void VstProcessUnit::insertIntoOrderAfter(VstProcessRoot* root, std::vector<VstProcessUnit*>& list,

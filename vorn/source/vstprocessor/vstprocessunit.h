@@ -96,6 +96,8 @@ public:
     // root's children, placed by the unit it works for. Control thread.
     void insertIntoOrderAfter(VstProcessRoot* root, std::vector<VstProcessUnit*>& list,
                               std::span<VstProcessUnit* const> sources);
+    // insertIntoOrderAfter with all the unit's sources.
+    void insertIntoOrderAfterSources(VstProcessRoot* root, std::vector<VstProcessUnit*>& list);
     // The parent when it is the processing root, else null.
     VstProcessRoot* getRoot() const;
     // True for this unit and, recursively, any of its sources; a cycle upstream ends the walk.

@@ -252,6 +252,13 @@ inline float swingingStep()
     return largest;
 }
 
+// The largest step of a fade of swingingLevel's loudest level (0.6) over the ramp's frames, with
+// the swing on top; fades: that many fades meeting over the same frames.
+inline float swingingFadeStep(int32_t rampFrames, int32_t fades = 1)
+{
+    return float(fades) * 0.6f / float(rampFrames) + swingingStep();
+}
+
 // The paths the last frame a bus recorded after each change was heard on: the swinging level
 // itself, or the quarter of it that the tests give the other path.
 struct HeardPaths

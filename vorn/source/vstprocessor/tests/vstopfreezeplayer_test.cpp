@@ -1158,7 +1158,7 @@ TEST_F(FrozenChannelGraphTest, AChannelFrozenAndThawedWhilePlayingFadesRatherTha
     auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
     players_.push_back(IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("frozen", file.get())));
     startGraph();
-    const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+    const float fadeStep = testing::swingingFadeStep(root_->getRampFrames());
 
     testing::DriverThread driver(root_, testing::kChannelFrames);
     bool ran = testing::waitForRecordedBlocks(*recording, 40);

@@ -747,8 +747,7 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
         startGraph();
         const int32_t ramp = root_->getRampFrames();
         ASSERT_GT(ramp, 0);
-        // A fade of the loudest level over the ramp, with the swing on top.
-        const float fadeStep = 0.6f / float(ramp) + steadyStep;
+        const float fadeStep = testing::swingingFadeStep(ramp);
 
         // From a block the channel played whole, before the first switch.
         const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);

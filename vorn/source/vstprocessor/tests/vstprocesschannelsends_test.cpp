@@ -445,8 +445,8 @@ TEST_F(ChannelSendsTest, ASendMovedBeforeAndBehindTheFaderWhilePlayingFadesRathe
     send->setOn(true);
     send->setDestination(fx);
     ASSERT_EQ(channel->getPostSplitter()->getSendBus(0), fx.get());
-    const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
-    const float twoFadesStep = 2.0f * 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+    const float fadeStep = testing::swingingFadeStep(root_->getRampFrames());
+    const float twoFadesStep = testing::swingingFadeStep(root_->getRampFrames(), 2);
 
     testing::DriverThread driver(root_, kChannelFrames);
     bool ran = testing::waitForRecordedBlocks(*fx, 40);
@@ -508,7 +508,7 @@ TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
         }
         change(true);
         ASSERT_EQ(patcher->getOperator(), effect.get()) << name;
-        const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+        const float fadeStep = testing::swingingFadeStep(root_->getRampFrames());
 
         testing::DriverThread driver(root_, kChannelFrames);
         bool ran = testing::waitForRecordedBlocks(*fx, 40);

@@ -517,7 +517,7 @@ TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
         };
         room->setDownmix(downmix, &stereo, c.position);
         startGraph();
-        const float fadeStep = 0.6f / float(root_->getRampFrames()) + testing::swingingStep();
+        const float fadeStep = testing::swingingFadeStep(root_->getRampFrames());
 
         const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);
         ASSERT_TRUE(played.ran) << c.name;

@@ -194,10 +194,9 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
         if (!loopSlicer_.getProjectSlices(collectTo_, collectTo_ + reach(), loopSlices_) || loopSlices_.total() == 0)
             return false;
         const TProjectSlice& at = loopSlices_[0];
-        Range chase = newRange(range.from, at.start, range.mode);
-        chase.timeShift = at.offset;
-        chase.clipEnd = at.loopEnd > 0.0;
-        chase.cutPosition = at.loopEnd;
+        Range chase = sliceRange(at, range.mode);
+        chase.from = range.from;
+        chase.to = at.start;
         reachAhead(chase);
         // The loop plays in phase with engine time: the cycle's wraps struck none of its notes,
         // which sound from their own starts.

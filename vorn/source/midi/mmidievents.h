@@ -265,8 +265,8 @@ public:
     // are cut.
     bool split(const MContext& ctx, double position, MEvent*& left, MEvent*& right) const override;
 
-    // How far into its content the part starts, in the domain of the list holding the part:
-    // a start moved later with the content kept in place raises it. 0 for a new part.
+    // How far into its content the part starts, in the domain its content counts in, as its
+    // length: a start moved later with the content kept in place raises it. 0 for a new part.
     void setOffset(double offset) override { offset_ = offset; }
     double getOffset() const override { return offset_; }
     // The layering order among parts of equal start; -1 for a new part.

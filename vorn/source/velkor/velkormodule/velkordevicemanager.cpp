@@ -314,7 +314,6 @@ tresult DeviceManager::start()
     int64_t countAtStart = 0;
     int64_t errorsAtStart = 0;
     int64_t failuresAtStart = 0;
-    Device* gone = nullptr;
     {
         std::unique_lock<std::mutex> lock(control_);
         Device* device = streamingDevice();
@@ -341,17 +340,11 @@ tresult DeviceManager::start()
                 stopFailedStart(lock, *device);
             return kResultFalse;
         }
-        // The start found the device gone (unplugged): it is reported removed outside the lock,
-        // held for the report since a close on another thread may release it meanwhile.
+        // The start found the device gone (unplugged).
         if (device->isRemoved()) {
-            device->addRef();
-            gone = device;
+            reportRemoved(lock, *device);
+            return kResultFalse;
         }
-    }
-    if (gone) {
-        deviceRemoved(gone);
-        gone->release();
-        return kResultFalse;
     }
     if (startWatchdog(countAtStart, errorsAtStart, failuresAtStart, CallbackWatch::From::kStart))
         return kResultOk;
@@ -832,12 +825,17 @@ std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& contr
     });
     if (calls_.answered(held.call, calls_.deadline()))
         return held.answer->load();
+    reportRemoved(control, device);
+    return std::nullopt;
+}
+
+void DeviceManager::reportRemoved(std::unique_lock<std::mutex>& control, Device& device)
+{
     // Held for the report: a close on another thread may release it once the lock is given up.
     device.addRef();
     control.unlock();
     deviceRemoved(&device);
     device.release();
-    return std::nullopt;
 }
 
 bool DeviceManager::stopAnswering(Device& device, std::chrono::milliseconds limit)

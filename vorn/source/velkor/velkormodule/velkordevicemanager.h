@@ -204,6 +204,9 @@ private:
     // when it did not answer in time.
     template <class Ask>
     std::optional<bool> askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask);
+    // Reports the device removed (deviceRemoved) outside the control lock, which it takes held
+    // and gives up.
+    void reportRemoved(std::unique_lock<std::mutex>& control, Device& device);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
     // what is left until the deadline, or answers true at once when the watchdog's stop ended
     // its stream (see stoppedByWatchdog_).

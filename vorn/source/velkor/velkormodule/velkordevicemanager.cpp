@@ -905,14 +905,13 @@ void DeviceManager::endWatchdog()
 // "overloadDetected". A device not yet called back since its start is starting: it is stopped
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
 // fails, or that its back end does not answer in time (see stopAnswering), leaves the stream
-// running: nothing is sent, and the watchdog watches on, so that the next stall or error stops
-// it again. A stream whose own transfers failed within its first
-// buffers since its start, as they did at the start before with no buffer run between, fails at
-// every start (a lasting I/O error of a device still listed): it is given up and reported
-// removed, so that the front end asks the user instead of restarting it for ever. The stream
-// errors are the streaming device's own (another device's, a held one's stop say, are not): they
-// stop the stream, they never give it up. The decision to stop is taken under the control lock,
-// the stop made outside it.
+// running: nothing is sent, and the watchdog watches on, so that the next stall or error stops it
+// again. A stream whose own transfers failed within its first buffers since its start, as they
+// did at the start before with no buffer run between, fails at every start (a lasting I/O error
+// of a device still listed): it is given up and reported removed, so that the front end asks the
+// user instead of restarting it for ever. The stream errors are the streaming device's own
+// (another device's, a held one's stop say, are not): they stop the stream, they never give it
+// up. The decision to stop is taken under the control lock, the stop made outside it.
 void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from)
 {
     const auto started = CallbackWatch::Clock::now();

@@ -952,31 +952,38 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             control.unlock();
             const bool stopped = stopAnswering(*device, Device::kLeaveLimit);
             control.lock();
-            stopping_ = nullptr;
-            if (stopped) {
-                watching_ = false;
-                // A close during the stop waits for this thread and then asks the device nothing
-                // more.
-                stoppedByWatchdog_ = device;
-                // A device closed or unplugged during the stop is no longer the front end's.
-                if (device != streamingDevice())
-                    return;
-                noteStopped();
-                const bool failedAtStart = from == CallbackWatch::From::kStart &&
-                                           device->countFailedTransfers() != failuresAtStart &&
-                                           device->countCallbacks() - countAtStart <= kFirstBuffers;
-                if (failedAtStart && device->failedStartEnd == countAtStart) {
-                    device->giveUp();
-                    control.unlock();
-                    deviceRemoved(device);
-                    return;
-                }
-                if (failedAtStart)
-                    device->failedStartEnd = device->countCallbacks();
-                send("velkorStopped");
+            if (!stopped) {
+                stopping_ = nullptr;
+                errors = device->countStreamErrors();
+                continue;
+            }
+            watching_ = false;
+            // A close during the stop waits for this thread and then asks the device nothing
+            // more.
+            stoppedByWatchdog_ = device;
+            // A device closed or unplugged during the stop is no longer the front end's.
+            if (device != streamingDevice()) {
+                stopping_ = nullptr;
                 return;
             }
-            errors = device->countStreamErrors();
+            noteStopped();
+            const bool failedAtStart = from == CallbackWatch::From::kStart &&
+                                       device->countFailedTransfers() != failuresAtStart &&
+                                       device->countCallbacks() - countAtStart <= kFirstBuffers;
+            if (failedAtStart && device->failedStartEnd == countAtStart) {
+                stopping_ = nullptr;
+                device->giveUp();
+                control.unlock();
+                deviceRemoved(device);
+                return;
+            }
+            if (failedAtStart)
+                device->failedStartEnd = device->countCallbacks();
+            // Streaming until told: isRunning, which takes no control lock, answers false only
+            // once "velkorStopped" was sent, as the front end expects.
+            send("velkorStopped");
+            stopping_ = nullptr;
+            return;
         }
     }
 }

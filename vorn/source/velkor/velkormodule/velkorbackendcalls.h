@@ -66,10 +66,11 @@ public:
     bool call(int api, std::function<void()> call, std::function<void()> late = {});
     // The end of a wait begun now.
     std::chrono::steady_clock::time_point deadline() const { return std::chrono::steady_clock::now() + limit_; }
+
+private:
     // Whether a call to the back end has not returned since its caller stopped waiting.
     bool isHanging(int api);
 
-private:
     std::chrono::milliseconds limit_;
     std::mutex lock_;
     // The calls whose callers stopped waiting, by back end, until they return.

@@ -314,7 +314,6 @@ tresult DeviceManager::start()
     int64_t countAtStart = 0;
     int64_t errorsAtStart = 0;
     int64_t failuresAtStart = 0;
-    Device* gone = nullptr;
     {
         std::unique_lock<std::mutex> lock(control_);
         Device* device = streamingDevice();
@@ -341,17 +340,11 @@ tresult DeviceManager::start()
                 stopFailedStart(lock, *device);
             return kResultFalse;
         }
-        // The start found the device gone (unplugged): it is reported removed outside the lock,
-        // held for the report since a close on another thread may release it meanwhile.
+        // The start found the device gone (unplugged).
         if (device->isRemoved()) {
-            device->addRef();
-            gone = device;
+            reportRemoved(lock, *device);
+            return kResultFalse;
         }
-    }
-    if (gone) {
-        deviceRemoved(gone);
-        gone->release();
-        return kResultFalse;
     }
     if (startWatchdog(countAtStart, errorsAtStart, failuresAtStart, CallbackWatch::From::kStart))
         return kResultOk;
@@ -832,12 +825,17 @@ std::optional<bool> DeviceManager::askOrFail(std::unique_lock<std::mutex>& contr
     });
     if (calls_.answered(held.call, calls_.deadline()))
         return held.answer->load();
+    reportRemoved(control, device);
+    return std::nullopt;
+}
+
+void DeviceManager::reportRemoved(std::unique_lock<std::mutex>& control, Device& device)
+{
     // Held for the report: a close on another thread may release it once the lock is given up.
     device.addRef();
     control.unlock();
     deviceRemoved(&device);
     device.release();
-    return std::nullopt;
 }
 
 bool DeviceManager::stopAnswering(Device& device, std::chrono::milliseconds limit)
@@ -907,14 +905,13 @@ void DeviceManager::endWatchdog()
 // "overloadDetected". A device not yet called back since its start is starting: it is stopped
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
 // fails, or that its back end does not answer in time (see stopAnswering), leaves the stream
-// running: nothing is sent, and the watchdog watches on, so that the next stall or error stops
-// it again. A stream whose own transfers failed within its first
-// buffers since its start, as they did at the start before with no buffer run between, fails at
-// every start (a lasting I/O error of a device still listed): it is given up and reported
-// removed, so that the front end asks the user instead of restarting it for ever. The stream
-// errors are the streaming device's own (another device's, a held one's stop say, are not): they
-// stop the stream, they never give it up. The decision to stop is taken under the control lock,
-// the stop made outside it.
+// running: nothing is sent, and the watchdog watches on, so that the next stall or error stops it
+// again. A stream whose own transfers failed within its first buffers since its start, as they
+// did at the start before with no buffer run between, fails at every start (a lasting I/O error
+// of a device still listed): it is given up and reported removed, so that the front end asks the
+// user instead of restarting it for ever. The stream errors are the streaming device's own
+// (another device's, a held one's stop say, are not): they stop the stream, they never give it
+// up. The decision to stop is taken under the control lock, the stop made outside it.
 void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from)
 {
     const auto started = CallbackWatch::Clock::now();
@@ -955,31 +952,38 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             control.unlock();
             const bool stopped = stopAnswering(*device, Device::kLeaveLimit);
             control.lock();
-            stopping_ = nullptr;
-            if (stopped) {
-                watching_ = false;
-                // A close during the stop waits for this thread and then asks the device nothing
-                // more.
-                stoppedByWatchdog_ = device;
-                // A device closed or unplugged during the stop is no longer the front end's.
-                if (device != streamingDevice())
-                    return;
-                noteStopped();
-                const bool failedAtStart = from == CallbackWatch::From::kStart &&
-                                           device->countFailedTransfers() != failuresAtStart &&
-                                           device->countCallbacks() - countAtStart <= kFirstBuffers;
-                if (failedAtStart && device->failedStartEnd == countAtStart) {
-                    device->giveUp();
-                    control.unlock();
-                    deviceRemoved(device);
-                    return;
-                }
-                if (failedAtStart)
-                    device->failedStartEnd = device->countCallbacks();
-                send("velkorStopped");
+            if (!stopped) {
+                stopping_ = nullptr;
+                errors = device->countStreamErrors();
+                continue;
+            }
+            watching_ = false;
+            // A close during the stop waits for this thread and then asks the device nothing
+            // more.
+            stoppedByWatchdog_ = device;
+            // A device closed or unplugged during the stop is no longer the front end's.
+            if (device != streamingDevice()) {
+                stopping_ = nullptr;
                 return;
             }
-            errors = device->countStreamErrors();
+            noteStopped();
+            const bool failedAtStart = from == CallbackWatch::From::kStart &&
+                                       device->countFailedTransfers() != failuresAtStart &&
+                                       device->countCallbacks() - countAtStart <= kFirstBuffers;
+            if (failedAtStart && device->failedStartEnd == countAtStart) {
+                stopping_ = nullptr;
+                device->giveUp();
+                control.unlock();
+                deviceRemoved(device);
+                return;
+            }
+            if (failedAtStart)
+                device->failedStartEnd = device->countCallbacks();
+            // Streaming until told: isRunning, which takes no control lock, answers false only
+            // once "velkorStopped" was sent, as the front end expects.
+            send("velkorStopped");
+            stopping_ = nullptr;
+            return;
         }
     }
 }

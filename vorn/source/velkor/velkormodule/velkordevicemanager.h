@@ -56,8 +56,8 @@ public:
     tresult start() override;
     // kResultFalse when a stream still runs afterwards, also when its back end does not answer
     // the stop (see stopAnswering); the watchdog then watches it on. Waits one stop's limit
-    // (Device::kLeaveLimit), and the answer limit, in all: a stop of the watchdog's under way counts in it,
-    // and one that ended the stream leaves the device nothing more to be asked.
+    // (Device::kLeaveLimit), and the answer limit, in all: a stop of the watchdog's under way
+    // counts in it, and one that ended the stream leaves the device nothing more to be asked.
     tresult stop(bool) override;
     // True also while the watchdog stops the stream, until that stop has answered.
     bool isRunning() override;
@@ -204,6 +204,9 @@ private:
     // when it did not answer in time.
     template <class Ask>
     std::optional<bool> askOrFail(std::unique_lock<std::mutex>& control, Device& device, Ask ask);
+    // Reports the device removed (deviceRemoved) outside the control lock, which it takes held
+    // and gives up.
+    void reportRemoved(std::unique_lock<std::mutex>& control, Device& device);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
     // what is left until the deadline, or answers true at once when the watchdog's stop ended
     // its stream (see stoppedByWatchdog_).
@@ -245,9 +248,10 @@ private:
     // that its back end does not answer; not from it.
     void stopArrivalWatch();
     // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
-    // yet is asked whether its hardware is back (within the answer limit, see askAnswering); "registeredDeviceArrived" tells of those that
-    // are, once for each, so that the front end opens its driver again. The back ends that had no
-    // device are asked again as well (listArrivedBackEnds).
+    // yet is asked whether its hardware is back (within the answer limit, see askAnswering);
+    // "registeredDeviceArrived" tells of those that are, once for each, so that the front end
+    // opens its driver again. The back ends that had no device are asked again as well
+    // (listArrivedBackEnds).
     void watchArrivals();
 
     BackEndProbe probe_;

@@ -224,6 +224,9 @@ bool MPlayer::isRefreshing() const
 void MPlayer::refresh(double position)
 {
     WalkHold hold(*this);
+    // Inactive, the walks collect nothing, and the dirty clients start and end their locate even
+    // so.
+    beginWalks();
     stateFlags_ |= kRefreshing;
     double end = collectedEnd_;
     // The look-ahead is collected anew, so what a dirty client queued goes first, playing or
@@ -264,7 +267,7 @@ void MPlayer::locate(double position)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     WalkHold hold(*this);
-    if (!isActive())
+    if (!beginWalks())
         return;
     for (MTrack* client : clients_)
         client->beginLocate();
@@ -282,7 +285,7 @@ void MPlayer::wakeup(double enginePosition)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     WalkHold hold(*this);
-    if (!isActive())
+    if (!beginWalks())
         return;
     if (mappingMoved()) {
         // What the clients hold was collected through the old mapping.
@@ -302,6 +305,8 @@ void MPlayer::collectUpTo(double t)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     WalkHold hold(*this);
+    if (!beginWalks())
+        return;
     if (!isBefore(t, collectedEnd_))
         collectRange(collectedEnd_, std::max(t, collectedEnd_ + getRefillStep()), kNormal);
 }
@@ -327,6 +332,14 @@ bool MPlayer::isActive()
             return acceptsTrack(static_cast<MTrackEvent*>(e));
     }
     return false;
+}
+
+bool MPlayer::beginWalks()
+{
+    if (!isActive())
+        return false;
+    prepareWalks();
+    return true;
 }
 
 void MPlayer::collectRange(double from, double to, int32_t mode)

@@ -156,6 +156,11 @@ protected:
     void registerWithTransport(bool on);
 
     virtual void collectRange(double from, double to, int32_t mode);
+    // Once per operation of the player (a locate, a wake-up, a refresh, a collection up to a
+    // time), when isActive has stored what its walks use and before any of them: a kind finds
+    // here what all of them share. Under the player's lock; on the transport's task thread too,
+    // so it allocates nothing.
+    virtual void prepareWalks() {}
     // The container and context isActive stored, which the walks of the operation under way use;
     // null outside an operation. No reference added.
     MEvent* getWalkContainer() const { return container_; }
@@ -194,6 +199,8 @@ private:
     };
 
     void walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track);
+    // isActive, then prepareWalks when it holds; whether the player is active.
+    bool beginWalks();
     void refresh(double position);
     bool isClientDirty(MTrackEvent* track) const;
     // The global transport's engine position; 0 without a transport. Any thread.

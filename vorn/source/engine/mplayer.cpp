@@ -74,6 +74,7 @@ MPlayer::WalkHold::~WalkHold()
     if (--player_.holds_ == 0) {
         player_.context_ = nullptr;
         player_.container_ = nullptr;
+        player_.shownTrack_ = nullptr;
     }
 }
 
@@ -325,11 +326,17 @@ bool MPlayer::isActive()
         return false;
     context_ = ctx;
     container_ = ctx->getContainer();
+    shownTrack_ = nullptr;
     if (container_->getParentNode() == nullptr || container_ == ctx->getRoot())
         return true;
     for (MEvent* e = container_; e; e = e->getParentNode() ? e->getParentNode()->getOwner(0) : nullptr) {
-        if (e->isTrack())
-            return acceptsTrack(static_cast<MTrackEvent*>(e));
+        if (e->isTrack()) {
+            auto* track = static_cast<MTrackEvent*>(e);
+            if (!acceptsTrack(track))
+                return false;
+            shownTrack_ = track;
+            return true;
+        }
     }
     return false;
 }
@@ -390,8 +397,9 @@ MPlayer::Range MPlayer::newRange(double from, double to, int32_t mode) const
 
 void MPlayer::walkRange(const Range& range)
 {
+    // Within a track the container's events are the track's: they are played as its own.
     if (container_ && context_)
-        walkContainer(container_, *context_, range, nullptr);
+        walkContainer(container_, *context_, range, shownTrack_);
 }
 
 bool MPlayer::isClientDirty(MTrackEvent* track) const

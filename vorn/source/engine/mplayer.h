@@ -146,8 +146,8 @@ public:
     void setPlayerFlags(uint32_t flags) { flags_ = flags; }
 
     // Whether the current context of the project list shows something this player plays; stores
-    // the context and its container for the walks that follow. Called by the player's own
-    // operations, which hold the list's context lock while they walk.
+    // the context, its container and the track it lies in for the walks that follow. Called by
+    // the player's own operations, which hold the list's context lock while they walk.
     bool isActive();
 
 protected:
@@ -165,6 +165,9 @@ protected:
     // null outside an operation. No reference added.
     MEvent* getWalkContainer() const { return container_; }
     const MContext* getWalkContext() const { return context_; }
+    // The track the container lies in, which the walks play, when the context shows less than
+    // the whole project; null for the whole project and outside an operation.
+    MTrackEvent* getShownTrack() const { return shownTrack_; }
     // The range record of a walk over [from, to) in the mode, with the play state's flags; chase,
     // clipping and time shift cleared.
     Range newRange(double from, double to, int32_t mode) const;
@@ -228,6 +231,7 @@ private:
     std::vector<MTrack*> clients_;
     MEvent* container_ = nullptr;
     const MContext* context_ = nullptr;
+    MTrackEvent* shownTrack_ = nullptr;
     const MEventFilter* extraFilter_ = nullptr;
     MCanPlayFilter canPlay_;
     MEventNotRecording notRecording_;

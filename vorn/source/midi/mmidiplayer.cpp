@@ -299,8 +299,10 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
 void MMidiPlayer::prepareWalks()
 {
     // Within an operation the delays as they stand: the collection that first moves events by a
-    // delay made earlier since the last one is to reach far enough for them.
-    earliestDelay_ = earliestDelayIn(*getWalkContainer(), *getWalkContext());
+    // delay made earlier since the last one is to reach far enough for them. A walk within one
+    // track moves all it plays by the delay of that track's path.
+    const MContext& ctx = *getWalkContext();
+    earliestDelay_ = getShownTrack() ? std::min(0.0, ctx.getTrackDelay()) : earliestDelayIn(*getWalkContainer(), ctx);
 }
 
 void MMidiPlayer::reachAhead(Range& chase) const

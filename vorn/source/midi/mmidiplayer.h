@@ -83,7 +83,8 @@ protected:
     // already, before the time it has sent up to (MMidiTrack::getSentBefore,
     // MMidiTrack::wasHanded).
     void deliver(const Range& range, MTrackEvent* track, PEvent* event) override;
-    // Finds the earliest delay of the project's MIDI tracks, which the operation's walks play.
+    // Finds the earliest delay of the tracks the operation's walks play: of the project's MIDI
+    // tracks, or of the one track the walks play on their own.
     void prepareWalks() override;
 
 private:

@@ -1,7 +1,7 @@
 // Tests of a MIDI track's early delay while the transport plays: each message reaches the
-// destination in time at its delayed time however early the delay, and after a locate what the
-// delay moves before the position is chased as a message of that time would be, in a loop's
-// next turn too.
+// destination in time at its delayed time however early the delay, the track played on its own
+// too, and after a locate what the delay moves before the position is chased as a message of that
+// time would be, in a loop's next turn too.
 #include "engine/trackloophandler.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
@@ -143,6 +144,41 @@ TEST_P(EarlyBy, EachMessageLeavesInTimeAtItsDelayedTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyBy, ::testing::Values(-0.6, -1.5));
+
+// The project's context shows the piano's track, which the player then plays on its own: each of
+// its messages, early by more than a refill step, reaches the destination before its time, which
+// is its undelayed one moved by the delay.
+TEST_P(EarlyBy, EachMessageOfATrackPlayedOnItsOwnLeavesInTimeAtItsDelayedTime)
+{
+    const double delay = GetParam();
+    piano->setDelay(delay);
+    MContext* shown = list->getContext();
+    ASSERT_NE(shown, nullptr);
+    MContext project(root.get());
+    shown->setEvent(&project, piano, nullptr);
+    runFrom(0.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 6.0);
+    transport->stop();
+    shown->setEvent(nullptr, root.get(), nullptr);
+
+    // The piano's four notes, each a message with its length.
+    const testing::TimedMessage undelayed[] = {
+        {0x90, 60, 100, 2.0},
+        {0x90, 62, 100, 2.2},
+        {0x90, 64, 100, 3.0},
+        {0x90, 65, 100, 4.0},
+    };
+    ASSERT_EQ(pianoHeard.size(), std::size(undelayed));
+    for (size_t i = 0; i < pianoHeard.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "early " << pianoHeard[i]);
+        testing::TimedMessage moved = undelayed[i];
+        moved.time += delay;
+        EXPECT_EQ(pianoHeard[i].message, moved);
+        EXPECT_LE(pianoHeard[i].arrived, pianoHeard[i].message.time);
+    }
+    EXPECT_TRUE(keysHeard.empty());
+}
 
 // Playing, the piano's delay is made 1.5 s early at engine time 2.1 s, just after a wake-up,
 // against the keys with the same notes undelayed: what the delay moves past the next wake-up (a

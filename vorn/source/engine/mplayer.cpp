@@ -229,7 +229,11 @@ void MPlayer::refresh(double position)
     // so.
     beginWalks();
     stateFlags_ |= kRefreshing;
-    double end = collectedEnd_;
+    const double end = std::max(collectedEnd_, position);
+    // On as far as the look-ahead reaches now: grown since the last collection (a delay made
+    // earlier), the next wake-up would collect late what the growth brings before it. Grown from
+    // the collected end, not from the position, which an offline render moves on ahead of it.
+    const double reach = std::max(end, collectedEnd_ + getLookAhead() - collectedLookAhead_);
     // The look-ahead is collected anew, so what a dirty client queued goes first, playing or
     // not: kept while playing, the events collected before the edit would sound twice and a
     // removed one would still sound.
@@ -240,12 +244,15 @@ void MPlayer::refresh(double position)
     for (MTrack* client : clients_)
         if (client->getClientFlags() & MTrack::kCollectAgain)
             client->endLocate(position);
-    collectRange(position, std::max(end, position), kNormal);
+    collectRange(position, end, kNormal);
+    stateFlags_ &= ~kRefreshing;
+    // Past the old end no client holds anything yet: the growth is every client's.
+    if (isBefore(end, reach))
+        collectRange(end, reach, kNormal);
     for (MTrack* client : clients_)
         if (client->getClientFlags() & MTrack::kCollectAgain)
             client->endRefresh(position);
-    stateFlags_ &= ~kRefreshing;
-    setCollectedEnd(std::max(end, position));
+    setCollectedEnd(reach);
     for (MTrack* client : clients_)
         client->setClientFlags(client->getClientFlags() & ~MTrack::kCollectAgain);
 }
@@ -365,6 +372,7 @@ void MPlayer::walkTrack(MTrackEvent* track, const MContext& trackCtx, const Rang
 void MPlayer::setCollectedEnd(double end)
 {
     collectedEnd_ = end;
+    collectedLookAhead_ = getLookAhead();
     mappedEnd_ = projectPosition(end);
 }
 

@@ -10,6 +10,7 @@
 #include "transport/tgtransport.h"
 
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -204,6 +205,8 @@ private:
     void walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track);
     // isActive, then prepareWalks when it holds; whether the player is active.
     bool beginWalks();
+    // Collects the dirty clients again from the position to the collected end, and then every
+    // client on from there as far as a look-ahead grown since the last collection reaches.
     void refresh(double position);
     bool isClientDirty(MTrackEvent* track) const;
     // The global transport's engine position; 0 without a transport. Any thread.
@@ -241,6 +244,9 @@ private:
     std::vector<PEvent*> made_;
     uint32_t flags_ = 0;
     double collectedEnd_ = 0.0;
+    // The look-ahead the collected end was collected with; infinite before the first collection,
+    // from which no look-ahead has grown.
+    double collectedLookAhead_ = std::numeric_limits<double>::infinity();
     // The project position of the collected end when it was collected, and the version of the
     // transport's mapping seen last (-1: none).
     double mappedEnd_ = 0.0;

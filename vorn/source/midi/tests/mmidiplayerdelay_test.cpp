@@ -1,7 +1,8 @@
 // Tests of a MIDI track's early delay while the transport plays: each message reaches the
 // destination in time at its delayed time however early the delay, the track played on its own
-// too, and after a locate what the delay moves before the position is chased as a message of that
-// time would be, in a loop's next turn too.
+// too; a refresh after the delay is made earlier reaches far enough ahead; and after a locate what
+// the delay moves before the position is chased as a message of that time would be, in a loop's
+// next turn too.
 #include "engine/trackloophandler.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
@@ -213,6 +214,42 @@ TEST_F(EarlyTrack, ADelayMadeEarlierWhilePlayingLeavesInTimeFromTheNextWakeUpOn)
         ++inTime;
     }
     EXPECT_EQ(inTime, 13);
+}
+
+// As above, but the piano is collected again at once after its delay is made earlier, as an edit
+// of it does: the refresh reaches as far ahead as the grown look-ahead, and what the delay moves
+// past the refresh's position leaves in time at its delayed time, none of it struck late at the
+// next wake-up.
+TEST_F(EarlyTrack, ARefreshAfterADelayMadeEarlierLeavesInTimeWhatTheDelayMovesPastIt)
+{
+    constexpr double kDelay = -1.5;
+    constexpr double kChanged = 2.1;
+    constexpr double kTick = 0.01;
+    MMidiPartEvent* keysPart = mirrorPiano(0.0);
+    for (int32_t i = 0; i < 20; ++i)
+        addToBoth(keysPart, 0.0, 3.525 + 0.05 * i, new MMidiNote(0.0, 0.02, 70 + i));
+    runFrom(0.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + kChanged);
+    piano->setDelay(kDelay);
+    player->markClientDirty(midiTrack(), true);
+    playNoting(10.0 + 6.0);
+
+    int32_t inTime = 0;
+    for (const Arrival& plain : keysHeard) {
+        testing::TimedMessage moved = plain.message;
+        moved.time += kDelay;
+        if (moved.time < kChanged + kTick)
+            continue;
+        const auto early = std::find_if(pianoHeard.begin(), pianoHeard.end(),
+                                        [&moved](const Arrival& a) { return a.message == moved; });
+        ASSERT_NE(early, pianoHeard.end()) << "plain " << plain;
+        EXPECT_LE(early->arrived, moved.time) << "early " << *early;
+        ++inTime;
+    }
+    // The added notes from 2.125 s on, and the fixture's 65 (a note is one message with its
+    // length).
+    EXPECT_EQ(inTime, 19);
 }
 
 // Located to 8 s, the piano 0.6 s early against the keys with the same events 0.6 s earlier: a

@@ -4,8 +4,13 @@
 // among them) turned into events, and the same events turned back into messages; and a track's
 // playback queue taking a refill's events of chords whose controllers were entered after their
 // notes, set-up messages ahead of the note-ons of their time, beside a stable sort of the same
-// events by time and kind.
+// events by time and kind; and the MIDI player's wake-up over a project of many MIDI tracks.
+#include "engine/mdatanode.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
 #include "engine/pevent.h"
+#include "midi/mmidievents.h"
+#include "midi/mmidiplayer.h"
 #include "midi/palsamidiport.h"
 #include "midi/pmidievent.h"
 
@@ -273,6 +278,43 @@ void BM_PlaybackQueueTiesAgainstStableSort(benchmark::State& state)
     state.counters["events"] = double(events.size());
 }
 BENCHMARK(BM_PlaybackQueueTiesAgainstStableSort)->Unit(benchmark::kMicrosecond);
+
+// The MIDI player's wake-ups one refill step apart, each collecting one step ahead over a project
+// of many MIDI tracks with a part each, one of them early; without a transport engine and project
+// time are the same.
+void BM_PlayerWakeUpOverManyTracks(benchmark::State& state)
+{
+    constexpr double kLength = 3600.0;
+    auto list = IPtr<MProject>::adopt(new MProject);
+    auto root = IPtr<MRoot>::adopt(new MRoot);
+    root->setLength(kLength);
+    MProject::setInstance(list.get());
+    list->addRoot(root.get());
+    list->setActiveRoot(root.get());
+    const auto tracks = int32_t(state.range(0));
+    for (int32_t i = 0; i < tracks; ++i) {
+        auto* track = new MMidiTrackEvent(ConstString("MIDI"));
+        if (i == tracks / 2)
+            track->setDelay(-0.2);
+        track->getListNode()->addEvent(new MMidiPartEvent(0.0, kLength));
+        root->getListNode()->addEvent(track);
+    }
+    auto player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
+    player->locate(0.0);
+    double position = 0.0;
+    for (auto _ : state) {
+        position += player->getRefillStep();
+        if (position > kLength - 10.0) {
+            position = 0.0;
+            player->locate(position);
+        }
+        player->wakeup(position);
+    }
+    state.counters["tracks"] = double(tracks);
+    list->removeRoot(root.get());
+    MProject::setInstance(nullptr);
+}
+BENCHMARK(BM_PlayerWakeUpOverManyTracks)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vorn

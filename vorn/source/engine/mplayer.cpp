@@ -74,6 +74,7 @@ MPlayer::WalkHold::~WalkHold()
     if (--player_.holds_ == 0) {
         player_.context_ = nullptr;
         player_.container_ = nullptr;
+        player_.shownTrack_ = nullptr;
     }
 }
 
@@ -224,8 +225,15 @@ bool MPlayer::isRefreshing() const
 void MPlayer::refresh(double position)
 {
     WalkHold hold(*this);
+    // Inactive, the walks collect nothing, and the dirty clients start and end their locate even
+    // so.
+    beginWalks();
     stateFlags_ |= kRefreshing;
-    double end = collectedEnd_;
+    const double end = std::max(collectedEnd_, position);
+    // On as far as the look-ahead reaches now: grown since the last collection (a delay made
+    // earlier), the next wake-up would collect late what the growth brings before it. Grown from
+    // the collected end, not from the position, which an offline render moves on ahead of it.
+    const double reach = std::max(end, collectedEnd_ + getLookAhead() - collectedLookAhead_);
     // The look-ahead is collected anew, so what a dirty client queued goes first, playing or
     // not: kept while playing, the events collected before the edit would sound twice and a
     // removed one would still sound.
@@ -236,12 +244,15 @@ void MPlayer::refresh(double position)
     for (MTrack* client : clients_)
         if (client->getClientFlags() & MTrack::kCollectAgain)
             client->endLocate(position);
-    collectRange(position, std::max(end, position), kNormal);
+    collectRange(position, end, kNormal);
+    stateFlags_ &= ~kRefreshing;
+    // Past the old end no client holds anything yet: the growth is every client's.
+    if (isBefore(end, reach))
+        collectRange(end, reach, kNormal);
     for (MTrack* client : clients_)
         if (client->getClientFlags() & MTrack::kCollectAgain)
             client->endRefresh(position);
-    stateFlags_ &= ~kRefreshing;
-    setCollectedEnd(std::max(end, position));
+    setCollectedEnd(reach);
     for (MTrack* client : clients_)
         client->setClientFlags(client->getClientFlags() & ~MTrack::kCollectAgain);
 }
@@ -264,7 +275,7 @@ void MPlayer::locate(double position)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     WalkHold hold(*this);
-    if (!isActive())
+    if (!beginWalks())
         return;
     for (MTrack* client : clients_)
         client->beginLocate();
@@ -282,7 +293,7 @@ void MPlayer::wakeup(double enginePosition)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     WalkHold hold(*this);
-    if (!isActive())
+    if (!beginWalks())
         return;
     if (mappingMoved()) {
         // What the clients hold was collected through the old mapping.
@@ -302,6 +313,8 @@ void MPlayer::collectUpTo(double t)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     WalkHold hold(*this);
+    if (!beginWalks())
+        return;
     if (!isBefore(t, collectedEnd_))
         collectRange(collectedEnd_, std::max(t, collectedEnd_ + getRefillStep()), kNormal);
 }
@@ -320,13 +333,27 @@ bool MPlayer::isActive()
         return false;
     context_ = ctx;
     container_ = ctx->getContainer();
+    shownTrack_ = nullptr;
     if (container_->getParentNode() == nullptr || container_ == ctx->getRoot())
         return true;
     for (MEvent* e = container_; e; e = e->getParentNode() ? e->getParentNode()->getOwner(0) : nullptr) {
-        if (e->isTrack())
-            return acceptsTrack(static_cast<MTrackEvent*>(e));
+        if (e->isTrack()) {
+            auto* track = static_cast<MTrackEvent*>(e);
+            if (!acceptsTrack(track))
+                return false;
+            shownTrack_ = track;
+            return true;
+        }
     }
     return false;
+}
+
+bool MPlayer::beginWalks()
+{
+    if (!isActive())
+        return false;
+    prepareWalks();
+    return true;
 }
 
 void MPlayer::collectRange(double from, double to, int32_t mode)
@@ -345,6 +372,7 @@ void MPlayer::walkTrack(MTrackEvent* track, const MContext& trackCtx, const Rang
 void MPlayer::setCollectedEnd(double end)
 {
     collectedEnd_ = end;
+    collectedLookAhead_ = getLookAhead();
     mappedEnd_ = projectPosition(end);
 }
 
@@ -377,8 +405,9 @@ MPlayer::Range MPlayer::newRange(double from, double to, int32_t mode) const
 
 void MPlayer::walkRange(const Range& range)
 {
+    // Within a track the container's events are the track's: they are played as its own.
     if (container_ && context_)
-        walkContainer(container_, *context_, range, nullptr);
+        walkContainer(container_, *context_, range, shownTrack_);
 }
 
 bool MPlayer::isClientDirty(MTrackEvent* track) const

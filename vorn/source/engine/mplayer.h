@@ -10,6 +10,7 @@
 #include "transport/tgtransport.h"
 
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -146,8 +147,8 @@ public:
     void setPlayerFlags(uint32_t flags) { flags_ = flags; }
 
     // Whether the current context of the project list shows something this player plays; stores
-    // the context and its container for the walks that follow. Called by the player's own
-    // operations, which hold the list's context lock while they walk.
+    // the context, its container and the track it lies in for the walks that follow. Called by
+    // the player's own operations, which hold the list's context lock while they walk.
     bool isActive();
 
 protected:
@@ -156,10 +157,18 @@ protected:
     void registerWithTransport(bool on);
 
     virtual void collectRange(double from, double to, int32_t mode);
+    // Once per operation of the player (a locate, a wake-up, a refresh, a collection up to a
+    // time), when isActive has stored what its walks use and before any of them: a kind finds
+    // here what all of them share. Under the player's lock; on the transport's task thread too,
+    // so it allocates nothing.
+    virtual void prepareWalks() {}
     // The container and context isActive stored, which the walks of the operation under way use;
     // null outside an operation. No reference added.
     MEvent* getWalkContainer() const { return container_; }
     const MContext* getWalkContext() const { return context_; }
+    // The track the container lies in, which the walks play, when the context shows less than
+    // the whole project; null for the whole project and outside an operation.
+    MTrackEvent* getShownTrack() const { return shownTrack_; }
     // The range record of a walk over [from, to) in the mode, with the play state's flags; chase,
     // clipping and time shift cleared.
     Range newRange(double from, double to, int32_t mode) const;
@@ -194,6 +203,10 @@ private:
     };
 
     void walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track);
+    // isActive, then prepareWalks when it holds; whether the player is active.
+    bool beginWalks();
+    // Collects the dirty clients again from the position to the collected end, and then every
+    // client on from there as far as a look-ahead grown since the last collection reaches.
     void refresh(double position);
     bool isClientDirty(MTrackEvent* track) const;
     // The global transport's engine position; 0 without a transport. Any thread.
@@ -221,6 +234,7 @@ private:
     std::vector<MTrack*> clients_;
     MEvent* container_ = nullptr;
     const MContext* context_ = nullptr;
+    MTrackEvent* shownTrack_ = nullptr;
     const MEventFilter* extraFilter_ = nullptr;
     MCanPlayFilter canPlay_;
     MEventNotRecording notRecording_;
@@ -230,6 +244,9 @@ private:
     std::vector<PEvent*> made_;
     uint32_t flags_ = 0;
     double collectedEnd_ = 0.0;
+    // The look-ahead the collected end was collected with; infinite before the first collection,
+    // from which no look-ahead has grown.
+    double collectedLookAhead_ = std::numeric_limits<double>::infinity();
     // The project position of the collected end when it was collected, and the version of the
     // transport's mapping seen last (-1: none).
     double mappedEnd_ = 0.0;

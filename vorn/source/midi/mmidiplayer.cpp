@@ -70,11 +70,7 @@ bool MMidiPlayer::acceptsTrack(MTrackEvent* track) const
 
 double MMidiPlayer::getLookAhead() const
 {
-    // Within an operation the delays as they stand: the collection that first moves events by a
-    // delay made earlier since the last one is to reach far enough for them.
-    const MEvent* container = getWalkContainer();
-    const double earliest = container ? earliestDelayIn(*container, *getWalkContext()) : earliestDelay_;
-    return MPlayer::getLookAhead() - earliest;
+    return MPlayer::getLookAhead() - earliestDelay_;
 }
 
 bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
@@ -123,8 +119,6 @@ void MMidiPlayer::collectRange(double from, double to, int32_t mode)
 {
     if (!isActive())
         return;
-    // Found before the walk: the look-ahead that follows a locate's chase is to know it.
-    earliestDelay_ = earliestDelayIn(*getWalkContainer(), *getWalkContext());
     TEternalToProjectTransformer* mapping =
         TGTransport::instance() ? TEternalToProjectTransformer::instance() : nullptr;
     const TTimeDomain& seconds = TTimeDomain::secondsDomain();
@@ -300,6 +294,15 @@ void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
     if (chased)
         static_cast<MMidiTrack*>(target)->chaseEvent(midi, heldOver);
     event->release();
+}
+
+void MMidiPlayer::prepareWalks()
+{
+    // Within an operation the delays as they stand: the collection that first moves events by a
+    // delay made earlier since the last one is to reach far enough for them. A walk within one
+    // track moves all it plays by the delay of that track's path.
+    const MContext& ctx = *getWalkContext();
+    earliestDelay_ = getShownTrack() ? std::min(0.0, ctx.getTrackDelay()) : earliestDelayIn(*getWalkContainer(), ctx);
 }
 
 void MMidiPlayer::reachAhead(Range& chase) const

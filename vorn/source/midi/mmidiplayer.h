@@ -25,10 +25,11 @@ public:
     static void setInstance(MMidiPlayer* player);
 
     bool acceptsTrack(MTrackEvent* track) const override;
-    // The base's look-ahead, longer by the earliest (negative) delay of the MIDI tracks, so that
-    // what such a delay moves earlier is collected in time to leave at its moved time: within an
-    // operation of the player the delays as they stand, outside one as the last collection found
-    // them. Under the player's lock.
+    // The base's look-ahead, longer by the earliest (negative) delay of the MIDI tracks the player
+    // walks, so that what such a delay moves earlier is collected in time to leave at its moved
+    // time: as the operation of the player under way found the delays at its start (once, on the
+    // transport's task too), outside one as the last operation found them. Under the player's
+    // lock.
     double getLookAhead() const override;
     // A MIDI event gives one playback event at its absolute start, on its channel (the low four
     // bits of a stored channel byte outside 0 to 15). A note's lasts its absolute length; its
@@ -49,10 +50,10 @@ protected:
     // there. A chase runs up to the project position of the range's end, its notes ended at the end
     // of a cycle the position lies in, and walks on past it by the earliest delay of the tracks
     // for what such a delay moves before the position: up to that end, and the rest of the way in
-    // the cycle's turns that follow, each as it plays (chaseLaterTurns). The look-ahead's earliest
-    // delay is found before each collection. Without a global transport engine and project time
-    // are the same. Called under the player's lock; allocates nothing once the slice list has
-    // grown.
+    // the cycle's turns that follow, each as it plays (chaseLaterTurns). The earliest delay is the
+    // one the operation found at its start (prepareWalks). Without a global transport engine and
+    // project time are the same. Called under the player's lock; allocates nothing once the slice
+    // list has grown.
     void collectRange(double from, double to, int32_t mode) override;
     // A track whose own loop is in effect plays that loop: once per collection it is walked in
     // the slices of the loop (TrackLoopSlicer) for the collection's engine range, ended 1 ms
@@ -82,6 +83,9 @@ protected:
     // already, before the time it has sent up to (MMidiTrack::getSentBefore,
     // MMidiTrack::wasHanded).
     void deliver(const Range& range, MTrackEvent* track, PEvent* event) override;
+    // Finds the earliest delay of the tracks the operation's walks play: of the project's MIDI
+    // tracks, or of the one track the walks play on their own.
+    void prepareWalks() override;
 
 private:
     // The semitones a note of the part starting at the time (seconds) is moved by.
@@ -139,7 +143,7 @@ private:
     // The delay of the track whose part or event is played (the sum over the track's path, seconds),
     // added to every event delivered from it outside a chase; 0 between parts and events.
     double trackDelay_ = 0.0;
-    // The earliest delay of the tracks played, as the last collection found it (0 or below).
+    // The earliest delay of the tracks played, as the last operation found it (0 or below).
     double earliestDelay_ = 0.0;
 };
 

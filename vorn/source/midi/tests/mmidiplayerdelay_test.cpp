@@ -1,6 +1,7 @@
 // Tests of a MIDI track's early delay while the transport plays: each message reaches the
-// destination in time at its delayed time however early the delay, and after a locate what the
-// delay moves before the position is chased as a message of that time would be, in a loop's
+// destination in time at its delayed time however early the delay, the track played on its own
+// too; a refresh after the delay is made earlier reaches far enough ahead; and after a locate what
+// the delay moves before the position is chased as a message of that time would be, in a loop's
 // next turn too.
 #include "engine/trackloophandler.h"
 #include "midi/mmidichannelevents.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
@@ -144,6 +146,41 @@ TEST_P(EarlyBy, EachMessageLeavesInTimeAtItsDelayedTime)
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, EarlyBy, ::testing::Values(-0.6, -1.5));
 
+// The project's context shows the piano's track, which the player then plays on its own: each of
+// its messages, early by more than a refill step, reaches the destination before its time, which
+// is its undelayed one moved by the delay.
+TEST_P(EarlyBy, EachMessageOfATrackPlayedOnItsOwnLeavesInTimeAtItsDelayedTime)
+{
+    const double delay = GetParam();
+    piano->setDelay(delay);
+    MContext* shown = list->getContext();
+    ASSERT_NE(shown, nullptr);
+    MContext project(root.get());
+    shown->setEvent(&project, piano, nullptr);
+    runFrom(0.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 6.0);
+    transport->stop();
+    shown->setEvent(nullptr, root.get(), nullptr);
+
+    // The piano's four notes, each a message with its length.
+    const testing::TimedMessage undelayed[] = {
+        {0x90, 60, 100, 2.0},
+        {0x90, 62, 100, 2.2},
+        {0x90, 64, 100, 3.0},
+        {0x90, 65, 100, 4.0},
+    };
+    ASSERT_EQ(pianoHeard.size(), std::size(undelayed));
+    for (size_t i = 0; i < pianoHeard.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "early " << pianoHeard[i]);
+        testing::TimedMessage moved = undelayed[i];
+        moved.time += delay;
+        EXPECT_EQ(pianoHeard[i].message, moved);
+        EXPECT_LE(pianoHeard[i].arrived, pianoHeard[i].message.time);
+    }
+    EXPECT_TRUE(keysHeard.empty());
+}
+
 // Playing, the piano's delay is made 1.5 s early at engine time 2.1 s, just after a wake-up,
 // against the keys with the same notes undelayed: what the delay moves past the next wake-up (a
 // refill step and a clock tick on) leaves in time at its delayed time, the look-ahead grown for
@@ -177,6 +214,42 @@ TEST_F(EarlyTrack, ADelayMadeEarlierWhilePlayingLeavesInTimeFromTheNextWakeUpOn)
         ++inTime;
     }
     EXPECT_EQ(inTime, 13);
+}
+
+// As above, but the piano is collected again at once after its delay is made earlier, as an edit
+// of it does: the refresh reaches as far ahead as the grown look-ahead, and what the delay moves
+// past the refresh's position leaves in time at its delayed time, none of it struck late at the
+// next wake-up.
+TEST_F(EarlyTrack, ARefreshAfterADelayMadeEarlierLeavesInTimeWhatTheDelayMovesPastIt)
+{
+    constexpr double kDelay = -1.5;
+    constexpr double kChanged = 2.1;
+    constexpr double kTick = 0.01;
+    MMidiPartEvent* keysPart = mirrorPiano(0.0);
+    for (int32_t i = 0; i < 20; ++i)
+        addToBoth(keysPart, 0.0, 3.525 + 0.05 * i, new MMidiNote(0.0, 0.02, 70 + i));
+    runFrom(0.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + kChanged);
+    piano->setDelay(kDelay);
+    player->markClientDirty(midiTrack(), true);
+    playNoting(10.0 + 6.0);
+
+    int32_t inTime = 0;
+    for (const Arrival& plain : keysHeard) {
+        testing::TimedMessage moved = plain.message;
+        moved.time += kDelay;
+        if (moved.time < kChanged + kTick)
+            continue;
+        const auto early = std::find_if(pianoHeard.begin(), pianoHeard.end(),
+                                        [&moved](const Arrival& a) { return a.message == moved; });
+        ASSERT_NE(early, pianoHeard.end()) << "plain " << plain;
+        EXPECT_LE(early->arrived, moved.time) << "early " << *early;
+        ++inTime;
+    }
+    // The added notes from 2.125 s on, and the fixture's 65 (a note is one message with its
+    // length).
+    EXPECT_EQ(inTime, 19);
 }
 
 // Located to 8 s, the piano 0.6 s early against the keys with the same events 0.6 s earlier: a

@@ -1159,7 +1159,7 @@ bool VstProcessChannel::process()
     // A sleeping channel's block most likely ends silent, and the units of a thread that does not
     // prefetch fit its cache, where asking for lines only costs the asking: only an awake channel
     // on a prefetching thread asks for its operators' lines, which arrive while its source runs.
-    if (!sleeping_ && isThreadPrefetching())
+    if (!sleeping_.load(std::memory_order_relaxed) && isThreadPrefetching())
         prefetchBlockObjects();
     VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr;
     bool signal = false;
@@ -1171,7 +1171,7 @@ bool VstProcessChannel::process()
         silentBlocks_ = 0;
     } else {
         if (!alwaysProcess_ && silentBlocks_ >= tailBlocks_) {
-            if (!sleeping_)
+            if (!sleeping_.load(std::memory_order_relaxed))
                 sleep();
             steady_.valid = false;
             flushOutputEffects();
@@ -1183,7 +1183,7 @@ bool VstProcessChannel::process()
             ++silentBlocks_;
     }
     const bool silenceFlags = !signal && areSilenceFlagsActive();
-    if (sleeping_)
+    if (sleeping_.load(std::memory_order_relaxed))
         wake();
     // An idle input splitter's block would change nothing: the call is left out. A block of the
     // steady record knows it idle, without its lines, while the channel's count and the slot hold.
@@ -1212,7 +1212,7 @@ void VstProcessChannel::start()
             freezePatcher_->start();
         else if (source_)
             source_->start();
-        if (sleeping_)
+        if (sleeping_.load(std::memory_order_relaxed))
             wake();
         updateTail();
     }
@@ -1228,7 +1228,7 @@ void VstProcessChannel::stop()
             freezePatcher_->stop();
         else if (source_)
             source_->stop();
-        if (!sleeping_)
+        if (!sleeping_.load(std::memory_order_relaxed))
             sleep();
     }
     stopped_ = true;
@@ -1236,6 +1236,11 @@ void VstProcessChannel::stop()
 
 void VstProcessChannel::wake()
 {
+    // Awake before the fader starts, fenced as fadeOutForChange's look is: either that look sees
+    // the channel awake and waits for its fade, or the fader here sees the fade and starts from
+    // zero.
+    sleeping_.store(false, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (inputSplitter_) {
         if (!frozen_) {
             inputSplitter_->start();
@@ -1245,7 +1250,6 @@ void VstProcessChannel::wake()
             link->start();
     }
     steady_.valid = false;
-    sleeping_ = false;
 }
 
 void VstProcessChannel::sleep()
@@ -1255,7 +1259,7 @@ void VstProcessChannel::sleep()
         for (VstOperator* link = inputSplitterPatcher_; link; link = static_cast<VstOpPatcher*>(link)->getNext())
             link->stop();
     }
-    sleeping_ = true;
+    sleeping_.store(true, std::memory_order_relaxed);
 }
 
 void VstProcessChannel::updateTail()
@@ -1284,27 +1288,33 @@ bool VstProcessChannel::fadeOutForChange()
 {
     VstProcessRoot* root = getRoot();
     if (!preSplitter_ || !root || root->isStopped() || root->isOffline() || !root->isDriverProcessing() ||
-        isStopped() || isHeldForChange())
+        isStopped() || isHeldForChange() || !isInProcessOrder())
         return false;
     // The fade's own block, then those that carry its end out of the chain.
     const int32_t blocks = 1 + countPassageBlocks();
     const int32_t from = preSplitter_->countChangeFadeBlocks();
     preSplitter_->changeFade = true;
-    // A channel asleep, or a driver that stopped calling, processes no block: the wait ends once
-    // a few blocks' time passed with none, and after kChangeFadeLimitMs in any case.
+    // Paired with wake's fence: when the look below finds the channel asleep, the block that
+    // wakes it finds the fade and starts the fader at zero.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A channel asleep has played its tail out and plays silence: nothing is left to fade. A
+    // driver that stopped calling processes no block: the wait ends once a few blocks' time
+    // passed with none, and after kChangeFadeLimitMs in any case.
     const auto idleLimit = std::chrono::milliseconds(2 * blockWaitMs(getSampleRate()) + kChangeFadeIdleMs);
     const auto begin = std::chrono::steady_clock::now();
     auto lastProgress = begin;
     int32_t seen = from;
-    while (preSplitter_->countChangeFadeBlocks() - from < blocks) {
+    while (preSplitter_->countChangeFadeBlocks() - from < blocks && !sleeping_.load(std::memory_order_relaxed)) {
         const auto now = std::chrono::steady_clock::now();
         const int32_t count = preSplitter_->countChangeFadeBlocks();
         if (count != seen) {
             seen = count;
             lastProgress = now;
         }
-        if (now - lastProgress > idleLimit || now - begin > std::chrono::milliseconds(kChangeFadeLimitMs))
+        if (now - lastProgress > idleLimit || now - begin > std::chrono::milliseconds(kChangeFadeLimitMs)) {
+            ++changeFadeWaitsRunOut_;
             break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

@@ -275,7 +275,10 @@ public:
     // 1014 of insert slots.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
-    bool isSleeping() const { return sleeping_; }
+    bool isSleeping() const { return sleeping_.load(std::memory_order_relaxed); }
+    // How many of the channel's change fades stopped waiting for blocks that did not come (after
+    // the idle limit or kChangeFadeLimitMs). GUI thread.
+    int64_t countChangeFadeWaitsRunOut() const { return changeFadeWaitsRunOut_; }
     bool isAlwaysProcessing() const { return alwaysProcess_; }
     int32_t getTailBlocks() const { return tailBlocks_; }
     int32_t getSilentBlocks() const { return silentBlocks_; }
@@ -320,9 +323,10 @@ protected:
     // Before a change of the chain while the driver plays the channel: the fader's change fade
     // ramps the output and the running sends to zero, and the caller waits until that block and
     // those that carry it through the latent operators and output delays have run (or until the
-    // blocks stop coming), so that the hold that follows is not heard as a jump. False, at once,
-    // when nothing is heard: offline, the root or the unit stopped, no driver playing, the unit
-    // held already. GUI thread.
+    // blocks stop coming), so that the hold that follows is not heard as a jump. A channel asleep
+    // plays silence and runs no fader: the wait ends at once, or as soon as the channel falls
+    // asleep. False, at once, when nothing is heard: offline, the root or the unit stopped, no
+    // driver playing, the unit held already or outside the processing order. GUI thread.
     bool fadeOutForChange();
     // Lifts the change fade after the change: the next block ramps up from zero.
     void endChangeFade();
@@ -330,7 +334,8 @@ protected:
     // suspendForChange; when the hold is refused the fade is lifted again. The caller ends the
     // change with resumeAfterChange (and its replan), then endChangeFade. GUI thread.
     bool suspendFadedForChange();
-    // Starts (stops) the input splitter and every chain link.
+    // Starts (stops) the input splitter and every chain link. wake marks the channel awake before
+    // it starts the fader, which reads the change fade (see fadeOutForChange).
     void wake();
     void sleep();
     // The links after the input splitter patcher, in chain order.
@@ -478,7 +483,8 @@ protected:
     int32_t silentBlocks_ = 0;
     bool frozen_ = false;
     bool alwaysProcess_ = true;
-    bool sleeping_ = true;
+    // Written by wake and sleep; the control thread reads it for a change's fade.
+    std::atomic<bool> sleeping_{true};
     // The block's input splitter was idle (or frozen, not run).
     bool inputIdle_ = false;
     // The equaliser run was found filtering nothing under the change count eqQuietChanges_: it
@@ -529,6 +535,7 @@ protected:
     // The player the freeze patcher holds, with the unit's reference.
     VstOpFreezePlayer* freezePlayer_ = nullptr;
     int32_t eqPosition_ = 0;
+    int64_t changeFadeWaitsRunOut_ = 0;
     bool latencyIgnored_ = false;
     bool hasListen_ = false;
     bool listenPreFader_ = false;

@@ -12,9 +12,6 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
 
-#include <chrono>
-#include <thread>
-
 namespace vorn {
 
 namespace {
@@ -121,9 +118,7 @@ void VstProcessControlChannel::detachDownmixPlugin()
 {
     if (!downmixPatcher_)
         return;
-    preSplitter_->muteRamp = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(blockWaitMs(inputSplitter_->getSampleRate())));
-    if (suspendForChange())
+    if (suspendFadedForChange())
         downmixPatcher_->setOperator(nullptr, false, true);
 }
 
@@ -145,12 +140,13 @@ void VstProcessControlChannel::attachDownmixPlugin(VstOperator* op)
         requestReplan();
         latencySamples_ = latency;
     }
+    endChangeFade();
     followMute();
 }
 
 void VstProcessControlChannel::followMute()
 {
-    // The fade of the detach gives way to the mixer channel's mute: silent while it is muted.
+    // The fader's mute follows the mixer channel's again: silent while it is muted.
     preSplitter_->muteRamp = mixerChannel_ && mixerChannel_->isMuted();
 }
 

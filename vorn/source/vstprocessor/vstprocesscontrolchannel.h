@@ -48,14 +48,15 @@ public:
     // the operator. Without: the downmix patcher goes. Skipped when the unit stays busy. While
     // the driver plays the room the change is heard as a dip, as an insert's is.
     void setDownmix(VstOperator* downmixOperator, const ASpeakerArrangement* arrangement, int32_t position);
-    // Fades the channel's main path (and its running sends) out, waits one block plus 1 ms (50 ms
-    // at no sample rate), then takes the plug-in out of the downmix patcher; the unit stays held
-    // until attachDownmixPlugin. Nothing without downmix patcher. GUI thread.
+    // Fades the channel's main path (and its running sends) out while the driver plays it, waits
+    // for the fade's blocks to pass the chain (as every held change does), then takes the plug-in
+    // out of the downmix patcher; the unit stays held until attachDownmixPlugin. Nothing without
+    // downmix patcher; when the hold is refused the fade is lifted again. GUI thread.
     void detachDownmixPlugin();
     // Gives the downmix patcher the operator (not owned) in the operator's output arrangement,
-    // releases the hold of detachDownmixPlugin and sets the fade back to the mixer channel's
-    // mute (on while it is muted). Nothing without downmix patcher or operator; only the fade is
-    // set back when detachDownmixPlugin could not hold the unit.
+    // releases the hold of detachDownmixPlugin, lifts its fade and sets the fader's mute to the
+    // mixer channel's (on while it is muted). Nothing without downmix patcher or operator; only
+    // the mute is set when detachDownmixPlugin could not hold the unit.
     void attachDownmixPlugin(VstOperator* op);
 
     VstOpChannelMerger* getMerger() const { return merger_; }

@@ -1223,6 +1223,9 @@ void VstProcessRoot::buildOrder(const std::vector<VstProcessUnit*>& topUnits)
         singleOrder_ = secondary;
         singleOrder_.insert(singleOrder_.end(), main.begin(), main.end());
     }
+    ++orderBuilds_;
+    for (VstProcessUnit* unit : multiprocessing_ ? aloneOrder_ : singleOrder_)
+        unit->setOrderBuild(orderBuilds_);
 }
 
 bool VstProcessRoot::startWorkers(std::vector<int32_t>& started)

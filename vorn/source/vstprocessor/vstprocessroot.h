@@ -336,6 +336,9 @@ public:
     double getBlockInverse() const { return blockInverse_; }
     int32_t getTotalLatency() const { return totalLatency_; }
     const std::vector<VstProcessUnit*>& getSingleOrder() const { return singleOrder_; }
+    // How many processing orders the root has built; each unit placed in the last one carries
+    // that number (see VstProcessUnit::isInProcessOrder). Control thread.
+    int32_t countOrderBuilds() const { return orderBuilds_; }
     // Whether the blocks the driver thread runs alone prefetch the next unit's memory, as the
     // last restart chose; the workers' choice is their processors'.
     bool isPrefetchingInOrder() const { return prefetchInOrder_; }
@@ -597,6 +600,7 @@ protected:
     // A switch back to real time that gave up on a thread inside, taken by the next restart.
     bool realTimeOwed_ = false;
     int64_t restarts_ = 0;
+    int32_t orderBuilds_ = 0;
 };
 
 // Stops a running root for the object's lifetime and restarts it, with a new order, when the

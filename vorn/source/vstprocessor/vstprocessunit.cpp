@@ -240,6 +240,12 @@ void VstProcessUnit::resumeAfterChange()
     stopRequested_.store(false);
 }
 
+bool VstProcessUnit::isInProcessOrder() const
+{
+    const VstProcessRoot* root = getRoot();
+    return root && !root->isStopped() && orderBuild_ == root->countOrderBuilds();
+}
+
 void VstProcessUnit::collectProcessOrder(std::vector<VstProcessUnit*>& list,
                                          std::vector<VstProcessUnit*>& secondary)
 {

@@ -85,6 +85,11 @@ public:
     bool isHeldForChange() const { return heldForChange_; }
     // The number of sources the unit had when the root last placed it in the order; -1 before.
     int32_t getOrderedSourceCount() const { return orderedSourceCount_; }
+    // Whether the running root's processing order runs the unit: a unit outside it (its targets
+    // outside the root, say) gets no block. Control thread.
+    bool isInProcessOrder() const;
+    // The root's buildOrder marks each unit it placed with the build's number. Control thread.
+    void setOrderBuild(int32_t build) { orderBuild_ = build; }
     // Asks the root for a new processing order after a latency pass; a running root is
     // restarted with it at once, since nothing else would restart it, a stopped one only marked
     // for its own restart, waiting for no thread inside it. A thread still inside the order after
@@ -230,6 +235,7 @@ protected:
     // From a suspendForChange to its resumeAfterChange. Control thread.
     bool heldForChange_ = false;
     int32_t orderedSourceCount_ = -1;
+    int32_t orderBuild_ = 0;
     // Set while collectProcessOrder walks the unit's sources.
     bool collectingOrder_ = false;
     // A run is its first line's address with the number of its lines less one in the bits below

@@ -17,6 +17,7 @@
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopeq.h"
+#include "vstprocessor/vstopgainvu.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -265,6 +266,66 @@ TEST_F(VstProcessChannelTest, SilentSourceSleepsAfterItsTailAndWakesInTheBlockWi
     EXPECT_FALSE(channel->isSleeping());
     EXPECT_EQ(channel->getSilentBlocks(), 0);
     EXPECT_EQ(channel->getMainOutputPatcher()->getWriteCount(), before + 3u);
+}
+
+// A change on a channel whose blocks do not come, asleep or outside the processing order while
+// the driver plays, holds it without waiting for fade blocks; once its blocks come it plays the
+// change, faded in from silence to the new panner's quarter gain.
+TEST_F(VstProcessChannelTest, AChangeOnAChannelWhoseBlocksDoNotComeHoldsWithoutWaitingForThem)
+{
+    using testing::RecordingBus;
+    struct Case
+    {
+        const char* name;
+        bool ordered;
+    };
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    for (const Case& c : {Case{"asleep", true}, Case{"outside the order", false}}) {
+        auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
+        auto elsewhere = IPtr<VstProcessBus>::adopt(new VstProcessBus("elsewhere"));
+        if (c.ordered)
+            output_->setOperator(recording);
+        else
+            elsewhere->setOperator(recording);
+        auto source = IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.5f; }));
+        source->silent = c.ordered;
+        VstProcessChannel* channel = addChannelFrom(source, nullptr, recording);
+        auto quarter = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("quarter"));
+        quarter->gain = 0.25f;
+        ASSERT_TRUE(quarter->setArrangements(&stereo, &stereo));
+        startGraph();
+        {
+            testing::DriverThread driver(root_, kFrames);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (c.ordered && !channel->isSleeping() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(channel->isSleeping() || !c.ordered) << c.name;
+            const int32_t fadeBlocks = channel->getPreSplitter()->countChangeFadeBlocks();
+            channel->setPanner(quarter);
+            EXPECT_EQ(channel->countChangeFadeWaitsRunOut(), 0) << c.name;
+            EXPECT_EQ(channel->getPreSplitter()->countChangeFadeBlocks(), fadeBlocks) << c.name;
+            EXPECT_EQ(channel->getMainOutputPatcher()->getOperator(), quarter.get()) << c.name;
+            EXPECT_FALSE(channel->isHeldForChange()) << c.name;
+        }
+        source->silent = false;
+        if (!c.ordered)
+            root_->addChild(elsewhere);
+        root_->processPendingRestarts();
+        ASSERT_FALSE(root_->isStopped()) << c.name;
+        {
+            testing::DriverThread driver(root_, kFrames);
+            ASSERT_TRUE(testing::waitForRecordedBlocks(*recording, 40)) << c.name;
+        }
+        const int64_t last = int64_t(recording->countBlocks()) * kFrames - 1;
+        EXPECT_FLOAT_EQ(recording->sample(0, last), 0.125f) << c.name;
+        EXPECT_FLOAT_EQ(recording->sample(1, last), 0.125f) << c.name;
+        root_->stopProcessing();
+        root_->removeChild(channel);
+        if (!c.ordered)
+            root_->removeChild(elsewhere);
+        channels_.clear();
+        sources_.clear();
+    }
 }
 
 TEST_F(VstProcessChannelTest, SilenceFlagsOffStillLetTheChannelSleep)

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -34,13 +33,14 @@ class ControlChannelTest : public testing::ChannelGraphTest
 {
 protected:
     VstProcessControlChannel* addControlChannel(int32_t seed) { return addControlChannel(sine(seed), outputBus()); }
-    // A control room of the mixer channel, or of none, fed by the source into the destination.
+    // A control room of the mixer channel, or of none, fed by the source into the destination,
+    // with the panner given.
     VstProcessControlChannel* addControlChannel(const IPtr<testing::SampleSource>& source, VstOpBus* destination,
-                                                VSTChannel* mixer = nullptr)
+                                                VSTChannel* mixer = nullptr, VstOperator* panner = nullptr)
     {
         inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
         auto channel = IPtr<VstProcessControlChannel>::adopt(
-            new VstProcessControlChannel(mixer, inserts_, nullptr, nullptr, nullptr));
+            new VstProcessControlChannel(mixer, inserts_, panner, nullptr, nullptr));
         adoptChannel(IPtr<VstProcessChannel>(channel.get()), source, destination);
         return channel;
     }
@@ -482,9 +482,10 @@ TEST_F(ControlChannelTest, TheDownmixSitsAtItsPlaceAndCarriesTheSignal)
 }
 
 // The downmix (a quarter gain) taken out and put in again while the driver plays, at each of its
-// places, and its plug-in detached and attached again: the room dips around each hold, so that
-// no sample steps further than a fade of the steady signal over the ramp does, and the room is
-// heard through the downmix and, where it goes, without it.
+// places, and its plug-in detached and attached again, also before a panner whose latency is
+// many blocks long: the room dips around each hold, so that no sample steps further than a fade
+// of the steady signal over the ramp does, and the room is heard through the downmix and, where
+// it goes, without it.
 TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
@@ -493,17 +494,24 @@ TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
         const char* name;
         int32_t position;
         bool detach;
+        int32_t pannerLatency = 0;
     };
     const Case cases[] = {{"behind the input", VstProcessControlChannel::kDownmixBehindInput, false},
                           {"behind the merger", VstProcessControlChannel::kDownmixBehindMerger, false},
                           {"behind the fader", VstProcessControlChannel::kDownmixBehindFader, false},
-                          {"plug-in detached", VstProcessControlChannel::kDownmixBehindFader, true}};
+                          {"plug-in detached", VstProcessControlChannel::kDownmixBehindFader, true},
+                          {"plug-in detached before a latent panner", VstProcessControlChannel::kDownmixBehindFader,
+                           true, 2000}};
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     for (const Case& c : cases) {
         auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
         output_->setOperator(recording);
+        auto panner = c.pannerLatency > 0 ? IPtr<testing::DelayingPanner>::adopt(
+                                                new testing::DelayingPanner(c.pannerLatency))
+                                          : IPtr<testing::DelayingPanner>();
         VstProcessControlChannel* room = addControlChannel(
-            IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), recording);
+            IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&testing::swingingLevel)), recording,
+            nullptr, panner);
         auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
         downmix->gain = 0.25f;
         ASSERT_TRUE(downmix->setArrangements(&stereo, &stereo));
@@ -532,7 +540,8 @@ TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
     }
 }
 
-TEST_F(ControlChannelTest, DetachingTheDownmixPlugInFadesFirstAndHoldsUntilItIsBack)
+// Blocks run here without a driver playing them: nothing is heard, so the hold comes unfaded.
+TEST_F(ControlChannelTest, DetachingTheDownmixPlugInHoldsTheRoomUntilItIsBack)
 {
     VstProcessControlChannel* room = addControlChannel(0);
     auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
@@ -544,11 +553,9 @@ TEST_F(ControlChannelTest, DetachingTheDownmixPlugInFadesFirstAndHoldsUntilItIsB
     startGraph();
     renderLeft(2);
 
-    // One block plus 1 ms at 48 kHz: at least the block's 1.3 ms.
-    const auto begin = std::chrono::steady_clock::now();
     room->detachDownmixPlugin();
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::microseconds(1333));
-    EXPECT_TRUE(room->getPreSplitter()->muteRamp);
+    EXPECT_TRUE(room->isHeldForChange());
+    EXPECT_FALSE(room->getPreSplitter()->changeFade);
     EXPECT_EQ(room->getDownmixPatcher()->getOperator(), nullptr);
     // Held: the unit processes nothing until the plug-in is back.
     const uint32_t before = room->getMainOutputPatcher()->getWriteCount();
@@ -559,6 +566,7 @@ TEST_F(ControlChannelTest, DetachingTheDownmixPlugInFadesFirstAndHoldsUntilItIsB
     next->gain = 0.5f;
     ASSERT_TRUE(next->setArrangements(&stereo, &stereo));
     room->attachDownmixPlugin(next);
+    EXPECT_FALSE(room->isHeldForChange());
     EXPECT_FALSE(room->getPreSplitter()->muteRamp);
     EXPECT_EQ(room->getDownmixPatcher()->getOperator(), next.get());
     renderLeft(2);
@@ -589,7 +597,8 @@ TEST_F(ControlChannelTest, ADownmixDetachThatCannotHoldTheUnitKeepsItsOperatorTh
     ASSERT_TRUE(next->setArrangements(&stereo, &stereo));
     room->attachDownmixPlugin(next);
     EXPECT_EQ(room->getDownmixPatcher()->getOperator(), downmix.get()) << "the change is skipped";
-    EXPECT_FALSE(room->getPreSplitter()->muteRamp) << "the fade is lifted";
+    EXPECT_FALSE(room->getPreSplitter()->changeFade);
+    EXPECT_FALSE(room->getPreSplitter()->muteRamp);
     root_->setInProcess(false);
     room->setBusy(false);
 }
@@ -633,7 +642,7 @@ TEST_F(ControlChannelTest, AMutedRoomStaysSilentWhenItsDownmixPlugInComesBack)
     EXPECT_FALSE(room->getPreSplitter()->muteRamp);
 }
 
-TEST_F(ControlChannelTest, AtNoSampleRateTheDetachWaitsFiftyMilliseconds)
+TEST_F(ControlChannelTest, WithoutARootTheDetachTakesThePlugInOutUnfaded)
 {
     auto inserts = IPtr<ASlotFolder>::adopt(new ASlotFolder());
     auto room = IPtr<VstProcessControlChannel>::adopt(
@@ -642,9 +651,9 @@ TEST_F(ControlChannelTest, AtNoSampleRateTheDetachWaitsFiftyMilliseconds)
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     room->setDownmix(downmix, &stereo, VstProcessControlChannel::kDownmixBehindInput);
     ASSERT_EQ(room->getInputSplitter()->getSampleRate(), 0.0);
-    const auto begin = std::chrono::steady_clock::now();
     room->detachDownmixPlugin();
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(50));
+    EXPECT_TRUE(room->isHeldForChange());
+    EXPECT_FALSE(room->getPreSplitter()->changeFade);
     EXPECT_EQ(room->getDownmixPatcher()->getOperator(), nullptr);
 }
 

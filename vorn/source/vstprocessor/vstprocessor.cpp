@@ -184,6 +184,8 @@ void VstProcessor::clear()
     levels_.reset();
     grid_.clear();
     position_ = -1;
+    // The next order counts its positions from 0 again: no slot of it is the last one told of.
+    busyPosition_.store(-1, std::memory_order_relaxed);
     levelCount_ = 0;
     level_.store(0, std::memory_order_relaxed);
     taken_.store(0, std::memory_order_relaxed);

@@ -89,7 +89,8 @@ public:
     // announcement of completed units there; 0 when the latest slot it announced at is another.
     // A worker writes it before each announcement, so once the slot is complete it covers every
     // unit the worker ran in it, even while the worker has still to leave. Any thread; the driver
-    // thread (SlotEnd::kWait) writes none, as the block's own time is its share.
+    // thread (SlotEnd::kWait) writes none, as the block's own time is its share. clear forgets
+    // it, as the next order's positions start from 0 again.
     int64_t getSlotBusyNs(int64_t position) const;
     // How many units this thread has stolen since it was made. Any thread: on a line of its
     // own, which only steals write.

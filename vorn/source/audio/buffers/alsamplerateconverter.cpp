@@ -787,8 +787,18 @@ void ALSampleRateConverter::setChannelCount(int32_t count)
     if (count != channelCount_) {
         channelCount_ = count;
         allocateChannels();
+        const bool disabled = ratio_ == 0.0;
         if (bandLimited() && !allocateHistories(capacity_))
             ratio_ = 0.0;
+        else if (bandLimited() && disabled) {
+            // Disabled by an earlier count whose histories passed the limit: with this one the
+            // rates set convert again, with the wing and filter made for them.
+            updateRatio();
+            if (ratio_ != 0.0) {
+                setQuality(quality_);
+                return;
+            }
+        }
     }
     reset();
 }
@@ -1060,10 +1070,12 @@ int32_t ALSampleRateConverter::processLinear(const Sample* input, Sample* output
 int32_t ALSampleRateConverter::processFloat(const float* input, float* output, int32_t frames, int32_t channels,
                                             bool lastBlock)
 {
-    if (ratio_ == 0.0 || channels <= 0 || (frames > 0 && (!input || !output)))
+    if (channels <= 0 || (frames > 0 && (!input || !output)))
         return 0;
     if (channels != channelCount_)
         setChannelCount(channels);
+    if (ratio_ == 0.0)
+        return 0;
     return bandLimited() ? processBandLimited(input, output, frames, lastBlock)
                          : processLinear(input, output, frames, lastBlock);
 }
@@ -1071,7 +1083,7 @@ int32_t ALSampleRateConverter::processFloat(const float* input, float* output, i
 int32_t ALSampleRateConverter::process16Bit(const int16_t* input, int16_t* output, int32_t frames, int32_t channels,
                                             bool lastBlock)
 {
-    if (ratio_ == 0.0 || channels <= 0 || (frames > 0 && (!input || !output)))
+    if (channels <= 0 || (frames > 0 && (!input || !output)))
         return 0;
     if (channels != channelCount_)
         setChannelCount(channels);

@@ -15,7 +15,7 @@ namespace vorn {
 // real-time thread (a block larger than the histories re-allocates them). The ratio of source to
 // destination rate must lie within 0.01 to 100, and the band-limited histories of every channel
 // must fit within kMaxHistorySamples; otherwise the converter is disabled and every process call
-// answers 0.
+// answers 0 (for the histories, until a call with a channel count they hold).
 class ALSampleRateConverter : public CmObject
 {
 public:

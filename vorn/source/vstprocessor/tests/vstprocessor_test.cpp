@@ -123,6 +123,33 @@ TEST_F(VstProcessorTest, RunsItsLevelsInOrderAndCountsEachUnitAtItsBarrier)
     EXPECT_EQ(ran.size(), 6u);
 }
 
+// A worker tells the time it spent on a slot for the slot's position only; a new order counts
+// its positions from 0 again, and a worker with no share of it tells nothing there: what it
+// told of the last order's slot at the same position is not the new slot's.
+TEST_F(VstProcessorTest, AWorkersBusyTimeOfAnEarlierOrderIsNotTheNextOrdersAtTheSamePosition)
+{
+    constexpr int64_t kPosition = 64;
+    auto p = processor(1);
+    p->setupLevels(1);
+    TestUnit* busy = unit();
+    busy->onProcess = [](TestUnit&) {
+        const int64_t until = getNanosecondClock() + 20000;
+        while (getNanosecondClock() < until)
+            cpuPauseHint();
+    };
+    p->pushUnit(0, busy);
+    p->setGridColumn(0, barrier(1, 1));
+    ASSERT_TRUE(p->runSlot(0, kPosition, 5000, VstProcessor::SlotEnd::kLeave));
+    ASSERT_GT(p->getSlotBusyNs(kPosition), 0);
+
+    p->clear();
+    p->setupLevels(1);
+    for (int64_t position = 0; position <= kPosition; position += kPosition)
+        ASSERT_TRUE(p->runSlot(0, position, 5000, VstProcessor::SlotEnd::kLeave));
+    EXPECT_EQ(busy->processCount.load(), 1);
+    EXPECT_EQ(p->getSlotBusyNs(kPosition), 0);
+}
+
 TEST_F(VstProcessorTest, AThreadGivesUpABarrierThatIsNotCompleteInTime)
 {
     auto p = processor(0);

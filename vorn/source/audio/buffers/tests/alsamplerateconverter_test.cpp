@@ -945,5 +945,31 @@ TEST(ALSampleRateConverter, TheHistoriesOfVeryManyChannelsStayWithinTheirLimit)
     }
 }
 
+// A call with more channels than the histories of the wing hold converts nothing, and leaves
+// the converter to convert the next call with as many channels as they hold, as a converter made
+// for them would.
+TEST(ALSampleRateConverter, ACallWithTooManyChannelsForTheHistoriesLeavesTheNextCallConverting)
+{
+    constexpr int32_t kMany = 4000;
+    constexpr double kFrom = 44100.0;
+    constexpr double kTo = 441.0;
+    auto made = converter(2, kFrom, kTo, ALSampleRateConverter::kHighestQuality);
+    ASSERT_TRUE(made->isUsable());
+    constexpr int32_t kFew = 64;
+    const std::vector<float> many(size_t(kFew) * kMany, 0.25f);
+    std::vector<float> manyOut(size_t(ALSampleRateConverter::maxOutputFrames(kFew, kFrom, kTo, true)) * kMany);
+    EXPECT_EQ(made->processFloat(many.data(), manyOut.data(), kFew, kMany, true), 0);
+
+    const int32_t frames = made->getCapacity();
+    ASSERT_GT(frames, 0);
+    const std::vector<float> in(size_t(frames) * 2, 0.25f);
+    std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(frames, kFrom, kTo, true)) * 2);
+    const int32_t produced = made->processFloat(in.data(), out.data(), frames, 2, true);
+    EXPECT_TRUE(made->isUsable());
+    EXPECT_EQ(produced, ALSampleRateConverter::outputFramesFor(frames, kFrom, kTo));
+    for (size_t k = 0; k < size_t(std::max(produced, 0)) * 2; ++k)
+        ASSERT_NEAR(out[k], 0.25f, 1e-4f) << k;
+}
+
 } // namespace
 } // namespace vorn

@@ -509,8 +509,9 @@ TEST(VelkorBackEndAnswer, TheEndsAskAfterItsLimitRanOutStillWaitsForABackEndThat
 }
 
 // While a start waits for a back end that does not answer, the questions the audio system page
-// asks of the manager (the block size, the rate, the open devices, whether it streams) are
-// answered from what it holds, at once, and not once the start has failed the device.
+// asks of the manager (the block size, the rate, the open devices, whether it streams) and of
+// the device (its latencies) are answered from what they hold, at once, and not once the start
+// has failed the device.
 TEST(VelkorBackEndAnswer, TheGettersAnswerWhileAStartWaitsForItsBackEnd)
 {
     Unanswered setup(velkormodule::BackEndCalls::kAnswerLimit);
@@ -520,6 +521,9 @@ TEST(VelkorBackEndAnswer, TheGettersAnswerWhileAStartWaitsForItsBackEnd)
     IVelkorDevice* device = manager->getOpenDevice(0);
     const int32_t frames = manager->getBlockSize();
     const double rate = manager->getSampleRate();
+    int32_t inputLatency = -1;
+    int32_t outputLatency = -1;
+    ASSERT_EQ(device->getLatencies(&inputLatency, &outputLatency), kResultOk);
     setup.api->onStart = [gate = setup.gate] { gate->pass(); };
     {
         BoundedRun start(setup.gate, [manager] { manager->start(); });
@@ -528,6 +532,11 @@ TEST(VelkorBackEndAnswer, TheGettersAnswerWhileAStartWaitsForItsBackEnd)
         EXPECT_EQ(manager->getSampleRate(), rate);
         EXPECT_TRUE(manager->supportsSampleRate(rate));
         EXPECT_EQ(manager->getOpenDevice(0), device);
+        int32_t input = -1;
+        int32_t output = -1;
+        EXPECT_EQ(device->getLatencies(&input, &output), kResultOk);
+        EXPECT_EQ(input, inputLatency);
+        EXPECT_EQ(output, outputLatency);
         EXPECT_FALSE(manager->isRunning());
         EXPECT_EQ(log.count("deviceWasRemoved"), 0) << "answered only once the start failed";
         ASSERT_TRUE(start.returned()) << "the start waited for the back end";

@@ -341,7 +341,7 @@ NullDevice::NullDevice(DeviceHost& host) : Device(host, kVelkorNullDriverName)
     sampleRate_ = 44100.0;
     addChannels(kInputs, kChannels, "Null In");
     addChannels(kOutputs, kChannels, "Null Out");
-    outputLatency_ = blockSize_;
+    outputLatency_ = blockSize_.load();
 }
 
 NullDevice::~NullDevice()
@@ -371,7 +371,7 @@ bool NullDevice::setBlockSize(int32_t frames)
 {
     if (!Device::setBlockSize(frames))
         return false;
-    outputLatency_ = blockSize_;
+    outputLatency_ = blockSize_.load();
     return true;
 }
 

@@ -237,11 +237,11 @@ protected:
     DeviceHost& host_;
     std::string driverName_;
     // Written by a control call (a start or change on a call of its own), read by the manager's
-    // getters meanwhile and by the callbacks.
+    // and the device's getters meanwhile and by the callbacks.
     std::atomic<double> sampleRate_{48000.0};
     std::atomic<int32_t> blockSize_{256};
-    int32_t inputLatency_ = 0;
-    int32_t outputLatency_ = 0;
+    std::atomic<int32_t> inputLatency_{0};
+    std::atomic<int32_t> outputLatency_{0};
     int64_t samplePosition_ = 0;
     std::vector<Channel*> channels_[2];
     std::atomic<int64_t> callbacks_{0};

@@ -102,34 +102,59 @@ struct MixerRender
     bool heldSumsRefused = true;
 };
 
+// The group and output channels of a mixer and their input busses.
+struct Mixer
+{
+    IPtr<VstOpBus> groupBus;
+    IPtr<VstOpBus> mainBus;
+    IPtr<VstProcessChannel> group;
+    IPtr<VstProcessChannel> output;
+};
+
 class VstChannelGroupSumsTest : public testing::ChannelGraphTest
 {
 protected:
     // As the mixer builds it: channels into a group channel's input bus, which feeds the output
     // channel's main bus with more channels beside it; the output channel feeds the device bus
-    // (the fixture's output bus). A hold of the group channel from block holdFrom, resumed
-    // before block holdUntil, and its freeze.
+    // (the fixture's output bus). Channel c plays source(c), the first kIntoGroup into the group.
+    Mixer buildMixer(const std::function<IPtr<testing::SampleSource>(int32_t)>& source)
+    {
+        Mixer mixer{stereoBus("group in", kVstBusGroup), stereoBus("main in", kVstBusOutputChannel),
+                    IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0)),
+                    IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0))};
+        for (const IPtr<VstProcessChannel>& channel : {mixer.group, mixer.output})
+            root_->addChild(channel);
+        mixer.group->setSource(mixer.groupBus);
+        mixer.group->setOutputBus(mixer.mainBus);
+        mixer.group->setVolume(0.75f);
+        mixer.output->setSource(mixer.mainBus);
+        mixer.output->setOutputBus(outputBus());
+        for (int32_t c = 0; c < kIntoGroup + kIntoMain; ++c)
+            addChannelFrom(source(c), nullptr, c < kIntoGroup ? mixer.groupBus.get() : mixer.mainBus.get(),
+                           0.01f * float(c + 1));
+        channels_.push_back(mixer.group);
+        channels_.push_back(mixer.output);
+        return mixer;
+    }
+
+    // The mixer's channels leave the root, thawed, which goes back to no workers.
+    void removeMixer(const Mixer& mixer)
+    {
+        if (mixer.group->isFrozen())
+            mixer.group->setFreezePlayer(nullptr);
+        removeChannels();
+        // The channels do not own their input busses, which end with the mixer.
+        mixer.group->setSource(nullptr);
+        mixer.output->setSource(nullptr);
+    }
+
+    // The mixer on sines, a hold of the group channel from block holdFrom, resumed before block
+    // holdUntil, and its freeze.
     MixerRender render(const std::vector<int32_t>& workers, int32_t holdFrom = -1, int32_t holdUntil = -1,
                        const Freeze& freeze = {})
     {
-        auto groupBus = stereoBus("group in", kVstBusGroup);
-        auto mainBus = stereoBus("main in", kVstBusOutputChannel);
-        auto group = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
-        auto output = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
-        for (const IPtr<VstProcessChannel>& channel : {group, output})
-            root_->addChild(channel);
-        group->setSource(groupBus);
-        group->setOutputBus(mainBus);
-        group->setVolume(0.75f);
-        output->setSource(mainBus);
-        output->setOutputBus(outputBus());
-        for (int32_t c = 0; c < kIntoGroup + kIntoMain; ++c) {
-            const bool intoGroup = c < kIntoGroup;
-            addChannelFrom(sine(intoGroup ? c + freeze.groupSeed : c), nullptr, intoGroup ? groupBus.get() : mainBus.get(),
-                           0.01f * float(c + 1));
-        }
-        channels_.push_back(group);
-        channels_.push_back(output);
+        const Mixer mixer = buildMixer([&freeze](int32_t c) { return sine(c < kIntoGroup ? c + freeze.groupSeed : c); });
+        VstProcessChannel* group = mixer.group;
         startGraph(workers);
 
         MixerRender result;
@@ -152,15 +177,9 @@ protected:
                 group->setFreezePlayer(nullptr);
         });
         result.groupSums = group->countPartialSums();
-        result.mainSums = output->countPartialSums();
-        result.summedOnWorker = summedOnWorker(*group) || summedOnWorker(*output);
-
-        if (group->isFrozen())
-            group->setFreezePlayer(nullptr);
-        removeChannels();
-        // The channels do not own their input busses, which end with this render.
-        group->setSource(nullptr);
-        output->setSource(nullptr);
+        result.mainSums = mixer.output->countPartialSums();
+        result.summedOnWorker = summedOnWorker(*group) || summedOnWorker(*mixer.output);
+        removeMixer(mixer);
         return result;
     }
 
@@ -296,6 +315,60 @@ TEST_F(VstChannelGroupSumsTest, AFrozenChannelPlacesNoGroupUnitsAndThawedPlacesT
     EXPECT_NE(blocksFrom(spread.samples, kFreeze.until), blocksFrom(other.samples, kFreeze.until));
     EXPECT_EQ(single.allocations, 0);
     EXPECT_EQ(spread.allocations, 0);
+}
+
+// Frozen and thawed while a driver plays on several threads, each change restarting the root with
+// a new order: after the thaw every group of the group channel's sources is heard once in each
+// block, to the bits of one thread, and none while frozen. Each source plays a level of its own.
+TEST_F(VstChannelGroupSumsTest, AChannelFrozenAndThawedWhilePlayingOnWorkersHearsEachGroupOnce)
+{
+    auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(8192));
+    output_->setOperator(recording);
+    const Mixer mixer = buildMixer([](int32_t) {
+        return IPtr<testing::SampleSource>::adopt(
+            new testing::SampleSource([](int64_t, int32_t side) { return 0.5f - 0.25f * float(side); }));
+    });
+    auto player = IPtr<LevelPlayer>::adopt(new LevelPlayer());
+    // The last frame's two sides once the blocks have settled.
+    auto lastFrame = [&recording] {
+        const int64_t frame = int64_t(recording->countBlocks()) * kFrames - 1;
+        return std::vector<float>{recording->sample(0, frame), recording->sample(1, frame)};
+    };
+    startGraph();
+    int64_t block = 0;
+    auto settle = [&] {
+        for (const int64_t until = block + 40; block < until; ++block)
+            ASSERT_TRUE(runBlock(block));
+    };
+    ASSERT_NO_FATAL_FAILURE(settle());
+    const std::vector<float> live = lastFrame();
+    mixer.group->setFreezePlayer(player);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    const std::vector<float> frozen = lastFrame();
+    mixer.group->setFreezePlayer(nullptr);
+    ASSERT_NE(live, frozen);
+
+    root_->stopProcessing();
+    startGraph(someWorkers());
+    std::vector<std::vector<float>> heard;
+    {
+        testing::DriverThread driver(root_, kFrames);
+        bool ran = testing::waitForRecordedBlocks(*recording, 40);
+        heard.push_back(lastFrame());
+        for (const bool freeze : {true, false, true, false}) {
+            if (!ran)
+                break;
+            mixer.group->setFreezePlayer(freeze ? player.get() : nullptr);
+            ran = testing::waitForRecordedBlocks(*recording, 40);
+            heard.push_back(lastFrame());
+        }
+        driver.stop();
+        ASSERT_TRUE(ran);
+    }
+    EXPECT_EQ(mixer.group->countPartialSums(), groupsOf(kIntoGroup));
+    EXPECT_EQ(heard, (std::vector<std::vector<float>>{live, frozen, live, frozen, live}));
+    root_->stopProcessing();
+    removeMixer(mixer);
 }
 
 // A track channel's one source is its recorder, whose unit sums the channels recorded into it in

@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -257,21 +259,27 @@ protected:
     {
         return {samples.begin() + first * 2 * kFrames, samples.begin() + until * 2 * kFrames};
     }
+    // The render on workers, which ran group units, has the bits of the one on one thread, which
+    // sounds; neither allocated on a processing thread.
+    static void expectSpreadAsOneThread(const MixerRender& single, const MixerRender& spread)
+    {
+        ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(single.samples, spread.samples));
+        EXPECT_NE(single.samples[2 * kFrames * 3 + 5], 0.0f);
+        EXPECT_TRUE(spread.summedOnWorker);
+        EXPECT_EQ(single.allocations, 0);
+        EXPECT_EQ(spread.allocations, 0);
+    }
 };
 
 TEST_F(VstChannelGroupSumsTest, GroupsOfChannelInputsSummedOnWorkersGiveTheSameBitsAsOneThread)
 {
     const MixerRender single = render({});
     const MixerRender spread = render(someWorkers());
-    ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(single.samples, spread.samples));
-    EXPECT_NE(single.samples[2 * kFrames * 3 + 5], 0.0f);
+    ASSERT_NO_FATAL_FAILURE(expectSpreadAsOneThread(single, spread));
     EXPECT_EQ(single.groupSums, 0);
     EXPECT_EQ(single.mainSums, 0);
     EXPECT_EQ(spread.groupSums, groupsOf(kIntoGroup));
     EXPECT_EQ(spread.mainSums, groupsOf(kIntoMain + 1));
-    EXPECT_TRUE(spread.summedOnWorker);
-    EXPECT_EQ(single.allocations, 0);
-    EXPECT_EQ(spread.allocations, 0);
 }
 
 TEST_F(VstChannelGroupSumsTest, AHeldChannelLeavesItsGroupsToItsOwnBlockAndMixesNoEarlierOne)
@@ -302,24 +310,22 @@ TEST_F(VstChannelGroupSumsTest, AFrozenChannelPlacesNoGroupUnitsAndThawedPlacesT
     const MixerRender single = render({}, -1, -1, kFreeze);
     const MixerRender spread = render(someWorkers(), -1, -1, kFreeze);
     const MixerRender other = render(someWorkers(), -1, -1, kOtherSources);
-    ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(single.samples, spread.samples));
+    ASSERT_NO_FATAL_FAILURE(expectSpreadAsOneThread(single, spread));
     EXPECT_EQ(single.frozenSums, 0);
     EXPECT_EQ(spread.frozenSums, 0);
     EXPECT_EQ(spread.groupSums, groupsOf(kIntoGroup));
     EXPECT_EQ(spread.mainSums, groupsOf(kIntoMain + 1));
-    EXPECT_TRUE(spread.summedOnWorker);
     // Other sources are heard before the freeze and after the thaw, never while frozen.
     EXPECT_NE(blocksOf(spread.samples, 0, kFreeze.from), blocksOf(other.samples, 0, kFreeze.from));
     ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(blocksOf(spread.samples, kFreeze.from, kFreeze.until),
                                                        blocksOf(other.samples, kFreeze.from, kFreeze.until)));
     EXPECT_NE(blocksFrom(spread.samples, kFreeze.until), blocksFrom(other.samples, kFreeze.until));
-    EXPECT_EQ(single.allocations, 0);
-    EXPECT_EQ(spread.allocations, 0);
 }
 
 // Frozen and thawed while a driver plays on several threads, each change restarting the root with
 // a new order: after the thaw every group of the group channel's sources is heard once in each
-// block, to the bits of one thread, and none while frozen. Each source plays a level of its own.
+// block, to the bits of one thread, and none while frozen. The sources play constant levels, so
+// that a group heard twice or left out shows in any block.
 TEST_F(VstChannelGroupSumsTest, AChannelFrozenAndThawedWhilePlayingOnWorkersHearsEachGroupOnce)
 {
     auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(8192));
@@ -338,33 +344,42 @@ TEST_F(VstChannelGroupSumsTest, AChannelFrozenAndThawedWhilePlayingOnWorkersHear
     int64_t block = 0;
     auto settle = [&] {
         for (const int64_t until = block + 40; block < until; ++block)
-            ASSERT_TRUE(runBlock(block));
+            EXPECT_TRUE(runBlock(block));
     };
-    ASSERT_NO_FATAL_FAILURE(settle());
+    settle();
     const std::vector<float> live = lastFrame();
     mixer.group->setFreezePlayer(player);
-    ASSERT_NO_FATAL_FAILURE(settle());
+    settle();
     const std::vector<float> frozen = lastFrame();
     mixer.group->setFreezePlayer(nullptr);
-    ASSERT_NE(live, frozen);
+    EXPECT_NE(live, frozen);
 
     root_->stopProcessing();
     startGraph(someWorkers());
+    // The driver calls each block once the workers have finished the one before, as a device's
+    // callbacks come no sooner than the blocks take; each stop waits for its fade-out block.
+    root_->setDriverProcessing(true);
+    RealtimeAllocationGuard::reset();
+    std::atomic<bool> driving{true};
+    std::thread driver([&, first = block] {
+        for (int64_t b = first; driving.load(); ++b)
+            runBlock(b);
+    });
     std::vector<std::vector<float>> heard;
-    {
-        testing::DriverThread driver(root_, kFrames);
-        bool ran = testing::waitForRecordedBlocks(*recording, 40);
+    bool ran = testing::waitForRecordedBlocks(*recording, 40);
+    heard.push_back(lastFrame());
+    for (const bool freeze : {true, false, true, false}) {
+        if (!ran)
+            break;
+        mixer.group->setFreezePlayer(freeze ? player.get() : nullptr);
+        ran = testing::waitForRecordedBlocks(*recording, 40);
         heard.push_back(lastFrame());
-        for (const bool freeze : {true, false, true, false}) {
-            if (!ran)
-                break;
-            mixer.group->setFreezePlayer(freeze ? player.get() : nullptr);
-            ran = testing::waitForRecordedBlocks(*recording, 40);
-            heard.push_back(lastFrame());
-        }
-        driver.stop();
-        ASSERT_TRUE(ran);
     }
+    driving.store(false);
+    driver.join();
+    root_->setDriverProcessing(false);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0) << "on the driver's thread";
     EXPECT_EQ(mixer.group->countPartialSums(), groupsOf(kIntoGroup));
     EXPECT_EQ(heard, (std::vector<std::vector<float>>{live, frozen, live, frozen, live}));
     root_->stopProcessing();
@@ -377,13 +392,9 @@ TEST_F(VstChannelGroupSumsTest, ATrackChannelLeavesItsRecordersGroupsToTheRecord
 {
     const MixerRender single = renderMonitoredTrack({});
     const MixerRender spread = renderMonitoredTrack(someWorkers());
-    ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(single.samples, spread.samples));
-    EXPECT_NE(single.samples[2 * kFrames * 3 + 5], 0.0f);
+    ASSERT_NO_FATAL_FAILURE(expectSpreadAsOneThread(single, spread));
     EXPECT_EQ(spread.groupSums, 0);
     EXPECT_EQ(spread.recorderSums, groupsOf(kIntoGroup));
-    EXPECT_TRUE(spread.summedOnWorker);
-    EXPECT_EQ(single.allocations, 0);
-    EXPECT_EQ(spread.allocations, 0);
 }
 
 } // namespace

@@ -294,8 +294,10 @@ public:
     VstOpOutputSplitterPatcher* getMainOutputPatcher() const { return mainOutputPatcher_; }
 
     // The units that sum the input bus's groups of sources in the order the root last built with
-    // workers (see VstPartialSums); 0 in an order without them, for a frozen channel and for a
-    // track's input, in which the bus's block inside the channel's sums every group itself.
+    // workers (see VstPartialSums); 0 in an order without them, in which the bus's block inside
+    // the channel's sums every group itself. None for a frozen channel, whose block reads no
+    // input bus, nor for a track's input, whose one source is its recorder: the recorder's own
+    // unit sums the recorder's groups.
     int32_t countPartialSums() const { return partialSums_.count(); }
     // Null outside those units.
     VstProcessPartialSum* getPartialSum(int32_t index) const { return partialSums_.get(index); }

@@ -13,9 +13,10 @@
 // stop and a change that needs the device stopped during the watchdog's; a stop or a close after
 // the watchdog's stop ended the stream, or a close during it, asks the device nothing more, and
 // two stops at once join the watchdog once. The end tries again a device a callback entered
-// during its stop, and makes a device's tries on one thread. A null device's failed start is not stopped. A stream whose transfers fail
-// while it calls back on is stopped by the watchdog, and one whose transfers fail right after
-// every start is reported removed; another device's errors stop no stream but its own.
+// during its stop, each device's tries on one thread. A null device's failed start is not
+// stopped. A stream whose transfers fail while it calls back on is stopped by the watchdog, and
+// one whose transfers fail right after every start is reported removed; another device's errors
+// stop no stream but its own.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -1550,7 +1551,6 @@ TEST(VelkorDeviceManager, TheEndTriesAHeldStreamThatCannotStopOnce)
     setup.api = nullptr;
     EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
 }
-
 
 // The tries to stop one device over a back end: the thread each ran on, in order, and whether
 // the device was freed. Tries up to the number given find a callback inside, those after stop

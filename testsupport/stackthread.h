@@ -1,5 +1,5 @@
-// A test helper: runs a body on a thread of its own with a stack of a given size, as the worker
-// threads that load documents have, so that a test sees what a small stack holds.
+// A test helper: runs a body on a thread of its own with a stack of a given size, such as the
+// smallest stack a thread of the program reads files on, so that a test sees what it holds.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,12 @@
 #include <pthread.h>
 
 namespace vorn::testing {
+
+// The smallest stack a thread of the program gets unless the user limits the stack below it:
+// the program's threads, loaders and workers alike, take the C library's default, which is the
+// process's stack limit (8 MB as a rule) or 2 MB where there is no limit; the GUI thread's stack
+// grows to that limit.
+constexpr size_t kSmallestProgramStack = size_t(2) << 20;
 
 // Runs the body on a new thread with a stack of the given bytes and waits for it to end.
 template <typename Body>

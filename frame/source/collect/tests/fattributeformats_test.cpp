@@ -2909,6 +2909,7 @@ TEST(FAttributesBinary, SetsNestedThroughTheObjectArchiveShareOneDepthLimit)
 {
     // Every object read counts one level of the archive's nesting, and every set open around a
     // nested object one more; the sets of the innermost object have the set reader's own limit.
+    // Read on the smallest stack a thread of the program has, the deepest that reads fits.
     constexpr int32_t kLimit = CmCompactObjectArchive::kMaxNesting;
     constexpr int32_t kDeepest = FAttributesBinaryArchive::kMaxDepth;
     const int32_t filling = kLimit - 1 - (3 + 201 + 201 + 1);
@@ -2933,7 +2934,7 @@ TEST(FAttributesBinary, SetsNestedThroughTheObjectArchiveShareOneDepthLimit)
         const std::string bytes = setsNestedThroughTheArchive(c.depths);
         IPtr<CmObject> read;
         int32_t result = 0;
-        testing::runOnStackOf(size_t(1) << 20, [&] {
+        testing::runOnStackOf(testing::kSmallestProgramStack, [&] {
             auto stream = streamOf(bytes);
             CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
             read = IPtr<CmObject>::adopt(archive.readObject("FAttributes"));

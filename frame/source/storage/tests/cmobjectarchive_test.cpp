@@ -908,7 +908,8 @@ Bytes setsNestedThroughTheArchive(const std::vector<int32_t>& depths)
 TEST(CmObjectArchive, SetsNestedThroughTheArchiveShareItsNestingLimit)
 {
     // Every object read counts one level of nesting, and every set open around a nested object
-    // one more: an object past the limit is refused and passed over.
+    // one more: an object past the limit is refused and passed over. Read on the smallest stack
+    // a thread of the program has, the deepest that reads fits.
     const int32_t filling = CmObjectArchive::kMaxNesting - 1 - (3 + 201 + 201 + 1);
     struct Case
     {
@@ -930,7 +931,7 @@ TEST(CmObjectArchive, SetsNestedThroughTheArchiveShareItsNestingLimit)
         IPtr<CmObject> read;
         ErrorLog log;
         int64_t end = 0;
-        testing::runOnStackOf(size_t(1) << 20, [&] {
+        testing::runOnStackOf(testing::kSmallestProgramStack, [&] {
             auto input = streamOf(bytes.data);
             CmObjectArchive reader(*input, false, &log);
             read = IPtr<CmObject>::adopt(reader.readObject("FAttributes"));

@@ -13,9 +13,10 @@
 // stop and a change that needs the device stopped during the watchdog's; a stop or a close after
 // the watchdog's stop ended the stream, or a close during it, asks the device nothing more, and
 // two stops at once join the watchdog once. The end tries again a device a callback entered
-// during its stop. A null device's failed start is not stopped. A stream whose transfers fail
-// while it calls back on is stopped by the watchdog, and one whose transfers fail right after
-// every start is reported removed; another device's errors stop no stream but its own.
+// during its stop, each device's tries on one thread. A null device's failed start is not
+// stopped. A stream whose transfers fail while it calls back on is stopped by the watchdog, and
+// one whose transfers fail right after every start is reported removed; another device's errors
+// stop no stream but its own.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -33,9 +34,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -1546,6 +1550,111 @@ TEST(VelkorDeviceManager, TheEndTriesAHeldStreamThatCannotStopOnce)
     EXPECT_EQ(setup.manager->terminate(), kResultOk);
     setup.api = nullptr;
     EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+}
+
+// The tries to stop one device over a back end: the thread each ran on, in order, and whether
+// the device was freed. Tries up to the number given find a callback inside, those after stop
+// the stream; the try of the number hangAt (from 1) waits at the gate.
+struct TriedStops
+{
+    std::mutex lock;
+    std::vector<pid_t> threads;
+    size_t inside = 0;
+    size_t hangAt = 0;
+    testing::TestGate gate;
+    std::atomic<bool> freed{false};
+
+    size_t count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return threads.size();
+    }
+    size_t countThreads()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<pid_t> distinct = threads;
+        std::sort(distinct.begin(), distinct.end());
+        return size_t(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+    }
+};
+
+// A device over the ALSA back end, so that the manager asks it on calls of their own, whose
+// stream runs until a try stops it (see TriedStops).
+class TriedDevice final : public velkormodule::Device
+{
+public:
+    TriedDevice(velkormodule::DeviceHost& host, std::shared_ptr<TriedStops> tries)
+        : Device(host, "Tried"), tries_(std::move(tries))
+    {
+    }
+
+    bool start() override { return true; }
+    bool stop(std::chrono::milliseconds) override { return !running_.load(); }
+    TryStop tryStop() override
+    {
+        size_t made = 0;
+        {
+            std::lock_guard<std::mutex> guard(tries_->lock);
+            tries_->threads.push_back(gettid());
+            made = tries_->threads.size();
+        }
+        if (made == tries_->hangAt)
+            tries_->gate.pass();
+        if (made <= tries_->inside)
+            return TryStop::kCallbackInside;
+        running_.store(false);
+        return TryStop::kStopped;
+    }
+    void askStop() override {}
+    bool isRunning() const override { return running_.load(); }
+    bool supportsSampleRate(double) override { return true; }
+    int backEnd() const override { return RtAudio::LINUX_ALSA; }
+
+private:
+    ~TriedDevice() override { tries_->freed.store(true); }
+
+    std::shared_ptr<TriedStops> tries_;
+    std::atomic<bool> running_{true};
+};
+
+// The end tries a device a callback stays inside again and again until it leaves, each try on a
+// call to the back end that holds the device: the tries take turns on one waiting thread, not a
+// thread each, and the device is freed once a try stopped it. A try the back end does not answer
+// still holds the end up only for the answer limit and keeps the device, which a later end frees
+// once the back end answered.
+TEST(VelkorDeviceManager, TheEndsTriesOfADeviceACallbackStaysInsideShareOneThread)
+{
+    const struct
+    {
+        const char* name;
+        size_t hangAt;
+    } cases[] = {{"every try answered", 0}, {"the third try not answered", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tries = std::make_shared<TriedStops>();
+        tries->inside = 5;
+        tries->hangAt = c.hangAt;
+        auto* manager =
+            new velkormodule::DeviceManager([](int) { return false; }, {}, std::chrono::milliseconds(100));
+        manager->addOpenDevice(new TriedDevice(*manager, tries));
+        testing::GatedThreads threads([&tries] { tries->gate.open(); });
+        const bool ended = threads.returnsWithin([manager] { manager->terminate(); }, std::chrono::milliseconds(7500));
+        EXPECT_TRUE(ended) << "the end waited for the back end";
+        if (c.hangAt == 0) {
+            EXPECT_EQ(tries->count(), tries->inside + 1);
+            EXPECT_EQ(tries->countThreads(), 1u) << "a thread was started for every try";
+            EXPECT_TRUE(tries->freed.load()) << "the device a try stopped was kept";
+        } else {
+            EXPECT_EQ(tries->count(), c.hangAt) << "a device whose try is owed was tried again";
+            EXPECT_FALSE(tries->freed.load()) << "the device was freed under its call";
+            threads.openAndJoin();
+            EXPECT_TRUE(waitFor([&] {
+                manager->terminate();
+                return tries->freed.load();
+            })) << "the device was not freed once its back end answered";
+        }
+        manager->release();
+    }
 }
 
 

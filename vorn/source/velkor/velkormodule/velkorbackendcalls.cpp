@@ -35,58 +35,132 @@ struct BackEndCalls::Pending::State
     // The caller stopped waiting: the late part is the thread's to run.
     bool abandoned = false;
     std::function<void()> late;
+    // A call in turns on a thread of its own: once a turn returned, the thread waits for the
+    // next turn asked or for the end.
+    bool inTurns = false;
+    bool asked = false;
+    bool ended = false;
 };
 
 BackEndCalls::Pending::~Pending()
 {
     if (owner_)
-        owner_->answered(*this, std::chrono::steady_clock::now());
+        owner_->close(*this);
 }
 
 BackEndCalls::Pending BackEndCalls::begin(int api, std::function<void()> call, std::function<void()> late)
 {
     Pending pending;
+    start(pending, api, std::move(call), std::move(late), false);
+    return pending;
+}
+
+BackEndCalls::Pending BackEndCalls::beginInTurns(int api, std::function<void()> call)
+{
+    Pending pending;
+    pending.api_ = api;
+    pending.again_ = call;
+    start(pending, api, std::move(call), {}, true);
+    return pending;
+}
+
+void BackEndCalls::start(Pending& pending, int api, std::function<void()> call, std::function<void()> late,
+                         bool inTurns)
+{
     if (isHanging(api))
-        return pending;
+        return;
     auto state = std::make_shared<Pending::State>();
     state->late = std::move(late);
+    state->inTurns = inTurns && api >= 0;
     auto run = [state, call = std::move(call)] {
-        call();
-        bool runLate = false;
-        {
-            std::lock_guard<std::mutex> guard(state->lock);
-            state->returned = true;
-            runLate = state->abandoned;
+        for (;;) {
+            call();
+            bool runLate = false;
+            bool next = false;
+            {
+                std::unique_lock<std::mutex> guard(state->lock);
+                state->returned = true;
+                runLate = state->abandoned;
+                state->changed.notify_all();
+                if (state->inTurns && !runLate) {
+                    state->changed.wait(guard, [&state] { return state->asked || state->ended; });
+                    next = std::exchange(state->asked, false);
+                }
+            }
+            // What the late part holds (a device) goes with it, not with the bookkeeping.
+            if (runLate && state->late)
+                std::exchange(state->late, {})();
+            if (!next)
+                return;
         }
-        state->changed.notify_all();
-        // What the late part holds (a device) goes with it, not with the bookkeeping.
-        if (runLate && state->late)
-            std::exchange(state->late, {})();
     };
     // No back end (the null device) never hangs: called here. Passed as a copy: where the system
     // gives no thread, the call is made here too, as before there were threads for it, and has
-    // returned by the time it is waited for.
-    if (api < 0 || !startThread(pending.thread_, run))
+    // returned by the time it is waited for. A call made here waits for no turn.
+    if (api < 0 || !startThread(pending.thread_, run)) {
+        state->inTurns = false;
         run();
+    }
     pending.state_ = std::move(state);
     pending.api_ = api;
     pending.owner_ = this;
-    return pending;
 }
 
 bool BackEndCalls::answered(Pending& pending, std::chrono::steady_clock::time_point deadline)
 {
     if (!pending.owner_)
         return false;
-    pending.owner_ = nullptr;
-    const std::shared_ptr<Pending::State> state = std::move(pending.state_);
+    const std::shared_ptr<Pending::State>& state = pending.state_;
     {
         std::unique_lock<std::mutex> guard(state->lock);
-        if (!state->changed.wait_until(guard, deadline, [&state] { return state->returned; }))
+        const bool returned = state->changed.wait_until(guard, deadline, [&state] { return state->returned; });
+        if (returned && state->inTurns)
+            return true;
+    }
+    return close(pending);
+}
+
+void BackEndCalls::again(Pending& pending)
+{
+    if (pending.owner_ && !isHanging(pending.api_)) {
+        const std::shared_ptr<Pending::State>& state = pending.state_;
+        bool asked = false;
+        {
+            std::lock_guard<std::mutex> guard(state->lock);
+            if (state->inTurns && state->returned) {
+                state->returned = false;
+                state->asked = true;
+                asked = true;
+            }
+        }
+        if (asked) {
+            state->changed.notify_all();
+            return;
+        }
+    }
+    close(pending);
+    if (pending.again_)
+        start(pending, pending.api_, pending.again_, {}, true);
+}
+
+bool BackEndCalls::close(Pending& pending)
+{
+    if (!pending.owner_)
+        return false;
+    pending.owner_ = nullptr;
+    const std::shared_ptr<Pending::State> state = std::move(pending.state_);
+    bool returned = false;
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        returned = state->returned;
+        if (returned)
+            state->ended = true;
+        else
             state->abandoned = true;
     }
     // Once it has returned the call's thread touches only what it owns: joined at once.
-    if (!state->abandoned) {
+    if (returned) {
+        state->changed.notify_all();
         if (pending.thread_.joinable())
             pending.thread_.join();
         return true;

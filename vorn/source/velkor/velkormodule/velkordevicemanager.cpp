@@ -231,22 +231,36 @@ tresult DeviceManager::terminate()
 std::vector<Device*> DeviceManager::stopInTurns(std::vector<Device*> devices, std::chrono::steady_clock::time_point end)
 {
     std::vector<Device*> kept;
+    // Each device's tries take turns on the one call begun here, whose thread waits between them.
+    std::vector<HeldCall<Device::TryStop>> tries = beginTries(devices);
     for (;;) {
-        std::vector<HeldCall<Device::TryStop>> tries = beginTries(devices);
         const std::vector<Device::TryStop> tried = answeredTries(tries, calls_.deadline());
         std::vector<Device*> again;
+        std::vector<HeldCall<Device::TryStop>> turns;
+        std::vector<std::pair<Device*, Device::TryStop>> done;
         for (size_t i = 0; i < devices.size(); ++i) {
-            if (tried[i] == Device::TryStop::kCallbackInside)
+            if (tried[i] == Device::TryStop::kCallbackInside) {
                 again.push_back(devices[i]);
-            else if (tried[i] == Device::TryStop::kStopped)
-                devices[i]->release();
+                turns.push_back(std::move(tries[i]));
+            } else {
+                done.emplace_back(devices[i], tried[i]);
+            }
+        }
+        // The calls of the devices done end before a device is freed here.
+        tries.swap(turns);
+        turns.clear();
+        for (const auto& [device, outcome] : done) {
+            if (outcome == Device::TryStop::kStopped)
+                device->release();
             else
-                kept.push_back(devices[i]);
+                kept.push_back(device);
         }
         devices.swap(again);
         if (devices.empty() || std::chrono::steady_clock::now() >= end)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kHeldRetryMs));
+        for (HeldCall<Device::TryStop>& one : tries)
+            calls_.again(one.call);
     }
     kept.insert(kept.end(), devices.begin(), devices.end());
     return kept;
@@ -257,7 +271,7 @@ std::vector<DeviceManager::HeldCall<Device::TryStop>> DeviceManager::beginTries(
     std::vector<HeldCall<Device::TryStop>> tries;
     tries.reserve(devices.size());
     for (Device* device : devices)
-        tries.push_back(beginHolding(*device, [](Device& tried) { return tried.tryStop(); }));
+        tries.push_back(beginHoldingInTurns(*device, [](Device& tried) { return tried.tryStop(); }));
     return tries;
 }
 
@@ -791,17 +805,30 @@ template <class Ask>
 DeviceManager::HeldCall<std::invoke_result_t<Ask, Device&>> DeviceManager::beginHolding(Device& device, Ask ask,
                                                                                        std::function<void(Device&)> late)
 {
+    HeldAsk<std::invoke_result_t<Ask, Device&>> made = holding(device, ask);
+    std::function<void()> lateCall;
+    if (late)
+        lateCall = [held = made.held, late = std::move(late)] { late(*held); };
+    return {calls_.begin(device.backEnd(), std::move(made.call), std::move(lateCall)), made.answer};
+}
+
+template <class Ask>
+DeviceManager::HeldCall<std::invoke_result_t<Ask, Device&>> DeviceManager::beginHoldingInTurns(Device& device, Ask ask)
+{
+    HeldAsk<std::invoke_result_t<Ask, Device&>> made = holding(device, ask);
+    return {calls_.beginInTurns(device.backEnd(), std::move(made.call)), made.answer};
+}
+
+template <class Ask>
+DeviceManager::HeldAsk<std::invoke_result_t<Ask, Device&>> DeviceManager::holding(Device& device, Ask ask)
+{
     // The call holds the device until it returns, also when that is after its caller's wait:
     // made or not, its function objects end the hold.
     device.addRef();
     const std::shared_ptr<Device> held(&device, [](Device* kept) { kept->release(); });
     // Read only once the call answered.
     auto answer = std::make_shared<std::atomic<std::invoke_result_t<Ask, Device&>>>();
-    std::function<void()> lateCall;
-    if (late)
-        lateCall = [held, late = std::move(late)] { late(*held); };
-    return {calls_.begin(device.backEnd(), [held, answer, ask] { answer->store(ask(*held)); }, std::move(lateCall)),
-            answer};
+    return {[held, answer, ask] { answer->store(ask(*held)); }, held, answer};
 }
 
 template <class Ask>

@@ -192,6 +192,20 @@ private:
     template <class Ask>
     HeldCall<std::invoke_result_t<Ask, Device&>> beginHolding(Device& device, Ask ask,
                                                               std::function<void(Device&)> late = {});
+    // The same, made in turns (BackEndCalls::beginInTurns): each turn asks again and stores its
+    // answer.
+    template <class Ask>
+    HeldCall<std::invoke_result_t<Ask, Device&>> beginHoldingInTurns(Device& device, Ask ask);
+    // The call of the ask, holding the device, which stores what ask answered.
+    template <class Answer>
+    struct HeldAsk
+    {
+        std::function<void()> call;
+        std::shared_ptr<Device> held;
+        std::shared_ptr<std::atomic<Answer>> answer;
+    };
+    template <class Ask>
+    static HeldAsk<std::invoke_result_t<Ask, Device&>> holding(Device& device, Ask ask);
     // What ask answers of the device on such a call, waiting the answer limit and beyondLimit;
     // false when it did not answer in time.
     template <class Ask>
@@ -229,10 +243,13 @@ private:
     int32_t freeHeldThatStop();
     // Tries the devices in turns, without waiting for a callback inside one, and releases those
     // that stop; one a callback is inside, or whose back end did not answer the try (see
-    // tryStopsAnswering), is tried again until the deadline has passed, one whose stream did not
-    // stop with none inside is not. Answers those that did not stop.
+    // answeredTries), is tried again until the deadline has passed, one whose stream did not
+    // stop with none inside is not. A device's tries are the turns of one call, on one thread
+    // that waits between them; one whose try did not answer is tried again on a call begun anew.
+    // Answers those that did not stop.
     std::vector<Device*> stopInTurns(std::vector<Device*> devices, std::chrono::steady_clock::time_point end);
-    // Begins a try to stop each device (Device::tryStop) on a call that holds it, all at once.
+    // Begins a try to stop each device (Device::tryStop) on a call that holds it, all at once,
+    // made in turns: a try again is a turn of the same call.
     std::vector<HeldCall<Device::TryStop>> beginTries(const std::vector<Device*>& devices);
     // Waits for the tries until the deadline: for each, in order, what it met; kCallbackInside
     // for one its back end did not answer in time or whose answer to an earlier call is owed,

@@ -1009,10 +1009,10 @@ TEST(MSignatureTrackEvent, ABarOfAnotherSignatureKeepsEveryPositionOnItsBarAndBe
     expectPlaced(afterDelete, false);
     // The points that held the value across the new bar may stay; the lane's own points are back.
     const test::Points kept = test::pointsOf(lane);
-    for (const auto& [start, value] : test::Points{{1.5, 0.2f}, {2.25, 0.6f}, {3.75, 0.8f}})
+    for (const auto& expected : test::Points{{1.5, 0.2f}, {2.25, 0.6f}, {3.75, 0.8f}})
         EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const auto& point) {
-            return std::fabs(point.first - start) < 1e-9 && point.second == value;
-        })) << start;
+            return std::fabs(point.first - expected.first) < 1e-9 && point.second == expected.second;
+        })) << expected.first;
 }
 
 // Inserted bars move a listed tempo track's points by their ticks, as the musical content, though

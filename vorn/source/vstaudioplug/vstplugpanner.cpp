@@ -405,7 +405,9 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
 
 void VstPlugPanner::beginBlock(Vst::IParameterChanges* changes)
 {
-    applyParameters(changes);
+    // The direct path hands none in the usual block.
+    if (changes)
+        applyParameters(changes);
     if (restart_) {
         setActive(true);
         restart_ = false;

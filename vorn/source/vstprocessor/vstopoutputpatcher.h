@@ -201,7 +201,11 @@ public:
         if (run != handOver_.lastSeenRun.load())
             followReaderRun(run);
     }
-    bool isRingDrained();
+    bool isRingDrained()
+    {
+        refreshRing();
+        return handOver_.writeCount.load() == handOver_.readCount.load();
+    }
 
     // The latency with which the owning unit's inputs arrive; 0 without owning unit.
     int32_t getSourceLatency();
@@ -418,7 +422,14 @@ protected:
 };
 
 // A unit's outputs: true when every ring is drained; each ring is refreshed, so all are asked.
-bool areRingsDrained(std::span<VstOpOutputPatcher* const> outputs);
+// Inline, as every block of a unit asks.
+inline bool areRingsDrained(std::span<VstOpOutputPatcher* const> outputs)
+{
+    bool drained = true;
+    for (VstOpOutputPatcher* output : outputs)
+        drained = output->isRingDrained() && drained;
+    return drained;
+}
 // True when the bus has read every block that each output wrote.
 bool areRingsInSync(std::span<VstOpOutputPatcher* const> outputs);
 

@@ -835,12 +835,18 @@ void VstOpEffect::finishDirect()
 
 void VstOpEffect::prefetchDirectPeers() const
 {
-    if (controller_)
-        __builtin_prefetch(controller_->changesLine());
-    if (directPanner_) {
-        __builtin_prefetch(directPanner_->firstBlockField());
-        __builtin_prefetch(directPanner_->lastBlockField());
-    }
+    const void* lines[3];
+    listDirectPeers(lines);
+    for (const void* line : lines)
+        if (line)
+            __builtin_prefetch(line);
+}
+
+void VstOpEffect::listDirectPeers(const void* (&lines)[3]) const
+{
+    lines[0] = controller_ ? controller_->changesLine() : nullptr;
+    lines[1] = directPanner_ ? directPanner_->firstBlockField() : nullptr;
+    lines[2] = directPanner_ ? directPanner_->lastBlockField() : nullptr;
 }
 
 bool VstOpEffect::heldDirectGains(VstPlugPanner::Gains& gains) const

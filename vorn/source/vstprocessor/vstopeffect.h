@@ -180,6 +180,9 @@ public:
     // change line and the direct panner's block fields. Loads their addresses from the block
     // fields: the real-time thread, as a block.
     void prefetchDirectPeers() const;
+    // The lines prefetchDirectPeers asks for (null where there is none), for a caller that keeps
+    // them and asks for them later without first loading the block fields. Real-time thread.
+    void listDirectPeers(const void* (&lines)[3]) const;
 
 protected:
     VstOpEffect(const VstOpEffect& other);

@@ -429,12 +429,6 @@ bool VstPlugPanner::heldBalance(Gains& gains) const
     return true;
 }
 
-void VstPlugPanner::takeHeldBalance(const Gains& gains)
-{
-    countProcessCall();
-    current1_ = gains;
-}
-
 uint64_t VstPlugPanner::panBus(float* const* src, int32_t inChannels, uint64_t inSilence, float* const* dst,
                                int32_t outChannels, int32_t frames)
 {

@@ -860,13 +860,6 @@ bool VstOpEffect::heldDirectGains(VstPlugPanner::Gains& gains) const
     return inputs[0] == outputs[0] && inputs[1] == outputs[1];
 }
 
-void VstOpEffect::finishHeld(const VstPlugPanner::Gains& gains)
-{
-    directPanner_->takeHeldBalance(gains);
-    outputSilence_ = 0;
-    pendingInputSilence_ = 0;
-}
-
 void VstOpEffect::processInPieces(int32_t frames, int32_t piece)
 {
     Vst::ProcessContext* context = processBlock_.processContext;

@@ -169,7 +169,12 @@ public:
         return !(pendingInputSilence_ & 1) && passesUnprotected(lastIn[0], gains.left) &&
                passesUnprotected(lastIn[1], gains.right);
     }
-    void finishHeld(const VstPlugPanner::Gains& gains);
+    void finishHeld(const VstPlugPanner::Gains& gains)
+    {
+        directPanner_->takeHeldBalance(gains);
+        outputSilence_ = 0;
+        pendingInputSilence_ = 0;
+    }
     // Starts loading the lines a direct block reads first: bus 0's record and the block fields.
     void prefetchDirectFields() const
     {

@@ -405,7 +405,9 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
 
 void VstPlugPanner::beginBlock(Vst::IParameterChanges* changes)
 {
-    applyParameters(changes);
+    // The direct path hands none in the usual block.
+    if (changes)
+        applyParameters(changes);
     if (restart_) {
         setActive(true);
         restart_ = false;
@@ -425,12 +427,6 @@ bool VstPlugPanner::heldBalance(Gains& gains) const
         return false;
     gains = target;
     return true;
-}
-
-void VstPlugPanner::takeHeldBalance(const Gains& gains)
-{
-    countProcessCall();
-    current1_ = gains;
 }
 
 uint64_t VstPlugPanner::panBus(float* const* src, int32_t inChannels, uint64_t inSilence, float* const* dst,

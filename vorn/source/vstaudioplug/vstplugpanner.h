@@ -101,7 +101,11 @@ public:
     bool heldBalance(Gains& gains) const;
     // Such a block, scaled by the caller itself, is taken as panBus would take it: the gains
     // land and the call counts.
-    void takeHeldBalance(const Gains& gains);
+    void takeHeldBalance(const Gains& gains)
+    {
+        countProcessCall();
+        current1_ = gains;
+    }
     // Counted up (release) by every change of what heldBalance reads: a parameter change a
     // block applied, a restart, and the set-up, bus, activation and state calls. A caller that
     // read the same count (acquire) before two blocks, with the gains held between them, gets

@@ -420,7 +420,9 @@ bool VstOpBus::hasSignalAbove(float threshold)
         return false;
     const float* scratch = VstProcessRoot::getScratchBuffer();
     for (int32_t k = 0; k < getOutputChannels(); ++k) {
-        if (outputs[k] != scratch && gOptAudioprimitives->exceeds(blockFrames_, outputs[k], threshold))
+        // A sounding channel's first sample most often answers: no call for it.
+        if (outputs[k] != scratch && blockFrames_ > 0 &&
+            (std::fabs(outputs[k][0]) > threshold || gOptAudioprimitives->exceeds(blockFrames_, outputs[k], threshold)))
             return true;
     }
     return false;

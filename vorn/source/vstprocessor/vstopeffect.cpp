@@ -835,12 +835,18 @@ void VstOpEffect::finishDirect()
 
 void VstOpEffect::prefetchDirectPeers() const
 {
-    if (controller_)
-        __builtin_prefetch(controller_->changesLine());
-    if (directPanner_) {
-        __builtin_prefetch(directPanner_->firstBlockField());
-        __builtin_prefetch(directPanner_->lastBlockField());
-    }
+    const void* lines[3];
+    listDirectPeers(lines);
+    for (const void* line : lines)
+        if (line)
+            __builtin_prefetch(line);
+}
+
+void VstOpEffect::listDirectPeers(const void* (&lines)[3]) const
+{
+    lines[0] = controller_ ? controller_->changesLine() : nullptr;
+    lines[1] = directPanner_ ? directPanner_->firstBlockField() : nullptr;
+    lines[2] = directPanner_ ? directPanner_->lastBlockField() : nullptr;
 }
 
 bool VstOpEffect::heldDirectGains(VstPlugPanner::Gains& gains) const
@@ -852,13 +858,6 @@ bool VstOpEffect::heldDirectGains(VstPlugPanner::Gains& gains) const
     float* const* inputs = getInputs(0);
     float* const* outputs = getOutputs(0);
     return inputs[0] == outputs[0] && inputs[1] == outputs[1];
-}
-
-void VstOpEffect::finishHeld(const VstPlugPanner::Gains& gains)
-{
-    directPanner_->takeHeldBalance(gains);
-    outputSilence_ = 0;
-    pendingInputSilence_ = 0;
 }
 
 void VstOpEffect::processInPieces(int32_t frames, int32_t piece)

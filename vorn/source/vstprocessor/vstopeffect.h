@@ -169,7 +169,12 @@ public:
         return !(pendingInputSilence_ & 1) && passesUnprotected(lastIn[0], gains.left) &&
                passesUnprotected(lastIn[1], gains.right);
     }
-    void finishHeld(const VstPlugPanner::Gains& gains);
+    void finishHeld(const VstPlugPanner::Gains& gains)
+    {
+        directPanner_->takeHeldBalance(gains);
+        outputSilence_ = 0;
+        pendingInputSilence_ = 0;
+    }
     // Starts loading the lines a direct block reads first: bus 0's record and the block fields.
     void prefetchDirectFields() const
     {
@@ -180,6 +185,9 @@ public:
     // change line and the direct panner's block fields. Loads their addresses from the block
     // fields: the real-time thread, as a block.
     void prefetchDirectPeers() const;
+    // The lines prefetchDirectPeers asks for (null where there is none), for a caller that keeps
+    // them and asks for them later without first loading the block fields. Real-time thread.
+    void listDirectPeers(const void* (&lines)[3]) const;
 
 protected:
     VstOpEffect(const VstOpEffect& other);

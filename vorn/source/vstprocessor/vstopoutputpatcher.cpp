@@ -351,12 +351,6 @@ void VstOpOutputPatcher::followReaderRun(int32_t run)
     h.lastSeenRun.store(run);
 }
 
-bool VstOpOutputPatcher::isRingDrained()
-{
-    refreshRing();
-    return handOver_.writeCount.load() == handOver_.readCount.load();
-}
-
 int32_t VstOpOutputPatcher::getSourceLatency()
 {
     int32_t latency = 0;
@@ -575,14 +569,6 @@ void VstOpOutputSplitterPatcher::prepareInserted(ABufferPool* pool)
 {
     if (splitter_)
         splitter_->prepareBuffers(pool);
-}
-
-bool areRingsDrained(std::span<VstOpOutputPatcher* const> outputs)
-{
-    bool drained = true;
-    for (VstOpOutputPatcher* output : outputs)
-        drained = output->isRingDrained() && drained;
-    return drained;
 }
 
 bool areRingsInSync(std::span<VstOpOutputPatcher* const> outputs)

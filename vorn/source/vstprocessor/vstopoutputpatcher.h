@@ -159,14 +159,19 @@ public:
     // A bus asks them of the sources ahead of the one it reads, so that the misses of several
     // sources overlap rather than each waiting for the one before. The bus's thread.
     void prefetchHandOver() const { __builtin_prefetch(&handOver_); }
-    // Starts loading what publishBlock reads: the node's slot, the writer's record, the ring's
-    // entries (whose address it loads from that record) and the hand-over line. The owning
+    // Starts loading what publishBlock reads of the patcher itself: the node's slot, the
+    // writer's record and the hand-over line, none of whose addresses takes a load. The owning
     // unit's thread.
-    void prefetchPublication() const
+    void prefetchPublicationFields() const
     {
         __builtin_prefetch(this);
         __builtin_prefetch(&writer_);
         __builtin_prefetch(&handOver_);
+    }
+    // Those and the ring's entries, whose address it loads from the writer's record.
+    void prefetchPublication() const
+    {
+        prefetchPublicationFields();
         __builtin_prefetch(writer_.entries);
     }
     void prefetchFoundTables() const { __builtin_prefetch(handOver_.ring); }
@@ -201,7 +206,11 @@ public:
         if (run != handOver_.lastSeenRun.load())
             followReaderRun(run);
     }
-    bool isRingDrained();
+    bool isRingDrained()
+    {
+        refreshRing();
+        return handOver_.writeCount.load() == handOver_.readCount.load();
+    }
 
     // The latency with which the owning unit's inputs arrive; 0 without owning unit.
     int32_t getSourceLatency();
@@ -418,7 +427,14 @@ protected:
 };
 
 // A unit's outputs: true when every ring is drained; each ring is refreshed, so all are asked.
-bool areRingsDrained(std::span<VstOpOutputPatcher* const> outputs);
+// Inline, as every block of a unit asks.
+inline bool areRingsDrained(std::span<VstOpOutputPatcher* const> outputs)
+{
+    bool drained = true;
+    for (VstOpOutputPatcher* output : outputs)
+        drained = output->isRingDrained() && drained;
+    return drained;
+}
 // True when the bus has read every block that each output wrote.
 bool areRingsInSync(std::span<VstOpOutputPatcher* const> outputs);
 

@@ -23,18 +23,6 @@ void VSTPeakTap::feed(int32_t channel, const float* samples, int32_t frames)
     raise(channel, loudest);
 }
 
-void VSTPeakTap::raise(int32_t channel, float level)
-{
-    if (channel < 0 || channel >= kMaxChannels)
-        return;
-    // One block raises a cell at a time, and the GUI only ever takes or clears it to 0: a plain
-    // store of a higher level loses nothing. A take between the load and the store leaves the
-    // level to the next take; one before the load was the cell's whole peak up to it.
-    std::atomic<float>& peak = peaks_[channel];
-    if (level > peak.load(std::memory_order_relaxed))
-        peak.store(level, std::memory_order_relaxed);
-}
-
 float VSTPeakTap::take(int32_t channel)
 {
     return channel >= 0 && channel < kMaxChannels ? peaks_[channel].exchange(0.0f, std::memory_order_relaxed) : 0.0f;

@@ -20,8 +20,20 @@ public:
     // Raises the channel's peak to the largest magnitude among the samples; NaN samples count
     // as silence.
     void feed(int32_t channel, const float* samples, int32_t frames);
-    // Raises the channel's peak to the level; a NaN level is ignored.
-    void raise(int32_t channel, float level);
+    // Raises the channel's peak to the level; a NaN level is ignored. Inline: a channel's block
+    // raises every metered channel's cell.
+    void raise(int32_t channel, float level)
+    {
+        if (channel < 0 || channel >= kMaxChannels)
+            return;
+        // One block raises a cell at a time, and the GUI only ever takes or clears it to 0: a
+        // plain store of a higher level loses nothing. A take between the load and the store
+        // leaves the level to the next take; one before the load was the cell's whole peak up
+        // to it.
+        std::atomic<float>& peak = peaks_[channel];
+        if (level > peak.load(std::memory_order_relaxed))
+            peak.store(level, std::memory_order_relaxed);
+    }
     // The peak since the last take, which starts the next one at 0.
     float take(int32_t channel);
     float peek(int32_t channel) const;

@@ -1073,6 +1073,7 @@ void VstProcessChannel::runFusedOutput()
         steady_.peaks = peaks;
         steady_.played = false;
         steady_.inputIdle = inputIdle_;
+        f.panner->listDirectPeers(steady_.pannerPeers);
         steady_.valid = steady;
         return;
     }
@@ -1134,6 +1135,19 @@ void VstProcessChannel::prefetchBlockObjects() const
     }
 }
 
+void VstProcessChannel::prefetchSteadyObjects() const
+{
+    const FusedOutput& f = fused_;
+    f.panner->prefetchDirectFields();
+    for (const void* line : steady_.pannerPeers)
+        if (line)
+            __builtin_prefetch(line);
+    if (steady_.peaks)
+        __builtin_prefetch(steady_.peaks);
+    for (VstOpOutputPatcher* output : connectedOutputs_)
+        output->prefetchPublicationFields();
+}
+
 bool VstProcessChannel::syncSlots()
 {
     return areRingsDrained(connectedOutputs_);
@@ -1159,8 +1173,12 @@ bool VstProcessChannel::process()
     // A sleeping channel's block most likely ends silent, and the units of a thread that does not
     // prefetch fit its cache, where asking for lines only costs the asking: only an awake channel
     // on a prefetching thread asks for its operators' lines, which arrive while its source runs.
+    // On another thread a steady block still asks for the few lines it reaches through a chain of
+    // other objects, whose loads would each wait for the one before, from addresses it keeps.
     if (!sleeping_.load(std::memory_order_relaxed) && isThreadPrefetching())
         prefetchBlockObjects();
+    else if (steady_.valid)
+        prefetchSteadyObjects();
     VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr;
     bool signal = false;
     if (frozen_)

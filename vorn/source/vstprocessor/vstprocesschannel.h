@@ -434,6 +434,10 @@ protected:
     // splitter, an equaliser, the fused output's with the lines they point to) and of the
     // outputs it publishes, so that they arrive while the source runs.
     void prefetchBlockObjects() const;
+    // Real-time thread, on a thread that does not prefetch: a steady block asks for the lines its
+    // fused step reaches through other objects, from the addresses the record keeps, so that they
+    // arrive while the source runs.
+    void prefetchSteadyObjects() const;
     // Real-time thread: the program with the block's silence flags.
     void runProgram(bool silenceFlags);
     // Real-time thread: the fused step. A block that holds the fader's and the panner's gains,
@@ -465,6 +469,10 @@ protected:
         VstPlugPanner::Gains gains = {};
         VSTPeakTap* peaks = nullptr;
         VstOpChannelVolumeSplitter::SteadyFused fader;
+        // The lines of the panner's peers (its controller's changes and the direct panner's block
+        // fields) as the record was made, which a steady block asks for at its start. The record
+        // ends with any change of the panner, and a line asked for is only loaded, never read.
+        const void* pannerPeers[3] = {};
     };
 
     // What blocks read, together from source_ to the end of freezePatcher_ (nine cache lines, of

@@ -254,6 +254,9 @@ struct VstProcessRoot::DriverPin
     pthread_t thread{};
     cpu_set_t earlier{};
     bool pinned = false;
+    // The processor of the pin, chosen with the workers: reading the process's processors
+    // asks the system for their count, which the driver thread does not.
+    int32_t processor = 0;
 };
 
 VstProcessRoot::VstProcessRoot() : driverPin_(std::make_unique<DriverPin>()) {}
@@ -319,8 +322,9 @@ bool VstProcessRoot::setMultiprocessing(bool on)
     if (on && canUseMultiprocessing()) {
         ProcessorInfo processors;
         const int32_t count = getUsableProcessorCount();
+        const int32_t driver = getDriverProcessor();
         for (int32_t i = 1; i < count && static_cast<int32_t>(indices.size()) < kMaxWorkers; ++i) {
-            if (processors.isAvailable(i))
+            if (i != driver && processors.isAvailable(i))
                 indices.push_back(i);
         }
     }
@@ -390,12 +394,13 @@ void VstProcessRoot::makeWorkers(const std::vector<int32_t>& processorIndices)
     }
     multiprocessing_ = !workers_.empty();
     if (!multiprocessing_) {
-        // Without workers the driver thread has no reason to stay on processor 0.
+        // Without workers the driver thread has no reason to stay on its processor.
         pinDriverThread_.store(false);
         unpinDriverThread_.store(true);
         return;
     }
     unpinDriverThread_.store(false);
+    driverPin_->processor = getDriverProcessor();
     mainProcessor_ = new VstProcessor(0);
     std::vector<CmObject*> peers;
     for (const auto& worker : workers_)
@@ -712,7 +717,17 @@ void VstProcessRoot::pinCallingThread()
         pin.pinned = pthread_getaffinity_np(self, sizeof pin.earlier, &pin.earlier) == 0;
         pin.thread = self;
     }
-    FThread::setCallingThreadAffinity(0);
+    FThread::setCallingThreadAffinity(pin.processor);
+}
+
+int32_t VstProcessRoot::getDriverProcessor()
+{
+    const ProcessorInfo processors;
+    for (int32_t i = 0; i < processors.processorCount; ++i) {
+        if (processors.isAvailable(i))
+            return i;
+    }
+    return 0;
 }
 
 void VstProcessRoot::unpinCallingThread()

@@ -256,6 +256,11 @@ public:
         requestRestart();
         processPendingRestarts();
     }
+    // The processor the driver thread pins itself to while workers run: processor 0, or where the
+    // process may not use it (a cpuset, taskset) the lowest one it may use, which then gets no
+    // worker, so that the driver thread never shares a processor with a worker that spins above
+    // it. Control thread: it asks the system for the processors.
+    static int32_t getDriverProcessor();
     // True when the machine has more than one processor: only then can one be reserved.
     static bool hasSeveralProcessors();
     // The processors the engine may use: the machine's, one fewer with the reserve option.
@@ -379,7 +384,7 @@ public:
     // A driver that stopped calling back stalled processing too: the restart that follows
     // leaves a gap in the output as a worker's stall does. Control thread.
     void noteDriverStall() { stalls_.fetch_add(1, std::memory_order_relaxed); }
-    // Whether the thread of the next block pins itself to processor 0 first: asked for by every
+    // Whether the thread of the next block pins itself to its processor first: asked for by every
     // restart with workers, since the workers, pinned to the other processors, run at a
     // real-time level that a driver thread sharing their processor would wait behind.
     bool isDriverPinPending() const { return pinDriverThread_.load(); }
@@ -517,8 +522,9 @@ protected:
     // processor's own cache; below that the memory stays in the cache from block to block, and
     // the prefetches would only cost their time.
     void choosePrefetching();
-    // Pins the calling thread to processor 0, noting the processors it had unless it is pinned
-    // already; and gives them back when the calling thread is the pinned one. Processing threads.
+    // Pins the calling thread to the driver's processor, noting the processors it had unless it
+    // is pinned already; and gives them back when the calling thread is the pinned one.
+    // Processing threads.
     void pinCallingThread();
     void unpinCallingThread();
 

@@ -153,6 +153,15 @@ double VstBlockSpreadChoice::expectedAloneNs() const
     return aloneWorkNs_ > 0.0 ? aloneNs_ * spreadThreadsWorkNs_ / aloneWorkNs_ : aloneNs_;
 }
 
+double VstBlockSpreadChoice::keptWayNs() const
+{
+    const uint32_t count = std::min(latestCount_, kProbeRun);
+    double quickest = count < kProbeRun ? (alone_ ? aloneNs_ : spreadNs_) : latestNs_[0];
+    for (uint32_t i = 0; i < count; ++i)
+        quickest = std::min(quickest, latestNs_[i]);
+    return quickest;
+}
+
 void VstBlockSpreadChoice::beginProbeBlock(uint32_t run)
 {
     if (run == 1)
@@ -220,6 +229,8 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs, int64_
         counted = probeBestNs_;
     } else {
         move(kept, time);
+        if (alone == alone_)
+            latestNs_[latestCount_++ % kProbeRun] = time;
         if (!alone) {
             move(spreadWorkNs_, work);
             move(spreadThreadsWorkNs_, threadsWork);
@@ -236,8 +247,10 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs, int64_
         aloneOverHalf_ = budgetNs_ >= 0 && counted > 0.5 * static_cast<double>(budgetNs_);
     if (aloneOverHalf_)
         alone_ = false;
-    else if ((alone_ ? spreadNs_ : aloneNs_) < kSwitchShare * (alone_ ? aloneNs_ : spreadNs_))
+    else if ((alone_ ? spreadNs_ : aloneNs_) < kSwitchShare * keptWayNs())
         alone_ = !alone_;
+    if (alone_ != aloneBefore)
+        latestCount_ = 0;
     if (endsProbe_) {
         interval_ = alone_ == aloneBefore ? std::min(2 * interval_, kLongestInterval) : kShortestInterval;
     } else if (aloneBefore && aloneOverHalf_) {

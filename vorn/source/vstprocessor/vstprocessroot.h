@@ -56,6 +56,10 @@ protected:
 // woke them finds their work done, and its own tiny, as a light graph's. A block alone whose own
 // time passes half the budget (of a probe, the quickest) makes spreading the way until a probe
 // measures alone within it again. The thread that processes blocks.
+//
+// The kept way is weighed against a probe by the quickest of its own latest kProbeRun timed
+// blocks outside probes (its kept time while it has fewer), not by its kept time, which blocks
+// that lost their processor raise: both ways are then measured alike.
 class VstBlockSpreadChoice
 {
 public:
@@ -107,6 +111,9 @@ private:
     double expectedAloneNs() const;
     // Marks the chosen block as the run-th of a probe.
     void beginProbeBlock(uint32_t run);
+    // The kept way's time against the other way's: the quickest of its latest timed blocks
+    // outside probes, and its kept time while they number fewer than kProbeRun.
+    double keptWayNs() const;
 
     double aloneNs_ = 0.0;
     double spreadNs_ = 0.0;
@@ -134,6 +141,10 @@ private:
     double probeBestNs_ = 0.0;
     double probeBestWorkNs_ = 0.0;
     double probeBestThreadsWorkNs_ = 0.0;
+    // The times of the kept way's latest timed blocks outside probes, in turn, and how many were
+    // recorded since the way was last taken.
+    double latestNs_[kProbeRun] = {};
+    uint32_t latestCount_ = 0;
     bool timed_ = true;
 };
 

@@ -125,9 +125,9 @@ BENCHMARK(BM_ScheduledBlockAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32,
 using bench::BenchRoot;
 
 // The gain graph of the root benchmarks: channels gain units at one level, spread over the driver
-// thread and threads - 1 workers. The driver thread is on processor 0 for every thread count, as
-// it pins itself there with workers, so that one thread is measured on the same processor as
-// several. Of two graphs compared, the one made first would take its units from the heap's
+// thread and threads - 1 workers. The driver thread is on the driver's processor (processor 0
+// where the process may use it) for every thread count, as it pins itself there with workers, so
+// that one thread is measured on the same processor as several. Of two graphs compared, the one made first would take its units from the heap's
 // leftovers and run a few percent slower: a third graph, made before both and not run, takes
 // them.
 struct GainGraph
@@ -136,7 +136,7 @@ struct GainGraph
               VstProcessRoot::BlockSpread spread = VstProcessRoot::BlockSpread::kMeasured)
         : blocks(channels, frames)
     {
-        FThread::setCallingThreadAffinity(0);
+        FThread::setCallingThreadAffinity(VstProcessRoot::getDriverProcessor());
         root = IPtr<BenchRoot>::adopt(new BenchRoot());
         root->setSampleRate(48000.0);
         root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));

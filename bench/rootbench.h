@@ -27,15 +27,21 @@ public:
     using VstProcessRoot::setBlockSpread;
 };
 
-// Gives the root workers for processors 1 to threads - 1 and starts it with its order built;
-// with workers its blocks run alone or spread as the spread asks.
+// Gives the root workers for the first threads - 1 processors the process may use besides the
+// driver thread's (processors 1 to threads - 1 where it may use them all) and starts it with its
+// order built; with workers its blocks run alone or spread as the spread asks. A worker for a
+// processor the process may not use would run wherever the system puts it, also on the driver's.
 inline void startOverThreads(BenchRoot& root, int32_t threads,
                              VstProcessRoot::BlockSpread spread = VstProcessRoot::BlockSpread::kMeasured)
 {
     root.setBlockSpread(spread);
     std::vector<int32_t> workers;
-    for (int32_t i = 1; i < threads; ++i)
-        workers.push_back(i);
+    const ProcessorInfo processors;
+    const int32_t driver = VstProcessRoot::getDriverProcessor();
+    for (int32_t i = 0; i < processors.processorCount && static_cast<int32_t>(workers.size()) + 1 < threads; ++i) {
+        if (i != driver && processors.isAvailable(i))
+            workers.push_back(i);
+    }
     root.createWorkers(workers);
     root.requestRestart();
     root.processPendingRestarts();

@@ -153,6 +153,15 @@ double VstBlockSpreadChoice::expectedAloneNs() const
     return aloneWorkNs_ > 0.0 ? aloneNs_ * spreadThreadsWorkNs_ / aloneWorkNs_ : aloneNs_;
 }
 
+double VstBlockSpreadChoice::keptWayNs() const
+{
+    const uint32_t count = std::min(latestCount_, kProbeRun);
+    double quickest = count < kProbeRun ? (alone_ ? aloneNs_ : spreadNs_) : latestNs_[0];
+    for (uint32_t i = 0; i < count; ++i)
+        quickest = std::min(quickest, latestNs_[i]);
+    return quickest;
+}
+
 void VstBlockSpreadChoice::beginProbeBlock(uint32_t run)
 {
     if (run == 1)
@@ -220,6 +229,8 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs, int64_
         counted = probeBestNs_;
     } else {
         move(kept, time);
+        if (alone == alone_)
+            latestNs_[latestCount_++ % kProbeRun] = time;
         if (!alone) {
             move(spreadWorkNs_, work);
             move(spreadThreadsWorkNs_, threadsWork);
@@ -236,8 +247,10 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs, int64_
         aloneOverHalf_ = budgetNs_ >= 0 && counted > 0.5 * static_cast<double>(budgetNs_);
     if (aloneOverHalf_)
         alone_ = false;
-    else if ((alone_ ? spreadNs_ : aloneNs_) < kSwitchShare * (alone_ ? aloneNs_ : spreadNs_))
+    else if ((alone_ ? spreadNs_ : aloneNs_) < kSwitchShare * keptWayNs())
         alone_ = !alone_;
+    if (alone_ != aloneBefore)
+        latestCount_ = 0;
     if (endsProbe_) {
         interval_ = alone_ == aloneBefore ? std::min(2 * interval_, kLongestInterval) : kShortestInterval;
     } else if (aloneBefore && aloneOverHalf_) {
@@ -254,6 +267,9 @@ struct VstProcessRoot::DriverPin
     pthread_t thread{};
     cpu_set_t earlier{};
     bool pinned = false;
+    // The processor of the pin, chosen with the workers: reading the process's processors
+    // asks the system for their count, which the driver thread does not.
+    int32_t processor = 0;
 };
 
 VstProcessRoot::VstProcessRoot() : driverPin_(std::make_unique<DriverPin>()) {}
@@ -319,8 +335,9 @@ bool VstProcessRoot::setMultiprocessing(bool on)
     if (on && canUseMultiprocessing()) {
         ProcessorInfo processors;
         const int32_t count = getUsableProcessorCount();
+        const int32_t driver = getDriverProcessor();
         for (int32_t i = 1; i < count && static_cast<int32_t>(indices.size()) < kMaxWorkers; ++i) {
-            if (processors.isAvailable(i))
+            if (i != driver && processors.isAvailable(i))
                 indices.push_back(i);
         }
     }
@@ -390,12 +407,13 @@ void VstProcessRoot::makeWorkers(const std::vector<int32_t>& processorIndices)
     }
     multiprocessing_ = !workers_.empty();
     if (!multiprocessing_) {
-        // Without workers the driver thread has no reason to stay on processor 0.
+        // Without workers the driver thread has no reason to stay on its processor.
         pinDriverThread_.store(false);
         unpinDriverThread_.store(true);
         return;
     }
     unpinDriverThread_.store(false);
+    driverPin_->processor = getDriverProcessor();
     mainProcessor_ = new VstProcessor(0);
     std::vector<CmObject*> peers;
     for (const auto& worker : workers_)
@@ -712,7 +730,17 @@ void VstProcessRoot::pinCallingThread()
         pin.pinned = pthread_getaffinity_np(self, sizeof pin.earlier, &pin.earlier) == 0;
         pin.thread = self;
     }
-    FThread::setCallingThreadAffinity(0);
+    FThread::setCallingThreadAffinity(pin.processor);
+}
+
+int32_t VstProcessRoot::getDriverProcessor()
+{
+    const ProcessorInfo processors;
+    for (int32_t i = 0; i < processors.processorCount; ++i) {
+        if (processors.isAvailable(i))
+            return i;
+    }
+    return 0;
 }
 
 void VstProcessRoot::unpinCallingThread()

@@ -56,6 +56,10 @@ protected:
 // woke them finds their work done, and its own tiny, as a light graph's. A block alone whose own
 // time passes half the budget (of a probe, the quickest) makes spreading the way until a probe
 // measures alone within it again. The thread that processes blocks.
+//
+// The kept way is weighed against a probe by the quickest of its own latest kProbeRun timed
+// blocks outside probes (its kept time while it has fewer), not by its kept time, which blocks
+// that lost their processor raise: both ways are then measured alike.
 class VstBlockSpreadChoice
 {
 public:
@@ -107,6 +111,9 @@ private:
     double expectedAloneNs() const;
     // Marks the chosen block as the run-th of a probe.
     void beginProbeBlock(uint32_t run);
+    // The kept way's time against the other way's: the quickest of its latest timed blocks
+    // outside probes, and its kept time while they number fewer than kProbeRun.
+    double keptWayNs() const;
 
     double aloneNs_ = 0.0;
     double spreadNs_ = 0.0;
@@ -134,6 +141,10 @@ private:
     double probeBestNs_ = 0.0;
     double probeBestWorkNs_ = 0.0;
     double probeBestThreadsWorkNs_ = 0.0;
+    // The times of the kept way's latest timed blocks outside probes, in turn, and how many were
+    // recorded since the way was last taken.
+    double latestNs_[kProbeRun] = {};
+    uint32_t latestCount_ = 0;
     bool timed_ = true;
 };
 
@@ -256,6 +267,11 @@ public:
         requestRestart();
         processPendingRestarts();
     }
+    // The processor the driver thread pins itself to while workers run: processor 0, or where the
+    // process may not use it (a cpuset, taskset) the lowest one it may use, which then gets no
+    // worker, so that the driver thread never shares a processor with a worker that spins above
+    // it. Control thread: it asks the system for the processors.
+    static int32_t getDriverProcessor();
     // True when the machine has more than one processor: only then can one be reserved.
     static bool hasSeveralProcessors();
     // The processors the engine may use: the machine's, one fewer with the reserve option.
@@ -382,7 +398,7 @@ public:
     // A driver that stopped calling back stalled processing too: the restart that follows
     // leaves a gap in the output as a worker's stall does. Control thread.
     void noteDriverStall() { stalls_.fetch_add(1, std::memory_order_relaxed); }
-    // Whether the thread of the next block pins itself to processor 0 first: asked for by every
+    // Whether the thread of the next block pins itself to its processor first: asked for by every
     // restart with workers, since the workers, pinned to the other processors, run at a
     // real-time level that a driver thread sharing their processor would wait behind.
     bool isDriverPinPending() const { return pinDriverThread_.load(); }
@@ -520,8 +536,9 @@ protected:
     // processor's own cache; below that the memory stays in the cache from block to block, and
     // the prefetches would only cost their time.
     void choosePrefetching();
-    // Pins the calling thread to processor 0, noting the processors it had unless it is pinned
-    // already; and gives them back when the calling thread is the pinned one. Processing threads.
+    // Pins the calling thread to the driver's processor, noting the processors it had unless it
+    // is pinned already; and gives them back when the calling thread is the pinned one.
+    // Processing threads.
     void pinCallingThread();
     void unpinCallingThread();
 

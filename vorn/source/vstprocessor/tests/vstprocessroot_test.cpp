@@ -513,6 +513,29 @@ std::string runBlocks(VstBlockSpreadChoice& choice, size_t blocks, int64_t alone
     return ways;
 }
 
+// A probe's time is the quickest of its blocks, so the kept way is weighed by the quickest of
+// its own latest blocks too, not by its smoothed time, which the blocks that lost their
+// processor raise: a spread way whose blocks take 20 us, every other one 100 us, stays spread
+// against a probe alone of 30 us, though its smoothed time settles past 50 us, more than 30 us
+// over the switch share.
+TEST(VstBlockSpreadChoice, AKeptWayIsWeighedByItsQuickestLatestBlocksAgainstAProbe)
+{
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    VstBlockSpreadChoice choice;
+    std::string ways;
+    uint32_t spreadBlocks = 0;
+    for (uint32_t b = 0; b < 8 * VstBlockSpreadChoice::kLongestInterval; ++b) {
+        const bool alone = choice.nextRunsAlone(4, -1);
+        if (choice.timesChosenBlock())
+            choice.record(alone, alone ? 30000 : (++spreadBlocks % 2 == 0 ? 100000 : 20000));
+        ways += alone ? 'a' : 's';
+    }
+    ASSERT_GT(choice.getSpreadNs(), 30000 / VstBlockSpreadChoice::kSwitchShare) << "a smoothed time that loses";
+    // Only the probes, of kRun blocks each, and the first block alone after the first probe.
+    EXPECT_LE(countAlone(ways), 1 + kRun * (ways.size() / VstBlockSpreadChoice::kShortestInterval)) << ways;
+    EXPECT_EQ(ways.find(std::string(kRun + 1, 'a')), std::string::npos) << ways;
+}
+
 TEST(VstBlockSpreadChoice, AProbesQuickestBlockReplacesTheWaysTimeAndAKeptWayDoublesTheInterval)
 {
     constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;

@@ -16,11 +16,13 @@
 #include "base/fthread.h"
 
 #include "addressspacelimit.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -394,6 +396,49 @@ std::vector<int32_t> callingThreadProcessors()
             processors.push_back(p);
     }
     return processors;
+}
+
+// A process kept off processor 0 (a cpuset, taskset) cannot pin its driver thread there: the
+// thread would stay free to share a processor with a worker, which runs above it and spins at its
+// slot gate, and wait behind it. The driver thread takes the first processor the process may use
+// instead, and no worker is made for that one.
+TEST(VstProcessRootWorkers, AProcessWithoutProcessorZeroPinsTheDriverThreadToItsFirstProcessorAndNoWorkerThere)
+{
+    std::vector<int32_t> allowed = callingThreadProcessors();
+    allowed.erase(std::remove(allowed.begin(), allowed.end(), 0), allowed.end());
+    if (allowed.size() < 3)
+        GTEST_SKIP() << "needs three processors besides processor 0";
+    cpu_set_t withoutZero;
+    CPU_ZERO(&withoutZero);
+    for (int32_t p : allowed)
+        CPU_SET(p, &withoutZero);
+    // The fresh process starts with the calling thread's processors; the keeper gives them back.
+    ASSERT_EQ(sched_setaffinity(0, sizeof(withoutZero), &withoutZero), 0);
+    runInFreshProcess([first = allowed.front()] {
+        ASSERT_FALSE(ProcessorInfo().isAvailable(0));
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setSampleRate(44100.0);
+        root->setBlockSize(kFrames, kFrames);
+        auto unit = IPtr<TestUnit>::adopt(new TestUnit());
+        root->addChild(unit);
+        ASSERT_TRUE(root->setMultiprocessing(true));
+        // The restart setMultiprocessing asks for, and the one that ends the stop a root starts in.
+        root->requestRestart();
+        root->processPendingRestarts();
+        ASSERT_GT(root->countWorkers(), 0);
+        for (int32_t w = 0; w < root->countWorkers(); ++w)
+            EXPECT_NE(root->getWorker(w)->getProcessorIndex(), first) << "worker " << w;
+        std::vector<int32_t> driverProcessors;
+        std::thread driver([&] {
+            root->processBuffer(0, 0);
+            driverProcessors = callingThreadProcessors();
+        });
+        driver.join();
+        EXPECT_TRUE(awaitWorkers(*root));
+        ASSERT_EQ(unit->processCount.load(), 1);
+        EXPECT_EQ(driverProcessors, std::vector<int32_t>{first});
+        root->stopProcessing();
+    });
 }
 
 TEST(VstProcessRootWorkers, TheDriverThreadGetsItsProcessorsBackWhenMultiprocessingGoesOff)

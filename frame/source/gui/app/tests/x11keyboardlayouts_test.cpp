@@ -232,7 +232,9 @@ TEST_P(X11KeyboardLayouts, AHeldKeysReleaseAndPressOfOneTimeAreARepeatAndNoRelea
     postM(KeyRelease, held + 300 + delay / 2);
     postM(KeyPress, held + 300 + delay / 2);
     postM(KeyRelease, held + 300 + delay);
-    XFlush(dpy);
+    // The server writes a repeat's release and press together; a round trip queues every event
+    // before the first is read, where a flush alone could let a loaded server's press come late.
+    XSync(dpy, False);
     const bool downs[] = {true, true, true, false, true, false, true, false};
     const bool repeats[] = {false, true, true, false, false, false, false, false};
     const size_t count = sizeof downs / sizeof downs[0];

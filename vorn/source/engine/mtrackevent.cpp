@@ -410,7 +410,9 @@ bool MTrackEvent::readBinary(CmStreamContext& archive)
         if (node)
             setAutomationNode(static_cast<MAutomationNode*>(static_cast<MTrackList*>(node.get())));
     }
-    height_ = height == 0 ? kDefaultHeight : height;
+    // A height never set stays unset (the track list shows it at the default height), so that a
+    // project read and saved again unchanged writes the same record.
+    height_ = height;
     if (isMuted())
         track_->setMuted(true);
     if ((trackFlags_ & kDeviceTrack) && !automation_) {

@@ -153,7 +153,8 @@ public:
     // while it is written), the implementation (shared), int32 height, double delay and the
     // automation node (null allowed). Reading takes version 1 (a colour and the
     // height) and 0 (nothing more) too, clears the flags 0x800 and 0x1000, and fails without an
-    // implementation; a device track read without automation gets a new empty node; "DrpC"
+    // implementation; the height is kept as written (0, never set, stays 0); a device track read
+    // without automation gets a new empty node; "DrpC"
     // goes to the automation node, and "DrpC", "Auto" and "LExp" leave the event.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;

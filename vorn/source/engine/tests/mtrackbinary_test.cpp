@@ -52,6 +52,19 @@ IPtr<MMidiTrackEvent> trackWithAutomation()
     return track;
 }
 
+// A track whose height the user never set keeps it unset, as the track list shows it: a project
+// read and saved again unchanged gives the same record.
+TEST(MTrackEventBinary, ATrackOfUnsetHeightReadsBackUnsetAndWritesTheSameRecord)
+{
+    IPtr<MMidiTrackEvent> track = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("Bass")));
+    ASSERT_EQ(track->getHeight(), 0);
+    const std::vector<uint8_t> bytes = archived(track.get());
+    IPtr<MTrackEvent> read = readBack<MTrackEvent>(bytes, "MTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getHeight(), 0);
+    EXPECT_TRUE(archived(read.get()) == bytes);
+}
+
 TEST(MTrackEventBinary, ATrackComesBackWithItsImplementationAndAutomation)
 {
     IPtr<MMidiTrackEvent> track = trackWithAutomation();

@@ -158,6 +158,38 @@ TEST(MTrackEventBinary, TheAutomationDisplayFlagsTravelInTheEventAndLeaveNoAttri
     }
 }
 
+// The track's own automation mode and its isolation, which the node's binary record has no room
+// for, travel in the event as the display flags do; a track that follows the global mode and is
+// not isolated writes the record it always did.
+TEST(MTrackEventBinary, TheTracksAutomationModeAndIsolationComeBackAndLeaveNoAttributeBehind)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool isolated;
+        bool written;
+    };
+    const Case cases[] = {{2, false, true}, {0x101, true, true}, {-1, true, true}, {-1, false, false}};
+    const std::vector<uint8_t> plain = archived(trackWithAutomation().get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        IPtr<MMidiTrackEvent> track = trackWithAutomation();
+        track->getAutomationNode()->setAutomationMode(c.mode);
+        track->getAutomationNode()->setIsolated(c.isolated);
+        const std::vector<uint8_t> bytes = archived(track.get());
+        EXPECT_EQ(bytes != plain, c.written);
+        EXPECT_FALSE(track->hasAttribute(MTrackEvent::kIdAutomationMode));
+        EXPECT_FALSE(track->hasAttribute(MTrackEvent::kIdIsolated));
+        IPtr<MTrackEvent> read = readBack<MTrackEvent>(bytes, "MTrackEvent");
+        ASSERT_TRUE(read);
+        ASSERT_NE(read->getAutomationNode(), nullptr);
+        EXPECT_EQ(read->getAutomationNode()->getAutomationMode(), c.mode);
+        EXPECT_EQ(read->getAutomationNode()->isIsolated(), c.isolated);
+        EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdAutomationMode));
+        EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdIsolated));
+    }
+}
+
 TEST(MTrackEventBinary, TheLaneAttributesAreTakenOutWhenATrackIsRead)
 {
     IPtr<MMidiTrackEvent> track = trackWithAutomation();

@@ -1123,6 +1123,44 @@ TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
     EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "");
 }
 
+// A disk that fills while a project is saved over its earlier file: the failure is said, the
+// earlier file stays whole and no part-written file is left beside it.
+TEST_F(ProgramProjects, ASaveThatFailsWhileWritingLeavesTheEarlierFileWholeAndSaysSo)
+{
+    PArrangement* project = savedProject("Kept.vpr", "First");
+    const std::string earlier = temp_.read("Kept.vpr");
+    ASSERT_GT(earlier.size(), 200u);
+    project->setAuthor(ConstString("Second"));
+    project->setModified();
+    const ThreadsafeDeathTests threadsafe;
+    auto saveUnderTheLimit = [this, project, &earlier] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 200;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = application->saveDocument(project, nullptr);
+        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp_.native()))
+            files += entry.path().filename().string().find("Kept") != std::string::npos ? 1 : 0;
+        int code = 0;
+        if (saved)
+            code = 1;
+        else if (!project->isModified())
+            code = 2;
+        else if (temp_.read("Kept.vpr") != earlier)
+            code = 3;
+        else if (files != 1)
+            code = 4;
+        std::filesystem::remove_all(temp_.native());
+        std::filesystem::remove_all(sandbox_.temp().native());
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "The project could not be written");
+    EXPECT_EQ(temp_.read("Kept.vpr"), earlier);
+}
+
 // A new version that cannot be written leaves the project with the file it has, as a failed
 // Save As does: closing, reverting and saving go on naming that file, not the one never written.
 TEST_F(ProgramProjects, ASaveNewVersionThatFailsKeepsTheProjectsOwnFile)

@@ -3,13 +3,16 @@
 // same file.
 #include "psequencerapplication.h"
 
+#include "aoperator/aslot.h"
+#include "audio/speakers/aspeakerarrangement.h"
 #include "automation/mautomationnode.h"
 #include "automation/mautomationtrack.h"
 #include "automation/mparamevent.h"
+#include "base/textconvert.h"
 #include "collect/fmessage.h"
-#include "engine/minsertcommand.h"
-#include "gui/menus/gaction.h"
+#include "devices/pstudio.h"
 #include "engine/mfoldertrack.h"
+#include "engine/minsertcommand.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
@@ -17,6 +20,7 @@
 #include "engine/mvirtualgroup.h"
 #include "gui/controls/utexteditorview.h"
 #include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/menus/gaction.h"
 #include "marker/mmarkerevent.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
@@ -30,6 +34,13 @@
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/mtransposetrack.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstctrleq.h"
+#include "vstmixer/vstctrlpanner.h"
+#include "vstmixer/vsteqvalues.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 
 #include <gtest/gtest.h>
 
@@ -48,29 +59,10 @@ namespace key = dialogtest::key;
 // The text as UTF-8, so that every character of it is compared and shown.
 std::string text(const ConstString& from)
 {
-    const String copy(from);
-    std::string out;
-    for (const char16_t* c = copy.text16(); c && *c; ++c) {
-        char32_t code = *c;
-        if (code >= 0xD800 && code < 0xDC00 && c[1] >= 0xDC00 && c[1] < 0xE000)
-            code = 0x10000 + ((code - 0xD800) << 10) + (*++c - 0xDC00);
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
+    String utf8(from);
+    if (!utf8.toMultiByte(kCodePageUtf8))
+        return "(not convertible)";
+    return std::string(utf8.text8(), size_t(utf8.length()));
 }
 
 std::string number(double value)
@@ -313,6 +305,32 @@ Rows describe(PArrangement& project)
     for (MTrackEvent* track : root->getGlobalTracks())
         describeEvent(*track, "global" + std::to_string(global++), rows);
     rows["virtual groups"] = std::to_string(root->countVirtualGroups());
+    if (VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice())
+        for (int32_t kind : {kChannelGroup, kChannelFx, kChannelOutput}) {
+            const std::string name = "mixer kind " + std::to_string(kind);
+            rows[name + " count"] = std::to_string(mixer->countChannelsOfKind(kind));
+            for (int32_t i = 0; i < mixer->countChannelsOfKind(kind); ++i) {
+                auto* channel = static_cast<VSTChannel*>(mixer->getChannelOfKind(kind, i));
+                const std::string at = name + "/" + std::to_string(i);
+                rows[at + " name"] = channel->getDeviceNodeName();
+                rows[at + " fader"] = number(channel->getVolumeValue()->getGain());
+                rows[at + " mute"] = std::to_string(channel->getMuteValue()->getInt());
+                rows[at + " solo defeat"] = std::to_string(channel->getSoloDefeatValue()->getInt());
+                if (VstCtrlPanner* panner = channel->getPanner())
+                    rows[at + " pan"] = number(panner->getPanXValue()->getFloat());
+                if (VstCtrlEQ* eq = channel->getEqualiserDevice())
+                    rows[at + " eq band 1"] = std::to_string(eq->getOnValue(1)->getInt()) + " "
+                                              + std::to_string(eq->getGainValue(1)->getInt());
+                rows[at + " inserts"] = std::to_string(channel->getInserts() ? channel->getInserts()->countSlots() : -1);
+                if (ASlotFolder* sends = channel->getSends())
+                    for (int32_t n = 0; n < sends->countSlots(); ++n) {
+                        auto* send = static_cast<ASendSlot*>(sends->getSlot(n));
+                        rows[at + " send " + std::to_string(n)] = std::string(send->isOn() ? "on " : "off ")
+                                                                  + number(send->getLevel())
+                                                                  + (send->isPreFader() ? " pre" : "");
+                    }
+            }
+        }
     return rows;
 }
 
@@ -336,7 +354,11 @@ std::vector<std::string> differences(const Rows& saved, const Rows& read)
 class ProjectRoundTrip : public DialogTest
 {
 protected:
-    ProjectRoundTrip() { PMidiMixerDevice::addToStudio(); }
+    ProjectRoundTrip()
+    {
+        PMidiMixerDevice::addToStudio();
+        EXPECT_TRUE(PStudio::instance()->addDevice(new VSTMixerDevice(), PDeviceNode::kStoredWithProject));
+    }
 
     int32_t run(const char* name)
     {
@@ -472,6 +494,26 @@ void ProjectRoundTrip::build(PArrangement& project)
     ASSERT_TRUE(group->getGroup()->addMember(part));
     ASSERT_TRUE(group->getGroup()->addMember(bass));
 
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    ASSERT_NE(mixer, nullptr);
+    mixer->removeAllChannels();
+    for (const char* name : {"Main", "Side Room"})
+        ASSERT_NE(mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false), nullptr);
+    auto* output = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 1));
+    // The output's automation opened: its device track in the device folder.
+    FMessage automate("CreateAutomation");
+    automate.setObject("DeviceNode", output, false);
+    ASSERT_EQ(project.notify(&automate), 1);
+    output->getVolumeValue()->setGain(0.5f);
+    output->getMuteValue()->editInt(1);
+    output->getSoloDefeatValue()->editInt(1);
+    if (VstCtrlPanner* panner = output->getPanner())
+        panner->getPanXValue()->setFloat(0.25f, true);
+    if (VstCtrlEQ* eq = output->getEqualiserDevice()) {
+        eq->getOnValue(1)->editInt(1);
+        eq->getGainValue(1)->editInt(9000);
+    }
+
     if (MTrack* track = bass->getTrack(); track && track->isTypeOf("MMidiTrack", true))
         if (PMidiChannel* channel = static_cast<MMidiTrack*>(track)->getChannel()) {
             channel->getValueByTag(PMidiChannel::kTagVolume)->editInt(88);
@@ -516,9 +558,15 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
         {"root/1/lane 0/1 parameter value", "0.75 end"},
         {"root/2/0 marker attribute", "Prise n° 3"},
         {"root/3/0 transpose", "5"},
+        {"root/4/0 class", "MDeviceTrackEvent"},
+        {"root/4/0 name", "Side Room"},
+        {"mixer kind 8/1 name", "Side Room"},
+        {"mixer kind 8/1 fader", "0.5"},
+        {"mixer kind 8/1 mute", "1"},
+        {"mixer kind 8/1 eq band 1", "1 9000"},
     };
     for (const auto& [row, value] : built)
-        EXPECT_TRUE(saved.count(row) && saved.at(row) == value) << row << " built as " << value;
+        EXPECT_TRUE(saved.count(row) && saved.at(row) == value) << row << " built as " << value << " is " << (saved.count(row) ? saved.at(row) : "");
     ASSERT_EQ(run("Close"), 1);
     made = {};
     ASSERT_EQ(MProject::getInstance()->countRoots(), 0);

@@ -490,6 +490,16 @@ void ProjectRoundTrip::build(PArrangement& project)
     auto* signature = new MTimeSignatureEvent(4, 7, 8);
     ASSERT_TRUE(root->getSignatureTrackEvent()->getListNode()->addEvent(signature));
 
+    transpose->setUseBounding(true, true);
+    bass->setSelected(true);
+    if (MMarkerEvent* cycle = transportMarkers->findCycleMarker(1))
+        cycle->setName(ConstString(u"Boucle ∞"));
+    PArrangeSetup* setup = project.getSetup();
+    setup->setPanLaw(3);
+    setup->setRecordFileType(2);
+    setup->setBarOffset(-2);
+    ASSERT_TRUE(project.applyAudioSetup());
+
     MVirtualGroupEvent* group = root->createVirtualGroup(ConstString(u"Liés"));
     ASSERT_TRUE(group->getGroup()->addMember(part));
     ASSERT_TRUE(group->getGroup()->addMember(bass));
@@ -558,6 +568,10 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
         {"root/1/lane 0/1 parameter value", "0.75 end"},
         {"root/2/0 marker attribute", "Prise n° 3"},
         {"root/3/0 transpose", "5"},
+        {"global2/2 name", "Boucle ∞"},
+        {"root/1 saved flags", "3"},
+        {"setup kinds", "3 1 3 2"},
+        {"setup times", "0 600 0 bar offset -2"},
         {"root/4/0 class", "MDeviceTrackEvent"},
         {"root/4/0 name", "Side Room"},
         {"mixer kind 8/1 name", "Side Room"},

@@ -34,6 +34,8 @@
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/mtransposetrack.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrleq.h"
@@ -321,7 +323,14 @@ Rows describe(PArrangement& project)
                 if (VstCtrlEQ* eq = channel->getEqualiserDevice())
                     rows[at + " eq band 1"] = std::to_string(eq->getOnValue(1)->getInt()) + " "
                                               + std::to_string(eq->getGainValue(1)->getInt());
-                rows[at + " inserts"] = std::to_string(channel->getInserts() ? channel->getInserts()->countSlots() : -1);
+                if (ASlotFolder* inserts = channel->getInserts())
+                    for (int32_t n = 0; n < inserts->countSlots(); ++n) {
+                        auto* slot = static_cast<APluginSlot*>(inserts->getSlot(n));
+                        VstPlugGain* gain = testing::gainOf(slot);
+                        rows[at + " insert " + std::to_string(n)] =
+                            std::string(slot->isOn() ? "on" : "off") + (slot->getPluginOperator() ? " plug-in" : "")
+                            + (gain ? " gain " + number(gain->getGain()) : "");
+                    }
                 if (ASlotFolder* sends = channel->getSends())
                     for (int32_t n = 0; n < sends->countSlots(); ++n) {
                         auto* send = static_cast<ASendSlot*>(sends->getSlot(n));
@@ -356,7 +365,9 @@ class ProjectRoundTrip : public DialogTest
 protected:
     ProjectRoundTrip()
     {
+        // What the start procedures of the MIDI mixer, the audio mixer and the built-in plug-ins do.
         PMidiMixerDevice::addToStudio();
+        EXPECT_TRUE(registerBuiltInPlugins());
         EXPECT_TRUE(PStudio::instance()->addDevice(new VSTMixerDevice(), PDeviceNode::kStoredWithProject));
     }
 
@@ -519,6 +530,11 @@ void ProjectRoundTrip::build(PArrangement& project)
     output->getSoloDefeatValue()->editInt(1);
     if (VstCtrlPanner* panner = output->getPanner())
         panner->getPanXValue()->setFloat(0.25f, true);
+    IPtr<VstOpEffect> gain = testing::newPlugin(VstPlugGain::classId(), "Gain");
+    ASSERT_TRUE(gain);
+    auto* insert = static_cast<APluginSlot*>(output->getInserts()->getSlot(2));
+    insert->setPluginOperator(gain);
+    testing::gainOf(insert)->setGain(0.625f);
     if (VstCtrlEQ* eq = output->getEqualiserDevice()) {
         eq->getOnValue(1)->editInt(1);
         eq->getGainValue(1)->editInt(9000);
@@ -578,6 +594,7 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
         {"mixer kind 8/1 fader", "0.5"},
         {"mixer kind 8/1 mute", "1"},
         {"mixer kind 8/1 eq band 1", "1 9000"},
+        {"mixer kind 8/1 insert 2", "on plug-in gain 0.625"},
     };
     for (const auto& [row, value] : built)
         EXPECT_TRUE(saved.count(row) && saved.at(row) == value) << row << " built as " << value << " is " << (saved.count(row) ? saved.at(row) : "");

@@ -4,6 +4,7 @@
 #include "psequencerapplication.h"
 
 #include "aoperator/aslot.h"
+#include "audio/edit/mautofadesetting.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "automation/mautomationnode.h"
 #include "automation/mautomationtrack.h"
@@ -307,6 +308,8 @@ Rows describe(PArrangement& project)
     for (MTrackEvent* track : root->getGlobalTracks())
         describeEvent(*track, "global" + std::to_string(global++), rows);
     rows["virtual groups"] = std::to_string(root->countVirtualGroups());
+    if (MAutoFadeSetting* fades = root->getAutoFadeSettings())
+        rows["auto fades"] = std::to_string(fades->getFlags()) + " " + number(fades->getFadeLength());
     if (VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice())
         for (int32_t kind : {kChannelGroup, kChannelFx, kChannelOutput}) {
             const std::string name = "mixer kind " + std::to_string(kind);
@@ -502,6 +505,8 @@ void ProjectRoundTrip::build(PArrangement& project)
     ASSERT_TRUE(root->getSignatureTrackEvent()->getListNode()->addEvent(signature));
 
     transpose->setUseBounding(true, true);
+    root->getAutoFadeSettings()->setFlags(3);
+    root->getAutoFadeSettings()->setFadeLength(0.02);
     bass->setSelected(true);
     if (MMarkerEvent* cycle = transportMarkers->findCycleMarker(1))
         cycle->setName(ConstString(u"Boucle ∞"));
@@ -585,6 +590,7 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
         {"root/2/0 marker attribute", "Prise n° 3"},
         {"root/3/0 transpose", "5"},
         {"global2/2 name", "Boucle ∞"},
+        {"auto fades", "3 0.02"},
         {"root/1 saved flags", "3"},
         {"setup kinds", "3 1 3 2"},
         {"setup times", "0 600 0 bar offset -2"},

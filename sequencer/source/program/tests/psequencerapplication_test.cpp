@@ -244,6 +244,21 @@ protected:
         });
     }
 
+    // The step's answer, with the disk full after 200 bytes of a file while it runs: a file-size
+    // limit stands in for it. For a process of its own.
+    template <class Step>
+    static auto withFullDisk(Step step)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 200;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto answer = step();
+        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return answer;
+    }
+
     IPtr<PSequencerApplication> application =
         IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
     bool asked = false;
@@ -1101,13 +1116,7 @@ TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
         PArrangement* project = newProject();
         project->setPath(pathOf("Full.vpr"));
         project->setModified();
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 200;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const bool saved = application->saveDocument(project, nullptr);
-        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = withFullDisk([this, project] { return application->saveDocument(project, nullptr); });
         int code = 0;
         if (saved)
             code = 1;
@@ -1134,13 +1143,7 @@ TEST_F(ProgramProjects, ASaveThatFailsWhileWritingLeavesTheEarlierFileWholeAndSa
     project->setModified();
     const ThreadsafeDeathTests threadsafe;
     auto saveUnderTheLimit = [this, project, &earlier] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 200;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const bool saved = application->saveDocument(project, nullptr);
-        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = withFullDisk([this, project] { return application->saveDocument(project, nullptr); });
         int files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(temp_.native()))
             files += entry.path().filename().string().find("Kept") != std::string::npos ? 1 : 0;
@@ -1172,13 +1175,7 @@ TEST_F(ProgramProjects, ASaveNewVersionThatFailsKeepsTheProjectsOwnFile)
     project->setModified();
     const ThreadsafeDeathTests threadsafe;
     auto saveUnderTheLimit = [this, project] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 200;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const int32_t answer = run("Save New Version");
-        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int32_t answer = withFullDisk([this] { return run("Save New Version"); });
         FPath* path = project->getPath();
         int code = 0;
         if (answer != -1)

@@ -143,6 +143,11 @@ const std::vector<Field>& eventFields()
                  + std::to_string(output.channelId);
              return true;
          }},
+        {"track midi channel",
+         [](MEvent& e, std::string& v) {
+             auto* track = as<MMidiTrackEvent>(e, "MMidiTrackEvent");
+             return track && !(v = std::to_string(track->getChannel())).empty();
+         }},
         {"sysex",
          [](MEvent& e, std::string& v) {
              auto* sysex = as<MMidiSysex>(e, "MMidiSysex");
@@ -425,6 +430,7 @@ void ProjectRoundTrip::build(PArrangement& project)
     lead->setColorValue(0x336699);
     lead->setHeight(70);
     lead->setDelay(0.0125);
+    ASSERT_TRUE(lead->setChannel(5));
 
     auto* part = new MMidiPartEvent(2.0, 8.0);
     ASSERT_TRUE(insert(part, lead->getListNode(), u"Draw Part", root));
@@ -576,6 +582,7 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
         {"root/0 name", "Cordes à vide"},
         {"root/0/0 name", "Ĝrüße 音"},
         {"root/0/0 track height", "70"},
+        {"root/0/0 track midi channel", "5"},
         {"root/0/0/0 name", "Thème ①"},
         {"root/0/0/0 offset", "0.5"},
         {"root/0/0/0 notepad", "Reprise à 2 voix — ♫"},

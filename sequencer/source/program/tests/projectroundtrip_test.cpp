@@ -10,6 +10,7 @@
 #include "automation/mautomationtrack.h"
 #include "automation/mparamevent.h"
 #include "base/textconvert.h"
+#include "collect/cmuid.h"
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
 #include "engine/mfoldertrack.h"
@@ -126,6 +127,14 @@ const std::vector<Field>& eventFields()
              MRoot* root = e.getRoot();
              const int32_t id = root ? root->findIDOfEvent(&e) : 0;
              return id != 0 && !(v = std::to_string(id)).empty();
+         }},
+        {"unique id",
+         [](MEvent& e, std::string& v) {
+             if (!MRoot::hasEventUID(&e))
+                 return false;
+             String id;
+             MRoot::getEventUID(&e)->appendText(id);
+             return !(v = text(id)).empty();
          }},
         {"virtual group",
          [](MEvent& e, std::string& v) {
@@ -465,6 +474,7 @@ void ProjectRoundTrip::build(PArrangement& project)
     ASSERT_TRUE(part->getNotepad(true)->assignText(u"Reprise à 2 voix — ♫", 20, true));
     part->setFlags(part->getFlags() | MEvent::kPositionLocked);
     root->assignEventID(part);
+    ASSERT_NE(MRoot::getEventUID(muted), nullptr);
     folder->setExpanded(false, true);
 
     auto* bass = new MMidiTrackEvent(ConstString("Bass"));
@@ -609,6 +619,7 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
         {"mixer kind 8/1 eq band 1", "1 9000"},
         {"mixer kind 8/1 insert 2", "on plug-in gain 0.625"},
     };
+    EXPECT_TRUE(saved.count("root/0/0/1 unique id")) << "the muted part's unique identifier";
     for (const auto& [row, value] : built)
         EXPECT_TRUE(saved.count(row) && saved.at(row) == value) << row << " built as " << value << " is " << (saved.count(row) ? saved.at(row) : "");
     ASSERT_EQ(run("Close"), 1);

@@ -630,6 +630,7 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
     PArrangement* reopened = active();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(differences(saved, describe(*reopened)), std::vector<std::string>());
+    EXPECT_FALSE(reopened->isModified()) << "nothing changed since it was opened";
 
     ASSERT_EQ(runWithFile("Save As", "Again.vpr"), 1);
     EXPECT_TRUE(temp_.read("Again.vpr") == temp_.read("Whole.vpr")) << "a second save of the unchanged project";

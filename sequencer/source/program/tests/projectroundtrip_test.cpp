@@ -637,5 +637,33 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
     EXPECT_EQ(run("Close"), 1);
 }
 
+// The marker track of the track list that the user made the transport's stays the transport's,
+// with its markers.
+TEST_F(ProjectRoundTrip, TheMarkerTrackOfTheTrackListTheTransportUsesStaysItsOwn)
+{
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    MRoot* root = static_cast<PArrangement*>(made.get())->getRoot();
+    auto* markers = new MMarkerTrackEvent(ConstString(u"Repères"));
+    ASSERT_TRUE(insert(markers, root->getListNode(), u"Add Track", root));
+    root->setActiveMarkerTrack(markers);
+    ASSERT_TRUE(markers->setMarker(5.0, 3));
+    ASSERT_EQ(runWithFile("Save As", "Markers.vpr"), 1);
+    ASSERT_EQ(run("Close"), 1);
+    made = {};
+
+    ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
+    PArrangement* reopened = active();
+    ASSERT_NE(reopened, nullptr);
+    MMarkerTrackEvent* transport = reopened->getRoot()->getMarkerTrackEvent();
+    ASSERT_NE(transport, nullptr);
+    EXPECT_EQ(text(transport->getName()), "Repères");
+    EXPECT_EQ(transport->getParentNode(), reopened->getRoot()->getListNode()) << "the track in the list";
+    double at = 0.0;
+    EXPECT_TRUE(transport->getMarker(3, at));
+    EXPECT_EQ(at, 5.0);
+    EXPECT_EQ(run("Close"), 1);
+}
+
 } // namespace
 } // namespace vorn

@@ -429,6 +429,7 @@ void ProjectRoundTrip::build(PArrangement& project)
     project.setDefaultTitle(ConstString(u"Sérénade"));
     MRoot* root = project.getRoot();
     root->setLength(600.0);
+    ASSERT_TRUE(root->getNotepad(true)->assignText(u"Idées: tempo ↑", 14, true));
 
     auto* folder = new MFolderTrack(root, ConstString(u"Cordes à vide"));
     ASSERT_TRUE(insert(folder, root->getListNode(), u"Add Track", root));
@@ -585,6 +586,7 @@ TEST_F(ProjectRoundTrip, AProjectOfEveryKindOfContentComesBackFieldByFieldAndSav
     const std::pair<const char*, const char*> built[] = {
         {"author", "Zoë Ångström"},
         {"fixed tempo", "100 off"},
+        {"root notepad", "Idées: tempo ↑"},
         {"global0/1 tempo", "96 type 1"},
         {"global1/1 signature", "4: 7/8"},
         {"global2/0 name", "Début — intro"},

@@ -43,14 +43,27 @@ void MTrackConnection::setAllocation(CmObject* object)
     allocation_ = object;
 }
 
+namespace {
+// A name the system gives in UTF-8 as the record's text: plain ASCII stays 8-bit, as earlier
+// files hold it; any other name becomes 16-bit, since 8-bit texts read back in the system's
+// code page.
+FString nameText(const char* utf8)
+{
+    FString name(utf8);
+    if (!name.isAsciiOnly())
+        name.assignUtf8(utf8);
+    return name;
+}
+} // namespace
+
 bool MTrackConnection::setPort(const PPort& port)
 {
     std::string device;
     if (!port.getDeviceName(device) || device.empty())
         return false;
     type = kPort;
-    deviceName = FString(device.c_str());
-    portName = FString(port.getName());
+    deviceName = nameText(device.c_str());
+    portName = nameText(port.getName());
     return true;
 }
 

@@ -36,8 +36,9 @@ public:
     // Releases the old object and keeps a reference to the new one (null allowed).
     void setAllocation(CmObject* object);
     CmObject* getAllocation() const { return allocation_; }
-    // Names the port: type kPort with the port's device name and name. False, with the record
-    // unchanged, when the port has no device name.
+    // Names the port: type kPort with the port's device name and name, decoded from the UTF-8
+    // the system gives them (plain ASCII ones stay 8-bit). False, with the record unchanged, when
+    // the port has no device name.
     bool setPort(const PPort& port);
 
     int16_t type = kUnconnected;

@@ -363,14 +363,21 @@ void MTrackEvent::invalidatePlayback()
 
 bool MTrackEvent::writeBinary(CmStreamContext& archive) const
 {
-    // The automation node's display flags travel in the event's attributes while it is written.
+    // The automation node's display flags, own mode and isolation travel in the event's
+    // attributes while it is written; each only when it differs from a new node's.
     auto* self = const_cast<MTrackEvent*>(this);
     const bool withDisplayFlags = automation_ && automation_->getDisplayFlags() >= 0;
+    const bool withMode = automation_ && automation_->getAutomationMode() >= 0;
+    const bool withIsolation = automation_ && automation_->isIsolated();
     if (withDisplayFlags)
         self->setIntAttribute(kIdDisplayFlags, automation_->getDisplayFlags());
+    if (withMode)
+        self->setIntAttribute(kIdAutomationMode, automation_->getAutomationMode());
+    if (withIsolation)
+        self->setIntAttribute(kIdIsolated, 1);
     const bool eventWritten = MEvent::writeBinary(archive);
-    if (withDisplayFlags)
-        self->removeAttribute(kIdDisplayFlags);
+    for (uint32_t transient : {kIdDisplayFlags, kIdAutomationMode, kIdIsolated})
+        self->removeAttribute(transient);
     if (!eventWritten)
         return false;
     FStreamer& streamer = archive.getStreamer();
@@ -410,7 +417,9 @@ bool MTrackEvent::readBinary(CmStreamContext& archive)
         if (node)
             setAutomationNode(static_cast<MAutomationNode*>(static_cast<MTrackList*>(node.get())));
     }
-    height_ = height == 0 ? kDefaultHeight : height;
+    // A height never set stays unset (the track list shows it at the default height), so that a
+    // project read and saved again unchanged writes the same record.
+    height_ = height;
     if (isMuted())
         track_->setMuted(true);
     if ((trackFlags_ & kDeviceTrack) && !automation_) {
@@ -420,8 +429,14 @@ bool MTrackEvent::readBinary(CmStreamContext& archive)
     int64_t displayFlags = -1;
     if (automation_ && getIntAttribute(kIdDisplayFlags, displayFlags) && displayFlags >= 0 && displayFlags <= INT32_MAX)
         automation_->setDisplayFlags(int32_t(displayFlags));
+    int64_t mode = -1;
+    if (automation_ && getIntAttribute(kIdAutomationMode, mode) && mode >= 0 && mode <= INT32_MAX)
+        automation_->setAutomationMode(int32_t(mode));
+    int64_t isolated = 0;
+    if (automation_ && getIntAttribute(kIdIsolated, isolated))
+        automation_->setIsolated(isolated != 0);
     // The lanes' shown state has no node here to go to: the attributes are only taken out.
-    for (uint32_t transient : {kIdDisplayFlags, kIdLanesShown, kIdLanesExpanded})
+    for (uint32_t transient : {kIdDisplayFlags, kIdAutomationMode, kIdIsolated, kIdLanesShown, kIdLanesExpanded})
         removeAttribute(transient);
     return archive.getResult() == 0;
 }

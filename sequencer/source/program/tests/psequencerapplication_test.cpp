@@ -244,6 +244,21 @@ protected:
         });
     }
 
+    // The step's answer, with the disk full after 200 bytes of a file while it runs: a file-size
+    // limit stands in for it. For a process of its own.
+    template <class Step>
+    static auto withFullDisk(Step step)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 200;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto answer = step();
+        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return answer;
+    }
+
     IPtr<PSequencerApplication> application =
         IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
     bool asked = false;
@@ -1101,13 +1116,7 @@ TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
         PArrangement* project = newProject();
         project->setPath(pathOf("Full.vpr"));
         project->setModified();
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 200;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const bool saved = application->saveDocument(project, nullptr);
-        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = withFullDisk([this, project] { return application->saveDocument(project, nullptr); });
         int code = 0;
         if (saved)
             code = 1;
@@ -1123,6 +1132,38 @@ TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
     EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "");
 }
 
+// A disk that fills while a project is saved over its earlier file: the failure is said, the
+// earlier file stays whole and no part-written file is left beside it.
+TEST_F(ProgramProjects, ASaveThatFailsWhileWritingLeavesTheEarlierFileWholeAndSaysSo)
+{
+    PArrangement* project = savedProject("Kept.vpr", "First");
+    const std::string earlier = temp_.read("Kept.vpr");
+    ASSERT_GT(earlier.size(), 200u);
+    project->setAuthor(ConstString("Second"));
+    project->setModified();
+    const ThreadsafeDeathTests threadsafe;
+    auto saveUnderTheLimit = [this, project, &earlier] {
+        const bool saved = withFullDisk([this, project] { return application->saveDocument(project, nullptr); });
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp_.native()))
+            files += entry.path().filename().string().find("Kept") != std::string::npos ? 1 : 0;
+        int code = 0;
+        if (saved)
+            code = 1;
+        else if (!project->isModified())
+            code = 2;
+        else if (temp_.read("Kept.vpr") != earlier)
+            code = 3;
+        else if (files != 1)
+            code = 4;
+        std::filesystem::remove_all(temp_.native());
+        std::filesystem::remove_all(sandbox_.temp().native());
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "The project could not be written");
+    EXPECT_EQ(temp_.read("Kept.vpr"), earlier);
+}
+
 // A new version that cannot be written leaves the project with the file it has, as a failed
 // Save As does: closing, reverting and saving go on naming that file, not the one never written.
 TEST_F(ProgramProjects, ASaveNewVersionThatFailsKeepsTheProjectsOwnFile)
@@ -1134,13 +1175,7 @@ TEST_F(ProgramProjects, ASaveNewVersionThatFailsKeepsTheProjectsOwnFile)
     project->setModified();
     const ThreadsafeDeathTests threadsafe;
     auto saveUnderTheLimit = [this, project] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 200;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const int32_t answer = run("Save New Version");
-        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int32_t answer = withFullDisk([this] { return run("Save New Version"); });
         FPath* path = project->getPath();
         int code = 0;
         if (answer != -1)

@@ -10,6 +10,9 @@
 #include "collect/fmemorystream.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackconnection.h"
+#include "collect/fnode.h"
+#include "devices/pport.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -18,6 +21,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -50,6 +54,55 @@ IPtr<MMidiTrackEvent> trackWithAutomation()
     automation->addEvent(curve);
     points->addEvent(new MMidiNote(2.0, 1.0, 1));
     return track;
+}
+
+// A track whose height the user never set keeps it unset, as the track list shows it: a project
+// read and saved again unchanged gives the same record.
+TEST(MTrackEventBinary, ATrackOfUnsetHeightReadsBackUnsetAndWritesTheSameRecord)
+{
+    IPtr<MMidiTrackEvent> track = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("Bass")));
+    ASSERT_EQ(track->getHeight(), 0);
+    const std::vector<uint8_t> bytes = archived(track.get());
+    IPtr<MTrackEvent> read = readBack<MTrackEvent>(bytes, "MTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getHeight(), 0);
+    EXPECT_TRUE(archived(read.get()) == bytes);
+}
+
+// The system names its devices and ports in UTF-8; a track connected to one keeps those names
+// through its record (plain ASCII ones in the 8-bit form earlier files have), so that a name
+// outside ASCII neither reads back as other characters nor writes another record on the next save.
+TEST(MTrackBinary, APortNameOutsideAsciiComesBackAsTheSameTextAndRecord)
+{
+    struct Case
+    {
+        const char* device;
+        const char* port;
+        const char16_t* deviceText;
+        const char16_t* portText;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"Synth", "Port B", u"Synth", u"Port B", false},
+        {"Ger\xC3\xA4t", "Port \xC3\x89", u"Ger\u00E4t", u"Port \u00C9", true},
+        {"Keys", "\xE9\x8D\xB5\xE7\x9B\xA4", u"Keys", u"\u9375\u76E4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        IPtr<FNode> device = IPtr<FNode>::adopt(new FNode(c.device, nullptr));
+        IPtr<PPort> port = IPtr<PPort>::adopt(new PPort(device.get(), c.port));
+        MTrackConnection connection;
+        ASSERT_TRUE(connection.setPort(*port));
+        EXPECT_EQ(connection.portName.isWide(), c.wide);
+        IPtr<MTrack> track = IPtr<MTrack>::adopt(new MTrack);
+        track->setConnection(connection);
+        const std::vector<uint8_t> bytes = archived(track.get());
+        IPtr<MTrack> read = readBack<MTrack>(bytes, "MTrack");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(std::u16string(String(read->getConnection().deviceName).text16()), c.deviceText);
+        EXPECT_EQ(std::u16string(String(read->getConnection().portName).text16()), c.portText);
+        EXPECT_TRUE(archived(read.get()) == bytes);
+    }
 }
 
 TEST(MTrackEventBinary, ATrackComesBackWithItsImplementationAndAutomation)
@@ -102,6 +155,38 @@ TEST(MTrackEventBinary, TheAutomationDisplayFlagsTravelInTheEventAndLeaveNoAttri
         ASSERT_NE(read->getAutomationNode(), nullptr);
         EXPECT_EQ(read->getAutomationNode()->getDisplayFlags(), c.flags);
         EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdDisplayFlags));
+    }
+}
+
+// The track's own automation mode and its isolation, which the node's binary record has no room
+// for, travel in the event as the display flags do; a track that follows the global mode and is
+// not isolated writes the record it always did.
+TEST(MTrackEventBinary, TheTracksAutomationModeAndIsolationComeBackAndLeaveNoAttributeBehind)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool isolated;
+        bool written;
+    };
+    const Case cases[] = {{2, false, true}, {0x101, true, true}, {-1, true, true}, {-1, false, false}};
+    const std::vector<uint8_t> plain = archived(trackWithAutomation().get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        IPtr<MMidiTrackEvent> track = trackWithAutomation();
+        track->getAutomationNode()->setAutomationMode(c.mode);
+        track->getAutomationNode()->setIsolated(c.isolated);
+        const std::vector<uint8_t> bytes = archived(track.get());
+        EXPECT_EQ(bytes != plain, c.written);
+        EXPECT_FALSE(track->hasAttribute(MTrackEvent::kIdAutomationMode));
+        EXPECT_FALSE(track->hasAttribute(MTrackEvent::kIdIsolated));
+        IPtr<MTrackEvent> read = readBack<MTrackEvent>(bytes, "MTrackEvent");
+        ASSERT_TRUE(read);
+        ASSERT_NE(read->getAutomationNode(), nullptr);
+        EXPECT_EQ(read->getAutomationNode()->getAutomationMode(), c.mode);
+        EXPECT_EQ(read->getAutomationNode()->isIsolated(), c.isolated);
+        EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdAutomationMode));
+        EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdIsolated));
     }
 }
 

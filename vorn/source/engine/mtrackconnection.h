@@ -37,8 +37,8 @@ public:
     void setAllocation(CmObject* object);
     CmObject* getAllocation() const { return allocation_; }
     // Names the port: type kPort with the port's device name and name, decoded from the UTF-8
-    // the system gives them (plain ASCII ones stay 8-bit). False, with the record unchanged, when
-    // the port has no device name.
+    // the system gives them (plain ASCII ones, and ones that are not UTF-8, stay 8-bit as given).
+    // False, with the record unchanged, when the port has no device name.
     bool setPort(const PPort& port);
 
     int16_t type = kUnconnected;

@@ -13,6 +13,7 @@
 #include "engine/mtrackconnection.h"
 #include "collect/fnode.h"
 #include "devices/pport.h"
+#include "devices/pportid.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -103,6 +104,27 @@ TEST(MTrackBinary, APortNameOutsideAsciiComesBackAsTheSameTextAndRecord)
         EXPECT_EQ(std::u16string(String(read->getConnection().portName).text16()), c.portText);
         EXPECT_TRUE(archived(read.get()) == bytes);
     }
+}
+
+// A name the system gives that is not UTF-8 (a device naming itself in Latin-1, say) stays the
+// bytes it was, as earlier builds kept it: made 16-bit it would read back with replacement
+// characters, and the track would no longer find its port by that name.
+TEST(MTrackBinary, APortNameThatIsNotUtf8KeepsItsBytesThroughTheRecord)
+{
+    const std::string deviceBytes = "Cr\xE9" "ation";
+    const std::string portBytes = "Sortie \xC9\xFF";
+    IPtr<FNode> device = IPtr<FNode>::adopt(new FNode(deviceBytes.c_str(), nullptr));
+    IPtr<PPort> port = IPtr<PPort>::adopt(new PPort(device.get(), portBytes.c_str()));
+    MTrackConnection connection;
+    ASSERT_TRUE(connection.setPort(*port));
+    EXPECT_EQ(PPortID::nameOf(connection.deviceName), deviceBytes);
+    EXPECT_EQ(PPortID::nameOf(connection.portName), portBytes);
+    IPtr<MTrack> track = IPtr<MTrack>::adopt(new MTrack);
+    track->setConnection(connection);
+    IPtr<MTrack> read = readBack<MTrack>(archived(track.get()), "MTrack");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(PPortID::nameOf(read->getConnection().deviceName), deviceBytes);
+    EXPECT_EQ(PPortID::nameOf(read->getConnection().portName), portBytes);
 }
 
 TEST(MTrackEventBinary, ATrackComesBackWithItsImplementationAndAutomation)

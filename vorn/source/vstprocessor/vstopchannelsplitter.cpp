@@ -629,8 +629,10 @@ bool VstOpChannelVolumeSplitter::process()
     if (!inputs || !outputs || !inActive || !outActive)
         return true;
     const bool touches = beginSends();
-    const bool muted = isMuted();
-    if (changeFade.load(std::memory_order_relaxed))
+    // The change fade is read once, so that a block counted as a fade block is one that faded.
+    const bool fading = changeFade.load(std::memory_order_relaxed);
+    const bool muted = fading || muteRamp.load(std::memory_order_relaxed);
+    if (fading)
         changeFadeBlocks_.store(changeFadeBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     const bool fadeSends = muted && fadeSendsOnMute;
     const float target = muted ? 0.0f : targetVolume.load(std::memory_order_relaxed);

@@ -181,6 +181,34 @@ TEST_P(EarlyBy, EachMessageOfATrackPlayedOnItsOwnLeavesInTimeAtItsDelayedTime)
     EXPECT_TRUE(keysHeard.empty());
 }
 
+// The project's context shows the piano's track, looping 6 s to 8 s on its own: played on its own
+// it plays its loop in each turn, as it does among the project's tracks.
+TEST_F(EarlyTrack, ATrackPlayedOnItsOwnPlaysItsOwnLoop)
+{
+    constexpr int32_t kPitch = 70;
+    addToBoth(mirrorPiano(0.0), 0.0, 6.5, new MMidiNote(0.0, 0.1, kPitch));
+    piano->getLoopHandler()->setLoop(true, 6.0, 8.0);
+    MContext* shown = list->getContext();
+    ASSERT_NE(shown, nullptr);
+    MContext project(root.get());
+    shown->setEvent(&project, piano, nullptr);
+    runFrom(6.0, 10.0);
+    clock = 10.0;
+    playNoting(10.0 + 5.0);
+    transport->stop();
+    shown->setEvent(nullptr, root.get(), nullptr);
+    piano->getLoopHandler()->setLoop(false, 6.0, 8.0);
+
+    std::vector<double> struckAt;
+    for (const Arrival& a : pianoHeard)
+        if ((a.message.status & 0xF0) == PMidiEvent::kNoteOn && a.message.data1 == kPitch && a.message.data2 != 0)
+            struckAt.push_back(a.message.time);
+    ASSERT_EQ(struckAt.size(), 3u) << "once in each turn from 6 s to 11 s";
+    for (size_t i = 0; i < struckAt.size(); ++i)
+        EXPECT_NEAR(struckAt[i], 6.5 + 2.0 * double(i), 1e-6);
+    EXPECT_TRUE(keysHeard.empty());
+}
+
 // Playing, the piano's delay is made 1.5 s early at engine time 2.1 s, just after a wake-up,
 // against the keys with the same notes undelayed: what the delay moves past the next wake-up (a
 // refill step and a clock tick on) leaves in time at its delayed time, the look-ahead grown for

@@ -405,9 +405,13 @@ MPlayer::Range MPlayer::newRange(double from, double to, int32_t mode) const
 
 void MPlayer::walkRange(const Range& range)
 {
+    if (!container_ || !context_)
+        return;
+    // A track played on its own plays its own loop, as it does when met inside the walk.
+    if (shownTrack_ && container_ == shownTrack_ && collectsApart(shownTrack_, *context_, range))
+        return;
     // Within a track the container's events are the track's: they are played as its own.
-    if (container_ && context_)
-        walkContainer(container_, *context_, range, shownTrack_);
+    walkContainer(container_, *context_, range, shownTrack_);
 }
 
 bool MPlayer::isClientDirty(MTrackEvent* track) const

@@ -441,6 +441,11 @@ void ProjectRoundTrip::build(PArrangement& project)
     lead->setHeight(70);
     lead->setDelay(0.0125);
     ASSERT_TRUE(lead->setChannel(5));
+    // A track in a folder keeps its channel's volume and pan as any other track does.
+    PMidiChannel* leadChannel = lead->getMidiChannelObject();
+    ASSERT_NE(leadChannel, nullptr);
+    leadChannel->getValueByTag(PMidiChannel::kTagVolume)->editInt(101);
+    leadChannel->getValueByTag(PMidiChannel::kTagPan)->editInt(33);
 
     auto* part = new MMidiPartEvent(2.0, 8.0);
     ASSERT_TRUE(insert(part, lead->getListNode(), u"Draw Part", root));

@@ -69,6 +69,20 @@ struct EarlyTrack : testing::PlayingTrackOn<::testing::Test>
         copy->setStart(start + shift);
         keysPart->getListNode()->addEvent(copy);
     }
+    // The project's context shows the piano's track while the transport plays from the position
+    // for the seconds; then the project again.
+    void playPianoOnItsOwn(double from, double seconds)
+    {
+        MContext* shown = list->getContext();
+        ASSERT_NE(shown, nullptr);
+        MContext project(root.get());
+        shown->setEvent(&project, piano, nullptr);
+        runFrom(from, 10.0);
+        clock = 10.0;
+        playNoting(10.0 + seconds);
+        transport->stop();
+        shown->setEvent(nullptr, root.get(), nullptr);
+    }
     // Ticks the clock in steps of 10 ms up to the clock time, noting after each tick what each
     // destination received and the engine time it arrived at.
     void playNoting(double until)
@@ -153,15 +167,7 @@ TEST_P(EarlyBy, EachMessageOfATrackPlayedOnItsOwnLeavesInTimeAtItsDelayedTime)
 {
     const double delay = GetParam();
     piano->setDelay(delay);
-    MContext* shown = list->getContext();
-    ASSERT_NE(shown, nullptr);
-    MContext project(root.get());
-    shown->setEvent(&project, piano, nullptr);
-    runFrom(0.0, 10.0);
-    clock = 10.0;
-    playNoting(10.0 + 6.0);
-    transport->stop();
-    shown->setEvent(nullptr, root.get(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(playPianoOnItsOwn(0.0, 6.0));
 
     // The piano's four notes, each a message with its length.
     const testing::TimedMessage undelayed[] = {
@@ -178,6 +184,26 @@ TEST_P(EarlyBy, EachMessageOfATrackPlayedOnItsOwnLeavesInTimeAtItsDelayedTime)
         EXPECT_EQ(pianoHeard[i].message, moved);
         EXPECT_LE(pianoHeard[i].arrived, pianoHeard[i].message.time);
     }
+    EXPECT_TRUE(keysHeard.empty());
+}
+
+// The project's context shows the piano's track, looping 6 s to 8 s on its own: played on its own
+// it plays its loop in each turn, as it does among the project's tracks.
+TEST_F(EarlyTrack, ATrackPlayedOnItsOwnPlaysItsOwnLoop)
+{
+    constexpr int32_t kPitch = 70;
+    addToBoth(mirrorPiano(0.0), 0.0, 6.5, new MMidiNote(0.0, 0.1, kPitch));
+    piano->getLoopHandler()->setLoop(true, 6.0, 8.0);
+    ASSERT_NO_FATAL_FAILURE(playPianoOnItsOwn(6.0, 5.0));
+    piano->getLoopHandler()->setLoop(false, 6.0, 8.0);
+
+    std::vector<double> struckAt;
+    for (const Arrival& a : pianoHeard)
+        if ((a.message.status & 0xF0) == PMidiEvent::kNoteOn && a.message.data1 == kPitch && a.message.data2 != 0)
+            struckAt.push_back(a.message.time);
+    ASSERT_EQ(struckAt.size(), 3u) << "once in each turn from 6 s to 11 s";
+    for (size_t i = 0; i < struckAt.size(); ++i)
+        EXPECT_NEAR(struckAt[i], 6.5 + 2.0 * double(i), 1e-6);
     EXPECT_TRUE(keysHeard.empty());
 }
 

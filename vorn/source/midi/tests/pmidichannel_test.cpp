@@ -10,6 +10,8 @@
 #include "collect/fattributes.h"
 #include "devices/psolohandler.h"
 #include "engine/mdatanode.h"
+#include "engine/mfoldertrack.h"
+#include "engine/minsertcommand.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrackcommands.h"
@@ -424,6 +426,64 @@ TEST_F(MidiChannelActivation, TheMixerKeepsTheChannelsInTheOrderOfTheirTracks)
     ASSERT_TRUE(move->unexecute());
     UpdateHandler::instance()->triggerDeferedUpdates();
     EXPECT_EQ(order(), (std::vector<std::string>{"Bass", "Keys", "Pads"}));
+}
+
+// A track inside a folder is a track of the project like any other: its channel is in the mixer
+// with the values given to it, whether it was made there, moved in or out, or brought back by undo.
+TEST_F(MidiChannelActivation, ATrackInAFolderHasItsChannelInTheMixerWithItsValuesThroughMovesAndUndo)
+{
+    activate();
+    auto* folder = new MFolderTrack(root.get(), ConstString("Strings"));
+    IPtr<MInsertCommand> addFolder = IPtr<MInsertCommand>::adopt(new MInsertCommand(folder, root->getListNode()));
+    ASSERT_TRUE(addFolder->execute());
+    auto* inside = new MMidiTrackEvent(ConstString("Violin"));
+    IPtr<MInsertCommand> addInside = IPtr<MInsertCommand>::adopt(new MInsertCommand(inside, folder->getListNode()));
+    ASSERT_TRUE(addInside->execute());
+    second = new MMidiTrackEvent(ConstString("Cello"));
+    IPtr<MInsertCommand> addBeside = IPtr<MInsertCommand>::adopt(new MInsertCommand(second, root->getListNode()));
+    ASSERT_TRUE(addBeside->execute());
+    one = inside->getMidiChannelObject();
+    two = second->getMidiChannelObject();
+    ASSERT_TRUE(one && two);
+    // What the user sets in the inspector or the mixer strip.
+    one->getValueByTag(PMidiChannel::kTagVolume)->editInt(88);
+    one->getValueByTag(PMidiChannel::kTagPan)->editInt(-20);
+    two->getValueByTag(PMidiChannel::kTagVolume)->editInt(70);
+    two->getValueByTag(PMidiChannel::kTagPan)->editInt(15);
+
+    const auto expectListed = [&](PMidiChannel* channel, int32_t volume, int32_t pan, const char* when) {
+        EXPECT_NE(mixer()->getChannelPosition(channel), -1) << when;
+        EXPECT_TRUE(channel->isActive()) << when;
+        EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagVolume), volume) << when;
+        EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagPan), pan) << when;
+    };
+    expectListed(one, 88, -20, "made in the folder");
+    expectListed(two, 70, 15, "made beside the folder");
+    ASSERT_EQ(mixer()->countChannels(), listedBefore + 2);
+
+    IPtr<MMoveTrackCommand> moveIn =
+        IPtr<MMoveTrackCommand>::adopt(new MMoveTrackCommand(second, folder->getListNode(), 0));
+    ASSERT_TRUE(moveIn->execute());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(second->getParentNode(), folder->getListNode());
+    expectListed(two, 70, 15, "moved into the folder");
+    ASSERT_TRUE(moveIn->unexecute());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    expectListed(two, 70, 15, "moved back out by undo");
+
+    IPtr<MMoveTrackCommand> moveOut = IPtr<MMoveTrackCommand>::adopt(new MMoveTrackCommand(inside, root->getListNode(), 0));
+    ASSERT_TRUE(moveOut->execute());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    expectListed(one, 88, -20, "moved out of the folder");
+    ASSERT_TRUE(moveOut->unexecute());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    expectListed(one, 88, -20, "moved back in by undo");
+
+    ASSERT_TRUE(addInside->unexecute());
+    EXPECT_EQ(mixer()->getChannelPosition(one), -1) << "its insert undone";
+    ASSERT_TRUE(addInside->execute());
+    expectListed(one, 88, -20, "its insert redone");
+    EXPECT_EQ(mixer()->countChannels(), listedBefore + 2);
 }
 
 TEST_F(MidiChannelActivation, AnAutomaticChannelIsTheCountOfListedChannelsAndTheRequestIsUsedOnce)

@@ -2,8 +2,25 @@
 #include "devices/pdevicenode.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 
 namespace vorn {
+
+FString deviceNameText(const char* utf8)
+{
+    FString name(utf8 ? utf8 : "");
+    if (!name.isAsciiOnly())
+        name.assignUtf8(utf8);
+    return name;
+}
+
+std::string deviceNameUtf8(const ConstString& text)
+{
+    String utf8(text);
+    if (!utf8.toMultiByte(kCodePageUtf8))
+        return {};
+    return utf8.text8();
+}
 
 MetaClass PDeviceNode::metaClass("PDeviceNode", nullptr, nullptr, &FNode::metaClass);
 

@@ -1,6 +1,7 @@
 // MTrackConnection: copies holding their own reference to the allocation object.
 #include "engine/mtrackconnection.h"
 
+#include "devices/pdevicenode.h"
 #include "devices/pport.h"
 
 #include <string>
@@ -43,27 +44,14 @@ void MTrackConnection::setAllocation(CmObject* object)
     allocation_ = object;
 }
 
-namespace {
-// A name the system gives in UTF-8 as the record's text: plain ASCII stays 8-bit, as earlier
-// files hold it; any other name becomes 16-bit, since 8-bit texts read back in the system's
-// code page.
-FString nameText(const char* utf8)
-{
-    FString name(utf8);
-    if (!name.isAsciiOnly())
-        name.assignUtf8(utf8);
-    return name;
-}
-} // namespace
-
 bool MTrackConnection::setPort(const PPort& port)
 {
     std::string device;
     if (!port.getDeviceName(device) || device.empty())
         return false;
     type = kPort;
-    deviceName = nameText(device.c_str());
-    portName = nameText(port.getName());
+    deviceName = deviceNameText(device.c_str());
+    portName = deviceNameText(port.getName());
     return true;
 }
 

@@ -200,7 +200,7 @@ FString PAliasPortInformer::getTitle(CmObject* object)
         return FString(UTranslator::translateText(u"Missing Ports"));
     if (object->isTypeOf("PPortMapping")) {
         PAliasPort* missing = static_cast<PPortMapping*>(object)->getMissingPort();
-        return missing ? FString(missing->getDisplayName().c_str()) : FString();
+        return missing ? deviceNameText(missing->getDisplayName().c_str()) : FString();
     }
     if (object->isTypeOf("PPort")) {
         auto* port = static_cast<PPort*>(object);
@@ -208,9 +208,9 @@ FString PAliasPortInformer::getTitle(CmObject* object)
         if (owner && owner->isTypeOf("PDeviceNode")) {
             const char* name = static_cast<PDeviceNode*>(owner)->getDeviceNodeName();
             if (name && *name)
-                return FString(name);
+                return deviceNameText(name);
         }
-        return FString(port->getDisplayName().c_str());
+        return deviceNameText(port->getDisplayName().c_str());
     }
     return FString();
 }

@@ -2,8 +2,43 @@
 #include "devices/pdevicenode.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
+
+#include <cstring>
 
 namespace vorn {
+
+namespace {
+bool isUtf8(const char* text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const int32_t length = validUtf8Length(bytes, left);
+        if (length == 0)
+            return false;
+        bytes += length;
+        left -= size_t(length);
+    }
+    return true;
+}
+} // namespace
+
+FString deviceNameText(const char* utf8)
+{
+    FString name(utf8 ? utf8 : "");
+    if (!name.isAsciiOnly() && isUtf8(utf8))
+        name.assignUtf8(utf8);
+    return name;
+}
+
+std::string deviceNameUtf8(const ConstString& text)
+{
+    String utf8(text);
+    if (!utf8.toMultiByte(kCodePageUtf8))
+        return {};
+    return utf8.text8();
+}
 
 MetaClass PDeviceNode::metaClass("PDeviceNode", nullptr, nullptr, &FNode::metaClass);
 

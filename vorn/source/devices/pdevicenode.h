@@ -2,6 +2,7 @@
 // with a display name, a class name and node flags.
 #pragma once
 
+#include "base/fstring.h"
 #include "collect/fnode.h"
 
 #include <cstdint>
@@ -13,6 +14,15 @@ class IAutomationProcessor;
 class IDeviceNodeAutomation;
 class PDevice;
 class UValue;
+
+// Device, port and channel names hold the UTF-8 the system gives them. The name as the program's
+// text: plain ASCII stays 8-bit, as earlier files hold it; any other name becomes 16-bit text of
+// the same characters. Bytes that are not UTF-8 (an earlier file's 8-bit name) stay 8-bit, read in
+// the system code page as before.
+FString deviceNameText(const char* utf8);
+// The UTF-8 such a name holds for a text of either width (an 8-bit text is in the system code
+// page).
+std::string deviceNameUtf8(const ConstString& text);
 
 // GUI thread.
 class PDeviceNode : public FNode

@@ -1,6 +1,7 @@
 // PPortValue: the port list from the registry and the selection of the shown connection.
 #include "devices/pportvalue.h"
 
+#include "devices/pdevicenode.h"
 #include "devices/pport.h"
 #include "devices/pportquery.h"
 #include "devices/pportregistry.h"
@@ -140,7 +141,7 @@ void PPortValue::refresh()
     bool same = count() == int32_t(ports.size()) + 1 && numbers_.size() == ports.size();
     for (size_t i = 0; same && i < ports.size(); ++i)
         same = numbers_[i] == ports[i]->getNumber() &&
-               String(getString(int32_t(i) + 1)) == String(ports[i]->getDisplayName().c_str());
+               String(getString(int32_t(i) + 1)) == deviceNameText(ports[i]->getDisplayName().c_str());
     if (same) {
         selectPort(selected);
         return;
@@ -152,7 +153,7 @@ void PPortValue::refresh()
     numbers_.clear();
     add(kNotConnected);
     for (PPort* port : ports) {
-        add(port->getDisplayName().c_str());
+        add(String(deviceNameText(port->getDisplayName().c_str())).text16());
         numbers_.push_back(port->getNumber());
     }
     selectPort(selected);

@@ -175,7 +175,7 @@ PDeviceNode* MDeviceTrackEvent::getDevice() const
 FString MDeviceTrackEvent::getName() const
 {
     if (PDeviceNode* device = getDevice())
-        return FString(device->getDeviceNodeName());
+        return deviceNameText(device->getDeviceNodeName());
     return MTrackEvent::getName();
 }
 
@@ -218,10 +218,10 @@ bool MDeviceTrackEvent::activate()
         return true;
     // A copied group or effect track gives its new channel the name it was copied with.
     MListNode* node = getListNode();
-    FString deviceName(device->getDeviceNodeName());
+    const FString deviceName = deviceNameText(device->getDeviceNodeName());
     if (canRangeEdit() && node && isCopy && !node->getName().isEmpty() && node->getName() != deviceName)
         device->getValueByTag(kNameValueTag)->fromString(FString(node->getName()).text16());
-    MTrackEvent::setName(FString(device->getDeviceNodeName()));
+    MTrackEvent::setName(deviceNameText(device->getDeviceNodeName()));
     followNameValue(true);
     if (CmObject* controller = getObjectAttribute(kIdController))
         controller->onChanged(node, kMsgChanged);
@@ -268,7 +268,7 @@ void MDeviceTrackEvent::onChanged(CmObject* changedObject, int32_t message)
         if (value->getTag() != kNameValueTag)
             return MTrackEvent::onChanged(changedObject, message);
         if (value->isEnabled() && device && getName() != MTrackEvent::getName())
-            MTrackEvent::setName(FString(device->getDeviceNodeName()));
+            MTrackEvent::setName(deviceNameText(device->getDeviceNodeName()));
         return;
     }
     MTrackEvent::onChanged(changedObject, message);

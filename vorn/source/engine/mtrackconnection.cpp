@@ -1,10 +1,9 @@
 // MTrackConnection: copies holding their own reference to the allocation object.
 #include "engine/mtrackconnection.h"
 
-#include "base/textconvert.h"
+#include "devices/pdevicenode.h"
 #include "devices/pport.h"
 
-#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -45,42 +44,14 @@ void MTrackConnection::setAllocation(CmObject* object)
     allocation_ = object;
 }
 
-namespace {
-bool isUtf8(const char* text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        const int32_t n = validUtf8Length(bytes, left);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
-// A name the system gives in UTF-8 as the record's text: plain ASCII stays 8-bit, as earlier
-// files hold it; any other UTF-8 name becomes 16-bit, since 8-bit texts read back in the system's
-// code page. A name that is not UTF-8 keeps its bytes, as earlier files hold them: decoded, it
-// would take replacement characters and no longer name the port.
-FString nameText(const char* utf8)
-{
-    FString name(utf8);
-    if (!name.isAsciiOnly() && isUtf8(utf8))
-        name.assignUtf8(utf8);
-    return name;
-}
-} // namespace
-
 bool MTrackConnection::setPort(const PPort& port)
 {
     std::string device;
     if (!port.getDeviceName(device) || device.empty())
         return false;
     type = kPort;
-    deviceName = nameText(device.c_str());
-    portName = nameText(port.getName());
+    deviceName = deviceNameText(device.c_str());
+    portName = deviceNameText(port.getName());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "base/fstreamer.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "devices/pdevicenode.h"
 #include "engine/mtrack.h"
 #include "gui/values/unumericvalue.h"
 #include "midi/mmiditrack.h"
@@ -16,6 +17,13 @@
 namespace vorn {
 
 namespace {
+
+// A stored channel name as the channel's UTF-8: an 8-bit text keeps its bytes, as earlier files
+// hold the channel's own name; a 16-bit one, written for a name outside ASCII, becomes its UTF-8.
+std::string storedName(const ConstString& name)
+{
+    return name.isWide() ? deviceNameUtf8(name) : std::string(name.text8());
+}
 
 // Layouts of the binary record. Below kSectioned the first integer is the send count itself.
 constexpr int32_t kSectioned = 0x10000000;
@@ -131,7 +139,7 @@ bool PMidiChannel::store(FAttributes& attributes) const
     volume->setFloat(kValueKey, double(volume_->getInt()));
     attributes.setObject(kVolumeKey, volume, true);
     attributes.storeObject(kPanKey, *pan_);
-    attributes.setString8(kNameKey, getDeviceNodeName(), true);
+    attributes.setString(kNameKey, deviceNameText(getDeviceNodeName()), true);
     attributes.setInt(kMonitorKey, monitor_->getInt());
     return true;
 }
@@ -139,9 +147,10 @@ bool PMidiChannel::store(FAttributes& attributes) const
 bool PMidiChannel::isRestorable(const FAttributes& attributes)
 {
     int64_t monitor = 0;
+    String name;
     return isValueList(attributes, kVolumeKey, kVolumeOff, kVolumeMax) &&
            isValueList(attributes, kPanKey, kPanOff, kPanMax) &&
-           (!attributes.hasAttribute(kNameKey) || attributes.getString8(kNameKey)) &&
+           (!attributes.hasAttribute(kNameKey) || attributes.getString(kNameKey, name)) &&
            (!attributes.hasAttribute(kMonitorKey) ||
             (attributes.getInt64(kMonitorKey, monitor) && monitor >= 0 && monitor <= 1));
 }
@@ -161,8 +170,8 @@ bool PMidiChannel::restore(const FAttributes& attributes)
     restoreValue(attributes, kVolumeKey, *volume_);
     restoreValue(attributes, kPanKey, *pan_);
     const bool keepsName = isDuplicating() || (TrackPresetScope::get().skipFlags & kSkipName) != 0;
-    if (const char* name = attributes.getString8(kNameKey); name && !keepsName)
-        setDeviceNodeName(name);
+    if (String name; !keepsName && attributes.getString(kNameKey, name))
+        setDeviceNodeName(storedName(name).c_str());
     int64_t monitor = 0;
     if (attributes.getInt64(kMonitorKey, monitor))
         monitor_->setInt(int32_t(monitor));
@@ -186,7 +195,7 @@ bool PMidiChannel::writeBinary(CmStreamContext& archive) const
     for (int32_t k = 0; k < kSendCount; ++k)
         if (!s.writeInt32(kSendChannel))
             return false;
-    if (!s.writeInt32(kInputTransformerOff) || !writeArchivedString(s, ConstString(getDeviceNodeName())) ||
+    if (!s.writeInt32(kInputTransformerOff) || !writeArchivedString(s, deviceNameText(getDeviceNodeName())) ||
         !s.writeInt32(monitor_->getInt()) || !s.writeInt32(storedSoloBits()))
         return false;
     section.endWrite();
@@ -275,8 +284,7 @@ bool PMidiChannel::readBinary(CmStreamContext& archive)
     volume_->setInt(stored.volume);
     pan_->setInt(stored.pan);
     if (stored.hasName) {
-        const std::string utf8(stored.name.text8());
-        setDeviceNodeName(utf8.c_str());
+        setDeviceNodeName(storedName(stored.name).c_str());
     }
     if (stored.hasMonitor) {
         monitor_->setInt(stored.monitor);

@@ -141,7 +141,7 @@ int64_t PArrangement::createAutomation(FMessage& message)
     connection.deviceName = path;
     auto* track = new MDeviceTrackEvent(root_, connection, kind);
     track->getTrack()->setOutput(device);
-    track->setName(FString(device->getDeviceNodeName()));
+    track->setName(deviceNameText(device->getDeviceNodeName()));
     // Instrument tracks and their folder are made outside the history.
     const bool instrument =
         kind == MDeviceTrackEvent::kInstrumentChannel || kind == MDeviceTrackEvent::kInstrumentAutomation;

@@ -2,6 +2,8 @@
 // mask, id and name.
 #include "vstmixer/vstbuscollection.h"
 
+#include "devices/pdevicenode.h"
+
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "gui/app/cmobjectfilters.h"
@@ -206,8 +208,7 @@ VstOpBus* VSTBusCollection::findBusByName(uint32_t mask, const char* name) const
         VstOpBus* bus = getBus(mask, n);
         if (!bus)
             continue;
-        const String busName(bus->getName());
-        if (std::strcmp(busName.text8(), name) == 0)
+        if (deviceNameUtf8(bus->getName()) == name)
             return bus;
     }
     return nullptr;

@@ -1,6 +1,8 @@
 // VSTChannel and the class records of the channel kinds.
 #include "vstmixer/vstchannel.h"
 
+#include "devices/pdevicenode.h"
+
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
@@ -843,7 +845,7 @@ bool VSTChannel::storeBus(FAttributes& attributes) const
     const VstOpVelkorBus* bus = getDriverSideBus();
     if (!bus)
         return PMixerChannel::store(attributes);
-    const String name(getDeviceNodeName());
+    const FString name = deviceNameText(getDeviceNodeName());
     attributes.setString16("BusName", name.text16(), true);
     const ASpeakerArrangement* arrangement = getBusArrangement();
     attributes.setInt("SpeakerArr", arrangement ? arrangement->getArrangementType() : ASpeakerArrangement::kEmpty);
@@ -902,8 +904,7 @@ bool VSTChannel::restoreBus(const FAttributes& attributes)
         return true;
     String name;
     if (attributes.getString("BusName", name)) {
-        const std::string text(name.text8());
-        setChannelName(text.c_str());
+        setChannelName(deviceNameUtf8(name).c_str());
     }
     int32_t code = ASpeakerArrangement::kEmpty;
     const ASpeakerArrangement* own = getBusArrangement();
@@ -953,7 +954,7 @@ void VSTChannel::restoreChildBusses(VstOpBus& routing, FAttributes& stored)
         ASpeakerArrangement arrangement(code);
         if (!valid || arrangement.countSpeakers() <= 1)
             continue;
-        const std::string text(name.text8());
+        const std::string text = deviceNameUtf8(name);
         auto taken = std::find_if(untaken.begin(), untaken.end(), [&arrangement](VstOpBus* child) {
             return child->getOutputArrangement(0)->hasSameSpeakers(arrangement);
         });

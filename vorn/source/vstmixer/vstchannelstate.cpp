@@ -2,6 +2,8 @@
 // channel clipboard, their restore, and the test that refuses a damaged record.
 #include "vstmixer/vstchannel.h"
 
+#include "devices/pdevicenode.h"
+
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
@@ -411,8 +413,7 @@ void VSTChannel::restoreName(const FAttributes& attributes)
     const FAttributes* name = attributes.getAttributes("Name");
     if (!name || !name->getString("String", text) || text.isEmpty())
         return;
-    const std::string utf8(text.text8());
-    setChannelName(utf8.c_str());
+    setChannelName(deviceNameUtf8(text).c_str());
 }
 
 void VSTChannel::restoreSolo(const FAttributes& attributes)

@@ -4,6 +4,8 @@
 // announcement, stream and meter counts, meter select and range, listen position, bypass-all).
 #include "vstmixer/vstchannel.h"
 
+#include "devices/pdevicenode.h"
+
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
@@ -196,7 +198,8 @@ float VSTChannel::fromNormalized(int32_t tag, float x) const
 
 void VSTChannel::makeEntryValues(const char* name)
 {
-    nameValue_ = new UStringValue(name);
+    nameValue_ = new UStringValue();
+    nameValue_->setString(deviceNameText(name));
     selectedValue_ = new UValue();
     remotedValue_ = new UValue();
     ioChangedValue_ = new UValue();
@@ -260,14 +263,13 @@ bool VSTChannel::applyEntryEdit(CmObject* changedObject)
     if (changedObject == nameValue_) {
         const FString& text = nameValue_->getString();
         if (text.isEmpty()) {
-            nameValue_->setString(String(getDeviceNodeName()));
+            nameValue_->setString(deviceNameText(getDeviceNodeName()));
             return true;
         }
         String name(text);
         if (mixer_)
             mixer_->makeUniqueBusName(name, *this);
-        const std::string utf8(name.text8());
-        setChannelName(utf8.c_str());
+        setChannelName(deviceNameUtf8(name).c_str());
         return true;
     }
     if (changedObject == selectedValue_) {
@@ -339,7 +341,7 @@ int32_t VSTChannel::getListenPosition() const
 void VSTChannel::setDeviceNodeName(const char* name)
 {
     PMixerChannel::setDeviceNodeName(name);
-    nameValue_->setString(String(getDeviceNodeName()));
+    nameValue_->setString(deviceNameText(getDeviceNodeName()));
 }
 
 void VSTChannel::setBypassAll(bool on)

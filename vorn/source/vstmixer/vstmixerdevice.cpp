@@ -3,6 +3,8 @@
 // engine restarts and the pan law.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "devices/pdevicenode.h"
+
 #include "aoperator/aslot.h"
 #include "aoperator/asynthslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
@@ -503,9 +505,9 @@ VSTChannel* VSTMixerDevice::makeBusChannel(int32_t kind, const char* name)
 
 VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect)
 {
-    String unique(name ? name : "");
+    String unique = deviceNameText(name);
     makeUniqueName(unique, kVstBusDeviceInput, nullptr);
-    const std::string text(unique.text8());
+    const std::string text = deviceNameUtf8(unique);
     EngineLock lock;
     auto* channel = static_cast<VSTInputChannel*>(makeBusChannel(kChannelInput, text.c_str()));
     VstOpVelkorInputBus* bus = channel->getInputBus();
@@ -525,9 +527,9 @@ VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeake
 VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpeakerArrangement& arrangement,
                                                    bool connect)
 {
-    String unique(name ? name : "");
+    String unique = deviceNameText(name);
     makeUniqueName(unique, kVstBusOutputChannel, nullptr);
-    const std::string text(unique.text8());
+    const std::string text = deviceNameUtf8(unique);
     EngineLock lock;
     auto* channel = static_cast<VSTOutputChannel*>(makeBusChannel(kChannelOutput, text.c_str()));
     channel->setBusArrangement(arrangement);
@@ -1435,14 +1437,14 @@ VstOpBus* VSTMixerDevice::addChildBus(VSTChannel* channel, const char* name, con
                 return true;
         return false;
     };
-    String unique(name);
+    String unique = deviceNameText(name);
     for (int32_t number = 2; taken(unique) && number < std::numeric_limits<int32_t>::max(); ++number) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, " %d", number);
-        unique = String(name);
+        unique = deviceNameText(name);
         unique.append8(suffix);
     }
-    const std::string text(unique.text8());
+    const std::string text = deviceNameUtf8(unique);
     ASpeakerArrangement speakers(arrangement);
     EngineLock lock;
     VstOpBus* child = bus->createChildBus(text.c_str(), &speakers);
@@ -1494,7 +1496,7 @@ void VSTMixerDevice::addSpeakerChildBusses(VSTChannel* channel, const ASpeakerAr
         single.addSpeaker(arrangement.getSpeakerType(i));
         String name;
         arrangement.getSpeaker(i)->getName(name);
-        const std::string text(name.text8());
+        const std::string text = deviceNameUtf8(name);
         if (VstOpBus* child = addChildBus(channel, text.c_str(), single))
             child->setBusUid(child->getBusUid() + uidOffset);
     }

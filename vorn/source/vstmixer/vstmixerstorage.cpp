@@ -2,6 +2,8 @@
 // the channel clipboard.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "devices/pdevicenode.h"
+
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiostreamplayer.h"
@@ -266,7 +268,7 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
         if (!channel) {
             String name;
             entry->getString("BusName", name);
-            const std::string text(name.text8());
+            const std::string text = deviceNameUtf8(name);
             const bool added = isInput ? addInputBusOfType(text.c_str(), code, false) != nullptr
                                        : addOutputBusOfType(text.c_str(), code, false) != nullptr;
             // A bus that could not be made leaves the entry out: the last channel is another's.
@@ -574,7 +576,7 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
     if (mismatched) {
         message.printf16(UTranslator::translateText(u"Cannot load settings of a channel \"%s\" into a channel \"%s\": Channel Type Mismatch."),
                          String(VSTChannel::getKindName(mismatched->kind)).text16(),
-                         String(mismatchedTarget->getDeviceNodeName()).text16());
+                         deviceNameText(mismatchedTarget->getDeviceNodeName()).text16());
         if (!warnings.isEmpty())
             message.append16(u"\n").append(warnings);
         return false;

@@ -2,6 +2,8 @@
 // freeze sink's silence and tail bookkeeping.
 #include "vstprocessor/vstfreezeexporter.h"
 
+#include "devices/pdevicenode.h"
+
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "aoperator/asynthslot.h"
@@ -269,7 +271,7 @@ bool VstInstrumentFreezeExporter::attachExporters(VstProcessSynth* unit, int64_t
         return false;
     }
     for (int32_t i : frozenOutputs_) {
-        auto* exporter = new VstOpFreezeExporter(slot_->getOutputName(i).text8(), this);
+        auto* exporter = new VstOpFreezeExporter(deviceNameUtf8(slot_->getOutputName(i)).c_str(), this);
         exporter->setRange(startSample, lastSample);
         ASpeakerArrangement* arrangement = unit->getInstrumentOutputArrangement(i);
         exporter->setArrangements(arrangement, arrangement);
@@ -324,7 +326,7 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
     for (size_t k = 0; k < busses_.size() && result; ++k) {
         VstOpExportBus* bus = busses_[k];
         const std::string fileName =
-            legalFileName(std::string(slot_->getInstrumentName().text8()) + " - " + bus->getName().text8());
+            legalFileName(deviceNameUtf8(slot_->getInstrumentName()) + " - " + deviceNameUtf8(bus->getName()));
         paths_.push_back(distinctPath(freezeFolder, fileName, taken));
         taken.push_back(paths_.back());
         result = openFile(bus, paths_.back(), bus->getOutputChannels(), rate, startSample);
@@ -432,7 +434,7 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
         VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr;
         if (!unit)
             continue;
-        auto* exporter = new VstOpFreezeExporter(unit->getName().text8(), this);
+        auto* exporter = new VstOpFreezeExporter(deviceNameUtf8(unit->getName()).c_str(), this);
         exporter->setRange(startSample, lastSample);
         unit->setFreezeExporter(exporter);
         addBus(exporter);
@@ -450,7 +452,7 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
     paths_.clear();
     std::vector<std::string> taken = frozenStreamsBeside(channels_, nullptr);
     for (size_t k = 0; k < busses_.size() && result; ++k) {
-        paths_.push_back(distinctPath(freezeFolder, legalFileName(busses_[k]->getName().text8()), taken));
+        paths_.push_back(distinctPath(freezeFolder, legalFileName(deviceNameUtf8(busses_[k]->getName())), taken));
         taken.push_back(paths_.back());
         result = openFile(busses_[k], paths_.back(), busses_[k]->getOutputChannels(), rate, startSample);
     }

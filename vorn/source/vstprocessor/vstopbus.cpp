@@ -2,6 +2,8 @@
 // and the stored set-up.
 #include "vstprocessor/vstopbus.h"
 
+#include "devices/pdevicenode.h"
+
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -697,7 +699,7 @@ void VstOpBus::restoreOwnSetup(const FAttributes& attributes)
 {
     String name;
     if (attributes.getString("Name", name) || attributes.getString("DeviceNode Name", name))
-        setName(name.text8());
+        setName(deviceNameUtf8(name).c_str());
     int32_t uid = 0;
     attributes.getInt32("Bus UID", uid);
     takeRestoredUid(uid);

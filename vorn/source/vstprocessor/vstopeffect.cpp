@@ -1,6 +1,8 @@
 // VstOpEffect: the hosted plug-in's set-up, activation, negotiation, side chains and blocks.
 #include "vstprocessor/vstopeffect.h"
 
+#include "devices/pdevicenode.h"
+
 #include "vstaudioplug/vstctrlinternaleffect.h"
 
 #include "vstprocessor/vstopbus.h"
@@ -134,13 +136,13 @@ void VstOpEffect::setName(const char* text)
         busName.append16(input->getArrangementName());
         busName.append8("]");
     }
-    sideChainBus_->setName(busName.text8());
+    sideChainBus_->setName(deviceNameUtf8(busName).c_str());
 }
 
 void VstOpEffect::adoptName(CmObject* source)
 {
     if (source && source->isTypeOf("VstProcessNode"))
-        setName(static_cast<VstProcessNode*>(source)->getName().text8());
+        setName(deviceNameUtf8(static_cast<VstProcessNode*>(source)->getName()).c_str());
 }
 
 void VstOpEffect::setBlockSize(int32_t blockFrames, int32_t rampFrames)
@@ -368,7 +370,7 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
             VstScopedRootStop change(sideChainBus_->findSourcesRoot(), VstScopedRootStop::Wait::kUntilLeft);
             sideChainBus_->setArrangements(wanted, wanted);
             sideChainBus_->reattachSources();
-            setName(getName().text8());
+            setName(deviceNameUtf8(getName()).c_str());
         }
     }
     if (getInputChannels() > 0)
@@ -460,7 +462,7 @@ int32_t VstOpEffect::createSideChainBusses()
         ++made;
     }
     if (made > 0)
-        setName(getName().text8());
+        setName(deviceNameUtf8(getName()).c_str());
     return made;
 }
 

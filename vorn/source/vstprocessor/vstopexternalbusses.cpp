@@ -2,6 +2,8 @@
 // checks them.
 #include "vstprocessor/vstopexternalbusses.h"
 
+#include "devices/pdevicenode.h"
+
 #include "vstprocessor/vstprocessroot.h"
 
 #include "audio/primitives/optaudioprimitives.h"
@@ -150,7 +152,7 @@ VstOpReceiverBus* VstExternalBusSet::createReceiverBus(int32_t index, ASpeakerAr
 {
     static const char16_t* const pattern = UTranslator::translateText(u"Return Bus %d");
     String name = busName(pattern, countReceivers() + 1);
-    VstOpReceiverBus* bus = insertBus(receivers_, index, new VstOpReceiverBus(name.text8(), arrangement));
+    VstOpReceiverBus* bus = insertBus(receivers_, index, new VstOpReceiverBus(deviceNameUtf8(name).c_str(), arrangement));
     adopt(bus);
     bus->setPinsEnabled(enabled);
     return bus;
@@ -161,7 +163,7 @@ VstOpDispatcherBus* VstExternalBusSet::createDispatcherBus(int32_t index, ASpeak
 {
     static const char16_t* const pattern = UTranslator::translateText(u"Send Bus %d");
     String name = busName(pattern, countDispatchers() + 1);
-    VstOpDispatcherBus* bus = insertBus(dispatchers_, index, new VstOpDispatcherBus(name.text8(), arrangement));
+    VstOpDispatcherBus* bus = insertBus(dispatchers_, index, new VstOpDispatcherBus(deviceNameUtf8(name).c_str(), arrangement));
     adopt(bus);
     bus->setPinsEnabled(enabled);
     return bus;

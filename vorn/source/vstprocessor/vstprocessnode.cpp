@@ -1,6 +1,8 @@
 // VstProcessNode: the processing tree and the configuration passed down it.
 #include "vstprocessor/vstprocessnode.h"
 
+#include "devices/pdevicenode.h"
+
 #include "base/classfactory.h"
 
 #include <algorithm>
@@ -55,7 +57,7 @@ VstProcessNode::~VstProcessNode()
 
 void VstProcessNode::setName(const char* text)
 {
-    name_ = text ? text : "";
+    name_ = deviceNameText(text);
 }
 
 void VstProcessNode::addChild(VstProcessNode* child)

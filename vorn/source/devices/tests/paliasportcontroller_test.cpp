@@ -561,6 +561,21 @@ TEST_F(MissingPortsDialogTest, TheRowsOfAudioAndMidiPortsShowTheSkinsTrackIcons)
     }
 }
 
+// Devices and ports hold the UTF-8 names the system gives: the tree shows them as the same
+// characters, also those outside the system code page.
+TEST(PAliasPortController, ADeviceOrPortNameOutsideAsciiIsShownAsTheSameCharacters)
+{
+    deliverMessages();
+    auto box = IPtr<PDevice>::adopt(new PDevice("Ger\xC3\xA4t", "Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4"));
+    auto user = IPtr<PPort>::adopt(new BusPort<POutput>(box.get(), "user"));
+    auto plain = IPtr<PPort>::adopt(new BusPort<POutput>(nullptr, "P\xC3\xA9riph\xC3\xA9rique \xE2\x98\x83"));
+    auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController({plain.get(), nullptr}));
+    auto tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Missing Ports"), controller, GTree::kReferencesObjects));
+    auto informer = IPtr<PAliasPortInformer>::adopt(new PAliasPortInformer(tree, controller));
+    EXPECT_EQ(std::u16string(String(informer->getTitle(user)).text16()), u"Ger\u00E4t \u9375\u76E4");
+    EXPECT_EQ(std::u16string(String(informer->getTitle(plain)).text16()), u"P\u00E9riph\u00E9rique \u2603");
+}
+
 TEST(PAliasPortController, OnlyAliasPortsGetRowsAndTheTreeShowsTheirUsersAndColumns)
 {
     PPortRegistry& registry = PPortRegistry::instance();

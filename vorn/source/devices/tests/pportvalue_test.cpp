@@ -96,6 +96,20 @@ TEST_F(PortChoice, MissingPortsAreOfferedOnlyAsTheBoundPortsConnection)
     EXPECT_EQ(bound->getPort(), missing);
 }
 
+// The system names its ports in UTF-8: the choice shows such a name as the same characters, also
+// those outside the system code page, and a refresh finds the list unchanged.
+TEST_F(PortChoice, APortNameOutsideAsciiIsOfferedAsTheSameCharacters)
+{
+    PMidiInput* out = addOutput("Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4");
+    IPtr<PPortValue> choice = outputChoice(nullptr);
+    const int32_t entry = entryOf(*choice, out);
+    ASSERT_GT(entry, 0);
+    EXPECT_EQ(std::u16string(choice->getString(entry)), u"Ger\u00E4t \u9375\u76E4");
+    choice->refresh();
+    EXPECT_EQ(entryOf(*choice, out), entry);
+    EXPECT_EQ(std::u16string(choice->getString(entry)), u"Ger\u00E4t \u9375\u76E4");
+}
+
 TEST_F(PortChoice, AHiddenConnectionIsOfferedAndSelectedAndOtherHiddenPortsAreNot)
 {
     PMidiInput* shown = addOutput("Out 1");

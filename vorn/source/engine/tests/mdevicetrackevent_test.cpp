@@ -5,6 +5,7 @@
 #include "engine/mdevicetrackevent.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "base/textconvert.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
@@ -35,7 +36,8 @@
 namespace vorn {
 namespace {
 
-// A device whose name is its name value's text, with a mixer index on its controller face.
+// A device whose name is its name value's text in UTF-8, as the system's device names are, with a
+// mixer index on its controller face.
 class NamedDevice : public PDeviceNode
 {
 public:
@@ -56,6 +58,7 @@ public:
     {
         String text;
         nameValue_->toString(text);
+        text.toMultiByte(kCodePageUtf8);
         shown_ = text.text8();
         return shown_.c_str();
     }
@@ -302,6 +305,28 @@ TEST_F(DeviceTrackTest, TheTrackFollowsTheDevicesNameValueWhileItIsEnabled)
     track->getTrack()->setOutput(device);
     rename(device->nameValue(), u"After");
     EXPECT_EQ(std::string(track->getListNode()->getName().text8()), "Keys Bus");
+}
+
+// Device names hold the system's UTF-8: the track shows them as the same characters, also those
+// outside the system code page, and a name the user gives the track reaches the device as UTF-8.
+TEST_F(DeviceTrackTest, ADeviceNameOutsideAsciiIsTheTracksNameAsTheSameCharacters)
+{
+    const char16_t* shown = u"Ger\u00E4t \u9375\u76E4";
+    IPtr<PDeviceNode> port = IPtr<PDeviceNode>::adopt(new PDeviceNode("MidiPort", "Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4"));
+    MDeviceTrackEvent* plain = addTrack(MDeviceTrackEvent::kMidiDevice, port);
+    EXPECT_EQ(std::u16string(String(plain->getName()).text16()), shown);
+
+    IPtr<NamedDevice> device = IPtr<NamedDevice>::adopt(new NamedDevice("Bus 1"));
+    rename(device->nameValue(), shown);
+    MDeviceTrackEvent* track = addTrack(MDeviceTrackEvent::kGroup, device);
+    EXPECT_EQ(std::u16string(String(track->getName()).text16()), shown);
+    ASSERT_TRUE(track->activate());
+    EXPECT_EQ(std::u16string(String(track->getListNode()->getName()).text16()), shown);
+
+    track->setName(ConstString(u"P\u00E9riph\u00E9rique \u2603"));
+    EXPECT_EQ(std::string(device->getDeviceNodeName()), "P\xC3\xA9riph\xC3\xA9rique \xE2\x98\x83");
+    EXPECT_EQ(std::u16string(String(track->getName()).text16()), u"P\u00E9riph\u00E9rique \u2603");
+    ASSERT_TRUE(track->deactivate());
 }
 
 TEST_F(DeviceTrackTest, ACopiedGroupTrackGivesItsNewChannelTheCopiedName)

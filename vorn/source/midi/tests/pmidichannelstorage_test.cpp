@@ -56,8 +56,8 @@ struct ChannelSettings
 };
 
 constexpr ChannelSettings kFirst = {100, -20, 1, "Lead Synth", 3};
-// Device-node names are 8-bit texts in the system code page (Windows-1252).
-constexpr ChannelSettings kSecond = {0, 63, 0, "B\xE4sse", 9};
+// Device-node names hold the system's UTF-8.
+constexpr ChannelSettings kSecond = {0, 63, 0, "B\xC3\xA4sse", 9};
 
 int32_t valueOf(const PMidiChannel& channel, int32_t tag)
 {
@@ -142,6 +142,31 @@ TEST(PMidiChannelStorage, TwoTracksKeepTheirChannelSettingsThroughTheProjectsAtt
     ASSERT_TRUE(midiTrackAt(*back, 0) && midiTrackAt(*back, 1));
     expectSettings(*midiTrackAt(*back, 0), kFirst);
     expectSettings(*midiTrackAt(*back, 1), kSecond);
+    EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(stored));
+}
+
+// Channel names hold the system's UTF-8: one outside ASCII, also outside the system code page,
+// comes back through both stored forms as the same characters, and the next save writes the same.
+TEST(PMidiChannelStorage, AChannelNameOutsideAsciiComesBackThroughBothStoredForms)
+{
+    const ChannelSettings named = {90, 10, 1, "Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4", 4};
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(root->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Keys"))));
+    root->setRoot(root.get());
+    give(*midiTrackAt(*root, 0), named);
+    const std::string stored = test::storedProject(root.get());
+
+    IPtr<MRoot> binary = readBack<MRoot, CmObject>(archived(static_cast<MGroupEvent*>(root.get())), "MRoot");
+    ASSERT_TRUE(binary && midiTrackAt(*binary, 0));
+    expectSettings(*midiTrackAt(*binary, 0), named);
+    EXPECT_EQ(test::withNumberedIds(test::storedProject(binary.get())), test::withNumberedIds(stored));
+
+    IPtr<FAttributes> document = test::storedAndReadBack(*root);
+    ASSERT_TRUE(document);
+    IPtr<MRoot> back = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(back->restore(*document));
+    ASSERT_TRUE(midiTrackAt(*back, 0));
+    expectSettings(*midiTrackAt(*back, 0), named);
     EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(stored));
 }
 

@@ -5,6 +5,7 @@
 
 #include "collect/fmessage.h"
 #include "collect/tests/testlanguage.h"
+#include "devices/pdevicenode.h"
 #include "devices/pmididevice.h"
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
@@ -344,7 +345,7 @@ TEST_F(MetronomeSetup, PortNamesBeyondAsciiAreStoredInTheSystemsFormAndReadBack)
         ASSERT_NE(port, nullptr);
         int32_t entry = -1;
         for (int32_t i = 1; i < port->count(); ++i)
-            if (String(port->getString(i)).text8() == std::string(c.port))
+            if (deviceNameUtf8(String(port->getString(i))) == c.port)
                 entry = i;
         ASSERT_GT(entry, 0) << c.port;
         port->editInt(entry);

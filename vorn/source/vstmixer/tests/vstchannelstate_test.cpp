@@ -15,6 +15,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "gui/app/uloadreport.h"
+#include "gui/values/ustringvalue.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstaudioplug/vstplugpanner.h"
 #include "vstmixer/tests/channeldefinestesting.h"
@@ -356,6 +357,67 @@ TEST_F(VSTChannelStateTest, AProjectLoadNamesTheChannelAndSettingsLeaveTheNameAl
     stored->getAttributes("Name")->setString8("String", "", true);
     ASSERT_TRUE(drums->restore(*stored));
     EXPECT_STREQ(drums->getDeviceNodeName(), "Drums");
+}
+
+// A channel's name holds UTF-8, as the system's device names do: a name outside ASCII, also one
+// outside the system code page, shows in the name value and the bus as the same characters and
+// comes back from a saved project; an ASCII name keeps its 8-bit stored form.
+TEST_F(VSTChannelStateTest, AChannelNameOutsideAsciiComesBackFromASavedProjectAsTheSameCharacters)
+{
+    struct Case
+    {
+        const char* utf8;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"Main", u"Main"},
+        {"Ger\xC3\xA4t", u"Ger\u00E4t"},
+        {"Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4", u"Ger\u00E4t \u9375\u76E4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        mixer->release();
+        mixer = new VSTMixerDevice();
+        ASSERT_TRUE(mixer->addOutputBusOfType(c.utf8, ASpeakerArrangement::kStereo, false));
+        auto* main = static_cast<VSTOutputChannel*>(output(0));
+        EXPECT_STREQ(main->getDeviceNodeName(), c.utf8);
+        EXPECT_EQ(std::u16string(String(main->getNameValue()->getString()).text16()), c.text);
+        EXPECT_EQ(std::u16string(String(main->getMainBus()->getName()).text16()), c.text);
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(main->store(*stored));
+        String busName;
+        ASSERT_TRUE(stored->getString("BusName", busName));
+        EXPECT_EQ(std::u16string(busName.text16()), c.text);
+        if (String(c.text).isAsciiOnly()) {
+            EXPECT_STREQ(stored->getAttributes("Name")->getString8("String"), c.utf8);
+        }
+
+        IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+        ASSERT_TRUE(reopened);
+        ASSERT_TRUE(mixer->restore(*reopened));
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+        EXPECT_STREQ(output(0)->getDeviceNodeName(), c.utf8);
+        EXPECT_EQ(std::u16string(String(output(0)->getNameValue()->getString()).text16()), c.text);
+    }
+}
+
+// The user's name for a channel, and a name an earlier file holds in the system code page, become
+// the channel's UTF-8 name with the same characters.
+TEST_F(VSTChannelStateTest, AUsersNameAndAnEarlierFilesNameBecomeTheChannelsUtf8Name)
+{
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_TRUE(group);
+    group->getNameValue()->setStringAndEdit(String(u"P\u00E9riph\u00E9rique \u2603"));
+    EXPECT_STREQ(group->getDeviceNodeName(), "P\xC3\xA9riph\xC3\xA9rique \xE2\x98\x83");
+    EXPECT_EQ(std::u16string(String(group->getOwnBus()->getName()).text16()), u"P\u00E9riph\u00E9rique \u2603");
+
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(group->store(*stored));
+    ASSERT_TRUE(stored->getAttributes("Name"));
+    stored->getAttributes("Name")->setString8("String", "Ger\xE4t", true);
+    ASSERT_TRUE(group->restore(*stored));
+    EXPECT_STREQ(group->getDeviceNodeName(), "Ger\xC3\xA4t");
+    EXPECT_EQ(std::u16string(String(group->getNameValue()->getString()).text16()), u"Ger\u00E4t");
 }
 
 TEST_F(VSTChannelStateTest, MeterSelectAndRangeGoThroughASavedProjectAndTheSettingsFile)

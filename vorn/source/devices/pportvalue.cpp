@@ -153,7 +153,7 @@ void PPortValue::refresh()
     numbers_.clear();
     add(kNotConnected);
     for (PPort* port : ports) {
-        add(String(deviceNameText(port->getDisplayName().c_str())).text16());
+        add(deviceNameText(port->getDisplayName().c_str()).text16());
         numbers_.push_back(port->getNumber());
     }
     selectPort(selected);

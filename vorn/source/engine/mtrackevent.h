@@ -154,12 +154,12 @@ public:
     virtual void processUpdate(MDataNode* node);
 
     // The binary form: the event's part (with the automation node's display flags as "DrpC",
-    // its own mode as "AMod" and its isolation as "AIso" while it is written), the implementation (shared), int32 height, double delay and the
-    // automation node (null allowed). Reading takes version 1 (a colour and the
-    // height) and 0 (nothing more) too, clears the flags 0x800 and 0x1000, and fails without an
-    // implementation; the height is kept as written (0, never set, stays 0); a device track read
-    // without automation gets a new empty node; "DrpC", "AMod" and "AIso" go to the automation
-    // node, and they, "Auto" and "LExp" leave the event.
+    // its own mode as "AMod" and its isolation as "AIso" while it is written), the implementation
+    // (shared), int32 height, double delay and the automation node (null allowed). Reading takes
+    // version 1 (a colour and the height) and 0 (nothing more) too, clears the flags 0x800 and
+    // 0x1000, and fails without an implementation; the height is kept as written (0, never set,
+    // stays 0); a device track read without automation gets a new empty node; "DrpC", "AMod" and
+    // "AIso" go to the automation node, and they, "Auto" and "LExp" leave the event.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0,

@@ -1437,11 +1437,12 @@ VstOpBus* VSTMixerDevice::addChildBus(VSTChannel* channel, const char* name, con
                 return true;
         return false;
     };
-    String unique = deviceNameText(name);
+    const String base = deviceNameText(name);
+    String unique = base;
     for (int32_t number = 2; taken(unique) && number < std::numeric_limits<int32_t>::max(); ++number) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, " %d", number);
-        unique = deviceNameText(name);
+        unique = base;
         unique.append8(suffix);
     }
     const std::string text = deviceNameUtf8(unique);

@@ -83,6 +83,22 @@ struct EarlyTrack : testing::PlayingTrackOn<::testing::Test>
         transport->stop();
         shown->setEvent(nullptr, root.get(), nullptr);
     }
+    // Gives both twenty short notes 50 ms apart from the first's start and plays from 10 s, the
+    // piano's delay set at the change's time into it and the piano collected again at once when
+    // asked (as an edit of it does); then on to 6 s into it.
+    void playSettingDelay(double firstNote, double delay, double changed, bool collectAgain)
+    {
+        MMidiPartEvent* keysPart = mirrorPiano(0.0);
+        for (int32_t i = 0; i < 20; ++i)
+            addToBoth(keysPart, 0.0, firstNote + 0.05 * i, new MMidiNote(0.0, 0.02, 70 + i));
+        runFrom(0.0, 10.0);
+        clock = 10.0;
+        playNoting(10.0 + changed);
+        piano->setDelay(delay);
+        if (collectAgain)
+            player->markClientDirty(midiTrack(), true);
+        playNoting(10.0 + 6.0);
+    }
     // Ticks the clock in steps of 10 ms up to the clock time, noting after each tick what each
     // destination received and the engine time it arrived at.
     void playNoting(double until)
@@ -217,14 +233,7 @@ TEST_F(EarlyTrack, ADelayMadeEarlierWhilePlayingLeavesInTimeFromTheNextWakeUpOn)
     constexpr double kDelay = -1.5;
     constexpr double kChanged = 2.1;
     constexpr double kTick = 0.01;
-    MMidiPartEvent* keysPart = mirrorPiano(0.0);
-    for (int32_t i = 0; i < 20; ++i)
-        addToBoth(keysPart, 0.0, 3.5 + 0.05 * i, new MMidiNote(0.0, 0.02, 70 + i));
-    runFrom(0.0, 10.0);
-    clock = 10.0;
-    playNoting(10.0 + kChanged);
-    piano->setDelay(kDelay);
-    playNoting(10.0 + 6.0);
+    playSettingDelay(3.5, kDelay, kChanged, false);
 
     int32_t inTime = 0;
     for (const Arrival& plain : keysHeard) {
@@ -251,15 +260,7 @@ TEST_F(EarlyTrack, ARefreshAfterADelayMadeEarlierLeavesInTimeWhatTheDelayMovesPa
     constexpr double kDelay = -1.5;
     constexpr double kChanged = 2.1;
     constexpr double kTick = 0.01;
-    MMidiPartEvent* keysPart = mirrorPiano(0.0);
-    for (int32_t i = 0; i < 20; ++i)
-        addToBoth(keysPart, 0.0, 3.525 + 0.05 * i, new MMidiNote(0.0, 0.02, 70 + i));
-    runFrom(0.0, 10.0);
-    clock = 10.0;
-    playNoting(10.0 + kChanged);
-    piano->setDelay(kDelay);
-    player->markClientDirty(midiTrack(), true);
-    playNoting(10.0 + 6.0);
+    playSettingDelay(3.525, kDelay, kChanged, true);
 
     int32_t inTime = 0;
     for (const Arrival& plain : keysHeard) {

@@ -58,7 +58,6 @@ BackEndCalls::Pending BackEndCalls::begin(int api, std::function<void()> call, s
 BackEndCalls::Pending BackEndCalls::beginInTurns(int api, std::function<void()> call)
 {
     Pending pending;
-    pending.api_ = api;
     pending.again_ = call;
     start(pending, api, std::move(call), {}, true);
     return pending;
@@ -67,11 +66,13 @@ BackEndCalls::Pending BackEndCalls::beginInTurns(int api, std::function<void()> 
 void BackEndCalls::start(Pending& pending, int api, std::function<void()> call, std::function<void()> late,
                          bool inTurns)
 {
+    // Kept also for a call not made: a call in turns is begun anew on it (see again).
+    pending.api_ = api;
     if (isHanging(api))
         return;
     auto state = std::make_shared<Pending::State>();
     state->late = std::move(late);
-    state->inTurns = inTurns && api >= 0;
+    state->inTurns = inTurns;
     auto run = [state, call = std::move(call)] {
         for (;;) {
             call();
@@ -102,7 +103,6 @@ void BackEndCalls::start(Pending& pending, int api, std::function<void()> call, 
         run();
     }
     pending.state_ = std::move(state);
-    pending.api_ = api;
     pending.owner_ = this;
 }
 

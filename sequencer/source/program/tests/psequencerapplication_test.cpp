@@ -79,11 +79,12 @@
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocesstimer.h"
 
+#include "filesizelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +98,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -249,14 +249,8 @@ protected:
     template <class Step>
     static auto withFullDisk(Step step)
     {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 200;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const auto answer = step();
-        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        return answer;
+        const testing::FileSizeLimit fullDisk(200);
+        return step();
     }
 
     IPtr<PSequencerApplication> application =
@@ -401,9 +395,9 @@ TEST_F(ProgramProjects, AProjectRecordingUnderTheRecordLockStaysOpenAndThatIsSai
     ASSERT_TRUE(transport->waitForCommands());
     ASSERT_TRUE(transport->startRecording());
     transport->setRecordLock(true);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run("Close"), -1);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("The project could not be closed while the record lock holds its recording."),
               std::string::npos)
         << said;
@@ -515,9 +509,9 @@ TEST_F(ProgramProjects, AProjectIsNotSavedOverTheFileOfAnotherOpenProject)
     other->setModified();
     for (const char* spelling : {"Taken.vpr", "./Taken.vpr", "Other Name.vpr"}) {
         SCOPED_TRACE(spelling);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(application->saveDocument(other, pathOf(spelling)));
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("The file belongs to another open project."), std::string::npos) << said;
         EXPECT_TRUE(temp_.read("Taken.vpr") == before) << "the open project's file is as it saved it";
         EXPECT_TRUE(other->isModified());
@@ -539,9 +533,9 @@ TEST_F(ProgramProjects, AProjectIsNotSavedOverTheFileOfAnotherOpenProject)
         const std::string held = temp_.read(owner == saved.get() ? "Taken.vpr" : "Later.vpr");
         asked->setPath(owner->getPath());
         asked->setModified();
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(application->saveDocument(asked, nullptr));
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(temp_.read(owner == saved.get() ? "Taken.vpr" : "Later.vpr") == held);
         asked->setPath(own);
     }
@@ -586,9 +580,9 @@ TEST_F(ProgramProjects, AFileChosenInTheOpenDialogThatCannotBeOpenedIsReportedWi
     IPtr<PArrangement> open(newProject());
     then([&] { display().typeText(temp_.native("Gone.vpr")); });
     then([&] { display().typeKey(key::kReturn); });
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run("Open"), 1);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(display().steps.empty()) << "the dialog took the name";
     EXPECT_NE(said.find("The project file could not be opened.\nThe file/folder could not be found at this location.\n"),
               std::string::npos)
@@ -598,9 +592,9 @@ TEST_F(ProgramProjects, AFileChosenInTheOpenDialogThatCannotBeOpenedIsReportedWi
 
     // A cancelled dialog is no failure: nothing is said.
     then([&] { display().typeKey(key::kEscape); });
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run("Open"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     if (FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false))
         paths->removeKey("Project");
 }
@@ -613,9 +607,9 @@ TEST_F(ProgramProjects, AFileAComponentAsksToOpenThatIsNoProjectFileIsReported)
     FMessage service("ServiceAction");
     service.setString("Command", u"OpenFile");
     service.setObject("Path", new FNPath(ConstString(temp_.native("Notes.txt").c_str()), kFile), true);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(application->notify(&service), 1);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("The file is not a project file: only files whose name ends in \".vpr\" are opened."),
               std::string::npos)
         << said;
@@ -1095,9 +1089,9 @@ TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)
         PArrangement* project = newProject();
         project->setPath(pathOf(name));
         project->setModified();
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(application->saveDocument(project, nullptr));
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("The project could not be saved.\n" + reason + "\n"), std::string::npos) << said;
         EXPECT_TRUE(project->isModified());
         answer('D', U'd');
@@ -1464,9 +1458,9 @@ TEST_F(ProgramProjects, AProjectWhoseWorkspacesAreDamagedOpensWithTheDefaultWork
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
-                    testing::internal::CaptureStderr();
+                    ::testing::internal::CaptureStderr();
                     IPtr<GDocument> document = IPtr<GDocument>::adopt(application->loadDocument(pathOfFile(), false));
-                    const std::string said = testing::internal::GetCapturedStderr();
+                    const std::string said = ::testing::internal::GetCapturedStderr();
                     check(document && application->getActiveDocument() == document.get(), "the project opens");
                     check(said.find("The workspaces stored in the project are damaged and were left out.\n"
                                     "The project opens with the default layout.\n") != std::string::npos,
@@ -1520,9 +1514,9 @@ ProgramProjects::DuringChange ProgramProjects::runWhileActivating(PArrangement& 
     LoadWhenActivated during;
     during.load = [&] {
         answers.offered = query(name);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         answers.carriedOut = run(name);
-        answers.said = testing::internal::GetCapturedStderr();
+        answers.said = ::testing::internal::GetCapturedStderr();
     };
     MProject::getInstance()->addProjectNotification(&during);
     EXPECT_TRUE(MProject::getInstance()->setActiveRoot(project.getRoot()));
@@ -1545,9 +1539,9 @@ TEST_F(ProgramProjects, TheWarningsQueuedWhileAProjectLoadsAreToldOnceItOpened)
         ULoadReport::instance().addLine(String("The second warning."));
     };
     MProject::getInstance()->addProjectNotification(&warner);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Warned.vpr"), false));
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     MProject::getInstance()->removeProjectNotification(&warner);
     ASSERT_TRUE(opened && application->getActiveDocument() == opened.get()) << "the project opens";
     EXPECT_NE(said.find("The first warning.\nThe second warning.\n"), std::string::npos) << said;
@@ -1617,11 +1611,11 @@ TEST_F(ProgramProjects, TheWarningsOfAProjectHandedOverWhileTheOpenDialogIsUpAre
         later = handOver(temp_.native("Handed.vpr"));
         display().typeKey(key::kEscape);
     });
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run("Open"), 1);
     // The frame timer's next tick, the dialog gone.
     MsEventHandler::instance().receiveHandedOver();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     MProject::getInstance()->removeProjectNotification(&warner);
     EXPECT_TRUE(inDialog) << "handed over while the dialog was up";
     EXPECT_GE(later, 0) << "answered and confirmed";
@@ -1656,9 +1650,9 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     bytes[archived + 12] = 'X';
     temp_.write("Layout.vpr", bytes);
 
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Layout.vpr"), false));
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(opened && application->getActiveDocument() == opened.get()) << "the project opens";
     EXPECT_NE(said.find("The window layout stored in the project is damaged and was left out.\n"
                         "The project opens with the default layout.\n"),
@@ -1676,9 +1670,9 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     bool activeWhenLoaded = true;
     std::string saidWhenLoaded;
     loader.load = [&] {
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         loaded = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Layout.vpr"), false));
-        saidWhenLoaded = testing::internal::GetCapturedStderr();
+        saidWhenLoaded = ::testing::internal::GetCapturedStderr();
         activeWhenLoaded = loaded && application->getActiveDocument() == loaded.get();
     };
     MProject::getInstance()->addProjectNotification(&loader);
@@ -1829,9 +1823,9 @@ std::string saidDuringActivation(MRoot* root, const std::function<void()>& reque
     LoadWhenActivated hook;
     std::string said;
     hook.load = [&] {
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         request();
-        said = testing::internal::GetCapturedStderr();
+        said = ::testing::internal::GetCapturedStderr();
     };
     MProject::getInstance()->addProjectNotification(&hook);
     EXPECT_TRUE(MProject::getInstance()->setActiveRoot(root));
@@ -1891,9 +1885,9 @@ TEST_F(ProgramProjects, AProjectThatCannotBeActivatedIsReportedAndLeavesTheOpenP
     IPtr<PArrangement> kept(newProject());
     const size_t documents = application->getDocuments().size();
     device->accepts = false;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Refused.vpr"), false));
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     device->accepts = true;
     EXPECT_EQ(opened.get(), nullptr) << "the project did not open";
     EXPECT_NE(said.find("The project file could not be opened.\n"), std::string::npos) << said;
@@ -1944,9 +1938,9 @@ TEST_F(ProgramProjects, AProjectThatCannotBeActivatedLeavesTheRecentDocumentsAsT
             ASSERT_NE(before.front().find("Opened After.vpr"), std::string::npos) << "the file is not the newest";
         }
         device->accepts = false;
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Refused Recent.vpr"), false));
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         device->accepts = true;
         EXPECT_EQ(opened.get(), nullptr) << "the project did not open";
         EXPECT_EQ(recentPaths(), before);
@@ -2055,9 +2049,9 @@ TEST_F(ProgramProjects, AQuitThatCannotWriteTheDefaultsOrThePresetsSaysSo)
                               std::filesystem::create_directories(sandbox_.settingsFile("Presets/RAMPresets.xml")),
                           "the folders are in the way");
                     check(controller_->requestQuit(false), "the quit is under way");
-                    testing::internal::CaptureStderr();
+                    ::testing::internal::CaptureStderr();
                     application->run();
-                    const std::string said = testing::internal::GetCapturedStderr();
+                    const std::string said = ::testing::internal::GetCapturedStderr();
                     check(said.find("The preferences could not be saved.\n") != std::string::npos,
                           "the quit tells that the defaults were not saved");
                     check(said.find("The presets could not be saved.\n") != std::string::npos,

@@ -127,9 +127,9 @@ using bench::BenchRoot;
 // The gain graph of the root benchmarks: channels gain units at one level, spread over the driver
 // thread and threads - 1 workers. The driver thread is on the driver's processor (processor 0
 // where the process may use it) for every thread count, as it pins itself there with workers, so
-// that one thread is measured on the same processor as several. Of two graphs compared, the one made first would take its units from the heap's
-// leftovers and run a few percent slower: a third graph, made before both and not run, takes
-// them.
+// that one thread is measured on the same processor as several. Of two graphs compared, the one
+// made first would take its units from the heap's leftovers and run a few percent slower: a third
+// graph, made before both and not run, takes them.
 struct GainGraph
 {
     GainGraph(int32_t channels, int32_t frames, int32_t threads,

@@ -35,14 +35,7 @@ inline void startOverThreads(BenchRoot& root, int32_t threads,
                              VstProcessRoot::BlockSpread spread = VstProcessRoot::BlockSpread::kMeasured)
 {
     root.setBlockSpread(spread);
-    std::vector<int32_t> workers;
-    const ProcessorInfo processors;
-    const int32_t driver = VstProcessRoot::getDriverProcessor();
-    for (int32_t i = 0; i < processors.processorCount && static_cast<int32_t>(workers.size()) + 1 < threads; ++i) {
-        if (i != driver && processors.isAvailable(i))
-            workers.push_back(i);
-    }
-    root.createWorkers(workers);
+    root.createWorkers(VstProcessRoot::listWorkerProcessors(ProcessorInfo().processorCount, threads - 1));
     root.requestRestart();
     root.processPendingRestarts();
 }

@@ -1318,7 +1318,9 @@ bool VstProcessChannel::fadeOutForChange()
     // A channel asleep has played its tail out and plays silence: nothing is left to fade. A
     // driver that stopped calling processes no block: the wait ends once a few blocks' time
     // passed with none, and after kChangeFadeLimitMs in any case.
-    const auto idleLimit = std::chrono::milliseconds(2 * blockWaitMs(getSampleRate()) + kChangeFadeIdleMs);
+    const double rate = getSampleRate();
+    const auto blockMs = rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
+    const auto idleLimit = std::chrono::milliseconds(2 * blockMs + kChangeFadeIdleMs);
     const auto begin = std::chrono::steady_clock::now();
     auto lastProgress = begin;
     int32_t seen = from;
@@ -1352,11 +1354,6 @@ void VstProcessChannel::endChangeFade()
 {
     if (preSplitter_ && preSplitter_->changeFade.load())
         preSplitter_->changeFade = false;
-}
-
-int64_t VstProcessChannel::blockWaitMs(double rate) const
-{
-    return rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
 }
 
 int32_t VstProcessChannel::countPassageBlocks()

@@ -319,9 +319,6 @@ protected:
     // The blocks the chain's latency and the longest output delay take to carry a block's input
     // out: none without either. Control thread.
     int32_t countPassageBlocks();
-    // A wait that outlasts one block at the rate: its time in whole milliseconds plus 1, and
-    // 50 ms at no rate.
-    int64_t blockWaitMs(double rate) const;
     // Before a change of the chain while the driver plays the channel: the fader's change fade
     // ramps the output and the running sends to zero, and the caller waits until that block and
     // those that carry it through the latent operators and output delays have run (or until the

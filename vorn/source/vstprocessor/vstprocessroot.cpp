@@ -332,15 +332,8 @@ bool VstProcessRoot::setMultiprocessing(bool on)
         return false;
     }
     std::vector<int32_t> indices;
-    if (on && canUseMultiprocessing()) {
-        ProcessorInfo processors;
-        const int32_t count = getUsableProcessorCount();
-        const int32_t driver = getDriverProcessor();
-        for (int32_t i = 1; i < count && static_cast<int32_t>(indices.size()) < kMaxWorkers; ++i) {
-            if (i != driver && processors.isAvailable(i))
-                indices.push_back(i);
-        }
-    }
+    if (on && canUseMultiprocessing())
+        indices = listWorkerProcessors(getUsableProcessorCount(), kMaxWorkers);
     createWorkers(indices);
     updateWorkerPriority();
     requestRestart();
@@ -741,6 +734,18 @@ int32_t VstProcessRoot::getDriverProcessor()
             return i;
     }
     return 0;
+}
+
+std::vector<int32_t> VstProcessRoot::listWorkerProcessors(int32_t below, int32_t most)
+{
+    const ProcessorInfo processors;
+    const int32_t driver = getDriverProcessor();
+    std::vector<int32_t> indices;
+    for (int32_t i = 0; i < below && static_cast<int32_t>(indices.size()) < most; ++i) {
+        if (i != driver && processors.isAvailable(i))
+            indices.push_back(i);
+    }
+    return indices;
 }
 
 void VstProcessRoot::unpinCallingThread()

@@ -272,6 +272,9 @@ public:
     // worker, so that the driver thread never shares a processor with a worker that spins above
     // it. Control thread: it asks the system for the processors.
     static int32_t getDriverProcessor();
+    // The processors workers go to, lowest first: of those below the bound, the ones the process
+    // may use other than the driver thread's, at most that many. Control thread, as above.
+    static std::vector<int32_t> listWorkerProcessors(int32_t below, int32_t most);
     // True when the machine has more than one processor: only then can one be reserved.
     static bool hasSeveralProcessors();
     // The processors the engine may use: the machine's, one fewer with the reserve option.

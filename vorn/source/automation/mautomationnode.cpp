@@ -337,7 +337,8 @@ bool MAutomationNode::restore(const FAttributes& attributes)
         setNodeFlag(kShowsAutomation, flag);
     if (attributes.getBool("Isolated", flag))
         setIsolated(flag);
-    attributes.getInt32("automationMode", automationMode_);
+    if (int64_t mode = -1; attributes.getInt64("automationMode", mode) && isAutomationMode(mode))
+        automationMode_ = int32_t(mode);
     return true;
 }
 

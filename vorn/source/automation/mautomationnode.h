@@ -107,6 +107,13 @@ public:
 
     // The track's own automation mode: -1 while the track follows the recorder's mode, else 0
     // touch, 1 auto-latch or 2 cross-over, with 0x100 for trim. Stored with the node.
+    static constexpr int32_t kTrimMode = 0x100;
+    // Whether the number is one of those modes; the readers take no other from a file.
+    static bool isAutomationMode(int64_t mode)
+    {
+        const int64_t write = mode & ~int64_t(kTrimMode);
+        return mode == -1 || (write >= 0 && write <= 2);
+    }
     int32_t getAutomationMode() const { return automationMode_; }
     void setAutomationMode(int32_t mode) { automationMode_ = mode; }
     bool isIsolated() const { return (getNodeFlags() & kIsolated) != 0; }
@@ -127,9 +134,10 @@ public:
     bool readBinary(CmStreamContext& archive) override;
     // The track list's form, "Track Device" (the device's automation, while there is one),
     // "Expanded" (0 or 1: whether the node shows automation), "automationMode" unless -1 and
-    // "Isolated" 1 while isolated. Restoring sets what is present and keeps what is missing; a
-    // stored "Track Device" restores the node's automation or becomes it; without "Expanded" it
-    // takes the earlier key "Shows Automation".
+    // "Isolated" 1 while isolated. Restoring sets what is present and keeps what is missing, and
+    // the mode it has against a stored number that is none of the modes; a stored "Track Device"
+    // restores the node's automation or becomes it; without "Expanded" it takes the earlier key
+    // "Shows Automation".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

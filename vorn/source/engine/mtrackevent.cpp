@@ -430,7 +430,7 @@ bool MTrackEvent::readBinary(CmStreamContext& archive)
     if (automation_ && getIntAttribute(kIdDisplayFlags, displayFlags) && displayFlags >= 0 && displayFlags <= INT32_MAX)
         automation_->setDisplayFlags(int32_t(displayFlags));
     int64_t mode = -1;
-    if (automation_ && getIntAttribute(kIdAutomationMode, mode) && mode >= 0 && mode <= INT32_MAX)
+    if (automation_ && getIntAttribute(kIdAutomationMode, mode) && MAutomationNode::isAutomationMode(mode))
         automation_->setAutomationMode(int32_t(mode));
     int64_t isolated = 0;
     if (automation_ && getIntAttribute(kIdIsolated, isolated))

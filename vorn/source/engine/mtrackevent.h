@@ -159,7 +159,8 @@ public:
     // version 1 (a colour and the height) and 0 (nothing more) too, clears the flags 0x800 and
     // 0x1000, and fails without an implementation; the height is kept as written (0, never set,
     // stays 0); a device track read without automation gets a new empty node; "DrpC", "AMod" and
-    // "AIso" go to the automation node, and they, "Auto" and "LExp" leave the event.
+    // "AIso" go to the automation node (a number that is none of the modes leaves it following
+    // the global mode), and they, "Auto" and "LExp" leave the event.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0,

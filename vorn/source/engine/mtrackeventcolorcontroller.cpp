@@ -386,7 +386,9 @@ int32_t MTrackEventColorController::computeAutoColor() const
         const int32_t index = previousIndex();
         if (index < 0)
             return kFallbackIndex;
-        return count > 0 ? (index + 1) % count : -1;
+        // An index past the set's end (a file's, of a larger set) counts on within the set, even
+        // the largest one a file can hold.
+        return count > 0 ? (index % count + 1) % count : -1;
     }
     case kRandomTrackColor: {
         // A set of one colour has nothing else to offer: that colour then.

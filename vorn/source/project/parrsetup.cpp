@@ -23,6 +23,10 @@ constexpr float kPlainSampleRate = 44100.0f;
 constexpr float kLowestSampleRate = 10000.0f;
 constexpr float kHighestSampleRate = 1024000.0f;
 
+float usableSampleRate(float rate)
+{
+    return rate >= kLowestSampleRate && rate <= kHighestSampleRate ? rate : kPlainSampleRate;
+}
 int32_t usableSampleSize(int32_t bits) { return bits == 16 || bits == 24 || bits == 32 ? bits : 24; }
 // The range the setup dialog offers; bar numbers shown with an offset beyond it would overflow.
 int32_t usableBarOffset(int32_t bars) { return std::clamp(bars, -5000, 5000); }
@@ -157,8 +161,7 @@ bool PArrangeSetup::readBinary(CmStreamContext& archive)
         read = streamer.readDouble(pullFactor_);
     if (read && version >= 3)
         read = streamer.readDouble(filmPullFactor_);
-    if (!(sampleRate_ >= kLowestSampleRate && sampleRate_ <= kHighestSampleRate))
-        sampleRate_ = kPlainSampleRate;
+    sampleRate_ = usableSampleRate(sampleRate_);
     sampleSize_ = usableSampleSize(sampleSize_);
     barOffset_ = usableBarOffset(barOffset_);
     pullFactor_ = usablePullFactor(pullFactor_);
@@ -204,6 +207,7 @@ bool PArrangeSetup::restore(const FAttributes& attributes)
     timeType_ = 0;
     attributes.getInt32("TimeType", timeType_);
     attributes.getFloat("SampleRate", sampleRate_);
+    sampleRate_ = usableSampleRate(sampleRate_);
     pullFactor_ = 1.0;
     attributes.getDouble("PullFactor", pullFactor_);
     pullFactor_ = usablePullFactor(pullFactor_);
@@ -211,6 +215,7 @@ bool PArrangeSetup::restore(const FAttributes& attributes)
     keepFinite(length_, kPlainLength);
     keepFinite(displayOffset_, 0.0);
     attributes.getInt32("SampleSize", sampleSize_);
+    sampleSize_ = usableSampleSize(sampleSize_);
     attributes.getInt32("PanLaw", panLaw_);
     recordFileType_ = 0;
     attributes.getInt32("RecordFile", recordFileType_);

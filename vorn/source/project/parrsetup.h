@@ -83,7 +83,7 @@ public:
     bool readBinary(CmStreamContext& archive) override;
     // The attribute form (no film pull factor; "Start", "DisplayOffset", "PullFactor" and
     // "RecordFile" only when not at their defaults). Restoring always answers true; it puts
-    // pull factors, times and the bar offset back as reading does.
+    // the sample rate and size, pull factors, times and the bar offset back as reading does.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

@@ -66,6 +66,22 @@ TEST(MAutomationNode, TheStoredNodeKeepsExpansionModeAndIsolation)
     }
 }
 
+// A stored number that is none of the modes (-1, 0 to 2, each with 0x100 for trim) is taken as
+// a missing one: the node keeps the mode it has.
+TEST(MAutomationNode, AStoredModeOutsideTheModesLeavesTheNodesMode)
+{
+    for (const int64_t mode : {int64_t(-2), int64_t(3), int64_t(0xFF), int64_t(0x103), int64_t(0x1100)}) {
+        SCOPED_TRACE(mode);
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(IPtr<MAutomationNode>::adopt(new MAutomationNode)->store(*stored));
+        stored->setInt("automationMode", mode);
+        IPtr<MAutomationNode> read = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+        read->setAutomationMode(0x101);
+        ASSERT_TRUE(read->restore(*stored));
+        EXPECT_EQ(read->getAutomationMode(), 0x101);
+    }
+}
+
 TEST(MAutomationNode, AStoredSetOfThePreviousFormKeepsWhetherItShowsAutomation)
 {
     // The previous form: the track list's form and "Shows Automation" 1 while shown.

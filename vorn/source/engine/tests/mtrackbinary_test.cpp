@@ -212,6 +212,22 @@ TEST(MTrackEventBinary, TheTracksAutomationModeAndIsolationComeBackAndLeaveNoAtt
     }
 }
 
+// A file whose track carries a number that is none of the automation modes (a damaged or
+// crafted record) reads as a track that follows the global mode, as one without a mode of its own.
+TEST(MTrackEventBinary, AnAutomationModeOutsideTheModesReadsAsFollowingTheGlobalMode)
+{
+    for (const int64_t mode : {int64_t(3), int64_t(0x103), int64_t(0x200), int64_t(0x7FFFFFFF), int64_t(-2)}) {
+        SCOPED_TRACE(mode);
+        IPtr<MMidiTrackEvent> track = trackWithAutomation();
+        track->setIntAttribute(MTrackEvent::kIdAutomationMode, mode);
+        IPtr<MTrackEvent> read = readBack<MTrackEvent>(archived(track.get()), "MTrackEvent");
+        ASSERT_TRUE(read);
+        ASSERT_NE(read->getAutomationNode(), nullptr);
+        EXPECT_EQ(read->getAutomationNode()->getAutomationMode(), -1);
+        EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdAutomationMode));
+    }
+}
+
 TEST(MTrackEventBinary, TheLaneAttributesAreTakenOutWhenATrackIsRead)
 {
     IPtr<MMidiTrackEvent> track = trackWithAutomation();

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -83,7 +84,11 @@ struct ColorBed
 
 TEST(MTrackEventColorController, ANewTrackTakesItsColourFromThePreviousTrackByTheMode)
 {
-    const int32_t last = MTrackEventColorController::getColorSet(nullptr)->count() - 1;
+    const int32_t count = MTrackEventColorController::getColorSet(nullptr)->count();
+    const int32_t last = count - 1;
+    // The largest index a file can give (its set had that many colours, or it was damaged)
+    // counts on in the set as any index past its end does.
+    const int32_t largest = std::numeric_limits<int32_t>::max();
     struct Case
     {
         int32_t mode;
@@ -93,6 +98,7 @@ TEST(MTrackEventColorController, ANewTrackTakesItsColourFromThePreviousTrackByTh
     const Case cases[] = {
         {MTrackEventColorController::kPreviousTrackColorPlusOne, last, 0},
         {MTrackEventColorController::kPreviousTrackColorPlusOne, 4, 5},
+        {MTrackEventColorController::kPreviousTrackColorPlusOne, largest, (largest % count + 1) % count},
         {MTrackEventColorController::kPreviousTrackColorPlusOne, -1, MTrackEventColorController::kFallbackIndex},
         {MTrackEventColorController::kPreviousTrackColor, 4, 4},
         {MTrackEventColorController::kPreviousTrackColor, -1, MTrackEventColorController::kFallbackIndex},

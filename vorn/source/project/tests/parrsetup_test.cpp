@@ -123,15 +123,25 @@ TEST(PArrangeSetup, ReadingPutsUnusableRatesAndSizesBack)
         int32_t readBits;
     };
     for (const Case& c : {Case{9999.0f, 20, 44100.0f, 24}, Case{10000.0f, 16, 10000.0f, 16},
-                          Case{1024000.0f, 32, 1024000.0f, 32}, Case{1024001.0f, 8, 44100.0f, 24}}) {
+                          Case{1024000.0f, 32, 1024000.0f, 32}, Case{1024001.0f, 8, 44100.0f, 24},
+                          Case{0.0f, 0, 44100.0f, 24},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 24, 44100.0f, 24}}) {
         SCOPED_TRACE(c.rate);
         IPtr<PArrangeSetup> setup = IPtr<PArrangeSetup>::adopt(new PArrangeSetup);
         setup->setSampleRate(c.rate);
         setup->setSampleSize(c.bits);
         IPtr<PArrangeSetup> back = readBack<PArrangeSetup>(archived(setup.get()), "PArrangeSetup");
         ASSERT_TRUE(back);
-        EXPECT_EQ(back->getSampleRate(), c.readRate);
-        EXPECT_EQ(back->getSampleSize(), c.readBits);
+        // The attribute form (a project document) puts them back alike: a project of no usable
+        // rate would count its samples by none.
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(setup->store(*stored));
+        IPtr<PArrangeSetup> restored = IPtr<PArrangeSetup>::adopt(new PArrangeSetup);
+        ASSERT_TRUE(restored->restore(*stored));
+        for (PArrangeSetup* read : {back.get(), restored.get()}) {
+            EXPECT_EQ(read->getSampleRate(), c.readRate);
+            EXPECT_EQ(read->getSampleSize(), c.readBits);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "aoperator/asynthslot.h"
 
 #include "audiofile/audiofile.h"
+#include "devices/pdevicenode.h"
 #include "storage/fnfilesystem.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 
@@ -11,6 +12,8 @@
 
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstprocesssynth.h"
+
+#include <cstdio>
 
 namespace vorn {
 
@@ -41,7 +44,8 @@ void ASynthSlot::setInstrument(VstOperator* op, const char* name)
     dropUnit();
     frozen_.clear();
     classId_ = FUID();
-    name_ = name ? name : "";
+    // The UTF-8 a plug-in's class name holds, as the program's text.
+    name_ = deviceNameText(name);
     if (op && VstOpEffect::isEffect(op)) {
         auto* effect = static_cast<VstOpEffect*>(op);
         effect->removeSideChainBus();
@@ -50,7 +54,7 @@ void ASynthSlot::setInstrument(VstOperator* op, const char* name)
     setPluginOperator(op);
     if (!op)
         return;
-    unit_ = makeUnit(name_.text8(), op);
+    unit_ = makeUnit(name ? name : "", op);
     addDependent(this, unit_);
     frozen_.assign(static_cast<size_t>(unit_->countOutputs()), std::string());
 }
@@ -71,8 +75,9 @@ String ASynthSlot::getOutputName(int32_t index) const
     String text(name_);
     if (!unit_ || index <= 0)
         return text;
-    text.printf8("%s %d", name_.text8(), index + 1);
-    return text;
+    char number[16];
+    std::snprintf(number, sizeof number, " %d", index + 1);
+    return text.append8(number);
 }
 
 void ASynthSlot::setFrozenStream(int32_t index, const std::string& path)
@@ -89,7 +94,7 @@ void ASynthSlot::setFrozenStream(int32_t index, const std::string& path)
     String text;
     FNFileSystem::nativeToText(path.c_str(), text);
     auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(text, kFile)));
-    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer(getOutputName(index).text8(), file.get()));
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer(deviceNameUtf8(getOutputName(index)).c_str(), file.get()));
     unit_->setFreezePlayer(index, player.get());
 }
 

@@ -25,9 +25,9 @@ public:
 
     ASynthSlot() = default;
 
-    // Takes the instrument's operator, named name, and makes its unit with one output pair per
-    // output bus of the operator; an effect operator loses its side chain and takes the plug-in's
-    // output busses first. Null takes both away.
+    // Takes the instrument's operator, named name (UTF-8, as a plug-in's class name), and makes
+    // its unit with one output pair per output bus of the operator; an effect operator loses its
+    // side chain and takes the plug-in's output busses first. Null takes both away.
     void setInstrument(VstOperator* op, const char* name);
     VstProcessSynth* getProcessUnit() const { return unit_; }
     // Between 1009 and 1010 the instrument's operator is switched on or off with the slot.

@@ -4,6 +4,7 @@
 
 #include "audio/streams/audiomemorystream.h"
 #include "audiofile/audiofile.h"
+#include "devices/pdevicenode.h"
 #include "storage/fnfilesystem.h"
 #include "storage/temporaryfile.h"
 #include "vstprocessor/vstopexportbus.h"
@@ -155,7 +156,8 @@ VstExportFileWriter::Target* VstExportFileWriter::findTarget(const VstOpExportBu
         if (target->bus == bus)
             return target.get();
     }
-    return findNamed(bus->getName().text8());
+    // The bus holds its channel's name as text; a file is asked for by its UTF-8.
+    return findNamed(deviceNameUtf8(bus->getName()));
 }
 
 bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,

@@ -129,7 +129,7 @@ void VstOpEffect::setName(const char* text)
     VstOperator::setName(text);
     if (!sideChainBus_)
         return;
-    String busName(text ? text : "");
+    String busName = deviceNameText(text);
     ASpeakerArrangement* input = sideChainBus_->getInputArrangement(0);
     if (input && input->countSpeakers() > 0 && input->countSpeakers() != 2) {
         busName.append8(" [");

@@ -118,7 +118,7 @@ std::string VstVelkorBusPin::getDisplayName() const
 {
     if (!bus_)
         return PPort::getDisplayName();
-    return std::string(bus_->getName().text8()) + " - " + speakerName_;
+    return deviceNameUtf8(bus_->getName()) + " - " + speakerName_;
 }
 
 void VstVelkorBusPin::setEnabled(bool enabled)

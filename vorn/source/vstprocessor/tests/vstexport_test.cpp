@@ -29,6 +29,7 @@
 #include "collect/fmessenger.h"
 #include "base/updatehandler.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/values/ustringvalue.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/vstchannel.h"
@@ -252,6 +253,25 @@ TEST_F(VstExportTest, OfflineExportWritesTheRangeToAWaveFileFrameForFrame)
     EXPECT_FALSE(transport_->isExporting());
     EXPECT_EQ(transport_->state, kTransportOwnClock);
     EXPECT_EQ(root_->countChildren(), 3);
+}
+
+// Channel names hold UTF-8: a file asked for by the name of a channel named outside ASCII, also
+// outside the system code page, takes that channel's export.
+TEST_F(VstExportTest, AFileForAChannelNamedOutsideAsciiTakesItsExport)
+{
+    VSTChannel* channel = addChannel(0);
+    channel->getNameValue()->setStringAndEdit(String(u"Ger\u00E4t \u9375\u76E4"));
+    ASSERT_STREQ(channel->getDeviceNodeName(), "Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4");
+    startGraph();
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), target().c_str(), 2, kRate));
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.0), seconds(0.5), false, false));
+    ASSERT_TRUE(exporter->exportChannels());
+    EXPECT_TRUE(writer.isComplete());
+    SF_INFO info;
+    readWave(target(), info);
+    EXPECT_EQ(int64_t(info.frames), std::llround(0.5 * kRate));
 }
 
 TEST_F(VstExportWithControllerTest, ProgressDialogOfTheRunIsTakenDownBeforeTheSinkFinishes)

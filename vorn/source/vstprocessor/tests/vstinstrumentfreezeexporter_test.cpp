@@ -89,23 +89,24 @@ protected:
         ChannelGraphTest::TearDown();
     }
 
-    // The plug-in as the slot's instrument "Tone", its unit under the root.
-    VstProcessSynth* loadInstrument(VstPlugTone* plugin)
+    // The plug-in as the slot's instrument of the name ("Tone" unless given, in the UTF-8 a
+    // plug-in's class name holds), its unit under the root.
+    VstProcessSynth* loadInstrument(VstPlugTone* plugin, const char* name = "Tone")
     {
         auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin)));
         effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
         effect_->setAudioComponent(component);
         effect_->setEnabled(true);
-        slot_->setInstrument(effect_, "Tone");
+        slot_->setInstrument(effect_, name);
         VstProcessSynth* unit = slot_->getProcessUnit();
         root_->addChild(unit);
         return unit;
     }
     // A tone instrument in the slot whose unit sits under the root, output 0 on "Stereo Out".
-    VstProcessSynth* addInstrument(bool connect = true)
+    VstProcessSynth* addInstrument(bool connect = true, const char* name = "Tone")
     {
         auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
-        VstProcessSynth* unit = loadInstrument(plugin.get());
+        VstProcessSynth* unit = loadInstrument(plugin.get(), name);
         if (connect)
             unit->connectInstrumentOutput(0, outputBus());
         startGraph();
@@ -437,6 +438,24 @@ TEST_F(VstInstrumentFreezeTest, TheMixersRackSlotsCloseTheirFreezeFilesWhenDiskA
 // Two instruments of one name in the rack (two instances of one plug-in) frozen one after the
 // other: the second numbers its file and leaves the first one's frozen file, which the first
 // plays, as it was; the first keeps its file.
+// A plug-in's class name holds UTF-8: an instrument named outside ASCII is shown by that name, and
+// its frozen files are named with the same characters.
+TEST_F(VstInstrumentFreezeTest, AnInstrumentNamedOutsideAsciiGivesItsFrozenFileTheSameCharacters)
+{
+    makeMixer();
+    const char* const name = "Kl\xC3\xA4nge \xE9\x8D\xB5";
+    addInstrument(true, name);
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    String title;
+    String text;
+    freeze->getTitles(title, text);
+    EXPECT_EQ(std::u16string(text.text16()), u"Kl\u00E4nge \u9375");
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    const std::string path = folder_ + "/Freeze/" + name + " - " + name + ".wav";
+    EXPECT_EQ(slot_->getFrozenStream(0), path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
 TEST_F(VstInstrumentFreezeTest, ASecondInstrumentOfTheSameNameLeavesTheFirstOnesFrozenFile)
 {
     makeMixer();

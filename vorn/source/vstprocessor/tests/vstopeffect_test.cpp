@@ -949,6 +949,10 @@ TEST_F(VstOpEffectTest, SideChainBusIsMadeOnlyForAnAuxiliaryInput)
     bus->setArrangements(&mono, &mono);
     effect_->setName("Comp");
     EXPECT_STREQ(bus->getName().text8(), "Comp [Mono]");
+    // Names hold UTF-8: one outside ASCII names the side chain with the same characters.
+    effect_->setName("Kl\xC3\xA4nge \xE9\x8D\xB5");
+    EXPECT_EQ(std::u16string(bus->getName().text16()), u"Kl\u00E4nge \u9375 [Mono]");
+    EXPECT_EQ(std::u16string(effect_->getName().text16()), u"Kl\u00E4nge \u9375");
 
     EXPECT_FALSE(effect_->setSideChainActive(false));
     EXPECT_EQ(effect_->getInputConnection(1, effect_->getInputArrangement(1)->getSpeakerType(0))->getPeer(), nullptr);

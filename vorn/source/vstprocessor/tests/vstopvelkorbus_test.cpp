@@ -132,6 +132,16 @@ protected:
     IPtr<PDevice> device_;
 };
 
+// Bus and port names hold UTF-8: a bus named outside ASCII, also outside the system code page,
+// shows its pins by the same characters.
+TEST_F(VstOpVelkorBusTest, APinOfABusNamedOutsideAsciiShowsTheBusNameAsTheSameCharacters)
+{
+    auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("Ger\xC3\xA4t \xE9\x8D\xB5"));
+    configure(bus.get(), {kL, kR});
+    ASSERT_EQ(bus->countPins(), 2);
+    EXPECT_EQ(bus->getPin(1)->getDisplayName(), "Ger\xC3\xA4t \xE9\x8D\xB5 - Right");
+}
+
 TEST_F(VstOpVelkorBusTest, InputBusCopiesTheConnectedDevicePortsOnly)
 {
     auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));

@@ -333,7 +333,7 @@ bool VstProcessRoot::setMultiprocessing(bool on)
     }
     std::vector<int32_t> indices;
     if (on && canUseMultiprocessing())
-        indices = listWorkerProcessors(getUsableProcessorCount(), kMaxWorkers);
+        indices = listWorkerProcessors(kMaxWorkers, reserveProcessor_);
     createWorkers(indices);
     updateWorkerPriority();
     requestRestart();
@@ -736,15 +736,21 @@ int32_t VstProcessRoot::getDriverProcessor()
     return 0;
 }
 
-std::vector<int32_t> VstProcessRoot::listWorkerProcessors(int32_t below, int32_t most)
+std::vector<int32_t> VstProcessRoot::listWorkerProcessors(int32_t most, bool reserve)
 {
     const ProcessorInfo processors;
     const int32_t driver = getDriverProcessor();
     std::vector<int32_t> indices;
-    for (int32_t i = 0; i < below && static_cast<int32_t>(indices.size()) < most; ++i) {
+    for (int32_t i = 0; i < processors.processorCount; ++i) {
         if (i != driver && processors.isAvailable(i))
             indices.push_back(i);
     }
+    // The machine's last processor may lie outside the process's set, which would keep none of
+    // the process's own free.
+    if (reserve && !indices.empty())
+        indices.pop_back();
+    if (static_cast<int32_t>(indices.size()) > most)
+        indices.resize(static_cast<size_t>(std::max(most, 0)));
     return indices;
 }
 

@@ -272,9 +272,10 @@ public:
     // worker, so that the driver thread never shares a processor with a worker that spins above
     // it. Control thread: it asks the system for the processors.
     static int32_t getDriverProcessor();
-    // The processors workers go to, lowest first: of those below the bound, the ones the process
-    // may use other than the driver thread's, at most that many. Control thread, as above.
-    static std::vector<int32_t> listWorkerProcessors(int32_t below, int32_t most);
+    // The processors workers go to, lowest first: the ones the process may use other than the
+    // driver thread's, with reserve without the last of them (the machine's last where the
+    // process may use every processor), at most that many. Control thread, as above.
+    static std::vector<int32_t> listWorkerProcessors(int32_t most, bool reserve);
     // True when the machine has more than one processor: only then can one be reserved.
     static bool hasSeveralProcessors();
     // The processors the engine may use: the machine's, one fewer with the reserve option.
@@ -376,10 +377,10 @@ public:
     // order after the stop's bounds: the workers stay as they were, and the restart asked for
     // keeps processing stopped until the thread has left. Control thread.
     bool setMultiprocessing(bool on);
-    // Leaves one processor to the rest of the system (one worker fewer); while multiprocessing
-    // runs, the workers are made again and a restart is asked for. False, with the reserve and
-    // the workers as they were, when the workers could not be made again (setMultiprocessing).
-    // Control thread.
+    // Leaves the last processor the process may use to the rest of the system (one worker
+    // fewer); while multiprocessing runs, the workers are made again and a restart is asked for.
+    // False, with the reserve and the workers as they were, when the workers could not be made
+    // again (setMultiprocessing). Control thread.
     bool setReserveProcessor(bool on);
     bool isReserveProcessor() const { return reserveProcessor_; }
     // Switches the machine's dedicated audio power scheme on or off when the value changes; the

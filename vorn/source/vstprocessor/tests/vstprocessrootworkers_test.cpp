@@ -268,7 +268,10 @@ TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
     root->setMultiprocessing(true);
     const std::vector<int32_t> all = workerProcessors(*root);
     ASSERT_FALSE(all.empty());
-    const int32_t last = processors.processorCount - 1;
+    // The last processor the process may use: the machine's last where it may use them all.
+    int32_t last = processors.processorCount - 1;
+    while (last > 0 && !processors.isAvailable(last))
+        --last;
     std::vector<int32_t> expected;
     for (int32_t index : all) {
         if (index != last)
@@ -438,6 +441,35 @@ TEST(VstProcessRootWorkers, AProcessWithoutProcessorZeroPinsTheDriverThreadToIts
         ASSERT_EQ(unit->processCount.load(), 1);
         EXPECT_EQ(driverProcessors, std::vector<int32_t>{first});
         root->stopProcessing();
+    });
+}
+
+// A process kept off the machine's last processor (a cpuset, taskset) has it to keep free
+// already: the reserve option keeps the last processor the process may use free instead, so that
+// the process does leave one of its processors to the rest of the system.
+TEST(VstProcessRootWorkers, ReservingAProcessorUnderAMaskKeepsTheProcesssLastProcessorWithoutWorker)
+{
+    const int32_t machineLast = ProcessorInfo().processorCount - 1;
+    std::vector<int32_t> allowed = callingThreadProcessors();
+    allowed.erase(std::remove(allowed.begin(), allowed.end(), machineLast), allowed.end());
+    if (allowed.size() < 3)
+        GTEST_SKIP() << "needs three processors besides the machine's last";
+    // The driver thread's processor, one for a worker and the one to keep free.
+    allowed.resize(3);
+    cpu_set_t masked;
+    CPU_ZERO(&masked);
+    for (int32_t p : allowed)
+        CPU_SET(p, &masked);
+    // The fresh process starts with the calling thread's processors; the keeper gives them back.
+    ASSERT_EQ(sched_setaffinity(0, sizeof(masked), &masked), 0);
+    runInFreshProcess([allowed] {
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setReserveProcessor(true);
+        ASSERT_TRUE(root->setMultiprocessing(true));
+        EXPECT_EQ(workerProcessors(*root), std::vector<int32_t>{allowed[1]});
+        root->setReserveProcessor(false);
+        EXPECT_EQ(workerProcessors(*root), (std::vector<int32_t>{allowed[1], allowed[2]}));
+        root->setMultiprocessing(false);
     });
 }
 

@@ -269,9 +269,8 @@ TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
     const std::vector<int32_t> all = workerProcessors(*root);
     ASSERT_FALSE(all.empty());
     // The last processor the process may use: the machine's last where it may use them all.
-    int32_t last = processors.processorCount - 1;
-    while (last > 0 && !processors.isAvailable(last))
-        --last;
+    ASSERT_FALSE(processors.available.empty());
+    const int32_t last = processors.available.back();
     std::vector<int32_t> expected;
     for (int32_t index : all) {
         if (index != last)
@@ -297,6 +296,35 @@ TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
     EXPECT_EQ(root->getPosition(), 4 * kFrames);
     root->stopProcessing();
     root->setMultiprocessing(false);
+}
+
+// With processors offline the online count is not the highest processor number: a machine with
+// 4 to 7 offline has eight processors online, numbered 0 to 3 and 8 to 11. Workers go to the
+// processors of the process's set, whatever their numbers, and the reserve keeps the set's last.
+TEST(VstProcessRootWorkers, WorkersGoToTheProcesssProcessorsNumberedAtOrAboveTheOnlineCount)
+{
+    struct Case
+    {
+        ProcessorInfo processors;
+        bool reserve;
+        int32_t most;
+        int32_t driver;
+        std::vector<int32_t> workers;
+    };
+    const Case cases[] = {
+        {ProcessorInfo(8, {0, 1, 2, 3, 8, 9, 10, 11}), false, 31, 0, {1, 2, 3, 8, 9, 10, 11}},
+        {ProcessorInfo(8, {0, 1, 2, 3, 8, 9, 10, 11}), true, 31, 0, {1, 2, 3, 8, 9, 10}},
+        {ProcessorInfo(8, {0, 1, 2, 3, 8, 9, 10, 11}), false, 4, 0, {1, 2, 3, 8}},
+        // A process kept off the processors below the count's: the driver thread takes the first.
+        {ProcessorInfo(4, {5, 6, 7}), false, 31, 5, {6, 7}},
+        {ProcessorInfo(4, {5, 6, 7}), true, 31, 5, {6}},
+        {ProcessorInfo(2, {3}), true, 31, 3, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = ::testing::PrintToString(c.processors.available) + (c.reserve ? " reserved" : "");
+        EXPECT_EQ(VstProcessRoot::getDriverProcessor(c.processors), c.driver) << name;
+        EXPECT_EQ(VstProcessRoot::listWorkerProcessors(c.most, c.reserve, c.processors), c.workers) << name;
+    }
 }
 
 // Runs blocks until every worker applied the level or two seconds passed; true when they did.

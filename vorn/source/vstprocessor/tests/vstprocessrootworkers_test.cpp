@@ -429,6 +429,18 @@ std::vector<int32_t> callingThreadProcessors()
     return processors;
 }
 
+// Keeps the calling thread on the processors, as a mask the process is started under (a cpuset,
+// taskset): a fresh process (runInFreshProcess) starts with them; the keeper gives the test's
+// own processors back after the test. False when the system refuses.
+bool keepCallingThreadOn(const std::vector<int32_t>& processors)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (int32_t p : processors)
+        CPU_SET(p, &mask);
+    return sched_setaffinity(0, sizeof(mask), &mask) == 0;
+}
+
 // A process kept off processor 0 (a cpuset, taskset) cannot pin its driver thread there: the
 // thread would stay free to share a processor with a worker, which runs above it and spins at its
 // slot gate, and wait behind it. The driver thread takes the first processor the process may use
@@ -439,12 +451,7 @@ TEST(VstProcessRootWorkers, AProcessWithoutProcessorZeroPinsTheDriverThreadToIts
     allowed.erase(std::remove(allowed.begin(), allowed.end(), 0), allowed.end());
     if (allowed.size() < 3)
         GTEST_SKIP() << "needs three processors besides processor 0";
-    cpu_set_t withoutZero;
-    CPU_ZERO(&withoutZero);
-    for (int32_t p : allowed)
-        CPU_SET(p, &withoutZero);
-    // The fresh process starts with the calling thread's processors; the keeper gives them back.
-    ASSERT_EQ(sched_setaffinity(0, sizeof(withoutZero), &withoutZero), 0);
+    ASSERT_TRUE(keepCallingThreadOn(allowed));
     runInFreshProcess([first = allowed.front()] {
         ASSERT_FALSE(ProcessorInfo().isAvailable(0));
         auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -484,12 +491,7 @@ TEST(VstProcessRootWorkers, ReservingAProcessorUnderAMaskKeepsTheProcesssLastPro
         GTEST_SKIP() << "needs three processors besides the machine's last";
     // The driver thread's processor, one for a worker and the one to keep free.
     allowed.resize(3);
-    cpu_set_t masked;
-    CPU_ZERO(&masked);
-    for (int32_t p : allowed)
-        CPU_SET(p, &masked);
-    // The fresh process starts with the calling thread's processors; the keeper gives them back.
-    ASSERT_EQ(sched_setaffinity(0, sizeof(masked), &masked), 0);
+    ASSERT_TRUE(keepCallingThreadOn(allowed));
     runInFreshProcess([allowed] {
         auto root = IPtr<TestRoot>::adopt(new TestRoot());
         root->setReserveProcessor(true);

@@ -35,7 +35,7 @@ inline void startOverThreads(BenchRoot& root, int32_t threads,
                              VstProcessRoot::BlockSpread spread = VstProcessRoot::BlockSpread::kMeasured)
 {
     root.setBlockSpread(spread);
-    root.createWorkers(VstProcessRoot::listWorkerProcessors(ProcessorInfo().processorCount, threads - 1));
+    root.createWorkers(VstProcessRoot::listWorkerProcessors(threads - 1, false));
     root.requestRestart();
     root.processPendingRestarts();
 }

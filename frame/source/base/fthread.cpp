@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace vorn {
 
@@ -405,15 +407,23 @@ ProcessorInfo::ProcessorInfo()
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     processorCount = online > 0 ? int32_t(online) : 1;
     cpu_set_t mask;
-    availableCount = readProcessMask(mask) ? CPU_COUNT(&mask) : 0;
+    if (!readProcessMask(mask))
+        return;
+    availableCount = CPU_COUNT(&mask);
+    for (int32_t i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &mask))
+            available.push_back(i);
+    }
+}
+
+ProcessorInfo::ProcessorInfo(int32_t processorCount, std::vector<int32_t> available)
+    : processorCount(processorCount), availableCount(int32_t(available.size())), available(std::move(available))
+{
 }
 
 bool ProcessorInfo::isAvailable(int32_t index) const
 {
-    if (index < 0 || index >= processorCount || index >= CPU_SETSIZE)
-        return false;
-    cpu_set_t mask;
-    return readProcessMask(mask) && CPU_ISSET(index, &mask);
+    return index >= 0 && index < processorCount && std::binary_search(available.begin(), available.end(), index);
 }
 
 // ThreadSnapshot

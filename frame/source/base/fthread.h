@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 
@@ -125,13 +126,20 @@ bool setProcessPriorityBoost(bool enable);
 // The processors of the machine and those the process may run on.
 struct ProcessorInfo
 {
+    // The machine's, and the set the process started with.
     ProcessorInfo();
+    // A machine of processorCount processors online and a process that may run on the processors
+    // listed, lowest first; for tests.
+    ProcessorInfo(int32_t processorCount, std::vector<int32_t> available);
     // True when the index is below the processor count and the process may run on it.
     bool isAvailable(int32_t index) const;
 
     int32_t processorCount = 0;
     // 0 when the process's processor set cannot be read.
     int32_t availableCount = 0;
+    // The processors the process may run on, lowest first, whatever their numbers: with
+    // processors offline some lie at or above processorCount. Empty when the set cannot be read.
+    std::vector<int32_t> available;
 };
 
 // Finds the threads a system component created behind the caller's back: clear, take, let the

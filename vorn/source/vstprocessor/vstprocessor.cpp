@@ -103,6 +103,12 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
     const int64_t slotStart = getNanosecondClock();
     int64_t levelStart = slotStart;
     const bool tellsBusy = end == SlotEnd::kLeave;
+    // What a worker tells as busy: its time on the slot without its waits at the barriers, made
+    // of the stretches of work between them, the current one begun at workStart. The clock reads
+    // around a wait are those the grace and the next level take anyway, but for the end of a
+    // grace that ran out, after which the thread steals.
+    int64_t busy = 0;
+    int64_t workStart = slotStart;
     while (level_.load(std::memory_order_relaxed) < levelCount_) {
         VstMpBarrierProcess* barrier = grid_[static_cast<size_t>(row_ * levelCount_ + level_.load(std::memory_order_relaxed))];
         // A level without a barrier for this thread has no share of it: the thread goes on to
@@ -118,16 +124,21 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
             // A lone participant has no peer at the level to wait for: it steals at once.
             if (!idle && barrier->getParticipants() > 1) {
                 const int64_t now = getNanosecondClock();
-                if (tellsBusy)
-                    tellBusy(now - slotStart);
+                if (tellsBusy) {
+                    busy += now - workStart;
+                    tellBusy(busy);
+                }
                 const int32_t grace = graceMicroseconds(now - levelStart);
                 if (barrier->tryArrive(arrivalPlace_, completed, grace)) {
                     nextLevel();
                     completed = 0;
                     levelStart = getNanosecondClock();
+                    workStart = levelStart;
                     continue;
                 }
                 idle = true;
+                if (tellsBusy)
+                    workStart = getNanosecondClock();
             }
             stealing_ = true;
             unit = steal();
@@ -136,19 +147,22 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
             // Nothing left to run or to steal: the driver thread waits for the rest of the last
             // level. A worker that waited too would only learn later that the slot is complete,
             // and reach the next slot's gate that much later.
-            tellBusy(getNanosecondClock() - slotStart);
+            tellBusy(busy + getNanosecondClock() - workStart);
             nextLevel()->leave(arrivalPlace_, completed);
             return true;
         }
         if (!unit) {
-            if (tellsBusy)
-                tellBusy(getNanosecondClock() - slotStart);
+            if (tellsBusy) {
+                busy += getNanosecondClock() - workStart;
+                tellBusy(busy);
+            }
             if (!nextLevel()->arrive(arrivalPlace_, completed, barrierLimitMs))
                 return false;
             completed = 0;
             waited = true;
             idle = false;
             levelStart = getNanosecondClock();
+            workStart = levelStart;
             continue;
         }
         // The next units of the claimed run: the next one's memory, the one after its list.

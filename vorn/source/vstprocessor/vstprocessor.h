@@ -86,7 +86,8 @@ public:
     // while the owning thread runs no slot and no thief can be at the processor.
     bool replaceUnits(int32_t level, VstProcessUnit* const* units, int32_t count);
     // The time a worker spent on the slot at the position, from the slot's start to its latest
-    // announcement of completed units there; 0 when the latest slot it announced at is another.
+    // announcement of completed units there, without its waits at the level barriers (the grace
+    // before a steal included); 0 when the latest slot it announced at is another.
     // A worker writes it before each announcement, so once the slot is complete it covers every
     // unit the worker ran in it, even while the worker has still to leave. Any thread; the driver
     // thread (SlotEnd::kWait) writes none, as the block's own time is its share. clear forgets

@@ -333,7 +333,7 @@ bool VstProcessRoot::setMultiprocessing(bool on)
     }
     std::vector<int32_t> indices;
     if (on && canUseMultiprocessing())
-        indices = listWorkerProcessors(getUsableProcessorCount(), kMaxWorkers);
+        indices = listWorkerProcessors(kMaxWorkers, reserveProcessor_);
     createWorkers(indices);
     updateWorkerPriority();
     requestRestart();
@@ -726,25 +726,24 @@ void VstProcessRoot::pinCallingThread()
     FThread::setCallingThreadAffinity(pin.processor);
 }
 
-int32_t VstProcessRoot::getDriverProcessor()
+int32_t VstProcessRoot::getDriverProcessor(const ProcessorInfo& processors)
 {
-    const ProcessorInfo processors;
-    for (int32_t i = 0; i < processors.processorCount; ++i) {
-        if (processors.isAvailable(i))
-            return i;
-    }
-    return 0;
+    return processors.available.empty() ? 0 : processors.available.front();
 }
 
-std::vector<int32_t> VstProcessRoot::listWorkerProcessors(int32_t below, int32_t most)
+std::vector<int32_t> VstProcessRoot::listWorkerProcessors(int32_t most, bool reserve, const ProcessorInfo& processors)
 {
-    const ProcessorInfo processors;
-    const int32_t driver = getDriverProcessor();
+    // From the process's set rather than 0 to the online count: with processors offline, those
+    // the process may use go on above it.
     std::vector<int32_t> indices;
-    for (int32_t i = 0; i < below && static_cast<int32_t>(indices.size()) < most; ++i) {
-        if (i != driver && processors.isAvailable(i))
-            indices.push_back(i);
-    }
+    if (!processors.available.empty())
+        indices.assign(processors.available.begin() + 1, processors.available.end());
+    // The machine's last processor may lie outside the process's set, which would keep none of
+    // the process's own free.
+    if (reserve && !indices.empty())
+        indices.pop_back();
+    if (static_cast<int32_t>(indices.size()) > most)
+        indices.resize(static_cast<size_t>(std::max(most, 0)));
     return indices;
 }
 

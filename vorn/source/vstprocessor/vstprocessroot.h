@@ -7,6 +7,7 @@
 #include "vstprocessor/vstprocessunit.h"
 
 #include "base/fbarrier.h"
+#include "base/fthread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -270,11 +271,13 @@ public:
     // The processor the driver thread pins itself to while workers run: processor 0, or where the
     // process may not use it (a cpuset, taskset) the lowest one it may use, which then gets no
     // worker, so that the driver thread never shares a processor with a worker that spins above
-    // it. Control thread: it asks the system for the processors.
-    static int32_t getDriverProcessor();
-    // The processors workers go to, lowest first: of those below the bound, the ones the process
-    // may use other than the driver thread's, at most that many. Control thread, as above.
-    static std::vector<int32_t> listWorkerProcessors(int32_t below, int32_t most);
+    // it. Control thread: it asks the system for the processors (or, for tests, takes them).
+    static int32_t getDriverProcessor(const ProcessorInfo& processors = ProcessorInfo());
+    // The processors workers go to, lowest first: the ones the process may use other than the
+    // driver thread's, with reserve without the last of them (the machine's last where the
+    // process may use every processor), at most that many. Control thread, as above.
+    static std::vector<int32_t> listWorkerProcessors(int32_t most, bool reserve,
+                                                     const ProcessorInfo& processors = ProcessorInfo());
     // True when the machine has more than one processor: only then can one be reserved.
     static bool hasSeveralProcessors();
     // The processors the engine may use: the machine's, one fewer with the reserve option.
@@ -376,10 +379,10 @@ public:
     // order after the stop's bounds: the workers stay as they were, and the restart asked for
     // keeps processing stopped until the thread has left. Control thread.
     bool setMultiprocessing(bool on);
-    // Leaves one processor to the rest of the system (one worker fewer); while multiprocessing
-    // runs, the workers are made again and a restart is asked for. False, with the reserve and
-    // the workers as they were, when the workers could not be made again (setMultiprocessing).
-    // Control thread.
+    // Leaves the last processor the process may use to the rest of the system (one worker
+    // fewer); while multiprocessing runs, the workers are made again and a restart is asked for.
+    // False, with the reserve and the workers as they were, when the workers could not be made
+    // again (setMultiprocessing). Control thread.
     bool setReserveProcessor(bool on);
     bool isReserveProcessor() const { return reserveProcessor_; }
     // Switches the machine's dedicated audio power scheme on or off when the value changes; the

@@ -18,6 +18,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -599,11 +600,13 @@ TEST(ProcessorInfo, CountsTheProcessorsTheProcessMayUse)
     const ProcessorInfo info;
     EXPECT_GE(info.processorCount, 1);
     ASSERT_GE(info.availableCount, 1);
-    int32_t available = 0;
-    for (int32_t i = 0; i < info.processorCount; ++i)
-        if (info.isAvailable(i))
-            ++available;
-    EXPECT_EQ(available, info.availableCount);
+    // With processors offline, some of the set lie at or above the count: the list holds them all.
+    ASSERT_EQ(static_cast<int32_t>(info.available.size()), info.availableCount);
+    EXPECT_TRUE(std::is_sorted(info.available.begin(), info.available.end()));
+    for (int32_t i = 0; i < info.processorCount; ++i) {
+        const bool listed = std::find(info.available.begin(), info.available.end(), i) != info.available.end();
+        EXPECT_EQ(info.isAvailable(i), listed) << i;
+    }
     EXPECT_FALSE(info.isAvailable(-1));
     EXPECT_FALSE(info.isAvailable(info.processorCount));
 }

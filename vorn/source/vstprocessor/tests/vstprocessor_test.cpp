@@ -150,6 +150,52 @@ TEST_F(VstProcessorTest, AWorkersBusyTimeOfAnEarlierOrderIsNotTheNextOrdersAtThe
     EXPECT_EQ(p->getSlotBusyNs(kPosition), 0);
 }
 
+// A worker's busy time is what it spent on units, not its waits at the level barriers: the
+// measured choice of running alone or spread, and the work over all threads it weighs, would
+// otherwise take a worker that waits for a slow peer for one with as much work. The worker here
+// runs a unit of kWorkNs at each of two levels and waits at the first barrier until the test,
+// standing for the slow peer, arrives at least kStretch after the worker's first unit.
+TEST_F(VstProcessorTest, AWorkersBusyTimeLeavesOutItsWaitAtABarrier)
+{
+    constexpr int64_t kPosition = 128;
+    constexpr int64_t kWorkNs = 200 * 1000;
+    constexpr auto kStretch = std::chrono::milliseconds(100);
+    auto p = processor(1);
+    p->setupLevels(2);
+    std::atomic<int64_t> firstDoneAt{0};
+    const auto work = [&firstDoneAt](TestUnit&) {
+        const int64_t until = getNanosecondClock() + kWorkNs;
+        while (getNanosecondClock() < until)
+            cpuPauseHint();
+        int64_t none = 0;
+        firstDoneAt.compare_exchange_strong(none, getNanosecondClock());
+    };
+    TestUnit* first = unit();
+    TestUnit* second = unit();
+    first->onProcess = work;
+    second->onProcess = work;
+    p->pushUnit(0, first);
+    p->pushUnit(1, second);
+    // The first level's two units: the worker's, and one the peer completes under place 1.
+    VstMpBarrierProcess* peerLevel = barrier(2, 2);
+    p->setGridColumn(0, peerLevel);
+    p->setGridColumn(1, barrier(2, 1));
+    p->setArrivalPlace(0);
+    bool ran = false;
+    std::thread worker([&] { ran = p->runSlot(0, kPosition, 5000, VstProcessor::SlotEnd::kLeave); });
+    while (firstDoneAt.load() == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(kStretch);
+    const int64_t waited = getNanosecondClock() - firstDoneAt.load();
+    EXPECT_TRUE(peerLevel->arrive(1, 1, 5000));
+    worker.join();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(second->processCount.load(), 1);
+    const int64_t busy = p->getSlotBusyNs(kPosition);
+    EXPECT_GE(busy, 2 * kWorkNs) << "both units' work";
+    EXPECT_LT(busy, waited / 2) << "waited " << waited << " ns at the barrier";
+}
+
 TEST_F(VstProcessorTest, AThreadGivesUpABarrierThatIsNotCompleteInTime)
 {
     auto p = processor(0);

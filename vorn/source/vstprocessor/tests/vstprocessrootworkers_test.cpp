@@ -268,7 +268,9 @@ TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
     root->setMultiprocessing(true);
     const std::vector<int32_t> all = workerProcessors(*root);
     ASSERT_FALSE(all.empty());
-    const int32_t last = processors.processorCount - 1;
+    // The last processor the process may use: the machine's last where it may use them all.
+    ASSERT_FALSE(processors.available.empty());
+    const int32_t last = processors.available.back();
     std::vector<int32_t> expected;
     for (int32_t index : all) {
         if (index != last)
@@ -294,6 +296,35 @@ TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
     EXPECT_EQ(root->getPosition(), 4 * kFrames);
     root->stopProcessing();
     root->setMultiprocessing(false);
+}
+
+// With processors offline the online count is not the highest processor number: a machine with
+// 4 to 7 offline has eight processors online, numbered 0 to 3 and 8 to 11. Workers go to the
+// processors of the process's set, whatever their numbers, and the reserve keeps the set's last.
+TEST(VstProcessRootWorkers, WorkersGoToTheProcesssProcessorsNumberedAtOrAboveTheOnlineCount)
+{
+    struct Case
+    {
+        ProcessorInfo processors;
+        bool reserve;
+        int32_t most;
+        int32_t driver;
+        std::vector<int32_t> workers;
+    };
+    const Case cases[] = {
+        {ProcessorInfo(8, {0, 1, 2, 3, 8, 9, 10, 11}), false, 31, 0, {1, 2, 3, 8, 9, 10, 11}},
+        {ProcessorInfo(8, {0, 1, 2, 3, 8, 9, 10, 11}), true, 31, 0, {1, 2, 3, 8, 9, 10}},
+        {ProcessorInfo(8, {0, 1, 2, 3, 8, 9, 10, 11}), false, 4, 0, {1, 2, 3, 8}},
+        // A process kept off the processors below the count's: the driver thread takes the first.
+        {ProcessorInfo(4, {5, 6, 7}), false, 31, 5, {6, 7}},
+        {ProcessorInfo(4, {5, 6, 7}), true, 31, 5, {6}},
+        {ProcessorInfo(2, {3}), true, 31, 3, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = ::testing::PrintToString(c.processors.available) + (c.reserve ? " reserved" : "");
+        EXPECT_EQ(VstProcessRoot::getDriverProcessor(c.processors), c.driver) << name;
+        EXPECT_EQ(VstProcessRoot::listWorkerProcessors(c.most, c.reserve, c.processors), c.workers) << name;
+    }
 }
 
 // Runs blocks until every worker applied the level or two seconds passed; true when they did.
@@ -398,6 +429,18 @@ std::vector<int32_t> callingThreadProcessors()
     return processors;
 }
 
+// Keeps the calling thread on the processors, as a mask the process is started under (a cpuset,
+// taskset): a fresh process (runInFreshProcess) starts with them; the keeper gives the test's
+// own processors back after the test. False when the system refuses.
+bool keepCallingThreadOn(const std::vector<int32_t>& processors)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (int32_t p : processors)
+        CPU_SET(p, &mask);
+    return sched_setaffinity(0, sizeof(mask), &mask) == 0;
+}
+
 // A process kept off processor 0 (a cpuset, taskset) cannot pin its driver thread there: the
 // thread would stay free to share a processor with a worker, which runs above it and spins at its
 // slot gate, and wait behind it. The driver thread takes the first processor the process may use
@@ -408,12 +451,7 @@ TEST(VstProcessRootWorkers, AProcessWithoutProcessorZeroPinsTheDriverThreadToIts
     allowed.erase(std::remove(allowed.begin(), allowed.end(), 0), allowed.end());
     if (allowed.size() < 3)
         GTEST_SKIP() << "needs three processors besides processor 0";
-    cpu_set_t withoutZero;
-    CPU_ZERO(&withoutZero);
-    for (int32_t p : allowed)
-        CPU_SET(p, &withoutZero);
-    // The fresh process starts with the calling thread's processors; the keeper gives them back.
-    ASSERT_EQ(sched_setaffinity(0, sizeof(withoutZero), &withoutZero), 0);
+    ASSERT_TRUE(keepCallingThreadOn(allowed));
     runInFreshProcess([first = allowed.front()] {
         ASSERT_FALSE(ProcessorInfo().isAvailable(0));
         auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -438,6 +476,30 @@ TEST(VstProcessRootWorkers, AProcessWithoutProcessorZeroPinsTheDriverThreadToIts
         ASSERT_EQ(unit->processCount.load(), 1);
         EXPECT_EQ(driverProcessors, std::vector<int32_t>{first});
         root->stopProcessing();
+    });
+}
+
+// A process kept off the machine's last processor (a cpuset, taskset) has it to keep free
+// already: the reserve option keeps the last processor the process may use free instead, so that
+// the process does leave one of its processors to the rest of the system.
+TEST(VstProcessRootWorkers, ReservingAProcessorUnderAMaskKeepsTheProcesssLastProcessorWithoutWorker)
+{
+    const int32_t machineLast = ProcessorInfo().processorCount - 1;
+    std::vector<int32_t> allowed = callingThreadProcessors();
+    allowed.erase(std::remove(allowed.begin(), allowed.end(), machineLast), allowed.end());
+    if (allowed.size() < 3)
+        GTEST_SKIP() << "needs three processors besides the machine's last";
+    // The driver thread's processor, one for a worker and the one to keep free.
+    allowed.resize(3);
+    ASSERT_TRUE(keepCallingThreadOn(allowed));
+    runInFreshProcess([allowed] {
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setReserveProcessor(true);
+        ASSERT_TRUE(root->setMultiprocessing(true));
+        EXPECT_EQ(workerProcessors(*root), std::vector<int32_t>{allowed[1]});
+        root->setReserveProcessor(false);
+        EXPECT_EQ(workerProcessors(*root), (std::vector<int32_t>{allowed[1], allowed[2]}));
+        root->setMultiprocessing(false);
     });
 }
 

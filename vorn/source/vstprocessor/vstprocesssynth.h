@@ -14,6 +14,7 @@ class VstOpFreezePlayer;
 class ASpeakerArrangement;
 class VstOpBus;
 class VstOpOutputPatcher;
+class VstProcessChannel;
 class VstOpPatcher;
 class VstOperator;
 
@@ -98,6 +99,12 @@ protected:
     ~VstProcessSynth() override;
 
     void propagateOffsets();
+    // The unit has no fader: before its hold for a change of the instrument's busses, the
+    // channels its connected outputs feed fade out as for a change of their own (each waits for
+    // its fade to play), and they are kept until endTargetFades lifts their fades after the
+    // change. Control thread.
+    void fadeTargetsForChange();
+    void endTargetFades();
     void releaseAfterChange();
     // The release of 1013: when the instrument's outputs changed in number or speakers, or the
     // unit could not be held for the change, the pairs follow them and the unit resumes with a
@@ -131,6 +138,8 @@ protected:
     std::vector<VstOpPatcher*> sourcePatchers_;
     std::vector<VstOpOutputPatcher*> outputPatchers_;
     std::vector<VstOpOutputPatcher*> connectedOutputs_;
+    // The channels faded for the hold under way, each with the unit's reference.
+    std::vector<VstProcessChannel*> fadedTargets_;
 };
 
 // The unit of a ReWire application: disabled until its slot enables it, and under several

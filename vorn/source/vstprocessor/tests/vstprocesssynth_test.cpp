@@ -630,6 +630,8 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
             EXPECT_LT(at(channel), at(secondBus));
             ran = testing::waitForRecordedBlocks(*secondRecording, 30);
         }
+        // The channel fades out for the hold of the change that takes its output away.
+        const int32_t fadeFrom = secondRecording->countBlocks();
         if (ran) {
             changeOutputs(1, [&] {
                 unit->connectInstrumentOutput(1, nullptr);
@@ -668,16 +670,22 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
                     ASSERT_EQ(mainRecording->sample(c, first + i), ChangingTone::rampAt(0, played + i))
                         << "side " << c << ", block " << b;
             // The second output's block, when the channel ran: the same frames of the second
-            // output. It runs from joining to leaving without a gap.
+            // output, faded towards zero from the last change on. It runs from joining to
+            // leaving without a gap.
             const bool heard = b < recorded && secondRecording->sample(0, first + 1) != 0.0f;
             heardRuns += heard && !lastHeard ? 1 : 0;
             lastHeard = heard;
             if (heard) {
                 ++heardSecond;
                 for (int32_t i = 0; i < kChannelFrames; ++i)
-                    for (int32_t c = 0; c < 2; ++c)
-                        ASSERT_EQ(secondRecording->sample(c, first + i), ChangingTone::rampAt(1, played + i))
-                            << "side " << c << ", block " << b;
+                    for (int32_t c = 0; c < 2; ++c) {
+                        const float sample = secondRecording->sample(c, first + i);
+                        const float expected = ChangingTone::rampAt(1, played + i);
+                        if (b < fadeFrom)
+                            ASSERT_EQ(sample, expected) << "side " << c << ", block " << b;
+                        else
+                            ASSERT_TRUE(sample >= 0.0f && sample <= expected) << "side " << c << ", block " << b;
+                    }
             }
             played += kChannelFrames;
         }
@@ -690,6 +698,84 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
         root_->removeChild(unit);
         units_.clear();
         channel = nullptr;
+        root_->resumeProcessing();
+    }
+}
+
+// The changing tone plug-in playing a steady tone, the tests' sine, on every output.
+class SineTone : public ChangingTone
+{
+public:
+    SineTone() : ChangingTone(1) {}
+    tresult process(Vst::ProcessData& data) override
+    {
+        if (data.numSamples <= 0 || !data.outputs)
+            return kResultOk;
+        for (int32_t b = 0; b < data.numOutputs; ++b)
+            for (int32_t c = 0; c < data.outputs[b].numChannels; ++c)
+                for (int32_t i = 0; i < data.numSamples; ++i)
+                    data.outputs[b].channelBuffers32[c][i] = testing::sineSample(played_ + i, c);
+        played_ += data.numSamples;
+        return kResultOk;
+    }
+
+protected:
+    ~SineTone() override = default;
+};
+
+// An instrument playing a steady tone into a channel changes its busses while a driver runs
+// blocks, keeping its outputs (the root runs on) or gaining one and losing it again (the root
+// restarts): the unit's hold silences it, and the channel it feeds fades out before the hold and
+// in after it rather than cutting the tone.
+TEST_F(VstProcessSynthTest, ABusChangeWhilePlayingFadesTheChannelItFeedsRatherThanJumps)
+{
+    using testing::RecordingBus;
+    UpdateHandler::instance(true);
+    for (const bool outputsChange : {false, true}) {
+        SCOPED_TRACE(outputsChange ? "outputs change" : "outputs kept");
+        auto plugin = IPtr<SineTone>::adopt(new SineTone());
+        VstOpEffect* instrument = instrumentOf(plugin.get());
+        auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+        slot->setInstrument(instrument, "Tone");
+        VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+        auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(4096));
+        output_->setOperator(recording);
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+        root_->addChild(channel);
+        auto channelInput = testing::stereoBus("Tone");
+        channel->setSource(channelInput);
+        channel->setOutputBus(recording);
+        unit->connectInstrumentOutput(0, channelInput);
+        startGraph();
+        const float fadeStep = testing::sineFadeStep(root_->getRampFrames());
+
+        testing::DriverThread driver(root_, kChannelFrames);
+        bool ran = testing::waitForRecordedBlocks(*recording, 40);
+        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
+        for (const int32_t outputs : {2, 1, 2, 1}) {
+            if (!ran)
+                break;
+            // As the controller restarts the plug-in: switched off around the change, which takes
+            // a few blocks' time.
+            slot->announceBusChange(false);
+            instrument->setEnabled(false);
+            plugin->setOutputCount(outputsChange ? outputs : 1);
+            EXPECT_TRUE(instrument->renegotiateArrangements(true, false));
+            testing::waitForRecordedBlocks(*recording, 3);
+            instrument->setEnabled(true);
+            slot->announceBusChange(true);
+            ran = testing::waitForRecordedBlocks(*recording, 40);
+            EXPECT_GT(testing::lastBlockPeak(*recording), 0.1f) << "the tone is heard again";
+        }
+        driver.stop();
+        ASSERT_TRUE(ran);
+        ASSERT_LT(recording->countBlocks(), recording->getCapacity());
+        EXPECT_LE(testing::largestStep(*recording, first), fadeStep);
+        unit->connectInstrumentOutput(0, nullptr);
+        root_->stopProcessing();
+        root_->removeChild(channel);
+        root_->removeChild(unit);
+        units_.clear();
         root_->resumeProcessing();
     }
 }

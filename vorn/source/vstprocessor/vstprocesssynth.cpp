@@ -203,7 +203,18 @@ void VstProcessSynth::setOutputOperator(int32_t index, VstOperator* op)
 
 void VstProcessSynth::setFreezeExporter(int32_t index, VstOperator* exporter)
 {
-    setOutputOperator(index, exporter);
+    // The output's operator changes under the unit's hold; the exporter silences the output and
+    // taking it off brings the sound back, heard through the channels it feeds as a dip.
+    fadeTargetsForChange();
+    const bool held = suspendForChange();
+    {
+        // A unit that cannot be held changes under the root's stop: the freeze needs its exporter.
+        VstScopedRootStop change(held ? nullptr : getRoot(), VstScopedRootStop::Wait::kUntilLeft);
+        setOutputOperator(index, exporter);
+    }
+    if (held)
+        resumeAfterChange();
+    endTargetFades();
 }
 
 VstOpFreezePlayer* VstProcessSynth::freezePlayerOf(const VstOpOutputPatcher* output)

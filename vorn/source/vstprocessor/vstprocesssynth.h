@@ -64,6 +64,8 @@ public:
     // The operator becomes the output patcher's when that output has a destination; nothing for
     // an index without pair.
     void setOutputOperator(int32_t index, VstOperator* op);
+    // setOutputOperator with the unit held (under the root's stop when it cannot be), the
+    // channels the outputs feed faded around the hold while the driver plays. GUI thread.
     void setFreezeExporter(int32_t index, VstOperator* exporter);
     // A freeze player makes the output frozen: it starts streaming and, when the output has a
     // destination, becomes the output patcher's operator, playing the output's file. None stops

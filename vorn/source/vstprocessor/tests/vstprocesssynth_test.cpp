@@ -708,20 +708,10 @@ class SineTone : public ChangingTone
 {
 public:
     SineTone() : ChangingTone(1) {}
-    tresult process(Vst::ProcessData& data) override
-    {
-        if (data.numSamples <= 0 || !data.outputs)
-            return kResultOk;
-        for (int32_t b = 0; b < data.numOutputs; ++b)
-            for (int32_t c = 0; c < data.outputs[b].numChannels; ++c)
-                for (int32_t i = 0; i < data.numSamples; ++i)
-                    data.outputs[b].channelBuffers32[c][i] = testing::sineSample(played_ + i, c);
-        played_ += data.numSamples;
-        return kResultOk;
-    }
 
 protected:
     ~SineTone() override = default;
+    float sampleOf(int32_t, int32_t c, int64_t frame) const override { return testing::sineSample(frame, c); }
 };
 
 // A fresh instrument slot playing SineTone through a channel into a recording bus.

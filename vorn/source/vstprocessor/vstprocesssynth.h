@@ -101,10 +101,10 @@ protected:
     ~VstProcessSynth() override;
 
     void propagateOffsets();
-    // The unit has no fader: before its hold for a change of the instrument's busses, the
-    // channels its connected outputs feed fade out as for a change of their own (each waits for
-    // its fade to play), and they are kept until endTargetFades lifts their fades after the
-    // change. Control thread.
+    // The unit has no fader: before a hold that silences its outputs (a change of the
+    // instrument's busses, a freeze exporter put on or taken off), the channels its connected
+    // outputs feed fade out as for a change of their own (each waits for its fade to play), and
+    // they are kept until endTargetFades lifts their fades after the change. Control thread.
     void fadeTargetsForChange();
     void endTargetFades();
     void releaseAfterChange();

@@ -1315,8 +1315,14 @@ bool VstProcessChannel::fadeOutForChange()
     // Paired with wake's fence: when the look below finds the channel asleep, the block that
     // wakes it finds the fade and starts the fader at zero.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    // A channel asleep has played its tail out and plays silence: nothing is left to fade. A
-    // driver that stopped calling processes no block: the wait ends once a few blocks' time
+    // A channel asleep has played its tail out and plays silence: nothing is left to fade.
+    waitForChangeFadeBlocks(from, blocks, true);
+    return true;
+}
+
+void VstProcessChannel::waitForChangeFadeBlocks(int32_t from, int32_t blocks, bool whileAwake)
+{
+    // A driver that stopped calling processes no block: the wait ends once a few blocks' time
     // passed with none, and after kChangeFadeLimitMs in any case.
     const double rate = getSampleRate();
     const auto blockMs = rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
@@ -1324,7 +1330,8 @@ bool VstProcessChannel::fadeOutForChange()
     const auto begin = std::chrono::steady_clock::now();
     auto lastProgress = begin;
     int32_t seen = from;
-    while (preSplitter_->countChangeFadeBlocks() - from < blocks && !sleeping_.load(std::memory_order_relaxed)) {
+    while (preSplitter_->countChangeFadeBlocks() - from < blocks &&
+           !(whileAwake && sleeping_.load(std::memory_order_relaxed))) {
         const auto now = std::chrono::steady_clock::now();
         const int32_t count = preSplitter_->countChangeFadeBlocks();
         if (count != seen) {
@@ -1337,7 +1344,6 @@ bool VstProcessChannel::fadeOutForChange()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
 }
 
 bool VstProcessChannel::suspendFadedForChange()
@@ -1354,6 +1360,19 @@ void VstProcessChannel::endChangeFade()
 {
     if (preSplitter_ && preSplitter_->changeFade.load())
         preSplitter_->changeFade = false;
+}
+
+void VstProcessChannel::endChangeFadeAfterPassage()
+{
+    if (!preSplitter_ || !preSplitter_->changeFade.load())
+        return;
+    // The block under way may have begun before the source came back: the one after it, with
+    // those that carry its input to the fader, plays the source's return at the fade's zero. A
+    // channel asleep counts none until that return wakes it.
+    VstProcessRoot* root = getRoot();
+    if (root && !root->isStopped() && !root->isOffline() && root->isDriverProcessing() && !isStopped())
+        waitForChangeFadeBlocks(preSplitter_->countChangeFadeBlocks(), 2 + countPassageBlocks(), false);
+    endChangeFade();
 }
 
 int32_t VstProcessChannel::countPassageBlocks()

@@ -275,6 +275,23 @@ public:
     // 1014 of insert slots.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
+    // Before a change of the chain, or of a unit that feeds the channel and has no fader of its
+    // own, while the driver plays the channel: the fader's change fade ramps the output and the
+    // running sends to zero, and the caller waits until that block and those that carry it
+    // through the latent operators and output delays have run (or until the blocks stop coming),
+    // so that the hold that follows is not heard as a jump. A channel asleep plays silence and
+    // runs no fader: the wait ends at once, or as soon as the channel falls asleep. False, at
+    // once, when nothing is heard: offline, the root or the unit stopped, no driver playing, the
+    // unit held already or outside the processing order. GUI thread.
+    bool fadeOutForChange();
+    // Lifts the change fade after the change: the next block ramps up from zero.
+    void endChangeFade();
+    // Lifts the change fade after a change of a unit that feeds the channel, whose input went
+    // silent for it and comes back: once the channel, awake, has played that return at the fade's
+    // zero as far as the fader (or the blocks stop coming), so that the fade in is heard over it.
+    // At once when nothing is heard. GUI thread.
+    void endChangeFadeAfterPassage();
+
     bool isSleeping() const { return sleeping_.load(std::memory_order_relaxed); }
     // How many of the channel's change fades stopped waiting for blocks that did not come (after
     // the idle limit or kChangeFadeLimitMs). GUI thread.
@@ -319,20 +336,13 @@ protected:
     // The blocks the chain's latency and the longest output delay take to carry a block's input
     // out: none without either. Control thread.
     int32_t countPassageBlocks();
-    // Before a change of the chain while the driver plays the channel: the fader's change fade
-    // ramps the output and the running sends to zero, and the caller waits until that block and
-    // those that carry it through the latent operators and output delays have run (or until the
-    // blocks stop coming), so that the hold that follows is not heard as a jump. A channel asleep
-    // plays silence and runs no fader: the wait ends at once, or as soon as the channel falls
-    // asleep. False, at once, when nothing is heard: offline, the root or the unit stopped, no
-    // driver playing, the unit held already or outside the processing order. GUI thread.
-    bool fadeOutForChange();
-    // Lifts the change fade after the change: the next block ramps up from zero.
-    void endChangeFade();
     // The hold of a change heard as a dip rather than a jump: fadeOutForChange, then
     // suspendForChange; when the hold is refused the fade is lifted again. The caller ends the
     // change with resumeAfterChange (and its replan), then endChangeFade. GUI thread.
     bool suspendFadedForChange();
+    // Waits until the fader has played blocks change-fade blocks since it had played from (while
+    // awake: or until the channel falls asleep), or until the blocks stop coming. GUI thread.
+    void waitForChangeFadeBlocks(int32_t from, int32_t blocks, bool whileAwake);
     // Starts (stops) the input splitter and every chain link. wake marks the channel awake before
     // it starts the fader, which reads the change fade (see fadeOutForChange).
     void wake();

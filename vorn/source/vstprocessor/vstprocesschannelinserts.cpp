@@ -237,7 +237,9 @@ void VstProcessChannel::createFreezePatcher()
 
 void VstProcessChannel::setFreezeExporter(VstOperator* exporter)
 {
-    if (!inputSplitter_ || (!exporter && !freezePatcher_) || !suspendForChange())
+    // The exporter silences the path behind the freeze point, and taking it off brings the sound
+    // back: a playing channel fades out before the hold and in after it.
+    if (!inputSplitter_ || (!exporter && !freezePatcher_) || !suspendFadedForChange())
         return;
     if (exporter) {
         createFreezePatcher();
@@ -247,6 +249,7 @@ void VstProcessChannel::setFreezeExporter(VstOperator* exporter)
     }
     prepareBuffers();
     resumeAfterChange();
+    endChangeFade();
 }
 
 VstOpFreezePlayer* VstProcessChannel::getFreezePlayer() const

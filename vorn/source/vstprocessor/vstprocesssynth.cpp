@@ -8,6 +8,7 @@
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -77,6 +78,7 @@ VstProcessSynth::~VstProcessSynth()
         if (player)
             player->release();
     }
+    endTargetFades();
     if (VstProcessRoot* root = getRoot())
         root->requestRebuild();
 }
@@ -201,7 +203,18 @@ void VstProcessSynth::setOutputOperator(int32_t index, VstOperator* op)
 
 void VstProcessSynth::setFreezeExporter(int32_t index, VstOperator* exporter)
 {
-    setOutputOperator(index, exporter);
+    // The output's operator changes under the unit's hold; the exporter silences the output and
+    // taking it off brings the sound back, heard through the channels it feeds as a dip.
+    fadeTargetsForChange();
+    const bool held = suspendForChange();
+    {
+        // A unit that cannot be held changes under the root's stop: the freeze needs its exporter.
+        VstScopedRootStop change(held ? nullptr : getRoot(), VstScopedRootStop::Wait::kUntilLeft);
+        setOutputOperator(index, exporter);
+    }
+    if (held)
+        resumeAfterChange();
+    endTargetFades();
 }
 
 VstOpFreezePlayer* VstProcessSynth::freezePlayerOf(const VstOpOutputPatcher* output)
@@ -397,6 +410,30 @@ void VstProcessSynth::releaseAfterChange()
     }
 }
 
+void VstProcessSynth::fadeTargetsForChange()
+{
+    for (int32_t i = 0; i < countTargets(); ++i) {
+        VstProcessUnit* target = getTarget(i);
+        if (!target || !target->isTypeOf("VstProcessChannel"))
+            continue;
+        auto* channel = static_cast<VstProcessChannel*>(target);
+        if (std::find(fadedTargets_.begin(), fadedTargets_.end(), channel) != fadedTargets_.end() ||
+            !channel->fadeOutForChange())
+            continue;
+        channel->addRef();
+        fadedTargets_.push_back(channel);
+    }
+}
+
+void VstProcessSynth::endTargetFades()
+{
+    for (VstProcessChannel* channel : fadedTargets_) {
+        channel->endChangeFadeAfterPassage();
+        channel->release();
+    }
+    fadedTargets_.clear();
+}
+
 void VstProcessSynth::releaseAfterBusChange()
 {
     // The instrument's outputs were made again, and may have been added, removed or given other
@@ -456,8 +493,14 @@ void VstProcessSynth::onChanged(CmObject* changedObject, int32_t message)
 {
     switch (message) {
     case APluginSlot::kMsgPluginRemoving:
-    case APluginSlot::kMsgBusesChanging:
         suspendForChange();
+        break;
+    case APluginSlot::kMsgBusesChanging:
+        // The instrument's outputs go silent for the hold: heard through the channels they feed
+        // as a dip rather than a cut.
+        fadeTargetsForChange();
+        if (!suspendForChange())
+            endTargetFades();
         break;
     case APluginSlot::kMsgOnChanging:
         // The slot announces before it switches: it goes to the opposite of its state.
@@ -470,6 +513,8 @@ void VstProcessSynth::onChanged(CmObject* changedObject, int32_t message)
         break;
     case APluginSlot::kMsgBusesChanged:
         releaseAfterBusChange();
+        // Once the unit runs again, after the root's restart when the outputs changed.
+        endTargetFades();
         break;
     default:
         break;

@@ -14,6 +14,7 @@ class VstOpFreezePlayer;
 class ASpeakerArrangement;
 class VstOpBus;
 class VstOpOutputPatcher;
+class VstProcessChannel;
 class VstOpPatcher;
 class VstOperator;
 
@@ -63,6 +64,8 @@ public:
     // The operator becomes the output patcher's when that output has a destination; nothing for
     // an index without pair.
     void setOutputOperator(int32_t index, VstOperator* op);
+    // setOutputOperator with the unit held (under the root's stop when it cannot be), the
+    // channels the outputs feed faded around the hold while the driver plays. GUI thread.
     void setFreezeExporter(int32_t index, VstOperator* exporter);
     // A freeze player makes the output frozen: it starts streaming and, when the output has a
     // destination, becomes the output patcher's operator, playing the output's file. None stops
@@ -98,6 +101,12 @@ protected:
     ~VstProcessSynth() override;
 
     void propagateOffsets();
+    // The unit has no fader: before a hold that silences its outputs (a change of the
+    // instrument's busses, a freeze exporter put on or taken off), the channels its connected
+    // outputs feed fade out as for a change of their own (each waits for its fade to play), and
+    // they are kept until endTargetFades lifts their fades after the change. Control thread.
+    void fadeTargetsForChange();
+    void endTargetFades();
     void releaseAfterChange();
     // The release of 1013: when the instrument's outputs changed in number or speakers, or the
     // unit could not be held for the change, the pairs follow them and the unit resumes with a
@@ -131,6 +140,8 @@ protected:
     std::vector<VstOpPatcher*> sourcePatchers_;
     std::vector<VstOpOutputPatcher*> outputPatchers_;
     std::vector<VstOpOutputPatcher*> connectedOutputs_;
+    // The channels faded for the hold under way, each with the unit's reference.
+    std::vector<VstProcessChannel*> fadedTargets_;
 };
 
 // The unit of a ReWire application: disabled until its slot enables it, and under several

@@ -35,13 +35,15 @@ public:
         for (int32_t b = 0; b < data.numOutputs; ++b)
             for (int32_t c = 0; c < data.outputs[b].numChannels; ++c)
                 for (int32_t i = 0; i < data.numSamples; ++i)
-                    data.outputs[b].channelBuffers32[c][i] = rampAt(b, played_ + i);
+                    data.outputs[b].channelBuffers32[c][i] = sampleOf(b, c, played_ + i);
         played_ += data.numSamples;
         return kResultOk;
     }
 
 protected:
     ~ChangingTone() override = default;
+    // What side c of output bus `bus` plays at the running sample count `frame`.
+    virtual float sampleOf(int32_t bus, int32_t, int64_t frame) const { return rampAt(bus, frame); }
 };
 
 } // namespace vorn::testing

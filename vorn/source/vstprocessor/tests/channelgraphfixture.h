@@ -236,6 +236,28 @@ inline float largestStep(const RecordingBus& recording, int64_t first)
     return largest;
 }
 
+// The largest step of a fade of sineSample's loudest level (0.5) over the ramp's frames, with the
+// tone's own largest step on top.
+inline float sineFadeStep(int32_t rampFrames)
+{
+    float largest = 0.0f;
+    for (int64_t frame = 1; frame <= 96; ++frame)
+        for (int32_t seed = 0; seed < 2; ++seed)
+            largest = std::max(largest, std::abs(sineSample(frame, seed) - sineSample(frame - 1, seed)));
+    return 0.5f / float(rampFrames) + largest;
+}
+
+// The largest magnitude over both sides of the last block recorded.
+inline float lastBlockPeak(const RecordingBus& recording)
+{
+    float peak = 0.0f;
+    const int64_t frames = int64_t(recording.countBlocks()) * kChannelFrames;
+    for (int32_t c = 0; c < 2; ++c)
+        for (int64_t frame = std::max<int64_t>(frames - kChannelFrames, 0); frame < frames; ++frame)
+            peak = std::max(peak, std::abs(recording.sample(c, frame)));
+    return peak;
+}
+
 // A level that never comes near zero, with a slow swing: a jump to silence or between the gains
 // of the two paths is many times the signal's own largest step.
 inline float swingingLevel(int64_t frame, int32_t)

@@ -433,6 +433,38 @@ TEST_F(VstChannelFreezeTest, AnAttachedFreezeExporterKeepsTheChannelAwake)
     EXPECT_FALSE(unit->isAlwaysProcessing());
 }
 
+// The freeze exporter attached to a channel that plays a steady tone, and taken off again, while
+// the root runs: the exporter silences the path behind the freeze point, and the channel fades
+// out before each hold and in after it rather than cutting the tone to that silence and back.
+TEST_F(VstChannelFreezeTest, AttachingAndDetachingTheExporterWhilePlayingFadesRatherThanJumps)
+{
+    auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(4096));
+    output_->setOperator(recording);
+    channel_->setOutputBus(recording);
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    const IPtr<testing::SampleSource> tone = testing::sine(0);
+    unit->setSource(tone);
+    auto exporter = IPtr<VstOpFreezeExporter>::adopt(new VstOpFreezeExporter("Frozen", nullptr));
+    startGraph();
+    const float fadeStep = testing::sineFadeStep(root_->getRampFrames());
+
+    testing::DriverThread driver(root_, testing::kChannelFrames);
+    bool ran = testing::waitForRecordedBlocks(*recording, 40);
+    const int64_t first = int64_t(recording->countBlocks() - 1) * testing::kChannelFrames;
+    for (const bool attached : {true, false, true, false}) {
+        if (!ran)
+            break;
+        unit->setFreezeExporter(attached ? exporter.get() : nullptr);
+        ran = testing::waitForRecordedBlocks(*recording, 40);
+        EXPECT_EQ(testing::lastBlockPeak(*recording) < 0.1f, attached) << "the tone is heard when detached";
+    }
+    driver.stop();
+    ASSERT_TRUE(ran);
+    ASSERT_LT(recording->countBlocks(), recording->getCapacity());
+    EXPECT_LE(testing::largestStep(*recording, first), fadeStep);
+    unit->setSource(source_);
+}
+
 TEST_F(VstChannelFreezeTest, FreezingAndUnfreezingOutsideAnExportRestartTheRunningEngine)
 {
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));

@@ -10,6 +10,7 @@
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstprocessor/tests/changingtone.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstfreezeexporter.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
@@ -630,6 +631,8 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
             EXPECT_LT(at(channel), at(secondBus));
             ran = testing::waitForRecordedBlocks(*secondRecording, 30);
         }
+        // The channel fades out for the hold of the change that takes its output away.
+        const int32_t fadeFrom = secondRecording->countBlocks();
         if (ran) {
             changeOutputs(1, [&] {
                 unit->connectInstrumentOutput(1, nullptr);
@@ -668,16 +671,22 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
                     ASSERT_EQ(mainRecording->sample(c, first + i), ChangingTone::rampAt(0, played + i))
                         << "side " << c << ", block " << b;
             // The second output's block, when the channel ran: the same frames of the second
-            // output. It runs from joining to leaving without a gap.
+            // output, faded towards zero from the last change on. It runs from joining to
+            // leaving without a gap.
             const bool heard = b < recorded && secondRecording->sample(0, first + 1) != 0.0f;
             heardRuns += heard && !lastHeard ? 1 : 0;
             lastHeard = heard;
             if (heard) {
                 ++heardSecond;
                 for (int32_t i = 0; i < kChannelFrames; ++i)
-                    for (int32_t c = 0; c < 2; ++c)
-                        ASSERT_EQ(secondRecording->sample(c, first + i), ChangingTone::rampAt(1, played + i))
-                            << "side " << c << ", block " << b;
+                    for (int32_t c = 0; c < 2; ++c) {
+                        const float sample = secondRecording->sample(c, first + i);
+                        const float expected = ChangingTone::rampAt(1, played + i);
+                        if (b < fadeFrom)
+                            ASSERT_EQ(sample, expected) << "side " << c << ", block " << b;
+                        else
+                            ASSERT_TRUE(sample >= 0.0f && sample <= expected) << "side " << c << ", block " << b;
+                    }
             }
             played += kChannelFrames;
         }
@@ -692,6 +701,109 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
         channel = nullptr;
         root_->resumeProcessing();
     }
+}
+
+// The changing tone plug-in playing a steady tone, the tests' sine, on every output.
+class SineTone : public ChangingTone
+{
+public:
+    SineTone() : ChangingTone(1) {}
+
+protected:
+    ~SineTone() override = default;
+    float sampleOf(int32_t, int32_t c, int64_t frame) const override { return testing::sineSample(frame, c); }
+};
+
+// A fresh instrument slot playing SineTone through a channel into a recording bus.
+class VstProcessSynthToneTest : public VstProcessSynthTest
+{
+protected:
+    struct ToneChannel
+    {
+        IPtr<SineTone> plugin;
+        VstOpEffect* instrument;
+        IPtr<ASynthSlot> slot;
+        VstProcessSynth* unit;
+        testing::RecordingBus* recording;
+    };
+    // With a driver running blocks: change(tone, step) for steps 0 to 3, each followed by 40
+    // blocks whose last has the tone heard or, when toneAfter(step) is false, silence; then the
+    // largest step between samples from a block before the first change on, which a cut of the
+    // tone exceeds many times, against the fade's.
+    template <class Change, class ToneAfter>
+    void expectChangesFade(Change change, ToneAfter toneAfter)
+    {
+        auto plugin = IPtr<SineTone>::adopt(new SineTone());
+        VstOpEffect* instrument = instrumentOf(plugin.get());
+        auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+        slot->setInstrument(instrument, "Tone");
+        auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(4096));
+        ToneChannel tone{plugin, instrument, slot, addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit())), recording};
+        output_->setOperator(recording);
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+        root_->addChild(channel);
+        auto channelInput = testing::stereoBus("Tone");
+        channel->setSource(channelInput);
+        channel->setOutputBus(recording);
+        tone.unit->connectInstrumentOutput(0, channelInput);
+        startGraph();
+        const float fadeStep = testing::sineFadeStep(root_->getRampFrames());
+
+        testing::DriverThread driver(root_, kChannelFrames);
+        bool ran = testing::waitForRecordedBlocks(*recording, 40);
+        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
+        for (int32_t step = 0; step < 4 && ran; ++step) {
+            change(tone, step);
+            ran = testing::waitForRecordedBlocks(*recording, 40);
+            EXPECT_EQ(testing::lastBlockPeak(*recording) > 0.1f, toneAfter(step)) << "after step " << step;
+        }
+        driver.stop();
+        ASSERT_TRUE(ran);
+        ASSERT_LT(recording->countBlocks(), recording->getCapacity());
+        EXPECT_LE(testing::largestStep(*recording, first), fadeStep);
+        tone.unit->connectInstrumentOutput(0, nullptr);
+        root_->stopProcessing();
+        root_->removeChild(channel);
+        root_->removeChild(tone.unit);
+        units_.clear();
+        root_->resumeProcessing();
+    }
+};
+
+// An instrument playing a steady tone into a channel changes its busses while a driver runs
+// blocks, keeping its outputs (the root runs on) or gaining one and losing it again (the root
+// restarts): the unit's hold silences it, and the channel it feeds fades out before the hold and
+// in after it rather than cutting the tone.
+TEST_F(VstProcessSynthToneTest, ABusChangeWhilePlayingFadesTheChannelItFeedsRatherThanJumps)
+{
+    UpdateHandler::instance(true);
+    for (const bool outputsChange : {false, true}) {
+        SCOPED_TRACE(outputsChange ? "outputs change" : "outputs kept");
+        expectChangesFade(
+            [&](ToneChannel& tone, int32_t step) {
+                // As the controller restarts the plug-in: switched off around the change, which
+                // takes a few blocks' time.
+                tone.slot->announceBusChange(false);
+                tone.instrument->setEnabled(false);
+                tone.plugin->setOutputCount(outputsChange && step % 2 == 0 ? 2 : 1);
+                EXPECT_TRUE(tone.instrument->renegotiateArrangements(true, false));
+                testing::waitForRecordedBlocks(*tone.recording, 3);
+                tone.instrument->setEnabled(true);
+                tone.slot->announceBusChange(true);
+            },
+            [](int32_t) { return true; });
+    }
+}
+
+// A freeze exporter put on the instrument's output while a driver runs blocks, and taken off
+// again: the exporter silences the output, and the channel the output feeds fades out before
+// the unit's hold and in after it rather than cutting the tone to that silence and back.
+TEST_F(VstProcessSynthToneTest, AFreezeExporterOnAPlayingOutputFadesTheChannelItFeedsRatherThanJumps)
+{
+    auto exporter = IPtr<VstOpFreezeExporter>::adopt(new VstOpFreezeExporter("Frozen", nullptr));
+    expectChangesFade(
+        [&](ToneChannel& tone, int32_t step) { tone.unit->setFreezeExporter(0, step % 2 == 0 ? exporter.get() : nullptr); },
+        [](int32_t step) { return step % 2 == 1; });
 }
 
 // The slot's frozen files follow the instrument's outputs as they change on a running graph: a

@@ -1,0 +1,499 @@
+// Tests of a whole mixer session through the program's own paths: the mixer settings file saved
+// and loaded back, a channel's settings copied and pasted, the project saved and opened, and the
+// project played offline to a WAV file, compared setting by setting in one table.
+#include "psequencerapplication.h"
+
+#include "aoperator/apluginslot.h"
+#include "aoperator/aslot.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "automation/mautomationtrack.h"
+#include "automation/mparamevent.h"
+#include "base/textconvert.h"
+#include "base/updatehandler.h"
+#include "collect/fmessage.h"
+#include "devices/pstudio.h"
+#include "automation/mautomationnode.h"
+#include "engine/mdevicetrackevent.h"
+#include "engine/mdatanode.h"
+#include "engine/mroot.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/menus/gaction.h"
+#include "gui/values/ustringvalue.h"
+#include "midi/pmidimixerdevice.h"
+#include "project/parrange.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstmixer/tests/insertslottesting.h"
+#include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstctrleq.h"
+#include "vstmixer/vstctrlpanner.h"
+#include "vstmixer/vsteqvalues.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
+#include "devices/pport.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocesschannel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using dialogtest::DialogTest;
+namespace key = dialogtest::key;
+
+std::string text(const ConstString& from)
+{
+    String utf8(from);
+    if (!utf8.toMultiByte(kCodePageUtf8))
+        return "(not convertible)";
+    return std::string(utf8.text8(), size_t(utf8.length()));
+}
+
+std::string number(double value)
+{
+    std::ostringstream out;
+    out.precision(17);
+    out << value;
+    return out.str();
+}
+
+std::string busName(const VstOpBus* bus) { return bus ? text(bus->getName()) : "(none)"; }
+
+using Rows = std::map<std::string, std::string>;
+
+// Every setting of one channel, under its place in the mixer.
+void describeChannel(VSTChannel& channel, const std::string& at, Rows& rows)
+{
+    rows[at + " name"] = text(channel.getNameValue()->getString());
+    rows[at + " volume"] = number(channel.getVolumeValue()->getGain());
+    rows[at + " mute"] = std::to_string(channel.getMuteValue()->getInt());
+    rows[at + " solo"] = std::to_string(channel.getSoloValue()->getInt());
+    rows[at + " solo defeat"] = std::to_string(channel.getSoloDefeatValue()->getInt());
+    rows[at + " input gain"] = number(channel.getInputGainValue()->getFloat());
+    rows[at + " input phase"] = std::to_string(channel.getInputPhaseValue()->getInt());
+    rows[at + " meter"] = std::to_string(channel.getMeterSelectValue()->getInt()) + " range "
+                          + std::to_string(channel.getMeterRangeValue()->getInt());
+    rows[at + " tag"] = channel.getTagText();
+    rows[at + " input"] = busName(channel.getInputBusValue()->getChosenBus());
+    rows[at + " output"] = busName(channel.getOutputBusValue()->getChosenBus());
+    VstCtrlPanner* panner = channel.getPanner();
+    rows[at + " pan"] = number(panner->getPanXValue()->getFloat());
+    VstCtrlEQ* eq = channel.getEqualiserDevice();
+    rows[at + " eq bypass"] = std::to_string(eq->getBypassValue()->getInt());
+    for (int32_t band = 0; band < VstCtrlEQ::kBandCount; ++band)
+        rows[at + " eq band " + std::to_string(band)] =
+            std::to_string(eq->getOnValue(band)->getInt()) + " type " + std::to_string(eq->getTypeValue(band)->getInt())
+            + " gain " + std::to_string(eq->getGainValue(band)->getInt()) + " freq "
+            + number(eq->getFrequencyValue(band)->getHz()) + " q " + std::to_string(eq->getQValue(band)->getInt());
+    if (ASlotFolder* inserts = channel.getInserts()) {
+        rows[at + " bypass all"] = std::to_string(channel.getBypassAllValue()->getInt());
+        for (int32_t n = 0; n < inserts->countSlots(); ++n) {
+            auto* slot = static_cast<APluginSlot*>(inserts->getSlot(n));
+            VstPlugGain* gain = testing::gainOf(slot);
+            rows[at + " insert " + std::to_string(n)] = std::string(slot->isOn() ? "on" : "off")
+                                                        + (slot->getPluginOperator() ? " plug-in" : "")
+                                                        + (gain ? " gain " + number(gain->getGain()) : "");
+        }
+    }
+    if (VstOpVelkorBus* driver = channel.getDriverSideBus()) {
+        std::string pins;
+        for (int32_t n = 0; n < driver->countPins(); ++n) {
+            VstVelkorBusPin* pin = driver->getPin(n);
+            pins += std::to_string(n) + ":";
+            for (int32_t c = 0; c < pin->countConnections(); ++c)
+                pins += std::string(" ") + pin->getConnection(c)->getName();
+            pins += ";";
+        }
+        rows[at + " ports"] = pins;
+        rows[at + " arrangement"] = std::to_string(channel.getBusArrangement()->getArrangementType());
+    }
+    if (VstOpBus* routing = channel.getRoutingBus()) {
+        std::string children;
+        for (int32_t n = 0; n < routing->countChildBusses(); ++n)
+            children += busName(routing->getChildBus(n)) + ";";
+        rows[at + " child busses"] = children;
+    }
+    if (ASlotFolder* sends = channel.getSends())
+        for (int32_t n = 0; n < sends->countSlots(); ++n) {
+            auto* send = static_cast<ASendSlot*>(sends->getSlot(n));
+            rows[at + " send " + std::to_string(n)] = std::string(send->isOn() ? "on " : "off ")
+                                                      + number(send->getLevel()) + (send->isPreFader() ? " pre" : " post");
+            rows[at + " send target " + std::to_string(n)] = busName(send->getDestination());
+        }
+}
+
+// The device tracks of the track list, in folders too.
+void collectDeviceTracks(MDataNode* node, std::vector<MDeviceTrackEvent*>& tracks)
+{
+    auto* list = node && node->isTypeOf("MListNode", true) ? static_cast<MListNode*>(node) : nullptr;
+    for (int32_t i = 0; list && i < list->countEvents(); ++i) {
+        MEvent* event = list->eventAt(i);
+        if (event && event->isTypeOf("MDeviceTrackEvent", true))
+            tracks.push_back(static_cast<MDeviceTrackEvent*>(event));
+        else if (event && event->isTypeOf("MTrackEvent", true))
+            collectDeviceTracks(event->getListNode(), tracks);
+    }
+}
+
+// The device tracks and the points of their automation lanes.
+void describeDeviceTracks(MRoot& root, Rows& rows)
+{
+    std::vector<MDeviceTrackEvent*> tracks;
+    collectDeviceTracks(root.getListNode(), tracks);
+    for (MDeviceTrackEvent* track : tracks) {
+        const std::string at = "track " + text(track->getName());
+        MAutomationNode* node = track->getAutomationNode();
+        rows[at + " lanes"] = std::to_string(node ? node->countEvents() : 0);
+        for (int32_t n = 0; node && n < node->countEvents(); ++n) {
+            auto* lane = static_cast<MAutomationTrackEvent*>(node->eventAt(n));
+            std::string points = "parameter " + std::to_string(lane->getParameter());
+            MListNode* events = lane->getListNode();
+            for (int32_t p = 0; p < events->countEvents(); ++p) {
+                auto* point = static_cast<MParamEvent*>(events->eventAt(p));
+                points += " " + number(point->getStart()) + "=" + number(point->getValue());
+            }
+            rows[at + " lane " + std::to_string(n)] = points;
+        }
+    }
+}
+
+Rows describeMixer(VSTMixerDevice& mixer)
+{
+    Rows rows;
+    for (int32_t kind : {kChannelInput, kChannelAudio, kChannelGroup, kChannelFx, kChannelOutput}) {
+        const std::string name = VSTChannel::getKindName(kind);
+        rows[name + " count"] = std::to_string(mixer.countChannelsOfKind(kind));
+        rows["default output"] = busName(mixer.getDefaultOutputBus());
+        rows["default input"] = busName(mixer.getDefaultInput());
+        for (int32_t i = 0; i < mixer.countChannelsOfKind(kind); ++i)
+            describeChannel(*static_cast<VSTChannel*>(mixer.getChannelOfKind(kind, i)), name + "/" + std::to_string(i),
+                            rows);
+    }
+    return rows;
+}
+
+// Each row that differs: what one side has and what the other has in its place.
+std::vector<std::string> differences(const Rows& before, const Rows& after)
+{
+    std::vector<std::string> out;
+    for (const auto& [row, value] : before) {
+        const auto found = after.find(row);
+        if (found == after.end())
+            out.push_back(row + ": was " + value + ", is nothing");
+        else if (found->second != value)
+            out.push_back(row + ": was " + value + ", is " + found->second);
+    }
+    for (const auto& [row, value] : after)
+        if (!before.count(row))
+            out.push_back(row + ": is " + value + ", was nothing");
+    return out;
+}
+
+// The settings a channel's values hold, set through their edits as the mixer's controls make
+// them; the second set changes every one of them, to change the mixer with.
+struct Settings
+{
+    bool first;
+    const char* suffix;
+    float volume;
+    float pan;
+    float inputGain;
+    int32_t eqGain;
+    float eqFrequency;
+    float insertGain;
+    float sendLevel;
+};
+
+constexpr Settings kFirst{true, "", 0.5f, 0.25f, 0.75f, 9000, 440.0f, 0.625f, 0.375f};
+constexpr Settings kSecond{false, " bis", 0.125f, 0.875f, 1.5f, 2000, 2500.0f, 0.25f, 0.75f};
+
+// The fields of a channel's row that the settings of a settings file or of the clipboard do
+// not bring: its name, tag, solo and solo defeat, and its routing.
+bool endsWith(const std::string& row, const char* field)
+{
+    const size_t length = std::strlen(field);
+    return row.size() > length && row.compare(row.size() - length, std::string::npos, field) == 0;
+}
+
+bool isCarriedBySettings(const std::string& row)
+{
+    for (const char* field : {" name", " tag", " solo", " solo defeat", " input", " output"})
+        if (endsWith(row, field))
+            return false;
+    return row.find(" send target ") == std::string::npos;
+}
+
+class MixerSession : public DialogTest
+{
+protected:
+    MixerSession()
+    {
+        for (const char* name : {"Entrée ♫ 1", "Sortie ♫ 1", "Sortie ♫ 2"})
+            interface->addOutput(new PPort(interface.get(), name), true);
+        PMidiMixerDevice::addToStudio();
+        EXPECT_TRUE(registerBuiltInPlugins());
+        EXPECT_TRUE(PStudio::instance()->addDevice(new VSTMixerDevice(), PDeviceNode::kStoredWithProject));
+    }
+
+    int32_t run(const char* name)
+    {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message("Interpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    }
+    // The user types the path into the file dialog the command opens and confirms it.
+    void typePath(const std::string& name)
+    {
+        then([this, name] {
+            EXPECT_NE(dialogtest::ScriptedDisplay::frontModal(), nullptr) << "the file dialog";
+            display().typeText(temp_.native(name));
+        });
+        then([this] { display().typeKey(key::kReturn); });
+    }
+    int32_t runWithFile(const char* command, const std::string& name)
+    {
+        typePath(name);
+        return run(command);
+    }
+    bool runMixerCommand(int32_t code, const std::string& name)
+    {
+        typePath(name);
+        return mixer()->runMixerSettingsCommand(code);
+    }
+    PArrangement* active()
+    {
+        GDocument* document = application->getActiveDocument();
+        return document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
+    }
+    static VSTMixerDevice* mixer() { return VSTMixerDevice::getMixerDevice(); }
+    static VSTChannel* channel(int32_t kind, int32_t index)
+    {
+        return static_cast<VSTChannel*>(mixer()->getChannelOfKind(kind, index));
+    }
+
+    // Channels of every kind the mixer makes: an input bus, two output busses, two audio
+    // channels, a group and an effect return, each with a gain plug-in in its second insert.
+    void build()
+    {
+        VSTMixerDevice* device = mixer();
+        ASSERT_NE(device, nullptr);
+        device->removeAllChannels();
+        ASSERT_NE(device->addInputBusOfType("Entrée ①", ASpeakerArrangement::kStereo, false), nullptr);
+        for (const char* name : {"Main", "Côté salle"})
+            ASSERT_NE(device->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false), nullptr);
+        for (int32_t kind : {kChannelAudio, kChannelAudio, kChannelGroup, kChannelFx})
+            ASSERT_NE(device->createChannel(nullptr, kind), nullptr);
+        // The busses' pins on ports of the interface, the second output the default, and a
+        // child bus of two speakers on the first output.
+        static_cast<VSTChannel*>(channel(kChannelInput, 0))->getDriverSideBus()->getPin(1)->connect(interface->getOutput(0));
+        for (int32_t n : {0, 1})
+            channel(kChannelOutput, 1)->getDriverSideBus()->getPin(n)->connect(interface->getOutput(n + 1));
+        device->setDefaultOutput(static_cast<VSTOutputChannel*>(channel(kChannelOutput, 1))->getDriverBus());
+        const ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        ASSERT_NE(device->addChildBus(channel(kChannelOutput, 0), "Écoute", stereo), nullptr);
+        for (int32_t i = 0; VSTChannel* each = device->getChannelAt(i); ++i) {
+            IPtr<VstOpEffect> gain = testing::newPlugin(VstPlugGain::classId(), "Gain");
+            ASSERT_TRUE(gain);
+            static_cast<APluginSlot*>(each->getInserts()->getSlot(1))->setPluginOperator(gain);
+        }
+    }
+    // Every channel takes the settings, each channel a little apart from the others.
+    void apply(const Settings& settings)
+    {
+        static const char16_t* const kNames[] = {u"Entrée ①", u"Piste ä", u"Piste ö", u"Groupe ß", u"Réverb ✓", u"Main", u"Côté salle"};
+        for (int32_t i = 0; VSTChannel* each = mixer()->getChannelAt(i); ++i) {
+            const float apart = 1.0f - 0.0625f * float(i);
+            String name(kNames[i]);
+            name.append(settings.suffix);
+            each->getNameValue()->setStringAndEdit(name);
+            each->setTagText(settings.first ? "" : "étiquette");
+            each->getVolumeValue()->setGain(settings.volume * apart);
+            each->getPanner()->getPanXValue()->setFloat(settings.pan * apart, true);
+            each->getInputGainValue()->setFloat(settings.inputGain * apart, true);
+            each->getInputPhaseValue()->editInt(settings.first ? 1 : 0);
+            each->getMuteValue()->editInt(settings.first == (i % 2 == 0) ? 1 : 0);
+            each->getSoloDefeatValue()->editInt(settings.first == (i % 3 == 0) ? 1 : 0);
+            VstCtrlEQ* eq = each->getEqualiserDevice();
+            eq->getOnValue(2)->editInt(settings.first ? 1 : 0);
+            eq->getOnValue(3)->editInt(settings.first ? 0 : 1);
+            eq->getGainValue(2)->editInt(settings.eqGain + i);
+            eq->getFrequencyValue(2)->setHz(settings.eqFrequency * apart, true);
+            eq->getTypeValue(3)->editInt(settings.first ? 2 : 5);
+            eq->getBypassValue()->editInt(!settings.first && i == 2 ? 1 : 0);
+            testing::gainOf(each->getInserts()->getSlot(1))->setGain(settings.insertGain * apart);
+            static_cast<APluginSlot*>(each->getInserts()->getSlot(1))->setOn(settings.first || i != 1);
+            each->setBypassAll(!settings.first && i == 3);
+            each->getMeterSelectValue()->editInt(settings.first ? 2 : 1);
+            each->getMeterRangeValue()->editInt(settings.first ? 3 : 1);
+            if (ASlotFolder* sends = each->getSends())
+                if (sends->countSlots() > 1) {
+                    auto* send = static_cast<ASendSlot*>(sends->getSlot(1));
+                    send->setLevel(settings.sendLevel * apart);
+                    send->setPreFader(settings.first);
+                    send->setOn(settings.first);
+                }
+        }
+        // Routing: the audio channel plays into the group, the group into the second output, and
+        // the audio channel sends to the effect return.
+        VSTChannel* audio = channel(kChannelAudio, 0);
+        VSTChannel* group = channel(kChannelGroup, 0);
+        VstOpBus* side = static_cast<VSTOutputChannel*>(channel(kChannelOutput, 1))->getMainBus();
+        audio->getOutputBusValue()->setInt(settings.first ? group->getOwnBus()->getBusUid() : 0);
+        group->getOutputBusValue()->setInt(settings.first ? side->getBusUid() : 0);
+        static_cast<ASendSlot*>(audio->getSends()->getSlot(1))
+            ->setDestination(settings.first ? channel(kChannelFx, 0)->getOwnBus() : nullptr);
+        UpdateHandler::instance(true)->triggerDeferedUpdates();
+    }
+
+    IPtr<PDevice> interface = IPtr<PDevice>::adopt(new PDevice("Carte ♫"));
+    IPtr<PSequencerApplication> application =
+        IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
+};
+
+TEST_F(MixerSession, TheSettingsFileGivesEveryChannelItsSettingsBack)
+{
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    ASSERT_NO_FATAL_FAILURE(build());
+    apply(kFirst);
+    const Rows saved = describeMixer(*mixer());
+    // A few rows of what was built, so that a description that lost a kind of setting fails too.
+    for (const auto& [row, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Audio count", "2"},
+             {"Group count", "1"},
+             {"FX count", "1"},
+             {"Audio/0 name", "Piste ä"},
+             {"Audio/0 output", "Groupe ß"},
+             {"Audio/0 send 1", "on 0.3515625 pre"},
+             {"Audio/1 name", "Piste ö"},
+             {"Audio/0 send target 1", "Réverb ✓"},
+             {"Input/0 mute", "1"},
+             {"Output/1 name", "Côté salle"},
+             {"Output/1 insert 1", "on plug-in gain 0.390625"}})
+        EXPECT_EQ(saved.count(row) ? saved.at(row) : "", value) << row;
+    ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kSaveAllChannels, "All.vmx"));
+
+    apply(kSecond);
+    const Rows changed = describeMixer(*mixer());
+    for (const auto& [row, value] : saved)
+        for (const char* field : {" name", " tag", " volume", " mute", " solo defeat", " pan", " input gain", " input phase",
+                                  " meter", " eq band 2", " eq band 3", " insert 1", " send 1"})
+            if (endsWith(row, field)) {
+                EXPECT_NE(changed.at(row), value) << row << " changed";
+            }
+    ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kLoadAllChannels, "All.vmx"));
+    Rows expected;
+    for (const auto& [row, value] : saved)
+        expected[row] = isCarriedBySettings(row) ? value : changed.at(row);
+    EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>());
+}
+
+// A channel's settings pasted into a channel of its own kind and one of another: each takes
+// what the settings carry where it has such a setting, keeps its name, tag, solo and routing,
+// and no other channel changes.
+TEST_F(MixerSession, PastedSettingsAreTheCopiedChannelsAndNothingElseChanges)
+{
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    ASSERT_NO_FATAL_FAILURE(build());
+    apply(kFirst);
+    const Rows before = describeMixer(*mixer());
+    mixer()->selectOnlyChannel(channel(kChannelAudio, 0));
+    ASSERT_TRUE(mixer()->copyChannelSettings());
+    mixer()->selectOnlyChannel(channel(kChannelAudio, 1));
+    channel(kChannelGroup, 0)->setSelected(true);
+    ASSERT_TRUE(mixer()->pasteChannelSettings());
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
+
+    Rows expected = before;
+    const std::string source = "Audio/0";
+    for (const std::string target : {"Audio/1", "Group/0"})
+        for (const auto& [row, value] : before)
+            if (row.compare(0, source.size() + 1, source + " ") == 0 && isCarriedBySettings(row)) {
+                const std::string field = row.substr(source.size());
+                if (expected.count(target + field))
+                    expected[target + field] = value;
+            }
+    EXPECT_GT(differences(before, expected).size(), 10u) << "the two channels had settings of their own";
+    EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>());
+}
+
+// The project's mixer through Save and Open: its bus channels come back setting by setting
+// with the automation of their values, and a second save of the unchanged project gives the
+// same file.
+TEST_F(MixerSession, TheProjectGivesItsBusChannelsBackAndSavesAgainToTheSameFile)
+{
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    auto* project = static_cast<PArrangement*>(made.get());
+    ASSERT_NO_FATAL_FAILURE(build());
+    apply(kFirst);
+    VSTChannel* side = channel(kChannelOutput, 1);
+    channel(kChannelOutput, 0)->getSoloValue()->editInt(1);
+    side->setTagText("Étiquette ♪");
+    FMessage automate("CreateAutomation");
+    automate.setObject("DeviceNode", side, false);
+    ASSERT_EQ(project->notify(&automate), 1);
+    MRoot* root = project->getRoot();
+    std::vector<MDeviceTrackEvent*> tracks;
+    collectDeviceTracks(root->getListNode(), tracks);
+    ASSERT_EQ(tracks.size(), 1u);
+    MDeviceTrackEvent* track = tracks[0];
+    for (int32_t tag : {VSTChannel::kVolumeTag, VSTChannel::kMuteTag}) {
+        MAutomationTrackEvent* lane = track->getAutomationNode()->createTrackEvent(tag);
+        ASSERT_NE(lane, nullptr);
+        for (const auto& [start, value] : {std::pair{1.0, 0.25f}, std::pair{3.0, 0.75f}})
+            ASSERT_TRUE(lane->getListNode()->addEvent(new MParamEvent(start, value, false)));
+    }
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
+    ASSERT_EQ(runWithFile("Save As", "Mixer.vpr"), 1);
+    Rows saved = describeMixer(*mixer());
+    describeDeviceTracks(*root, saved);
+    for (const auto& [row, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Output/0 solo", "1"},
+             {"Output/1 solo defeat", "1"},
+             {"Output/1 ports", "0: Sortie ♫ 1;1: Sortie ♫ 2;"},
+             {"Input/0 ports", "0:;1: Entrée ♫ 1;"},
+             {"Output/0 child busses", "Left;Right;Écoute;"},
+             {"default output", "Côté salle"},
+             {"Output/1 tag", "Étiquette ♪"},
+             {"track Côté salle lane 1", "parameter 1027 1=0.25 3=0.75"}})
+        EXPECT_EQ(saved.count(row) ? saved.at(row) : "", value) << row;
+    ASSERT_EQ(run("Close"), 1);
+    made = {};
+
+    ASSERT_EQ(runWithFile("Open", "Mixer.vpr"), 1);
+    PArrangement* reopened = active();
+    ASSERT_NE(reopened, nullptr);
+    Rows read = describeMixer(*mixer());
+    describeDeviceTracks(*reopened->getRoot(), read);
+    // A project stores the mixer's bus channels; the channels of tracks come with their tracks.
+    Rows expected;
+    for (const auto& [row, value] : saved)
+        if (row.compare(0, 5, "Input") == 0 || row.compare(0, 6, "Output") == 0 || row.compare(0, 6, "track ") == 0 ||
+            row.compare(0, 8, "default ") == 0)
+            expected[row] = value;
+        else if (endsWith(row, " count"))
+            expected[row] = "0";
+    EXPECT_EQ(differences(expected, read), std::vector<std::string>());
+    EXPECT_FALSE(reopened->isModified()) << "nothing changed since it was opened";
+
+    ASSERT_EQ(runWithFile("Save As", "Again.vpr"), 1);
+    EXPECT_TRUE(temp_.read("Again.vpr") == temp_.read("Mixer.vpr")) << "a second save of the unchanged project";
+    EXPECT_EQ(run("Close"), 1);
+}
+
+} // namespace
+} // namespace vorn

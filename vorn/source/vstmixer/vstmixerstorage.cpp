@@ -140,8 +140,11 @@ bool writeSettingsChunks(FStream& stream, const std::vector<VSTChannel*>& channe
 }
 
 // Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", its length
-// is 0 or more than the file holds, or a chunk (or its header) runs past the end or holds no
-// readable tree. Unknown chunk identifiers end the list. An older "CHAN" chunk is listed without
+// is 0 or more than the file holds, a chunk (or its header) runs past the end or holds no
+// readable tree, or another identifier stands where a chunk begins within the length the header
+// gives: the writer puts channel chunks there alone, and a file whose first identifier was
+// damaged would otherwise load nothing and answer success. Past that length an unknown
+// identifier ends the list. An older "CHAN" chunk is listed without
 // settings: its binary layout is not read. The trees are read a few bytes at a time, which from
 // a file stream would be one system call each: the file is read in blocks.
 bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
@@ -176,8 +179,11 @@ bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
         if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(size) || !stream.readInt32(kind))
             break;
         const bool current = std::memcmp(id, kChannelChunk, 4) == 0;
-        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0)
+        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0) {
+            if (position < static_cast<int64_t>(length) + 12)
+                return false;
             break;
+        }
         const int64_t chunkEnd = position + 8 + static_cast<int64_t>(size);
         if (size < 4 || chunkEnd > end)
             return false;

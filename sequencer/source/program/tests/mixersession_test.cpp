@@ -85,6 +85,17 @@ void describeChannel(VSTChannel& channel, const std::string& at, Rows& rows)
     rows[at + " meter"] = std::to_string(channel.getMeterSelectValue()->getInt()) + " range "
                           + std::to_string(channel.getMeterRangeValue()->getInt());
     rows[at + " tag"] = channel.getTagText();
+    rows[at + " listen"] = std::to_string(channel.getListenValue()->getInt());
+    if (channel.getClickValue()->isEnabled())
+        rows[at + " click"] = std::to_string(channel.getClickValue()->getInt()) + " volume "
+                              + number(channel.getClickVolumeValue()->getGain()) + " pan "
+                              + number(channel.getClickPanValue()->getFloat());
+    if (ASlotFolder* foldbacks = channel.getFoldbacks())
+        for (int32_t n = 0; n < foldbacks->countSlots(); ++n) {
+            auto* send = static_cast<ASendSlot*>(foldbacks->getSlot(n));
+            rows[at + " foldback " + std::to_string(n)] = std::string(send->isOn() ? "on " : "off ")
+                                                          + number(send->getLevel()) + (send->isPreFader() ? " pre" : " post");
+        }
     rows[at + " input"] = busName(channel.getInputBusValue()->getChosenBus());
     rows[at + " output"] = busName(channel.getOutputBusValue()->getChosenBus());
     VstCtrlPanner* panner = channel.getPanner();
@@ -333,10 +344,24 @@ protected:
             eq->getTypeValue(3)->editInt(settings.first ? 2 : 5);
             eq->getBypassValue()->editInt(!settings.first && i == 2 ? 1 : 0);
             testing::gainOf(each->getInserts()->getSlot(1))->setGain(settings.insertGain * apart);
+            each->setBypassAll(false);
             static_cast<APluginSlot*>(each->getInserts()->getSlot(1))->setOn(settings.first || i != 1);
             each->setBypassAll(!settings.first && i == 3);
             each->getMeterSelectValue()->editInt(settings.first ? 2 : 1);
             each->getMeterRangeValue()->editInt(settings.first ? 3 : 1);
+            each->setListening(settings.first == (i % 2 == 1));
+            if (each->getClickValue()->isEnabled()) {
+                each->getClickValue()->editInt(settings.first ? 1 : 0);
+                each->getClickVolumeValue()->setGain(settings.volume);
+                each->getClickPanValue()->setFloat(settings.pan, true);
+            }
+            if (ASlotFolder* foldbacks = each->getFoldbacks())
+                if (foldbacks->countSlots() > 0) {
+                    auto* send = static_cast<ASendSlot*>(foldbacks->getSlot(0));
+                    send->setLevel(settings.sendLevel);
+                    send->setPreFader(settings.first);
+                    send->setOn(settings.first);
+                }
             if (ASlotFolder* sends = each->getSends())
                 if (sends->countSlots() > 1) {
                     auto* send = static_cast<ASendSlot*>(sends->getSlot(1));
@@ -389,7 +414,7 @@ TEST_F(MixerSession, TheSettingsFileGivesEveryChannelItsSettingsBack)
     const Rows changed = describeMixer(*mixer());
     for (const auto& [row, value] : saved)
         for (const char* field : {" name", " tag", " volume", " mute", " solo defeat", " pan", " input gain", " input phase",
-                                  " meter", " eq band 2", " eq band 3", " insert 1", " send 1"})
+                                  " meter", " eq band 2", " eq band 3", " insert 1", " send 1", " listen"})
             if (endsWith(row, field)) {
                 EXPECT_NE(changed.at(row), value) << row << " changed";
             }
@@ -398,6 +423,56 @@ TEST_F(MixerSession, TheSettingsFileGivesEveryChannelItsSettingsBack)
     for (const auto& [row, value] : saved)
         expected[row] = isCarriedBySettings(row) ? value : changed.at(row);
     EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>());
+}
+
+uint32_t bigEndianAt(const std::string& bytes, size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+}
+
+// The saved file cut short or with a byte of its structure flipped: each is refused with a
+// message, and every channel keeps every setting it had.
+TEST_F(MixerSession, ADamagedSettingsFileIsRefusedAndTheMixerStaysAsItWas)
+{
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    ASSERT_NO_FATAL_FAILURE(build());
+    apply(kFirst);
+    ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kSaveAllChannels, "All.vmx"));
+    const std::string good = temp_.read("All.vmx");
+    std::vector<size_t> chunks;
+    for (size_t at = 12; at + 12 <= good.size(); at += 8 + bigEndianAt(good, at + 4))
+        chunks.push_back(at);
+    ASSERT_EQ(chunks.size(), 7u);
+    apply(kSecond);
+    const Rows changed = describeMixer(*mixer());
+
+    struct Damage
+    {
+        const char* what;
+        std::string bytes;
+    };
+    std::vector<Damage> damaged;
+    for (size_t cut : {size_t(0), size_t(7), size_t(12), chunks[1], chunks[3] + 6, chunks[4] + 40,
+                       (chunks[5] + chunks[6]) / 2, good.size() - 1})
+        damaged.push_back({"cut", good.substr(0, cut)});
+    // The header's tag, length and form, a chunk's identifier and length, and a byte of a tree.
+    for (size_t at : {size_t(1), size_t(5), size_t(9), chunks[0] + 2, chunks[2] + 5, chunks[6] + 4, chunks[4] + 14}) {
+        std::string flipped = good;
+        flipped[at] = char(flipped[at] ^ 0x40);
+        damaged.push_back({"flip", flipped});
+    }
+    for (size_t k = 0; k < damaged.size(); ++k) {
+        temp_.write("Damaged.vmx", damaged[k].bytes);
+        String message;
+        EXPECT_FALSE(mixer()->loadMixerSettings(ConstString(temp_.native("Damaged.vmx").c_str()), false, message))
+            << damaged[k].what << " " << k;
+        EXPECT_FALSE(message.isEmpty()) << damaged[k].what << " " << k;
+        EXPECT_EQ(differences(changed, describeMixer(*mixer())), std::vector<std::string>()) << damaged[k].what << " " << k;
+        // Each case starts from the same mixer, whatever the one before did to it.
+        apply(kSecond);
+    }
 }
 
 // A channel's settings pasted into a channel of its own kind and one of another: each takes

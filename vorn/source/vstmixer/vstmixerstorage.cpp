@@ -517,10 +517,13 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         valid = readSettingsChunks(*stream, chunks);
         files.closeStream(stream);
     }
-    // A record of no channel's kind refuses the file before any channel takes anything from it;
-    // a bad value in a record loses only itself (below).
+    // A record of no channel's kind refuses the file before any channel takes anything from it,
+    // and so does a chunk whose kind code is no channel's or is not its record's: the writer
+    // gives each chunk its channel's kind, so either is damage, where the mismatch below would
+    // fill the channels before it. A bad value in a record loses only itself (below).
     for (const SettingsChunk& chunk : chunks)
-        valid = valid && (!chunk.settings || VSTChannel::isOfKind(*chunk.settings, kAnyKind));
+        valid = valid && (chunk.kind == kAnyKind || (chunk.kind >= kChannelAudio && chunk.kind <= kChannelOutput)) &&
+                (!chunk.settings || VSTChannel::isOfKind(*chunk.settings, chunk.kind));
     // The channel of each chunk, in turn, up to the first chunk without one or of another kind
     // than its channel: found before any is filled, so that a file that cannot be applied
     // changes nothing.

@@ -457,8 +457,10 @@ TEST_F(MixerSession, ADamagedSettingsFileIsRefusedAndTheMixerStaysAsItWas)
     for (size_t cut : {size_t(0), size_t(7), size_t(12), chunks[1], chunks[3] + 6, chunks[4] + 40,
                        (chunks[5] + chunks[6]) / 2, good.size() - 1})
         damaged.push_back({"cut", good.substr(0, cut)});
-    // The header's tag, length and form, a chunk's identifier and length, and a byte of a tree.
-    for (size_t at : {size_t(1), size_t(5), size_t(9), chunks[0] + 2, chunks[2] + 5, chunks[6] + 4, chunks[4] + 14}) {
+    // The header's tag, length and form, a chunk's identifier, length and kind code, and a byte
+    // of a tree.
+    for (size_t at : {size_t(1), size_t(5), size_t(9), chunks[0] + 2, chunks[2] + 5, chunks[3] + 11, chunks[6] + 4,
+                      chunks[4] + 14}) {
         std::string flipped = good;
         flipped[at] = char(flipped[at] ^ 0x40);
         damaged.push_back({"flip", flipped});

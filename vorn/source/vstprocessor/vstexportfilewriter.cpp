@@ -4,6 +4,7 @@
 
 #include "audio/streams/audiomemorystream.h"
 #include "audiofile/audiofile.h"
+#include "devices/pdevicenode.h"
 #include "storage/fnfilesystem.h"
 #include "storage/temporaryfile.h"
 #include "vstprocessor/vstopexportbus.h"
@@ -155,7 +156,8 @@ VstExportFileWriter::Target* VstExportFileWriter::findTarget(const VstOpExportBu
         if (target->bus == bus)
             return target.get();
     }
-    return findNamed(bus->getName().text8());
+    // A bus name outside ASCII is held as 16-bit text: compared as the UTF-8 its name was given in.
+    return findNamed(deviceNameUtf8(bus->getName()));
 }
 
 bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,

@@ -32,6 +32,13 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "devices/pport.h"
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "transport/tgtransport.h"
+#include "transport/ttime.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstexport.h"
+#include "vstprocessor/vstexportfilewriter.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -39,8 +46,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -245,6 +256,33 @@ bool isCarriedBySettings(const std::string& row)
     return row.find(" send target ") == std::string::npos;
 }
 
+constexpr int32_t kRenderFrames = 512;
+constexpr double kRenderRate = 44100.0;
+
+// The export run's settling pauses are skipped; its short pacing waits are kept.
+void shortPause(int32_t milliseconds)
+{
+    if (milliseconds <= 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The samples of a WAV file of 32-bit floats, interleaved; empty when it is no such file.
+std::vector<float> waveSamples(const std::string& bytes)
+{
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        for (int32_t i = 3; i >= 0; --i)
+            size = size << 8 | uint8_t(bytes[at + 4 + size_t(i)]);
+        if (bytes.compare(at, 4, "data") == 0 && at + 8 + size <= bytes.size()) {
+            std::vector<float> samples(size / sizeof(float));
+            std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * sizeof(float));
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
 class MixerSession : public DialogTest
 {
 protected:
@@ -330,7 +368,7 @@ protected:
             name.append(settings.suffix);
             each->getNameValue()->setStringAndEdit(name);
             each->setTagText(settings.first ? "" : "étiquette");
-            each->getVolumeValue()->setGain(settings.volume * apart);
+            each->getVolumeValue()->editGain(settings.volume * apart);
             each->getPanner()->getPanXValue()->setFloat(settings.pan * apart, true);
             each->getInputGainValue()->setFloat(settings.inputGain * apart, true);
             each->getInputPhaseValue()->editInt(settings.first ? 1 : 0);
@@ -352,7 +390,7 @@ protected:
             each->setListening(settings.first == (i % 2 == 1));
             if (each->getClickValue()->isEnabled()) {
                 each->getClickValue()->editInt(settings.first ? 1 : 0);
-                each->getClickVolumeValue()->setGain(settings.volume);
+                each->getClickVolumeValue()->editGain(settings.volume);
                 each->getClickPanValue()->setFloat(settings.pan, true);
             }
             if (ASlotFolder* foldbacks = each->getFoldbacks())
@@ -380,6 +418,49 @@ protected:
         static_cast<ASendSlot*>(audio->getSends()->getSlot(1))
             ->setDestination(settings.first ? channel(kChannelFx, 0)->getOwnBus() : nullptr);
         UpdateHandler::instance(true)->triggerDeferedUpdates();
+    }
+
+    // The channel played offline through the export, over a known signal in place of its
+    // input, into the WAV file of the name: its samples. The channel's graph runs under a
+    // processing root of its own for the run and has its input back afterwards.
+    std::vector<float> render(VSTChannel& channel, const std::string& name)
+    {
+        VstExporter::setPause(&shortPause);
+        EXPECT_TRUE(VstProcessRoot::allocateSharedBuffers(kRenderFrames));
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
+        root->setSampleRate(kRenderRate);
+        root->setBlockSize(kRenderFrames, VstProcessRoot::computeRampFrames(kRenderFrames, kRenderRate));
+        VstProcessUnit* unit = channel.getProcessingUnit();
+        VstProcessNode* parent = unit->getParent();
+        if (parent)
+            parent->removeChild(unit);
+        root->addChild(unit);
+        IPtr<VstOpBus> input(channel.getProcessUnit()->getSource());
+        auto source = IPtr<testing::SampleSource>::adopt(new testing::SampleSource(
+            [](int64_t frame, int32_t c) { return float(frame % 211 - 105) * (c == 0 ? 4e-3f : -3e-3f); }));
+        channel.getProcessUnit()->setSource(source);
+        root->requestRestart();
+        root->processPendingRestarts();
+        VstExportFileWriter writer;
+        EXPECT_TRUE(writer.addFile(channel.getDeviceNodeName(), temp_.native(name).c_str(), 2, kRenderRate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(new VstChannelExporter(
+            &writer, {&channel}, nullptr, TTime(TTimeDomain::secondsDomain(), 0.5),
+            TTime(TTimeDomain::secondsDomain(), 1.5), false, false));
+        EXPECT_TRUE(exporter->exportChannels());
+        exporter = {};
+        root->stopProcessing();
+        channel.getProcessUnit()->setSource(input);
+        root->removeChild(unit);
+        if (parent)
+            parent->addChild(unit);
+        root = {};
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+        VstProcessRoot::releaseSharedBuffers();
+        VstExporter::setPause(nullptr);
+        return waveSamples(temp_.read(name));
     }
 
     IPtr<PDevice> interface = IPtr<PDevice>::adopt(new PDevice("Carte ♫"));
@@ -423,6 +504,38 @@ TEST_F(MixerSession, TheSettingsFileGivesEveryChannelItsSettingsBack)
     for (const auto& [row, value] : saved)
         expected[row] = isCarriedBySettings(row) ? value : changed.at(row);
     EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>());
+}
+
+// The project played offline before it is saved and again once it is opened: its second output,
+// with its fader, pan, equaliser and plug-in, renders the same samples.
+TEST_F(MixerSession, TheProjectRendersTheSameSamplesAfterSaveAndOpen)
+{
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    ASSERT_NO_FATAL_FAILURE(build());
+    apply(kFirst);
+    channel(kChannelOutput, 1)->getMuteValue()->editInt(0);
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
+    const std::vector<float> before = render(*channel(kChannelOutput, 1), "Before.wav");
+    ASSERT_EQ(before.size(), size_t(2 * kRenderRate));
+    size_t sounding = 0;
+    for (float sample : before)
+        sounding += sample != 0.0f ? 1 : 0;
+    EXPECT_GT(sounding, before.size() / 2) << "the output plays";
+    ASSERT_EQ(runWithFile("Save As", "Mixer.vpr"), 1);
+    ASSERT_EQ(run("Close"), 1);
+    made = {};
+
+    ASSERT_EQ(runWithFile("Open", "Mixer.vpr"), 1);
+    ASSERT_NE(active(), nullptr);
+    const std::vector<float> after = render(*channel(kChannelOutput, 1), "After.wav");
+    ASSERT_EQ(after.size(), before.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        differing += before[i] != after[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "first differing sample at "
+                             << std::distance(before.begin(), std::mismatch(before.begin(), before.end(), after.begin()).first);
+    EXPECT_EQ(run("Close"), 1);
 }
 
 uint32_t bigEndianAt(const std::string& bytes, size_t at)

@@ -2033,6 +2033,28 @@ TEST(VstExportFileWriter, SamplesThatAreNotFiniteAreWrittenAsSilence)
     std::remove(path.c_str());
 }
 
+// A channel named outside ASCII names its export bus so: the bus's blocks go to the file added
+// under the channel's name, as an ASCII name's do.
+TEST(VstExportFileWriter, ABusNamedOutsideAsciiWritesTheFileAddedUnderItsName)
+{
+    const std::string path = ::testing::TempDir() + "vstexportfilewriter_named.wav";
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile("Côté salle ♪", path.c_str(), 2, kRate));
+    RecordingSink sink;
+    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("Côté salle ♪", kVstBusDefault, &sink));
+    ASpeakerArrangement two(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&two, &two);
+    float left[2] = {0.25f, -0.5f};
+    float right[2] = {0.125f, 0.75f};
+    float* channels[2] = {left, right};
+    EXPECT_TRUE(writer.writeBlock(0, 2, channels, 2, bus));
+    EXPECT_EQ(writer.getFramesWritten(bus), 2);
+    ASSERT_TRUE(writer.finishExport(false));
+    SF_INFO info{};
+    EXPECT_EQ(readWave(path, info), (std::vector<float>{0.25f, 0.125f, -0.5f, 0.75f}));
+    std::remove(path.c_str());
+}
+
 // Two busses cannot write one file, under whatever spelling of its path: the second would take
 // the first one's place when the files are put in place, and the first bus's file would be lost
 // while the export answered that every file is in place.

@@ -241,7 +241,8 @@ constexpr Settings kFirst{true, "", 0.5f, 0.25f, 0.75f, 9000, 440.0f, 0.625f, 0.
 constexpr Settings kSecond{false, " bis", 0.125f, 0.875f, 1.5f, 2000, 2500.0f, 0.25f, 0.75f};
 
 // The fields of a channel's row that the settings of a settings file or of the clipboard do
-// not bring: its name, tag, solo and solo defeat, and its routing.
+// not bring: its name, tag, solo and solo defeat, its routing, and a bus channel's bus (its
+// ports, child busses and arrangement).
 bool endsWith(const std::string& row, const char* field)
 {
     const size_t length = std::strlen(field);
@@ -250,7 +251,8 @@ bool endsWith(const std::string& row, const char* field)
 
 bool isCarriedBySettings(const std::string& row)
 {
-    for (const char* field : {" name", " tag", " solo", " solo defeat", " input", " output"})
+    for (const char* field : {" name", " tag", " solo", " solo defeat", " input", " output", " ports", " child busses",
+                              " arrangement"})
         if (endsWith(row, field))
             return false;
     return row.find(" send target ") == std::string::npos;
@@ -597,27 +599,48 @@ TEST_F(MixerSession, PastedSettingsAreTheCopiedChannelsAndNothingElseChanges)
 {
     IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
     ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
-    ASSERT_NO_FATAL_FAILURE(build());
-    apply(kFirst);
-    const Rows before = describeMixer(*mixer());
-    mixer()->selectOnlyChannel(channel(kChannelAudio, 0));
-    ASSERT_TRUE(mixer()->copyChannelSettings());
-    mixer()->selectOnlyChannel(channel(kChannelAudio, 1));
-    channel(kChannelGroup, 0)->setSelected(true);
-    ASSERT_TRUE(mixer()->pasteChannelSettings());
-    UpdateHandler::instance(true)->triggerDeferedUpdates();
+    struct Place
+    {
+        int32_t kind;
+        int32_t index;
+    };
+    struct Paste
+    {
+        Place source;
+        std::vector<Place> targets;
+    };
+    const Paste pastes[] = {
+        {{kChannelAudio, 0}, {{kChannelAudio, 1}, {kChannelGroup, 0}}},
+        {{kChannelOutput, 1}, {{kChannelOutput, 0}, {kChannelFx, 0}}},
+        {{kChannelInput, 0}, {{kChannelAudio, 0}}},
+    };
+    const auto placeName = [](const Place& place) {
+        return std::string(VSTChannel::getKindName(place.kind)) + "/" + std::to_string(place.index);
+    };
+    for (const Paste& paste : pastes) {
+        ASSERT_NO_FATAL_FAILURE(build());
+        apply(kFirst);
+        const Rows before = describeMixer(*mixer());
+        mixer()->selectOnlyChannel(channel(paste.source.kind, paste.source.index));
+        ASSERT_TRUE(mixer()->copyChannelSettings());
+        mixer()->selectOnlyChannel(nullptr);
+        for (const Place& target : paste.targets)
+            channel(target.kind, target.index)->setSelected(true);
+        ASSERT_TRUE(mixer()->pasteChannelSettings());
+        UpdateHandler::instance(true)->triggerDeferedUpdates();
 
-    Rows expected = before;
-    const std::string source = "Audio/0";
-    for (const std::string target : {"Audio/1", "Group/0"})
-        for (const auto& [row, value] : before)
-            if (row.compare(0, source.size() + 1, source + " ") == 0 && isCarriedBySettings(row)) {
-                const std::string field = row.substr(source.size());
-                if (expected.count(target + field))
-                    expected[target + field] = value;
-            }
-    EXPECT_GT(differences(before, expected).size(), 10u) << "the two channels had settings of their own";
-    EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>());
+        Rows expected = before;
+        const std::string source = placeName(paste.source);
+        for (const Place& place : paste.targets)
+            for (const auto& [row, value] : before)
+                if (row.compare(0, source.size() + 1, source + " ") == 0 && isCarriedBySettings(row)) {
+                    const std::string field = row.substr(source.size());
+                    if (expected.count(placeName(place) + field))
+                        expected[placeName(place) + field] = value;
+                }
+        EXPECT_GT(differences(before, expected).size(), 5u) << source << ": the targets had settings of their own";
+        EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>()) << source;
+    }
 }
 
 // The project's mixer through Save and Open: its bus channels come back setting by setting

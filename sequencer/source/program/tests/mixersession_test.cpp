@@ -1,27 +1,23 @@
 // Tests of a whole mixer session through the program's own paths: the mixer settings file saved
 // and loaded back, a channel's settings copied and pasted, the project saved and opened, and the
 // project played offline to a WAV file, compared setting by setting in one table.
-#include "psequencerapplication.h"
+#include "sessiontesting.h"
 
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "automation/mautomationnode.h"
 #include "automation/mautomationtrack.h"
 #include "automation/mparamevent.h"
-#include "base/textconvert.h"
 #include "base/updatehandler.h"
-#include "collect/fmessage.h"
-#include "devices/pstudio.h"
-#include "automation/mautomationnode.h"
-#include "engine/mdevicetrackevent.h"
+#include "devices/pport.h"
 #include "engine/mdatanode.h"
+#include "engine/mdevicetrackevent.h"
 #include "engine/mroot.h"
-#include "gui/dialogs/tests/dialogtesting.h"
-#include "gui/menus/gaction.h"
 #include "gui/values/ustringvalue.h"
-#include "midi/pmidimixerdevice.h"
-#include "project/parrange.h"
-#include "vstaudioplug/vstplugbuiltin.h"
+#include "transport/ttime.h"
 #include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstchannel.h"
@@ -31,11 +27,6 @@
 #include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
-#include "devices/pport.h"
-#include "audio/primitives/optaudioprimitives.h"
-#include "audio/primitives/optchannelsplitter.h"
-#include "transport/tgtransport.h"
-#include "transport/ttime.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstexport.h"
 #include "vstprocessor/vstexportfilewriter.h"
@@ -46,42 +37,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
-#include <algorithm>
 #include <initializer_list>
 #include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
 namespace {
 
-using dialogtest::DialogTest;
-namespace key = dialogtest::key;
-
-std::string text(const ConstString& from)
-{
-    String utf8(from);
-    if (!utf8.toMultiByte(kCodePageUtf8))
-        return "(not convertible)";
-    return std::string(utf8.text8(), size_t(utf8.length()));
-}
-
-std::string number(double value)
-{
-    std::ostringstream out;
-    out.precision(17);
-    out << value;
-    return out.str();
-}
+using testing::Rows;
+using testing::differences;
+using testing::number;
+using testing::text;
 
 std::string busName(const VstOpBus* bus) { return bus ? text(bus->getName()) : "(none)"; }
-
-using Rows = std::map<std::string, std::string>;
 
 // Every setting of one channel, under its place in the mixer.
 void describeChannel(VSTChannel& channel, const std::string& at, Rows& rows)
@@ -205,23 +178,6 @@ Rows describeMixer(VSTMixerDevice& mixer)
     return rows;
 }
 
-// Each row that differs: what one side has and what the other has in its place.
-std::vector<std::string> differences(const Rows& before, const Rows& after)
-{
-    std::vector<std::string> out;
-    for (const auto& [row, value] : before) {
-        const auto found = after.find(row);
-        if (found == after.end())
-            out.push_back(row + ": was " + value + ", is nothing");
-        else if (found->second != value)
-            out.push_back(row + ": was " + value + ", is " + found->second);
-    }
-    for (const auto& [row, value] : after)
-        if (!before.count(row))
-            out.push_back(row + ": is " + value + ", was nothing");
-    return out;
-}
-
 // The settings a channel's values hold, set through their edits as the mixer's controls make
 // them; the second set changes every one of them, to change the mixer with.
 struct Settings
@@ -285,48 +241,25 @@ std::vector<float> waveSamples(const std::string& bytes)
     return {};
 }
 
-class MixerSession : public DialogTest
+class MixerSession : public testing::SessionTest
 {
 protected:
     MixerSession()
     {
         for (const char* name : {"Entrée ♫ 1", "Sortie ♫ 1", "Sortie ♫ 2"})
             interface->addOutput(new PPort(interface.get(), name), true);
-        PMidiMixerDevice::addToStudio();
-        EXPECT_TRUE(registerBuiltInPlugins());
-        EXPECT_TRUE(PStudio::instance()->addDevice(new VSTMixerDevice(), PDeviceNode::kStoredWithProject));
+    }
+    // The pins let go of the interface's ports before it goes.
+    ~MixerSession() override
+    {
+        if (VSTMixerDevice* device = mixer())
+            device->removeAllChannels();
     }
 
-    int32_t run(const char* name)
-    {
-        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
-        FMessage message("Interpret");
-        message.setObject("Action", request, false);
-        return int32_t(application->notify(&message));
-    }
-    // The user types the path into the file dialog the command opens and confirms it.
-    void typePath(const std::string& name)
-    {
-        then([this, name] {
-            EXPECT_NE(dialogtest::ScriptedDisplay::frontModal(), nullptr) << "the file dialog";
-            display().typeText(temp_.native(name));
-        });
-        then([this] { display().typeKey(key::kReturn); });
-    }
-    int32_t runWithFile(const char* command, const std::string& name)
-    {
-        typePath(name);
-        return run(command);
-    }
     bool runMixerCommand(int32_t code, const std::string& name)
     {
         typePath(name);
         return mixer()->runMixerSettingsCommand(code);
-    }
-    PArrangement* active()
-    {
-        GDocument* document = application->getActiveDocument();
-        return document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
     }
     static VSTMixerDevice* mixer() { return VSTMixerDevice::getMixerDevice(); }
     static VSTChannel* channel(int32_t kind, int32_t index)
@@ -466,8 +399,6 @@ protected:
     }
 
     IPtr<PDevice> interface = IPtr<PDevice>::adopt(new PDevice("Carte ♫"));
-    IPtr<PSequencerApplication> application =
-        IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
 };
 
 TEST_F(MixerSession, TheSettingsFileGivesEveryChannelItsSettingsBack)

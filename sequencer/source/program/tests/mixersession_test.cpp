@@ -439,6 +439,33 @@ TEST_F(MixerSession, TheSettingsFileGivesEveryChannelItsSettingsBack)
     EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>());
 }
 
+// Saving and loading the selected channels: the channels selected when loading take the saved
+// ones' settings in turn, and every other channel keeps what it has.
+TEST_F(MixerSession, TheSelectedChannelsTakeTheSettingsOfTheSelectedOnesSaved)
+{
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    ASSERT_NO_FATAL_FAILURE(build());
+    apply(kFirst);
+    const Rows saved = describeMixer(*mixer());
+    mixer()->selectOnlyChannel(channel(kChannelAudio, 0));
+    channel(kChannelOutput, 1)->setSelected(true);
+    ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kSaveSelectedChannels, "Selected.vmx"));
+
+    apply(kSecond);
+    const Rows changed = describeMixer(*mixer());
+    mixer()->selectOnlyChannel(channel(kChannelAudio, 1));
+    channel(kChannelOutput, 0)->setSelected(true);
+    ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kLoadSelectedChannels, "Selected.vmx"));
+    Rows expected = changed;
+    for (const auto& [from, to] : {std::pair{"Audio/0", "Audio/1"}, std::pair{"Output/1", "Output/0"}})
+        for (const auto& [row, value] : saved)
+            if (row.compare(0, std::strlen(from) + 1, std::string(from) + " ") == 0 && isCarriedBySettings(row))
+                expected[to + row.substr(std::strlen(from))] = value;
+    EXPECT_GT(differences(changed, expected).size(), 10u) << "the selected channels take other settings";
+    EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>());
+}
+
 // The project played offline before it is saved and again once it is opened: its second output,
 // with its fader, pan, equaliser and plug-in, renders the same samples.
 TEST_F(MixerSession, TheProjectRendersTheSameSamplesAfterSaveAndOpen)

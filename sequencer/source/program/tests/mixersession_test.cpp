@@ -56,6 +56,11 @@ using testing::text;
 
 std::string busName(const VstOpBus* bus) { return bus ? text(bus->getName()) : "(none)"; }
 
+std::string sendText(const ASendSlot& send)
+{
+    return std::string(send.isOn() ? "on " : "off ") + number(send.getLevel()) + (send.isPreFader() ? " pre" : " post");
+}
+
 // Every setting of one channel, under its place in the mixer.
 void describeChannel(VSTChannel& channel, const std::string& at, Rows& rows)
 {
@@ -76,9 +81,7 @@ void describeChannel(VSTChannel& channel, const std::string& at, Rows& rows)
                               + number(channel.getClickPanValue()->getFloat());
     if (ASlotFolder* foldbacks = channel.getFoldbacks())
         for (int32_t n = 0; n < foldbacks->countSlots(); ++n) {
-            auto* send = static_cast<ASendSlot*>(foldbacks->getSlot(n));
-            rows[at + " foldback " + std::to_string(n)] = std::string(send->isOn() ? "on " : "off ")
-                                                          + number(send->getLevel()) + (send->isPreFader() ? " pre" : " post");
+            rows[at + " foldback " + std::to_string(n)] = sendText(*static_cast<ASendSlot*>(foldbacks->getSlot(n)));
         }
     rows[at + " input"] = busName(channel.getInputBusValue()->getChosenBus());
     rows[at + " output"] = busName(channel.getOutputBusValue()->getChosenBus());
@@ -122,8 +125,7 @@ void describeChannel(VSTChannel& channel, const std::string& at, Rows& rows)
     if (ASlotFolder* sends = channel.getSends())
         for (int32_t n = 0; n < sends->countSlots(); ++n) {
             auto* send = static_cast<ASendSlot*>(sends->getSlot(n));
-            rows[at + " send " + std::to_string(n)] = std::string(send->isOn() ? "on " : "off ")
-                                                      + number(send->getLevel()) + (send->isPreFader() ? " pre" : " post");
+            rows[at + " send " + std::to_string(n)] = sendText(*send);
             rows[at + " send target " + std::to_string(n)] = busName(send->getDestination());
         }
 }
@@ -166,11 +168,11 @@ void describeDeviceTracks(MRoot& root, Rows& rows)
 Rows describeMixer(VSTMixerDevice& mixer)
 {
     Rows rows;
+    rows["default output"] = busName(mixer.getDefaultOutputBus());
+    rows["default input"] = busName(mixer.getDefaultInput());
     for (int32_t kind : {kChannelInput, kChannelAudio, kChannelGroup, kChannelFx, kChannelOutput}) {
         const std::string name = VSTChannel::getKindName(kind);
         rows[name + " count"] = std::to_string(mixer.countChannelsOfKind(kind));
-        rows["default output"] = busName(mixer.getDefaultOutputBus());
-        rows["default input"] = busName(mixer.getDefaultInput());
         for (int32_t i = 0; i < mixer.countChannelsOfKind(kind); ++i)
             describeChannel(*static_cast<VSTChannel*>(mixer.getChannelOfKind(kind, i)), name + "/" + std::to_string(i),
                             rows);
@@ -196,15 +198,15 @@ struct Settings
 constexpr Settings kFirst{true, "", 0.5f, 0.25f, 0.75f, 9000, 440.0f, 0.625f, 0.375f};
 constexpr Settings kSecond{false, " bis", 0.125f, 0.875f, 1.5f, 2000, 2500.0f, 0.25f, 0.75f};
 
-// The fields of a channel's row that the settings of a settings file or of the clipboard do
-// not bring: its name, tag, solo and solo defeat, its routing, and a bus channel's bus (its
-// ports, child busses and arrangement).
 bool endsWith(const std::string& row, const char* field)
 {
     const size_t length = std::strlen(field);
     return row.size() > length && row.compare(row.size() - length, std::string::npos, field) == 0;
 }
 
+// The fields of a channel's row that the settings of a settings file or of the clipboard do
+// not bring: its name, tag, solo and solo defeat, its routing, and a bus channel's bus (its
+// ports, child busses and arrangement).
 bool isCarriedBySettings(const std::string& row)
 {
     for (const char* field : {" name", " tag", " solo", " solo defeat", " input", " output", " ports", " child busses",
@@ -281,7 +283,7 @@ protected:
             ASSERT_NE(device->createChannel(nullptr, kind), nullptr);
         // The busses' pins on ports of the interface, the second output the default, and a
         // child bus of two speakers on the first output.
-        static_cast<VSTChannel*>(channel(kChannelInput, 0))->getDriverSideBus()->getPin(1)->connect(interface->getOutput(0));
+        channel(kChannelInput, 0)->getDriverSideBus()->getPin(1)->connect(interface->getOutput(0));
         for (int32_t n : {0, 1})
             channel(kChannelOutput, 1)->getDriverSideBus()->getPin(n)->connect(interface->getOutput(n + 1));
         device->setDefaultOutput(static_cast<VSTOutputChannel*>(channel(kChannelOutput, 1))->getDriverBus());
@@ -296,7 +298,8 @@ protected:
     // Every channel takes the settings, each channel a little apart from the others.
     void apply(const Settings& settings)
     {
-        static const char16_t* const kNames[] = {u"Entrée ①", u"Piste ä", u"Piste ö", u"Groupe ß", u"Réverb ✓", u"Main", u"Côté salle"};
+        static const char16_t* const kNames[] = {u"Entrée ①", u"Piste ä", u"Piste ö",   u"Groupe ß",
+                                                 u"Réverb ✓", u"Main",    u"Côté salle"};
         for (int32_t i = 0; VSTChannel* each = mixer()->getChannelAt(i); ++i) {
             const float apart = 1.0f - 0.0625f * float(i);
             String name(kNames[i]);
@@ -427,8 +430,9 @@ TEST_F(MixerSession, TheSettingsFileGivesEveryChannelItsSettingsBack)
     apply(kSecond);
     const Rows changed = describeMixer(*mixer());
     for (const auto& [row, value] : saved)
-        for (const char* field : {" name", " tag", " volume", " mute", " solo defeat", " pan", " input gain", " input phase",
-                                  " meter", " eq band 2", " eq band 3", " insert 1", " send 1", " listen"})
+        for (const char* field : {" name", " tag", " volume", " mute", " solo defeat", " pan", " input gain",
+                                  " input phase", " meter", " eq band 2", " eq band 3", " insert 1", " send 1",
+                                  " listen"})
             if (endsWith(row, field)) {
                 EXPECT_NE(changed.at(row), value) << row << " changed";
             }
@@ -493,8 +497,8 @@ TEST_F(MixerSession, TheProjectRendersTheSameSamplesAfterSaveAndOpen)
     size_t differing = 0;
     for (size_t i = 0; i < before.size(); ++i)
         differing += before[i] != after[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "first differing sample at "
-                             << std::distance(before.begin(), std::mismatch(before.begin(), before.end(), after.begin()).first);
+    const auto first = std::mismatch(before.begin(), before.end(), after.begin()).first;
+    EXPECT_EQ(differing, 0u) << "first differing sample at " << std::distance(before.begin(), first);
     EXPECT_EQ(run("Close"), 1);
 }
 
@@ -544,7 +548,8 @@ TEST_F(MixerSession, ADamagedSettingsFileIsRefusedAndTheMixerStaysAsItWas)
         EXPECT_FALSE(mixer()->loadMixerSettings(ConstString(temp_.native("Damaged.vmx").c_str()), false, message))
             << damaged[k].what << " " << k;
         EXPECT_FALSE(message.isEmpty()) << damaged[k].what << " " << k;
-        EXPECT_EQ(differences(changed, describeMixer(*mixer())), std::vector<std::string>()) << damaged[k].what << " " << k;
+        EXPECT_EQ(differences(changed, describeMixer(*mixer())), std::vector<std::string>())
+            << damaged[k].what << " " << k;
         // Each case starts from the same mixer, whatever the one before did to it.
         apply(kSecond);
     }

@@ -170,7 +170,8 @@ Rows describeMixer(VSTMixerDevice& mixer)
     Rows rows;
     rows["default output"] = busName(mixer.getDefaultOutputBus());
     rows["default input"] = busName(mixer.getDefaultInput());
-    for (int32_t kind : {kChannelInput, kChannelAudio, kChannelGroup, kChannelFx, kChannelOutput}) {
+    for (int32_t kind :
+         {kChannelInput, kChannelInstrument, kChannelAudio, kChannelGroup, kChannelFx, kChannelOutput}) {
         const std::string name = VSTChannel::getKindName(kind);
         rows[name + " count"] = std::to_string(mixer.countChannelsOfKind(kind));
         for (int32_t i = 0; i < mixer.countChannelsOfKind(kind); ++i)
@@ -269,8 +270,9 @@ protected:
         return static_cast<VSTChannel*>(mixer()->getChannelOfKind(kind, index));
     }
 
-    // Channels of every kind the mixer makes: an input bus, two output busses, two audio
-    // channels, a group and an effect return, each with a gain plug-in in its second insert.
+    // Channels of every kind the mixer makes: an input bus, two output busses, an instrument
+    // track's channel, two audio channels, a group and an effect return, each with a gain
+    // plug-in in its second insert.
     void build()
     {
         VSTMixerDevice* device = mixer();
@@ -279,7 +281,7 @@ protected:
         ASSERT_NE(device->addInputBusOfType("Entrée ①", ASpeakerArrangement::kStereo, false), nullptr);
         for (const char* name : {"Main", "Côté salle"})
             ASSERT_NE(device->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false), nullptr);
-        for (int32_t kind : {kChannelAudio, kChannelAudio, kChannelGroup, kChannelFx})
+        for (int32_t kind : {kChannelInstrument, kChannelAudio, kChannelAudio, kChannelGroup, kChannelFx})
             ASSERT_NE(device->createChannel(nullptr, kind), nullptr);
         // The busses' pins on ports of the interface, the second output the default, and a
         // child bus of two speakers on the first output.
@@ -298,8 +300,8 @@ protected:
     // Every channel takes the settings, each channel a little apart from the others.
     void apply(const Settings& settings)
     {
-        static const char16_t* const kNames[] = {u"Entrée ①", u"Piste ä", u"Piste ö",   u"Groupe ß",
-                                                 u"Réverb ✓", u"Main",    u"Côté salle"};
+        static const char16_t* const kNames[] = {u"Entrée ①", u"Instrument ♬", u"Piste ä", u"Piste ö",
+                                                 u"Groupe ß", u"Réverb ✓",     u"Main",    u"Côté salle"};
         for (int32_t i = 0; VSTChannel* each = mixer()->getChannelAt(i); ++i) {
             const float apart = 1.0f - 0.0625f * float(i);
             String name(kNames[i]);
@@ -414,16 +416,18 @@ TEST_F(MixerSession, TheSettingsFileGivesEveryChannelItsSettingsBack)
     // A few rows of what was built, so that a description that lost a kind of setting fails too.
     for (const auto& [row, value] : std::initializer_list<std::pair<const char*, const char*>>{
              {"Audio count", "2"},
+             {"Instrument count", "1"},
+             {"Instrument/0 name", "Instrument ♬"},
              {"Group count", "1"},
              {"FX count", "1"},
              {"Audio/0 name", "Piste ä"},
              {"Audio/0 output", "Groupe ß"},
-             {"Audio/0 send 1", "on 0.3515625 pre"},
+             {"Audio/0 send 1", "on 0.328125 pre"},
              {"Audio/1 name", "Piste ö"},
              {"Audio/0 send target 1", "Réverb ✓"},
              {"Input/0 mute", "1"},
              {"Output/1 name", "Côté salle"},
-             {"Output/1 insert 1", "on plug-in gain 0.390625"}})
+             {"Output/1 insert 1", "on plug-in gain 0.3515625"}})
         EXPECT_EQ(saved.count(row) ? saved.at(row) : "", value) << row;
     ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kSaveAllChannels, "All.vmx"));
 
@@ -521,7 +525,7 @@ TEST_F(MixerSession, ADamagedSettingsFileIsRefusedAndTheMixerStaysAsItWas)
     std::vector<size_t> chunks;
     for (size_t at = 12; at + 12 <= good.size(); at += 8 + bigEndianAt(good, at + 4))
         chunks.push_back(at);
-    ASSERT_EQ(chunks.size(), 7u);
+    ASSERT_EQ(chunks.size(), 8u);
     apply(kSecond);
     const Rows changed = describeMixer(*mixer());
 
@@ -576,6 +580,7 @@ TEST_F(MixerSession, PastedSettingsAreTheCopiedChannelsAndNothingElseChanges)
         {{kChannelAudio, 0}, {{kChannelAudio, 1}, {kChannelGroup, 0}}},
         {{kChannelOutput, 1}, {{kChannelOutput, 0}, {kChannelFx, 0}}},
         {{kChannelInput, 0}, {{kChannelAudio, 0}}},
+        {{kChannelInstrument, 0}, {{kChannelAudio, 1}}},
     };
     const auto placeName = [](const Place& place) {
         return std::string(VSTChannel::getKindName(place.kind)) + "/" + std::to_string(place.index);
@@ -601,7 +606,7 @@ TEST_F(MixerSession, PastedSettingsAreTheCopiedChannelsAndNothingElseChanges)
                     if (expected.count(placeName(place) + field))
                         expected[placeName(place) + field] = value;
                 }
-        EXPECT_GT(differences(before, expected).size(), 5u) << source << ": the targets had settings of their own";
+        EXPECT_GT(differences(before, expected).size(), 4u) << source << ": the targets had settings of their own";
         EXPECT_EQ(differences(expected, describeMixer(*mixer())), std::vector<std::string>()) << source;
     }
 }
@@ -617,7 +622,7 @@ TEST_F(MixerSession, TheProjectGivesItsBusChannelsBackAndSavesAgainToTheSameFile
     ASSERT_NO_FATAL_FAILURE(build());
     apply(kFirst);
     VSTChannel* side = channel(kChannelOutput, 1);
-    channel(kChannelOutput, 0)->getSoloValue()->editInt(1);
+    side->getSoloValue()->editInt(1);
     side->setTagText("Étiquette ♪");
     FMessage automate("CreateAutomation");
     automate.setObject("DeviceNode", side, false);
@@ -638,8 +643,9 @@ TEST_F(MixerSession, TheProjectGivesItsBusChannelsBackAndSavesAgainToTheSameFile
     Rows saved = describeMixer(*mixer());
     describeDeviceTracks(*root, saved);
     for (const auto& [row, value] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"Output/0 solo", "1"},
-             {"Output/1 solo defeat", "1"},
+             {"Output/1 solo", "1"},
+             {"Output/0 solo defeat", "1"},
+             {"Instrument/0 solo defeat", "0"},
              {"Output/1 ports", "0: Sortie ♫ 1;1: Sortie ♫ 2;"},
              {"Input/0 ports", "0:;1: Entrée ♫ 1;"},
              {"Output/0 child busses", "Left;Right;Écoute;"},

@@ -150,6 +150,8 @@ void describeDeviceTracks(MRoot& root, Rows& rows)
     collectDeviceTracks(root.getListNode(), tracks);
     for (MDeviceTrackEvent* track : tracks) {
         const std::string at = "track " + text(track->getName());
+        int32_t colour = 0;
+        rows[at + " colour"] = track->getColorIndex(colour) ? std::to_string(colour) : "none";
         MAutomationNode* node = track->getAutomationNode();
         rows[at + " lanes"] = std::to_string(node ? node->countEvents() : 0);
         for (int32_t n = 0; node && n < node->countEvents(); ++n) {
@@ -632,6 +634,7 @@ TEST_F(MixerSession, TheProjectGivesItsBusChannelsBackAndSavesAgainToTheSameFile
     collectDeviceTracks(root->getListNode(), tracks);
     ASSERT_EQ(tracks.size(), 1u);
     MDeviceTrackEvent* track = tracks[0];
+    track->setColorIndex(6);
     for (int32_t tag : {VSTChannel::kVolumeTag, VSTChannel::kMuteTag}) {
         MAutomationTrackEvent* lane = track->getAutomationNode()->createTrackEvent(tag);
         ASSERT_NE(lane, nullptr);
@@ -646,6 +649,7 @@ TEST_F(MixerSession, TheProjectGivesItsBusChannelsBackAndSavesAgainToTheSameFile
              {"Output/1 solo", "1"},
              {"Output/0 solo defeat", "1"},
              {"Instrument/0 solo defeat", "0"},
+             {"track Côté salle colour", "6"},
              {"Output/1 ports", "0: Sortie ♫ 1;1: Sortie ♫ 2;"},
              {"Input/0 ports", "0:;1: Entrée ♫ 1;"},
              {"Output/0 child busses", "Left;Right;Écoute;"},

@@ -253,8 +253,9 @@ public:
     // (when it gave one) when the file cannot be written (a file there stays as it was).
     bool saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const;
     // Loads such a file into the selected channels in order, or into all channels from the first
-    // on. The whole file is read first: one that is no settings file, is damaged anywhere or is
-    // cut short (even between two chunks, or before the writer filled its length in) changes no
+    // on. The whole file is read first: one that is no settings file, is damaged anywhere (a
+    // chunk's identifier, or a kind code that is no channel's or not its settings') or is cut
+    // short (even between two chunks, or before the writer filled its length in) changes no
     // channel and answers false with the invalid-data text. A value of a chunk's settings that
     // the channel cannot take (VSTChannel::damagedKeys) is left out, its part as the channel had
     // it, and named in the message; the rest reads. A chunk of another kind than its channel

@@ -140,8 +140,11 @@ bool writeSettingsChunks(FStream& stream, const std::vector<VSTChannel*>& channe
 }
 
 // Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", its length
-// is 0 or more than the file holds, or a chunk (or its header) runs past the end or holds no
-// readable tree. Unknown chunk identifiers end the list. An older "CHAN" chunk is listed without
+// is 0 or more than the file holds, a chunk (or its header) runs past the end or holds no
+// readable tree, or another identifier stands where a chunk begins within the length the header
+// gives: the writer puts channel chunks there alone, and a file whose first identifier was
+// damaged would otherwise load nothing and answer success. Past that length an unknown
+// identifier ends the list. An older "CHAN" chunk is listed without
 // settings: its binary layout is not read. The trees are read a few bytes at a time, which from
 // a file stream would be one system call each: the file is read in blocks.
 bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
@@ -176,8 +179,11 @@ bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
         if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(size) || !stream.readInt32(kind))
             break;
         const bool current = std::memcmp(id, kChannelChunk, 4) == 0;
-        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0)
+        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0) {
+            if (position < static_cast<int64_t>(length) + 12)
+                return false;
             break;
+        }
         const int64_t chunkEnd = position + 8 + static_cast<int64_t>(size);
         if (size < 4 || chunkEnd > end)
             return false;
@@ -511,10 +517,13 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         valid = readSettingsChunks(*stream, chunks);
         files.closeStream(stream);
     }
-    // A record of no channel's kind refuses the file before any channel takes anything from it;
-    // a bad value in a record loses only itself (below).
+    // A record of no channel's kind refuses the file before any channel takes anything from it,
+    // and so does a chunk whose kind code is no channel's or is not its record's: the writer
+    // gives each chunk its channel's kind, so either is damage, where the mismatch below would
+    // fill the channels before it. A bad value in a record loses only itself (below).
     for (const SettingsChunk& chunk : chunks)
-        valid = valid && (!chunk.settings || VSTChannel::isOfKind(*chunk.settings, kAnyKind));
+        valid = valid && (chunk.kind == kAnyKind || (chunk.kind >= kChannelAudio && chunk.kind <= kChannelOutput)) &&
+                (!chunk.settings || VSTChannel::isOfKind(*chunk.settings, chunk.kind));
     // The channel of each chunk, in turn, up to the first chunk without one or of another kind
     // than its channel: found before any is filled, so that a file that cannot be applied
     // changes nothing.

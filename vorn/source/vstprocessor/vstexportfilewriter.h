@@ -24,7 +24,7 @@ public:
     VstExportFileWriter& operator=(const VstExportFileWriter&) = delete;
     ~VstExportFileWriter();
 
-    // Opens the partial file of a target (UTF-8 path) for the export bus of that name (the
+    // Opens the partial file of a target (UTF-8 path) for the export bus of that name (UTF-8; the
     // exporters name each bus after its channel), channels channels at the sample rate. False,
     // creating nothing, for a name already added, a path that names the file of a target added
     // already (under whatever spelling of its folder), channel counts below 1, a rate that is not

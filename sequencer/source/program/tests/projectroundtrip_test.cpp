@@ -1,7 +1,7 @@
 // Tests of a whole project through the program's Save and Open: every kind of content the
 // program makes comes back field by field, and a second save of the unchanged project gives the
 // same file.
-#include "psequencerapplication.h"
+#include "sessiontesting.h"
 
 #include "aoperator/aslot.h"
 #include "audio/edit/mautofadesetting.h"
@@ -57,25 +57,10 @@
 namespace vorn {
 namespace {
 
-using dialogtest::DialogTest;
-namespace key = dialogtest::key;
-
-// The text as UTF-8, so that every character of it is compared and shown.
-std::string text(const ConstString& from)
-{
-    String utf8(from);
-    if (!utf8.toMultiByte(kCodePageUtf8))
-        return "(not convertible)";
-    return std::string(utf8.text8(), size_t(utf8.length()));
-}
-
-std::string number(double value)
-{
-    std::ostringstream out;
-    out.precision(17);
-    out << value;
-    return out.str();
-}
+using testing::Rows;
+using testing::differences;
+using testing::number;
+using testing::text;
 
 // One field compared on every event it applies to: its text, or nothing where it does not apply.
 struct Field
@@ -274,8 +259,6 @@ const std::vector<Field>& eventFields()
     return fields;
 }
 
-using Rows = std::map<std::string, std::string>;
-
 // Every field of the event and of everything it holds, under the event's path.
 void describeEvent(MEvent& event, const std::string& path, Rows& rows)
 {
@@ -360,56 +343,9 @@ Rows describe(PArrangement& project)
     return rows;
 }
 
-// Each row that differs: what one side has and what the other has in its place.
-std::vector<std::string> differences(const Rows& saved, const Rows& read)
-{
-    std::vector<std::string> out;
-    for (const auto& [row, value] : saved) {
-        const auto found = read.find(row);
-        if (found == read.end())
-            out.push_back(row + ": saved " + value + ", read nothing");
-        else if (found->second != value)
-            out.push_back(row + ": saved " + value + ", read " + found->second);
-    }
-    for (const auto& [row, value] : read)
-        if (!saved.count(row))
-            out.push_back(row + ": read " + value + ", saved nothing");
-    return out;
-}
-
-class ProjectRoundTrip : public DialogTest
+class ProjectRoundTrip : public testing::SessionTest
 {
 protected:
-    ProjectRoundTrip()
-    {
-        // What the start procedures of the MIDI mixer, the audio mixer and the built-in plug-ins do.
-        PMidiMixerDevice::addToStudio();
-        EXPECT_TRUE(registerBuiltInPlugins());
-        EXPECT_TRUE(PStudio::instance()->addDevice(new VSTMixerDevice(), PDeviceNode::kStoredWithProject));
-    }
-
-    int32_t run(const char* name)
-    {
-        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
-        FMessage message("Interpret");
-        message.setObject("Action", request, false);
-        return int32_t(application->notify(&message));
-    }
-    // The user types the path into the file dialog the command opens and confirms it.
-    int32_t runWithFile(const char* command, const std::string& name)
-    {
-        then([this, name] {
-            EXPECT_NE(dialogtest::ScriptedDisplay::frontModal(), nullptr) << "the file dialog";
-            display().typeText(temp_.native(name));
-        });
-        then([this] { display().typeKey(key::kReturn); });
-        return run(command);
-    }
-    PArrangement* active()
-    {
-        GDocument* document = application->getActiveDocument();
-        return document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
-    }
     static bool insert(MEvent* event, MDataNode* node, const char16_t* title, MRoot* root)
     {
         IPtr<MInsertCommand> command = IPtr<MInsertCommand>::adopt(new MInsertCommand(event, node));
@@ -417,9 +353,6 @@ protected:
     }
     // A project of every kind of content the program makes.
     void build(PArrangement& project);
-
-    IPtr<PSequencerApplication> application =
-        IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
 };
 
 void ProjectRoundTrip::build(PArrangement& project)

@@ -366,6 +366,25 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
 }
 
+// The writer gives each chunk its channel's kind: a chunk whose kind code is no channel's, or is
+// not the kind its settings are of, is damage, and the file is refused before a channel before
+// it takes its settings.
+TEST_F(VSTMixerSettingsFileTest, AChunkOfNoKindOrOfAnotherKindThanItsSettingsIsRefused)
+{
+    std::vector<uint8_t> good;
+    ASSERT_NO_FATAL_FAILURE(saveTwoBussesAndStartAgainWithOthers(good));
+    output(0)->setVolume(kOneVolume);
+    auto first = IPtr<FAttributes>::adopt(new FAttributes());
+    auto audio = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(output(0)->store(*first));
+    ASSERT_TRUE(output(0)->store(*audio));
+    audio->setInt("Type", kChannelAudio);
+    output(0)->setVolume(1.0f);
+    expectRefusedAndTheMixerStays({settingsFileOf({{kChannelOutput, first.get()}, {66, first.get()}}),
+                                   settingsFileOf({{kChannelOutput, first.get()}, {0, first.get()}}),
+                                   settingsFileOf({{kChannelOutput, first.get()}, {kChannelOutput, audio.get()}})});
+}
+
 // A bad value in one channel's settings loses that value alone, as in a project's mixer: the
 // channel takes the rest of its settings, the others take theirs, and the message names the
 // value. A file of settings of another kind of channel is refused as before.

@@ -2028,29 +2028,48 @@ TEST(VstExportFileWriter, WritesIntoAFolderWhoseNameHoldsABackslashOrOtherBytes)
     std::filesystem::remove_all(parent);
 }
 
+// The frames of a WAV file that one block of the two channels, written through a stereo export
+// bus of the name into the file added under that name, leaves; empty when a step fails.
+std::vector<float> writtenThroughNamedBus(const char* name, const std::string& path, std::vector<float> left,
+                                          std::vector<float> right)
+{
+    VstExportFileWriter writer;
+    EXPECT_TRUE(writer.addFile(name, path.c_str(), 2, kRate));
+    RecordingSink sink;
+    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus(name, kVstBusDefault, &sink));
+    ASpeakerArrangement two(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&two, &two);
+    float* channels[2] = {left.data(), right.data()};
+    const auto frames = int32_t(left.size());
+    EXPECT_TRUE(writer.writeBlock(0, frames, channels, frames, bus));
+    EXPECT_EQ(writer.getFramesWritten(bus), frames);
+    if (!writer.finishExport(false))
+        return {};
+    SF_INFO info{};
+    std::vector<float> written = readWave(path, info);
+    std::remove(path.c_str());
+    return written;
+}
+
 // A mix that holds samples that are no number or infinite (from a plug-in, or a float file
 // whose block the track's one-sample check passed) is written with silence in their place: no
 // player or editor that opens the file meets them. Finite samples are written as they are.
 TEST(VstExportFileWriter, SamplesThatAreNotFiniteAreWrittenAsSilence)
 {
-    const std::string path = ::testing::TempDir() + "vstexportfilewriter_notfinite.wav";
-    VstExportFileWriter writer;
-    ASSERT_TRUE(writer.addFile("bus", path.c_str(), 2, kRate));
-    RecordingSink sink;
-    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
-    ASpeakerArrangement two(ASpeakerArrangement::kStereo);
-    bus->setArrangements(&two, &two);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    float left[4] = {0.1f, nan, -0.3f, 1.5f};
-    float right[4] = {inf, -0.2f, -inf, -2.0f};
-    float* channels[2] = {left, right};
-    ASSERT_TRUE(writer.writeBlock(0, 4, channels, 4, bus));
-    ASSERT_TRUE(writer.finishExport(false));
-    SF_INFO info{};
-    const std::vector<float> frames = readWave(path, info);
-    EXPECT_EQ(frames, (std::vector<float>{0.1f, 0.0f, 0.0f, -0.2f, -0.3f, 0.0f, 1.5f, -2.0f}));
-    std::remove(path.c_str());
+    EXPECT_EQ(writtenThroughNamedBus("bus", ::testing::TempDir() + "vstexportfilewriter_notfinite.wav",
+                                     {0.1f, nan, -0.3f, 1.5f}, {inf, -0.2f, -inf, -2.0f}),
+              (std::vector<float>{0.1f, 0.0f, 0.0f, -0.2f, -0.3f, 0.0f, 1.5f, -2.0f}));
+}
+
+// A channel named outside ASCII names its export bus so: the bus's blocks go to the file added
+// under the channel's name, as an ASCII name's do.
+TEST(VstExportFileWriter, ABusNamedOutsideAsciiWritesTheFileAddedUnderItsName)
+{
+    EXPECT_EQ(writtenThroughNamedBus("Côté salle ♪", ::testing::TempDir() + "vstexportfilewriter_named.wav",
+                                     {0.25f, -0.5f}, {0.125f, 0.75f}),
+              (std::vector<float>{0.25f, 0.125f, -0.5f, 0.75f}));
 }
 
 // Two busses cannot write one file, under whatever spelling of its path: the second would take

@@ -1,0 +1,106 @@
+// What the tests of whole sessions share: the program's application with the devices its start
+// procedures make, its File commands run as the user runs them, and tables of rows that tell
+// what differs between two states.
+#pragma once
+
+#include "psequencerapplication.h"
+
+#include "base/textconvert.h"
+#include "collect/fmessage.h"
+#include "devices/pstudio.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/menus/gaction.h"
+#include "midi/pmidimixerdevice.h"
+#include "project/parrange.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstmixer/vstmixerdevice.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn::testing {
+
+// The text as UTF-8, so that every character of it is compared and shown.
+inline std::string text(const ConstString& from)
+{
+    String utf8(from);
+    if (!utf8.toMultiByte(kCodePageUtf8))
+        return "(not convertible)";
+    return std::string(utf8.text8(), size_t(utf8.length()));
+}
+
+inline std::string number(double value)
+{
+    std::ostringstream out;
+    out.precision(17);
+    out << value;
+    return out.str();
+}
+
+// One text per row: what a state holds, under the row's name.
+using Rows = std::map<std::string, std::string>;
+
+// Each row that differs: what the first state has and what the second has in its place.
+inline std::vector<std::string> differences(const Rows& before, const Rows& after)
+{
+    std::vector<std::string> out;
+    for (const auto& [row, value] : before) {
+        const auto found = after.find(row);
+        if (found == after.end())
+            out.push_back(row + ": was " + value + ", is nothing");
+        else if (found->second != value)
+            out.push_back(row + ": was " + value + ", is " + found->second);
+    }
+    for (const auto& [row, value] : after)
+        if (!before.count(row))
+            out.push_back(row + ": is " + value + ", was nothing");
+    return out;
+}
+
+class SessionTest : public dialogtest::DialogTest
+{
+protected:
+    SessionTest()
+    {
+        // What the start procedures of the MIDI mixer, the audio mixer and the built-in plug-ins do.
+        PMidiMixerDevice::addToStudio();
+        EXPECT_TRUE(registerBuiltInPlugins());
+        EXPECT_TRUE(PStudio::instance()->addDevice(new VSTMixerDevice(), PDeviceNode::kStoredWithProject));
+    }
+
+    int32_t run(const char* name)
+    {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message("Interpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    }
+    // The user types the path into the file dialog the next command opens and confirms it.
+    void typePath(const std::string& name)
+    {
+        then([this, name] {
+            EXPECT_NE(dialogtest::ScriptedDisplay::frontModal(), nullptr) << "the file dialog";
+            display().typeText(temp_.native(name));
+        });
+        then([this] { display().typeKey(dialogtest::key::kReturn); });
+    }
+    int32_t runWithFile(const char* command, const std::string& name)
+    {
+        typePath(name);
+        return run(command);
+    }
+    PArrangement* active()
+    {
+        GDocument* document = application->getActiveDocument();
+        return document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
+    }
+
+    IPtr<PSequencerApplication> application =
+        IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
+};
+
+} // namespace vorn::testing

@@ -40,6 +40,22 @@ std::string deviceNameUtf8(const ConstString& text)
     return utf8.text8();
 }
 
+std::string deviceNameInSystemCodePage(const char* utf8)
+{
+    if (!utf8 || FString(utf8).isAsciiOnly() || !isUtf8(utf8))
+        return {};
+    String text;
+    text.assignUtf8(utf8);
+    std::string bytes;
+    for (const char16_t* unit = text.text16(); *unit; ++unit) {
+        char byte = 0;
+        if (!narrowSystemChar(*unit, byte))
+            return {};
+        bytes += byte;
+    }
+    return bytes;
+}
+
 MetaClass PDeviceNode::metaClass("PDeviceNode", nullptr, nullptr, &FNode::metaClass);
 
 PDeviceNode::PDeviceNode(const char* identifierName, const char* displayName, FNode* parent)

@@ -23,6 +23,12 @@ FString deviceNameText(const char* utf8);
 // The UTF-8 such a name holds for a text of either width (an 8-bit text is in the system code
 // page).
 std::string deviceNameUtf8(const ConstString& text);
+// An attribute document writes an 8-bit name that is not UTF-8 as the characters its bytes have
+// in the system code page, the form it also gives a UTF-8 name of those characters, and reads
+// both back as those characters. The bytes such a name had, for a UTF-8 name read so: its
+// characters in the system code page; empty for an ASCII name, a text that is not UTF-8 and a
+// character the code page lacks.
+std::string deviceNameInSystemCodePage(const char* utf8);
 
 // GUI thread.
 class PDeviceNode : public FNode

@@ -4,6 +4,7 @@
 #include "devices/paliasport.h"
 #include "devices/paliasportcontroller.h"
 #include "devices/pdevice.h"
+#include "devices/pdevicenode.h"
 #include "devices/pport.h"
 #include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
@@ -198,25 +199,53 @@ PPort* PPortRegistry::findPortByID(const char* identifier) const
     return alias;
 }
 
+namespace {
+
+// The port find answers for the names, tried as given and then in the forms an attribute
+// document gives back for names that were not UTF-8 (deviceNameInSystemCodePage), each name on
+// its own: a port that is not an alias port before an alias port.
+template <class Find>
+PPort* findByNameForms(const char* device, const char* port, Find find)
+{
+    const std::string deviceBytes = deviceNameInSystemCodePage(device);
+    const std::string portBytes = deviceNameInSystemCodePage(port);
+    const char* const devices[] = {device, deviceBytes.empty() ? nullptr : deviceBytes.c_str()};
+    const char* const ports[] = {port, portBytes.empty() ? nullptr : portBytes.c_str()};
+    PPort* standIn = nullptr;
+    for (const char* deviceName : devices)
+        for (const char* portName : ports) {
+            PPort* found = deviceName && portName ? find(deviceName, portName) : nullptr;
+            if (found && !found->isTypeOf("PAliasPort"))
+                return found;
+            if (!standIn)
+                standIn = found;
+        }
+    return standIn;
+}
+
+} // namespace
+
 PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char* port) const
 {
     if (!device || !port)
         return nullptr;
-    // A stand-in goes behind the port it stands for, which may be back before the stand-in's
-    // check drops it.
-    PPort* standIn = nullptr;
-    for (PPort* candidate : ports_) {
-        std::string owner;
-        if (candidate == &own || !candidate->isType(own.getType()) || candidate->isInput() == own.isInput())
-            continue;
-        if (!candidate->getDeviceName(owner) || owner != device || std::string(candidate->getName()) != port)
-            continue;
-        if (!candidate->isTypeOf("PAliasPort"))
-            return candidate;
-        if (!standIn)
-            standIn = candidate;
-    }
-    return standIn;
+    return findByNameForms(device, port, [&](const char* deviceName, const char* portName) {
+        // A stand-in goes behind the port it stands for, which may be back before the stand-in's
+        // check drops it.
+        PPort* standIn = nullptr;
+        for (PPort* candidate : ports_) {
+            std::string owner;
+            if (candidate == &own || !candidate->isType(own.getType()) || candidate->isInput() == own.isInput())
+                continue;
+            if (!candidate->getDeviceName(owner) || owner != deviceName || std::string(candidate->getName()) != portName)
+                continue;
+            if (!candidate->isTypeOf("PAliasPort"))
+                return candidate;
+            if (!standIn)
+                standIn = candidate;
+        }
+        return standIn;
+    });
 }
 
 bool PPortRegistry::connectToPeer(PPort& own, const char* device, const char* port)
@@ -260,10 +289,13 @@ bool PPortRegistry::connectByReference(PPort* port, const MTrackConnection& conn
     PPortID id;
     if (!id.fromConnection(connection, sink))
         return true;
-    PPort* found = findPortByID(id.text().c_str());
-    if (!found)
-        found = findStudioPort(PPortID::nameOf(connection.deviceName).c_str(), PPortID::nameOf(connection.portName).c_str(),
-                               port->isInput());
+    const std::string device = PPortID::nameOf(connection.deviceName);
+    const std::string name = PPortID::nameOf(connection.portName);
+    PPort* found = findByNameForms(device.c_str(), name.c_str(), [&](const char* deviceName, const char* portName) {
+        PPortID named;
+        PPort* registered = named.build(deviceName, portName, sink) ? findPortByID(named.text().c_str()) : nullptr;
+        return registered ? registered : findStudioPort(deviceName, portName, port->isInput());
+    });
     if (!found)
         found = findOrCreateAlias(id.text().c_str());
     if (!found) {

@@ -62,7 +62,9 @@ public:
     PPort* findPortByID(const char* identifier) const;
     // The registered port of the own port's type and the other direction that belongs to the
     // device of that name and has that name, a port that is not an alias port before an alias
-    // port; null when none does (or for null names).
+    // port; null when none does (or for null names). A UTF-8 name also finds the port named by
+    // its bytes in the system code page (deviceNameInSystemCodePage), as an attribute document
+    // gives such a name back.
     PPort* findPeer(const PPort& own, const char* device, const char* port) const;
     // Connects the own port to that peer unless they are connected already; false when there
     // is no such peer or the connection is refused. A MIDI port finding no peer waits for one:
@@ -82,9 +84,9 @@ public:
     // identifier (a sink names an input of the system, any other port an output); for a device
     // path (a device name with a backslash) the port of that studio device, else the first port
     // a studio device answers for the names; else a present replacement or an alias port that
-    // stands in for the missing port until it is registered. True when connected, and for a
-    // record of another kind or with an empty name, which connects nothing; false for a null
-    // port or a connection the ports refuse.
+    // stands in for the missing port until it is registered; the names are tried as findPeer
+    // tries them. True when connected, and for a record of another kind or with an empty name,
+    // which connects nothing; false for a null port or a connection the ports refuse.
     bool connectByReference(PPort* port, const MTrackConnection& connection);
     // Appends every registered port the query matches; true when the list holds a port then.
     bool findPorts(const PPortQuery& query, std::vector<PPort*>& list) const;

@@ -2,6 +2,7 @@
 // once, the test notes, the sound file choice, and the store on OK.
 #include "transport/tmetronomecontroller.h"
 
+#include "devices/pdevicenode.h"
 #include "devices/pport.h"
 #include "devices/pportid.h"
 #include "devices/pportvalue.h"
@@ -47,15 +48,12 @@ const char16_t* const kHighBeepTexts[] = {u"Off", u"First Click", u"Last Click",
 
 TMetronomeController* gController = nullptr;
 
-// The port names go out as the UTF-8 texts the system names the ports with: the metronome's own
-// connection and the next dialog read them so.
+// The port names go out as the bytes the system names the ports with (UTF-8, or a name that is
+// not UTF-8 as it came): the metronome's own connection and the next dialog read them so.
 void storePortNamesIn(FDefaults& stored, const String& device, const String& port)
 {
-    for (const auto& [key, name] : {std::pair{"OutputDevice", &device}, std::pair{"OutputPort", &port}}) {
-        String utf8(*name);
-        utf8.toMultiByte(kCodePageUtf8);
-        stored.setString8(key, utf8.text8());
-    }
+    for (const auto& [key, name] : {std::pair{"OutputDevice", &device}, std::pair{"OutputPort", &port}})
+        stored.setString8(key, PPortID::nameOf(FString(*name)).c_str());
 }
 
 } // namespace
@@ -158,9 +156,9 @@ TMetronomeController::TMetronomeController(TMetronome* metronome)
     if (FDefaults* stored = settings(false)) {
         std::string name;
         if (stored->getStringUtf8("OutputDevice", name))
-            deviceName_.assignUtf8(name.c_str());
+            deviceName_ = deviceNameText(name.c_str());
         if (stored->getStringUtf8("OutputPort", name))
-            portName_.assignUtf8(name.c_str());
+            portName_ = deviceNameText(name.c_str());
     }
     storedDeviceName_ = deviceName_;
     storedPortName_ = portName_;
@@ -253,8 +251,8 @@ UValue* TMetronomeController::makeValue(const Row& row)
             std::string device;
             std::string portName;
             if (id.fromPort(*port) && id.getDevicePart(device) && id.getPortPart(portName)) {
-                deviceName_.assignUtf8(device.c_str());
-                portName_.assignUtf8(portName.c_str());
+                deviceName_ = deviceNameText(device.c_str());
+                portName_ = deviceNameText(portName.c_str());
             }
         }
         return value;
@@ -484,8 +482,8 @@ void TMetronomeController::chooseOutput()
         std::string device;
         std::string name;
         if (id.fromPort(*port) && id.getDevicePart(device) && id.getPortPart(name)) {
-            deviceName_.assignUtf8(device.c_str());
-            portName_.assignUtf8(name.c_str());
+            deviceName_ = deviceNameText(device.c_str());
+            portName_ = deviceNameText(name.c_str());
         }
     }
     storePortNames(deviceName_, portName_);

@@ -2,6 +2,7 @@
 // device class.
 #include "devices/pdevice.h"
 
+#include "devices/pdevicenode.h"
 #include "devices/pport.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
@@ -39,6 +40,24 @@ TEST(PDeviceNode, ShowsItsIdentifierWithoutADisplayNameAndIsFoundByEither)
     EXPECT_TRUE(root->isModifiedDeep());
     root->clearModifiedDeep();
     EXPECT_FALSE(child->isModifiedDeep());
+}
+
+TEST(PDeviceNode, ANameReadBackAsItsCodePageCharactersGivesTheBytesItHadThere)
+{
+    const struct
+    {
+        const char* utf8;
+        const char* bytes;
+    } cases[] = {
+        {"Sortie \xC3\x89\xC3\xBF", "Sortie \xC9\xFF"}, // Latin-1 letters
+        {"Out \xE2\x82\xAC", "Out \x80"},                  // the code page's euro sign
+        {"Plain", ""},                                       // ASCII has no other form
+        {"\xE4\xB8\xAD", ""},                                // a character the code page lacks
+        {"Cr\xE9" "ation", ""},                             // not UTF-8: bytes already
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(deviceNameInSystemCodePage(c.utf8), c.bytes) << c.utf8;
+    EXPECT_EQ(deviceNameInSystemCodePage(nullptr), "");
 }
 
 TEST(PDevice, PortsByIndexAndTypeIgnoringCase)

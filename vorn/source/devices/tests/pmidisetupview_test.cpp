@@ -7,6 +7,7 @@
 #include "devices/pportregistry.h"
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
+#include "engine/tests/testcommands.h"
 #include "gui/controls/uoptionmenu.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "midi/pmidiport.h"
@@ -116,6 +117,35 @@ TEST_F(MidiSetup, ThePanelOffersTheSystemPortsOfEachSideAndStoresTheChoiceOnAppl
     EXPECT_EQ(stored("InputPort"), "Not Connected");
     EXPECT_FALSE(device->getInput(0)->isConnectedTo(keyboard));
     EXPECT_TRUE(device->getOutput(0)->isConnectedTo(synth));
+}
+
+// A device naming itself in Latin-1 gives names that are not UTF-8: the device finds that port
+// again once the settings went through their file.
+TEST_F(MidiSetup, APortNameThatIsNotUtf8IsFoundAgainAfterTheSettingsFile)
+{
+    const std::string deviceBytes = "Cr\xE9" "ation";
+    const std::string portBytes = "Sortie \xC9\xFF";
+    IPtr<PMidiDevice> latin = IPtr<PMidiDevice>::adopt(new PMidiDevice(deviceBytes.c_str()));
+    auto* sortie = new PMidiInput(latin.get(), portBytes.c_str(), nullptr);
+    ASSERT_TRUE(latin->addInput(sortie, true));
+    IPtr<PMidiSetupView> panel = panelOf(*device, 100);
+    ASSERT_TRUE(panel);
+    panel->getOutputValue()->editInt(entryOf(*panel->getOutputValue(), sortie));
+    panel->apply();
+    EXPECT_EQ(stored("OutputDevice"), deviceBytes);
+    EXPECT_EQ(stored("OutputPort"), portBytes);
+    ASSERT_TRUE(device->getOutput(0)->isConnectedTo(sortie));
+    device->deactivate();
+    FDefaults* settings = PStudio::getDeviceSettings(kDeviceName, false);
+    ASSERT_NE(settings, nullptr);
+    IPtr<FAttributes> file = test::storedAndReadBack(*settings);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(settings->restore(*file));
+    ASSERT_TRUE(device->activate());
+    EXPECT_TRUE(device->getOutput(0)->isConnectedTo(sortie));
+    device->deactivate();
+    IPtr<PMidiSetupView> again = panelOf(*device, 100);
+    EXPECT_EQ(again->getOutputValue()->getInt(), entryOf(*again->getOutputValue(), sortie));
 }
 
 TEST_F(MidiSetup, AnUnconnectedDeviceShowsTheStoredPortsAndASideWithoutAPortHasNoMenu)

@@ -12,6 +12,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/tests/testcommands.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
 #include "gui/values/uvalue.h"
@@ -250,6 +251,35 @@ TEST_P(MidiTrackOutput, TheInputPortIsConnectedAgainToItsSourceWhenTheSavedProje
     EXPECT_TRUE(again->getMidiInput()->isConnectedTo(source));
     close(reopened.get());
     EXPECT_EQ(source->countConnections(), 0);
+}
+
+// A device naming itself in Latin-1 gives port names that are not UTF-8: a track preset keeps
+// the track's ports, and the track made from the preset file connects to them again.
+TEST(MidiTrackPreset, PortsNamedOutsideUtf8AreFoundAgainThroughThePresetFile)
+{
+    IPtr<PMidiDevice> device = IPtr<PMidiDevice>::adopt(new PMidiDevice("Cr\xE9" "ation"));
+    PMidiLoopback loopback;
+    // The device takes over the ports.
+    auto* sortie = new PMidiInput(device.get(), "Sortie \xC9\xFF", &loopback);
+    ASSERT_TRUE(device->addInput(sortie, true));
+    auto* entree = new PMidiOutput(device.get(), "Entr\xE9" "e");
+    ASSERT_TRUE(device->addOutput(entree, true));
+    IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+    ASSERT_TRUE(track->setOutputPort(sortie));
+    ASSERT_TRUE(track->getMidiInput()->connect(entree));
+    TrackPresetScope::set({0, 0, TrackPresetScope::kTrackPreset});
+    IPtr<FAttributes> preset = test::storedAndReadBack(*track);
+    IPtr<MMidiTrack> made = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+    const bool restored = preset && made->restore(*preset);
+    TrackPresetScope::reset();
+    track->getMidiInput()->disconnectAll();
+    track->getMidiOutput()->disconnectAll();
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(made->connect());
+    EXPECT_TRUE(made->getMidiOutput()->isConnectedTo(sortie));
+    EXPECT_TRUE(made->getMidiInput()->isConnectedTo(entree));
+    made->disconnect();
+    sortie->setReceiver(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, MidiTrackOutput, ::testing::Values(SavedAs::ObjectArchive, SavedAs::Attributes));

@@ -145,29 +145,52 @@ TEST(PMidiChannelStorage, TwoTracksKeepTheirChannelSettingsThroughTheProjectsAtt
     EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(stored));
 }
 
+// A project of one MIDI track whose channel holds the settings.
+IPtr<MRoot> projectWithChannel(const ChannelSettings& settings)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    EXPECT_TRUE(root->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Keys"))));
+    root->setRoot(root.get());
+    give(*midiTrackAt(*root, 0), settings);
+    return root;
+}
+
 // Channel names hold the system's UTF-8: one outside ASCII, also outside the system code page,
 // comes back through both stored forms as the same characters, and the next save writes the same.
+// An earlier file's name, 8-bit text of the system code page, keeps its bytes through the binary
+// record; the document gives it back as the same characters, in UTF-8, as it does every 8-bit
+// text beyond ASCII.
 TEST(PMidiChannelStorage, AChannelNameOutsideAsciiComesBackThroughBothStoredForms)
 {
-    const ChannelSettings named = {90, 10, 1, "Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4", 4};
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    ASSERT_TRUE(root->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Keys"))));
-    root->setRoot(root.get());
-    give(*midiTrackAt(*root, 0), named);
-    const std::string stored = test::storedProject(root.get());
+    const struct
+    {
+        ChannelSettings settings;
+        const char* fromDocument;
+    } cases[] = {
+        {{90, 10, 1, "Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4", 4}, "Ger\xC3\xA4t \xE9\x8D\xB5\xE7\x9B\xA4"},
+        {{0, 63, 0, "B\xE4sse", 9}, "B\xC3\xA4sse"},
+    };
+    for (const auto& c : cases) {
+        const ChannelSettings& named = c.settings;
+        IPtr<MRoot> root = projectWithChannel(named);
+        const std::string stored = test::storedProject(root.get());
 
-    IPtr<MRoot> binary = readBack<MRoot, CmObject>(archived(static_cast<MGroupEvent*>(root.get())), "MRoot");
-    ASSERT_TRUE(binary && midiTrackAt(*binary, 0));
-    expectSettings(*midiTrackAt(*binary, 0), named);
-    EXPECT_EQ(test::withNumberedIds(test::storedProject(binary.get())), test::withNumberedIds(stored));
+        IPtr<MRoot> binary = readBack<MRoot, CmObject>(archived(static_cast<MGroupEvent*>(root.get())), "MRoot");
+        ASSERT_TRUE(binary && midiTrackAt(*binary, 0));
+        expectSettings(*midiTrackAt(*binary, 0), named);
+        EXPECT_EQ(test::withNumberedIds(test::storedProject(binary.get())), test::withNumberedIds(stored));
 
-    IPtr<FAttributes> document = test::storedAndReadBack(*root);
-    ASSERT_TRUE(document);
-    IPtr<MRoot> back = IPtr<MRoot>::adopt(new MRoot);
-    ASSERT_TRUE(back->restore(*document));
-    ASSERT_TRUE(midiTrackAt(*back, 0));
-    expectSettings(*midiTrackAt(*back, 0), named);
-    EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(stored));
+        IPtr<FAttributes> document = test::storedAndReadBack(*root);
+        ASSERT_TRUE(document);
+        IPtr<MRoot> back = IPtr<MRoot>::adopt(new MRoot);
+        ASSERT_TRUE(back->restore(*document));
+        ASSERT_TRUE(midiTrackAt(*back, 0));
+        ChannelSettings read = named;
+        read.name = c.fromDocument;
+        expectSettings(*midiTrackAt(*back, 0), read);
+        EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())),
+                  test::withNumberedIds(test::storedProject(projectWithChannel(read).get())));
+    }
 }
 
 // A track's list as the files before the channel's entries wrote it.

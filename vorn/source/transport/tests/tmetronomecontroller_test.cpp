@@ -375,6 +375,46 @@ TEST_F(MetronomeSetup, PortNamesBeyondAsciiAreStoredInTheSystemsFormAndReadBack)
     }
 }
 
+// A device naming itself in Latin-1 gives names that are not UTF-8: the dialog shows their
+// characters, and the metronome finds the port again after the settings went through their file.
+TEST_F(MetronomeSetup, APortNameThatIsNotUtf8IsShownStoredAndFoundAgainAfterTheFile)
+{
+    const std::string deviceBytes = "Cr\xE9" "ation";
+    const std::string portBytes = "Sortie \xC9\xFF";
+    ASSERT_TRUE(metronome->activate());
+    auto device = IPtr<PMidiDevice>::adopt(new PMidiDevice(deviceBytes.c_str()));
+    auto* input = new PMidiInput(device.get(), portBytes.c_str(), &loopback);
+    input->setSubType("system");
+    ASSERT_TRUE(device->addInput(input, true));
+    auto* port = static_cast<PPortValue*>(value("midiOutput"));
+    ASSERT_NE(port, nullptr);
+    port->selectPort(input);
+    const int32_t entry = port->getInt();
+    ASSERT_GT(entry, 0);
+    port->setInt(0);
+    port->editInt(entry);
+    ASSERT_EQ(port->getPort(), input);
+    EXPECT_EQ(std::u16string(String(controller()->getOutputPortName()).text16()), u"Sortie \u00C9\u00FF");
+    FMessage apply("modal apply");
+    controller()->notify(&apply);
+    EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), deviceBytes);
+    EXPECT_EQ(std::string(stored()->getString8("OutputPort")), portBytes);
+    IPtr<FAttributes> file = test::storedAndReadBack(*stored());
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(stored()->restore(*file));
+    setup = nullptr;
+    EXPECT_EQ(std::u16string(String(controller()->getOutputDeviceName()).text16()), u"Cr\u00E9ation");
+    EXPECT_EQ(std::u16string(String(controller()->getOutputPortName()).text16()), u"Sortie \u00C9\u00FF");
+    metronome->deactivate();
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_TRUE(metronome->getOutput(0)->isConnectedTo(input));
+    port = static_cast<PPortValue*>(value("midiOutput"));
+    EXPECT_EQ(port->getPort(), input);
+    port->editInt(0);
+    input->setReceiver(nullptr);
+    setup = nullptr;
+}
+
 TEST_F(MetronomeSetup, ClosingPutsThePortBackButKeepsAConfirmedChoice)
 {
     ASSERT_TRUE(metronome->activate());

@@ -503,13 +503,19 @@ void VstProcessSynth::onChanged(CmObject* changedObject, int32_t message)
             endTargetFades();
         break;
     case APluginSlot::kMsgOnChanging:
-        // The slot announces before it switches: it goes to the opposite of its state.
+        // The slot announces before it switches: it goes to the opposite of its state. The
+        // channels fed fade out before the hold, and so to the silence of an instrument switched
+        // off, and in after it.
         if (instrument_ && changedObject && changedObject->isTypeOf("APluginSlot") &&
-            instrument_->isEnabled() != !static_cast<APluginSlot*>(changedObject)->isOn())
-            suspendForChange();
+            instrument_->isEnabled() != !static_cast<APluginSlot*>(changedObject)->isOn()) {
+            fadeTargetsForChange();
+            if (!suspendForChange())
+                endTargetFades();
+        }
         break;
     case APluginSlot::kMsgOnChanged:
         releaseAfterChange();
+        endTargetFades();
         break;
     case APluginSlot::kMsgBusesChanged:
         releaseAfterBusChange();

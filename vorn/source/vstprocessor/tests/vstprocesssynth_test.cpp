@@ -806,6 +806,16 @@ TEST_F(VstProcessSynthToneTest, AFreezeExporterOnAPlayingOutputFadesTheChannelIt
         [](int32_t step) { return step % 2 == 1; });
 }
 
+// The instrument switched off and on again through its slot while a driver runs blocks: off, its
+// output falls silent, and the channel it feeds fades to that silence before the unit's hold and
+// back up from it after, rather than cutting the tone and starting it at full level.
+TEST_F(VstProcessSynthToneTest, SwitchingAPlayingInstrumentOffOrOnFadesTheChannelItFeedsRatherThanJumps)
+{
+    UpdateHandler::instance(true);
+    expectChangesFade([](ToneChannel& tone, int32_t step) { tone.slot->setOn(step % 2 == 1); },
+                      [](int32_t step) { return step % 2 == 1; });
+}
+
 // The slot's frozen files follow the instrument's outputs as they change on a running graph: a
 // new output is frozen through the slot, the frozen file of the first stays, and the file of an
 // output that goes goes with it.

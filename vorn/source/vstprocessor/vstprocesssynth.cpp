@@ -412,23 +412,30 @@ void VstProcessSynth::releaseAfterChange()
 
 void VstProcessSynth::fadeTargetsForChange()
 {
+    // Every fade starts before the first wait: the channels fade together, and the wait is the
+    // slowest fade's rather than the sum of them.
+    const size_t started = fadedTargets_.size();
     for (int32_t i = 0; i < countTargets(); ++i) {
         VstProcessUnit* target = getTarget(i);
         if (!target || !target->isTypeOf("VstProcessChannel"))
             continue;
         auto* channel = static_cast<VstProcessChannel*>(target);
         if (std::find(fadedTargets_.begin(), fadedTargets_.end(), channel) != fadedTargets_.end() ||
-            !channel->fadeOutForChange())
+            !channel->startFadeOutForChange())
             continue;
         channel->addRef();
         fadedTargets_.push_back(channel);
     }
+    for (size_t i = started; i < fadedTargets_.size(); ++i)
+        fadedTargets_[i]->waitForFadeOutForChange();
 }
 
 void VstProcessSynth::endTargetFades()
 {
+    for (VstProcessChannel* channel : fadedTargets_)
+        channel->startEndAfterPassage();
     for (VstProcessChannel* channel : fadedTargets_) {
-        channel->endChangeFadeAfterPassage();
+        channel->finishEndAfterPassage();
         channel->release();
     }
     fadedTargets_.clear();

@@ -1304,20 +1304,33 @@ void VstProcessChannel::updateTail()
 
 bool VstProcessChannel::fadeOutForChange()
 {
+    if (!startFadeOutForChange())
+        return false;
+    waitForFadeOutForChange();
+    return true;
+}
+
+bool VstProcessChannel::startFadeOutForChange()
+{
+    changeFadeWait_ = 0;
     VstProcessRoot* root = getRoot();
     if (!preSplitter_ || !root || root->isStopped() || root->isOffline() || !root->isDriverProcessing() ||
         isStopped() || isHeldForChange() || !isInProcessOrder())
         return false;
     // The fade's own block, then those that carry its end out of the chain.
-    const int32_t blocks = 1 + countPassageBlocks();
-    const int32_t from = preSplitter_->countChangeFadeBlocks();
+    changeFadeWait_ = 1 + countPassageBlocks();
+    changeFadeFrom_ = preSplitter_->countChangeFadeBlocks();
     preSplitter_->changeFade = true;
-    // Paired with wake's fence: when the look below finds the channel asleep, the block that
+    // Paired with wake's fence: when the wait's look finds the channel asleep, the block that
     // wakes it finds the fade and starts the fader at zero.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    // A channel asleep has played its tail out and plays silence: nothing is left to fade.
-    waitForChangeFadeBlocks(from, blocks, true);
     return true;
+}
+
+void VstProcessChannel::waitForFadeOutForChange()
+{
+    // A channel asleep has played its tail out and plays silence: nothing is left to fade.
+    waitForChangeFadeBlocks(changeFadeFrom_, changeFadeWait_, true);
 }
 
 void VstProcessChannel::waitForChangeFadeBlocks(int32_t from, int32_t blocks, bool whileAwake)
@@ -1364,14 +1377,30 @@ void VstProcessChannel::endChangeFade()
 
 void VstProcessChannel::endChangeFadeAfterPassage()
 {
+    startEndAfterPassage();
+    finishEndAfterPassage();
+}
+
+void VstProcessChannel::startEndAfterPassage()
+{
+    changeFadeWait_ = 0;
     if (!preSplitter_ || !preSplitter_->changeFade.load())
         return;
     // The block under way may have begun before the source came back: the one after it, with
     // those that carry its input to the fader, plays the source's return at the fade's zero. A
     // channel asleep counts none until that return wakes it.
     VstProcessRoot* root = getRoot();
-    if (root && !root->isStopped() && !root->isOffline() && root->isDriverProcessing() && !isStopped())
-        waitForChangeFadeBlocks(preSplitter_->countChangeFadeBlocks(), 2 + countPassageBlocks(), false);
+    if (root && !root->isStopped() && !root->isOffline() && root->isDriverProcessing() && !isStopped()) {
+        changeFadeWait_ = 2 + countPassageBlocks();
+        changeFadeFrom_ = preSplitter_->countChangeFadeBlocks();
+    }
+}
+
+void VstProcessChannel::finishEndAfterPassage()
+{
+    if (!preSplitter_ || !preSplitter_->changeFade.load())
+        return;
+    waitForChangeFadeBlocks(changeFadeFrom_, changeFadeWait_, false);
     endChangeFade();
 }
 

@@ -284,6 +284,11 @@ public:
     // once, when nothing is heard: offline, the root or the unit stopped, no driver playing, the
     // unit held already or outside the processing order. GUI thread.
     bool fadeOutForChange();
+    // fadeOutForChange in two halves, for a caller that fades several channels for one change:
+    // it starts the fade of each first and then waits for each, so that the fades play together
+    // and the wait is the slowest one's. GUI thread.
+    bool startFadeOutForChange();
+    void waitForFadeOutForChange();
     // Lifts the change fade after the change: the next block ramps up from zero.
     void endChangeFade();
     // Lifts the change fade after a change of a unit that feeds the channel, whose input went
@@ -291,6 +296,10 @@ public:
     // zero as far as the fader (or the blocks stop coming), so that the fade in is heard over it.
     // At once when nothing is heard. GUI thread.
     void endChangeFadeAfterPassage();
+    // endChangeFadeAfterPassage in two halves, as fadeOutForChange's: every channel's passage
+    // counted from the start, then the waits. GUI thread.
+    void startEndAfterPassage();
+    void finishEndAfterPassage();
 
     bool isSleeping() const { return sleeping_.load(std::memory_order_relaxed); }
     // How many of the channel's change fades stopped waiting for blocks that did not come (after
@@ -553,6 +562,10 @@ protected:
     VstOpFreezePlayer* freezePlayer_ = nullptr;
     int32_t eqPosition_ = 0;
     int64_t changeFadeWaitsRunOut_ = 0;
+    // The change-fade blocks the started half of a fade or of its end counted from, and how many
+    // more its wait waits for (none when nothing is heard).
+    int32_t changeFadeFrom_ = 0;
+    int32_t changeFadeWait_ = 0;
     bool latencyIgnored_ = false;
     bool hasListen_ = false;
     bool listenPreFader_ = false;

@@ -412,23 +412,30 @@ void VstProcessSynth::releaseAfterChange()
 
 void VstProcessSynth::fadeTargetsForChange()
 {
+    // Every fade starts before the first wait: the channels fade together, and the wait is the
+    // slowest fade's rather than the sum of them.
+    const size_t started = fadedTargets_.size();
     for (int32_t i = 0; i < countTargets(); ++i) {
         VstProcessUnit* target = getTarget(i);
         if (!target || !target->isTypeOf("VstProcessChannel"))
             continue;
         auto* channel = static_cast<VstProcessChannel*>(target);
         if (std::find(fadedTargets_.begin(), fadedTargets_.end(), channel) != fadedTargets_.end() ||
-            !channel->fadeOutForChange())
+            !channel->startFadeOutForChange())
             continue;
         channel->addRef();
         fadedTargets_.push_back(channel);
     }
+    for (size_t i = started; i < fadedTargets_.size(); ++i)
+        fadedTargets_[i]->waitForFadeOutForChange();
 }
 
 void VstProcessSynth::endTargetFades()
 {
+    for (VstProcessChannel* channel : fadedTargets_)
+        channel->startEndAfterPassage();
     for (VstProcessChannel* channel : fadedTargets_) {
-        channel->endChangeFadeAfterPassage();
+        channel->finishEndAfterPassage();
         channel->release();
     }
     fadedTargets_.clear();
@@ -503,13 +510,19 @@ void VstProcessSynth::onChanged(CmObject* changedObject, int32_t message)
             endTargetFades();
         break;
     case APluginSlot::kMsgOnChanging:
-        // The slot announces before it switches: it goes to the opposite of its state.
+        // The slot announces before it switches: it goes to the opposite of its state. The
+        // channels fed fade out before the hold, and so to the silence of an instrument switched
+        // off, and in after it.
         if (instrument_ && changedObject && changedObject->isTypeOf("APluginSlot") &&
-            instrument_->isEnabled() != !static_cast<APluginSlot*>(changedObject)->isOn())
-            suspendForChange();
+            instrument_->isEnabled() != !static_cast<APluginSlot*>(changedObject)->isOn()) {
+            fadeTargetsForChange();
+            if (!suspendForChange())
+                endTargetFades();
+        }
         break;
     case APluginSlot::kMsgOnChanged:
         releaseAfterChange();
+        endTargetFades();
         break;
     case APluginSlot::kMsgBusesChanged:
         releaseAfterBusChange();

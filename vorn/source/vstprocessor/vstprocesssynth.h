@@ -103,7 +103,7 @@ protected:
     void propagateOffsets();
     // The unit has no fader: before a hold that silences its outputs (a change of the
     // instrument's busses, a freeze exporter put on or taken off), the channels its connected
-    // outputs feed fade out as for a change of their own (each waits for its fade to play), and
+    // outputs feed fade out as for a change of their own (together: the wait is the slowest fade's), and
     // they are kept until endTargetFades lifts their fades after the change. Control thread.
     void fadeTargetsForChange();
     void endTargetFades();

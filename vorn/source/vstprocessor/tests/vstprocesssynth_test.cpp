@@ -84,6 +84,18 @@ protected:
     ~CountingSynth() override = default;
 };
 
+// An instrument unit whose fades of the channels it feeds the test starts and lifts itself.
+class FadingSynth : public VstProcessSynth
+{
+public:
+    using VstProcessSynth::VstProcessSynth;
+    using VstProcessSynth::endTargetFades;
+    using VstProcessSynth::fadeTargetsForChange;
+
+protected:
+    ~FadingSynth() override = default;
+};
+
 class VstProcessSynthTest : public testing::ChannelGraphTest
 {
 protected:
@@ -804,6 +816,84 @@ TEST_F(VstProcessSynthToneTest, AFreezeExporterOnAPlayingOutputFadesTheChannelIt
     expectChangesFade(
         [&](ToneChannel& tone, int32_t step) { tone.unit->setFreezeExporter(0, step % 2 == 0 ? exporter.get() : nullptr); },
         [](int32_t step) { return step % 2 == 1; });
+}
+
+// The instrument switched off and on again through its slot while a driver runs blocks: off, its
+// output falls silent, and the channel it feeds fades to that silence before the unit's hold and
+// back up from it after, rather than cutting the tone and starting it at full level.
+TEST_F(VstProcessSynthToneTest, SwitchingAPlayingInstrumentOffOrOnFadesTheChannelItFeedsRatherThanJumps)
+{
+    UpdateHandler::instance(true);
+    expectChangesFade([](ToneChannel& tone, int32_t step) { tone.slot->setOn(step % 2 == 1); },
+                      [](int32_t step) { return step % 2 == 1; });
+}
+
+// An instrument of many outputs, each feeding a channel of its own, fades them all before a hold:
+// every channel plays its whole fade, and they play them together, so that the wait is the
+// slowest fade's rather than the sum of them all.
+TEST_F(VstProcessSynthToneTest, TheChannelsAnInstrumentFeedsFadeTogetherAndTheWaitIsTheSlowestFade)
+{
+    constexpr int32_t kOutputs = 8;
+    // Neither latency nor output delay: a fade is the fader's one block.
+    constexpr int32_t kFadeBlocks = 1;
+    auto plugin = IPtr<SineTone>::adopt(new SineTone());
+    plugin->setOutputCount(kOutputs);
+    VstOpEffect* instrument = instrumentOf(plugin.get());
+    auto unit = IPtr<FadingSynth>::adopt(new FadingSynth("Tone", instrument));
+    addUnit(IPtr<VstProcessSynth>(unit.get()));
+    auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(4096));
+    output_->setOperator(recording);
+    std::vector<IPtr<VstOpBus>> inputs;
+    std::vector<IPtr<VstProcessChannel>> channels;
+    for (int32_t i = 0; i < kOutputs; ++i) {
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+        root_->addChild(channel);
+        inputs.push_back(testing::stereoBus("Tone"));
+        channel->setSource(inputs.back());
+        channel->setOutputBus(recording);
+        unit->connectInstrumentOutput(i, inputs.back());
+        channels.push_back(channel);
+    }
+    ASSERT_EQ(unit->countOutputs(), kOutputs);
+    startGraph();
+
+    // The change-fade blocks each channel played while the unit faded them, and while it lifted
+    // their fades after the change.
+    std::vector<int32_t> fading(kOutputs);
+    std::vector<int32_t> lifting(kOutputs);
+    {
+        testing::DriverThread driver(root_, kChannelFrames);
+        ASSERT_TRUE(testing::waitForRecordedBlocks(*recording, 20));
+        const auto countDuring = [&](std::vector<int32_t>& played, const std::function<void()>& wait) {
+            for (int32_t i = 0; i < kOutputs; ++i)
+                played[size_t(i)] = -channels[size_t(i)]->getPreSplitter()->countChangeFadeBlocks();
+            wait();
+            for (int32_t i = 0; i < kOutputs; ++i)
+                played[size_t(i)] += channels[size_t(i)]->getPreSplitter()->countChangeFadeBlocks();
+        };
+        countDuring(fading, [&] { unit->fadeTargetsForChange(); });
+        countDuring(lifting, [&] { unit->endTargetFades(); });
+    }
+    for (int32_t i = 0; i < kOutputs; ++i) {
+        EXPECT_GE(fading[size_t(i)], kFadeBlocks) << "channel " << i;
+        // The block under way, then the one that plays the return at the fade's zero.
+        EXPECT_GE(lifting[size_t(i)], kFadeBlocks + 1) << "channel " << i;
+        EXPECT_EQ(channels[size_t(i)]->countChangeFadeWaitsRunOut(), 0) << "channel " << i;
+        EXPECT_FALSE(channels[size_t(i)]->getPreSplitter()->changeFade.load()) << "channel " << i;
+    }
+    // One after the other, the first channel would have faded on through the waits of all the
+    // others, and the last stayed faded through them before its own fade was lifted.
+    EXPECT_LE(fading.front(), fading.back() + 2);
+    EXPECT_LE(lifting.back(), lifting.front() + 2);
+
+    root_->stopProcessing();
+    for (int32_t i = 0; i < kOutputs; ++i) {
+        unit->connectInstrumentOutput(i, nullptr);
+        root_->removeChild(channels[size_t(i)]);
+    }
+    root_->removeChild(unit);
+    units_.clear();
+    root_->resumeProcessing();
 }
 
 // The slot's frozen files follow the instrument's outputs as they change on a running graph: a

@@ -276,7 +276,9 @@ void FThread::start()
 namespace {
 
 // Runs the thread on the processor (-1: on all processors of the process); false for another
-// negative index or a processor (index mod 64) the process may not use.
+// negative index or a processor the process may not use. Processors are numbered as the system
+// numbers them, past 64 too: folding the number into a mask of 64 would put two workers of a
+// large machine on one processor.
 bool pinThread(pthread_t thread, int32_t processor)
 {
     cpu_set_t process;
@@ -284,13 +286,10 @@ bool pinThread(pthread_t thread, int32_t processor)
         return false;
     cpu_set_t wanted = process;
     if (processor != -1) {
-        if (processor < 0)
-            return false;
-        const int bit = processor % 64;
-        if (!CPU_ISSET(bit, &process))
+        if (processor < 0 || processor >= CPU_SETSIZE || !CPU_ISSET(processor, &process))
             return false;
         CPU_ZERO(&wanted);
-        CPU_SET(bit, &wanted);
+        CPU_SET(processor, &wanted);
     }
     return pthread_setaffinity_np(thread, sizeof(wanted), &wanted) == 0;
 }

@@ -56,8 +56,8 @@ public:
     // Owning thread.
     void start();
     // Stores the processor index (-1: all processors of the process). False before start, for
-    // another negative index, or when processor (index mod 64) is not one the process may use.
-    // Owning thread.
+    // another negative index, or when processor (numbered as the system numbers them) is not one
+    // the process may use. Owning thread.
     bool setAffinity(int32_t processor);
     // The same for whichever thread calls, started here or not (a driver's callback thread).
     static bool setCallingThreadAffinity(int32_t processor);

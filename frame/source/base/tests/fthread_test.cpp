@@ -474,8 +474,11 @@ TEST(FThread, AffinityPinsToOneProcessorOrToTheWholeProcess)
     ASSERT_EQ(sched_getaffinity(pid_t(thread.getHandle()), sizeof(mask), &mask), 0);
     EXPECT_EQ(CPU_COUNT(&mask), 1);
     EXPECT_TRUE(CPU_ISSET(cpu, &mask));
-    // Index 64 + n selects processor n.
-    EXPECT_TRUE(thread.setAffinity(cpu + 64));
+    // Index 64 + n is processor 64 + n, not processor n again: on a machine of more than 64
+    // processors a pin folded into 64 bits would share a processor.
+    EXPECT_EQ(thread.setAffinity(cpu + 64), bool(CPU_ISSET(cpu + 64, &process)));
+    ASSERT_EQ(sched_getaffinity(pid_t(thread.getHandle()), sizeof(mask), &mask), 0);
+    EXPECT_TRUE(CPU_ISSET(cpu + 64, &process) ? CPU_ISSET(cpu + 64, &mask) : CPU_ISSET(cpu, &mask));
 
     EXPECT_TRUE(thread.setAffinity(-1));
     ASSERT_EQ(sched_getaffinity(pid_t(thread.getHandle()), sizeof(mask), &mask), 0);

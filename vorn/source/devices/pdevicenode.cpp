@@ -53,7 +53,8 @@ std::string deviceNameInSystemCodePage(const char* utf8)
             return {};
         bytes += byte;
     }
-    return bytes;
+    // Bytes that are UTF-8 themselves the document keeps as they are: no name came back so.
+    return isUtf8(bytes.c_str()) ? std::string() : bytes;
 }
 
 MetaClass PDeviceNode::metaClass("PDeviceNode", nullptr, nullptr, &FNode::metaClass);

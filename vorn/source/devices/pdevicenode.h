@@ -26,8 +26,8 @@ std::string deviceNameUtf8(const ConstString& text);
 // An attribute document writes an 8-bit name that is not UTF-8 as the characters its bytes have
 // in the system code page, the form it also gives a UTF-8 name of those characters, and reads
 // both back as those characters. The bytes such a name had, for a UTF-8 name read so: its
-// characters in the system code page; empty for an ASCII name, a text that is not UTF-8 and a
-// character the code page lacks.
+// characters in the system code page; empty for an ASCII name, a text that is not UTF-8, a
+// character the code page lacks and bytes that are UTF-8 (a document keeps those as they are).
 std::string deviceNameInSystemCodePage(const char* utf8);
 
 // GUI thread.

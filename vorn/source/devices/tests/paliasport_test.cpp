@@ -309,6 +309,22 @@ TEST(PPortRegistry, APortComingBackReachesThePortWaitingForItPastTheStandInOfIts
     EXPECT_EQ(registry.countAliases(), aliases);
 }
 
+// A name whose characters' code-page bytes are themselves UTF-8 is no form a document gives back
+// for a name outside UTF-8 (such bytes it keeps as they are): "\xC3\x83\xC2\xA4" ("\u00C3\u00A4")
+// finds its own port, never the port named by those bytes ("\u00E4"), for the port or its device.
+TEST(PPortRegistry, ANameDoesNotFindThePortNamedByItsCodePageBytesWhenThoseAreUtf8)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    IPtr<PPort> own = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "remote", "midi", nullptr));
+    auto owner = IPtr<FNode>::adopt(new FNode("Box \xC3\xA4", nullptr));
+    auto other = IPtr<PPort>::adopt(new RolePort<PMultiInput>(owner.get(), "Out \xC3\xA4", "midi", "system"));
+    ASSERT_TRUE(registry.registerPort(other));
+    EXPECT_EQ(registry.findPeer(*own, "Box \xC3\xA4", "Out \xC3\xA4"), other.get());
+    EXPECT_EQ(registry.findPeer(*own, "Box \xC3\xA4", "Out \xC3\x83\xC2\xA4"), nullptr);
+    EXPECT_EQ(registry.findPeer(*own, "Box \xC3\x83\xC2\xA4", "Out \xC3\xA4"), nullptr);
+    registry.unregisterPort(other);
+}
+
 TEST(PPortRegistry, MissingPortsOfTheTypeGoToTheFirstPresentPortTheirDescriptorMatches)
 {
     PPortRegistry& registry = PPortRegistry::instance();

@@ -54,6 +54,7 @@ TEST(PDeviceNode, ANameReadBackAsItsCodePageCharactersGivesTheBytesItHadThere)
         {"Plain", ""},                                       // ASCII has no other form
         {"\xE4\xB8\xAD", ""},                                // a character the code page lacks
         {"Cr\xE9" "ation", ""},                             // not UTF-8: bytes already
+        {"Out \xC3\x83\xC2\xA4", ""},                        // its bytes are UTF-8 ("\xC3\xA4")
     };
     for (const auto& c : cases)
         EXPECT_EQ(deviceNameInSystemCodePage(c.utf8), c.bytes) << c.utf8;

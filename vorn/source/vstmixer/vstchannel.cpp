@@ -837,7 +837,7 @@ const char* VSTChannel::getKindName(int32_t kind)
 {
     static constexpr const char* kNames[] = {"Audio", "Group", "VST Instrument", "Instrument",
                                              "ReWire", "FX", "Input", "Output"};
-    return kind >= kChannelAudio && kind <= kChannelOutput ? kNames[kind - 1] : "Unknown";
+    return isChannelKind(kind) ? kNames[kind - 1] : "Unknown";
 }
 
 bool VSTChannel::storeBus(FAttributes& attributes) const

@@ -69,6 +69,12 @@ enum VSTChannelKind : int32_t
     kChannelOutput = 8,
 };
 
+// Whether a stored code is one of the channel kinds.
+constexpr bool isChannelKind(int32_t kind)
+{
+    return kind >= kChannelAudio && kind <= kChannelOutput;
+}
+
 // What a channel kind builds: its slot counts, how many of the inserts sit before the fader and
 // where the equaliser sits in the channel graph.
 struct ChannelConfig

@@ -522,7 +522,7 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
     // gives each chunk its channel's kind, so either is damage, where the mismatch below would
     // fill the channels before it. A bad value in a record loses only itself (below).
     for (const SettingsChunk& chunk : chunks)
-        valid = valid && (chunk.kind == kAnyKind || (chunk.kind >= kChannelAudio && chunk.kind <= kChannelOutput)) &&
+        valid = valid && (chunk.kind == kAnyKind || isChannelKind(chunk.kind)) &&
                 (!chunk.settings || VSTChannel::isOfKind(*chunk.settings, chunk.kind));
     // The channel of each chunk, in turn, up to the first chunk without one or of another kind
     // than its channel: found before any is filled, so that a file that cannot be applied

@@ -1375,12 +1375,6 @@ void VstProcessChannel::endChangeFade()
         preSplitter_->changeFade = false;
 }
 
-void VstProcessChannel::endChangeFadeAfterPassage()
-{
-    startEndAfterPassage();
-    finishEndAfterPassage();
-}
-
 void VstProcessChannel::startEndAfterPassage()
 {
     changeFadeWait_ = 0;

@@ -294,10 +294,9 @@ public:
     // Lifts the change fade after a change of a unit that feeds the channel, whose input went
     // silent for it and comes back: once the channel, awake, has played that return at the fade's
     // zero as far as the fader (or the blocks stop coming), so that the fade in is heard over it.
-    // At once when nothing is heard. GUI thread.
-    void endChangeFadeAfterPassage();
-    // endChangeFadeAfterPassage in two halves, as fadeOutForChange's: every channel's passage
-    // counted from the start, then the waits. GUI thread.
+    // At once when nothing is heard. In two halves, as fadeOutForChange's, for a caller that
+    // lifts several channels' fades for one change: every channel's passage counted from the
+    // start, then the waits. GUI thread.
     void startEndAfterPassage();
     void finishEndAfterPassage();
 

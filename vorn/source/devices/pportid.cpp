@@ -40,7 +40,7 @@ bool PPortID::fromConnection(const MTrackConnection& connection, bool isInput)
     return build(nameOf(connection.deviceName).c_str(), nameOf(connection.portName).c_str(), isInput);
 }
 
-std::string PPortID::nameOf(const FString& name)
+std::string PPortID::nameOf(const ConstString& name)
 {
     String text(name);
     if (name.isWide() && !text.toMultiByte(kCodePageUtf8))

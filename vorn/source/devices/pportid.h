@@ -6,7 +6,7 @@
 
 namespace vorn {
 
-class FString;
+class ConstString;
 class MTrackConnection;
 class PPort;
 
@@ -25,10 +25,10 @@ public:
     // build with the device and port names of a connection record naming a port (kPort); false,
     // with the identifier empty, for any other kind or an empty name.
     bool fromConnection(const MTrackConnection& connection, bool isInput);
-    // The UTF-8 form of a device or port name a connection record holds: an 8-bit name as it is
+    // The UTF-8 form of a device, port or channel name a record holds: an 8-bit name as it is
     // (the system names its devices and ports in UTF-8), a 16-bit one, as a project document
     // gives a name beyond ASCII back, converted.
-    static std::string nameOf(const FString& name);
+    static std::string nameOf(const ConstString& name);
 
     bool isValid() const;
     bool isInput() const { return isValid() && text_[0] == 'I'; }

@@ -6,6 +6,7 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "devices/pdevicenode.h"
+#include "devices/pportid.h"
 #include "engine/mtrack.h"
 #include "gui/values/unumericvalue.h"
 #include "midi/mmiditrack.h"
@@ -17,13 +18,6 @@
 namespace vorn {
 
 namespace {
-
-// A stored channel name as the channel's UTF-8: an 8-bit text keeps its bytes, as earlier files
-// hold the channel's own name; a 16-bit one, written for a name outside ASCII, becomes its UTF-8.
-std::string storedName(const ConstString& name)
-{
-    return name.isWide() ? deviceNameUtf8(name) : std::string(name.text8());
-}
 
 // Layouts of the binary record. Below kSectioned the first integer is the send count itself.
 constexpr int32_t kSectioned = 0x10000000;
@@ -171,7 +165,7 @@ bool PMidiChannel::restore(const FAttributes& attributes)
     restoreValue(attributes, kPanKey, *pan_);
     const bool keepsName = isDuplicating() || (TrackPresetScope::get().skipFlags & kSkipName) != 0;
     if (String name; !keepsName && attributes.getString(kNameKey, name))
-        setDeviceNodeName(storedName(name).c_str());
+        setDeviceNodeName(PPortID::nameOf(name).c_str());
     int64_t monitor = 0;
     if (attributes.getInt64(kMonitorKey, monitor))
         monitor_->setInt(int32_t(monitor));
@@ -284,7 +278,7 @@ bool PMidiChannel::readBinary(CmStreamContext& archive)
     volume_->setInt(stored.volume);
     pan_->setInt(stored.pan);
     if (stored.hasName) {
-        setDeviceNodeName(storedName(stored.name).c_str());
+        setDeviceNodeName(PPortID::nameOf(stored.name).c_str());
     }
     if (stored.hasMonitor) {
         monitor_->setInt(stored.monitor);

@@ -53,7 +53,7 @@ TMetronomeController* gController = nullptr;
 void storePortNamesIn(FDefaults& stored, const String& device, const String& port)
 {
     for (const auto& [key, name] : {std::pair{"OutputDevice", &device}, std::pair{"OutputPort", &port}})
-        stored.setString8(key, PPortID::nameOf(FString(*name)).c_str());
+        stored.setString8(key, PPortID::nameOf(*name).c_str());
 }
 
 } // namespace

@@ -735,8 +735,13 @@ bool ALSampleRateConverter::resizeWing(int32_t taps)
     // Room for what is kept, the held look-ahead of the old wing being longer than the new one's.
     if (!allocateHistories(keeps ? fill + shift : 0))
         return false;
-    if (!keeps)
+    if (!keeps) {
+        // No context to keep, none yet or lost with rates whose wing the histories could not hold:
+        // the next block fills the histories as a stream's first one does, where the current
+        // sample of the old wing would read before them.
+        primed_ = true;
         return true;
+    }
     // The kept context: before samples up to the current one, then the held look-ahead. The new
     // wing reaches further back over the oldest sample held, or drops what it no longer reaches.
     for (int32_t c = 0; c < channelCount_; ++c) {

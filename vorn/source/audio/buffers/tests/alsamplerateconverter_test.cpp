@@ -1026,7 +1026,8 @@ void expectABlockBeyondTheCapacityConvertedWhole(int32_t channels, double from, 
     for (const int32_t channel : {0, channels / 2, channels - 1}) {
         auto alone = converter(1, from, to, ALSampleRateConverter::kHighestQuality);
         ASSERT_GE(alone->getCapacity(), frames);
-        const std::vector<Sample> expected = convertBlockThenDrain(*alone, channelOf(in, channels, channel), 1, from, to);
+        const std::vector<Sample> expected =
+            convertBlockThenDrain(*alone, channelOf(in, channels, channel), 1, from, to);
         EXPECT_EQ(channelOf(out, channels, channel), expected) << "channel " << channel;
     }
 }
@@ -1094,9 +1095,10 @@ TEST(ALSampleRateConverter, ABlockBeyondTheCapacityMidStreamKeepsTheContextAndAl
         auto large = converter(channels, kFrom, kTo, ALSampleRateConverter::kHighestQuality);
         const int32_t frames = 2 * large->getCapacity() + 50;
         ASSERT_LT(1000 + frames, kTotal);
+        const int32_t rest = kTotal - 1000 - frames;
         std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(1000, kFrom, kTo, true) +
                                       ALSampleRateConverter::maxOutputFrames(frames, kFrom, kTo, true) +
-                                      ALSampleRateConverter::maxOutputFrames(kTotal - 1000 - frames, kFrom, kTo, true)) *
+                                      ALSampleRateConverter::maxOutputFrames(rest, kFrom, kTo, true)) *
                                size_t(channels));
         int32_t made = large->processFloat(in.data(), out.data(), 1000, channels, false);
         {
@@ -1107,7 +1109,7 @@ TEST(ALSampleRateConverter, ABlockBeyondTheCapacityMidStreamKeepsTheContextAndAl
             EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
         }
         made += large->processFloat(in.data() + int64_t(1000 + frames) * channels,
-                                    out.data() + int64_t(made) * channels, kTotal - 1000 - frames, channels, true);
+                                    out.data() + int64_t(made) * channels, rest, channels, true);
         out.resize(size_t(made) * size_t(channels));
         EXPECT_EQ(out, expected);
     }
@@ -1125,6 +1127,34 @@ TEST(ALSampleRateConverter, TheHistoriesTakeTheFramesTheChannelCountAllows)
     c->setChannelCount(2);
     EXPECT_TRUE(c->isUsable());
     EXPECT_EQ(c->getCapacity(), ALSampleRateConverter::kInitialCapacity);
+}
+
+
+// Rates whose wing the histories of many channels cannot hold disable the converter mid-stream
+// and lose the context; rates with a longer wing than the stream had before then go on from the
+// next block as a stream starts, its first frame held before it, where they read before the
+// start of the histories: a level comes through as that level.
+TEST(ALSampleRateConverter, RatesBackWithinTheHistoriesAfterOnesBeyondThemGoOnAsAStreamStarts)
+{
+    constexpr int32_t kChannels = 2000, kFrames = 1000;
+    auto c = converter(kChannels, 44100.0, 48000.0, ALSampleRateConverter::kHighestQuality);
+    ASSERT_TRUE(c->isUsable());
+    const std::vector<float> in(size_t(kFrames) * kChannels, 0.25f);
+    std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(kFrames, 44100.0, 48000.0, true)) *
+                           kChannels);
+    ASSERT_GT(c->processFloat(in.data(), out.data(), kFrames, kChannels, false), 0);
+    c->setSampleRates(44100.0, 2000.0);
+    ASSERT_FALSE(c->isUsable());
+    EXPECT_EQ(c->processFloat(in.data(), out.data(), kFrames, kChannels, false), 0);
+    c->setSampleRates(48000.0, 44100.0);
+    ASSERT_TRUE(c->isUsable());
+    ASSERT_GT(c->getTaps(), 64);
+    for (const bool last : {false, true}) {
+        const int32_t produced = c->processFloat(in.data(), out.data(), kFrames, kChannels, last);
+        ASSERT_GT(produced, 0);
+        for (size_t k = 0; k < size_t(produced) * kChannels; ++k)
+            ASSERT_NEAR(out[k], 0.25f, 1e-4f) << "last " << last << " sample " << k;
+    }
 }
 
 } // namespace

@@ -1001,6 +1001,9 @@ int32_t ALSampleRateConverter::convertPiece(const Sample* input, Sample* output,
 {
     const int32_t channels = channelCount_;
     const int32_t taps = taps_;
+    // The first frames of a stream are held before it: an empty block before them waits for them.
+    if (primed_ && frames == 0 && !lastBlock)
+        return 0;
     if (primed_) {
         primed_ = false;
         for (int32_t c = 0; c < channels; ++c) {

@@ -1157,5 +1157,23 @@ TEST(ALSampleRateConverter, RatesBackWithinTheHistoriesAfterOnesBeyondThemGoOnAs
     }
 }
 
+
+// An empty block that is not the last changes nothing, before the stream's first frame too: the
+// first block with frames holds its first frame before it, where an empty one before it held
+// silence there and the outputs rose from it.
+TEST(ALSampleRateConverter, AnEmptyBlockBeforeTheFirstFramesChangesNothing)
+{
+    const std::vector<float> in = noise(3000, 41);
+    for (const double to : {48000.0, 22050.0}) {
+        SCOPED_TRACE(to);
+        auto plain = converter(1, 44100.0, to, ALSampleRateConverter::kHighestQuality);
+        const std::vector<float> expected = convertAll(*plain, in, 1000, 44100.0, to);
+        auto emptyFirst = converter(1, 44100.0, to, ALSampleRateConverter::kHighestQuality);
+        std::vector<float> none(size_t(ALSampleRateConverter::maxOutputFrames(0, 44100.0, to, true)));
+        ASSERT_EQ(emptyFirst->processFloat(nullptr, none.data(), 0, 1, false), 0);
+        EXPECT_EQ(convertAll(*emptyFirst, in, 1000, 44100.0, to), expected);
+    }
+}
+
 } // namespace
 } // namespace vorn

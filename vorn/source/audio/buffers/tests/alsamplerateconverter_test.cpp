@@ -1039,7 +1039,6 @@ TEST(ALSampleRateConverter, ABlockBeyondTheCapacityOfManyChannelsIsConvertedInPi
     expectABlockBeyondTheCapacityConvertedWhole<int16_t>(1024, 48000.0, 44100.0, 9000);
 }
 
-
 // A block whose outputs could pass the range of the count a process call answers (22 million
 // frames going up 100 times) is refused: nothing is written and the stream goes on as if the call
 // had not been made, in either mode and every sample format.
@@ -1076,7 +1075,6 @@ TEST(ALSampleRateConverter, ABlockWhoseOutputsPassTheRangeOfACountIsRefused)
         EXPECT_EQ(convertAll(*refusing, small, 100, kFrom, kTo), convertAll(*fresh, small, 100, kFrom, kTo));
     }
 }
-
 
 // A block of more frames than the histories take, in the middle of a stream, goes on from the
 // context of the blocks before it, where re-allocated histories started it again from silence,
@@ -1115,7 +1113,6 @@ TEST(ALSampleRateConverter, ABlockBeyondTheCapacityMidStreamKeepsTheContextAndAl
     }
 }
 
-
 // The frames the histories take at a time follow the channel count: a converter that held very
 // many channels takes the full capacity again with two, so that their blocks are not cut into
 // small pieces for good.
@@ -1128,7 +1125,6 @@ TEST(ALSampleRateConverter, TheHistoriesTakeTheFramesTheChannelCountAllows)
     EXPECT_TRUE(c->isUsable());
     EXPECT_EQ(c->getCapacity(), ALSampleRateConverter::kInitialCapacity);
 }
-
 
 // Rates whose wing the histories of many channels cannot hold disable the converter mid-stream
 // and lose the context; rates with a longer wing than the stream had before then go on from the
@@ -1156,7 +1152,6 @@ TEST(ALSampleRateConverter, RatesBackWithinTheHistoriesAfterOnesBeyondThemGoOnAs
             ASSERT_NEAR(out[k], 0.25f, 1e-4f) << "last " << last << " sample " << k;
     }
 }
-
 
 // An empty block that is not the last changes nothing, before the stream's first frame too: the
 // first block with frames holds its first frame before it, where an empty one before it held

@@ -733,10 +733,15 @@ bool ALSampleRateConverter::resizeWing(int32_t taps)
     const bool keeps = !primed_ && old;
     taps_ = taps;
     // Room for what is kept, the held look-ahead of the old wing being longer than the new one's.
-    if (!allocateHistories(capacity_, keeps ? fill + shift : 0))
+    if (!allocateHistories(keeps ? fill + shift : 0))
         return false;
-    if (!keeps)
+    if (!keeps) {
+        // No context to keep, none yet or lost with rates whose wing the histories could not hold:
+        // the next block fills the histories as a stream's first one does, where the current
+        // sample of the old wing would read before them.
+        primed_ = true;
         return true;
+    }
     // The kept context: before samples up to the current one, then the held look-ahead. The new
     // wing reaches further back over the oldest sample held, or drops what it no longer reaches.
     for (int32_t c = 0; c < channelCount_; ++c) {
@@ -763,7 +768,7 @@ bool ALSampleRateConverter::allocateChannels()
     return lastFrame_ != nullptr;
 }
 
-bool ALSampleRateConverter::allocateHistories(int32_t capacity, int32_t reach)
+bool ALSampleRateConverter::allocateHistories(int32_t reach)
 {
     histories_.reset();
     historyLength_ = 0;
@@ -771,7 +776,7 @@ bool ALSampleRateConverter::allocateHistories(int32_t capacity, int32_t reach)
         return false;
     // The context of 2 x taps, a block, and the taps of look-ahead appended by the last block.
     const int64_t context = 3 * int64_t(std::max(taps_, reach)) + 1;
-    const int64_t block = std::min<int64_t>(capacity, kMaxHistorySamples / channelCount_ - context);
+    const int64_t block = std::min<int64_t>(kInitialCapacity, kMaxHistorySamples / channelCount_ - context);
     if (block < 1)
         return false;
     histories_.reset(new (std::nothrow) float[size_t(block + context) * size_t(channelCount_)]());
@@ -788,7 +793,7 @@ void ALSampleRateConverter::setChannelCount(int32_t count)
         channelCount_ = count;
         allocateChannels();
         const bool disabled = ratio_ == 0.0;
-        if (bandLimited() && !allocateHistories(capacity_))
+        if (bandLimited() && !allocateHistories())
             ratio_ = 0.0;
         else if (bandLimited() && disabled) {
             // Disabled by an earlier count whose histories passed the limit: with this one the
@@ -825,7 +830,7 @@ void ALSampleRateConverter::setQuality(int32_t quality)
     crossings_ = 16 << (quality_ - 1);
     taps_ = wingTaps(crossings_, ratio_);
     // Histories beyond the limit disable the converter before a filter is built for them.
-    if (!allocateHistories(capacity_))
+    if (!allocateHistories())
         ratio_ = 0.0;
     phaseStep_ = kResolution * ratio_;
     if (ratio_ != 0.0 && !buildFilter())
@@ -965,20 +970,40 @@ int32_t ALSampleRateConverter::trimLast(int32_t produced, bool lastBlock)
 template <class Sample>
 int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* output, int32_t frames, bool lastBlock)
 {
+    if (!rows_ || !histories_ || frames < 0)
+        return 0;
+    inputFrames_ += frames;
+    // An output needs taps inputs after the current sample. The output stops where the input so
+    // far is due, and a block makes no more than maxOutputFrames gives for it: after rates that
+    // shorten the wing, the look-ahead held for the old one would run ahead of both. Neither
+    // limit is reached otherwise, the held look-ahead keeping the output behind.
+    const int64_t room = std::min(maxOutputFrames(frames, sourceRate_, destinationRate_, true),
+                                  std::max<int64_t>(0, int64_t(dueOutputs()) - outputFrames_));
+    // A block larger than the histories goes through them in pieces; the limits above are the
+    // whole block's, so that the pieces make what one call through larger histories would.
+    const int32_t channels = channelCount_;
+    int64_t produced = 0;
+    int32_t done = 0;
+    do {
+        const int32_t piece = std::min(frames - done, capacity_);
+        const bool last = lastBlock && done + piece == frames;
+        produced += convertPiece(input + int64_t(done) * channels, output + produced * channels, piece, last,
+                                 room - produced, outputFrames_ + produced);
+        done += piece;
+    } while (done < frames);
+    outputFrames_ += produced;
+    return trimLast(int32_t(produced), lastBlock);
+}
+
+template <class Sample>
+int32_t ALSampleRateConverter::convertPiece(const Sample* input, Sample* output, int32_t frames, bool lastBlock,
+                                            int64_t room, int64_t index)
+{
     const int32_t channels = channelCount_;
     const int32_t taps = taps_;
-    if (!rows_ || frames < 0)
+    // The first frames of a stream are held before it: an empty block before them waits for them.
+    if (primed_ && frames == 0 && !lastBlock)
         return 0;
-    if (!histories_ || capacity_ < frames) {
-        if (!allocateHistories(std::max(frames + 1024, capacity_)) || capacity_ < frames)
-            return 0;
-        // The context is lost: the stream goes on from silence.
-        if (!primed_) {
-            historyFill_ = 2 * taps;
-            current_ = taps;
-        }
-    }
-    inputFrames_ += frames;
     if (primed_) {
         primed_ = false;
         for (int32_t c = 0; c < channels; ++c) {
@@ -1000,14 +1025,8 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
     }
     historyFill_ += frames + (lastBlock ? taps : 0);
 
-    // An output needs taps inputs after the current sample. The output stops where the input so
-    // far is due, and a block makes no more than maxOutputFrames gives for it: after rates that
-    // shorten the wing, the look-ahead held for the old one would run ahead of both. Neither
-    // limit is reached otherwise, the held look-ahead keeping the output behind.
-    const int64_t room = std::min(maxOutputFrames(frames, sourceRate_, destinationRate_, true),
-                                  std::max<int64_t>(0, int64_t(dueOutputs()) - outputFrames_));
     Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_, plan_.get(),
-              planLength_, cache_, cacheKeys_.get(), cycle_, outputFrames_,
+              planLength_, cache_, cacheKeys_.get(), cycle_, index,
               historyFill_ - taps, phaseStep_, phase_, current_, room, periodic_, aperiodic_};
     const int32_t produced = produceOutputs(pass, output, kernel_);
     phase_ = pass.phase;
@@ -1023,8 +1042,7 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
     }
     historyFill_ = kept;
     current_ = taps;
-    outputFrames_ += produced;
-    return trimLast(produced, lastBlock);
+    return produced;
 }
 
 template <class Sample>
@@ -1074,7 +1092,7 @@ int32_t ALSampleRateConverter::processFloat(const float* input, float* output, i
         return 0;
     if (channels != channelCount_)
         setChannelCount(channels);
-    if (ratio_ == 0.0)
+    if (ratio_ == 0.0 || !answersInACount(frames, bandLimited()))
         return 0;
     return bandLimited() ? processBandLimited(input, output, frames, lastBlock)
                          : processLinear(input, output, frames, lastBlock);
@@ -1089,7 +1107,7 @@ int32_t ALSampleRateConverter::process16Bit(const int16_t* input, int16_t* outpu
         setChannelCount(channels);
     if (!bandLimited() && channels > 2)
         setQuality(1);
-    if (ratio_ == 0.0)
+    if (ratio_ == 0.0 || !answersInACount(frames, bandLimited()))
         return 0;
     return bandLimited() ? processBandLimited(input, output, frames, lastBlock)
                          : processLinear(input, output, frames, lastBlock);
@@ -1097,11 +1115,17 @@ int32_t ALSampleRateConverter::process16Bit(const int16_t* input, int16_t* outpu
 
 int32_t ALSampleRateConverter::process8Bit(const uint8_t* input, uint8_t* output, int32_t frames, int32_t channels)
 {
-    if (ratio_ == 0.0 || (channels != 1 && channels != 2) || (frames > 0 && (!input || !output)))
+    if (ratio_ == 0.0 || (channels != 1 && channels != 2) || (frames > 0 && (!input || !output)) ||
+        !answersInACount(frames, false))
         return 0;
     if (channels != channelCount_)
         setChannelCount(channels);
     return processLinear(input, output, frames, false);
+}
+
+bool ALSampleRateConverter::answersInACount(int32_t frames, bool bandLimited) const
+{
+    return maxOutputFrames(frames, sourceRate_, destinationRate_, bandLimited) <= std::numeric_limits<int32_t>::max();
 }
 
 int64_t ALSampleRateConverter::outputFramesFor(int64_t frames, double sourceRate, double destinationRate)

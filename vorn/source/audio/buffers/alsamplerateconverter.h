@@ -11,11 +11,14 @@ namespace vorn {
 
 // The band-limited sums run on the widest vector unit the processor has, so results agree across
 // machines to float rounding, not bit for bit.
-// One stream at a time: the converter keeps the context between blocks until reset. Not for the
-// real-time thread (a block larger than the histories re-allocates them). The ratio of source to
-// destination rate must lie within 0.01 to 100, and the band-limited histories of every channel
-// must fit within kMaxHistorySamples; otherwise the converter is disabled and every process call
-// answers 0 (for the histories, until a call with a channel count they hold).
+// One stream at a time: the converter keeps the context between blocks until reset. A block
+// larger than the histories goes through them in pieces, so that a process call allocates
+// nothing unless its channel count differs from the last call's (or 16 bits of more than two
+// channels switch the linear mode to the band-limited one); setting the rates, the channel count
+// or the quality allocates. The ratio of source to destination rate must lie within 0.01 to 100,
+// and the band-limited histories of every channel must fit within kMaxHistorySamples; otherwise
+// the converter is disabled and every process call answers 0 (for the histories, until a call
+// with a channel count they hold).
 class ALSampleRateConverter : public CmObject
 {
 public:
@@ -28,10 +31,11 @@ public:
 
     static constexpr int32_t kResolution = 512;
     static constexpr double kKaiserBeta = 8.96;
+    // The frames the histories take at a time.
     static constexpr int32_t kInitialCapacity = 65536;
     // The histories of all channels together hold at most this many samples: with many channels
-    // a block holds fewer frames than kInitialCapacity, and a wing that leaves no room for one
-    // frame (a damaged header's channel count and rate) disables the converter.
+    // they take fewer frames than kInitialCapacity at a time, and a wing that leaves no room for
+    // one frame (a damaged header's channel count and rate) disables the converter.
     static constexpr int64_t kMaxHistorySamples = int64_t(1) << 23;
     // Qualities above this would need more look-ahead than the buffer sizing allows for.
     static constexpr int32_t kHighestQuality = 3;
@@ -92,12 +96,15 @@ public:
     void resetToPhase(double fraction);
 
     // Each converts frames interleaved frames and answers the output frames written (0 when the
-    // converter is disabled, the channel count is not usable or memory ran out). With lastBlock
-    // the held-back look-ahead is drained and the total output is cut to destination / source x
-    // the total input (each part of it at the rates it had, where they changed). The output must
-    // hold maxOutputFrames(frames, ...) frames, and no block makes more. The band-limited output
-    // never runs ahead of what the input so far is due: after rates that shorten its wing, the
-    // look-ahead held for the old one would, and goes out over the next blocks instead.
+    // converter is disabled, the channel count is not usable, memory ran out, or the block's
+    // outputs could pass the range of the answer, which leaves the stream as it was). A block of
+    // more frames than getCapacity goes through the histories in pieces and makes what one call
+    // through larger histories would. With lastBlock the held-back look-ahead is drained and the
+    // total output is cut to destination / source x the total input (each part of it at the rates
+    // it had, where they changed). The output must hold maxOutputFrames(frames, ...) frames, and
+    // no block makes more. The band-limited output never runs ahead of what the input so far is
+    // due: after rates that shorten its wing, the look-ahead held for the old one would, and goes
+    // out over the next blocks instead.
     int32_t processFloat(const float* input, float* output, int32_t frames, int32_t channels, bool lastBlock);
     // 16-bit values, filtered as integers, clipped and rounded half away from zero; more than two
     // channels in linear mode switch the converter to quality 1 for good.
@@ -125,7 +132,8 @@ public:
     int32_t getQuality() const { return quality_; }
     // The input samples a wing of the band-limited filter weighs.
     int32_t getTaps() const { return taps_; }
-    // The frames a band-limited block may have without re-allocating the histories.
+    // The frames the band-limited histories take at a time: a larger block goes through them in
+    // pieces of this many frames.
     int32_t getCapacity() const { return capacity_; }
     int64_t getInputFrames() const { return inputFrames_; }
     int64_t getOutputFrames() const { return outputFrames_; }
@@ -135,18 +143,26 @@ protected:
 
 private:
     bool bandLimited() const { return quality_ > 0; }
+    // Whether every output a block of that many frames can make is counted by a process call's
+    // answer: far up, a block of millions of frames makes more.
+    bool answersInACount(int32_t frames, bool bandLimited) const;
     void updateRatio();
     bool buildFilter();
     bool allocateChannels();
-    // Room for a block of capacity frames, the context of the wing and its drain, or the same with
-    // reach in place of the wing's taps when that is longer; the block is cut down to what
-    // kMaxHistorySamples leaves (false when that is not one frame, or memory ran out).
-    bool allocateHistories(int32_t capacity, int32_t reach = 0);
+    // Room for a block of kInitialCapacity frames, the context of the wing and its drain, or the
+    // same with reach in place of the wing's taps when that is longer; the block is cut down to
+    // what kMaxHistorySamples leaves (false when that is not one frame, or memory ran out).
+    bool allocateHistories(int32_t reach = 0);
     // Sets the wing's input samples for new rates, keeping the context of the stream.
     bool resizeWing(int32_t taps);
 
     template <class Sample>
     int32_t processBandLimited(const Sample* input, Sample* output, int32_t frames, bool lastBlock);
+    // One piece of a block, of at most capacity_ frames: makes at most room outputs, the first of
+    // them output index of the stream; answers their number.
+    template <class Sample>
+    int32_t convertPiece(const Sample* input, Sample* output, int32_t frames, bool lastBlock, int64_t room,
+                         int64_t index);
     template <class Sample>
     int32_t processLinear(const Sample* input, Sample* output, int32_t frames, bool lastBlock);
     // The output the input so far is due: destination / source x the input frames at each pair of

@@ -5,10 +5,12 @@
 // rejection) with a 44.1 kHz to 48 kHz and back round trip; outputs made together or one by one,
 // on every kernel the processor has, through rate changes, resets and long streams, bit for bit;
 // at steep ratios the rejection above the new Nyquist frequency, the passband, the images going
-// up, the steepest ratios taken and those refused, the wing changing length mid-stream, and the
-// histories of very many channels held to their limit.
+// up, the steepest ratios taken and those refused, the wing changing length mid-stream, the
+// histories of very many channels held to their limit, blocks larger than the histories taken in
+// pieces, and blocks whose outputs a count cannot hold refused.
 #include "audio/buffers/alsamplerateconverter.h"
 #include "base/tests/heappeak.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
 
@@ -969,6 +971,203 @@ TEST(ALSampleRateConverter, ACallWithTooManyChannelsForTheHistoriesLeavesTheNext
     EXPECT_EQ(produced, ALSampleRateConverter::outputFramesFor(frames, kFrom, kTo));
     for (size_t k = 0; k < size_t(std::max(produced, 0)) * 2; ++k)
         ASSERT_NEAR(out[k], 0.25f, 1e-4f) << k;
+}
+
+// One channel of an interleaved stream.
+template <class Sample>
+std::vector<Sample> channelOf(const std::vector<Sample>& interleaved, int32_t channels, int32_t channel)
+{
+    std::vector<Sample> alone(interleaved.size() / size_t(channels));
+    for (size_t i = 0; i < alone.size(); ++i)
+        alone[i] = interleaved[i * size_t(channels) + size_t(channel)];
+    return alone;
+}
+
+// Converts a whole block and then an empty last block through the float or the 16-bit entry;
+// answers the output frames of both.
+template <class Sample>
+std::vector<Sample> convertBlockThenDrain(ALSampleRateConverter& c, const std::vector<Sample>& in, int32_t channels,
+                                          double from, double to)
+{
+    const auto frames = int32_t(in.size() / size_t(channels));
+    std::vector<Sample> out(size_t(ALSampleRateConverter::maxOutputFrames(frames, from, to, true) +
+                                   ALSampleRateConverter::maxOutputFrames(0, from, to, true)) *
+                            size_t(channels));
+    const auto process = [&](const Sample* input, Sample* output, int32_t n, bool last) {
+        if constexpr (std::is_same_v<Sample, int16_t>)
+            return c.process16Bit(input, output, n, channels, last);
+        else
+            return c.processFloat(input, output, n, channels, last);
+    };
+    const int32_t first = process(in.data(), out.data(), frames, false);
+    const int32_t rest = process(nullptr, out.data() + int64_t(std::max(first, 0)) * channels, 0, true);
+    out.resize(size_t(std::max(first, 0) + std::max(rest, 0)) * size_t(channels));
+    return out;
+}
+
+// A block of more frames than the histories of many channels hold is converted whole, in pieces
+// that fit: each channel comes out bit for bit as a converter of that channel alone makes it of
+// the block in one call, with the look-ahead drained by the empty last block after it, going up,
+// steeply down and in 16 bits.
+template <class Sample>
+void expectABlockBeyondTheCapacityConvertedWhole(int32_t channels, double from, double to, int32_t frames)
+{
+    SCOPED_TRACE(::testing::Message() << channels << " channels " << from << ">" << to);
+    std::vector<Sample> in;
+    if constexpr (std::is_same_v<Sample, int16_t>)
+        in = noise16(int64_t(frames) * channels, 23);
+    else
+        in = noise(int64_t(frames) * channels, 23);
+    auto many = converter(channels, from, to, ALSampleRateConverter::kHighestQuality);
+    ASSERT_TRUE(many->isUsable());
+    ASSERT_LT(many->getCapacity(), frames);
+    const std::vector<Sample> out = convertBlockThenDrain(*many, in, channels, from, to);
+    ASSERT_EQ(int64_t(out.size() / size_t(channels)), ALSampleRateConverter::outputFramesFor(frames, from, to));
+    for (const int32_t channel : {0, channels / 2, channels - 1}) {
+        auto alone = converter(1, from, to, ALSampleRateConverter::kHighestQuality);
+        ASSERT_GE(alone->getCapacity(), frames);
+        const std::vector<Sample> expected =
+            convertBlockThenDrain(*alone, channelOf(in, channels, channel), 1, from, to);
+        EXPECT_EQ(channelOf(out, channels, channel), expected) << "channel " << channel;
+    }
+}
+
+TEST(ALSampleRateConverter, ABlockBeyondTheCapacityOfManyChannelsIsConvertedInPiecesThatFit)
+{
+    expectABlockBeyondTheCapacityConvertedWhole<float>(1024, 44100.0, 48000.0, 9000);
+    expectABlockBeyondTheCapacityConvertedWhole<float>(400, 44100.0, 441.0, 25000);
+    expectABlockBeyondTheCapacityConvertedWhole<int16_t>(1024, 48000.0, 44100.0, 9000);
+}
+
+// A block whose outputs could pass the range of the count a process call answers (22 million
+// frames going up 100 times) is refused: nothing is written and the stream goes on as if the call
+// had not been made, in either mode and every sample format.
+TEST(ALSampleRateConverter, ABlockWhoseOutputsPassTheRangeOfACountIsRefused)
+{
+    constexpr double kFrom = 1000.0, kTo = 100000.0;
+    constexpr int32_t kFrames = 22000000;
+    ASSERT_GT(ALSampleRateConverter::maxOutputFrames(kFrames, kFrom, kTo, false), std::numeric_limits<int32_t>::max());
+    const std::vector<float> small = noise(100, 29);
+    struct Case { const char* what; int32_t quality; };
+    for (const Case c : {Case{"linear", 0}, Case{"band-limited", 1}}) {
+        SCOPED_TRACE(c.what);
+        auto refusing = converter(1, kFrom, kTo, c.quality);
+        std::vector<float> out(64, -3.0f);
+        {
+            const std::vector<float> huge(size_t(kFrames), 0.5f);
+            EXPECT_EQ(refusing->processFloat(huge.data(), out.data(), kFrames, 1, false), 0);
+        }
+        EXPECT_EQ(out, std::vector<float>(64, -3.0f));
+        {
+            const std::vector<int16_t> huge(size_t(kFrames), 1000);
+            std::vector<int16_t> sixteen(64, -3);
+            EXPECT_EQ(refusing->process16Bit(huge.data(), sixteen.data(), kFrames, 1, false), 0);
+            EXPECT_EQ(sixteen, std::vector<int16_t>(64, -3));
+        }
+        if (c.quality == 0) {
+            const std::vector<uint8_t> huge(size_t(kFrames), 200);
+            std::vector<uint8_t> eight(64, 3);
+            EXPECT_EQ(refusing->process8Bit(huge.data(), eight.data(), kFrames, 1), 0);
+            EXPECT_EQ(eight, std::vector<uint8_t>(64, 3));
+        }
+        EXPECT_EQ(refusing->getInputFrames(), 0);
+        auto fresh = converter(1, kFrom, kTo, c.quality);
+        EXPECT_EQ(convertAll(*refusing, small, 100, kFrom, kTo), convertAll(*fresh, small, 100, kFrom, kTo));
+    }
+}
+
+// A block of more frames than the histories take, in the middle of a stream, goes on from the
+// context of the blocks before it, where re-allocated histories started it again from silence,
+// and allocates nothing: the stream is what blocks within the capacity make of it.
+TEST(ALSampleRateConverter, ABlockBeyondTheCapacityMidStreamKeepsTheContextAndAllocatesNothing)
+{
+    constexpr double kFrom = 44100.0, kTo = 48000.0;
+    constexpr int32_t kTotal = 140000;
+    for (const int32_t channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const std::vector<float> in = noise(int64_t(kTotal) * channels, 31);
+        auto small = converter(channels, kFrom, kTo, ALSampleRateConverter::kHighestQuality);
+        const std::vector<float> expected = convertParts(*small, in, channels, {{kFrom, kTo, kTotal}}, 1000)[0];
+        ASSERT_EQ(int64_t(expected.size()), ALSampleRateConverter::outputFramesFor(kTotal, kFrom, kTo) * channels);
+
+        auto large = converter(channels, kFrom, kTo, ALSampleRateConverter::kHighestQuality);
+        const int32_t frames = 2 * large->getCapacity() + 50;
+        ASSERT_LT(1000 + frames, kTotal);
+        const int32_t rest = kTotal - 1000 - frames;
+        std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(1000, kFrom, kTo, true) +
+                                      ALSampleRateConverter::maxOutputFrames(frames, kFrom, kTo, true) +
+                                      ALSampleRateConverter::maxOutputFrames(rest, kFrom, kTo, true)) *
+                               size_t(channels));
+        int32_t made = large->processFloat(in.data(), out.data(), 1000, channels, false);
+        {
+            testing::RealtimeAllocationGuard guard;
+            testing::RealtimeAllocationGuard::reset();
+            made += large->processFloat(in.data() + int64_t(1000) * channels, out.data() + int64_t(made) * channels,
+                                        frames, channels, false);
+            EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+        }
+        made += large->processFloat(in.data() + int64_t(1000 + frames) * channels,
+                                    out.data() + int64_t(made) * channels, rest, channels, true);
+        out.resize(size_t(made) * size_t(channels));
+        EXPECT_EQ(out, expected);
+    }
+}
+
+// The frames the histories take at a time follow the channel count: a converter that held very
+// many channels takes the full capacity again with two, so that their blocks are not cut into
+// small pieces for good.
+TEST(ALSampleRateConverter, TheHistoriesTakeTheFramesTheChannelCountAllows)
+{
+    auto c = converter(32767, 44100.0, 48000.0, ALSampleRateConverter::kHighestQuality);
+    ASSERT_TRUE(c->isUsable());
+    EXPECT_LT(c->getCapacity(), 256);
+    c->setChannelCount(2);
+    EXPECT_TRUE(c->isUsable());
+    EXPECT_EQ(c->getCapacity(), ALSampleRateConverter::kInitialCapacity);
+}
+
+// Rates whose wing the histories of many channels cannot hold disable the converter mid-stream
+// and lose the context; rates with a longer wing than the stream had before then go on from the
+// next block as a stream starts, its first frame held before it, where they read before the
+// start of the histories: a level comes through as that level.
+TEST(ALSampleRateConverter, RatesBackWithinTheHistoriesAfterOnesBeyondThemGoOnAsAStreamStarts)
+{
+    constexpr int32_t kChannels = 2000, kFrames = 1000;
+    auto c = converter(kChannels, 44100.0, 48000.0, ALSampleRateConverter::kHighestQuality);
+    ASSERT_TRUE(c->isUsable());
+    const std::vector<float> in(size_t(kFrames) * kChannels, 0.25f);
+    std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(kFrames, 44100.0, 48000.0, true)) *
+                           kChannels);
+    ASSERT_GT(c->processFloat(in.data(), out.data(), kFrames, kChannels, false), 0);
+    c->setSampleRates(44100.0, 2000.0);
+    ASSERT_FALSE(c->isUsable());
+    EXPECT_EQ(c->processFloat(in.data(), out.data(), kFrames, kChannels, false), 0);
+    c->setSampleRates(48000.0, 44100.0);
+    ASSERT_TRUE(c->isUsable());
+    ASSERT_GT(c->getTaps(), 64);
+    for (const bool last : {false, true}) {
+        const int32_t produced = c->processFloat(in.data(), out.data(), kFrames, kChannels, last);
+        ASSERT_GT(produced, 0);
+        for (size_t k = 0; k < size_t(produced) * kChannels; ++k)
+            ASSERT_NEAR(out[k], 0.25f, 1e-4f) << "last " << last << " sample " << k;
+    }
+}
+
+// An empty block that is not the last changes nothing, before the stream's first frame too: the
+// first block with frames holds its first frame before it, where an empty one before it held
+// silence there and the outputs rose from it.
+TEST(ALSampleRateConverter, AnEmptyBlockBeforeTheFirstFramesChangesNothing)
+{
+    const std::vector<float> in = noise(3000, 41);
+    for (const double to : {48000.0, 22050.0}) {
+        SCOPED_TRACE(to);
+        auto plain = converter(1, 44100.0, to, ALSampleRateConverter::kHighestQuality);
+        const std::vector<float> expected = convertAll(*plain, in, 1000, 44100.0, to);
+        auto emptyFirst = converter(1, 44100.0, to, ALSampleRateConverter::kHighestQuality);
+        std::vector<float> none(size_t(ALSampleRateConverter::maxOutputFrames(0, 44100.0, to, true)));
+        ASSERT_EQ(emptyFirst->processFloat(nullptr, none.data(), 0, 1, false), 0);
+        EXPECT_EQ(convertAll(*emptyFirst, in, 1000, 44100.0, to), expected);
+    }
 }
 
 } // namespace

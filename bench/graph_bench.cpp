@@ -215,7 +215,11 @@ BENCHMARK(BM_RootBlockAloneWithWorkersAgainstOneThread)->ArgsProduct({{64, 256},
 // "oneThreadNs" are the median times of processBuffer, "ratio" their quotient (below 1: the
 // workers gain), "aloneShare" the part of the blocks the driver thread ran alone. The caches go
 // cold over a period: the rows for one thread against one thread show what is left between two
-// like graphs, and the others are read against them.
+// like graphs, and the others are read against them. As a driver, the callback does not wait for
+// the workers: a worker kept off its processor for a whole ring of the graph's buffers (another
+// process's real-time thread there, as another benchmark's spinning worker) stalls the root,
+// which runs no block after it, and the row times empty callbacks; "stalls" counts the stalls of
+// the graph over threads, and a row with any is to be run again.
 void BM_PacedRootBlockOverThreadsAgainstOneThread(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -264,6 +268,7 @@ void BM_PacedRootBlockOverThreadsAgainstOneThread(benchmark::State& state)
     state.counters["ratio"] = oneThreadNs > 0 ? callbackNs / oneThreadNs : 0;
     const auto blocks = static_cast<double>(spread.position / frames);
     state.counters["aloneShare"] = blocks > 0 ? double(spread.root->countBlocksRunAlone()) / blocks : 0;
+    state.counters["stalls"] = double(spread.root->countStalls());
 }
 
 BENCHMARK(BM_PacedRootBlockOverThreadsAgainstOneThread)

@@ -1165,13 +1165,16 @@ GroupedRender renderGroupedBus(const std::vector<int32_t>& workers, int32_t bloc
     GroupedRender render;
     render.blocks.reserve(static_cast<size_t>(blocks));
     RealtimeAllocationGuard::reset();
-    for (int32_t b = 0; b < blocks; ++b)
+    // A unit keeps the index of the thread that ran it last; the driver thread may steal every
+    // group of one block on a loaded machine, so each block is looked at.
+    for (int32_t b = 0; b < blocks; ++b) {
         render.blocks.push_back(renderGuardedBlock(*root, *bus, b));
+        for (int32_t g = 0; g < busUnit->countPartialSums(); ++g)
+            render.partialSumOnWorker = render.partialSumOnWorker || busUnit->getPartialSum(g)->getThreadIndex() != 0;
+    }
     root->stopProcessing();
     render.allocations = RealtimeAllocationGuard::count();
     render.partialSums = busUnit->countPartialSums();
-    for (int32_t g = 0; g < render.partialSums; ++g)
-        render.partialSumOnWorker = render.partialSumOnWorker || busUnit->getPartialSum(g)->getThreadIndex() != 0;
     for (const IPtr<OwningSourceUnit>& unit : units)
         root->removeChild(unit);
     root->removeChild(busUnit);

@@ -161,7 +161,8 @@ protected:
 
         MixerRender result;
         auto player = IPtr<LevelPlayer>::adopt(new LevelPlayer());
-        play(result, [&](int32_t b) {
+        const auto ranOnWorker = [&mixer] { return summedOnWorker(*mixer.group) || summedOnWorker(*mixer.output); };
+        play(result, ranOnWorker, [&](int32_t b) {
             if (b == holdFrom) {
                 EXPECT_TRUE(group->suspendForChange());
                 for (int32_t g = 0; g < group->countPartialSums(); ++g)
@@ -180,7 +181,6 @@ protected:
         });
         result.groupSums = group->countPartialSums();
         result.mainSums = mixer.output->countPartialSums();
-        result.summedOnWorker = summedOnWorker(*group) || summedOnWorker(*mixer.output);
         removeMixer(mixer);
         return result;
     }
@@ -208,10 +208,9 @@ protected:
         startGraph(workers);
 
         MixerRender result;
-        play(result, [](int32_t) {});
+        play(result, [&recorderUnit] { return summedOnWorker(*recorderUnit); }, [](int32_t) {});
         result.groupSums = trackChannel->countPartialSums();
         result.recorderSums = recorderUnit->countPartialSums();
-        result.summedOnWorker = summedOnWorker(*recorderUnit);
 
         removeChannels();
         trackChannel->setSource(nullptr);
@@ -221,7 +220,10 @@ protected:
 
     // Runs the blocks, each after change(block), keeping both sides of the output bus and counting
     // the allocations of the driver's thread and of the workers in them; the root stops after.
-    void play(MixerRender& result, const std::function<void(int32_t)>& change)
+    // ranOnWorker is asked after every block: a unit keeps the index of the thread that ran it
+    // last, and on a loaded machine the driver's thread may steal every group of one block.
+    void play(MixerRender& result, const std::function<bool()>& ranOnWorker,
+              const std::function<void(int32_t)>& change)
     {
         RealtimeAllocationGuard::reset();
         for (int32_t b = 0; b < kBlocks; ++b) {
@@ -230,6 +232,7 @@ protected:
             RealtimeAllocationGuard::guardThreadsNamed("VST Realtime");
             EXPECT_TRUE(runBlock(b));
             RealtimeAllocationGuard::guardThreadsNamed(nullptr);
+            result.summedOnWorker = result.summedOnWorker || ranOnWorker();
             const float* const* out = outputBus()->getOutputs(0);
             for (int32_t c = 0; c < 2; ++c)
                 result.samples.insert(result.samples.end(), out[c], out[c] + kFrames);

@@ -1312,6 +1312,22 @@ bool VstProcessChannel::fadeOutForChange()
 
 bool VstProcessChannel::startFadeOutForChange()
 {
+    if (!startChangeFade())
+        return false;
+    ownChangeFade_ = true;
+    return true;
+}
+
+bool VstProcessChannel::startFadeOutForSourceChange()
+{
+    if (!startChangeFade())
+        return false;
+    ++sourceChangeFades_;
+    return true;
+}
+
+bool VstProcessChannel::startChangeFade()
+{
     changeFadeWait_ = 0;
     VstProcessRoot* root = getRoot();
     if (!preSplitter_ || !root || root->isStopped() || root->isOffline() || !root->isDriverProcessing() ||
@@ -1371,14 +1387,21 @@ bool VstProcessChannel::suspendFadedForChange()
 
 void VstProcessChannel::endChangeFade()
 {
-    if (preSplitter_ && preSplitter_->changeFade.load())
+    ownChangeFade_ = false;
+    liftUnheldChangeFade();
+}
+
+void VstProcessChannel::liftUnheldChangeFade()
+{
+    if (preSplitter_ && !ownChangeFade_ && sourceChangeFades_ == 0 && preSplitter_->changeFade.load())
         preSplitter_->changeFade = false;
 }
 
 void VstProcessChannel::startEndAfterPassage()
 {
     changeFadeWait_ = 0;
-    if (!preSplitter_ || !preSplitter_->changeFade.load())
+    // Only the last holder's end lifts the fade, and waits for it.
+    if (!preSplitter_ || !preSplitter_->changeFade.load() || ownChangeFade_ || sourceChangeFades_ > 1)
         return;
     // The block under way may have begun before the source came back: the one after it, with
     // those that carry its input to the fader, plays the source's return at the fade's zero. A
@@ -1392,10 +1415,12 @@ void VstProcessChannel::startEndAfterPassage()
 
 void VstProcessChannel::finishEndAfterPassage()
 {
-    if (!preSplitter_ || !preSplitter_->changeFade.load())
+    if (sourceChangeFades_ > 0)
+        --sourceChangeFades_;
+    if (!preSplitter_ || !preSplitter_->changeFade.load() || ownChangeFade_ || sourceChangeFades_ > 0)
         return;
     waitForChangeFadeBlocks(changeFadeFrom_, changeFadeWait_, false);
-    endChangeFade();
+    liftUnheldChangeFade();
 }
 
 int32_t VstProcessChannel::countPassageBlocks()

@@ -896,6 +896,79 @@ TEST_F(VstProcessSynthToneTest, TheChannelsAnInstrumentFeedsFadeTogetherAndTheWa
     root_->resumeProcessing();
 }
 
+// The changing tone plug-in playing silence on every output.
+class SilentTone : public ChangingTone
+{
+public:
+    SilentTone() : ChangingTone(1) {}
+
+protected:
+    ~SilentTone() override = default;
+    float sampleOf(int32_t, int32_t, int64_t) const override { return 0.0f; }
+};
+
+// An instrument playing a steady tone into a channel holds its unit with the channel faded, and
+// while it holds, a second change fades the same channel and ends: another instrument feeding the
+// channel, or the channel's own change. The channel stays faded until the last of them ends, so
+// that the tone comes back through the fade once the first instrument runs again, rather than
+// jumping back from the silence of its hold.
+TEST_F(VstProcessSynthToneTest, AChannelFadedByTwoChangesStaysFadedUntilTheLastEnds)
+{
+    auto tone = IPtr<SineTone>::adopt(new SineTone());
+    auto unit = IPtr<FadingSynth>::adopt(new FadingSynth("Tone", instrumentOf(tone.get())));
+    addUnit(IPtr<VstProcessSynth>(unit.get()));
+    auto silence = IPtr<SilentTone>::adopt(new SilentTone());
+    auto other = IPtr<FadingSynth>::adopt(new FadingSynth("Silence", instrumentOf(silence.get())));
+    addUnit(IPtr<VstProcessSynth>(other.get()));
+    auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(4096));
+    output_->setOperator(recording);
+    auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+    root_->addChild(channel);
+    auto input = testing::stereoBus("Tone");
+    channel->setSource(input);
+    channel->setOutputBus(recording);
+    unit->connectInstrumentOutput(0, input);
+    other->connectInstrumentOutput(0, input);
+    startGraph();
+    const float fadeStep = testing::sineFadeStep(root_->getRampFrames());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> secondChanges = {
+        {"another instrument", [&] {
+             other->fadeTargetsForChange();
+             other->endTargetFades();
+         }},
+        {"the channel's own change", [&] { channel->setPanner(nullptr); }},
+    };
+    for (const auto& [name, secondChange] : secondChanges) {
+        SCOPED_TRACE(name);
+        testing::DriverThread driver(root_, kChannelFrames);
+        ASSERT_TRUE(testing::waitForRecordedBlocks(*recording, 40));
+        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
+        unit->fadeTargetsForChange();
+        ASSERT_TRUE(unit->suspendForChange());
+        secondChange();
+        EXPECT_TRUE(channel->getPreSplitter()->changeFade.load());
+        EXPECT_TRUE(testing::waitForRecordedBlocks(*recording, 10));
+        unit->resumeAfterChange();
+        unit->endTargetFades();
+        EXPECT_FALSE(channel->getPreSplitter()->changeFade.load());
+        EXPECT_TRUE(testing::waitForRecordedBlocks(*recording, 40));
+        driver.stop();
+        ASSERT_LT(recording->countBlocks(), recording->getCapacity());
+        EXPECT_GT(testing::lastBlockPeak(*recording), 0.1f);
+        EXPECT_LE(testing::largestStep(*recording, first), fadeStep);
+    }
+
+    root_->stopProcessing();
+    unit->connectInstrumentOutput(0, nullptr);
+    other->connectInstrumentOutput(0, nullptr);
+    root_->removeChild(channel);
+    root_->removeChild(unit);
+    root_->removeChild(other);
+    units_.clear();
+    root_->resumeProcessing();
+}
+
 // The slot's frozen files follow the instrument's outputs as they change on a running graph: a
 // new output is frozen through the slot, the frozen file of the first stays, and the file of an
 // output that goes goes with it.

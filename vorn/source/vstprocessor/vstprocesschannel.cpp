@@ -1336,6 +1336,7 @@ bool VstProcessChannel::startChangeFade()
     // The fade's own block, then those that carry its end out of the chain.
     changeFadeWait_ = 1 + countPassageBlocks();
     changeFadeFrom_ = preSplitter_->countChangeFadeBlocks();
+    changeFadeStarted_ = std::chrono::steady_clock::now();
     preSplitter_->changeFade = true;
     // Paired with wake's fence: when the wait's look finds the channel asleep, the block that
     // wakes it finds the fade and starts the fader at zero.
@@ -1356,7 +1357,7 @@ void VstProcessChannel::waitForChangeFadeBlocks(int32_t from, int32_t blocks, bo
     const double rate = getSampleRate();
     const auto blockMs = rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
     const auto idleLimit = std::chrono::milliseconds(2 * blockMs + kChangeFadeIdleMs);
-    const auto begin = std::chrono::steady_clock::now();
+    const auto begin = changeFadeStarted_;
     auto lastProgress = begin;
     int32_t seen = from;
     while (preSplitter_->countChangeFadeBlocks() - from < blocks &&
@@ -1410,6 +1411,7 @@ void VstProcessChannel::startEndAfterPassage()
     if (root && !root->isStopped() && !root->isOffline() && root->isDriverProcessing() && !isStopped()) {
         changeFadeWait_ = 2 + countPassageBlocks();
         changeFadeFrom_ = preSplitter_->countChangeFadeBlocks();
+        changeFadeStarted_ = std::chrono::steady_clock::now();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "vstprocessor/vstprocessunit.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -356,7 +357,9 @@ protected:
     // change with resumeAfterChange (and its replan), then endChangeFade. GUI thread.
     bool suspendFadedForChange();
     // Waits until the fader has played blocks change-fade blocks since it had played from (while
-    // awake: or until the channel falls asleep), or until the blocks stop coming. GUI thread.
+    // awake: or until the channel falls asleep), or until the blocks stop coming. The time without
+    // blocks and the limit count from the started half, so that the waits of channels started
+    // together run out together rather than one after the other. GUI thread.
     void waitForChangeFadeBlocks(int32_t from, int32_t blocks, bool whileAwake);
     // The fade's start common to the channel's own change and a feeding unit's: false, with
     // nothing started, when nothing is heard.
@@ -577,6 +580,7 @@ protected:
     // more its wait waits for (none when nothing is heard).
     int32_t changeFadeFrom_ = 0;
     int32_t changeFadeWait_ = 0;
+    std::chrono::steady_clock::time_point changeFadeStarted_;
     // The holders of the change fade: the channel's own change, and how many holds of feeding
     // units (startFadeOutForSourceChange) have not ended.
     bool ownChangeFade_ = false;

@@ -1312,6 +1312,22 @@ bool VstProcessChannel::fadeOutForChange()
 
 bool VstProcessChannel::startFadeOutForChange()
 {
+    if (!startChangeFade())
+        return false;
+    ownChangeFade_ = true;
+    return true;
+}
+
+bool VstProcessChannel::startFadeOutForSourceChange()
+{
+    if (!startChangeFade())
+        return false;
+    ++sourceChangeFades_;
+    return true;
+}
+
+bool VstProcessChannel::startChangeFade()
+{
     changeFadeWait_ = 0;
     VstProcessRoot* root = getRoot();
     if (!preSplitter_ || !root || root->isStopped() || root->isOffline() || !root->isDriverProcessing() ||
@@ -1320,6 +1336,7 @@ bool VstProcessChannel::startFadeOutForChange()
     // The fade's own block, then those that carry its end out of the chain.
     changeFadeWait_ = 1 + countPassageBlocks();
     changeFadeFrom_ = preSplitter_->countChangeFadeBlocks();
+    changeFadeStarted_ = std::chrono::steady_clock::now();
     preSplitter_->changeFade = true;
     // Paired with wake's fence: when the wait's look finds the channel asleep, the block that
     // wakes it finds the fade and starts the fader at zero.
@@ -1340,7 +1357,7 @@ void VstProcessChannel::waitForChangeFadeBlocks(int32_t from, int32_t blocks, bo
     const double rate = getSampleRate();
     const auto blockMs = rate > 0.0 ? static_cast<int64_t>(double(blockFrames_) / rate * 1000.0) + 1 : 50;
     const auto idleLimit = std::chrono::milliseconds(2 * blockMs + kChangeFadeIdleMs);
-    const auto begin = std::chrono::steady_clock::now();
+    const auto begin = changeFadeStarted_;
     auto lastProgress = begin;
     int32_t seen = from;
     while (preSplitter_->countChangeFadeBlocks() - from < blocks &&
@@ -1371,14 +1388,21 @@ bool VstProcessChannel::suspendFadedForChange()
 
 void VstProcessChannel::endChangeFade()
 {
-    if (preSplitter_ && preSplitter_->changeFade.load())
+    ownChangeFade_ = false;
+    liftUnheldChangeFade();
+}
+
+void VstProcessChannel::liftUnheldChangeFade()
+{
+    if (preSplitter_ && !ownChangeFade_ && sourceChangeFades_ == 0 && preSplitter_->changeFade.load())
         preSplitter_->changeFade = false;
 }
 
 void VstProcessChannel::startEndAfterPassage()
 {
     changeFadeWait_ = 0;
-    if (!preSplitter_ || !preSplitter_->changeFade.load())
+    // Only the last holder's end lifts the fade, and waits for it.
+    if (!preSplitter_ || !preSplitter_->changeFade.load() || ownChangeFade_ || sourceChangeFades_ > 1)
         return;
     // The block under way may have begun before the source came back: the one after it, with
     // those that carry its input to the fader, plays the source's return at the fade's zero. A
@@ -1387,15 +1411,18 @@ void VstProcessChannel::startEndAfterPassage()
     if (root && !root->isStopped() && !root->isOffline() && root->isDriverProcessing() && !isStopped()) {
         changeFadeWait_ = 2 + countPassageBlocks();
         changeFadeFrom_ = preSplitter_->countChangeFadeBlocks();
+        changeFadeStarted_ = std::chrono::steady_clock::now();
     }
 }
 
 void VstProcessChannel::finishEndAfterPassage()
 {
-    if (!preSplitter_ || !preSplitter_->changeFade.load())
+    if (sourceChangeFades_ > 0)
+        --sourceChangeFades_;
+    if (!preSplitter_ || !preSplitter_->changeFade.load() || ownChangeFade_ || sourceChangeFades_ > 0)
         return;
     waitForChangeFadeBlocks(changeFadeFrom_, changeFadeWait_, false);
-    endChangeFade();
+    liftUnheldChangeFade();
 }
 
 int32_t VstProcessChannel::countPassageBlocks()

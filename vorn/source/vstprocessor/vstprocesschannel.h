@@ -10,6 +10,7 @@
 #include "vstprocessor/vstprocessunit.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -289,14 +290,21 @@ public:
     // and the wait is the slowest one's. GUI thread.
     bool startFadeOutForChange();
     void waitForFadeOutForChange();
-    // Lifts the change fade after the change: the next block ramps up from zero.
+    // startFadeOutForChange for the hold of a unit that feeds the channel. Each such hold is
+    // counted apart from the channel's own change, and the fade lifts only when the last of them
+    // has ended (see startEndAfterPassage), so that the sound does not come back while another
+    // change still holds. GUI thread.
+    bool startFadeOutForSourceChange();
+    // Ends the channel's own change fade after the change: the next block ramps up from zero,
+    // unless a unit that feeds the channel still holds the fade.
     void endChangeFade();
-    // Lifts the change fade after a change of a unit that feeds the channel, whose input went
-    // silent for it and comes back: once the channel, awake, has played that return at the fade's
-    // zero as far as the fader (or the blocks stop coming), so that the fade in is heard over it.
-    // At once when nothing is heard. In two halves, as fadeOutForChange's, for a caller that
-    // lifts several channels' fades for one change: every channel's passage counted from the
-    // start, then the waits. GUI thread.
+    // Ends one hold of startFadeOutForSourceChange after that unit's change, whose input went
+    // silent for the channel and comes back. When it is the fade's last holder, the fade lifts
+    // once the channel, awake, has played that return at the fade's zero as far as the fader (or
+    // the blocks stop coming), so that the fade in is heard over it; at once when nothing is
+    // heard. In two halves, as fadeOutForChange's, for a caller that lifts several channels'
+    // fades for one change: every channel's passage counted from the start, then the waits. GUI
+    // thread.
     void startEndAfterPassage();
     void finishEndAfterPassage();
 
@@ -349,8 +357,15 @@ protected:
     // change with resumeAfterChange (and its replan), then endChangeFade. GUI thread.
     bool suspendFadedForChange();
     // Waits until the fader has played blocks change-fade blocks since it had played from (while
-    // awake: or until the channel falls asleep), or until the blocks stop coming. GUI thread.
+    // awake: or until the channel falls asleep), or until the blocks stop coming. The time without
+    // blocks and the limit count from the started half, so that the waits of channels started
+    // together run out together rather than one after the other. GUI thread.
     void waitForChangeFadeBlocks(int32_t from, int32_t blocks, bool whileAwake);
+    // The fade's start common to the channel's own change and a feeding unit's: false, with
+    // nothing started, when nothing is heard.
+    bool startChangeFade();
+    // Lifts the change fade once neither the channel's own change nor a feeding unit holds it.
+    void liftUnheldChangeFade();
     // Starts (stops) the input splitter and every chain link. wake marks the channel awake before
     // it starts the fader, which reads the change fade (see fadeOutForChange).
     void wake();
@@ -565,6 +580,11 @@ protected:
     // more its wait waits for (none when nothing is heard).
     int32_t changeFadeFrom_ = 0;
     int32_t changeFadeWait_ = 0;
+    std::chrono::steady_clock::time_point changeFadeStarted_;
+    // The holders of the change fade: the channel's own change, and how many holds of feeding
+    // units (startFadeOutForSourceChange) have not ended.
+    bool ownChangeFade_ = false;
+    int32_t sourceChangeFades_ = 0;
     bool latencyIgnored_ = false;
     bool hasListen_ = false;
     bool listenPreFader_ = false;

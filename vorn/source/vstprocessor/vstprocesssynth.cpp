@@ -421,7 +421,7 @@ void VstProcessSynth::fadeTargetsForChange()
             continue;
         auto* channel = static_cast<VstProcessChannel*>(target);
         if (std::find(fadedTargets_.begin(), fadedTargets_.end(), channel) != fadedTargets_.end() ||
-            !channel->startFadeOutForChange())
+            !channel->startFadeOutForSourceChange())
             continue;
         channel->addRef();
         fadedTargets_.push_back(channel);

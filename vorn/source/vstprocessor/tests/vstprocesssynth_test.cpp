@@ -896,6 +896,144 @@ TEST_F(VstProcessSynthToneTest, TheChannelsAnInstrumentFeedsFadeTogetherAndTheWa
     root_->resumeProcessing();
 }
 
+// The changing tone plug-in playing silence on every output.
+class SilentTone : public ChangingTone
+{
+public:
+    SilentTone() : ChangingTone(1) {}
+
+protected:
+    ~SilentTone() override = default;
+    float sampleOf(int32_t, int32_t, int64_t) const override { return 0.0f; }
+};
+
+// An instrument playing a steady tone into a channel holds its unit with the channel faded, and
+// while it holds, a second change fades the same channel and ends: another instrument feeding the
+// channel, or the channel's own change. The channel stays faded until the last of them ends, so
+// that the tone comes back through the fade once the first instrument runs again, rather than
+// jumping back from the silence of its hold.
+TEST_F(VstProcessSynthToneTest, AChannelFadedByTwoChangesStaysFadedUntilTheLastEnds)
+{
+    auto tone = IPtr<SineTone>::adopt(new SineTone());
+    auto unit = IPtr<FadingSynth>::adopt(new FadingSynth("Tone", instrumentOf(tone.get())));
+    addUnit(IPtr<VstProcessSynth>(unit.get()));
+    auto silence = IPtr<SilentTone>::adopt(new SilentTone());
+    auto other = IPtr<FadingSynth>::adopt(new FadingSynth("Silence", instrumentOf(silence.get())));
+    addUnit(IPtr<VstProcessSynth>(other.get()));
+    auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(4096));
+    output_->setOperator(recording);
+    auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+    root_->addChild(channel);
+    auto input = testing::stereoBus("Tone");
+    channel->setSource(input);
+    channel->setOutputBus(recording);
+    unit->connectInstrumentOutput(0, input);
+    other->connectInstrumentOutput(0, input);
+    startGraph();
+    const float fadeStep = testing::sineFadeStep(root_->getRampFrames());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> secondChanges = {
+        {"another instrument", [&] {
+             other->fadeTargetsForChange();
+             other->endTargetFades();
+         }},
+        {"the channel's own change", [&] { channel->setPanner(nullptr); }},
+    };
+    for (const auto& [name, secondChange] : secondChanges) {
+        SCOPED_TRACE(name);
+        testing::DriverThread driver(root_, kChannelFrames);
+        ASSERT_TRUE(testing::waitForRecordedBlocks(*recording, 40));
+        const int64_t first = int64_t(recording->countBlocks() - 1) * kChannelFrames;
+        unit->fadeTargetsForChange();
+        ASSERT_TRUE(unit->suspendForChange());
+        secondChange();
+        EXPECT_TRUE(channel->getPreSplitter()->changeFade.load());
+        EXPECT_TRUE(testing::waitForRecordedBlocks(*recording, 10));
+        unit->resumeAfterChange();
+        unit->endTargetFades();
+        EXPECT_FALSE(channel->getPreSplitter()->changeFade.load());
+        EXPECT_TRUE(testing::waitForRecordedBlocks(*recording, 40));
+        driver.stop();
+        ASSERT_LT(recording->countBlocks(), recording->getCapacity());
+        EXPECT_GT(testing::lastBlockPeak(*recording), 0.1f);
+        EXPECT_LE(testing::largestStep(*recording, first), fadeStep);
+    }
+
+    root_->stopProcessing();
+    unit->connectInstrumentOutput(0, nullptr);
+    other->connectInstrumentOutput(0, nullptr);
+    root_->removeChild(channel);
+    root_->removeChild(unit);
+    root_->removeChild(other);
+    units_.clear();
+    root_->resumeProcessing();
+}
+
+// An instrument of many outputs playing silence, each output feeding a channel of its own that
+// has fallen asleep, lifts their fades after a change: no channel wakes to play the fade's
+// blocks, and each wait runs out, but the waits run out together, so that the whole lift takes
+// no longer than a lift of one of the channels rather than the sum of all their waits.
+TEST_F(VstProcessSynthToneTest, TheAsleepChannelsAnInstrumentFeedsWaitForTheirFadesTogether)
+{
+    constexpr int32_t kOutputs = 8;
+    auto plugin = IPtr<SilentTone>::adopt(new SilentTone());
+    plugin->setOutputCount(kOutputs);
+    auto unit = IPtr<FadingSynth>::adopt(new FadingSynth("Silence", instrumentOf(plugin.get())));
+    addUnit(IPtr<VstProcessSynth>(unit.get()));
+    auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(1 << 16));
+    output_->setOperator(recording);
+    std::vector<IPtr<VstOpBus>> inputs;
+    std::vector<IPtr<VstProcessChannel>> channels;
+    for (int32_t i = 0; i < kOutputs; ++i) {
+        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+        root_->addChild(channel);
+        inputs.push_back(testing::stereoBus("Silence"));
+        channel->setSource(inputs.back());
+        channel->setOutputBus(recording);
+        unit->connectInstrumentOutput(i, inputs.back());
+        channels.push_back(channel);
+    }
+    startGraph();
+
+    // The blocks the driver ran while the lift of one channel's fade waited, and while the lift
+    // of all of them did.
+    int32_t one = 0;
+    int32_t all = 0;
+    {
+        testing::DriverThread driver(root_, kChannelFrames);
+        ASSERT_TRUE(testing::waitForRecordedBlocks(*recording, 40));
+        for (const auto& channel : channels)
+            ASSERT_TRUE(channel->isSleeping());
+        const auto blocksDuring = [&](const std::function<void()>& lift) {
+            const int32_t from = recording->countBlocks();
+            lift();
+            return recording->countBlocks() - from;
+        };
+        ASSERT_TRUE(channels.front()->startFadeOutForSourceChange());
+        one = blocksDuring([&] {
+            channels.front()->startEndAfterPassage();
+            channels.front()->finishEndAfterPassage();
+        });
+        unit->fadeTargetsForChange();
+        all = blocksDuring([&] { unit->endTargetFades(); });
+    }
+    for (const auto& channel : channels)
+        EXPECT_FALSE(channel->getPreSplitter()->changeFade.load());
+    EXPECT_EQ(channels.front()->countChangeFadeWaitsRunOut(), 2);
+    // One after the other, the lift would take about as many blocks as the channels.
+    EXPECT_GT(one, 0);
+    EXPECT_LT(all, 3 * one);
+
+    root_->stopProcessing();
+    for (int32_t i = 0; i < kOutputs; ++i) {
+        unit->connectInstrumentOutput(i, nullptr);
+        root_->removeChild(channels[size_t(i)]);
+    }
+    root_->removeChild(unit);
+    units_.clear();
+    root_->resumeProcessing();
+}
+
 // The slot's frozen files follow the instrument's outputs as they change on a running graph: a
 // new output is frozen through the slot, the frozen file of the first stays, and the file of an
 // output that goes goes with it.

@@ -55,6 +55,59 @@ bool startRegistry()
 
 const OneTimeProcedure gStart(true, &startRegistry, "PPortRegistry", 0);
 
+// Calls use(device, port) for the names as given and then for the forms an attribute document
+// gives back for names that were not UTF-8 (deviceNameInSystemCodePage), each name on its own,
+// until use answers true.
+template <class Use>
+void forEachNameForm(const char* device, const char* port, Use use)
+{
+    const std::string deviceBytes = deviceNameInSystemCodePage(device);
+    const std::string portBytes = deviceNameInSystemCodePage(port);
+    const char* const devices[] = {device, deviceBytes.empty() ? nullptr : deviceBytes.c_str()};
+    const char* const ports[] = {port, portBytes.empty() ? nullptr : portBytes.c_str()};
+    for (const char* deviceName : devices)
+        for (const char* portName : ports)
+            if (deviceName && portName && use(deviceName, portName))
+                return;
+}
+
+// The port find answers for the names in their forms: a port that is not an alias port before
+// an alias port.
+template <class Find>
+PPort* findByNameForms(const char* device, const char* port, Find find)
+{
+    PPort* real = nullptr;
+    PPort* standIn = nullptr;
+    forEachNameForm(device, port, [&](const char* deviceName, const char* portName) {
+        PPort* found = find(deviceName, portName);
+        if (found && !found->isTypeOf("PAliasPort"))
+            real = found;
+        else if (!standIn)
+            standIn = found;
+        return real != nullptr;
+    });
+    return real ? real : standIn;
+}
+
+// Whether a stand-in's identifier names the port of that identifier: as it is, or with its names
+// in the forms the lookups try, as a reference read from a document names a port outside UTF-8.
+bool standsFor(const PPortID& standIn, const PPortID& port)
+{
+    if (standIn == port)
+        return true;
+    std::string device;
+    std::string name;
+    if (!standIn.getDevicePart(device) || !standIn.getPortPart(name))
+        return false;
+    bool names = false;
+    forEachNameForm(device.c_str(), name.c_str(), [&](const char* deviceName, const char* portName) {
+        PPortID form;
+        names = form.build(deviceName, portName, standIn.isInput()) && form == port;
+        return names;
+    });
+    return names;
+}
+
 } // namespace
 
 PPortRegistry& PPortRegistry::instance()
@@ -75,7 +128,7 @@ bool PPortRegistry::registerPort(PPort* port)
     PPortID id;
     if (port->getPortID(id)) {
         for (const IPtr<PAliasPort>& alias : aliases_)
-            if (alias->getDescriptor()->id == id) {
+            if (standsFor(alias->getDescriptor()->id, id)) {
                 const bool connected = alias->countConnections() > 0;
                 alias->handOverTo(*port);
                 if (!connected)
@@ -198,32 +251,6 @@ PPort* PPortRegistry::findPortByID(const char* identifier) const
     }
     return alias;
 }
-
-namespace {
-
-// The port find answers for the names, tried as given and then in the forms an attribute
-// document gives back for names that were not UTF-8 (deviceNameInSystemCodePage), each name on
-// its own: a port that is not an alias port before an alias port.
-template <class Find>
-PPort* findByNameForms(const char* device, const char* port, Find find)
-{
-    const std::string deviceBytes = deviceNameInSystemCodePage(device);
-    const std::string portBytes = deviceNameInSystemCodePage(port);
-    const char* const devices[] = {device, deviceBytes.empty() ? nullptr : deviceBytes.c_str()};
-    const char* const ports[] = {port, portBytes.empty() ? nullptr : portBytes.c_str()};
-    PPort* standIn = nullptr;
-    for (const char* deviceName : devices)
-        for (const char* portName : ports) {
-            PPort* found = deviceName && portName ? find(deviceName, portName) : nullptr;
-            if (found && !found->isTypeOf("PAliasPort"))
-                return found;
-            if (!standIn)
-                standIn = found;
-        }
-    return standIn;
-}
-
-} // namespace
 
 PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char* port) const
 {

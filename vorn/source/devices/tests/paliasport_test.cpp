@@ -463,6 +463,55 @@ TEST(PPortRegistry, AReferenceReadFromAProjectDocumentFindsThePortNamedBeyondAsc
     EXPECT_EQ(registry.countAliases(), aliases);
 }
 
+// A device naming itself in Latin-1 gives names that are not UTF-8, and a project document gives
+// them back as their characters. A reference read so while the device is unplugged connects to a
+// stand-in; plugged in again, its port takes the stand-in's connection as a port named in UTF-8
+// does.
+TEST(PPortRegistry, APortNamedOutsideUtf8ComingBackTakesTheConnectionOfTheStandInOfAReadReference)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    const struct
+    {
+        const char* device;
+        const char* port;
+    } cases[] = {
+        {"Cr\xE9" "ation", "Sortie \xC9\xFF"},
+        {"Plain Box", "Entr\xE9" "e"},
+        {"Bo\xEEte", "Out 1"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.device) + " / " + c.port;
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(stored->setString8("Device Name", c.device, true));
+        ASSERT_TRUE(stored->setString8("Port Name", c.port, true));
+        IPtr<FAttributes> file = test::storedAndReadBack(*stored);
+        ASSERT_TRUE(file);
+        MTrackConnection connection;
+        connection.type = MTrackConnection::kPort;
+        String text;
+        ASSERT_TRUE(file->getString("Device Name", text));
+        connection.deviceName = FString(text);
+        ASSERT_TRUE(file->getString("Port Name", text));
+        connection.portName = FString(text);
+        auto track = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
+        ASSERT_TRUE(registry.connectByReference(track, connection)) << what;
+        ASSERT_EQ(track->countConnections(), 1) << what;
+        ASSERT_TRUE(track->getConnection(0)->isTypeOf("PAliasPort")) << what;
+
+        auto unplugged = IPtr<FNode>::adopt(new FNode(c.device, nullptr));
+        auto back = IPtr<PPort>::adopt(new RolePort<PInput>(unplugged.get(), c.port, "refbus", "extern"));
+        ASSERT_TRUE(registry.registerPort(back)) << what;
+        EXPECT_TRUE(track->isConnectedTo(back)) << what;
+        EXPECT_EQ(track->countConnections(), 1) << what;
+        track->disconnectAll();
+        registry.unregisterPort(back);
+        deliverMessages();
+        EXPECT_EQ(registry.countAliases(), aliases) << what;
+    }
+}
+
 TEST(PPortRegistry, ConnectingByReferenceFindsTheNamedPortOrAStandInUntilItComesBack)
 {
     PPortRegistry& registry = PPortRegistry::instance();

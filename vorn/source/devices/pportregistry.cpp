@@ -89,20 +89,21 @@ PPort* findByNameForms(const char* device, const char* port, Find find)
     return real ? real : standIn;
 }
 
-// Whether a stand-in's identifier names the port of that identifier: as it is, or with its names
-// in the forms the lookups try, as a reference read from a document names a port outside UTF-8.
-bool standsFor(const PPortID& standIn, const PPortID& port)
+// Whether an identifier read back (a stand-in's, stored settings') names the port of the other:
+// as it is, or with its names in the forms the lookups try, as a document gives back a port named
+// outside UTF-8.
+bool namesPort(const PPortID& reference, const PPortID& port)
 {
-    if (standIn == port)
+    if (reference == port)
         return true;
     std::string device;
     std::string name;
-    if (!standIn.getDevicePart(device) || !standIn.getPortPart(name))
+    if (!reference.getDevicePart(device) || !reference.getPortPart(name))
         return false;
     bool names = false;
     forEachNameForm(device.c_str(), name.c_str(), [&](const char* deviceName, const char* portName) {
         PPortID form;
-        names = form.build(deviceName, portName, standIn.isInput()) && form == port;
+        names = form.build(deviceName, portName, reference.isInput()) && form == port;
         return names;
     });
     return names;
@@ -128,7 +129,7 @@ bool PPortRegistry::registerPort(PPort* port)
     PPortID id;
     if (port->getPortID(id)) {
         for (const IPtr<PAliasPort>& alias : aliases_)
-            if (standsFor(alias->getDescriptor()->id, id)) {
+            if (namesPort(alias->getDescriptor()->id, id)) {
                 const bool connected = alias->countConnections() > 0;
                 alias->handOverTo(*port);
                 if (!connected)
@@ -561,12 +562,19 @@ FAttributes* PPortRegistry::findStoredSettings(const char* identifier) const
 {
     if (!identifier)
         return nullptr;
+    // The entry of the very identifier before one that names the port in another form.
+    const PPortID port(identifier);
+    FAttributes* named = nullptr;
     for (const IPtr<FAttributes>& entry : storedSettings_) {
         std::string id;
-        if (entry->getStringUtf8("ID", id) && id == identifier)
+        if (!entry->getStringUtf8("ID", id))
+            continue;
+        if (id == identifier)
             return entry;
+        if (!named && namesPort(PPortID(id.c_str()), port))
+            named = entry;
     }
-    return nullptr;
+    return named;
 }
 
 void PPortRegistry::storePortSettings(PPort& port)

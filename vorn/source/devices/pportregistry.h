@@ -157,8 +157,9 @@ public:
     bool saveSetup();
     // Whether the last saveSetup failed; the settings file is saved before the user defaults.
     bool didSetupSaveFail() const { return setupSaveFailed_; }
-    // The stored settings entry whose "ID" is exactly the identifier; null when none. Not
-    // counted for the caller.
+    // The stored settings entry whose "ID" is exactly the identifier, else the first whose "ID"
+    // names that port in the forms findPeer tries (the settings file gives a name outside UTF-8
+    // back as its characters); null when none. Not counted for the caller.
     FAttributes* findStoredSettings(const char* identifier) const;
     // The port's settings replace those stored under its identifier (a new entry when there are
     // none); nothing for a port without an identifier. Only "system" ports keep settings: they

@@ -253,6 +253,19 @@ PPort* PPortRegistry::findPortByID(const char* identifier) const
     return alias;
 }
 
+PPort* PPortRegistry::findPortNamedBy(const char* identifier) const
+{
+    const PPortID id(identifier);
+    std::string device;
+    std::string name;
+    if (!id.getDevicePart(device) || !id.getPortPart(name))
+        return findPortByID(identifier);
+    return findByNameForms(device.c_str(), name.c_str(), [&](const char* deviceName, const char* portName) {
+        PPortID form;
+        return form.build(deviceName, portName, id.isInput()) ? findPortByID(form.text().c_str()) : nullptr;
+    });
+}
+
 PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char* port) const
 {
     if (!device || !port)

@@ -60,6 +60,10 @@ public:
     // The first registered port whose identifier is exactly the text; a port that is not an
     // alias port before an alias port.
     PPort* findPortByID(const char* identifier) const;
+    // findPortByID for the identifier with its names in the forms findPeer tries, as a list or
+    // file gives a name outside UTF-8 back as its characters: a port that is not an alias port
+    // before an alias port.
+    PPort* findPortNamedBy(const char* identifier) const;
     // The registered port of the own port's type and the other direction that belongs to the
     // device of that name and has that name, a port that is not an alias port before an alias
     // port; null when none does (or for null names). A UTF-8 name also finds the port named by

@@ -99,5 +99,50 @@ TEST_F(PortList, PortsNamedBeyondAsciiComeBackInTheirOrderFromTheDefaultsFile)
         PPortRegistry::instance().unregisterPort(port);
 }
 
+// A device naming itself in Latin-1 gives names that are not UTF-8, which the defaults file gives
+// back as their characters: the list still names those ports, a port connected from it counts as
+// found, and a port the user no longer chooses leaves the list.
+TEST_F(PortList, PortsNamedOutsideUtf8ComeBackFromTheDefaultsFile)
+{
+    auto device = IPtr<FNode>::adopt(new FNode("Cr\xE9" "ation", nullptr));
+    auto first = IPtr<PMidiInput>::adopt(new PMidiInput(device.get(), "Sortie \xC9\xFF"));
+    auto second = IPtr<PMidiInput>::adopt(new PMidiInput(box.get(), "Entr\xE9" "e"));
+    for (PPort* port : {first.get(), second.get()})
+        ASSERT_TRUE(PPortRegistry::instance().registerPort(port));
+    const auto readBack = [] {
+        FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false);
+        IPtr<FAttributes> file = section ? test::storedAndReadBack(*section) : IPtr<FAttributes>();
+        return file && section->restore(*file);
+    };
+    writePortList({second.get(), out.get(), first.get()}, kSection, kKey);
+    ASSERT_TRUE(readBack());
+    std::vector<PPort*> ports;
+    ASSERT_TRUE(readPortList(ports, kSection, kKey));
+    EXPECT_EQ(ports, (std::vector<PPort*>{second.get(), out.get(), first.get()}));
+
+    // Only the Latin-1 ports listed: connecting to the list finds them.
+    writePortList({first.get(), second.get()}, kSection, kKey);
+    ASSERT_TRUE(readBack());
+    auto own = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Generator"));
+    EXPECT_TRUE(connectToPortList(own, kSection, kKey));
+    EXPECT_TRUE(own->isConnectedTo(first.get()));
+    EXPECT_TRUE(own->isConnectedTo(second.get()));
+    own->disconnectAll();
+    PPortRegistry::instance().forgetWishesOf(own.get());
+
+    // The user keeps the first alone: the second, present, is no longer listed.
+    writeChosenPortList({first.get()}, kSection, kKey);
+    ASSERT_TRUE(readBack());
+    ports.clear();
+    ASSERT_TRUE(readPortList(ports, kSection, kKey));
+    EXPECT_EQ(ports, std::vector<PPort*>{first.get()});
+    EXPECT_TRUE(connectToPortList(own, kSection, kKey));
+    EXPECT_FALSE(own->isConnectedTo(second.get()));
+    own->disconnectAll();
+    PPortRegistry::instance().forgetWishesOf(own.get());
+    for (PPort* port : {first.get(), second.get()})
+        PPortRegistry::instance().unregisterPort(port);
+}
+
 } // namespace
 } // namespace vorn

@@ -430,6 +430,25 @@ MTrackConnection portReference(const char* device, const char* port)
     return connection;
 }
 
+// A port reference of the names as a project document gives it back: stored, written and read
+// back; a reference of no port when a step fails.
+MTrackConnection referenceReadBack(const char* device, const char* port)
+{
+    MTrackConnection connection;
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    if (!stored->setString8("Device Name", device, true) || !stored->setString8("Port Name", port, true))
+        return connection;
+    IPtr<FAttributes> file = test::storedAndReadBack(*stored);
+    String deviceText;
+    String portText;
+    if (!file || !file->getString("Device Name", deviceText) || !file->getString("Port Name", portText))
+        return connection;
+    connection.type = MTrackConnection::kPort;
+    connection.deviceName = FString(deviceText);
+    connection.portName = FString(portText);
+    return connection;
+}
+
 // A track's connection as a project document gives it back: names beyond ASCII are 16-bit texts
 // there, and still name the system's port, whose names are UTF-8.
 TEST(PPortRegistry, AReferenceReadFromAProjectDocumentFindsThePortNamedBeyondAscii)
@@ -442,18 +461,8 @@ TEST(PPortRegistry, AReferenceReadFromAProjectDocumentFindsThePortNamedBeyondAsc
     auto box = IPtr<FNode>::adopt(new FNode(device, nullptr));
     auto input = IPtr<PPort>::adopt(new RolePort<PInput>(box.get(), name, "refbus", "extern"));
     ASSERT_TRUE(registry.registerPort(input));
-    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(stored->setString8("Device Name", device, true));
-    ASSERT_TRUE(stored->setString8("Port Name", name, true));
-    IPtr<FAttributes> file = test::storedAndReadBack(*stored);
-    ASSERT_TRUE(file);
-    MTrackConnection connection;
-    connection.type = MTrackConnection::kPort;
-    String text;
-    ASSERT_TRUE(file->getString("Device Name", text));
-    connection.deviceName = FString(text);
-    ASSERT_TRUE(file->getString("Port Name", text));
-    connection.portName = FString(text);
+    const MTrackConnection connection = referenceReadBack(device, name);
+    ASSERT_EQ(connection.type, MTrackConnection::kPort);
     auto track = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
     EXPECT_TRUE(registry.connectByReference(track, connection));
     EXPECT_TRUE(track->isConnectedTo(input));
@@ -483,18 +492,8 @@ TEST(PPortRegistry, APortNamedOutsideUtf8ComingBackTakesTheConnectionOfTheStandI
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.device) + " / " + c.port;
-        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
-        ASSERT_TRUE(stored->setString8("Device Name", c.device, true));
-        ASSERT_TRUE(stored->setString8("Port Name", c.port, true));
-        IPtr<FAttributes> file = test::storedAndReadBack(*stored);
-        ASSERT_TRUE(file);
-        MTrackConnection connection;
-        connection.type = MTrackConnection::kPort;
-        String text;
-        ASSERT_TRUE(file->getString("Device Name", text));
-        connection.deviceName = FString(text);
-        ASSERT_TRUE(file->getString("Port Name", text));
-        connection.portName = FString(text);
+        const MTrackConnection connection = referenceReadBack(c.device, c.port);
+        ASSERT_EQ(connection.type, MTrackConnection::kPort) << what;
         auto track = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
         ASSERT_TRUE(registry.connectByReference(track, connection)) << what;
         ASSERT_EQ(track->countConnections(), 1) << what;

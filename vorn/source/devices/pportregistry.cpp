@@ -124,17 +124,19 @@ bool PPortRegistry::registerPort(PPort* port)
         return false;
     port->setFlag(PPort::kRegistered, true);
     port->assignNumber();
-    // The port that was missing is back: it takes the connections of its stand-in, which is
-    // checked and dropped later. A stand-in without connections posts no check of its own.
+    // The port that was missing is back: it takes the connections of its stand-ins (one per
+    // form of its names), which are checked and dropped later. A stand-in without connections
+    // posts no check of its own.
     PPortID id;
     if (port->getPortID(id)) {
-        for (const IPtr<PAliasPort>& alias : aliases_)
+        // Handed over from a copy: the connections made may reach code that makes stand-ins.
+        const std::vector<IPtr<PAliasPort>> standIns = aliases_;
+        for (const IPtr<PAliasPort>& alias : standIns)
             if (namesPort(alias->getDescriptor()->id, id)) {
                 const bool connected = alias->countConnections() > 0;
                 alias->handOverTo(*port);
                 if (!connected)
                     postCheckAlias(alias);
-                break;
             }
         if (port->isSubType("system"))
             if (FAttributes* stored = findStoredSettings(id.text().c_str()))

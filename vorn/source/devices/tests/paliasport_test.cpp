@@ -498,13 +498,21 @@ TEST(PPortRegistry, APortNamedOutsideUtf8ComingBackTakesTheConnectionOfTheStandI
         ASSERT_TRUE(registry.connectByReference(track, connection)) << what;
         ASSERT_EQ(track->countConnections(), 1) << what;
         ASSERT_TRUE(track->getConnection(0)->isTypeOf("PAliasPort")) << what;
+        // Another track's reference keeps the bytes (the binary project form): a stand-in of its
+        // own, which the port takes over too.
+        auto other = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
+        ASSERT_TRUE(registry.connectByReference(other, portReference(c.device, c.port))) << what;
+        ASSERT_EQ(other->countConnections(), 1) << what;
+        ASSERT_NE(other->getConnection(0), track->getConnection(0)) << what;
 
         auto unplugged = IPtr<FNode>::adopt(new FNode(c.device, nullptr));
-        auto back = IPtr<PPort>::adopt(new RolePort<PInput>(unplugged.get(), c.port, "refbus", "extern"));
+        auto back = IPtr<PPort>::adopt(new RolePort<PMultiInput>(unplugged.get(), c.port, "refbus", "extern"));
         ASSERT_TRUE(registry.registerPort(back)) << what;
-        EXPECT_TRUE(track->isConnectedTo(back)) << what;
-        EXPECT_EQ(track->countConnections(), 1) << what;
-        track->disconnectAll();
+        for (PPort* own : {track.get(), other.get()}) {
+            EXPECT_TRUE(own->isConnectedTo(back)) << what;
+            EXPECT_EQ(own->countConnections(), 1) << what;
+            own->disconnectAll();
+        }
         registry.unregisterPort(back);
         deliverMessages();
         EXPECT_EQ(registry.countAliases(), aliases) << what;

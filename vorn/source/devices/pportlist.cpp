@@ -35,8 +35,11 @@ void forEachStoredIdentifier(const char* section, const char* key, Take take)
             CmObject* name = items->next();
             if (!device || !name || !device->isTypeOf("CmString", true) || !name->isTypeOf("CmString", true))
                 continue;
+            // A name beyond ASCII comes back from the defaults file as 16-bit text of the system's
+            // UTF-8 name.
             PPortID id;
-            if (id.build(static_cast<CmString*>(device)->text8(), static_cast<CmString*>(name)->text8(), false))
+            if (id.build(PPortID::nameOf(*static_cast<CmString*>(device)).c_str(),
+                         PPortID::nameOf(*static_cast<CmString*>(name)).c_str(), false))
                 take(id.text());
         }
         return;

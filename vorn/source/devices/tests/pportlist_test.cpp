@@ -67,6 +67,26 @@ TEST_F(PortList, TheOlderFormOfDeviceAndPortNamesIsRead)
     EXPECT_TRUE(ports.empty());
 }
 
+// The older form read back from the defaults file holds a name beyond ASCII as 16-bit text: it
+// names the system's port, whose names are UTF-8.
+TEST_F(PortList, TheOlderFormNamesPortsBeyondAsciiByTheirCharacters)
+{
+    auto device = IPtr<FNode>::adopt(new FNode("Ger\xC3\xA4t \xD0\x9A", nullptr));
+    auto named = IPtr<PMidiInput>::adopt(new PMidiInput(device.get(), "Ausgang \xE2\x82\xAC"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(named));
+    auto* pairs = new CmLinkedList;
+    pairs->setOwnership(CmContainer::kTakesOver);
+    pairs->add(new CmString(u"Ger\u00E4t \u041A"));
+    pairs->add(new CmString(u"Ausgang \u20AC"));
+    pairs->add(new CmString("List Box"));
+    pairs->add(new CmString("Out 1"));
+    FDefaultPool::instance().getSection(kSection, 0, true)->setObject(kKey, pairs);
+    std::vector<PPort*> ports;
+    ASSERT_TRUE(readPortList(ports, kSection, kKey));
+    EXPECT_EQ(ports, (std::vector<PPort*>{named.get(), out.get()}));
+    PPortRegistry::instance().unregisterPort(named);
+}
+
 TEST_F(PortList, AHiddenPortIsSkipped)
 {
     writePortList({hidden.get(), out.get()}, kSection, kKey);

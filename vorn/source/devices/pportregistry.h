@@ -42,10 +42,11 @@ public:
 
     // Sets the registered flag, numbers a port that has no number yet (a port registered again
     // keeps its number) and appends it; message 100. A "system" port gets back the settings
-    // stored under its identifier. The port takes the connections it can keep of the alias port
-    // standing in under its identifier (or under the names findPeer would find it by), which is
-    // dropped when its posted check arrives without connections, and the MIDI ports waiting for a peer of the port's device and name are
-    // connected to it. False for null or a port already registered.
+    // stored under its identifier. The port takes the connections it can keep of the alias ports
+    // standing in under its identifier or under the names findPeer would find it by, each dropped
+    // when its posted check arrives without connections, and the MIDI ports waiting for a peer of
+    // the port's device and name are connected to it. False for null or a port already
+    // registered.
     bool registerPort(PPort* port);
     // Clears the flag and removes the port, leaving its connections; a "system" port's settings
     // are stored. Message 100. False when the port is not registered.

@@ -35,8 +35,11 @@ void forEachStoredIdentifier(const char* section, const char* key, Take take)
             CmObject* name = items->next();
             if (!device || !name || !device->isTypeOf("CmString", true) || !name->isTypeOf("CmString", true))
                 continue;
+            // A name beyond ASCII comes back from the defaults file as 16-bit text of the system's
+            // UTF-8 name.
             PPortID id;
-            if (id.build(static_cast<CmString*>(device)->text8(), static_cast<CmString*>(name)->text8(), false))
+            if (id.build(PPortID::nameOf(*static_cast<CmString*>(device)).c_str(),
+                         PPortID::nameOf(*static_cast<CmString*>(name)).c_str(), false))
                 take(id.text());
         }
         return;
@@ -79,7 +82,7 @@ bool readPortList(std::vector<PPort*>& ports, const char* section, const char* k
 {
     bool found = false;
     forEachStoredIdentifier(section, key, [&ports, &found](const std::string& identifier) {
-        PPort* port = PPortRegistry::instance().findPortByID(identifier.c_str());
+        PPort* port = PPortRegistry::instance().findPortNamedBy(identifier.c_str());
         if (!port || !port->isVisible())
             return;
         ports.push_back(port);
@@ -97,7 +100,7 @@ void writeChosenPortList(const std::vector<PPort*>& chosen, const char* section,
 {
     std::vector<std::string> identifiers = identifiersOf(chosen);
     forEachStoredIdentifier(section, key, [&identifiers](const std::string& identifier) {
-        if (!PPortRegistry::instance().findPortByID(identifier.c_str()) &&
+        if (!PPortRegistry::instance().findPortNamedBy(identifier.c_str()) &&
             std::find(identifiers.begin(), identifiers.end(), identifier) == identifiers.end())
             identifiers.push_back(identifier);
     });
@@ -111,7 +114,7 @@ bool connectToPortList(PPort* port, const char* section, const char* key)
     PPortRegistry& registry = PPortRegistry::instance();
     bool found = false;
     forEachStoredIdentifier(section, key, [&](const std::string& identifier) {
-        if (PPort* other = registry.findPortByID(identifier.c_str())) {
+        if (PPort* other = registry.findPortNamedBy(identifier.c_str())) {
             if (other->isVisible()) {
                 port->connect(other);
                 found = true;

@@ -55,6 +55,60 @@ bool startRegistry()
 
 const OneTimeProcedure gStart(true, &startRegistry, "PPortRegistry", 0);
 
+// Calls use(device, port) for the names as given and then for the forms an attribute document
+// gives back for names that were not UTF-8 (deviceNameInSystemCodePage), each name on its own,
+// until use answers true.
+template <class Use>
+void forEachNameForm(const char* device, const char* port, Use use)
+{
+    const std::string deviceBytes = deviceNameInSystemCodePage(device);
+    const std::string portBytes = deviceNameInSystemCodePage(port);
+    const char* const devices[] = {device, deviceBytes.empty() ? nullptr : deviceBytes.c_str()};
+    const char* const ports[] = {port, portBytes.empty() ? nullptr : portBytes.c_str()};
+    for (const char* deviceName : devices)
+        for (const char* portName : ports)
+            if (deviceName && portName && use(deviceName, portName))
+                return;
+}
+
+// The port find answers for the names in their forms: a port that is not an alias port before
+// an alias port.
+template <class Find>
+PPort* findByNameForms(const char* device, const char* port, Find find)
+{
+    PPort* real = nullptr;
+    PPort* standIn = nullptr;
+    forEachNameForm(device, port, [&](const char* deviceName, const char* portName) {
+        PPort* found = find(deviceName, portName);
+        if (found && !found->isTypeOf("PAliasPort"))
+            real = found;
+        else if (!standIn)
+            standIn = found;
+        return real != nullptr;
+    });
+    return real ? real : standIn;
+}
+
+// Whether an identifier read back (a stand-in's, stored settings') names the port of the other:
+// as it is, or with its names in the forms the lookups try, as a document gives back a port named
+// outside UTF-8.
+bool namesPort(const PPortID& reference, const PPortID& port)
+{
+    if (reference == port)
+        return true;
+    std::string device;
+    std::string name;
+    if (!reference.getDevicePart(device) || !reference.getPortPart(name))
+        return false;
+    bool names = false;
+    forEachNameForm(device.c_str(), name.c_str(), [&](const char* deviceName, const char* portName) {
+        PPortID form;
+        names = form.build(deviceName, portName, reference.isInput()) && form == port;
+        return names;
+    });
+    return names;
+}
+
 } // namespace
 
 PPortRegistry& PPortRegistry::instance()
@@ -70,17 +124,19 @@ bool PPortRegistry::registerPort(PPort* port)
         return false;
     port->setFlag(PPort::kRegistered, true);
     port->assignNumber();
-    // The port that was missing is back: it takes the connections of its stand-in, which is
-    // checked and dropped later. A stand-in without connections posts no check of its own.
+    // The port that was missing is back: it takes the connections of its stand-ins (one per
+    // form of its names), which are checked and dropped later. A stand-in without connections
+    // posts no check of its own.
     PPortID id;
     if (port->getPortID(id)) {
-        for (const IPtr<PAliasPort>& alias : aliases_)
-            if (alias->getDescriptor()->id == id) {
+        // Handed over from a copy: the connections made may reach code that makes stand-ins.
+        const std::vector<IPtr<PAliasPort>> standIns = aliases_;
+        for (const IPtr<PAliasPort>& alias : standIns)
+            if (namesPort(alias->getDescriptor()->id, id)) {
                 const bool connected = alias->countConnections() > 0;
                 alias->handOverTo(*port);
                 if (!connected)
                     postCheckAlias(alias);
-                break;
             }
         if (port->isSubType("system"))
             if (FAttributes* stored = findStoredSettings(id.text().c_str()))
@@ -199,31 +255,18 @@ PPort* PPortRegistry::findPortByID(const char* identifier) const
     return alias;
 }
 
-namespace {
-
-// The port find answers for the names, tried as given and then in the forms an attribute
-// document gives back for names that were not UTF-8 (deviceNameInSystemCodePage), each name on
-// its own: a port that is not an alias port before an alias port.
-template <class Find>
-PPort* findByNameForms(const char* device, const char* port, Find find)
+PPort* PPortRegistry::findPortNamedBy(const char* identifier) const
 {
-    const std::string deviceBytes = deviceNameInSystemCodePage(device);
-    const std::string portBytes = deviceNameInSystemCodePage(port);
-    const char* const devices[] = {device, deviceBytes.empty() ? nullptr : deviceBytes.c_str()};
-    const char* const ports[] = {port, portBytes.empty() ? nullptr : portBytes.c_str()};
-    PPort* standIn = nullptr;
-    for (const char* deviceName : devices)
-        for (const char* portName : ports) {
-            PPort* found = deviceName && portName ? find(deviceName, portName) : nullptr;
-            if (found && !found->isTypeOf("PAliasPort"))
-                return found;
-            if (!standIn)
-                standIn = found;
-        }
-    return standIn;
+    const PPortID id(identifier);
+    std::string device;
+    std::string name;
+    if (!id.getDevicePart(device) || !id.getPortPart(name))
+        return findPortByID(identifier);
+    return findByNameForms(device.c_str(), name.c_str(), [&](const char* deviceName, const char* portName) {
+        PPortID form;
+        return form.build(deviceName, portName, id.isInput()) ? findPortByID(form.text().c_str()) : nullptr;
+    });
 }
-
-} // namespace
 
 PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char* port) const
 {
@@ -534,12 +577,19 @@ FAttributes* PPortRegistry::findStoredSettings(const char* identifier) const
 {
     if (!identifier)
         return nullptr;
+    // The entry of the very identifier before one that names the port in another form.
+    const PPortID port(identifier);
+    FAttributes* named = nullptr;
     for (const IPtr<FAttributes>& entry : storedSettings_) {
         std::string id;
-        if (entry->getStringUtf8("ID", id) && id == identifier)
+        if (!entry->getStringUtf8("ID", id))
+            continue;
+        if (id == identifier)
             return entry;
+        if (!named && namesPort(PPortID(id.c_str()), port))
+            named = entry;
     }
-    return nullptr;
+    return named;
 }
 
 void PPortRegistry::storePortSettings(PPort& port)

@@ -42,10 +42,11 @@ public:
 
     // Sets the registered flag, numbers a port that has no number yet (a port registered again
     // keeps its number) and appends it; message 100. A "system" port gets back the settings
-    // stored under its identifier. The port takes the connections it can keep of the alias port
-    // standing in under its identifier, which is dropped when its posted check arrives without
-    // connections, and the MIDI ports waiting for a peer of the port's device and name are
-    // connected to it. False for null or a port already registered.
+    // stored under its identifier. The port takes the connections it can keep of the alias ports
+    // standing in under its identifier or under the names findPeer would find it by, each dropped
+    // when its posted check arrives without connections, and the MIDI ports waiting for a peer of
+    // the port's device and name are connected to it. False for null or a port already
+    // registered.
     bool registerPort(PPort* port);
     // Clears the flag and removes the port, leaving its connections; a "system" port's settings
     // are stored. Message 100. False when the port is not registered.
@@ -60,6 +61,10 @@ public:
     // The first registered port whose identifier is exactly the text; a port that is not an
     // alias port before an alias port.
     PPort* findPortByID(const char* identifier) const;
+    // findPortByID for the identifier with its names in the forms findPeer tries, as a list or
+    // file gives a name outside UTF-8 back as its characters: a port that is not an alias port
+    // before an alias port.
+    PPort* findPortNamedBy(const char* identifier) const;
     // The registered port of the own port's type and the other direction that belongs to the
     // device of that name and has that name, a port that is not an alias port before an alias
     // port; null when none does (or for null names). A UTF-8 name also finds the port named by
@@ -157,8 +162,9 @@ public:
     bool saveSetup();
     // Whether the last saveSetup failed; the settings file is saved before the user defaults.
     bool didSetupSaveFail() const { return setupSaveFailed_; }
-    // The stored settings entry whose "ID" is exactly the identifier; null when none. Not
-    // counted for the caller.
+    // The stored settings entry whose "ID" is exactly the identifier, else the first whose "ID"
+    // names that port in the forms findPeer tries (the settings file gives a name outside UTF-8
+    // back as its characters); null when none. Not counted for the caller.
     FAttributes* findStoredSettings(const char* identifier) const;
     // The port's settings replace those stored under its identifier (a new entry when there are
     // none); nothing for a port without an identifier. Only "system" ports keep settings: they

@@ -888,8 +888,14 @@ PPort* olderSetPort(const FAttributes& connection, bool inputBus)
         !connection.getInt32("PortIndex", index))
         return nullptr;
     PVelkorManager* frontEnd = PVelkorManager::instance();
-    const std::string name(deviceName.text8());
-    PDevice* device = frontEnd ? frontEnd->findDevice(name.c_str()) : nullptr;
+    if (!frontEnd)
+        return nullptr;
+    // The devices' names are UTF-8, or bytes of the system code page, which a document gives back
+    // as their characters too.
+    const std::string name = PPortID::nameOf(deviceName);
+    PDevice* device = frontEnd->findDevice(name.c_str());
+    if (const std::string bytes = deviceNameInSystemCodePage(name.c_str()); !device && !bytes.empty())
+        device = frontEnd->findDevice(bytes.c_str());
     if (!device)
         return nullptr;
     return inputBus ? device->getOutput(index) : device->getInput(index);

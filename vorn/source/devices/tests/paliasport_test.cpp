@@ -430,6 +430,25 @@ MTrackConnection portReference(const char* device, const char* port)
     return connection;
 }
 
+// A port reference of the names as a project document gives it back: stored, written and read
+// back; a reference of no port when a step fails.
+MTrackConnection referenceReadBack(const char* device, const char* port)
+{
+    MTrackConnection connection;
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    if (!stored->setString8("Device Name", device, true) || !stored->setString8("Port Name", port, true))
+        return connection;
+    IPtr<FAttributes> file = test::storedAndReadBack(*stored);
+    String deviceText;
+    String portText;
+    if (!file || !file->getString("Device Name", deviceText) || !file->getString("Port Name", portText))
+        return connection;
+    connection.type = MTrackConnection::kPort;
+    connection.deviceName = FString(deviceText);
+    connection.portName = FString(portText);
+    return connection;
+}
+
 // A track's connection as a project document gives it back: names beyond ASCII are 16-bit texts
 // there, and still name the system's port, whose names are UTF-8.
 TEST(PPortRegistry, AReferenceReadFromAProjectDocumentFindsThePortNamedBeyondAscii)
@@ -442,18 +461,8 @@ TEST(PPortRegistry, AReferenceReadFromAProjectDocumentFindsThePortNamedBeyondAsc
     auto box = IPtr<FNode>::adopt(new FNode(device, nullptr));
     auto input = IPtr<PPort>::adopt(new RolePort<PInput>(box.get(), name, "refbus", "extern"));
     ASSERT_TRUE(registry.registerPort(input));
-    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(stored->setString8("Device Name", device, true));
-    ASSERT_TRUE(stored->setString8("Port Name", name, true));
-    IPtr<FAttributes> file = test::storedAndReadBack(*stored);
-    ASSERT_TRUE(file);
-    MTrackConnection connection;
-    connection.type = MTrackConnection::kPort;
-    String text;
-    ASSERT_TRUE(file->getString("Device Name", text));
-    connection.deviceName = FString(text);
-    ASSERT_TRUE(file->getString("Port Name", text));
-    connection.portName = FString(text);
+    const MTrackConnection connection = referenceReadBack(device, name);
+    ASSERT_EQ(connection.type, MTrackConnection::kPort);
     auto track = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
     EXPECT_TRUE(registry.connectByReference(track, connection));
     EXPECT_TRUE(track->isConnectedTo(input));
@@ -461,6 +470,53 @@ TEST(PPortRegistry, AReferenceReadFromAProjectDocumentFindsThePortNamedBeyondAsc
     registry.unregisterPort(input);
     deliverMessages();
     EXPECT_EQ(registry.countAliases(), aliases);
+}
+
+// A device naming itself in Latin-1 gives names that are not UTF-8, and a project document gives
+// them back as their characters. A reference read so while the device is unplugged connects to a
+// stand-in; plugged in again, its port takes the stand-in's connection as a port named in UTF-8
+// does.
+TEST(PPortRegistry, APortNamedOutsideUtf8ComingBackTakesTheConnectionOfTheStandInOfAReadReference)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    const struct
+    {
+        const char* device;
+        const char* port;
+    } cases[] = {
+        {"Cr\xE9" "ation", "Sortie \xC9\xFF"},
+        {"Plain Box", "Entr\xE9" "e"},
+        {"Bo\xEEte", "Out 1"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.device) + " / " + c.port;
+        const MTrackConnection connection = referenceReadBack(c.device, c.port);
+        ASSERT_EQ(connection.type, MTrackConnection::kPort) << what;
+        auto track = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
+        ASSERT_TRUE(registry.connectByReference(track, connection)) << what;
+        ASSERT_EQ(track->countConnections(), 1) << what;
+        ASSERT_TRUE(track->getConnection(0)->isTypeOf("PAliasPort")) << what;
+        // Another track's reference keeps the bytes (the binary project form): a stand-in of its
+        // own, which the port takes over too.
+        auto other = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
+        ASSERT_TRUE(registry.connectByReference(other, portReference(c.device, c.port))) << what;
+        ASSERT_EQ(other->countConnections(), 1) << what;
+        ASSERT_NE(other->getConnection(0), track->getConnection(0)) << what;
+
+        auto unplugged = IPtr<FNode>::adopt(new FNode(c.device, nullptr));
+        auto back = IPtr<PPort>::adopt(new RolePort<PMultiInput>(unplugged.get(), c.port, "refbus", "extern"));
+        ASSERT_TRUE(registry.registerPort(back)) << what;
+        for (PPort* own : {track.get(), other.get()}) {
+            EXPECT_TRUE(own->isConnectedTo(back)) << what;
+            EXPECT_EQ(own->countConnections(), 1) << what;
+            own->disconnectAll();
+        }
+        registry.unregisterPort(back);
+        deliverMessages();
+        EXPECT_EQ(registry.countAliases(), aliases) << what;
+    }
 }
 
 TEST(PPortRegistry, ConnectingByReferenceFindsTheNamedPortOrAStandInUntilItComesBack)

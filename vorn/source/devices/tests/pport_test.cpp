@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -205,16 +206,21 @@ TEST(PPortRegistry, ASystemPortsNameAndHiddenStateComeBackWhenItIsRegisteredAgai
 }
 
 // The system names its devices and ports in UTF-8; a port named beyond ASCII finds its settings
-// in the next session as one named in ASCII does.
+// in the next session as one named in ASCII does. A device naming itself in Latin-1 gives names
+// that are not UTF-8, which the settings file gives back as their characters: such a port finds
+// its settings too. Each session renames the port, and its save replaces the entry it read.
 TEST(PPortRegistry, SettingsOfPortsNamedBeyondAsciiComeBackFromTheSettingsFile)
 {
     SettingsSandbox sandbox;
     PPortRegistry& registry = PPortRegistry::instance();
-    for (const test::SystemPortName& c : test::kPortNamesBeyondAscii) {
+    std::vector<test::SystemPortName> cases(std::begin(test::kPortNamesBeyondAscii), std::end(test::kPortNamesBeyondAscii));
+    cases.insert(cases.end(), {{"Cr\xE9" "ation", "Sortie \xC9\xFF"}, {"Plain Card", "Entr\xE9" "e"}, {"Bo\xEEte", "In 1"}});
+    const char* const names[] = {"Keys", "Pads", "Bass"};
+    for (const test::SystemPortName& c : cases) {
         auto device = IPtr<FNode>::adopt(new FNode(c.device, nullptr));
         auto port = IPtr<PPort>::adopt(new TypedPort<POutput>(device, c.port, "midi", "system"));
         ASSERT_TRUE(registry.registerPort(port));
-        port->setUserName("Keys");
+        port->setUserName(names[0]);
         port->setVisible(false);
         ASSERT_TRUE(registry.saveSetup());
         registry.unregisterPort(port);
@@ -222,10 +228,11 @@ TEST(PPortRegistry, SettingsOfPortsNamedBeyondAsciiComeBackFromTheSettingsFile)
             ASSERT_TRUE(registry.loadSetup());
             auto next = IPtr<PPort>::adopt(new TypedPort<POutput>(device, c.port, "midi", "system"));
             ASSERT_TRUE(registry.registerPort(next));
-            EXPECT_EQ(std::string(next->getUserName()), "Keys") << c.port << " session " << session;
+            EXPECT_EQ(std::string(next->getUserName()), names[session - 1]) << c.port << " session " << session;
             EXPECT_FALSE(next->isVisible()) << c.port << " session " << session;
-            ASSERT_TRUE(registry.saveSetup());
+            next->setUserName(names[session]);
             registry.unregisterPort(next);
+            ASSERT_TRUE(registry.saveSetup());
         }
     }
     auto empty = IPtr<FAttributes>::adopt(new FAttributes());

@@ -67,6 +67,26 @@ TEST_F(PortList, TheOlderFormOfDeviceAndPortNamesIsRead)
     EXPECT_TRUE(ports.empty());
 }
 
+// The older form read back from the defaults file holds a name beyond ASCII as 16-bit text: it
+// names the system's port, whose names are UTF-8.
+TEST_F(PortList, TheOlderFormNamesPortsBeyondAsciiByTheirCharacters)
+{
+    auto device = IPtr<FNode>::adopt(new FNode("Ger\xC3\xA4t \xD0\x9A", nullptr));
+    auto named = IPtr<PMidiInput>::adopt(new PMidiInput(device.get(), "Ausgang \xE2\x82\xAC"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(named));
+    auto* pairs = new CmLinkedList;
+    pairs->setOwnership(CmContainer::kTakesOver);
+    pairs->add(new CmString(u"Ger\u00E4t \u041A"));
+    pairs->add(new CmString(u"Ausgang \u20AC"));
+    pairs->add(new CmString("List Box"));
+    pairs->add(new CmString("Out 1"));
+    FDefaultPool::instance().getSection(kSection, 0, true)->setObject(kKey, pairs);
+    std::vector<PPort*> ports;
+    ASSERT_TRUE(readPortList(ports, kSection, kKey));
+    EXPECT_EQ(ports, (std::vector<PPort*>{named.get(), out.get()}));
+    PPortRegistry::instance().unregisterPort(named);
+}
+
 TEST_F(PortList, AHiddenPortIsSkipped)
 {
     writePortList({hidden.get(), out.get()}, kSection, kKey);
@@ -95,6 +115,51 @@ TEST_F(PortList, PortsNamedBeyondAsciiComeBackInTheirOrderFromTheDefaultsFile)
         ASSERT_TRUE(readPortList(ports, kSection, kKey));
         EXPECT_EQ(ports, (std::vector<PPort*>{second.get(), out.get(), first.get()})) << "trip " << trip;
     }
+    for (PPort* port : {first.get(), second.get()})
+        PPortRegistry::instance().unregisterPort(port);
+}
+
+// A device naming itself in Latin-1 gives names that are not UTF-8, which the defaults file gives
+// back as their characters: the list still names those ports, a port connected from it counts as
+// found, and a port the user no longer chooses leaves the list.
+TEST_F(PortList, PortsNamedOutsideUtf8ComeBackFromTheDefaultsFile)
+{
+    auto device = IPtr<FNode>::adopt(new FNode("Cr\xE9" "ation", nullptr));
+    auto first = IPtr<PMidiInput>::adopt(new PMidiInput(device.get(), "Sortie \xC9\xFF"));
+    auto second = IPtr<PMidiInput>::adopt(new PMidiInput(box.get(), "Entr\xE9" "e"));
+    for (PPort* port : {first.get(), second.get()})
+        ASSERT_TRUE(PPortRegistry::instance().registerPort(port));
+    const auto readBack = [] {
+        FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false);
+        IPtr<FAttributes> file = section ? test::storedAndReadBack(*section) : IPtr<FAttributes>();
+        return file && section->restore(*file);
+    };
+    writePortList({second.get(), out.get(), first.get()}, kSection, kKey);
+    ASSERT_TRUE(readBack());
+    std::vector<PPort*> ports;
+    ASSERT_TRUE(readPortList(ports, kSection, kKey));
+    EXPECT_EQ(ports, (std::vector<PPort*>{second.get(), out.get(), first.get()}));
+
+    // Only the Latin-1 ports listed: connecting to the list finds them.
+    writePortList({first.get(), second.get()}, kSection, kKey);
+    ASSERT_TRUE(readBack());
+    auto own = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Generator"));
+    EXPECT_TRUE(connectToPortList(own, kSection, kKey));
+    EXPECT_TRUE(own->isConnectedTo(first.get()));
+    EXPECT_TRUE(own->isConnectedTo(second.get()));
+    own->disconnectAll();
+    PPortRegistry::instance().forgetWishesOf(own.get());
+
+    // The user keeps the first alone: the second, present, is no longer listed.
+    writeChosenPortList({first.get()}, kSection, kKey);
+    ASSERT_TRUE(readBack());
+    ports.clear();
+    ASSERT_TRUE(readPortList(ports, kSection, kKey));
+    EXPECT_EQ(ports, std::vector<PPort*>{first.get()});
+    EXPECT_TRUE(connectToPortList(own, kSection, kKey));
+    EXPECT_FALSE(own->isConnectedTo(second.get()));
+    own->disconnectAll();
+    PPortRegistry::instance().forgetWishesOf(own.get());
     for (PPort* port : {first.get(), second.get()})
         PPortRegistry::instance().unregisterPort(port);
 }

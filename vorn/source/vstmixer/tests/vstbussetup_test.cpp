@@ -429,6 +429,41 @@ TEST_F(VSTBusSetupTest, OlderSetsNameTheirPortsByDriverDeviceAndIndex)
     frontEnd->release();
 }
 
+// The driver devices name themselves in UTF-8, or in bytes of the system code page, and a document
+// gives a name beyond ASCII back as its characters: an older set's entry finds the device by them,
+// as the track's port references do.
+TEST_F(VSTBusSetupTest, AnOlderSetFindsADriverDeviceNamedBeyondAscii)
+{
+    auto* frontEnd = new PVelkorManager(nullptr);
+    const struct
+    {
+        const char* device;
+        const char16_t* stored;
+    } cases[] = {
+        {"Ger\xC3\xA4t \xE2\x80\x94 \xD0\x9A", u"Ger\u00E4t \u2014 \u041A"},
+        {"Carte \xC9", u"Carte \u00C9"},
+    };
+    for (const auto& c : cases) {
+        auto* card = new PDevice(c.device);
+        card->addInput(new PPort(card, "In 1"), true);
+        ASSERT_TRUE(frontEnd->addChild(card));
+        FAttributes* tree = new FAttributes();
+        auto* entry = new FAttributes();
+        entry->setString16("BusName", u"Old", true);
+        entry->setInt("SpeakerArr", ASpeakerArrangement::kStereo);
+        entry->addSubAttributes("Connections", olderConnection(c.stored, 0, 1));
+        tree->addSubAttributes("Busses", entry);
+        ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, false));
+        VSTChannel* channel = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+        ASSERT_NE(channel, nullptr);
+        EXPECT_TRUE(channel->getDriverSideBus()->getPin(0)->isConnectedTo(card->getInput(0))) << c.device;
+        tree->release();
+    }
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    frontEnd->release();
+}
+
 TEST_F(VSTBusSetupTest, InputBussesRoundTrip)
 {
     VstOpVelkorInputBus* in = mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);

@@ -65,14 +65,14 @@ void VstProcessor::setGridColumn(int32_t level, VstMpBarrierProcess* barrier)
 namespace {
 
 // A thread whose own units of a level are done first waits this long at the level's barrier,
-// and steals only when the level is still open after it: an eighth of the time it was busy at
+// and steals only when the level is still open after it: a quarter of the time it was busy at
 // the level, at least 1 us. A peer that is only a little behind finishes its own units, whose
 // buffers are in its cache, rather than lose them to a thief that would have to fetch them;
 // a peer that is far behind, or asleep, is still relieved.
 int32_t graceMicroseconds(int64_t busyNs)
 {
     constexpr int64_t kMinimumUs = 1;
-    return static_cast<int32_t>(std::min<int64_t>(std::max(kMinimumUs, busyNs / 8000), INT32_MAX));
+    return static_cast<int32_t>(std::min<int64_t>(std::max(kMinimumUs, busyNs / 4000), INT32_MAX));
 }
 
 } // namespace

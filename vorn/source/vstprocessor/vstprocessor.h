@@ -69,6 +69,12 @@ public:
     int32_t stealFrom(int64_t thiefPosition, int32_t level, VstProcessUnit** units, int32_t room);
 
     int32_t getThreadIndex() const { return threadIndex_; }
+    // The peers in stealing order; null outside the range. Only while no block runs.
+    VstProcessor* getPeer(int32_t index) const
+    {
+        return index >= 0 && index < peerCount_ ? peers_[static_cast<size_t>(index)] : nullptr;
+    }
+    int32_t countPeers() const { return peerCount_; }
     // The place under which this thread arrives at the barriers: its place among the root's
     // processors (0 the driver thread's); the thread index until set. Only while no block runs.
     void setArrivalPlace(int32_t place) { arrivalPlace_ = place; }

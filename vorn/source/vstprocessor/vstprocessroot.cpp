@@ -408,17 +408,23 @@ void VstProcessRoot::makeWorkers(const std::vector<int32_t>& processorIndices)
     unpinDriverThread_.store(false);
     driverPin_->processor = getDriverProcessor();
     mainProcessor_ = new VstProcessor(0);
-    std::vector<CmObject*> peers;
+    std::vector<VstProcessor*> processors{mainProcessor_};
     for (const auto& worker : workers_)
-        peers.push_back(worker->getProcessor());
-    mainProcessor_->setPeers(peers);
-    for (const auto& worker : workers_) {
-        std::vector<CmObject*> others{mainProcessor_};
-        for (const auto& other : workers_) {
-            if (other != worker)
-                others.push_back(other->getProcessor());
+        processors.push_back(worker->getProcessor());
+    // A thread steals from the places nearest its own first, the one before it first of each
+    // pair: the back of that run neighbours the thief's front, so the deal after the steals
+    // moves only the boundary between the two, and the stolen units stay with their thief. A
+    // steal from a far place moves every boundary between, and the units of each thread there.
+    const auto n = static_cast<int32_t>(processors.size());
+    for (int32_t place = 0; place < n; ++place) {
+        std::vector<CmObject*> peers;
+        for (int32_t distance = 1; distance < n; ++distance) {
+            if (place - distance >= 0)
+                peers.push_back(processors[static_cast<size_t>(place - distance)]);
+            if (place + distance < n)
+                peers.push_back(processors[static_cast<size_t>(place + distance)]);
         }
-        worker->getProcessor()->setPeers(others);
+        processors[static_cast<size_t>(place)]->setPeers(peers);
     }
 }
 

@@ -798,6 +798,29 @@ TEST(VstProcessRootWorkers, StolenUnitsAreDealtAgainAsRunsOfNeighbouringUnits)
     EXPECT_TRUE(inspected);
 }
 
+// A thread that runs out of units steals from the places nearest its own first, of two at the
+// same distance the one before it: the back of that run neighbours the thief's own front, so the
+// deal after the steal moves one boundary only and the stolen units stay with their thief.
+TEST(VstProcessRootWorkers, ThreadsStealFromTheNearestPlacesFirstTheOneBeforeFirst)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->createWorkers({1, 2, 3, 4});
+    ASSERT_EQ(root->countWorkers(), 4);
+    std::vector<VstProcessor*> processors{root->getMainProcessor()};
+    for (int32_t w = 0; w < root->countWorkers(); ++w)
+        processors.push_back(root->getWorker(w)->getProcessor());
+    const std::vector<std::vector<int32_t>> expected{
+        {1, 2, 3, 4}, {0, 2, 3, 4}, {1, 3, 0, 4}, {2, 4, 1, 0}, {3, 2, 1, 0}};
+    for (size_t place = 0; place < processors.size(); ++place) {
+        std::vector<int32_t> peers;
+        for (int32_t i = 0; i < processors[place]->countPeers(); ++i) {
+            const auto found = std::find(processors.begin(), processors.end(), processors[place]->getPeer(i));
+            peers.push_back(static_cast<int32_t>(found - processors.begin()));
+        }
+        EXPECT_EQ(peers, expected[place]) << "place " << place;
+    }
+}
+
 // Blocks that come while the workers spin at their slot gate and blocks that wake them from
 // sleep, for one worker, a few and as many as a 15-processor machine has: every worker passes
 // each opened slot once and runs its share of that block, and a stop while they sleep ends them.

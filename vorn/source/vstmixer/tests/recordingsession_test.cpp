@@ -230,6 +230,42 @@ TEST_F(RecordingSession, ACycleOfSeveralLapsRecordsOneWholeTakeOfThemAll)
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 }
 
+// The disk fills in the middle of a cycle recording: the record space watch ends the take and
+// says so. What was recorded is kept, whole; the recording has ended, so that a track armed in
+// the next lap starts no take on the full disk.
+TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLapRecordsNothing)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(rig.channel->isRecording());
+    rig.runEngineFor(1.0);
+    // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
+    FewBytesVolumes volumes;
+    volumes.bytes = 10584000 + 5000;
+    const double before = VSTRecorder::getEngineSeconds();
+    answerNextAlert();
+    rig.deck->checkRecordSpace(volumes);
+    EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(transport->isRecording()) << "the recording has ended";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
+    EXPECT_GE(take.frames, frameOf(before) - frameOf(rig.channel->getActualRecordStart()));
+
+    // The next lap, and a track armed in it.
+    rig.runEngineFor(0.5);
+    VSTAudioChannel* other = addTrack();
+    ASSERT_NE(other, nullptr);
+    setArmed(*other, true);
+    EXPECT_FALSE(other->isRecording()) << "a take started on the full disk";
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+}
+
 // The device disappears in the middle of a take: the take so far is kept, whole; the user's stop
 // of the transport afterwards leaves it as it is and puts no other file beside it.
 TEST_F(RecordingSession, TheDeviceDisappearingKeepsTheTakeSoFar)

@@ -288,5 +288,30 @@ TEST_F(RecordingSession, TheDeviceDisappearingKeepsTheTakeSoFar)
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 }
 
+// A recording started and stopped at once, with no pre-record and so no frame to keep: no empty
+// or broken file is left behind, and the track stays armed for the next take, which is whole.
+TEST_F(RecordingSession, ARecordingStartedAndStoppedAtOnceLeavesNoEmptyFile)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    rig.deck->setPreRecordSeconds(0.0);
+    ASSERT_EQ(rig.deck->getPreRecordSeconds(), 0.0);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(transport->stopRecording());
+    EXPECT_FALSE(rig.channel->isRecording());
+    for (const fs::path& file : filesIn(rig.folder)) {
+        SCOPED_TRACE(file);
+        EXPECT_GT(readTake(file.string()).frames, 0) << "an empty or broken file is left";
+    }
+    ASSERT_TRUE(rig.channel->isRecordEnabled());
+    const std::string next = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(transport->startRecording());
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+}
+
 } // namespace
 } // namespace vorn

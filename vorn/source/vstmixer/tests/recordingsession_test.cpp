@@ -313,5 +313,27 @@ TEST_F(RecordingSession, ARecordingStartedAndStoppedAtOnceLeavesNoEmptyFile)
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
 }
 
+// A track added while the transport records, as a user adds one for the next part: the engine
+// stops for the new channel, which ends the running take. The take keeps every fed frame up to
+// then, whole, and the transport's recording ends with it, so that the user sees the recording
+// has stopped rather than playing on into no take.
+TEST_F(RecordingSession, ATrackAddedWhileRecordingEndsTheRecordingWithItsTakeKept)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    rig.runEngineFor(0.5);
+    const double before = VSTRecorder::getEngineSeconds();
+    ASSERT_NE(addTrack(), nullptr);
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(transport->isRecording()) << "the transport records on into no take";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
+    EXPECT_GE(take.frames, frameOf(before) - frameOf(rig.channel->getActualRecordStart()));
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+}
+
 } // namespace
 } // namespace vorn

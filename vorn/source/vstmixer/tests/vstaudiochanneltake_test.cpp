@@ -771,11 +771,12 @@ TEST_F(TakeOverNullDevice, ATrackArmedWhileTheTransportRecordsDropsInAtThatPosit
     transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    ASSERT_TRUE(transport->startRecording());
-    ASSERT_TRUE(punchIn());
+    // Made before the recording: the engine stops for a new channel, which ends the recording.
     FNode* node = deck->createChannel(1, 0);
     ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
     auto* other = static_cast<VSTAudioChannel*>(node);
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(punchIn());
     runFor(0.3);
     const double rate = deck->getSampleRate();
     const double before = VSTRecorder::getEngineSeconds();

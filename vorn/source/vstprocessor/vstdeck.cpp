@@ -350,7 +350,7 @@ void VstDeck::endTakes()
 {
     // Also takes the transport's stop gave a stop time whose end the GUI thread has yet to run.
     if (recorder_->hasTakes())
-        recorder_->punchOut(VSTRecorder::getEngineSeconds());
+        recorder_->endTakesForEngineStop();
 }
 
 void VstDeck::applyLatencyChange()

@@ -452,7 +452,7 @@ private:
     void listenToProjects(bool on);
     // Ends the running takes at the engine's position, before a change that restarts the engine
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
-    // files.
+    // files, and the transport's recording ends with a running take.
     void endTakes();
     // The driver's latencies changed: the processing order is rebuilt with a latency pass.
     void applyLatencyChange();

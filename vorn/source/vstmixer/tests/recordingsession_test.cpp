@@ -3,7 +3,7 @@
 // transport's recording, punches and cycle. Each take's file holds exactly the frames fed, on the
 // time line where the take lies, with a header that counts them; and what a user meets is kept:
 // two tracks at once, a punch in and out, a cycle of several laps, the disk filling, the device
-// disappearing, a recording started and stopped at once.
+// disappearing or a track added mid-take, a recording started and stopped at once.
 #include "vstmixer/vstchannel.h"
 
 #include "collect/fmessenger.h"
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,21 @@ protected:
         transport->setLocators(TTime(TTimeDomain::secondsDomain(), left), TTime(TTimeDomain::secondsDomain(), right));
         transport->setCycleOn(true);
         ASSERT_TRUE(transport->isCycleActive());
+    }
+
+    // The rig's track armed (made at the first take) and the transport's recording started once
+    // the input's ring holds the pre-record; path names the take's file. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void startTake(std::string& path)
+    {
+        if (!rig.channel) {
+            ASSERT_TRUE(rig.armChannel());
+        }
+        ASSERT_TRUE(rig.channel->isRecordEnabled());
+        path = rig.channel->getRecordFilePath();
+        rig.waitForPreRecord();
+        ASSERT_TRUE(transport->startRecording());
+        ASSERT_TRUE(rig.channel->isRecording()) << "the transport's recording starts the take";
     }
 
     ::vorn::testing::SteppedTimerSource source;
@@ -236,12 +252,9 @@ TEST_F(RecordingSession, ACycleOfSeveralLapsRecordsOneWholeTakeOfThemAll)
 TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLapRecordsNothing)
 {
     ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
     ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
-    const std::string path = rig.channel->getRecordFilePath();
-    rig.waitForPreRecord();
-    ASSERT_TRUE(transport->startRecording());
-    ASSERT_TRUE(rig.channel->isRecording());
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTake(path));
     rig.runEngineFor(1.0);
     // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
     FewBytesVolumes volumes;
@@ -266,26 +279,37 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 }
 
-// The device disappears in the middle of a take: the take so far is kept, whole; the user's stop
-// of the transport afterwards leaves it as it is and puts no other file beside it.
-TEST_F(RecordingSession, TheDeviceDisappearingKeepsTheTakeSoFar)
+// Trouble in the middle of a take: the device disappears, or the user adds a track, for which
+// the engine stops. The take ends with every fed frame up to then, whole, and nothing else is put
+// beside it; the transport's recording ends with it, so that the user sees the recording has
+// stopped rather than playing on into no take.
+TEST_F(RecordingSession, TroubleInTheMiddleOfATakeKeepsItAndEndsTheRecording)
 {
     ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    const std::string path = rig.channel->getRecordFilePath();
-    rig.waitForPreRecord();
-    ASSERT_TRUE(transport->startRecording());
-    ASSERT_TRUE(rig.channel->isRecording());
-    rig.runEngineFor(1.0);
-    const double before = VSTRecorder::getEngineSeconds();
-    rig.hardware->unplug();
-    EXPECT_TRUE(rig.runUntil([&] { return !rig.channel->isRecording(); })) << "the take ends";
-    transport->stopRecording();
-    EXPECT_TRUE(rig.runUntil([] { return !FMessenger::instance()->hasMessages(); }));
-    const Take take = readTake(path);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
-    EXPECT_GE(take.frames, frameOf(before) - frameOf(rig.channel->getActualRecordStart()));
-    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+    const struct
+    {
+        const char* trouble;
+        std::function<void()> make;
+    } cases[] = {
+        {"a track is added", [this] { ASSERT_NE(addTrack(), nullptr); }},
+        {"the device disappears", [this] { rig.hardware->unplug(); }},
+    };
+    std::vector<fs::path> kept;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trouble);
+        std::string path;
+        ASSERT_NO_FATAL_FAILURE(startTake(path));
+        rig.runEngineFor(0.5);
+        const double before = VSTRecorder::getEngineSeconds();
+        c.make();
+        EXPECT_TRUE(rig.runUntil([&] { return !rig.channel->isRecording(); })) << "the take ends";
+        EXPECT_FALSE(transport->isRecording()) << "the transport records on into no take";
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
+        EXPECT_GE(take.frames, frameOf(before) - frameOf(rig.channel->getActualRecordStart()));
+        kept.push_back(path);
+        EXPECT_EQ(filesIn(rig.folder), kept);
+    }
 }
 
 // A recording started and stopped at once, with no pre-record and so no frame to keep: no empty
@@ -311,28 +335,6 @@ TEST_F(RecordingSession, ARecordingStartedAndStoppedAtOnceLeavesNoEmptyFile)
     rig.runEngineFor(0.5);
     ASSERT_TRUE(transport->stopRecording());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
-}
-
-// A track added while the transport records, as a user adds one for the next part: the engine
-// stops for the new channel, which ends the running take. The take keeps every fed frame up to
-// then, whole, and the transport's recording ends with it, so that the user sees the recording
-// has stopped rather than playing on into no take.
-TEST_F(RecordingSession, ATrackAddedWhileRecordingEndsTheRecordingWithItsTakeKept)
-{
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    const std::string path = rig.channel->getRecordFilePath();
-    rig.waitForPreRecord();
-    ASSERT_TRUE(transport->startRecording());
-    rig.runEngineFor(0.5);
-    const double before = VSTRecorder::getEngineSeconds();
-    ASSERT_NE(addTrack(), nullptr);
-    EXPECT_FALSE(rig.channel->isRecording());
-    EXPECT_FALSE(transport->isRecording()) << "the transport records on into no take";
-    const Take take = readTake(path);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
-    EXPECT_GE(take.frames, frameOf(before) - frameOf(rig.channel->getActualRecordStart()));
-    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 }
 
 } // namespace

@@ -561,6 +561,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
     AudioAccessStream* writer = nullptr;
     IPtr<AudioFile> file;
     std::string path;
+    bool empty = false;
     {
         FScopedLock guard(recordLock_);
         // The rest of the take, in steps: with the stop time set a step ends there.
@@ -578,6 +579,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
         }
         writer = recordWriter_;
         recordWriter_ = nullptr;
+        empty = writtenFrames_ == 0;
         file = std::move(recordFile_);
         path = recordFilePath_;
         takeFloats_ = {};
@@ -589,7 +591,9 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
     // channel no longer records, so nothing else reaches the writer; its name stays reserved
     // until the file stands at it.
     if (writer) {
-        const bool placed = writer->close();
+        // A take that kept no frame (stopped as soon as it started) holds nothing: disposed
+        // unclosed, its writer leaves no empty file behind.
+        const bool placed = empty || writer->close();
         writer->dispose();
         releaseRecordPath(path);
         // A take whose file could not be put in place (a failed flush to the disk, a name

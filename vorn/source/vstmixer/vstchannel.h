@@ -877,7 +877,8 @@ public:
     // earlier stop time keeps it; a channel that records no take is left alone.
     void setStopTime(double seconds);
     // Waits (about 1 s at most, less once the engine stops) until the record input has captured
-    // the take up to the time (or its earlier stop time), writes the rest and puts the file in place. GUI thread.
+    // the take up to the time (or its earlier stop time), writes the rest and puts the file in place;
+    // a take that kept no frame leaves no file. GUI thread.
     void stopRecording(double stopSeconds);
     // The same with the wait ending at the time point, which the takes ended together share:
     // a driver that stopped calling back holds them up once, not once a take.

@@ -350,7 +350,7 @@ void VstDeck::endTakes()
 {
     // Also takes the transport's stop gave a stop time whose end the GUI thread has yet to run.
     if (recorder_->hasTakes())
-        recorder_->punchOut(VSTRecorder::getEngineSeconds());
+        recorder_->endTakesForEngineStop();
 }
 
 void VstDeck::applyLatencyChange()
@@ -490,6 +490,9 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
     TGTransport* transport = TGTransport::instance();
     if (minutes >= 0 && minutes < 2 && transport && transport->isRecording() && recorder_->isRecordingActive()) {
         recorder_->punchOut(VSTRecorder::getEngineSeconds());
+        // The recording ends with the takes: else the next punch in, a cycle's next lap or a
+        // track armed meanwhile would start a take on the full disk.
+        transport->stopRecording();
         showAlert(UTranslator::translateText(u"Audio recording aborted. The Disk is full!\n"), kAlertWarning);
     }
     if (minutes >= 0 && minutes != recordMinutesLeft_) {

@@ -260,8 +260,9 @@ public:
     void recordStateChanged(FNode* channel) override;
     void recordingSwitched(FNode* channel, bool started) override;
     // Estimates the recording minutes the record volumes hold; a change becomes the record
-    // minutes left and is announced (kMsgRecordMinutesLeft). Without a record folder nothing
-    // happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
+    // minutes left and is announced (kMsgRecordMinutesLeft). Less than two minutes while takes
+    // run ends them and the transport's recording, and says the disk is full. Without a record
+    // folder nothing happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
     // becomes the last check.
     void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native(), int64_t nowMs = tickMs());
     int32_t getRecordMinutesLeft() const { return recordMinutesLeft_; }
@@ -451,7 +452,7 @@ private:
     void listenToProjects(bool on);
     // Ends the running takes at the engine's position, before a change that restarts the engine
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
-    // files.
+    // files, and the transport's recording ends with a running take.
     void endTakes();
     // The driver's latencies changed: the processing order is rebuilt with a latency pass.
     void applyLatencyChange();

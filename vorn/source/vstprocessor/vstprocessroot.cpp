@@ -994,7 +994,7 @@ void VstProcessRoot::stopProcessing()
     // standing one ends the takes punched in meanwhile: the change it is made for may free the
     // ring the preload thread reads them from.
     if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && !offline_.load() && recorder->hasTakes())
-        recorder->punchOut(VSTRecorder::getEngineSeconds());
+        recorder->endTakesForEngineStop();
     if (stopNesting_ > 0) {
         ++stopNesting_;
         return;

@@ -346,6 +346,15 @@ bool VSTRecorder::punchOut(double seconds)
     return true;
 }
 
+void VSTRecorder::endTakesForEngineStop()
+{
+    // A take with its stop time already had the transport's stop, or another end of its own.
+    const bool running = isRecordingActive();
+    punchOut(getEngineSeconds());
+    if (TGTransport* transport = TGTransport::instance(); running && transport && transport->isRecording())
+        transport->stopRecording();
+}
+
 void VSTRecorder::endTake(VSTAudioChannel* channel, double seconds)
 {
     std::vector<IPtr<VSTAudioChannel>> takes;

@@ -116,6 +116,11 @@ public:
     // channel's next record file is made (a channel whose file cannot be made is disarmed).
     // GUI thread; true.
     bool punchOut(double seconds);
+    // The engine stops under the takes (a restart, a change of its graph): every take ends at
+    // the engine's position, as punchOut ends them, and when one was running the transport's
+    // recording ends too, so that the user sees it has stopped rather than playing on into no
+    // take. GUI thread.
+    void endTakesForEngineStop();
     // Ends the channel's take at the time, as punchOut ends them all; nothing when it records
     // none. GUI thread.
     void endTake(VSTAudioChannel* channel, double seconds);

@@ -1,0 +1,341 @@
+// Tests of whole recording sessions as the program records them: the engine over the null device,
+// whose inputs play a counting signal, its "Stereo In" input bus, audio tracks armed on it and the
+// transport's recording, punches and cycle. Each take's file holds exactly the frames fed, on the
+// time line where the take lies, with a header that counts them; and what a user meets is kept:
+// two tracks at once, a punch in and out, a cycle of several laps, the disk filling, the device
+// disappearing or a track added mid-take, a recording started and stopped at once.
+#include "vstmixer/vstchannel.h"
+
+#include "collect/fmessenger.h"
+#include "transport/tgtransport.h"
+#include "vstmixer/tests/takerigtesting.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vstrecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace taketest;
+
+constexpr double kRate = 44100.0;
+
+int64_t frameOf(double seconds)
+{
+    return std::llround(kRate * seconds);
+}
+
+// The input frame a take holds at its frame.
+int64_t inputFrameAt(const Take& take, int64_t frame)
+{
+    return inputFrameOf(take.samples[size_t(frame) * 2], take.samples[size_t(frame) * 2 + 1]);
+}
+
+// The files in the folder, sorted; the hidden ones the writers of prepared files keep until
+// their takes put them in place are left out.
+std::vector<fs::path> filesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() != '.')
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A session: the transport, made before the engine, which registers its recorder with it; the
+// engine over the null device recording into the test's folder. Alerts are answered as a user
+// answers them.
+class RecordingSession : public TakeWithAlerts
+{
+protected:
+    ~RecordingSession() override
+    {
+        source.open();
+        transport->shutdown();
+    }
+
+    // Another audio track on "Stereo In", not armed; null when that failed.
+    VSTAudioChannel* addTrack()
+    {
+        FNode* node = rig.deck->createChannel(1, 0);
+        return node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
+    }
+
+    static void setArmed(VSTAudioChannel& track, bool armed)
+    {
+        track.getRecordEnableValue()->setInt(armed ? 1 : 0);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+    }
+
+    // The transport's clock, which cycles, waiting for steps that never come: the engine's clock
+    // gives the positions.
+    void cycle(double left, double right)
+    {
+        ASSERT_TRUE(transport->initialise());
+        transport->setLocators(TTime(TTimeDomain::secondsDomain(), left), TTime(TTimeDomain::secondsDomain(), right));
+        transport->setCycleOn(true);
+        ASSERT_TRUE(transport->isCycleActive());
+    }
+
+    // The rig's track armed (made at the first take) and the transport's recording started once
+    // the input's ring holds the pre-record; path names the take's file. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void startTake(std::string& path)
+    {
+        if (!rig.channel) {
+            ASSERT_TRUE(rig.armChannel());
+        }
+        ASSERT_TRUE(rig.channel->isRecordEnabled());
+        path = rig.channel->getRecordFilePath();
+        rig.waitForPreRecord();
+        ASSERT_TRUE(transport->startRecording());
+        ASSERT_TRUE(rig.channel->isRecording()) << "the transport's recording starts the take";
+    }
+
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig{TakeRig::folderOfTest()};
+};
+
+// A track records through the transport; a second one armed while it records drops in. Both
+// takes end at the transport's stop: each file holds every fed frame from its start to that stop,
+// and the two agree frame for frame where they overlap on the time line, their first and last
+// frames included. Nothing but the two takes is on disk.
+TEST_F(RecordingSession, TwoTracksHoldExactlyTheFedFramesWhereTheyLieOnTheTimeLine)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VSTAudioChannel* second = addTrack();
+    ASSERT_NE(second, nullptr);
+    std::string paths[2];
+    double stop = 0.0;
+    for (int32_t attempt = 1;; ++attempt) {
+        const int64_t stalls = rig.root->countStalls();
+        paths[0] = rig.channel->getRecordFilePath();
+        rig.waitForPreRecord();
+        ASSERT_TRUE(transport->startRecording());
+        ASSERT_TRUE(rig.channel->isRecording()) << "the transport's recording starts the take";
+        rig.runEngineFor(1.0);
+        setArmed(*second, true);
+        ASSERT_TRUE(second->isRecording()) << "armed while the transport records, the track drops in";
+        paths[1] = second->getRecordFilePath();
+        rig.runEngineFor(1.0);
+        stop = VSTRecorder::getEngineSeconds();
+        ASSERT_TRUE(transport->stopRecording());
+        if (!rig.retakeAfterStall(stalls, attempt))
+            break;
+        setArmed(*second, false);
+    }
+    ASSERT_FALSE(rig.channel->isRecording());
+    ASSERT_FALSE(second->isRecording());
+    ASSERT_NE(paths[0], paths[1]);
+    const Take first = readTake(paths[0]);
+    const Take dropIn = readTake(paths[1]);
+    const double stopTime = stop;
+    // The transport's stop lies where the engine was when it came: within the block it played.
+    const auto expectToStop = [&](const Take& take, const VSTAudioChannel& track) {
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
+        const int64_t frames = frameOf(stopTime) - frameOf(track.getActualRecordStart());
+        EXPECT_GE(take.frames, frames);
+        EXPECT_LE(take.frames, frames + rig.root->getBlockFrames());
+    };
+    ASSERT_NO_FATAL_FAILURE(expectToStop(first, *rig.channel));
+    ASSERT_NO_FATAL_FAILURE(expectToStop(dropIn, *second));
+    // The drop-in's first frame is the first take's frame at the same time; both end on the same
+    // fed frame.
+    const int64_t offset = frameOf(second->getActualRecordStart()) - frameOf(rig.channel->getActualRecordStart());
+    ASSERT_GT(offset, 0);
+    ASSERT_EQ(first.frames, offset + dropIn.frames) << "both takes end at the transport's stop";
+    EXPECT_EQ(inputFrameAt(dropIn, 0), inputFrameAt(first, offset));
+    EXPECT_EQ(inputFrameAt(dropIn, dropIn.frames - 1), inputFrameAt(first, first.frames - 1));
+    // The prepared files of the next takes are not on disk.
+    EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{std::min(paths[0], paths[1]), std::max(paths[0], paths[1])}));
+}
+
+// The transport's punch points, as its clock fires them when a pass crosses them: the take runs
+// from the punch in (with the pre-record before it) to the punch out; the pass goes on without
+// recording, and the next pass's punch in records a take of its own.
+TEST_F(RecordingSession, APunchInAndOutRecordsThatStretchAndTheNextPassATakeOfItsOwn)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    std::string paths[2];
+    double punchIn[2] = {};
+    double punchOut[2][2] = {};
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (int32_t attempt = 1;; ++attempt) {
+            const int64_t stalls = rig.root->countStalls();
+            paths[pass] = rig.channel->getRecordFilePath();
+            punchIn[pass] = rig.waitForPreRecord();
+            transport->wakeup(TGTransport::kPunchInCode, punchIn[pass]);
+            ASSERT_TRUE(transport->isRecording());
+            ASSERT_TRUE(rig.channel->isRecording());
+            rig.runEngineFor(1.0);
+            punchOut[pass][0] = VSTRecorder::getEngineSeconds();
+            transport->wakeup(TGTransport::kPunchOutCode, punchOut[pass][0]);
+            punchOut[pass][1] = VSTRecorder::getEngineSeconds();
+            EXPECT_FALSE(transport->isRecording());
+            EXPECT_FALSE(rig.channel->isRecording()) << "the punch out ends the take";
+            if (!rig.retakeAfterStall(stalls, attempt))
+                break;
+        }
+        rig.runEngineFor(0.5);
+        EXPECT_FALSE(rig.channel->isRecording()) << "the pass goes on without recording";
+    }
+    ASSERT_NE(paths[0], paths[1]);
+    const int64_t preRecord = int64_t(std::floor(kRate * rig.deck->getPreRecordSeconds()));
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const Take take = readTake(paths[pass]);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
+        // The take's start is the punch in less the pre-record; its end the punch out.
+        const int64_t start = frameOf(punchIn[pass]) - preRecord;
+        EXPECT_GE(take.frames, frameOf(punchOut[pass][0]) - start);
+        EXPECT_LE(take.frames, frameOf(punchOut[pass][1]) - start + rig.root->getBlockFrames());
+    }
+    EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{paths[0], paths[1]}));
+}
+
+// Cycle recording of several laps: the punch out at each lap's end leaves the take running, the
+// punch in of each new lap starts none beside it; the transport's stop ends the one take, which
+// holds every fed frame of all the laps.
+TEST_F(RecordingSession, ACycleOfSeveralLapsRecordsOneWholeTakeOfThemAll)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
+    std::string path;
+    double start = 0.0;
+    double stop = 0.0;
+    for (int32_t attempt = 1;; ++attempt) {
+        const int64_t stalls = rig.root->countStalls();
+        path = rig.channel->getRecordFilePath();
+        start = rig.waitForPreRecord();
+        transport->wakeup(TGTransport::kPunchInCode, start);
+        ASSERT_TRUE(rig.channel->isRecording());
+        for (int32_t lap = 0; lap < 3; ++lap) {
+            SCOPED_TRACE(lap);
+            rig.runEngineFor(0.5);
+            transport->wakeup(TGTransport::kPunchOutCode, VSTRecorder::getEngineSeconds());
+            transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
+            EXPECT_TRUE(rig.channel->isRecording()) << "the take runs on through the lap";
+            EXPECT_EQ(rig.channel->getRecordFilePath(), path) << "one take of all the laps";
+        }
+        stop = VSTRecorder::getEngineSeconds();
+        ASSERT_TRUE(transport->stopRecording());
+        if (!rig.retakeAfterStall(stalls, attempt))
+            break;
+    }
+    EXPECT_FALSE(rig.channel->isRecording());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
+    const int64_t preRecord = int64_t(std::floor(kRate * rig.deck->getPreRecordSeconds()));
+    EXPECT_GE(take.frames, frameOf(stop) - frameOf(start) + preRecord) << "every lap is in the take";
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+}
+
+// The disk fills in the middle of a cycle recording: the record space watch ends the take and
+// says so. What was recorded is kept, whole; the recording has ended, so that a track armed in
+// the next lap starts no take on the full disk.
+TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLapRecordsNothing)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTake(path));
+    rig.runEngineFor(1.0);
+    // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
+    FewBytesVolumes volumes;
+    volumes.bytes = 10584000 + 5000;
+    const double before = VSTRecorder::getEngineSeconds();
+    answerNextAlert();
+    rig.deck->checkRecordSpace(volumes);
+    EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(transport->isRecording()) << "the recording has ended";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
+    EXPECT_GE(take.frames, frameOf(before) - frameOf(rig.channel->getActualRecordStart()));
+
+    // The next lap, and a track armed in it.
+    rig.runEngineFor(0.5);
+    VSTAudioChannel* other = addTrack();
+    ASSERT_NE(other, nullptr);
+    setArmed(*other, true);
+    EXPECT_FALSE(other->isRecording()) << "a take started on the full disk";
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+}
+
+// Trouble in the middle of a take: the device disappears, or the user adds a track, for which
+// the engine stops. The take ends with every fed frame up to then, whole, and nothing else is put
+// beside it; the transport's recording ends with it, so that the user sees the recording has
+// stopped rather than playing on into no take.
+TEST_F(RecordingSession, TroubleInTheMiddleOfATakeKeepsItAndEndsTheRecording)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    const struct
+    {
+        const char* trouble;
+        std::function<void()> make;
+    } cases[] = {
+        {"a track is added", [this] { ASSERT_NE(addTrack(), nullptr); }},
+        {"the device disappears", [this] { rig.hardware->unplug(); }},
+    };
+    std::vector<fs::path> kept;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trouble);
+        std::string path;
+        ASSERT_NO_FATAL_FAILURE(startTake(path));
+        rig.runEngineFor(0.5);
+        const double before = VSTRecorder::getEngineSeconds();
+        c.make();
+        EXPECT_TRUE(rig.runUntil([&] { return !rig.channel->isRecording(); })) << "the take ends";
+        EXPECT_FALSE(transport->isRecording()) << "the transport records on into no take";
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
+        EXPECT_GE(take.frames, frameOf(before) - frameOf(rig.channel->getActualRecordStart()));
+        kept.push_back(path);
+        EXPECT_EQ(filesIn(rig.folder), kept);
+    }
+}
+
+// A recording started and stopped at once, with no pre-record and so no frame to keep: no empty
+// or broken file is left behind, and the track stays armed for the next take, which is whole.
+TEST_F(RecordingSession, ARecordingStartedAndStoppedAtOnceLeavesNoEmptyFile)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    rig.deck->setPreRecordSeconds(0.0);
+    ASSERT_EQ(rig.deck->getPreRecordSeconds(), 0.0);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(transport->stopRecording());
+    EXPECT_FALSE(rig.channel->isRecording());
+    for (const fs::path& file : filesIn(rig.folder)) {
+        SCOPED_TRACE(file);
+        EXPECT_GT(readTake(file.string()).frames, 0) << "an empty or broken file is left";
+    }
+    ASSERT_TRUE(rig.channel->isRecordEnabled());
+    const std::string next = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(transport->startRecording());
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+}
+
+} // namespace
+} // namespace vorn

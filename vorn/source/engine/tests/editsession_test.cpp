@@ -5,6 +5,7 @@
 // must hold together after every step.
 #include "base/classfactory.h"
 #include "engine/iprojectedit.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/meditcontext.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -133,7 +135,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
     IProjectEdit2& edit = *bed.edit;
     MTrackEvent* track = bed.tracks.empty() ? nullptr : bed.tracks[pick(bed.tracks.size())];
     MListNode* events = track ? track->getListNode() : nullptr;
-    switch (pick(9)) {
+    switch (pick(14)) {
     case 0: {
         if (!track)
             return {};
@@ -196,6 +198,44 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
             ? (closeGap ? "delete time " : "delete range ") + std::to_string(start) + " to " + std::to_string(end)
             : "";
     }
+    case 9:
+    case 10:
+    case 11:
+    case 12: {
+        // Edits a user makes with the mouse on one event, through the command preparer.
+        if (!events || events->countEvents() == 0)
+            return {};
+        MEvent* event = events->eventAt(int32_t(pick(size_t(events->countEvents()))));
+        IPtr<MEditContext> context = bed.contextOf(track);
+        MCommandPreparer preparer(bed.project.root.get());
+        const double start = event->getStart();
+        const double end = start + event->getLength();
+        std::string name;
+        switch (pick(5)) {
+        case 0:
+            preparer.moveEventInside(event, *context, startIn(track), 0, -1);
+            name = "move event in time";
+            break;
+        case 1:
+            preparer.sizeEnd(event, *context, start + lengthIn(track));
+            name = "size end";
+            break;
+        case 2:
+            preparer.sizeStart(event, *context, std::max(0.0, end - lengthIn(track)));
+            name = "size start";
+            break;
+        case 3:
+            preparer.moveStart(event, *context, start + (end - start) / 2.0);
+            name = "move start";
+            break;
+        default: {
+            const double from = context->getAbsoluteStart(event);
+            preparer.splitAt(event, *context, from + (context->getAbsoluteEnd(event) - from) / 2.0);
+            name = "split";
+        }
+        }
+        return !preparer.isEmpty() && preparer.commit(u"Edit") ? name : "";
+    }
     default: {
         const double start = halfSeconds(16);
         FUnknown* out = nullptr;
@@ -225,10 +265,10 @@ TEST(EditSession, EveryEditOfALongSessionIsUndoneAndRedoneToTheStoredProjectItLe
         std::vector<std::string> names{"start"};
         std::set<std::string> kinds;
         while (states.size() < 300) {
+            const GAction* last = history->getUndoAction();
             const std::string name = randomEdit(bed, random);
             if (name.empty())
                 continue;
-            const GAction* last = history->getUndoAction();
             ASSERT_EQ(bed.edit->commit(bed.root(), u"Edit"), kEditOk) << name;
             const std::string fault = treeFault(bed.project.root->getListNode(), "");
             ASSERT_EQ(fault, "") << "after edit " << states.size() << ", " << name;
@@ -241,7 +281,7 @@ TEST(EditSession, EveryEditOfALongSessionIsUndoneAndRedoneToTheStoredProjectItLe
             names.push_back(name);
             kinds.insert(name.substr(0, name.find_first_of("0123456789")));
         }
-        EXPECT_EQ(kinds.size(), size_t(10)) << "every kind of edit is made";
+        EXPECT_EQ(kinds.size(), size_t(15)) << "every kind of edit is made";
         for (size_t step = states.size() - 1; step > 0; --step) {
             ASSERT_TRUE(history->undo()) << "undo of edit " << step << ", " << names[step];
             ASSERT_EQ(treeFault(bed.project.root->getListNode(), ""), "") << "undo of edit " << step << ", " << names[step];

@@ -5,11 +5,13 @@
 // must hold together after every step.
 #include "base/classfactory.h"
 #include "engine/iprojectedit.h"
+#include "engine/mattributecommands.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/meditcontext.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
 #include "engine/mtrackevent.h"
+#include "engine/mvgroupcommands.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testroots.h"
 #include "engine/tests/testtransfer.h"
@@ -211,7 +213,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
         const double start = event->getStart();
         const double end = start + event->getLength();
         std::string name;
-        switch (pick(5)) {
+        switch (pick(9)) {
         case 0:
             preparer.moveEventInside(event, *context, startIn(track), 0, -1);
             name = "move event in time";
@@ -228,6 +230,31 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
             preparer.moveStart(event, *context, start + (end - start) / 2.0);
             name = "move start";
             break;
+        case 5:
+            // The other state, as the mute tool gives: the command's undo applies the opposite
+            // of what it applied, whatever the event was before.
+            preparer.addCommand(new MMuteCommand(event, events, !event->isMuted()));
+            name = "mute";
+            break;
+        case 6:
+            preparer.addCommand(new MPriorityCommand(event, events, int32_t(pick(4))));
+            name = "priority";
+            break;
+        case 7: {
+            MTrackEvent* other = bed.tracks[pick(bed.tracks.size())];
+            MListNode* otherEvents = other->getListNode();
+            if (otherEvents->countEvents() == 0)
+                return {};
+            MEvent* partner = otherEvents->eventAt(int32_t(pick(size_t(otherEvents->countEvents()))));
+            if (partner == event)
+                return {};
+            auto* group = new MVGroupCreateCommand(bed.project.root.get());
+            group->addMember(event);
+            group->addMember(partner);
+            preparer.addCommand(group);
+            name = "group";
+            break;
+        }
         default: {
             const double from = context->getAbsoluteStart(event);
             preparer.splitAt(event, *context, from + (context->getAbsoluteEnd(event) - from) / 2.0);
@@ -281,7 +308,7 @@ TEST(EditSession, EveryEditOfALongSessionIsUndoneAndRedoneToTheStoredProjectItLe
             names.push_back(name);
             kinds.insert(name.substr(0, name.find_first_of("0123456789")));
         }
-        EXPECT_EQ(kinds.size(), size_t(15)) << "every kind of edit is made";
+        EXPECT_EQ(kinds.size(), size_t(18)) << "every kind of edit is made";
         for (size_t step = states.size() - 1; step > 0; --step) {
             ASSERT_TRUE(history->undo()) << "undo of edit " << step << ", " << names[step];
             ASSERT_EQ(treeFault(bed.project.root->getListNode(), ""), "") << "undo of edit " << step << ", " << names[step];

@@ -134,6 +134,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
         const bool ticks = track->getListNode()->getDomain().isMusical();
         return ticks ? 240.0 * std::uniform_int_distribution<int32_t>(1, 8)(random) : halfSeconds(8) + 0.5;
     };
+    auto eventIn = [&pick](MListNode* node) { return node->eventAt(int32_t(pick(size_t(node->countEvents())))); };
     IProjectEdit2& edit = *bed.edit;
     MTrackEvent* track = bed.tracks.empty() ? nullptr : bed.tracks[pick(bed.tracks.size())];
     MListNode* events = track ? track->getListNode() : nullptr;
@@ -147,7 +148,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
     case 1:
         if (!events || events->countEvents() == 0)
             return {};
-        return edit.removeEvent(unknownOf(bed.contextOf(track).get()), unknownOf(events->eventAt(int32_t(pick(size_t(events->countEvents())))))) == kEditOk
+        return edit.removeEvent(unknownOf(bed.contextOf(track).get()), unknownOf(eventIn(events))) == kEditOk
             ? "remove event"
             : "";
     case 2: {
@@ -158,7 +159,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
         MTrackEvent* to = bed.tracks[pick(bed.tracks.size())];
         if (!to->getListNode()->getDomain().isSameUnit(events->getDomain()))
             return {};
-        MEvent* moved = events->eventAt(int32_t(pick(size_t(events->countEvents()))));
+        MEvent* moved = eventIn(events);
         return edit.moveEvent(unknownOf(bed.contextOf(track).get()), unknownOf(bed.contextOf(to).get()), unknownOf(moved)) == kEditOk
             ? "move event to another track"
             : "";
@@ -184,8 +185,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
         IPtr<MEditContext> list = bed.listContextOf(track);
         return edit.removeEvent(unknownOf(list.get()), unknownOf(track)) == kEditOk ? "remove track" : "";
     }
-    case 6:
-    {
+    case 6: {
         const double position = halfSeconds(20);
         const double length = halfSeconds(6) + 0.5;
         return edit.insertTime(bed.root(), position, length) == kEditOk
@@ -200,20 +200,21 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
             ? (closeGap ? "delete time " : "delete range ") + std::to_string(start) + " to " + std::to_string(end)
             : "";
     }
+    case 8:
     case 9:
     case 10:
-    case 11:
-    case 12: {
-        // Edits a user makes with the mouse on one event, through the command preparer.
+    case 11: {
+        // Edits a user makes with the mouse on one event, through the command preparer; as
+        // many kinds again, so they come as often as the others.
         if (!events || events->countEvents() == 0)
             return {};
-        MEvent* event = events->eventAt(int32_t(pick(size_t(events->countEvents()))));
+        MEvent* event = eventIn(events);
         IPtr<MEditContext> context = bed.contextOf(track);
         MCommandPreparer preparer(bed.project.root.get());
         const double start = event->getStart();
         const double end = start + event->getLength();
         std::string name;
-        switch (pick(9)) {
+        switch (pick(8)) {
         case 0:
             preparer.moveEventInside(event, *context, startIn(track), 0, -1);
             name = "move event in time";
@@ -230,22 +231,22 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
             preparer.moveStart(event, *context, start + (end - start) / 2.0);
             name = "move start";
             break;
-        case 5:
+        case 4:
             // The other state, as the mute tool gives: the command's undo applies the opposite
             // of what it applied, whatever the event was before.
             preparer.addCommand(new MMuteCommand(event, events, !event->isMuted()));
             name = "mute";
             break;
-        case 6:
+        case 5:
             preparer.addCommand(new MPriorityCommand(event, events, int32_t(pick(4))));
             name = "priority";
             break;
-        case 7: {
+        case 6: {
             MTrackEvent* other = bed.tracks[pick(bed.tracks.size())];
             MListNode* otherEvents = other->getListNode();
             if (otherEvents->countEvents() == 0)
                 return {};
-            MEvent* partner = otherEvents->eventAt(int32_t(pick(size_t(otherEvents->countEvents()))));
+            MEvent* partner = eventIn(otherEvents);
             if (partner == event)
                 return {};
             auto* group = new MVGroupCreateCommand(bed.project.root.get());
@@ -268,6 +269,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
         FUnknown* out = nullptr;
         if (edit.createTransferMatrix(bed.root(), start, start + halfSeconds(8) + 0.5, &out) != kEditOk || !out)
             return {};
+        // Holds the matrix's reference until the paste is made.
         IPtr<CmObject> matrix = IPtr<CmObject>::adopt(toCmObject(out));
         return edit.applyTransferMatrix(bed.root(), out, halfSeconds(30), 0) == kEditOk ? "copy and paste a range" : "";
     }

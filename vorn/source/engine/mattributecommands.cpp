@@ -96,8 +96,9 @@ bool MMuteCommand::doAction()
     if (!accessor)
         return false;
     node_->childChanged(event_, true);
+    const bool previous = event_->isMuted();
     event_->setMuted(mute_);
-    mute_ = !mute_;
+    mute_ = previous;
     accessor->release();
     return true;
 }

@@ -75,8 +75,9 @@ private:
     int32_t vertical_;
 };
 
-// Applies the stored state and stores its negation: undo applies the opposite of what do
-// applied, whatever the event was before.
+// Applies the stored state and stores the event's state from before, as the priority command
+// does: undo gives back the state the event had, also where do muted an event already muted (a
+// selection of muted and sounding events muted together).
 class MMuteCommand : public MEventValueCommand
 {
 public:

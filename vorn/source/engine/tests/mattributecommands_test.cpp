@@ -146,17 +146,27 @@ TEST(MEditLockCommand, TheCurrentMaskIsVoidAndPositionOnlyClearsTheRest)
     position->release();
 }
 
-TEST(MMuteCommand, UndoAppliesTheOppositeOfWhatDoApplied)
+TEST(MMuteCommand, UndoGivesBackTheStateTheEventHadAndRedoTheWantedOne)
 {
-    SmallProject project({0.0});
-    MEvent* event = project.eventAt(0);
-    event->setMuted(true);
-    auto* command = new MMuteCommand(event, project.trackNode(), true);
-    ASSERT_TRUE(command->execute());
-    EXPECT_TRUE(event->isMuted());
-    ASSERT_TRUE(command->unexecute());
-    EXPECT_FALSE(event->isMuted());
-    command->release();
+    struct Case
+    {
+        bool before;
+        bool wanted;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "muted " << c.before << ", muting " << c.wanted);
+        SmallProject project({0.0});
+        MEvent* event = project.eventAt(0);
+        event->setMuted(c.before);
+        auto* command = new MMuteCommand(event, project.trackNode(), c.wanted);
+        ASSERT_TRUE(command->execute());
+        EXPECT_EQ(event->isMuted(), c.wanted);
+        ASSERT_TRUE(command->unexecute());
+        EXPECT_EQ(event->isMuted(), c.before);
+        ASSERT_TRUE(command->execute());
+        EXPECT_EQ(event->isMuted(), c.wanted);
+        command->release();
+    }
 }
 
 TEST(MRenameCommand, RenamesAndUndoRestoresTheName)

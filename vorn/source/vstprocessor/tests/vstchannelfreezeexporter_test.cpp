@@ -887,5 +887,53 @@ TEST_F(VstChannelFreezeTest, AFrozenChannelWhoseFileWasRemovedOrDamagedPlaysSile
     }
 }
 
+// A freeze of the channel the user cancels half way, as its progress reports it.
+class CancelledChannelFreeze : public VstChannelFreezeExporter
+{
+public:
+    CancelledChannelFreeze(const char* folder, VSTChannel* channel, int32_t cancelAt)
+        : VstChannelFreezeExporter(folder, {channel})
+    {
+        progress_.cancelAt = cancelAt;
+    }
+    IAudioExportProgress* getProgress() override { return &progress_; }
+
+private:
+    testing::TestProgress progress_;
+};
+
+// A freeze cancelled half way answers false and leaves no half file: a live channel stays live
+// with no file made; a channel frozen before keeps its whole file in place, nothing beside it,
+// and is not frozen to a half file.
+TEST_F(VstChannelFreezeTest, AFreezeCancelledHalfWayLeavesTheGoodFileInPlaceAndNoHalfFile)
+{
+    auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+    addInsert(0.5f);
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    unit->setSource(project);
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    auto live = IPtr<CancelledChannelFreeze>::adopt(new CancelledChannelFreeze(folder_.c_str(), channel_, 2));
+    EXPECT_FALSE(live->freeze(0.0, 3.0, 3.1, false));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_TRUE(audio->getFrozenStream().empty());
+    auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(first->freeze(0.0, 3.0, 3.1, false));
+    const std::vector<float> good = readFrames(path);
+    ASSERT_FALSE(good.empty());
+    auto cancelled = IPtr<CancelledChannelFreeze>::adopt(new CancelledChannelFreeze(folder_.c_str(), channel_, 2));
+    EXPECT_FALSE(cancelled->freeze(0.0, 3.0, 3.1, false));
+    EXPECT_EQ(readFrames(path), good);
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    EXPECT_TRUE(audio->getFrozenStream().empty() || audio->getFrozenStream() == path);
+    EXPECT_EQ(unit->isFrozen(), !audio->getFrozenStream().empty());
+    root_->stopProcessing();
+    audio->setFrozenStream("");
+    unit->setSource(source_);
+}
+
 } // namespace
 } // namespace vorn

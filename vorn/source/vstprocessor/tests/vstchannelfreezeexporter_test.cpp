@@ -774,5 +774,166 @@ TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)
     EXPECT_TRUE(static_cast<VSTAudioChannel*>(channel_)->getFrozenStream().empty());
 }
 
+// A session as the user has it: the channel with a gain insert is heard live, frozen, with its
+// insert changed while frozen, and unfrozen, from the start, from mid-file between blocks and
+// through a cycle that jumps back; each frozen render sounds as the live one did.
+TEST_F(VstChannelFreezeTest, AFrozenSessionSoundsAsTheLiveChannelFromAnyStartThroughCyclesAndAfterThawing)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+    addInsert(0.5f);
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    unit->setSource(project);
+    startGraph();
+    // Renders one block at each start; a start before the one ahead of it is a cycle's jump back.
+    const auto render = [&](const std::vector<int64_t>& starts) {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(starts.front());
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (const int64_t start : starts) {
+            root_->setOfflinePosition(start);
+            recorder->preload(start);
+            root_->process();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    };
+    const auto run = [](int64_t from, int32_t blocks) {
+        std::vector<int64_t> starts;
+        for (int32_t b = 0; b < blocks; ++b)
+            starts.push_back(from + int64_t(b) * testing::kChannelFrames);
+        return starts;
+    };
+    std::vector<int64_t> cycle = run(9600, 20);
+    const std::vector<int64_t> again = run(9600, 20);
+    cycle.insert(cycle.end(), again.begin(), again.end());
+    const std::vector<std::pair<const char*, std::vector<int64_t>>> rows = {
+        {"from the start", run(0, 30)}, {"from mid-file", run(20011, 30)}, {"through a cycle", cycle}};
+    std::vector<std::vector<float>> live;
+    for (const auto& row : rows) {
+        live.push_back(render(row.second));
+        ASSERT_TRUE(std::any_of(live.back().begin(), live.back().end(), [](float v) { return v != 0.0f; }))
+            << row.first;
+    }
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(freeze->freeze(0.0, 1.0, 1.1, false));
+    ASSERT_TRUE(unit->isFrozen());
+    const auto compare = [&](const char* stage) {
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const std::vector<float> heard = render(rows[r].second);
+            ASSERT_EQ(heard.size(), live[r].size()) << stage << ", " << rows[r].first;
+            for (size_t f = 0; f < heard.size(); ++f)
+                ASSERT_EQ(heard[f], live[r][f]) << stage << ", " << rows[r].first << ", frame " << f;
+        }
+    };
+    compare("frozen");
+    // The insert before the freeze point is in the file: changing it while frozen changes nothing.
+    plugins_.back()->setGain(0.125f);
+    compare("frozen, insert changed");
+    plugins_.back()->setGain(0.5f);
+    static_cast<VSTAudioChannel*>(channel_)->setFrozenStream("");
+    ASSERT_FALSE(unit->isFrozen());
+    compare("thawed");
+    unit->setSource(source_);
+}
+
+// A freeze file removed from the disk, or overwritten by bytes that are no sound file, before
+// the frozen channel plays: the channel is silent, never noise, and the engine goes on.
+TEST_F(VstChannelFreezeTest, AFrozenChannelWhoseFileWasRemovedOrDamagedPlaysSilence)
+{
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "damaged");
+        auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+        auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+        if (removed)
+            addInsert(0.5f);
+        VstProcessChannel* unit = channel_->getProcessUnit();
+        unit->setSource(project);
+        startGraph();
+        auto freeze =
+            IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+        ASSERT_TRUE(freeze->freeze(0.0, 1.0, 1.1, false));
+        auto* audio = static_cast<VSTAudioChannel*>(channel_);
+        const std::string path = freezeFile(channel_);
+        audio->setFrozenStream("");
+        if (removed) {
+            ASSERT_TRUE(std::filesystem::remove(path));
+        } else {
+            std::ofstream damaged(path, std::ios::binary | std::ios::trunc);
+            damaged << "RIFF\x10\x00\x00\x00WAVEnot a sound file at all";
+        }
+        audio->setFrozenStream(path);
+        ASSERT_TRUE(unit->isFrozen());
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(4800);
+        root_->processPendingRestarts();
+        int32_t sounding = 0;
+        for (int32_t b = 0; b < 20; ++b) {
+            const int64_t start = 4800 + int64_t(b) * testing::kChannelFrames;
+            root_->setOfflinePosition(start);
+            recorder->preload(start);
+            root_->process();
+            const float* left = outputBus()->getOutputs(0)[0];
+            sounding += int32_t(std::count_if(left, left + testing::kChannelFrames, [](float v) { return v != 0.0f; }));
+        }
+        root_->setOfflineMode(false);
+        root_->stopProcessing();
+        audio->setFrozenStream("");
+        unit->setSource(source_);
+        EXPECT_EQ(sounding, 0);
+    }
+}
+
+// A freeze of the channel the user cancels half way, as its progress reports it.
+class CancelledChannelFreeze : public VstChannelFreezeExporter
+{
+public:
+    CancelledChannelFreeze(const char* folder, VSTChannel* channel, int32_t cancelAt)
+        : VstChannelFreezeExporter(folder, {channel})
+    {
+        progress_.cancelAt = cancelAt;
+    }
+    IAudioExportProgress* getProgress() override { return &progress_; }
+
+private:
+    testing::TestProgress progress_;
+};
+
+// A freeze cancelled half way answers false and leaves no half file: a live channel stays live
+// with no file made; a channel frozen before keeps its whole file in place, nothing beside it,
+// and is not frozen to a half file.
+TEST_F(VstChannelFreezeTest, AFreezeCancelledHalfWayLeavesTheGoodFileInPlaceAndNoHalfFile)
+{
+    auto project = IPtr<testing::ProjectSource>::adopt(new testing::ProjectSource());
+    addInsert(0.5f);
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    unit->setSource(project);
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    auto live = IPtr<CancelledChannelFreeze>::adopt(new CancelledChannelFreeze(folder_.c_str(), channel_, 2));
+    EXPECT_FALSE(live->freeze(0.0, 3.0, 3.1, false));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_TRUE(audio->getFrozenStream().empty());
+    auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(first->freeze(0.0, 3.0, 3.1, false));
+    const std::vector<float> good = readFrames(path);
+    ASSERT_FALSE(good.empty());
+    auto cancelled = IPtr<CancelledChannelFreeze>::adopt(new CancelledChannelFreeze(folder_.c_str(), channel_, 2));
+    EXPECT_FALSE(cancelled->freeze(0.0, 3.0, 3.1, false));
+    EXPECT_EQ(readFrames(path), good);
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    EXPECT_TRUE(audio->getFrozenStream().empty() || audio->getFrozenStream() == path);
+    EXPECT_EQ(unit->isFrozen(), !audio->getFrozenStream().empty());
+    root_->stopProcessing();
+    audio->setFrozenStream("");
+    unit->setSource(source_);
+}
+
 } // namespace
 } // namespace vorn

@@ -90,7 +90,10 @@ void RemainingRecTimeDevice::formatMinutes(int32_t minutes, String& out)
 {
     // The translated text is not handed to printf: a translation could hold any conversion.
     // Its "%d" and "%02d" take the hours and the minutes in order; other text stays as it is.
-    const std::string format = String(UTranslator::translateText(u"%dh %02dmin")).text8();
+    // Read in UTF-8, as the result is taken back, so that no letter of the translation is lost.
+    String translated(UTranslator::translateText(u"%dh %02dmin"));
+    translated.toMultiByte(kCodePageUtf8);
+    const std::string format = translated.text8();
     const int32_t numbers[] = {std::max(minutes, 0) / 60, std::max(minutes, 0) % 60};
     size_t next = 0;
     std::string text;

@@ -22,9 +22,11 @@ PVelkorUnpluggedDialogController::PVelkorUnpluggedDialogController(PVelkorDevice
     : device_(device)
 {
     addValue(new PVelkorDeviceValue(deviceIndex), this, kDriverTag, "velkorDevice");
+    // The node name is UTF-8: widened as such, not read byte by byte in the system code page.
+    String name;
+    name.assignUtf8(device_ ? device_->getDeviceNodeName() : "");
     String text;
-    text.printf8(String(UTranslator::translateText(u"[ASIO MESSAGE: Device %s removed]")).text8(),
-                 device_ ? device_->getDeviceNodeName() : "");
+    text.printf16(UTranslator::translateText(u"[ASIO MESSAGE: Device %s removed]"), name.text16());
     addUntaggedValue(new UStringValue(text.text16()), "message");
     if (UController* controller = UController::instance())
         controller->addIdleClient(this);

@@ -26,6 +26,7 @@
 #include "base/fbarrier.h"
 #include "base/fthread.h"
 #include "base/onetimeprocedure.h"
+#include "base/textconvert.h"
 #include "base/fstring.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
@@ -1044,9 +1045,13 @@ bool VstDeck::activateDriver(const char* driverId, bool showErrors)
     if (!error.empty()) {
         lastDriverError_ = error;
     } else {
+        // Built as 16-bit text and kept as UTF-8, so that neither the translation nor the name
+        // loses what the system code page lacks.
+        String name;
+        name.assignUtf8(driverId);
         String text;
-        text.printf8(String(UTranslator::translateText(u"Audio Engine Error: Could not activate ASIO Driver %s.")).text8(),
-                     driverId);
+        text.printf16(UTranslator::translateText(u"Audio Engine Error: Could not activate ASIO Driver %s."), name.text16());
+        text.toMultiByte(kCodePageUtf8);
         lastDriverError_ = text.text8();
     }
     if (showErrors) {

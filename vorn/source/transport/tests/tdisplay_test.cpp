@@ -4,6 +4,7 @@
 #include "transport/tdisplay.h"
 
 
+#include "base/textconvert.h"
 #include "collect/tests/testlanguage.h"
 #include "devices/pstudio.h"
 #include "gui/controls/utextdisplay.h"
@@ -407,6 +408,19 @@ TEST(RemainingRecTime, MinutesShowAsHoursAndMinutes)
         RemainingRecTimeDevice::formatMinutes(c.minutes, text);
         EXPECT_EQ(std::string(text.text8()), c.text) << c.minutes;
     }
+}
+
+// A translation outside the system code page is shown whole around the numbers.
+TEST(RemainingRecTime, ATranslationOutsideTheCodePageShowsWhole)
+{
+    TestLanguage language({{u"%dh %02dmin", u"%d\u0447 %02d\u043C\u0438\u043D"}});
+    if (!language.foundNoStrings())
+        GTEST_SKIP() << "the process translator holds a language of its own";
+    ASSERT_TRUE(language.loaded());
+    String text;
+    RemainingRecTimeDevice::formatMinutes(61, text);
+    text.toMultiByte(kCodePageUtf8);
+    EXPECT_EQ(std::string(text.text8()), "1\xD1\x87 01\xD0\xBC\xD0\xB8\xD0\xBD");
 }
 
 TEST_F(DisplayFixture, AClosedDisplayWindowGivesUpItsOwnReferenceAtTheNextIdle)

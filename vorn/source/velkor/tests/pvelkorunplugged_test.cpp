@@ -8,6 +8,7 @@
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
 
+#include "base/textconvert.h"
 #include "devices/pport.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
@@ -83,6 +84,21 @@ TEST_F(UnpluggedDeviceTest, NamesTheLostDeviceAndOffersItsDriver)
     // Not shown in a window: an idle closes nothing.
     FMessage idle("Idle");
     EXPECT_EQ(dialog->notify(&idle), 0);
+}
+
+// The device's name is UTF-8; the message shows it whole, not each byte as a code-page character.
+TEST_F(UnpluggedDeviceTest, NamesALostDeviceNamedOutsideAsciiWhole)
+{
+    ASSERT_NE(device_, nullptr);
+    for (const char* name : {"F\xC3\xA4hre", "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBC"}) {
+        device_->setDeviceNodeName(name);
+        auto dialog = IPtr<PVelkorUnpluggedDialogController>::adopt(new PVelkorUnpluggedDialogController(device_, 0));
+        auto* message = static_cast<UStringValue*>(dialog->getValue("message"));
+        ASSERT_NE(message, nullptr);
+        String shown(message->getString());
+        shown.toMultiByte(kCodePageUtf8);
+        EXPECT_EQ(std::string(shown.text8()), std::string("[ASIO MESSAGE: Device ") + name + " removed]");
+    }
 }
 
 TEST_F(UnpluggedDeviceTest, GoingOnWithTheSameDriverReattachesTheDeviceWithItsConnections)

@@ -23,6 +23,7 @@
 #include "base/classfactory.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
+#include "collect/tests/testlanguage.h"
 #include "devices/pstudio.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uapplication.h"
@@ -1804,6 +1805,36 @@ public:
     }
     int32_t counts = 0;
 };
+
+// Opens no device and gives no reason, so that the deck words the failure itself.
+class SilentlyFailingComponent final : public testing::ForwardingComponent
+{
+public:
+    using ForwardingComponent::ForwardingComponent;
+    IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override { return nullptr; }
+};
+
+// A driver named outside ASCII that cannot be opened is named whole, in UTF-8, in the reason kept,
+// and so is a translation outside the system code page.
+TEST(VstDeck, TheReasonForADriverThatDidNotOpenKeepsItsNameAndTranslationWhole)
+{
+    VelkorComponent component;
+    SilentlyFailingComponent failing(component.get());
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(&failing));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    for (const char* name : {"F\xC3\xA4hre", "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBC"}) {
+        EXPECT_FALSE(deck->activateDriver(name, false));
+        EXPECT_EQ(deck->getLastDriverError(),
+                  std::string("Audio Engine Error: Could not activate ASIO Driver ") + name + ".");
+    }
+    TestLanguage language({{u"Audio Engine Error: Could not activate ASIO Driver %s.",
+                            u"\u041E\u0448\u0438\u0431\u043A\u0430: %s."}});
+    if (!language.foundNoStrings())
+        GTEST_SKIP() << "the process translator holds a language of its own";
+    ASSERT_TRUE(language.loaded());
+    EXPECT_FALSE(deck->activateDriver("F\xC3\xA4hre", false));
+    EXPECT_EQ(deck->getLastDriverError(), "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0: F\xC3\xA4hre.");
+}
 
 // A component walking the deck's driver list by index counts the drivers once: the names are
 // answered without a count of their own, and none past the last.

@@ -1009,17 +1009,23 @@ TEST_F(VstProcessSynthToneTest, TheAsleepChannelsAnInstrumentFeedsWaitForTheirFa
             lift();
             return recording->countBlocks() - from;
         };
-        ASSERT_TRUE(channels.front()->startFadeOutForSourceChange());
-        one = blocksDuring([&] {
-            channels.front()->startEndAfterPassage();
-            channels.front()->finishEndAfterPassage();
-        });
+        // Measured before and after the lift of all, the larger taken: a machine too loaded to
+        // run blocks for a moment makes one window short, not both.
+        const auto liftOne = [&] {
+            EXPECT_TRUE(channels.front()->startFadeOutForSourceChange());
+            return blocksDuring([&] {
+                channels.front()->startEndAfterPassage();
+                channels.front()->finishEndAfterPassage();
+            });
+        };
+        one = liftOne();
         unit->fadeTargetsForChange();
         all = blocksDuring([&] { unit->endTargetFades(); });
+        one = std::max(one, liftOne());
     }
     for (const auto& channel : channels)
         EXPECT_FALSE(channel->getPreSplitter()->changeFade.load());
-    EXPECT_EQ(channels.front()->countChangeFadeWaitsRunOut(), 2);
+    EXPECT_EQ(channels.front()->countChangeFadeWaitsRunOut(), 3);
     // One after the other, the lift would take about as many blocks as the channels.
     EXPECT_GT(one, 0);
     EXPECT_LT(all, 3 * one);

@@ -1170,5 +1170,37 @@ TEST(ALSampleRateConverter, AnEmptyBlockBeforeTheFirstFramesChangesNothing)
     }
 }
 
+// After rates that shorten the wing, the look-ahead held for the old one goes out over the next
+// blocks; a block larger than the histories then taken in pieces makes what a converter of one
+// channel, whose histories hold the block, makes of it.
+TEST(ALSampleRateConverter, ABlockBeyondTheCapacityAfterAShorterWingIsConvertedWhole)
+{
+    constexpr int32_t kChannels = 400, kBefore = 3000, kFrames = 30000;
+    const std::vector<float> in = noise(int64_t(kBefore + kFrames) * kChannels, 43);
+    const auto run = [&](ALSampleRateConverter& c, const std::vector<float>& samples, int32_t channels) {
+        std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(kBefore, 44100.0, 441.0, true) +
+                                      ALSampleRateConverter::maxOutputFrames(kFrames, 44100.0, 48000.0, true) +
+                                      ALSampleRateConverter::maxOutputFrames(0, 44100.0, 48000.0, true)) *
+                               size_t(channels));
+        int32_t made = c.processFloat(samples.data(), out.data(), kBefore, channels, false);
+        c.setSampleRates(44100.0, 48000.0);
+        made += c.processFloat(samples.data() + int64_t(kBefore) * channels, out.data() + int64_t(made) * channels,
+                               kFrames, channels, false);
+        made += c.processFloat(nullptr, out.data() + int64_t(made) * channels, 0, channels, true);
+        out.resize(size_t(made) * size_t(channels));
+        return out;
+    };
+    auto many = converter(kChannels, 44100.0, 441.0, ALSampleRateConverter::kHighestQuality);
+    ASSERT_TRUE(many->isUsable());
+    const std::vector<float> out = run(*many, in, kChannels);
+    ASSERT_LT(many->getCapacity(), kFrames);
+    for (const int32_t channel : {0, kChannels - 1}) {
+        auto alone = converter(1, 44100.0, 441.0, ALSampleRateConverter::kHighestQuality);
+        const std::vector<float> expected = run(*alone, channelOf(in, kChannels, channel), 1);
+        ASSERT_GE(alone->getCapacity(), kFrames);
+        EXPECT_EQ(channelOf(out, kChannels, channel), expected) << "channel " << channel;
+    }
+}
+
 } // namespace
 } // namespace vorn

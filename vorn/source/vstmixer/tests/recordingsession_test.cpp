@@ -279,6 +279,44 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 }
 
+// The disk fills in a cycle recorded with punch in: each lap's punch in would start a take on
+// the full disk again, for the watch to end and tell of it lap after lap. After the user was told
+// once, the punches in start no take until the disk has room again; then the next one records.
+TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRoomAgain)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTake(path));
+    rig.runEngineFor(0.5);
+    // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
+    FewBytesVolumes volumes;
+    volumes.bytes = 10584000 + 5000;
+    answerNextAlert();
+    rig.deck->checkRecordSpace(volumes);
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    ASSERT_FALSE(rig.channel->isRecording());
+    const std::string next = rig.channel->getRecordFilePath();
+    for (int32_t lap = 0; lap < 2; ++lap) {
+        SCOPED_TRACE(lap);
+        rig.runEngineFor(0.5);
+        transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
+        EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+        EXPECT_FALSE(rig.deck->getRecorder()->hasTakes());
+    }
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+
+    volumes.bytes = 3 * 10584000;
+    rig.runEngineFor(0.5);
+    transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
+    EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+    EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
+}
+
 // Trouble in the middle of a take: the device disappears, or the user adds a track, for which
 // the engine stops. The take ends with every fed frame up to then, whole, and nothing else is put
 // beside it; the transport's recording ends with it, so that the user sees the recording has

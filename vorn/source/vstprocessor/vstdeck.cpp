@@ -41,6 +41,7 @@
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/temporaryfile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -1147,6 +1148,11 @@ bool VstDeck::setRecordFolder(FNPath* folder)
     if (recordFolder_)
         recordFolder_->release();
     recordFolder_ = folder;
+    // The prepared takes of tracks armed when a copy of the program crashed lie in the folder as
+    // hidden temporaries: those no running copy holds go.
+    char native[FNFileSystem::kNativeTextSize];
+    if (folder && FNFileSystem::getNativeText(*folder, native))
+        removeStaleTemporariesIn(native);
     renewRecordFiles();
     return true;
 }

@@ -3,7 +3,8 @@
 // transport's recording, punches and cycle. Each take's file holds exactly the frames fed, on the
 // time line where the take lies, with a header that counts them; and what a user meets is kept:
 // two tracks at once, a punch in and out, a cycle of several laps, the disk filling, the device
-// disappearing or a track added mid-take, a recording started and stopped at once.
+// disappearing or a track added mid-take, a recording started and stopped at once, the prepared
+// takes a crash left in the record folder.
 #include "vstmixer/vstchannel.h"
 
 #include "collect/fmessenger.h"
@@ -16,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vorn {
@@ -315,6 +319,57 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
+}
+
+// A crash leaves the prepared take of an armed track in the record folder as a hidden temporary
+// file; session after session they pile up. Setting the record folder removes those the
+// program's crashed copies left, and keeps the prepared take of a track armed now, one another
+// running copy may be writing, and every file the program did not make.
+TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const auto hidden = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(rig.folder))
+            if (entry.path().filename().string().front() == '.')
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> prepared = hidden();
+    ASSERT_EQ(prepared.size(), 1u) << "the armed track's prepared take";
+    const auto place = [&](unsigned writer) {
+        char name[64];
+        std::snprintf(name, sizeof(name), ".Audio 1_07.wav.%x-3-5.tmp", writer);
+        const fs::path file = rig.folder / name;
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        EXPECT_NE(out, nullptr);
+        if (out)
+            std::fclose(out);
+        // Two days ago: before this process started and past any writer's first minute.
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
+        return std::string(name);
+    };
+    // Left by a copy that ran before this one under its number, and one of a copy that runs.
+    const std::string crashed = place(unsigned(::getpid()));
+    const std::string running = place(1u);
+    const std::vector<std::string> notOurs = {".Audio 1_07.wav.notes", ".Audio 1_07.wav.3-5.tmp"};
+    for (const std::string& name : notOurs)
+        std::fclose(std::fopen((rig.folder / name).c_str(), "w"));
+
+    ASSERT_TRUE(rig.deck->setRecordFolder(rig.recordFolder.get()));
+    const std::vector<std::string> kept = {running, notOurs[0], notOurs[1]};
+    const std::vector<std::string> now = hidden();
+    EXPECT_EQ(std::count(now.begin(), now.end(), crashed), 0) << "the crashed copy's prepared take stays";
+    for (const std::string& name : kept)
+        EXPECT_EQ(std::count(now.begin(), now.end(), name), 1) << name;
+    ASSERT_TRUE(rig.channel->isRecordEnabled());
+    const std::string path = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.punchIn());
+    rig.runEngineFor(0.5);
+    rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), int32_t(kRate)));
 }
 
 // Trouble in the middle of a take: the device disappears, or the user adds a track, for which

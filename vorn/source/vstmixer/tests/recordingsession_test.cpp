@@ -107,6 +107,28 @@ protected:
         ASSERT_TRUE(rig.channel->isRecording()) << "the transport's recording starts the take";
     }
 
+    // A take started in a cycle of half a second and run for the seconds. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void startTakeInCycle(std::string& path, double seconds)
+    {
+        ASSERT_NE(rig.hardware, nullptr);
+        ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
+        ASSERT_NO_FATAL_FAILURE(startTake(path));
+        rig.runEngineFor(seconds);
+    }
+
+    // A minute of the stereo 16-bit take at 44100 Hz.
+    static constexpr uint64_t kMinuteBytes = 10584000;
+
+    // The record space watch finds little more than a minute on the volumes; the alert it shows
+    // is answered, its message kept in alerted.
+    void fillDisk(FewBytesVolumes& volumes)
+    {
+        volumes.bytes = kMinuteBytes + 5000;
+        answerNextAlert();
+        rig.deck->checkRecordSpace(volumes);
+    }
+
     ::vorn::testing::SteppedTimerSource source;
     IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
     TakeRig rig{TakeRig::folderOfTest()};
@@ -255,17 +277,11 @@ TEST_F(RecordingSession, ACycleOfSeveralLapsRecordsOneWholeTakeOfThemAll)
 // the next lap starts no take on the full disk.
 TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLapRecordsNothing)
 {
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(startTake(path));
-    rig.runEngineFor(1.0);
-    // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
+    ASSERT_NO_FATAL_FAILURE(startTakeInCycle(path, 1.0));
     FewBytesVolumes volumes;
-    volumes.bytes = 10584000 + 5000;
     const double before = VSTRecorder::getEngineSeconds();
-    answerNextAlert();
-    rig.deck->checkRecordSpace(volumes);
+    fillDisk(volumes);
     EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(transport->isRecording()) << "the recording has ended";
@@ -288,16 +304,10 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
 // once, the punches in start no take until the disk has room again; then the next one records.
 TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRoomAgain)
 {
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(startTake(path));
-    rig.runEngineFor(0.5);
-    // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
+    ASSERT_NO_FATAL_FAILURE(startTakeInCycle(path, 0.5));
     FewBytesVolumes volumes;
-    volumes.bytes = 10584000 + 5000;
-    answerNextAlert();
-    rig.deck->checkRecordSpace(volumes);
+    fillDisk(volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(rig.channel->isRecording());
     const std::string next = rig.channel->getRecordFilePath();
@@ -310,7 +320,7 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
     }
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
-    volumes.bytes = 3 * 10584000;
+    volumes.bytes = 3 * kMinuteBytes;
     rig.runEngineFor(0.5);
     transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
     EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";

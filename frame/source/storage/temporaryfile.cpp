@@ -113,6 +113,32 @@ bool processStartSeconds(time_t& started)
     return true;
 }
 
+// Whether the temporaries of the writer may be left by a crash, and then the second they were
+// last modified before for that. This process's own writers hold their locks; one of its number
+// that ran before it (a container's first process has the same number every time) left those
+// last modified before it started. A process of another number that runs (or that this user may
+// not signal) may be writing; so may one in another process-number space, which holds the
+// temporary's lock.
+bool isLeftBy(pid_t writer, std::optional<time_t> processStart, time_t& modifiedBefore)
+{
+    if (writer != ::getpid())
+        return hasEnded(writer);
+    if (!processStart)
+        return false;
+    modifiedBefore = std::min(modifiedBefore, *processStart - kStartUncertaintySeconds);
+    return true;
+}
+
+// The start of this process, asked of the system once.
+std::optional<time_t> processStart()
+{
+    static const std::optional<time_t> started = [] {
+        time_t seconds = 0;
+        return processStartSeconds(seconds) ? std::optional<time_t>(seconds) : std::nullopt;
+    }();
+    return started;
+}
+
 // Removes the file when it is a plain one, last modified before the second and locked by no
 // one: while locked here, and only when the name still is the file that was locked.
 void removeIfUnlockedAndModifiedBefore(const std::string& path, time_t modifiedBefore)
@@ -173,12 +199,29 @@ int createTemporaryBeside(const std::string& target, std::string& temporary, mod
 
 void removeStaleTemporaries(const std::string& target, TemporaryNames names)
 {
-    // The start does not change: the system is asked once, not at every save.
-    static const std::optional<time_t> started = [] {
-        time_t seconds = 0;
-        return processStartSeconds(seconds) ? std::optional<time_t>(seconds) : std::nullopt;
-    }();
-    removeStaleTemporaries(target, names, started);
+    removeStaleTemporaries(target, names, processStart());
+}
+
+void removeStaleTemporariesIn(const std::string& folder)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::optional<time_t> started = processStart();
+    while (const dirent* entry = ::readdir(listing)) {
+        // ".NAME.P-C-N.tmp": the fields hold no dot, so the last dot before "tmp" ends NAME.
+        const std::string text = entry->d_name;
+        const size_t end = text.size() > 4 ? text.rfind('.', text.size() - 5) : std::string::npos;
+        pid_t writer = 0;
+        time_t modifiedBefore = now.tv_sec - kUnlockedWriterSeconds;
+        if (text.front() != '.' || end == std::string::npos || end < 2 ||
+            !parseTemporarySuffix(text.c_str() + end + 1, writer) || !isLeftBy(writer, started, modifiedBefore))
+            continue;
+        removeIfUnlockedAndModifiedBefore(folder + "/" + text, modifiedBefore);
+    }
+    ::closedir(listing);
 }
 
 void removeStaleTemporaries(const std::string& target, TemporaryNames names, std::optional<time_t> processStart)
@@ -201,20 +244,9 @@ void removeStaleTemporaries(const std::string& target, TemporaryNames names, std
         pid_t writer = 0;
         time_t modifiedBefore = unlockedWriterLimit;
         if (std::strncmp(text, prefix.c_str(), prefix.size()) == 0) {
-            if (!parseTemporarySuffix(text + prefix.size(), writer))
+            if (!parseTemporarySuffix(text + prefix.size(), writer) ||
+                !isLeftBy(writer, processStart, modifiedBefore))
                 continue;
-            // This process's own writers hold their locks; one of its number that ran before
-            // it (a container's first process has the same number every time) left those last
-            // modified before it started. A process of another number that runs (or that this
-            // user may not signal) may be writing; so may one in another process-number space,
-            // which holds the temporary's lock.
-            if (writer == ::getpid()) {
-                if (!processStart)
-                    continue;
-                modifiedBefore = std::min(modifiedBefore, *processStart - kStartUncertaintySeconds);
-            } else if (!hasEnded(writer)) {
-                continue;
-            }
         } else if (names == TemporaryNames::kAlsoFormerRegistryNames &&
                    std::strncmp(text, formerPrefix.c_str(), formerPrefix.size()) == 0) {
             // Never this process's, which names its temporaries otherwise; written without a

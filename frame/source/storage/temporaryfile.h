@@ -44,4 +44,8 @@ void removeStaleTemporaries(const std::string& target, TemporaryNames names = Te
 // a start long before the clock's minute, which the rule of this number then decides alone.
 void removeStaleTemporaries(const std::string& target, TemporaryNames names, std::optional<time_t> processStart);
 
+// Removes from the folder the temporaries of every target that crashed writers left, by the same
+// rule: only names that createTemporaryBeside gives. Any thread; failures are ignored.
+void removeStaleTemporariesIn(const std::string& folder);
+
 } // namespace vorn

@@ -42,6 +42,7 @@
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/temporaryfile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -474,7 +475,25 @@ void VstDeck::idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes)
     const bool recording =
         transport && transport->getRequestedState() == TGTransport::kRequestStart && transport->isRecording();
     if (hasEngineFlag(kCheckRecordSpace) || (recording && nowMs - lastRecordSpaceCheckMs_ > kRecordingCheckMs))
-        checkRecordSpace(volumes, nowMs);
+        checkRecordSpace(fullVolumes_ ? *fullVolumes_ : volumes, nowMs);
+}
+
+int32_t VstDeck::estimateRecordSpace(IRecordVolumes& volumes)
+{
+    std::vector<RecordSpaceChannel> channels;
+    if (mixer_)
+        mixer_->collectRecordSpaceChannels(channels);
+    std::vector<IPtr<VSTDriveChannelAssoc>> entries;
+    collectRecordVolumes(channels, *recordFolder_, volumes, entries);
+    return estimateRecordMinutes(entries, {recordBitDepth_, sampleRate_, pullFactor_}, volumes);
+}
+
+void VstDeck::takeRecordMinutes(int32_t minutes)
+{
+    if (minutes >= 0 && minutes != recordMinutesLeft_) {
+        recordMinutesLeft_ = minutes;
+        changed(kMsgRecordMinutesLeft);
+    }
 }
 
 void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
@@ -482,25 +501,34 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
     if (!recordFolder_)
         return;
     lastRecordSpaceCheckMs_ = nowMs;
-    std::vector<RecordSpaceChannel> channels;
-    if (mixer_)
-        mixer_->collectRecordSpaceChannels(channels);
-    std::vector<IPtr<VSTDriveChannelAssoc>> entries;
-    collectRecordVolumes(channels, *recordFolder_, volumes, entries);
-    const int32_t minutes = estimateRecordMinutes(entries, {recordBitDepth_, sampleRate_, pullFactor_}, volumes);
+    const int32_t minutes = estimateRecordSpace(volumes);
     TGTransport* transport = TGTransport::instance();
     if (minutes >= 0 && minutes < 2 && transport && transport->isRecording() && recorder_->isRecordingActive()) {
         recorder_->punchOut(VSTRecorder::getEngineSeconds());
         // The recording ends with the takes: else the next punch in, a cycle's next lap or a
         // track armed meanwhile would start a take on the full disk.
         transport->stopRecording();
+        // A punch in of the transport's own (each lap of a cycle) would still start one: the
+        // user is told once, and no take starts until the disk has room again.
+        fullVolumes_ = &volumes;
         showAlert(UTranslator::translateText(u"Audio recording aborted. The Disk is full!\n"), kAlertWarning);
+    } else if (minutes >= 2) {
+        fullVolumes_ = nullptr;
     }
-    if (minutes >= 0 && minutes != recordMinutesLeft_) {
-        recordMinutesLeft_ = minutes;
-        changed(kMsgRecordMinutesLeft);
-    }
+    takeRecordMinutes(minutes);
     setEngineFlag(kCheckRecordSpace, false);
+}
+
+bool VstDeck::hasRecordRoom()
+{
+    if (!fullVolumes_ || !recordFolder_)
+        return true;
+    const int32_t minutes = estimateRecordSpace(*fullVolumes_);
+    takeRecordMinutes(minutes);
+    if (minutes >= 0 && minutes < 2)
+        return false;
+    fullVolumes_ = nullptr;
+    return true;
 }
 
 bool VstDeck::writePendingPerformanceReport()
@@ -1125,6 +1153,11 @@ bool VstDeck::setRecordFolder(FNPath* folder)
     if (recordFolder_)
         recordFolder_->release();
     recordFolder_ = folder;
+    // The prepared takes of tracks armed when a copy of the program crashed lie in the folder as
+    // hidden temporaries: those no running copy holds go.
+    char native[FNFileSystem::kNativeTextSize];
+    if (folder && FNFileSystem::getNativeText(*folder, native))
+        removeStaleTemporariesIn(native);
     renewRecordFiles();
     return true;
 }

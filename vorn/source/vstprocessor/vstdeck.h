@@ -264,10 +264,17 @@ public:
     // run ends them and the transport's recording, and says the disk is full. Without a record
     // folder nothing happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
     // becomes the last check.
+    // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom
+    // (they outlive the deck, or a later check that finds room).
     void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native(), int64_t nowMs = tickMs());
+    // Whether a new take may start: after a check ended the takes on a full disk, only once
+    // those volumes hold two minutes again (or their free space cannot be read), which the
+    // record minutes left then take. GUI thread.
+    bool hasRecordRoom();
     int32_t getRecordMinutesLeft() const { return recordMinutesLeft_; }
     // The "Idle" handling's part: the check runs while it is due, and while the transport is
-    // asked to play and records, once more than 15000 ms passed since the last check.
+    // asked to play and records, once more than 15000 ms passed since the last check. While a
+    // check has found the disk full, the volumes of that check are asked.
     void idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes = IRecordVolumes::native());
     // The "Idle" handling's part: once the root's performance analyser has measured its run,
     // writes the report with the driver, priority, power scheme, threads and block of now
@@ -450,6 +457,11 @@ private:
 
     // Starts or stops listening to the installed project list.
     void listenToProjects(bool on);
+    // The recording minutes the record volumes of the mixer's channels hold, -1 when none can be
+    // read.
+    int32_t estimateRecordSpace(IRecordVolumes& volumes);
+    // Minutes of 0 or more that differ become the record minutes left and are announced.
+    void takeRecordMinutes(int32_t minutes);
     // Ends the running takes at the engine's position, before a change that restarts the engine
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
     // files, and the transport's recording ends with a running take.
@@ -520,6 +532,8 @@ private:
     int32_t autoMonitoringMode_ = 0;
     int32_t recordMinutesLeft_ = 0;
     int64_t lastRecordSpaceCheckMs_ = 0;
+    // The volumes of the check that ended takes on a full disk; null once one found room.
+    IRecordVolumes* fullVolumes_ = nullptr;
     std::atomic<uint32_t> engineFlags_{kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive};
     bool restartPending_ = false;
     // A latency change held while takes record. Without a controller the end of the last take,

@@ -296,7 +296,9 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
         return false;
     }
     VstDeck* deck = VstDeck::getEngineDevice();
-    IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
+    // After the record space check ended the takes on a full disk, none starts until it has
+    // room again.
+    IVstEngineMixer* mixer = deck && deck->hasRecordRoom() ? deck->getMixer() : nullptr;
     std::vector<VSTAudioChannel*> started;
     {
         FScopedLock guard(lock_);

@@ -111,6 +111,47 @@ TEST(TemporaryFile, TheTemporariesAnEarlierProcessOfThisNumberLeftGoAndThoseThis
     ::unlink(written.c_str());
 }
 
+// Cleaning a folder takes the temporaries of every target by the same rule, and only names of
+// the form the temporaries are given: a dot in a target's name, or a target that has none of its
+// own beside it, changes nothing.
+TEST(TemporaryFile, CleaningAFolderRemovesTheLeftTemporariesOfEveryTargetAndNothingElse)
+{
+    TempFolder temp;
+    constexpr int kBeforeThisProcess = 2 * 24 * 3600;
+    const auto place = [&](const std::string& name) {
+        temp.write(name, "left by a crash");
+        EXPECT_TRUE(makeOlder(temp.native(name), kBeforeThisProcess));
+    };
+    char name[64];
+    const struct
+    {
+        const char* form;
+        bool kept;
+    } cases[] = {
+        {".take.01.wav.%x-0-1.tmp", false}, {".song.%x-2-ab.tmp", false},   {".take.wav.%x-0-1.tmp.bak", true},
+        {"take.wav.%x-0-1.tmp", true},      {".take.wav.%x-0-1.TMP", true}, {"..%x-0-1.tmp", true},
+        {".take.wav.tmp%x", true},
+    };
+    for (const auto& c : cases) {
+        std::snprintf(name, sizeof(name), c.form, unsigned(::getpid()));
+        place(name);
+    }
+    std::string written;
+    const int writing = createTemporaryBeside(temp.native("take.wav"), written);
+    ASSERT_GE(writing, 0);
+    ASSERT_TRUE(makeOlder(written, kBeforeThisProcess));
+
+    removeStaleTemporariesIn(temp.native(""));
+    for (const auto& c : cases) {
+        std::snprintf(name, sizeof(name), c.form, unsigned(::getpid()));
+        EXPECT_EQ(temp.exists(name), c.kept) << name;
+    }
+    struct stat info;
+    EXPECT_EQ(::lstat(written.c_str(), &info), 0) << "this process's writer holds it";
+    ::close(writing);
+    ::unlink(written.c_str());
+}
+
 // Past the minute, the start of this process decides for a temporary of its number: one modified
 // before the start goes, one modified since stays (this process may be writing it), and without
 // a known start every one stays.

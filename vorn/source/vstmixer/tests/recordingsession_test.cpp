@@ -3,7 +3,8 @@
 // transport's recording, punches and cycle. Each take's file holds exactly the frames fed, on the
 // time line where the take lies, with a header that counts them; and what a user meets is kept:
 // two tracks at once, a punch in and out, a cycle of several laps, the disk filling, the device
-// disappearing or a track added mid-take, a recording started and stopped at once.
+// disappearing or a track added mid-take, a recording started and stopped at once, the prepared
+// takes a crash left in the record folder.
 #include "vstmixer/vstchannel.h"
 
 #include "collect/fmessenger.h"
@@ -16,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vorn {
@@ -101,6 +105,28 @@ protected:
         rig.waitForPreRecord();
         ASSERT_TRUE(transport->startRecording());
         ASSERT_TRUE(rig.channel->isRecording()) << "the transport's recording starts the take";
+    }
+
+    // A take started in a cycle of half a second and run for the seconds. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void startTakeInCycle(std::string& path, double seconds)
+    {
+        ASSERT_NE(rig.hardware, nullptr);
+        ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
+        ASSERT_NO_FATAL_FAILURE(startTake(path));
+        rig.runEngineFor(seconds);
+    }
+
+    // A minute of the stereo 16-bit take at 44100 Hz.
+    static constexpr uint64_t kMinuteBytes = 10584000;
+
+    // The record space watch finds little more than a minute on the volumes; the alert it shows
+    // is answered, its message kept in alerted.
+    void fillDisk(FewBytesVolumes& volumes)
+    {
+        volumes.bytes = kMinuteBytes + 5000;
+        answerNextAlert();
+        rig.deck->checkRecordSpace(volumes);
     }
 
     ::vorn::testing::SteppedTimerSource source;
@@ -251,17 +277,11 @@ TEST_F(RecordingSession, ACycleOfSeveralLapsRecordsOneWholeTakeOfThemAll)
 // the next lap starts no take on the full disk.
 TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLapRecordsNothing)
 {
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(startTake(path));
-    rig.runEngineFor(1.0);
-    // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
+    ASSERT_NO_FATAL_FAILURE(startTakeInCycle(path, 1.0));
     FewBytesVolumes volumes;
-    volumes.bytes = 10584000 + 5000;
     const double before = VSTRecorder::getEngineSeconds();
-    answerNextAlert();
-    rig.deck->checkRecordSpace(volumes);
+    fillDisk(volumes);
     EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(transport->isRecording()) << "the recording has ended";
@@ -277,6 +297,89 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
     EXPECT_FALSE(other->isRecording()) << "a take started on the full disk";
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+}
+
+// The disk fills in a cycle recorded with punch in: each lap's punch in would start a take on
+// the full disk again, for the watch to end and tell of it lap after lap. After the user was told
+// once, the punches in start no take until the disk has room again; then the next one records.
+TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRoomAgain)
+{
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTakeInCycle(path, 0.5));
+    FewBytesVolumes volumes;
+    fillDisk(volumes);
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    ASSERT_FALSE(rig.channel->isRecording());
+    const std::string next = rig.channel->getRecordFilePath();
+    for (int32_t lap = 0; lap < 2; ++lap) {
+        SCOPED_TRACE(lap);
+        rig.runEngineFor(0.5);
+        transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
+        EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+        EXPECT_FALSE(rig.deck->getRecorder()->hasTakes());
+    }
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+
+    volumes.bytes = 3 * kMinuteBytes;
+    rig.runEngineFor(0.5);
+    transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
+    EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+    EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
+}
+
+// A crash leaves the prepared take of an armed track in the record folder as a hidden temporary
+// file; session after session they pile up. Setting the record folder removes those the
+// program's crashed copies left, and keeps the prepared take of a track armed now, one another
+// running copy may be writing, and every file the program did not make.
+TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const auto hidden = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(rig.folder))
+            if (entry.path().filename().string().front() == '.')
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> prepared = hidden();
+    ASSERT_EQ(prepared.size(), 1u) << "the armed track's prepared take";
+    const auto place = [&](unsigned writer) {
+        char name[64];
+        std::snprintf(name, sizeof(name), ".Audio 1_07.wav.%x-3-5.tmp", writer);
+        const fs::path file = rig.folder / name;
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        EXPECT_NE(out, nullptr);
+        if (out)
+            std::fclose(out);
+        // Two days ago: before this process started and past any writer's first minute.
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
+        return std::string(name);
+    };
+    // Left by a copy that ran before this one under its number, and one of a copy that runs.
+    const std::string crashed = place(unsigned(::getpid()));
+    const std::string running = place(1u);
+    const std::vector<std::string> notOurs = {".Audio 1_07.wav.notes", ".Audio 1_07.wav.3-5.tmp"};
+    for (const std::string& name : notOurs)
+        std::fclose(std::fopen((rig.folder / name).c_str(), "w"));
+
+    ASSERT_TRUE(rig.deck->setRecordFolder(rig.recordFolder.get()));
+    const std::vector<std::string> kept = {running, notOurs[0], notOurs[1]};
+    const std::vector<std::string> now = hidden();
+    EXPECT_EQ(std::count(now.begin(), now.end(), crashed), 0) << "the crashed copy's prepared take stays";
+    for (const std::string& name : kept)
+        EXPECT_EQ(std::count(now.begin(), now.end(), name), 1) << name;
+    ASSERT_TRUE(rig.channel->isRecordEnabled());
+    const std::string path = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.punchIn());
+    rig.runEngineFor(0.5);
+    rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), int32_t(kRate)));
 }
 
 // Trouble in the middle of a take: the device disappears, or the user adds a track, for which

@@ -780,6 +780,38 @@ protected:
         units_.clear();
         root_->resumeProcessing();
     }
+
+    // count channels into the recording bus, output i of the unit feeding channel i through an
+    // input bus of the given name, which the fixture keeps.
+    std::vector<IPtr<VstProcessChannel>> feedChannels(VstProcessSynth* unit, testing::RecordingBus* recording,
+                                                      const char* name, int32_t count)
+    {
+        std::vector<IPtr<VstProcessChannel>> channels;
+        for (int32_t i = 0; i < count; ++i) {
+            auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+            root_->addChild(channel);
+            fedInputs_.push_back(testing::stereoBus(name));
+            channel->setSource(fedInputs_.back());
+            channel->setOutputBus(recording);
+            unit->connectInstrumentOutput(i, fedInputs_.back());
+            channels.push_back(channel);
+        }
+        return channels;
+    }
+    // The unit and the channels it feeds leave the root.
+    void removeFedChannels(VstProcessSynth* unit, const std::vector<IPtr<VstProcessChannel>>& channels)
+    {
+        root_->stopProcessing();
+        for (size_t i = 0; i < channels.size(); ++i) {
+            unit->connectInstrumentOutput(int32_t(i), nullptr);
+            root_->removeChild(channels[i]);
+        }
+        root_->removeChild(unit);
+        units_.clear();
+        root_->resumeProcessing();
+    }
+
+    std::vector<IPtr<VstOpBus>> fedInputs_;
 };
 
 // An instrument playing a steady tone into a channel changes its busses while a driver runs
@@ -843,17 +875,7 @@ TEST_F(VstProcessSynthToneTest, TheChannelsAnInstrumentFeedsFadeTogetherAndTheWa
     addUnit(IPtr<VstProcessSynth>(unit.get()));
     auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(4096));
     output_->setOperator(recording);
-    std::vector<IPtr<VstOpBus>> inputs;
-    std::vector<IPtr<VstProcessChannel>> channels;
-    for (int32_t i = 0; i < kOutputs; ++i) {
-        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
-        root_->addChild(channel);
-        inputs.push_back(testing::stereoBus("Tone"));
-        channel->setSource(inputs.back());
-        channel->setOutputBus(recording);
-        unit->connectInstrumentOutput(i, inputs.back());
-        channels.push_back(channel);
-    }
+    const std::vector<IPtr<VstProcessChannel>> channels = feedChannels(unit, recording, "Tone", kOutputs);
     ASSERT_EQ(unit->countOutputs(), kOutputs);
     startGraph();
 
@@ -886,14 +908,7 @@ TEST_F(VstProcessSynthToneTest, TheChannelsAnInstrumentFeedsFadeTogetherAndTheWa
     EXPECT_LE(fading.front(), fading.back() + 2);
     EXPECT_LE(lifting.back(), lifting.front() + 2);
 
-    root_->stopProcessing();
-    for (int32_t i = 0; i < kOutputs; ++i) {
-        unit->connectInstrumentOutput(i, nullptr);
-        root_->removeChild(channels[size_t(i)]);
-    }
-    root_->removeChild(unit);
-    units_.clear();
-    root_->resumeProcessing();
+    removeFedChannels(unit, channels);
 }
 
 // The changing tone plug-in playing silence on every output.
@@ -982,17 +997,7 @@ TEST_F(VstProcessSynthToneTest, TheAsleepChannelsAnInstrumentFeedsWaitForTheirFa
     addUnit(IPtr<VstProcessSynth>(unit.get()));
     auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(1 << 16));
     output_->setOperator(recording);
-    std::vector<IPtr<VstOpBus>> inputs;
-    std::vector<IPtr<VstProcessChannel>> channels;
-    for (int32_t i = 0; i < kOutputs; ++i) {
-        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
-        root_->addChild(channel);
-        inputs.push_back(testing::stereoBus("Silence"));
-        channel->setSource(inputs.back());
-        channel->setOutputBus(recording);
-        unit->connectInstrumentOutput(i, inputs.back());
-        channels.push_back(channel);
-    }
+    const std::vector<IPtr<VstProcessChannel>> channels = feedChannels(unit, recording, "Silence", kOutputs);
     startGraph();
 
     // The blocks the driver ran while the lift of one channel's fade waited, and while the lift
@@ -1030,14 +1035,7 @@ TEST_F(VstProcessSynthToneTest, TheAsleepChannelsAnInstrumentFeedsWaitForTheirFa
     EXPECT_GT(one, 0);
     EXPECT_LT(all, 3 * one);
 
-    root_->stopProcessing();
-    for (int32_t i = 0; i < kOutputs; ++i) {
-        unit->connectInstrumentOutput(i, nullptr);
-        root_->removeChild(channels[size_t(i)]);
-    }
-    root_->removeChild(unit);
-    units_.clear();
-    root_->resumeProcessing();
+    removeFedChannels(unit, channels);
 }
 
 // The slot's frozen files follow the instrument's outputs as they change on a running graph: a

@@ -517,7 +517,7 @@ public:
     // "FreezePosition" (the channel graph's freeze position, only with a graph; a restore does
     // not read it back: the graph keeps its own), "ChannelFreezePlayer" (the freeze player's
     // tree, only while frozen; an audio channel restores its file as its frozen stream, and a
-    // record without it unfreezes the channel), "Tag" (the tag text, only when not empty),
+    // record without it, or whose file is gone, unfreezes the channel), "Tag" (the tag text, only when not empty),
     // "IDString" (the node's identifier), "foldbackSendFolder" (the foldback slots as the send
     // slots) and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
     // "clickPan"; a bus channel adds its bus (storeBus). Always true.
@@ -655,6 +655,9 @@ private:
     // An audio channel's stored monitor mode; the automatic monitoring's 2 becomes 0.
     void restoreMonitor(const FAttributes& attributes);
     // A stored "ChannelFreezePlayer" becomes an audio channel's frozen stream; none unfreezes it.
+    // A stored file that is gone or no sound file unfreezes it too and adds "The cache file for
+    // frozen channel "%s" could not be found. The channel will be unfrozen." (the channel's
+    // name) to the load report.
     void restoreFreezePlayer(const FAttributes& attributes);
     // "VUSelect" and "VURange" of the stored state, and their restore (each as an edit).
     void storeMeterSettings(FAttributes& attributes) const;

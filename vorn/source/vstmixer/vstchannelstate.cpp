@@ -6,8 +6,10 @@
 
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
+#include "audiofile/audiofile.h"
 #include "collect/fattributes.h"
 #include "collect/utranslatedstring.h"
+#include "gui/app/uloadreport.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -30,6 +32,8 @@ namespace vorn {
 namespace {
 
 const UTranslatedString kLoadingChannel("Loading Channel: ");
+const UTranslatedString kFreezeFileMissing(
+    "The cache file for frozen channel \"%s\" could not be found. The channel will be unfrozen.");
 
 // A number under the key, when there is one, is an integer from low to high.
 bool isIntegerIn(const FAttributes& attributes, const char* key, int64_t low, int64_t high)
@@ -387,6 +391,16 @@ void VSTChannel::restoreFreezePlayer(const FAttributes& attributes)
         char native[FNFileSystem::kNativeTextSize];
         if (file && FNFileSystem::getNativeText(*file, native))
             path = native;
+        // A file removed or no longer readable as sound would play silence: the channel plays
+        // live again and the load tells the user.
+        if (!path.empty() && !player->getStream()->isValid()) {
+            String name;
+            nameValue_->toString(name);
+            String warning;
+            warning.printf16(kFreezeFileMissing.text(), name.text16());
+            ULoadReport::instance().addLine(warning);
+            path.clear();
+        }
     }
     if (path != channel->getFrozenStream())
         channel->setFrozenStream(path);

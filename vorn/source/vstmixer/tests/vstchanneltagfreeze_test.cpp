@@ -5,28 +5,40 @@
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "gui/app/uloadreport.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/tests/clicksoundtesting.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace vorn {
 namespace {
 
+// A short stereo sound file at the native path, its folders made: a freeze file on disk.
+void writeFrozenFile(const std::string& native)
+{
+    std::filesystem::create_directories(std::filesystem::path(native).parent_path());
+    ASSERT_TRUE(testing::writeWave(native, SF_FORMAT_PCM_16, 48000, 2, std::vector<float>(512, 0.25f)));
+}
+
 class VSTChannelTagFreezeTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(writeFrozenFile(path)); }
     ~VSTChannelTagFreezeTest() override
     {
         for (VSTAudioChannel* channel : {source, target})
             channel->setFrozenStream("");
         mixer->release();
+        std::filesystem::remove(path);
     }
 
     // The source's record restored into the target in the mode.
@@ -41,7 +53,11 @@ protected:
     VSTMixerDevice* mixer = new VSTMixerDevice();
     VSTAudioChannel* source = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
     VSTAudioChannel* target = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
-    const std::string path = (std::filesystem::temp_directory_path() / "vorn-tag-freeze-frozen.wav").string();
+    // One file per test, so that tests running side by side keep their own.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (std::string("vorn-tag-freeze-") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav"))
+                                 .string();
 };
 
 TEST_F(VSTChannelTagFreezeTest, TagAndFreezeAreStoredOnlyWhenTheyHoldSomething)
@@ -162,11 +178,13 @@ TEST_F(VSTChannelTagFreezeTest, AFrozenFileInAFolderOutsideUtf8IsPlayedAndRestor
     for (const char* folder : kNamesOutsideUtf8) {
         SCOPED_TRACE(folder);
         const std::string native = ::testing::TempDir() + folder + "/Freeze/Audio 01.wav";
+        ASSERT_NO_FATAL_FAILURE(writeFrozenFile(native));
         source->setFrozenStream(native);
         EXPECT_EQ(playedFile(source), native);
         ASSERT_NO_FATAL_FAILURE(copyInto(VSTChannel::kRestoreProject));
         EXPECT_EQ(target->getFrozenStream(), native);
         EXPECT_EQ(playedFile(target), native);
+        std::filesystem::remove_all(::testing::TempDir() + folder);
     }
 }
 
@@ -175,7 +193,8 @@ TEST_F(VSTChannelTagFreezeTest, AFrozenFileInAFolderOutsideUtf8ComesBackFromTheM
     const std::string file = ::testing::TempDir() + "vorn-tag-freeze-settings.vmx";
     for (const char* folder : kNamesOutsideUtf8) {
         SCOPED_TRACE(folder);
-        const std::string native = ::testing::TempDir() + folder + "/Freeze/Audio 01.wav";
+        const std::string native = ::testing::TempDir() + folder + "/Freeze/Audio 02.wav";
+        ASSERT_NO_FATAL_FAILURE(writeFrozenFile(native));
         source->setFrozenStream(native);
         String message;
         ASSERT_TRUE(mixer->saveMixerSettings(String().assignUtf8(file.c_str()), false, message)) << message.text8();
@@ -183,8 +202,52 @@ TEST_F(VSTChannelTagFreezeTest, AFrozenFileInAFolderOutsideUtf8ComesBackFromTheM
         ASSERT_TRUE(mixer->loadMixerSettings(String().assignUtf8(file.c_str()), false, message)) << message.text8();
         EXPECT_EQ(source->getFrozenStream(), native);
         EXPECT_EQ(playedFile(source), native);
+        std::filesystem::remove_all(::testing::TempDir() + folder);
     }
     std::filesystem::remove(file);
+}
+
+// The freeze file removed from the disk, or overwritten by bytes that are no sound file, before
+// the project is opened: the load tells once which channel lost which file, and the channel
+// plays live again, its record saved without the file. With the file back, a load freezes it.
+TEST_F(VSTChannelTagFreezeTest, ALoadWhoseFreezeFileIsGoneOrDamagedTellsItAndUnfreezes)
+{
+    source->setChannelName("Lead Vox");
+    source->setFrozenStream(path);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "damaged");
+        if (removed) {
+            ASSERT_TRUE(std::filesystem::remove(path));
+        } else {
+            std::ofstream damaged(path, std::ios::binary | std::ios::trunc);
+            damaged << "RIFF\x10\x00\x00\x00WAVEnot a sound file at all";
+        }
+        target->setFrozenStream("");
+        {
+            ULoadCollecting collecting;
+            ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestoreProject));
+        }
+        const std::vector<String>& lines = ULoadReport::instance().getLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_STREQ(lines[0].text8(),
+                     "The cache file for frozen channel \"Lead Vox\" could not be found. The channel will be unfrozen.");
+        EXPECT_EQ(target->getFrozenStream(), "");
+        EXPECT_EQ(target->getProcessUnit()->getFreezePlayer(), nullptr);
+        EXPECT_FALSE(target->getProcessUnit()->isFrozen());
+        auto saved = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(target->store(*saved));
+        EXPECT_FALSE(saved->hasAttribute("ChannelFreezePlayer"));
+    }
+    ASSERT_NO_FATAL_FAILURE(writeFrozenFile(path));
+    {
+        ULoadCollecting collecting;
+        ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestoreProject));
+    }
+    EXPECT_TRUE(ULoadReport::instance().getLines().empty());
+    EXPECT_EQ(target->getFrozenStream(), path);
+    EXPECT_TRUE(target->getProcessUnit()->isFrozen());
 }
 
 } // namespace

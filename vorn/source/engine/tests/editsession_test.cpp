@@ -224,8 +224,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
             name = "move start";
             break;
         case 4:
-            // The other state, as the mute tool gives: the command's undo applies the opposite
-            // of what it applied, whatever the event was before.
+            // The other state, as the mute tool gives; undo gives back the state the event had.
             preparer.addCommand(new MMuteCommand(event, events, !event->isMuted()));
             name = "mute";
             break;

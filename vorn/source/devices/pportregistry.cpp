@@ -89,6 +89,13 @@ PPort* findByNameForms(const char* device, const char* port, Find find)
     return real ? real : standIn;
 }
 
+// The registered port of the identifier the names build (findPortByID); null when they build none.
+PPort* portOfNames(const PPortRegistry& registry, const char* device, const char* port, bool isInput)
+{
+    PPortID id;
+    return id.build(device, port, isInput) ? registry.findPortByID(id.text().c_str()) : nullptr;
+}
+
 // Whether an identifier read back (a stand-in's, stored settings') names the port of the other:
 // as it is, or with its names in the forms the lookups try, as a document gives back a port named
 // outside UTF-8.
@@ -263,8 +270,7 @@ PPort* PPortRegistry::findPortNamedBy(const char* identifier) const
     if (!id.getDevicePart(device) || !id.getPortPart(name))
         return findPortByID(identifier);
     return findByNameForms(device.c_str(), name.c_str(), [&](const char* deviceName, const char* portName) {
-        PPortID form;
-        return form.build(deviceName, portName, id.isInput()) ? findPortByID(form.text().c_str()) : nullptr;
+        return portOfNames(*this, deviceName, portName, id.isInput());
     });
 }
 
@@ -335,8 +341,7 @@ bool PPortRegistry::connectByReference(PPort* port, const MTrackConnection& conn
     const std::string device = PPortID::nameOf(connection.deviceName);
     const std::string name = PPortID::nameOf(connection.portName);
     PPort* found = findByNameForms(device.c_str(), name.c_str(), [&](const char* deviceName, const char* portName) {
-        PPortID named;
-        PPort* registered = named.build(deviceName, portName, sink) ? findPortByID(named.text().c_str()) : nullptr;
+        PPort* registered = portOfNames(*this, deviceName, portName, sink);
         return registered ? registered : findStudioPort(deviceName, portName, port->isInput());
     });
     if (!found)

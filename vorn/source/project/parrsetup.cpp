@@ -161,14 +161,8 @@ bool PArrangeSetup::readBinary(CmStreamContext& archive)
         read = streamer.readDouble(pullFactor_);
     if (read && version >= 3)
         read = streamer.readDouble(filmPullFactor_);
-    sampleRate_ = usableSampleRate(sampleRate_);
-    sampleSize_ = usableSampleSize(sampleSize_);
-    barOffset_ = usableBarOffset(barOffset_);
-    pullFactor_ = usablePullFactor(pullFactor_);
+    putBackUnusable();
     filmPullFactor_ = usablePullFactor(filmPullFactor_);
-    keepFinite(start_, 0.0);
-    keepFinite(length_, kPlainLength);
-    keepFinite(displayOffset_, 0.0);
     return read && archive.getResult() == 0;
 }
 
@@ -201,25 +195,30 @@ bool PArrangeSetup::restore(const FAttributes& attributes)
         displayOffset_.setValue(0.0);
     barOffset_ = 0;
     attributes.getInt32("BarOffset", barOffset_);
-    barOffset_ = usableBarOffset(barOffset_);
     frameType_ = 0;
     attributes.getInt32("FrameType", frameType_);
     timeType_ = 0;
     attributes.getInt32("TimeType", timeType_);
     attributes.getFloat("SampleRate", sampleRate_);
-    sampleRate_ = usableSampleRate(sampleRate_);
     pullFactor_ = 1.0;
     attributes.getDouble("PullFactor", pullFactor_);
+    attributes.getInt32("SampleSize", sampleSize_);
+    attributes.getInt32("PanLaw", panLaw_);
+    recordFileType_ = 0;
+    attributes.getInt32("RecordFile", recordFileType_);
+    putBackUnusable();
+    return true;
+}
+
+void PArrangeSetup::putBackUnusable()
+{
+    sampleRate_ = usableSampleRate(sampleRate_);
+    sampleSize_ = usableSampleSize(sampleSize_);
+    barOffset_ = usableBarOffset(barOffset_);
     pullFactor_ = usablePullFactor(pullFactor_);
     keepFinite(start_, 0.0);
     keepFinite(length_, kPlainLength);
     keepFinite(displayOffset_, 0.0);
-    attributes.getInt32("SampleSize", sampleSize_);
-    sampleSize_ = usableSampleSize(sampleSize_);
-    attributes.getInt32("PanLaw", panLaw_);
-    recordFileType_ = 0;
-    attributes.getInt32("RecordFile", recordFileType_);
-    return true;
 }
 
 } // namespace vorn

@@ -88,6 +88,10 @@ public:
     bool restore(const FAttributes& attributes) override;
 
 private:
+    // What both readers put back: a sample rate, sample size, bar offset or pull factor that is
+    // of no use, and times that are not finite.
+    void putBackUnusable();
+
     TTime start_;
     TTime length_;
     int32_t frameType_ = kTime30;

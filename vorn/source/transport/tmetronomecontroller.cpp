@@ -56,6 +56,19 @@ void storePortNamesIn(FDefaults& stored, const String& device, const String& por
         stored.setString8(key, PPortID::nameOf(*name).c_str());
 }
 
+// The device and port names of the port's identifier as the dialog shows and stores them; both
+// stay as they are for a port without one.
+void takePortNames(const PPort& port, String& device, String& name)
+{
+    PPortID id;
+    std::string devicePart;
+    std::string portPart;
+    if (id.fromPort(port) && id.getDevicePart(devicePart) && id.getPortPart(portPart)) {
+        device = deviceNameText(devicePart.c_str());
+        name = deviceNameText(portPart.c_str());
+    }
+}
+
 } // namespace
 
 // How a value of the dialog is made and stored.
@@ -246,15 +259,8 @@ UValue* TMetronomeController::makeValue(const Row& row)
         if (metronome_ && metronome_->getOutput(0) && metronome_->getOutput(0)->countConnections() > 0)
             shown = metronome_->getOutput(0);
         auto* value = new PPortValue(shown, PPortQuery::kOutputs, "midi", "system|extern|system|virtual");
-        if (PPort* port = value->getPort()) {
-            PPortID id;
-            std::string device;
-            std::string portName;
-            if (id.fromPort(*port) && id.getDevicePart(device) && id.getPortPart(portName)) {
-                deviceName_ = deviceNameText(device.c_str());
-                portName_ = deviceNameText(portName.c_str());
-            }
-        }
+        if (PPort* port = value->getPort())
+            takePortNames(*port, deviceName_, portName_);
         return value;
     }
     case Row::kPath: {
@@ -478,13 +484,7 @@ void TMetronomeController::chooseOutput()
     portName_ = PPortValue::kNotConnected;
     if (port) {
         auxiliary_->connect(port);
-        PPortID id;
-        std::string device;
-        std::string name;
-        if (id.fromPort(*port) && id.getDevicePart(device) && id.getPortPart(name)) {
-            deviceName_ = deviceNameText(device.c_str());
-            portName_ = deviceNameText(name.c_str());
-        }
+        takePortNames(*port, deviceName_, portName_);
     }
     storePortNames(deviceName_, portName_);
 }

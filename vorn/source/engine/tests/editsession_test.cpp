@@ -52,21 +52,6 @@ std::string treeFault(const MDataNode* node, const std::string& path)
     return {};
 }
 
-// The tracks below the node (folders' tracks too) and the folders, in tree order.
-void collectTracks(MDataNode* node, std::vector<MTrackEvent*>& leafTracks, std::vector<MFolderTrack*>& folders)
-{
-    for (int32_t i = 0; i < node->countEvents(); ++i) {
-        CmObject* event = node->eventAt(i);
-        if (event->isTypeOf("MFolderTrack", true)) {
-            auto* folder = static_cast<MFolderTrack*>(event);
-            folders.push_back(folder);
-            collectTracks(folder->getListNode(), leafTracks, folders);
-        } else if (event->isTypeOf("LeafTrack", true)) {
-            leafTracks.push_back(static_cast<MTrackEvent*>(event));
-        }
-    }
-}
-
 // The project as the program builds one: tracks in seconds and in ticks over a tempo change,
 // one inside a folder, each with a few events.
 struct SessionBed
@@ -107,11 +92,18 @@ struct SessionBed
                 return contextOf(folder);
         return {};
     }
+    // The tracks (folders' tracks too) and the folders, in tree order.
     void refresh()
     {
         tracks.clear();
         folders.clear();
-        collectTracks(project.root->getListNode(), tracks, folders);
+        std::vector<MTrackEvent*> all;
+        project.root->collectTracks(all, true);
+        for (MTrackEvent* track : all)
+            if (track->isTypeOf("MFolderTrack", true))
+                folders.push_back(static_cast<MFolderTrack*>(track));
+            else if (track->isTypeOf("LeafTrack", true))
+                tracks.push_back(track);
     }
 
     test::LeafProject project;
@@ -232,8 +224,7 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
             name = "move start";
             break;
         case 4:
-            // The other state, as the mute tool gives: the command's undo applies the opposite
-            // of what it applied, whatever the event was before.
+            // The other state, as the mute tool gives; undo gives back the state the event had.
             preparer.addCommand(new MMuteCommand(event, events, !event->isMuted()));
             name = "mute";
             break;

@@ -1304,17 +1304,10 @@ void VstProcessChannel::updateTail()
 
 bool VstProcessChannel::fadeOutForChange()
 {
-    if (!startFadeOutForChange())
-        return false;
-    waitForFadeOutForChange();
-    return true;
-}
-
-bool VstProcessChannel::startFadeOutForChange()
-{
     if (!startChangeFade())
         return false;
     ownChangeFade_ = true;
+    waitForFadeOutForChange();
     return true;
 }
 

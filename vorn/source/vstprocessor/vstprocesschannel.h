@@ -276,33 +276,20 @@ public:
     // 1014 of insert slots.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
-    // Before a change of the chain, or of a unit that feeds the channel and has no fader of its
-    // own, while the driver plays the channel: the fader's change fade ramps the output and the
-    // running sends to zero, and the caller waits until that block and those that carry it
-    // through the latent operators and output delays have run (or until the blocks stop coming),
-    // so that the hold that follows is not heard as a jump. A channel asleep plays silence and
-    // runs no fader: the wait ends at once, or as soon as the channel falls asleep. False, at
-    // once, when nothing is heard: offline, the root or the unit stopped, no driver playing, the
-    // unit held already or outside the processing order. GUI thread.
-    bool fadeOutForChange();
-    // fadeOutForChange in two halves, for a caller that fades several channels for one change:
-    // it starts the fade of each first and then waits for each, so that the fades play together
-    // and the wait is the slowest one's. GUI thread.
-    bool startFadeOutForChange();
-    void waitForFadeOutForChange();
-    // startFadeOutForChange for the hold of a unit that feeds the channel. Each such hold is
-    // counted apart from the channel's own change, and the fade lifts only when the last of them
-    // has ended (see startEndAfterPassage), so that the sound does not come back while another
-    // change still holds. GUI thread.
+    // The first half of fadeOutForChange for the hold of a unit that feeds the channel and has
+    // no fader of its own: a caller that fades several channels for one change starts the fade
+    // of each first and then waits for each with waitForFadeOutForChange, so that the fades play
+    // together and the wait is the slowest one's. Each such hold is counted apart from the
+    // channel's own change, and the fade lifts only when the last of them has ended (see
+    // startEndAfterPassage), so that the sound does not come back while another change still
+    // holds. GUI thread.
     bool startFadeOutForSourceChange();
-    // Ends the channel's own change fade after the change: the next block ramps up from zero,
-    // unless a unit that feeds the channel still holds the fade.
-    void endChangeFade();
+    void waitForFadeOutForChange();
     // Ends one hold of startFadeOutForSourceChange after that unit's change, whose input went
     // silent for the channel and comes back. When it is the fade's last holder, the fade lifts
     // once the channel, awake, has played that return at the fade's zero as far as the fader (or
     // the blocks stop coming), so that the fade in is heard over it; at once when nothing is
-    // heard. In two halves, as fadeOutForChange's, for a caller that lifts several channels'
+    // heard. In two halves, as the fade's, for a caller that lifts several channels'
     // fades for one change: every channel's passage counted from the start, then the waits. GUI
     // thread.
     void startEndAfterPassage();
@@ -352,6 +339,17 @@ protected:
     // The blocks the chain's latency and the longest output delay take to carry a block's input
     // out: none without either. Control thread.
     int32_t countPassageBlocks();
+    // Before a change of the chain while the driver plays the channel: the fader's change fade
+    // ramps the output and the running sends to zero, and the caller waits until that block and
+    // those that carry it through the latent operators and output delays have run (or until the
+    // blocks stop coming), so that the hold that follows is not heard as a jump. A channel asleep
+    // plays silence and runs no fader: the wait ends at once, or as soon as the channel falls
+    // asleep. False, at once, when nothing is heard: offline, the root or the unit stopped, no
+    // driver playing, the unit held already or outside the processing order. GUI thread.
+    bool fadeOutForChange();
+    // Ends the channel's own change fade after the change: the next block ramps up from zero,
+    // unless a unit that feeds the channel still holds the fade.
+    void endChangeFade();
     // The hold of a change heard as a dip rather than a jump: fadeOutForChange, then
     // suspendForChange; when the hold is refused the fade is lifted again. The caller ends the
     // change with resumeAfterChange (and its replan), then endChangeFade. GUI thread.

@@ -441,6 +441,13 @@ void VstProcessSynth::endTargetFades()
     fadedTargets_.clear();
 }
 
+void VstProcessSynth::suspendFadedForChange()
+{
+    fadeTargetsForChange();
+    if (!suspendForChange())
+        endTargetFades();
+}
+
 void VstProcessSynth::releaseAfterBusChange()
 {
     // The instrument's outputs were made again, and may have been added, removed or given other
@@ -505,20 +512,15 @@ void VstProcessSynth::onChanged(CmObject* changedObject, int32_t message)
     case APluginSlot::kMsgBusesChanging:
         // The instrument's outputs go silent for the hold: heard through the channels they feed
         // as a dip rather than a cut.
-        fadeTargetsForChange();
-        if (!suspendForChange())
-            endTargetFades();
+        suspendFadedForChange();
         break;
     case APluginSlot::kMsgOnChanging:
         // The slot announces before it switches: it goes to the opposite of its state. The
         // channels fed fade out before the hold, and so to the silence of an instrument switched
         // off, and in after it.
         if (instrument_ && changedObject && changedObject->isTypeOf("APluginSlot") &&
-            instrument_->isEnabled() != !static_cast<APluginSlot*>(changedObject)->isOn()) {
-            fadeTargetsForChange();
-            if (!suspendForChange())
-                endTargetFades();
-        }
+            instrument_->isEnabled() != !static_cast<APluginSlot*>(changedObject)->isOn())
+            suspendFadedForChange();
         break;
     case APluginSlot::kMsgOnChanged:
         releaseAfterChange();

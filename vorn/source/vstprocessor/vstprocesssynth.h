@@ -103,10 +103,14 @@ protected:
     void propagateOffsets();
     // The unit has no fader: before a hold that silences its outputs (a change of the
     // instrument's busses, a freeze exporter put on or taken off), the channels its connected
-    // outputs feed fade out as for a change of their own (together: the wait is the slowest fade's), and
-    // they are kept until endTargetFades lifts their fades after the change. Control thread.
+    // outputs feed fade out as for a change of their own (together: the wait is the slowest
+    // fade's), and they are kept until endTargetFades lifts their fades after the change.
+    // Control thread.
     void fadeTargetsForChange();
     void endTargetFades();
+    // The hold of a change that silences the outputs, with the channels they feed faded around
+    // it; when the hold is refused the fades are lifted again.
+    void suspendFadedForChange();
     void releaseAfterChange();
     // The release of 1013: when the instrument's outputs changed in number or speakers, or the
     // unit could not be held for the change, the pairs follow them and the unit resumes with a

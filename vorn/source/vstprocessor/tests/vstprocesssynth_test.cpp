@@ -752,12 +752,7 @@ protected:
         auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(4096));
         ToneChannel tone{plugin, instrument, slot, addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit())), recording};
         output_->setOperator(recording);
-        auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
-        root_->addChild(channel);
-        auto channelInput = testing::stereoBus("Tone");
-        channel->setSource(channelInput);
-        channel->setOutputBus(recording);
-        tone.unit->connectInstrumentOutput(0, channelInput);
+        const std::vector<IPtr<VstProcessChannel>> channels = feedChannels(tone.unit, recording, "Tone", 1);
         startGraph();
         const float fadeStep = testing::sineFadeStep(root_->getRampFrames());
 
@@ -773,12 +768,7 @@ protected:
         ASSERT_TRUE(ran);
         ASSERT_LT(recording->countBlocks(), recording->getCapacity());
         EXPECT_LE(testing::largestStep(*recording, first), fadeStep);
-        tone.unit->connectInstrumentOutput(0, nullptr);
-        root_->stopProcessing();
-        root_->removeChild(channel);
-        root_->removeChild(tone.unit);
-        units_.clear();
-        root_->resumeProcessing();
+        removeFedChannels(tone.unit, channels);
     }
 
     // count channels into the recording bus, output i of the unit feeding channel i through an

@@ -432,11 +432,9 @@ TEST_F(RecordingSession, ARefusedWriteMidTakeEndsTheRecordingAndStopsTheTranspor
         ::vorn::testing::FileSizeLimit limit{44 + 400000};
         ASSERT_TRUE(limit.isSet());
         ASSERT_NO_FATAL_FAILURE(startTake(path));
-        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+        ASSERT_TRUE(rig.runUntilRecordError())
             << "a write meets the limit";
-        answerNextAlert();
-        FMessage idle("Idle");
-        rig.deck->notify(&idle);
+        idleAnsweringAlert(rig);
     }
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_FALSE(rig.channel->isRecording());

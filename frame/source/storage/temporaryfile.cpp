@@ -155,6 +155,25 @@ void removeIfUnlockedAndModifiedBefore(const std::string& path, time_t modifiedB
     ::close(fd);
 }
 
+// Removes each entry of the folder the decision takes (by removeIfUnlockedAndModifiedBefore),
+// given its name and the second before which an unlocked writer's file counts as left, which it
+// may move earlier.
+template <typename Decision>
+void removeEachLeftIn(const std::string& folder, Decision takes)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    while (const dirent* entry = ::readdir(listing)) {
+        time_t modifiedBefore = now.tv_sec - kUnlockedWriterSeconds;
+        if (takes(entry->d_name, modifiedBefore))
+            removeIfUnlockedAndModifiedBefore(folder + "/" + entry->d_name, modifiedBefore);
+    }
+    ::closedir(listing);
+}
+
 // The folder ("." for a bare name) and the name of a target.
 void splitTarget(const std::string& target, std::string& folder, std::string& name)
 {
@@ -204,24 +223,15 @@ void removeStaleTemporaries(const std::string& target, TemporaryNames names)
 
 void removeStaleTemporariesIn(const std::string& folder)
 {
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing)
-        return;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
     const std::optional<time_t> started = processStart();
-    while (const dirent* entry = ::readdir(listing)) {
+    removeEachLeftIn(folder, [&](const char* name, time_t& modifiedBefore) {
         // ".NAME.P-C-N.tmp": the fields hold no dot, so the last dot before "tmp" ends NAME.
-        const std::string text = entry->d_name;
+        const std::string text = name;
         const size_t end = text.size() > 4 ? text.rfind('.', text.size() - 5) : std::string::npos;
         pid_t writer = 0;
-        time_t modifiedBefore = now.tv_sec - kUnlockedWriterSeconds;
-        if (text.front() != '.' || end == std::string::npos || end < 2 ||
-            !parseTemporarySuffix(text.c_str() + end + 1, writer) || !isLeftBy(writer, started, modifiedBefore))
-            continue;
-        removeIfUnlockedAndModifiedBefore(folder + "/" + text, modifiedBefore);
-    }
-    ::closedir(listing);
+        return text.front() == '.' && end != std::string::npos && end >= 2 &&
+               parseTemporarySuffix(text.c_str() + end + 1, writer) && isLeftBy(writer, started, modifiedBefore);
+    });
 }
 
 void removeStaleTemporaries(const std::string& target, TemporaryNames names, std::optional<time_t> processStart)
@@ -231,35 +241,19 @@ void removeStaleTemporaries(const std::string& target, TemporaryNames names, std
     splitTarget(target, folder, name);
     if (name.empty() || name.size() > kTemporaryNameLimit)
         return;
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing)
-        return;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const time_t unlockedWriterLimit = now.tv_sec - kUnlockedWriterSeconds;
     const std::string prefix = "." + name + ".";
     const std::string formerPrefix = name + ".tmp";
-    while (const dirent* entry = ::readdir(listing)) {
-        const char* text = entry->d_name;
+    removeEachLeftIn(folder, [&](const char* text, time_t& modifiedBefore) {
         pid_t writer = 0;
-        time_t modifiedBefore = unlockedWriterLimit;
-        if (std::strncmp(text, prefix.c_str(), prefix.size()) == 0) {
-            if (!parseTemporarySuffix(text + prefix.size(), writer) ||
-                !isLeftBy(writer, processStart, modifiedBefore))
-                continue;
-        } else if (names == TemporaryNames::kAlsoFormerRegistryNames &&
-                   std::strncmp(text, formerPrefix.c_str(), formerPrefix.size()) == 0) {
-            // Never this process's, which names its temporaries otherwise; written without a
-            // lock, so that only the minute and the writer's end keep it.
-            if (!parseFormerRegistrySuffix(text + formerPrefix.size(), writer) ||
-                (writer != ::getpid() && !hasEnded(writer)))
-                continue;
-        } else {
-            continue;
-        }
-        removeIfUnlockedAndModifiedBefore(folder + "/" + text, modifiedBefore);
-    }
-    ::closedir(listing);
+        if (std::strncmp(text, prefix.c_str(), prefix.size()) == 0)
+            return parseTemporarySuffix(text + prefix.size(), writer) && isLeftBy(writer, processStart, modifiedBefore);
+        // Never this process's, which names its temporaries otherwise; written without a lock,
+        // so that only the minute and the writer's end keep it.
+        return names == TemporaryNames::kAlsoFormerRegistryNames &&
+               std::strncmp(text, formerPrefix.c_str(), formerPrefix.size()) == 0 &&
+               parseFormerRegistrySuffix(text + formerPrefix.size(), writer) &&
+               (writer == ::getpid() || hasEnded(writer));
+    });
 }
 
 } // namespace vorn

@@ -399,9 +399,12 @@ void VstDeck::reportRecordFailures()
     if (shown == VSTAudioChannel::RecordFailure::kNone)
         return;
     if (runningTakeFailed) {
+        // Asked first: the end of the running takes ends the transport's recording too.
+        TGTransport* transport = TGTransport::instance();
+        const bool recording = transport && transport->isRecording();
         endTakes();
         // The recording ends at once; the transport stops at its next command.
-        if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording()) {
+        if (recording) {
             transport->stopRecording();
             transport->stop();
         }

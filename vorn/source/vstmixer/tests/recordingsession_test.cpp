@@ -7,7 +7,9 @@
 // takes a crash left in the record folder.
 #include "vstmixer/vstchannel.h"
 
+#include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "filesizelimit.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/tests/takerigtesting.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -413,6 +415,32 @@ TEST_F(RecordingSession, TroubleInTheMiddleOfATakeKeepsItAndEndsTheRecording)
         kept.push_back(path);
         EXPECT_EQ(filesIn(rig.folder), kept);
     }
+}
+
+// The disk refuses a write in the middle of a take while the transport plays and records: the
+// take ends with what was written before, the recording ends, the transport stops and the user is
+// told the disk write failed. A file-size limit stands in for the full disk.
+TEST_F(RecordingSession, ARefusedWriteMidTakeEndsTheRecordingAndStopsTheTransport)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(transport->initialise());
+    ASSERT_TRUE(transport->start());
+    ASSERT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    std::string path;
+    {
+        // The first write step takes the pre-recorded second and a half; the limit comes later.
+        ::vorn::testing::FileSizeLimit limit{44 + 400000};
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_NO_FATAL_FAILURE(startTake(path));
+        ASSERT_TRUE(rig.runUntilRecordError())
+            << "a write meets the limit";
+        idleAnsweringAlert(rig);
+    }
+    EXPECT_EQ(alerted, "Recording Error: Disk write error.");
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(transport->isRecording()) << "the recording has ended";
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop) << "the transport plays on";
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), int32_t(kRate)));
 }
 
 // A recording started and stopped at once, with no pre-record and so no frame to keep: no empty

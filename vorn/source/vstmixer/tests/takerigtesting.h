@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/updatehandler.h"
+#include "collect/fmessage.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fnpath.h"
@@ -178,6 +179,12 @@ public:
         return channel->isRecording() && deck->getRecorder()->isRecordingActive();
     }
 
+    // Runs until a write of the channel's take failed; false when none did in time.
+    bool runUntilRecordError()
+    {
+        return runUntil([this] { return (channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; });
+    }
+
     // An audio channel frozen to a short stereo file in the folder, its time buffer streamed at
     // the preload time; null when that failed.
     VSTAudioChannel* makeFrozenChannel()
@@ -272,6 +279,14 @@ protected:
             return;
         }
         alerted = dialogtest::answerAlert(display());
+    }
+
+    // The engine device's idle, as the program gives it, with the alert it shows answered.
+    void idleAnsweringAlert(TakeRig& rig)
+    {
+        answerNextAlert();
+        FMessage idle("Idle");
+        rig.deck->notify(&idle);
     }
 
     std::string alerted;

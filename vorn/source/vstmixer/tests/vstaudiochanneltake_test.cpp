@@ -928,11 +928,9 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     VSTRecorder::editLock(true);
     rig.runEngineFor(ringSeconds + 1.0);
     VSTRecorder::editLock(false);
-    EXPECT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+    EXPECT_TRUE(rig.runUntilRecordError())
         << "the next write finds its frames overwritten";
-    answerNextAlert();
-    FMessage idle("Idle");
-    rig.deck->notify(&idle);
+    idleAnsweringAlert(rig);
     EXPECT_EQ(alerted, "Recording Error: Too many tracks recording.");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(transport->isRecording()) << "the transport's recording ends";
@@ -1014,12 +1012,10 @@ TEST_F(TakeWithAlerts, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWhol
         testing::FileSizeLimit limit{kLimitBytes};
         ASSERT_TRUE(limit.isSet());
         ASSERT_TRUE(rig.punchIn());
-        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+        ASSERT_TRUE(rig.runUntilRecordError())
             << "a write meets the limit";
         // The engine device's idle, as the program gives it, ends the take.
-        answerNextAlert();
-        FMessage idle("Idle");
-        rig.deck->notify(&idle);
+        idleAnsweringAlert(rig);
     }
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_FALSE(rig.channel->isRecording());
@@ -1407,9 +1403,7 @@ TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
     rig.runFor(0.5);
     const uintmax_t otherBytes = occupyTakePlace(path);
     EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
-    answerNextAlert();
-    FMessage idle("Idle");
-    rig.deck->notify(&idle);
+    idleAnsweringAlert(rig);
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_EQ(fs::file_size(path), otherBytes);
 }
@@ -1463,9 +1457,7 @@ TEST_F(TakeWithAlerts, ATakeStartedBeforeTheIdleLeavesTheFailureOfTheTakeBeforeT
         rig.runFor(0.3);
         alerted.clear();
         if (!c.alert.empty())
-            answerNextAlert();
-        FMessage idle("Idle");
-        rig.deck->notify(&idle);
+            idleAnsweringAlert(rig);
         EXPECT_EQ(alerted, c.alert);
         EXPECT_FALSE(display().exhausted) << "no alert waits unanswered";
         EXPECT_TRUE(rig.channel->isRecording()) << "the next take runs on";
@@ -1489,11 +1481,9 @@ TEST_F(TakeWithAlerts, AFailureOfTheRunningTakeEndsItThoughTheTakeBeforeFailedGr
         testing::FileSizeLimit limit{44 + 400000};
         ASSERT_TRUE(limit.isSet());
         ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
-        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+        ASSERT_TRUE(rig.runUntilRecordError())
             << "a write of the running take meets the limit";
-        answerNextAlert();
-        FMessage idle("Idle");
-        rig.deck->notify(&idle);
+        idleAnsweringAlert(rig);
     }
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_FALSE(rig.channel->isRecording());
@@ -1591,9 +1581,7 @@ TEST_F(TakeWithAlerts, AFinishedTakesFailureOnOneChannelLeavesAnotherChannelsTak
         ASSERT_TRUE(other->isRecording()) << "the other channel's take runs";
         const std::string next = other->getRecordFilePath();
         rig.runFor(0.3);
-        answerNextAlert();
-        FMessage idle("Idle");
-        rig.deck->notify(&idle);
+        idleAnsweringAlert(rig);
         EXPECT_EQ(alerted, "Recording Error: Disk write error.");
         EXPECT_FALSE(display().exhausted) << "no alert waits unanswered";
         EXPECT_TRUE(other->isRecording()) << "the other channel's take runs on";
@@ -1630,12 +1618,10 @@ TEST_F(TakeWithAlerts, AFailureOfOneChannelsRunningTakeEndsEveryTake)
             largest = std::max<uintmax_t>(largest, fs::file_size(entry.path()));
         testing::FileSizeLimit limit{rlim_t(largest + 4410 * 4)};
         ASSERT_TRUE(limit.isSet());
-        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+        ASSERT_TRUE(rig.runUntilRecordError())
             << "a write of the first take meets the limit";
         ASSERT_FALSE(other->getChannelFlags() & VSTAudioChannel::kFlagRecordError) << "the second take failed in nothing";
-        answerNextAlert();
-        FMessage idle("Idle");
-        rig.deck->notify(&idle);
+        idleAnsweringAlert(rig);
     }
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_FALSE(rig.channel->isRecording());
@@ -1696,7 +1682,7 @@ TEST_F(TakeWithAlerts, ATakenFailureTellsWhetherTheRunningTakeMetIt)
         const VSTAudioChannel::TakenRecordFailure before = rig.channel->takeRecordFailure();
         EXPECT_EQ(before.failure, VSTAudioChannel::RecordFailure::kFileNotPlaced);
         EXPECT_FALSE(before.ofRunningTake);
-        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+        ASSERT_TRUE(rig.runUntilRecordError())
             << "a write of the running take meets the limit";
         if (endsFirst) {
             ASSERT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
@@ -1745,9 +1731,7 @@ TEST_F(TakeWithAlerts, ADiskWriteRefusedAtTheStopOfRecordingIsSaidAfterTheRecord
     }
     EXPECT_FALSE(rig.channel->isRecording());
     ASSERT_FALSE(transport->isRecording());
-    answerNextAlert();
-    FMessage idle("Idle");
-    rig.deck->notify(&idle);
+    idleAnsweringAlert(rig);
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
@@ -271,12 +272,21 @@ std::string randomEdit(SessionBed& bed, std::mt19937& random)
 // redo compare equal.
 std::string stored(const SessionBed& bed) { return test::withNumberedIds(test::storedProject(bed.project.root.get())); }
 
+// The sessions' seeds: a few fixed ones, or the one VORN_EDIT_SESSION_SEED names, so that a long
+// sweep of seeds can run outside the suite.
+std::vector<uint32_t> sessionSeeds()
+{
+    if (const char* text = std::getenv("VORN_EDIT_SESSION_SEED"))
+        return {uint32_t(std::strtoul(text, nullptr, 10))};
+    return {1u, 7u, 42u, 2027u};
+}
+
 TEST(EditSession, EveryEditOfALongSessionIsUndoneAndRedoneToTheStoredProjectItLeft)
 {
     test::KeptUndoSettings kept;
     setUndoMergeWindow(0);
     setMaximumUndoCount(100000);
-    for (uint32_t seed : {1u, 7u, 42u, 2027u}) {
+    for (uint32_t seed : sessionSeeds()) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         SessionBed bed;
         std::mt19937 random(seed);

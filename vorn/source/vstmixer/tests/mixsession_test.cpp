@@ -9,9 +9,12 @@
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "base/updatehandler.h"
+#include "base/fstring.h"
 #include "collect/fattributes.h"
+#include "collect/utranslator.h"
 #include "gui/values/unumericvalue.h"
 #include "vstaudioplug/vstplugbuiltin.h"
+#include "vstmixer/tests/channeldefinestesting.h"
 #include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstmixer/vstchannel.h"
@@ -23,12 +26,15 @@
 #include "vstprocessor/tests/eqmeasuring.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopeq.h"
+#include "vstprocessor/vstopvelkorbus.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,7 +76,9 @@ struct Frame
     double right;
 };
 
-class MixSession : public ::testing::Test, public testing::NullDeviceMixer
+// The channels build their racks from the product's defines, as the program's do: sends to set
+// and to keep are there before a project or a settings file fills them.
+class MixSession : public ::testing::Test, public testing::ChannelDefines, public testing::NullDeviceMixer
 {
 protected:
     MixSession() : NullDeviceMixer(0) {}
@@ -137,20 +145,28 @@ protected:
             ASSERT_NE(mixer->createChannel(nullptr, kChannelAudio), nullptr);
         ASSERT_NE(mixer->createChannel(nullptr, kChannelGroup), nullptr);
         ASSERT_NE(mixer->createChannel(nullptr, kChannelFx), nullptr);
-        for (int32_t i = 0; i < 3; ++i) {
-            ASSERT_NE(track(i)->getRecordInput(), nullptr) << i;
-            track(i)->getMonitorModeValue()->setInt(2);
-        }
-        flush();
+        ASSERT_NO_FATAL_FAILURE(monitorTracks());
         for (int32_t i = 0; i < 3; ++i)
             ASSERT_NO_FATAL_FAILURE(setTrack(i, kMix[i]));
-        APluginSlot* insert = testing::addInsert(*group(), VstPlugGain::classId(), "Gain");
-        ASSERT_NE(insert, nullptr);
+        ASSERT_GT(group()->getInserts()->countSlots(), 0);
+        auto* insert = static_cast<APluginSlot*>(group()->getInserts()->getSlot(0));
+        insert->setPluginOperator(testing::newPlugin(VstPlugGain::classId(), "Gain"));
         ASSERT_NE(testing::gainOf(insert), nullptr);
         testing::gainOf(insert)->setGain(kInsertGain);
         setShelf(*fx()->getEqualiserDevice());
         fx()->setVolume(kFaderFx);
         output()->setVolume(kFaderOut);
+        flush();
+    }
+
+    // Input monitoring is switched on for the session and is no stored setting: a restore
+    // switches it off, and the session switches it on again.
+    void monitorTracks()
+    {
+        for (int32_t i = 0; i < 3; ++i) {
+            ASSERT_NE(track(i)->getRecordInput(), nullptr) << i;
+            track(i)->getMonitorModeValue()->setInt(2);
+        }
         flush();
     }
 
@@ -249,6 +265,45 @@ protected:
         }
     }
 
+    // Every channel of the mix away from its settings: faders at unity, pans in the centre,
+    // sends off, the insert at unity, the equaliser's band off.
+    void flattenMix()
+    {
+        for (int32_t i = 0; i < 3; ++i) {
+            track(i)->setVolume(1.0f);
+            track(i)->getPanner()->setPanX(0.5f);
+            ASendSlot* send = sendOf(*track(i), 0);
+            send->setOn(false);
+            send->setLevel(0.0f);
+            send->setPreFader(false);
+        }
+        testing::gainOf(group()->getInserts()->getSlot(0))->setGain(1.0f);
+        fx()->getEqualiserDevice()->getOnValue(0)->editInt(0);
+        fx()->setVolume(1.0f);
+        output()->setVolume(1.0f);
+        flush();
+    }
+
+    void selectOnly(VSTChannel* channel)
+    {
+        for (int32_t i = 0; i < mixer->countChannels(); ++i)
+            if (auto* each = static_cast<VSTChannel*>(mixer->getChannel(i)))
+                each->setSelected(each == channel);
+        flush();
+    }
+
+    static std::u16string translated(const char16_t* key) { return UTranslator::translateText(key); }
+
+    // The tree written through the object archive and read back, as a saved project holds it.
+    template <class Object>
+    static IPtr<FAttributes> storedThroughArchive(const Object& object)
+    {
+        auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+        if (!object.store(*tree))
+            return nullptr;
+        return testing::throughTheArchive(*tree);
+    }
+
     std::vector<float> input;
     std::string settingsPath = (std::filesystem::temp_directory_path() / "mix-session-test.vmx").string();
 };
@@ -258,6 +313,142 @@ TEST_F(MixSession, TheOutputBusPlaysTheSumTheSettingsGive)
     EXPECT_GT(shelfAtZero(), 1.9);
     expectSettings(kMix, "as set");
     expectOutput(expectedMix(kMix), "the whole mix");
+}
+
+TEST_F(MixSession, TheSettingsFileGivesTheMixBackAfterTheUserChangedIt)
+{
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(settingsPath.c_str()), false, message));
+    flattenMix();
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(settingsPath.c_str()), false, message))
+        << String(message).text8();
+    ASSERT_NO_FATAL_FAILURE(monitorTracks());
+    expectSettings(kMix, "loaded from the file");
+    expectOutput(expectedMix(kMix), "loaded from the file");
+}
+
+TEST_F(MixSession, ADamagedSettingsFileIsRefusedWithAMessageAndTheMixStays)
+{
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(settingsPath.c_str()), false, message));
+    std::vector<char> bytes;
+    {
+        std::ifstream in(settingsPath, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 200u);
+    {
+        // Cut in the middle of a channel's settings.
+        std::ofstream out(settingsPath, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size() / 2));
+    }
+    TrackMix changed[3] = {kMix[0], kMix[1], kMix[2]};
+    changed[2].fader = 0.4f;
+    track(2)->setVolume(changed[2].fader);
+    flush();
+    EXPECT_FALSE(mixer->loadMixerSettings(ConstString(settingsPath.c_str()), false, message));
+    EXPECT_EQ(std::u16string(message.text16()),
+              translated(u"The file could not be opened because it contains invalid data."));
+    flush();
+    expectSettings(changed, "after the refused file");
+    expectOutput(expectedMix(changed), "after the refused file");
+}
+
+TEST_F(MixSession, TheClipboardCarriesOneTracksSettingsToAnotherAndKeepsItsRouting)
+{
+    selectOnly(track(2));
+    ASSERT_TRUE(mixer->copyChannelSettings());
+    selectOnly(track(1));
+    ASSERT_TRUE(mixer->pasteChannelSettings());
+    ASSERT_NO_FATAL_FAILURE(monitorTracks());
+    const TrackMix pasted[3] = {kMix[0], kMix[2], kMix[2]};
+    expectSettings(pasted, "pasted");
+    expectOutput(expectedMix(pasted), "pasted");
+    // The copied channel keeps its own.
+    EXPECT_NEAR(track(2)->getVolume(), kMix[2].fader, 1e-4);
+}
+
+// The project keeps the bus channels in the mixer's own tree and every other channel's state in
+// the channel's tree; which track a channel belongs to, its routing and its sends' targets are
+// the tracks' to keep, and are made again here as the project's tracks would.
+TEST_F(MixSession, AProjectSavedAndLoadedAgainPlaysTheSameMix)
+{
+    IPtr<FAttributes> mixerTree = storedThroughArchive(*mixer);
+    ASSERT_NE(mixerTree, nullptr);
+    std::vector<IPtr<FAttributes>> trees;
+    for (VSTChannel* channel : {static_cast<VSTChannel*>(track(0)), static_cast<VSTChannel*>(track(1)),
+                                static_cast<VSTChannel*>(track(2)), group(), fx()}) {
+        trees.push_back(storedThroughArchive(*channel));
+        ASSERT_NE(trees.back(), nullptr);
+    }
+
+    ASSERT_TRUE(mixer->restore(*mixerTree));
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelAudio), 0);
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 1);
+    for (int32_t kind : {kChannelAudio, kChannelAudio, kChannelAudio, kChannelGroup, kChannelFx})
+        ASSERT_NE(mixer->createChannel(nullptr, kind), nullptr);
+    std::vector<VSTChannel*> channels = {track(0), track(1), track(2), group(), fx()};
+    for (size_t i = 0; i < channels.size(); ++i) {
+        ASSERT_TRUE(VSTChannel::isRestorable(*trees[i], channels[i]->getKind())) << i;
+        ASSERT_TRUE(channels[i]->restore(*trees[i])) << i;
+    }
+    flush();
+    for (int32_t i = 0; i < 3; ++i) {
+        VstOpBus* target = kMix[i].toGroup ? group()->getOwnBus() : output()->getMainBus();
+        track(i)->getOutputBusValue()->setInt(static_cast<int32_t>(target->getBusUid()));
+        routeSend(*sendOf(*track(i), 0));
+    }
+    ASSERT_NO_FATAL_FAILURE(monitorTracks());
+    expectSettings(kMix, "loaded");
+    expectOutput(expectedMix(kMix), "loaded");
+}
+
+TEST_F(MixSession, SoloingTheGroupSoundsItsTracksAndSoloingATrackSoundsItsGroup)
+{
+    group()->getSoloValue()->editInt(1);
+    flush();
+    expectOutput(expectedMix(kMix, {true, false, false}), "the group soloed");
+    group()->getSoloValue()->editInt(0);
+    track(0)->getSoloValue()->editInt(1);
+    flush();
+    expectOutput(expectedMix(kMix, {true, false, false}), "its track soloed");
+    track(0)->getSoloValue()->editInt(0);
+    flush();
+    expectOutput(expectedMix(kMix), "no solo");
+}
+
+TEST_F(MixSession, MutingTheSendsTargetSilencesTheSendsAlone)
+{
+    fx()->setMute(true);
+    flush();
+    expectOutput(expectedMix(kMix, {true, true, true}, true, false), "the effect return muted");
+    fx()->setMute(false);
+    flush();
+    expectOutput(expectedMix(kMix), "unmuted");
+}
+
+TEST_F(MixSession, ChannelsRemovedWhileTheyFeedAGroupOrASendLeaveTheRestOfTheMix)
+{
+    mixer->removeChannel(track(0));
+    flush();
+    expectOutput(expectedMix(kMix, {false, true, true}), "the group's track removed");
+    mixer->removeChannel(track(0));
+    flush();
+    expectOutput(expectedMix(kMix, {false, false, true}), "the pre-fader send's track removed");
+    mixer->removeChannel(fx());
+    flush();
+    EXPECT_EQ(sendOf(*track(0), 0)->getDestination(), nullptr) << "the send to the removed return";
+    expectOutput(expectedMix(kMix, {false, false, true}, true, false), "the sends' target removed");
+}
+
+TEST_F(MixSession, AGroupRemovedWhileATrackFeedsItLeavesTheTrackUnroutedAndTheRestPlaying)
+{
+    mixer->removeChannel(group());
+    flush();
+    VstOpBus* after = track(0)->getOutputBus();
+    EXPECT_TRUE(after == nullptr || after == output()->getMainBus());
+    expectOutput(expectedMix(kMix, {false, true, true}), "the group removed");
 }
 
 } // namespace

@@ -187,6 +187,14 @@ protected:
         flush();
         ASSERT_EQ(channel->getOutputBus(), target);
     }
+    // A new track in place of the removed one, set as the mix has it.
+    void restoreTrack(int32_t index)
+    {
+        ASSERT_NE(mixer->createChannel(nullptr, kChannelAudio), nullptr);
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelAudio), index + 1);
+        ASSERT_NO_FATAL_FAILURE(setTrack(index, kMix[index]));
+        ASSERT_NO_FATAL_FAILURE(monitorTracks());
+    }
     void routeSend(ASendSlot& send) const { send.setDestination(fx()->getOwnBus()); }
 
     // The settings the track shows.
@@ -449,6 +457,42 @@ TEST_F(MixSession, AGroupRemovedWhileATrackFeedsItLeavesTheTrackUnroutedAndTheRe
     VstOpBus* after = track(0)->getOutputBus();
     EXPECT_TRUE(after == nullptr || after == output()->getMainBus());
     expectOutput(expectedMix(kMix, {false, true, true}), "the group removed");
+}
+
+TEST_F(MixSession, AMutedTracksPreFaderSendIsMutedWithItUnlessTheSettingSaysOtherwise)
+{
+    track(1)->setMute(true);
+    flush();
+    expectOutput(expectedMix(kMix, {true, false, true}), "muted with its pre-fader send");
+    mixer->setMutePreSendInMute(false);
+    flush();
+    const Frame muted = expectedMix(kMix, {true, false, true});
+    const double preSend = double(kMix[1].sendLevel) * shelfAtZero() * kFaderFx * kFaderOut;
+    expectOutput({muted.left + kInLeft * preSend, muted.right + kInRight * preSend}, "muted, its pre-fader send on");
+}
+
+TEST_F(MixSession, AMutedGroupSilencesTheTracksThatPlayIntoIt)
+{
+    group()->setMute(true);
+    flush();
+    expectOutput(expectedMix(kMix, {true, true, true}, false), "the group muted");
+}
+
+TEST_F(MixSession, RemovingASoloedChannelLetsTheOthersSoundAgain)
+{
+    for (VSTChannel* soloed : {static_cast<VSTChannel*>(track(2)), group()}) {
+        SCOPED_TRACE(soloed->getDeviceNodeName());
+        const bool isGroup = soloed == group();
+        soloed->getSoloValue()->editInt(1);
+        flush();
+        mixer->removeChannel(soloed);
+        flush();
+        // The track is gone; the group is gone with the track routed into it unheard.
+        expectOutput(expectedMix(kMix, {!isGroup, true, isGroup}, !isGroup), "the soloed channel removed");
+        if (!isGroup) {
+            ASSERT_NO_FATAL_FAILURE(restoreTrack(2));
+        }
+    }
 }
 
 } // namespace

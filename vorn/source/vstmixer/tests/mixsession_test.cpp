@@ -312,6 +312,39 @@ protected:
         return testing::throughTheArchive(*tree);
     }
 
+    // The project keeps the bus channels in the mixer's own tree and every other channel's state
+    // in the channel's tree, each written and read as a saved file holds it; which track a
+    // channel belongs to, its routing and its sends' targets are the tracks' to keep, and are made
+    // again here as the project's tracks would.
+    void saveAndLoadProject()
+    {
+        IPtr<FAttributes> mixerTree = storedThroughArchive(*mixer);
+        ASSERT_NE(mixerTree, nullptr);
+        std::vector<IPtr<FAttributes>> trees;
+        for (VSTChannel* channel : mixChannels()) {
+            trees.push_back(storedThroughArchive(*channel));
+            ASSERT_NE(trees.back(), nullptr);
+        }
+        ASSERT_TRUE(mixer->restore(*mixerTree));
+        EXPECT_EQ(mixer->countChannelsOfKind(kChannelAudio), 0);
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 1);
+        for (int32_t kind : {kChannelAudio, kChannelAudio, kChannelAudio, kChannelGroup, kChannelFx})
+            ASSERT_NE(mixer->createChannel(nullptr, kind), nullptr);
+        const std::vector<VSTChannel*> channels = mixChannels();
+        for (size_t i = 0; i < channels.size(); ++i) {
+            ASSERT_TRUE(VSTChannel::isRestorable(*trees[i], channels[i]->getKind())) << i;
+            ASSERT_TRUE(channels[i]->restore(*trees[i])) << i;
+        }
+        for (int32_t i = 0; i < 3; ++i) {
+            VstOpBus* target = kMix[i].toGroup ? group()->getOwnBus() : output()->getMainBus();
+            track(i)->getOutputBusValue()->setInt(static_cast<int32_t>(target->getBusUid()));
+            routeSend(*sendOf(*track(i), 0));
+        }
+        ASSERT_NO_FATAL_FAILURE(monitorTracks());
+    }
+    std::vector<VSTChannel*> mixChannels() const { return {track(0), track(1), track(2), group(), fx()}; }
+
     std::vector<float> input;
     std::string settingsPath = (std::filesystem::temp_directory_path() / "mix-session-test.vmx").string();
 };
@@ -376,38 +409,9 @@ TEST_F(MixSession, TheClipboardCarriesOneTracksSettingsToAnotherAndKeepsItsRouti
     EXPECT_NEAR(track(2)->getVolume(), kMix[2].fader, 1e-4);
 }
 
-// The project keeps the bus channels in the mixer's own tree and every other channel's state in
-// the channel's tree; which track a channel belongs to, its routing and its sends' targets are
-// the tracks' to keep, and are made again here as the project's tracks would.
 TEST_F(MixSession, AProjectSavedAndLoadedAgainPlaysTheSameMix)
 {
-    IPtr<FAttributes> mixerTree = storedThroughArchive(*mixer);
-    ASSERT_NE(mixerTree, nullptr);
-    std::vector<IPtr<FAttributes>> trees;
-    for (VSTChannel* channel : {static_cast<VSTChannel*>(track(0)), static_cast<VSTChannel*>(track(1)),
-                                static_cast<VSTChannel*>(track(2)), group(), fx()}) {
-        trees.push_back(storedThroughArchive(*channel));
-        ASSERT_NE(trees.back(), nullptr);
-    }
-
-    ASSERT_TRUE(mixer->restore(*mixerTree));
-    EXPECT_EQ(mixer->countChannelsOfKind(kChannelAudio), 0);
-    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
-    ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 1);
-    for (int32_t kind : {kChannelAudio, kChannelAudio, kChannelAudio, kChannelGroup, kChannelFx})
-        ASSERT_NE(mixer->createChannel(nullptr, kind), nullptr);
-    std::vector<VSTChannel*> channels = {track(0), track(1), track(2), group(), fx()};
-    for (size_t i = 0; i < channels.size(); ++i) {
-        ASSERT_TRUE(VSTChannel::isRestorable(*trees[i], channels[i]->getKind())) << i;
-        ASSERT_TRUE(channels[i]->restore(*trees[i])) << i;
-    }
-    flush();
-    for (int32_t i = 0; i < 3; ++i) {
-        VstOpBus* target = kMix[i].toGroup ? group()->getOwnBus() : output()->getMainBus();
-        track(i)->getOutputBusValue()->setInt(static_cast<int32_t>(target->getBusUid()));
-        routeSend(*sendOf(*track(i), 0));
-    }
-    ASSERT_NO_FATAL_FAILURE(monitorTracks());
+    ASSERT_NO_FATAL_FAILURE(saveAndLoadProject());
     expectSettings(kMix, "loaded");
     expectOutput(expectedMix(kMix), "loaded");
 }
@@ -424,6 +428,30 @@ TEST_F(MixSession, SoloingTheGroupSoundsItsTracksAndSoloingATrackSoundsItsGroup)
     track(0)->getSoloValue()->editInt(0);
     flush();
     expectOutput(expectedMix(kMix), "no solo");
+}
+
+TEST_F(MixSession, SoloingATrackWithASendKeepsItsEffectReturnSounding)
+{
+    track(2)->getSoloValue()->editInt(1);
+    flush();
+    expectOutput(expectedMix(kMix, {false, false, true}), "the track with the post-fader send soloed");
+}
+
+// Solo and mute are the project's to keep (the settings file and the clipboard leave them).
+TEST_F(MixSession, AProjectSavedWithASoloAndAMuteLoadsWithBoth)
+{
+    track(2)->getSoloValue()->editInt(1);
+    track(0)->setMute(true);
+    flush();
+    const Frame before = expectedMix(kMix, {false, false, true});
+    expectOutput(before, "before saving");
+    ASSERT_NO_FATAL_FAILURE(saveAndLoadProject());
+    EXPECT_EQ(track(2)->getSoloValue()->getInt(), 1);
+    EXPECT_EQ(track(0)->getMuteValue()->getInt(), 1);
+    expectOutput(before, "loaded");
+    track(2)->getSoloValue()->editInt(0);
+    flush();
+    expectOutput(expectedMix(kMix, {false, true, true}), "the solo switched off, the mute kept");
 }
 
 TEST_F(MixSession, MutingTheSendsTargetSilencesTheSendsAlone)

@@ -440,8 +440,9 @@ TEST_F(MixSession, SoloingATrackWithASendKeepsItsEffectReturnSounding)
 // Solo and mute are the project's to keep (the settings file and the clipboard leave them).
 TEST_F(MixSession, AProjectSavedWithASoloAndAMuteLoadsWithBoth)
 {
-    track(2)->getSoloValue()->editInt(1);
+    // Muted before the solo: a channel the solo mutes already takes no mute of its own.
     track(0)->setMute(true);
+    track(2)->getSoloValue()->editInt(1);
     flush();
     const Frame before = expectedMix(kMix, {false, false, true});
     expectOutput(before, "before saving");

@@ -449,7 +449,15 @@ bool VSTChannel::createProcessUnit()
     unit->setListenPreFader(getListenPosition() == 0);
     // A channel muted before its graph exists (by its own mute or by a solo) stays silent.
     unit->getPreSplitter()->muteRamp = isMuted();
+    unit->getPreSplitter()->fadeSendsOnMute = mutePreSend_;
     return true;
+}
+
+void VSTChannel::setMutePreSend(bool on)
+{
+    mutePreSend_ = on;
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->getPreSplitter()->fadeSendsOnMute = on;
 }
 
 void VSTChannel::setMeterPosition(int32_t position)

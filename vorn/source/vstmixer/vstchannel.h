@@ -361,9 +361,10 @@ public:
     }
     bool isDelayCompensationConstrained() const { return delayConstrained_; }
     int32_t getDelayCompensationLimit() const { return delayLimitSamples_; }
-    // Whether sends before the fader fall silent with the mute, as the mixer pushes it.
+    // Whether sends before the fader fall silent with the mute, as the mixer pushes it; the
+    // channel's graph follows from its next block. GUI thread.
     bool isMutePreSend() const { return mutePreSend_; }
-    void setMutePreSend(bool on) { mutePreSend_ = on; }
+    void setMutePreSend(bool on);
 
     // The unit that processes the channel (the channel holds one reference); null until
     // createProcessUnit made it or another unit was set. Adding it to the processing root is the

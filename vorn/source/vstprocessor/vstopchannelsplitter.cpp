@@ -586,7 +586,7 @@ void VstOpChannelSplitter::silenceChannel(int32_t c, const SendList& list)
 VstOpChannelVolumeSplitter::VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other)
     : VstOpChannelSplitter(other), targetVolume(other.targetVolume.load(std::memory_order_relaxed)),
       muteRamp(other.muteRamp.load(std::memory_order_relaxed)),
-      changeFade(other.changeFade.load(std::memory_order_relaxed)), fadeSendsOnMute(other.fadeSendsOnMute),
+      changeFade(other.changeFade.load(std::memory_order_relaxed)), fadeSendsOnMute(other.fadeSendsOnMute.load(std::memory_order_relaxed)),
       currentVolume_(other.currentVolume_), fusedVolume_(other.fusedVolume_), sendsSteady_(other.sendsSteady_)
 {
 }
@@ -597,6 +597,7 @@ void VstOpChannelVolumeSplitter::bindChangeCounter(std::atomic<uint32_t>* counte
     targetVolume.bind(counter);
     muteRamp.bind(counter);
     changeFade.bind(counter);
+    fadeSendsOnMute.bind(counter);
 }
 
 void VstOpChannelVolumeSplitter::resume()
@@ -613,7 +614,7 @@ void VstOpChannelVolumeSplitter::start()
     currentVolume_ = targetVolume.load(std::memory_order_relaxed);
     if (isMuted()) {
         currentVolume_ = 0.0f;
-        if (fadeSendsOnMute) {
+        if (changeFade.load(std::memory_order_relaxed) || fadeSendsOnMute.load(std::memory_order_relaxed)) {
             for (Send& send : sends_)
                 send.gain = 0.0f;
         }
@@ -634,7 +635,8 @@ bool VstOpChannelVolumeSplitter::process()
     const bool muted = fading || muteRamp.load(std::memory_order_relaxed);
     if (fading)
         changeFadeBlocks_.store(changeFadeBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    const bool fadeSends = muted && fadeSendsOnMute;
+    // The change fade silences the sends whatever the mute does to them.
+    const bool fadeSends = fading || (muted && fadeSendsOnMute.load(std::memory_order_relaxed));
     const float target = muted ? 0.0f : targetVolume.load(std::memory_order_relaxed);
     const auto r = static_cast<float>(rampInverse_);
     const bool lists = touches || fadeSends;

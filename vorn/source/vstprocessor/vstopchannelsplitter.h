@@ -289,7 +289,9 @@ public:
     // the user's, which ramps the output and the running sends to zero as muteRamp does and, once
     // cleared, ramps them up again. Set and cleared by the owner.
     VstCountedSetting<bool> changeFade{false};
-    bool fadeSendsOnMute = true;
+    // Whether the mute silences the sends too (those before the fader: the others fall silent
+    // with the output). Written by the owner while blocks run, as the mute is.
+    VstCountedSetting<bool> fadeSendsOnMute{true};
     float getCurrentVolume() const { return currentVolume_; }
     // Either mute holds the output at zero.
     bool isMuted() const

@@ -370,9 +370,16 @@ void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
             mixerChannel_->requestRoutingUpdate();
         break;
     case ASendSlot::kMsgSwitchedOn:
-    case ASendSlot::kMsgSwitchedOff:
-        setSendEnabled(slot, message == ASendSlot::kMsgSwitchedOn);
+    case ASendSlot::kMsgSwitchedOff: {
+        const bool on = message == ASendSlot::kMsgSwitchedOn;
+        setSendEnabled(slot, on);
+        // A send switched on after its target was chosen feeds the target's solo as one
+        // connected while on does. Switched off, it keeps its link until it is removed or sent
+        // elsewhere.
+        if (on && !direct && !slot->hasSoloFeeds())
+            updateSoloFeeds(slot, true);
         break;
+    }
     case ASendSlot::kMsgLevelChanged:
         if (!direct)
             setSendLevel(slot);

@@ -146,8 +146,10 @@ void VstProcessControlChannel::attachDownmixPlugin(VstOperator* op)
 
 void VstProcessControlChannel::followMute()
 {
-    // The fader's mute follows the mixer channel's again: silent while it is muted.
+    // The fader's mute follows the mixer channel's again: silent while it is muted, with the
+    // sends before the fader as the mixer's setting says.
     preSplitter_->muteRamp = mixerChannel_ && mixerChannel_->isMuted();
+    preSplitter_->fadeSendsOnMute = !mixerChannel_ || mixerChannel_->isMutePreSend();
 }
 
 } // namespace vorn

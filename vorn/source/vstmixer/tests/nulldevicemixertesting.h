@@ -1,4 +1,5 @@
-// A test rig of the engine as the program starts it over the null device: the driver front end,
+// A test rig of the engine as the program starts it over the null device (with the sample,
+// splitter and filter primitives the engine's start installs): the driver front end,
 // the engine device over a processing root and the activated mixer, with captures of what the
 // device plays that are taken again when a busy machine stalled the engine. The driver's callback
 // may run under the real-time guard.
@@ -6,6 +7,7 @@
 
 #include "vstmixer/vstmixerdevice.h"
 
+#include "audio/primitives/optaudiodsp.h"
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "collect/fmessage.h"
@@ -77,6 +79,7 @@ public:
     {
         installOptAudioprimitives();
         installOptChannelSplitter();
+        installOptAudioDSP();
         FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
         if (multiprocessing >= 0)
             FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", multiprocessing);
@@ -106,6 +109,7 @@ public:
         manager->deactivate();
         FDefaultPool::instance().removeSection("VELKOR", 0);
         FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+        releaseOptAudioDSP();
         releaseOptChannelSplitter();
         releaseOptAudioprimitives();
     }

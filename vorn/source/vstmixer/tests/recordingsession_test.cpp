@@ -2,9 +2,9 @@
 // whose inputs play a counting signal, its "Stereo In" input bus, audio tracks armed on it and the
 // transport's recording, punches and cycle. Each take's file holds exactly the frames fed, on the
 // time line where the take lies, with a header that counts them; and what a user meets is kept:
-// two tracks at once, a punch in and out, a cycle of several laps, the disk filling, the device
-// disappearing or a track added mid-take, a recording started and stopped at once, the prepared
-// takes a crash left in the record folder.
+// two tracks at once, a track with a folder of its own, a punch in and out, a cycle of several
+// laps, the disk filling, the device disappearing or a track added mid-take, a recording started
+// and stopped at once, the prepared takes a crash left in the record folders.
 #include "vstmixer/vstchannel.h"
 
 #include "collect/fmessage.h"
@@ -83,6 +83,23 @@ protected:
         track.getRecordEnableValue()->setInt(armed ? 1 : 0);
         UpdateHandler::instance()->triggerDeferedUpdates();
     }
+
+    // A folder of a track's own beside the record folder, made now and removed with the session.
+    struct OwnFolder
+    {
+        explicit OwnFolder(const fs::path& at) : path(at)
+        {
+            fs::remove_all(path);
+            fs::create_directories(path);
+            folder = IPtr<FNPath>::adopt(new FNPath(ConstString(path.string().c_str()), kFolder));
+        }
+        ~OwnFolder() { fs::remove_all(path); }
+        OwnFolder(const OwnFolder&) = delete;
+        OwnFolder& operator=(const OwnFolder&) = delete;
+
+        fs::path path;
+        IPtr<FNPath> folder;
+    };
 
     // The transport's clock, which cycles, waiting for steps that never come: the engine's clock
     // gives the positions.
@@ -331,6 +348,35 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
+}
+
+// A track given a folder of its own records its takes there, and the other tracks into the
+// record folder; a path that is no folder is refused and changes nothing.
+TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VSTAudioChannel* own = addTrack();
+    ASSERT_NE(own, nullptr);
+    const OwnFolder folder(rig.folder.string() + "-own");
+    FNPath file(ConstString((folder.path / "take.wav").string().c_str()), kFile);
+    EXPECT_FALSE(own->setRecordFolder(&file));
+    EXPECT_EQ(own->getRecordFolder(), nullptr);
+    ASSERT_TRUE(own->setRecordFolder(folder.folder.get()));
+    setArmed(*own, true);
+    ASSERT_TRUE(own->isRecordEnabled());
+    const fs::path paths[2] = {rig.channel->getRecordFilePath(), own->getRecordFilePath()};
+    EXPECT_EQ(paths[0].parent_path(), rig.folder);
+    EXPECT_EQ(paths[1].parent_path(), folder.path);
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(own->isRecording());
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    for (const fs::path& path : paths)
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path.string()), int32_t(kRate))) << path;
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{paths[0]});
+    EXPECT_EQ(filesIn(folder.path), std::vector<fs::path>{paths[1]});
 }
 
 // A crash leaves the prepared take of an armed track in the record folder as a hidden temporary

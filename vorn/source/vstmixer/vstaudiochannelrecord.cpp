@@ -347,6 +347,8 @@ bool VSTAudioChannel::setRecordFolder(FNPath* folder)
         FScopedLock guard(recordLock_);
         recordFolder_ = folder;
     }
+    if (folder)
+        VstDeck::removeLeftPreparedTakes(*folder);
     if (!isRecording())
         renewRecordFile();
     if (VstDeck* deck = VstDeck::getEngineDevice())

@@ -1156,13 +1156,19 @@ bool VstDeck::setRecordFolder(FNPath* folder)
     if (recordFolder_)
         recordFolder_->release();
     recordFolder_ = folder;
+    if (folder)
+        removeLeftPreparedTakes(*folder);
+    renewRecordFiles();
+    return true;
+}
+
+void VstDeck::removeLeftPreparedTakes(const FNPath& folder)
+{
     // The prepared takes of tracks armed when a copy of the program crashed lie in the folder as
     // hidden temporaries: those no running copy holds go.
     char native[FNFileSystem::kNativeTextSize];
-    if (folder && FNFileSystem::getNativeText(*folder, native))
+    if (FNFileSystem::getNativeText(folder, native))
         removeStaleTemporariesIn(native);
-    renewRecordFiles();
-    return true;
 }
 
 bool VstDeck::setRecordFolderFromProject(IProject* project)

@@ -294,8 +294,13 @@ public:
     bool setRecordFileTypeIndex(int32_t index);
     // The folder new recordings go to (no reference added), null when none.
     FNPath* getRecordFolder() const { return recordFolder_; }
-    // Takes a reference to the folder (null: none) and marks the record space for a check. True.
+    // Takes a reference to the folder (null: none) and marks the record space for a check; the
+    // prepared takes crashed copies left there are removed. True.
     bool setRecordFolder(FNPath* folder);
+    // Removes from a folder that takes go to the prepared takes that copies of the program left
+    // when they crashed: only temporaries the program made, none another running copy holds.
+    // GUI thread; failures are ignored.
+    static void removeLeftPreparedTakes(const FNPath& folder);
     // The folder "Audio" inside the project's folder, made when missing, becomes the record
     // folder. False, the record folder unchanged, without a project, without a project folder,
     // or when "Audio" is no folder and cannot be made. The device calls it, while active, each

@@ -179,6 +179,10 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         // again, which could record nothing; without a folder yet it stays armed and gets its
         // file at the punch in.
         if (audio->isRecordEnabled() && !audio->isRecording()) {
+            // A folder of the track's own comes into use: what crashed copies left there goes, as
+            // the record folder loses it when it is set.
+            if (FNPath* own = audio->getRecordFolder())
+                VstDeck::removeLeftPreparedTakes(*own);
             if (audio->prepareRecordFile()) {
                 if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
                     startTakes(getEngineSeconds(), 0, audio);

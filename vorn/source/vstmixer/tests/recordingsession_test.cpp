@@ -379,28 +379,26 @@ TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)
     EXPECT_EQ(filesIn(folder.path), std::vector<fs::path>{paths[1]});
 }
 
-// A crash leaves the prepared take of an armed track in the record folder as a hidden temporary
-// file; session after session they pile up. Setting the record folder removes those the
-// program's crashed copies left, and keeps the prepared take of a track armed now, one another
-// running copy may be writing, and every file the program did not make.
-TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft)
+// The hidden files in the folder, sorted.
+std::vector<std::string> hiddenIn(const fs::path& folder)
 {
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    const auto hidden = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(rig.folder))
-            if (entry.path().filename().string().front() == '.')
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const std::vector<std::string> prepared = hidden();
-    ASSERT_EQ(prepared.size(), 1u) << "the armed track's prepared take";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.')
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Hidden files as earlier sessions leave them in the folder: first the prepared take a crashed
+// copy of the program left (under this process's number, from before it started), then those
+// to keep: one of another copy that runs, and two of names the program does not make.
+std::vector<std::string> placeLeftovers(const fs::path& folder)
+{
     const auto place = [&](unsigned writer) {
         char name[64];
         std::snprintf(name, sizeof(name), ".Audio 1_07.wav.%x-3-5.tmp", writer);
-        const fs::path file = rig.folder / name;
+        const fs::path file = folder / name;
         std::FILE* out = std::fopen(file.c_str(), "w");
         EXPECT_NE(out, nullptr);
         if (out)
@@ -409,25 +407,81 @@ TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft
         fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
         return std::string(name);
     };
-    // Left by a copy that ran before this one under its number, and one of a copy that runs.
-    const std::string crashed = place(unsigned(::getpid()));
-    const std::string running = place(1u);
-    const std::vector<std::string> notOurs = {".Audio 1_07.wav.notes", ".Audio 1_07.wav.3-5.tmp"};
-    for (const std::string& name : notOurs)
-        std::fclose(std::fopen((rig.folder / name).c_str(), "w"));
+    std::vector<std::string> placed = {place(unsigned(::getpid())), place(1u)};
+    for (const std::string name : {".Audio 1_07.wav.notes", ".Audio 1_07.wav.3-5.tmp"}) {
+        std::fclose(std::fopen((folder / name).c_str(), "w"));
+        placed.push_back(name);
+    }
+    return placed;
+}
+
+// The crashed copy's prepared take is gone from the folder, the other leftovers are there.
+void expectOnlyTheCrashedTakeRemoved(const fs::path& folder, const std::vector<std::string>& placed)
+{
+    const std::vector<std::string> now = hiddenIn(folder);
+    EXPECT_EQ(std::count(now.begin(), now.end(), placed[0]), 0) << "the crashed copy's prepared take stays";
+    for (size_t i = 1; i < placed.size(); ++i)
+        EXPECT_EQ(std::count(now.begin(), now.end(), placed[i]), 1) << placed[i];
+}
+
+// A crash leaves the prepared take of an armed track in the record folder as a hidden temporary
+// file; session after session they pile up. Setting the record folder removes those the
+// program's crashed copies left, and keeps the prepared take of a track armed now, one another
+// running copy may be writing, and every file the program did not make.
+TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    ASSERT_EQ(hiddenIn(rig.folder).size(), 1u) << "the armed track's prepared take";
+    const std::vector<std::string> placed = placeLeftovers(rig.folder);
 
     ASSERT_TRUE(rig.deck->setRecordFolder(rig.recordFolder.get()));
-    const std::vector<std::string> kept = {running, notOurs[0], notOurs[1]};
-    const std::vector<std::string> now = hidden();
-    EXPECT_EQ(std::count(now.begin(), now.end(), crashed), 0) << "the crashed copy's prepared take stays";
-    for (const std::string& name : kept)
-        EXPECT_EQ(std::count(now.begin(), now.end(), name), 1) << name;
+    expectOnlyTheCrashedTakeRemoved(rig.folder, placed);
     ASSERT_TRUE(rig.channel->isRecordEnabled());
     const std::string path = rig.channel->getRecordFilePath();
     ASSERT_TRUE(rig.punchIn());
     rig.runEngineFor(0.5);
     rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), int32_t(kRate)));
+}
+
+// A track with a folder of its own leaves its prepared takes there when the program crashes.
+// Those are removed as in the record folder, by the same rule, when the track's folder is set and
+// when the track is armed; the track's own prepared take stays and its next take is whole.
+TEST_F(RecordingSession, ATracksOwnFolderLosesThePreparedTakesACrashLeftWhenItComesIntoUse)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    const OwnFolder folder(rig.folder.string() + "-own");
+    FNPath* own = folder.folder.get();
+    // The track as it is before, then the folder's coming into use.
+    const struct
+    {
+        const char* use;
+        std::function<void()> before;
+        std::function<void()> make;
+    } cases[] = {
+        {"its folder is set", [&] { rig.channel->setRecordFolder(nullptr), rig.setArmed(true); },
+         [&] { ASSERT_TRUE(rig.channel->setRecordFolder(own)); }},
+        {"it is armed", [&] { rig.setArmed(false), rig.channel->setRecordFolder(own); }, [&] { rig.setArmed(true); }},
+    };
+    ASSERT_TRUE(rig.armChannel());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.use);
+        c.before();
+        const std::vector<std::string> placed = placeLeftovers(folder.path);
+        c.make();
+        ASSERT_TRUE(rig.channel->isRecordEnabled());
+        expectOnlyTheCrashedTakeRemoved(folder.path, placed);
+        EXPECT_EQ(hiddenIn(folder.path).size(), placed.size()) << "the track's prepared take is there";
+        const std::string path = rig.channel->getRecordFilePath();
+        ASSERT_EQ(fs::path(path).parent_path(), folder.path);
+        ASSERT_TRUE(rig.punchIn());
+        rig.runEngineFor(0.5);
+        rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), int32_t(kRate)));
+        for (const std::string& name : placed)
+            fs::remove(folder.path / name);
+    }
 }
 
 // Trouble in the middle of a take: the device disappears, or the user adds a track, for which

@@ -144,6 +144,10 @@ protected:
     void fillDisk(FewBytesVolumes& volumes)
     {
         volumes.bytes = kMinuteBytes + 5000;
+        checkFullDisk(volumes);
+    }
+    void checkFullDisk(IRecordVolumes& volumes)
+    {
         answerNextAlert();
         rig.deck->checkRecordSpace(volumes);
     }
@@ -348,6 +352,67 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
+}
+
+// Every folder a volume of its own: the full one holds the bytes the test sets, the others
+// those of room.
+class OneFullVolume final : public IRecordVolumes
+{
+public:
+    FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
+    bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) override
+    {
+        freeBytes = full && volume.isEqual(full) ? bytes : room;
+        return true;
+    }
+
+    const FNPath* full = nullptr;
+    uint64_t bytes = 0;
+    uint64_t room = 0;
+};
+
+// Two tracks record to two disks: the rig's track into the record folder, another into a folder
+// of its own on a second disk. The record folder's disk fills: the watch ends the recording and
+// says so. Recording again, the track on the disk with room records; the one on the full disk
+// starts no take until its disk has room again.
+TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VSTAudioChannel* other = addTrack();
+    ASSERT_NE(other, nullptr);
+    const OwnFolder second(rig.folder.string() + "-second");
+    ASSERT_TRUE(other->setRecordFolder(second.folder.get()));
+    setArmed(*other, true);
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTake(path));
+    ASSERT_TRUE(other->isRecording());
+    rig.runEngineFor(0.5);
+    OneFullVolume volumes;
+    volumes.full = rig.recordFolder.get();
+    volumes.bytes = kMinuteBytes + 5000;
+    volumes.room = 3 * kMinuteBytes;
+    checkFullDisk(volumes);
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    ASSERT_FALSE(other->isRecording());
+    ASSERT_FALSE(transport->isRecording());
+    const std::string next[2] = {rig.channel->getRecordFilePath(), other->getRecordFilePath()};
+
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+    EXPECT_TRUE(other->isRecording()) << "the disk with room records nothing";
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[1]), int32_t(kRate)));
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+
+    volumes.bytes = 3 * kMinuteBytes;
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_TRUE(rig.channel->isRecording()) << "the full disk has room again";
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[0]), int32_t(kRate)));
 }
 
 // A track given a folder of its own records its takes there, and the other tracks into the

@@ -84,7 +84,7 @@ protected:
         UpdateHandler::instance()->triggerDeferedUpdates();
     }
 
-    // A folder of a track's own beside the record folder, made now and removed with the session.
+    // A folder of a track's own beside the record folder, made with the session and removed with it.
     struct OwnFolder
     {
         explicit OwnFolder(const fs::path& at) : path(at)
@@ -100,6 +100,19 @@ protected:
         fs::path path;
         IPtr<FNPath> folder;
     };
+
+    // The rig's track armed, and another audio track on "Stereo In" armed recording into the own
+    // folder: that one, or null when that failed.
+    VSTAudioChannel* armTwoTracks()
+    {
+        if (!rig.hardware || !rig.armChannel())
+            return nullptr;
+        VSTAudioChannel* track = addTrack();
+        if (!track || !track->setRecordFolder(ownFolder.folder.get()))
+            return nullptr;
+        setArmed(*track, true);
+        return track->isRecordEnabled() ? track : nullptr;
+    }
 
     // The transport's clock, which cycles, waiting for steps that never come: the engine's clock
     // gives the positions.
@@ -155,6 +168,7 @@ protected:
     ::vorn::testing::SteppedTimerSource source;
     IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
     TakeRig rig{TakeRig::folderOfTest()};
+    const OwnFolder ownFolder{rig.folder.string() + "-own"};
 };
 
 // A track records through the transport; a second one armed while it records drops in. Both
@@ -377,13 +391,8 @@ public:
 // starts no take until its disk has room again.
 TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
 {
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    VSTAudioChannel* other = addTrack();
+    VSTAudioChannel* other = armTwoTracks();
     ASSERT_NE(other, nullptr);
-    const OwnFolder second(rig.folder.string() + "-second");
-    ASSERT_TRUE(other->setRecordFolder(second.folder.get()));
-    setArmed(*other, true);
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTake(path));
     ASSERT_TRUE(other->isRecording());
@@ -419,20 +428,14 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
 // record folder; a path that is no folder is refused and changes nothing.
 TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)
 {
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    VSTAudioChannel* own = addTrack();
+    VSTAudioChannel* own = armTwoTracks();
     ASSERT_NE(own, nullptr);
-    const OwnFolder folder(rig.folder.string() + "-own");
-    FNPath file(ConstString((folder.path / "take.wav").string().c_str()), kFile);
+    FNPath file(ConstString((ownFolder.path / "take.wav").string().c_str()), kFile);
     EXPECT_FALSE(own->setRecordFolder(&file));
-    EXPECT_EQ(own->getRecordFolder(), nullptr);
-    ASSERT_TRUE(own->setRecordFolder(folder.folder.get()));
-    setArmed(*own, true);
-    ASSERT_TRUE(own->isRecordEnabled());
+    EXPECT_EQ(own->getRecordFolder(), ownFolder.folder.get());
     const fs::path paths[2] = {rig.channel->getRecordFilePath(), own->getRecordFilePath()};
     EXPECT_EQ(paths[0].parent_path(), rig.folder);
-    EXPECT_EQ(paths[1].parent_path(), folder.path);
+    EXPECT_EQ(paths[1].parent_path(), ownFolder.path);
     rig.waitForPreRecord();
     ASSERT_TRUE(transport->startRecording());
     ASSERT_TRUE(own->isRecording());
@@ -441,7 +444,7 @@ TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)
     for (const fs::path& path : paths)
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path.string()), int32_t(kRate))) << path;
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{paths[0]});
-    EXPECT_EQ(filesIn(folder.path), std::vector<fs::path>{paths[1]});
+    EXPECT_EQ(filesIn(ownFolder.path), std::vector<fs::path>{paths[1]});
 }
 
 // The hidden files in the folder, sorted.
@@ -516,8 +519,7 @@ TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft
 TEST_F(RecordingSession, ATracksOwnFolderLosesThePreparedTakesACrashLeftWhenItComesIntoUse)
 {
     ASSERT_NE(rig.hardware, nullptr);
-    const OwnFolder folder(rig.folder.string() + "-own");
-    FNPath* own = folder.folder.get();
+    FNPath* own = ownFolder.folder.get();
     // The track as it is before, then the folder's coming into use.
     const struct
     {
@@ -533,19 +535,19 @@ TEST_F(RecordingSession, ATracksOwnFolderLosesThePreparedTakesACrashLeftWhenItCo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.use);
         c.before();
-        const std::vector<std::string> placed = placeLeftovers(folder.path);
+        const std::vector<std::string> placed = placeLeftovers(ownFolder.path);
         c.make();
         ASSERT_TRUE(rig.channel->isRecordEnabled());
-        expectOnlyTheCrashedTakeRemoved(folder.path, placed);
-        EXPECT_EQ(hiddenIn(folder.path).size(), placed.size()) << "the track's prepared take is there";
+        expectOnlyTheCrashedTakeRemoved(ownFolder.path, placed);
+        EXPECT_EQ(hiddenIn(ownFolder.path).size(), placed.size()) << "the track's prepared take is there";
         const std::string path = rig.channel->getRecordFilePath();
-        ASSERT_EQ(fs::path(path).parent_path(), folder.path);
+        ASSERT_EQ(fs::path(path).parent_path(), ownFolder.path);
         ASSERT_TRUE(rig.punchIn());
         rig.runEngineFor(0.5);
         rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), int32_t(kRate)));
         for (const std::string& name : placed)
-            fs::remove(folder.path / name);
+            fs::remove(ownFolder.path / name);
     }
 }
 

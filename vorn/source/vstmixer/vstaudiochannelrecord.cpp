@@ -231,8 +231,8 @@ bool VSTAudioChannel::prepareRecordFile()
     // Until a file is made the path names none: not the last take's, nor a discarded one's.
     recordFilePath_.clear();
     VstDeck* deck = VstDeck::getEngineDevice();
-    FNPath* folder = deck ? deck->getRecordFolder() : nullptr;
-    if (!arrangement || arrangement->countSpeakers() < 1 || !folder)
+    FNPath* folder = recordFolder_ ? recordFolder_.get() : deck ? deck->getRecordFolder() : nullptr;
+    if (!deck || !arrangement || arrangement->countSpeakers() < 1 || !folder)
         return false;
     // The chosen type gives the file's form and extension; without one a Wave file is made.
     const FFileType* chosen = deck->getRecordFileType();
@@ -285,6 +285,7 @@ bool VSTAudioChannel::makeRecordFile(const FNPath& folder, const ASpeakerArrange
         return false;
     }
     recordFile_ = file;
+    recordFileFolder_ = IPtr<FNPath>::adopt(new FNPath(folder));
     recordSpeakers_ = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement(arrangement));
     recordWriter_ = writer;
     recordFilePath_ = native;
@@ -295,8 +296,8 @@ bool VSTAudioChannel::makeRecordFile(const FNPath& folder, const ASpeakerArrange
 
 bool VSTAudioChannel::moveTakeToFreeName()
 {
-    VstDeck* deck = VstDeck::getEngineDevice();
-    FNPath* folder = deck ? deck->getRecordFolder() : nullptr;
+    // The take stays in the folder it was made in, whatever folder was chosen since.
+    const IPtr<FNPath> folder = recordFileFolder_;
     const FFileType* type = recordFile_ ? recordFile_->getFileType() : nullptr;
     if (!folder || !type || !recordSpeakers_)
         return false;
@@ -336,6 +337,23 @@ void VSTAudioChannel::dropRecordWriter()
     recordWriter_->dispose();
     recordWriter_ = nullptr;
     releaseRecordPath(recordFilePath_);
+}
+
+bool VSTAudioChannel::setRecordFolder(FNPath* folder)
+{
+    if (folder && !folder->isFolder())
+        return false;
+    {
+        FScopedLock guard(recordLock_);
+        recordFolder_ = folder;
+    }
+    if (folder)
+        VstDeck::removeLeftPreparedTakes(*folder);
+    if (!isRecording())
+        renewRecordFile();
+    if (VstDeck* deck = VstDeck::getEngineDevice())
+        deck->setEngineFlag(VstDeck::kCheckRecordSpace, true);
+    return true;
 }
 
 bool VSTAudioChannel::renewRecordFile()

@@ -7,6 +7,7 @@
 #include "base/flock.h"
 #include "devices/pmixerchannel.h"
 #include "gui/values/fcontroller.h"
+#include "storage/fnpath.h"
 #include "vstmixer/vstcontrollerface.h"
 #include "vstmixer/vstchannelmeter.h"
 #include "vstmixer/vstctrleq.h"
@@ -841,12 +842,18 @@ public:
     //
     // A record file exists afterwards: the one made before (unless, prepared and not recording,
     // it was made for other speakers than the record input has now, which has some), or a new
-    // one, named after the record base name and a counter ("Guitar_01"), in the engine's record
-    // folder, with the engine's record rate, bit depth and type and the record input's speakers.
-    // False without a
-    // record input or a record folder, or when the file cannot be made (the alert "Could not
-    // create record file!" is shown then). GUI thread.
+    // one, named after the record base name and a counter ("Guitar_01"), in the channel's own
+    // record folder or else the engine's, with the engine's record rate, bit depth and type and
+    // the record input's speakers. False without a record input or a record folder, or when the
+    // file cannot be made (the alert "Could not create record file!" is shown then). GUI thread.
     bool prepareRecordFile();
+    // The channel's own record folder (a reference is taken), or none for the engine's. A path
+    // that is not a folder changes nothing (false). While no take records, a prepared file is
+    // made again in the new folder; a running take keeps its file. The engine's record space is
+    // checked at its next idle. True. GUI thread.
+    bool setRecordFolder(FNPath* folder);
+    // The own record folder, or null.
+    FNPath* getRecordFolder() const { return recordFolder_.get(); }
     // Drops the prepared file, which is never on disk before a take; while recording nothing
     // happens (false). True otherwise. GUI thread.
     bool discardRecordFile();
@@ -996,6 +1003,9 @@ private:
     AudioAccessStream* recordWriter_ = nullptr;
     std::string recordFilePath_;
     std::string recordBaseName_;
+    IPtr<FNPath> recordFolder_;
+    // The folder the record file was made in, where a take that must change its name stays.
+    IPtr<FNPath> recordFileFolder_;
     double recordStart_ = 0.0;
     // The record latency as the take started.
     int32_t recordLatency_ = 0;

@@ -334,7 +334,7 @@ void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>&
         VstOpRecorder* input = channel ? channel->getRecordInput() : nullptr;
         const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
         if (arrangement)
-            channels.push_back({arrangement->countSpeakers(), channel->isRecordEnabled(), nullptr});
+            channels.push_back({arrangement->countSpeakers(), channel->isRecordEnabled(), channel->getRecordFolder()});
     }
 }
 

@@ -481,14 +481,17 @@ void VstDeck::idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes)
         checkRecordSpace(fullVolumes_ ? *fullVolumes_ : volumes, nowMs);
 }
 
-int32_t VstDeck::estimateRecordSpace(IRecordVolumes& volumes)
+int32_t VstDeck::estimateRecordSpace(IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>* volumesOut)
 {
     std::vector<RecordSpaceChannel> channels;
     if (mixer_)
         mixer_->collectRecordSpaceChannels(channels);
     std::vector<IPtr<VSTDriveChannelAssoc>> entries;
     collectRecordVolumes(channels, *recordFolder_, volumes, entries);
-    return estimateRecordMinutes(entries, {recordBitDepth_, sampleRate_, pullFactor_}, volumes);
+    const int32_t minutes = estimateRecordMinutes(entries, recordSpaceFormat(), volumes);
+    if (volumesOut)
+        *volumesOut = std::move(entries);
+    return minutes;
 }
 
 void VstDeck::takeRecordMinutes(int32_t minutes)
@@ -522,16 +525,23 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
     setEngineFlag(kCheckRecordSpace, false);
 }
 
-bool VstDeck::hasRecordRoom()
+bool VstDeck::hasRecordRoom(const FNPath* folder)
 {
     if (!fullVolumes_ || !recordFolder_)
         return true;
-    const int32_t minutes = estimateRecordSpace(*fullVolumes_);
+    std::vector<IPtr<VSTDriveChannelAssoc>> entries;
+    const int32_t minutes = estimateRecordSpace(*fullVolumes_, &entries);
     takeRecordMinutes(minutes);
-    if (minutes >= 0 && minutes < 2)
-        return false;
-    fullVolumes_ = nullptr;
-    return true;
+    if (minutes < 0 || minutes >= 2) {
+        fullVolumes_ = nullptr;
+        return true;
+    }
+    // Every volume fills at its own rate: only the full one holds its takes back.
+    VSTDriveChannelAssoc* volume = findRecordVolume(entries, folder ? *folder : *recordFolder_);
+    if (!volume)
+        return true;
+    const int32_t left = estimateRecordMinutes({IPtr<VSTDriveChannelAssoc>(volume)}, recordSpaceFormat(), *fullVolumes_);
+    return left < 0 || left >= 2;
 }
 
 bool VstDeck::writePendingPerformanceReport()
@@ -1156,13 +1166,19 @@ bool VstDeck::setRecordFolder(FNPath* folder)
     if (recordFolder_)
         recordFolder_->release();
     recordFolder_ = folder;
+    if (folder)
+        removeLeftPreparedTakes(*folder);
+    renewRecordFiles();
+    return true;
+}
+
+void VstDeck::removeLeftPreparedTakes(const FNPath& folder)
+{
     // The prepared takes of tracks armed when a copy of the program crashed lie in the folder as
     // hidden temporaries: those no running copy holds go.
     char native[FNFileSystem::kNativeTextSize];
-    if (folder && FNFileSystem::getNativeText(*folder, native))
+    if (FNFileSystem::getNativeText(folder, native))
         removeStaleTemporariesIn(native);
-    renewRecordFiles();
-    return true;
 }
 
 bool VstDeck::setRecordFolderFromProject(IProject* project)

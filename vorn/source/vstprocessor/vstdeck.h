@@ -267,10 +267,13 @@ public:
     // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom
     // (they outlive the deck, or a later check that finds room).
     void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native(), int64_t nowMs = tickMs());
-    // Whether a new take may start: after a check ended the takes on a full disk, only once
-    // those volumes hold two minutes again (or their free space cannot be read), which the
-    // record minutes left then take. GUI thread.
-    bool hasRecordRoom();
+    // Whether a new take may start in the folder (a track's own, else null for the record
+    // folder): after a check ended the takes on a full disk, the volumes of that check are asked
+    // again, and the record minutes left take their estimate; while one of them is still full,
+    // a take on it is held back (one on another volume, or on one whose free space cannot be
+    // read or whose root is not found, may start), until they all hold two minutes again. GUI
+    // thread.
+    bool hasRecordRoom(const FNPath* folder = nullptr);
     int32_t getRecordMinutesLeft() const { return recordMinutesLeft_; }
     // The "Idle" handling's part: the check runs while it is due, and while the transport is
     // asked to play and records, once more than 15000 ms passed since the last check. While a
@@ -294,8 +297,13 @@ public:
     bool setRecordFileTypeIndex(int32_t index);
     // The folder new recordings go to (no reference added), null when none.
     FNPath* getRecordFolder() const { return recordFolder_; }
-    // Takes a reference to the folder (null: none) and marks the record space for a check. True.
+    // Takes a reference to the folder (null: none) and marks the record space for a check; the
+    // prepared takes crashed copies left there are removed. True.
     bool setRecordFolder(FNPath* folder);
+    // Removes from a folder that takes go to the prepared takes that copies of the program left
+    // when they crashed: only temporaries the program made, none another running copy holds.
+    // GUI thread; failures are ignored.
+    static void removeLeftPreparedTakes(const FNPath& folder);
     // The folder "Audio" inside the project's folder, made when missing, becomes the record
     // folder. False, the record folder unchanged, without a project, without a project folder,
     // or when "Audio" is no folder and cannot be made. The device calls it, while active, each
@@ -458,8 +466,9 @@ private:
     // Starts or stops listening to the installed project list.
     void listenToProjects(bool on);
     // The recording minutes the record volumes of the mixer's channels hold, -1 when none can be
-    // read.
-    int32_t estimateRecordSpace(IRecordVolumes& volumes);
+    // read; the volumes as entries when asked.
+    int32_t estimateRecordSpace(IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>* volumesOut = nullptr);
+    RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, sampleRate_, pullFactor_}; }
     // Minutes of 0 or more that differ become the record minutes left and are announced.
     void takeRecordMinutes(int32_t minutes);
     // Ends the running takes at the engine's position, before a change that restarts the engine

@@ -179,6 +179,10 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         // again, which could record nothing; without a folder yet it stays armed and gets its
         // file at the punch in.
         if (audio->isRecordEnabled() && !audio->isRecording()) {
+            // A folder of the track's own comes into use: what crashed copies left there goes, as
+            // the record folder loses it when it is set.
+            if (FNPath* own = audio->getRecordFolder())
+                VstDeck::removeLeftPreparedTakes(*own);
             if (audio->prepareRecordFile()) {
                 if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
                     startTakes(getEngineSeconds(), 0, audio);
@@ -296,9 +300,7 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
         return false;
     }
     VstDeck* deck = VstDeck::getEngineDevice();
-    // After the record space check ended the takes on a full disk, none starts until it has
-    // room again.
-    IVstEngineMixer* mixer = deck && deck->hasRecordRoom() ? deck->getMixer() : nullptr;
+    IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
     std::vector<VSTAudioChannel*> started;
     {
         FScopedLock guard(lock_);
@@ -309,8 +311,11 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
             auto* channel = static_cast<VSTAudioChannel*>(node);
             if (only && channel != only)
                 continue;
-            // A channel armed before there was a record folder gets its file now.
-            if (!channel->isRecordEnabled() || channel->isRecording() || !channel->prepareRecordFile() ||
+            // After the record space check ended the takes on a full disk, none starts there
+            // until it has room again. A channel armed before there was a record folder gets its
+            // file now.
+            if (!channel->isRecordEnabled() || channel->isRecording() ||
+                !deck->hasRecordRoom(channel->getRecordFolder()) || !channel->prepareRecordFile() ||
                 !channel->startRecording(seconds))
                 continue;
             FScopedLock streaming(streamLock_);

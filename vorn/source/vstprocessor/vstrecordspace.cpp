@@ -52,11 +52,8 @@ void collectRecordVolumes(const std::vector<RecordSpaceChannel>& channels, FNPat
             continue;
         }
         FNPath& folder = channel.folder ? *channel.folder : deviceFolder;
-        auto fits = std::find_if(entries.begin() + std::ptrdiff_t(first), entries.end(), [&](const auto& entry) {
-            return entry->getPath()->isEqual(&folder) || folder.isInside(*entry->getPath());
-        });
-        if (fits != entries.end()) {
-            (*fits)->addChannels(channel.width);
+        if (VSTDriveChannelAssoc* fits = findRecordVolume(entries, folder, first)) {
+            fits->addChannels(channel.width);
             continue;
         }
         auto root = IPtr<FNPath>::adopt(volumes.getVolumeRoot(folder));
@@ -65,6 +62,15 @@ void collectRecordVolumes(const std::vector<RecordSpaceChannel>& channels, FNPat
     }
     if (entries.size() == first)
         entries.push_back(IPtr<VSTDriveChannelAssoc>::adopt(new VSTDriveChannelAssoc(&deviceFolder, fallbackWidth)));
+}
+
+VSTDriveChannelAssoc* findRecordVolume(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const FNPath& folder,
+                                       size_t first)
+{
+    for (size_t i = first; i < entries.size(); ++i)
+        if (entries[i]->getPath()->isEqual(&folder) || folder.isInside(*entries[i]->getPath()))
+            return entries[i].get();
+    return nullptr;
 }
 
 int32_t estimateRecordMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const RecordSpaceFormat& format,

@@ -69,6 +69,10 @@ struct RecordSpaceFormat
 void collectRecordVolumes(const std::vector<RecordSpaceChannel>& channels, FNPath& deviceFolder,
                           IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>& entries);
 
+// The entry from first on whose path is the folder or contains it; null when none is.
+VSTDriveChannelAssoc* findRecordVolume(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const FNPath& folder,
+                                       size_t first = 0);
+
 // The smallest recording minutes of the entries whose free space can be read, -1 when none can
 // be; once an entry gives 0, the result stays 0.
 int32_t estimateRecordMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const RecordSpaceFormat& format,

@@ -2,9 +2,9 @@
 // whose inputs play a counting signal, its "Stereo In" input bus, audio tracks armed on it and the
 // transport's recording, punches and cycle. Each take's file holds exactly the frames fed, on the
 // time line where the take lies, with a header that counts them; and what a user meets is kept:
-// two tracks at once, a punch in and out, a cycle of several laps, the disk filling, the device
-// disappearing or a track added mid-take, a recording started and stopped at once, the prepared
-// takes a crash left in the record folder.
+// two tracks at once, a track with a folder of its own, a punch in and out, a cycle of several
+// laps, the disk filling, the device disappearing or a track added mid-take, a recording started
+// and stopped at once, the prepared takes a crash left in the record folders.
 #include "vstmixer/vstchannel.h"
 
 #include "collect/fmessage.h"
@@ -84,6 +84,36 @@ protected:
         UpdateHandler::instance()->triggerDeferedUpdates();
     }
 
+    // A folder of a track's own beside the record folder, made with the session and removed with it.
+    struct OwnFolder
+    {
+        explicit OwnFolder(const fs::path& at) : path(at)
+        {
+            fs::remove_all(path);
+            fs::create_directories(path);
+            folder = IPtr<FNPath>::adopt(new FNPath(ConstString(path.string().c_str()), kFolder));
+        }
+        ~OwnFolder() { fs::remove_all(path); }
+        OwnFolder(const OwnFolder&) = delete;
+        OwnFolder& operator=(const OwnFolder&) = delete;
+
+        fs::path path;
+        IPtr<FNPath> folder;
+    };
+
+    // The rig's track armed, and another audio track on "Stereo In" armed recording into the own
+    // folder: that one, or null when that failed.
+    VSTAudioChannel* armTwoTracks()
+    {
+        if (!rig.hardware || !rig.armChannel())
+            return nullptr;
+        VSTAudioChannel* track = addTrack();
+        if (!track || !track->setRecordFolder(ownFolder.folder.get()))
+            return nullptr;
+        setArmed(*track, true);
+        return track->isRecordEnabled() ? track : nullptr;
+    }
+
     // The transport's clock, which cycles, waiting for steps that never come: the engine's clock
     // gives the positions.
     void cycle(double left, double right)
@@ -127,6 +157,10 @@ protected:
     void fillDisk(FewBytesVolumes& volumes)
     {
         volumes.bytes = kMinuteBytes + 5000;
+        checkFullDisk(volumes);
+    }
+    void checkFullDisk(IRecordVolumes& volumes)
+    {
         answerNextAlert();
         rig.deck->checkRecordSpace(volumes);
     }
@@ -134,6 +168,7 @@ protected:
     ::vorn::testing::SteppedTimerSource source;
     IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
     TakeRig rig{TakeRig::folderOfTest()};
+    const OwnFolder ownFolder{rig.folder.string() + "-own"};
 };
 
 // A track records through the transport; a second one armed while it records drops in. Both
@@ -333,28 +368,105 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
     EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
 }
 
-// A crash leaves the prepared take of an armed track in the record folder as a hidden temporary
-// file; session after session they pile up. Setting the record folder removes those the
-// program's crashed copies left, and keeps the prepared take of a track armed now, one another
-// running copy may be writing, and every file the program did not make.
-TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft)
+// Every folder a volume of its own: the full one holds the bytes the test sets, the others
+// those of room.
+class OneFullVolume final : public IRecordVolumes
 {
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    const auto hidden = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(rig.folder))
-            if (entry.path().filename().string().front() == '.')
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const std::vector<std::string> prepared = hidden();
-    ASSERT_EQ(prepared.size(), 1u) << "the armed track's prepared take";
+public:
+    FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
+    bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) override
+    {
+        freeBytes = full && volume.isEqual(full) ? bytes : room;
+        return true;
+    }
+
+    const FNPath* full = nullptr;
+    uint64_t bytes = 0;
+    uint64_t room = 0;
+};
+
+// Two tracks record to two disks: the rig's track into the record folder, another into a folder
+// of its own on a second disk. The record folder's disk fills: the watch ends the recording and
+// says so. Recording again, the track on the disk with room records; the one on the full disk
+// starts no take until its disk has room again.
+TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
+{
+    VSTAudioChannel* other = armTwoTracks();
+    ASSERT_NE(other, nullptr);
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTake(path));
+    ASSERT_TRUE(other->isRecording());
+    rig.runEngineFor(0.5);
+    OneFullVolume volumes;
+    volumes.full = rig.recordFolder.get();
+    volumes.bytes = kMinuteBytes + 5000;
+    volumes.room = 3 * kMinuteBytes;
+    checkFullDisk(volumes);
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    ASSERT_FALSE(other->isRecording());
+    ASSERT_FALSE(transport->isRecording());
+    const std::string next[2] = {rig.channel->getRecordFilePath(), other->getRecordFilePath()};
+
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+    EXPECT_TRUE(other->isRecording()) << "the disk with room records nothing";
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[1]), int32_t(kRate)));
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+
+    volumes.bytes = 3 * kMinuteBytes;
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_TRUE(rig.channel->isRecording()) << "the full disk has room again";
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[0]), int32_t(kRate)));
+}
+
+// A track given a folder of its own records its takes there, and the other tracks into the
+// record folder; a path that is no folder is refused and changes nothing.
+TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)
+{
+    VSTAudioChannel* own = armTwoTracks();
+    ASSERT_NE(own, nullptr);
+    FNPath file(ConstString((ownFolder.path / "take.wav").string().c_str()), kFile);
+    EXPECT_FALSE(own->setRecordFolder(&file));
+    EXPECT_EQ(own->getRecordFolder(), ownFolder.folder.get());
+    const fs::path paths[2] = {rig.channel->getRecordFilePath(), own->getRecordFilePath()};
+    EXPECT_EQ(paths[0].parent_path(), rig.folder);
+    EXPECT_EQ(paths[1].parent_path(), ownFolder.path);
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(own->isRecording());
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
+    for (const fs::path& path : paths)
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path.string()), int32_t(kRate))) << path;
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{paths[0]});
+    EXPECT_EQ(filesIn(ownFolder.path), std::vector<fs::path>{paths[1]});
+}
+
+// The hidden files in the folder, sorted.
+std::vector<std::string> hiddenIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.')
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Hidden files as earlier sessions leave them in the folder: first the prepared take a crashed
+// copy of the program left (under this process's number, from before it started), then those
+// to keep: one of another copy that runs, and two of names the program does not make.
+std::vector<std::string> placeLeftovers(const fs::path& folder)
+{
     const auto place = [&](unsigned writer) {
         char name[64];
         std::snprintf(name, sizeof(name), ".Audio 1_07.wav.%x-3-5.tmp", writer);
-        const fs::path file = rig.folder / name;
+        const fs::path file = folder / name;
         std::FILE* out = std::fopen(file.c_str(), "w");
         EXPECT_NE(out, nullptr);
         if (out)
@@ -363,25 +475,80 @@ TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft
         fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
         return std::string(name);
     };
-    // Left by a copy that ran before this one under its number, and one of a copy that runs.
-    const std::string crashed = place(unsigned(::getpid()));
-    const std::string running = place(1u);
-    const std::vector<std::string> notOurs = {".Audio 1_07.wav.notes", ".Audio 1_07.wav.3-5.tmp"};
-    for (const std::string& name : notOurs)
-        std::fclose(std::fopen((rig.folder / name).c_str(), "w"));
+    std::vector<std::string> placed = {place(unsigned(::getpid())), place(1u)};
+    for (const std::string name : {".Audio 1_07.wav.notes", ".Audio 1_07.wav.3-5.tmp"}) {
+        std::fclose(std::fopen((folder / name).c_str(), "w"));
+        placed.push_back(name);
+    }
+    return placed;
+}
+
+// The crashed copy's prepared take is gone from the folder, the other leftovers are there.
+void expectOnlyTheCrashedTakeRemoved(const fs::path& folder, const std::vector<std::string>& placed)
+{
+    const std::vector<std::string> now = hiddenIn(folder);
+    EXPECT_EQ(std::count(now.begin(), now.end(), placed[0]), 0) << "the crashed copy's prepared take stays";
+    for (size_t i = 1; i < placed.size(); ++i)
+        EXPECT_EQ(std::count(now.begin(), now.end(), placed[i]), 1) << placed[i];
+}
+
+// A crash leaves the prepared take of an armed track in the record folder as a hidden temporary
+// file; session after session they pile up. Setting the record folder removes those the
+// program's crashed copies left, and keeps the prepared take of a track armed now, one another
+// running copy may be writing, and every file the program did not make.
+TEST_F(RecordingSession, SettingTheRecordFolderRemovesThePreparedTakesACrashLeft)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    ASSERT_EQ(hiddenIn(rig.folder).size(), 1u) << "the armed track's prepared take";
+    const std::vector<std::string> placed = placeLeftovers(rig.folder);
 
     ASSERT_TRUE(rig.deck->setRecordFolder(rig.recordFolder.get()));
-    const std::vector<std::string> kept = {running, notOurs[0], notOurs[1]};
-    const std::vector<std::string> now = hidden();
-    EXPECT_EQ(std::count(now.begin(), now.end(), crashed), 0) << "the crashed copy's prepared take stays";
-    for (const std::string& name : kept)
-        EXPECT_EQ(std::count(now.begin(), now.end(), name), 1) << name;
+    expectOnlyTheCrashedTakeRemoved(rig.folder, placed);
     ASSERT_TRUE(rig.channel->isRecordEnabled());
     const std::string path = rig.channel->getRecordFilePath();
     ASSERT_TRUE(rig.punchIn());
     rig.runEngineFor(0.5);
     rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), int32_t(kRate)));
+}
+
+// A track with a folder of its own leaves its prepared takes there when the program crashes.
+// Those are removed as in the record folder, by the same rule, when the track's folder is set and
+// when the track is armed; the track's own prepared take stays and its next take is whole.
+TEST_F(RecordingSession, ATracksOwnFolderLosesThePreparedTakesACrashLeftWhenItComesIntoUse)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    FNPath* own = ownFolder.folder.get();
+    // The track as it is before, then the folder's coming into use.
+    const struct
+    {
+        const char* use;
+        std::function<void()> before;
+        std::function<void()> make;
+    } cases[] = {
+        {"its folder is set", [&] { rig.channel->setRecordFolder(nullptr), rig.setArmed(true); },
+         [&] { ASSERT_TRUE(rig.channel->setRecordFolder(own)); }},
+        {"it is armed", [&] { rig.setArmed(false), rig.channel->setRecordFolder(own); }, [&] { rig.setArmed(true); }},
+    };
+    ASSERT_TRUE(rig.armChannel());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.use);
+        c.before();
+        const std::vector<std::string> placed = placeLeftovers(ownFolder.path);
+        c.make();
+        ASSERT_TRUE(rig.channel->isRecordEnabled());
+        expectOnlyTheCrashedTakeRemoved(ownFolder.path, placed);
+        EXPECT_EQ(hiddenIn(ownFolder.path).size(), placed.size()) << "the track's prepared take is there";
+        const std::string path = rig.channel->getRecordFilePath();
+        ASSERT_EQ(fs::path(path).parent_path(), ownFolder.path);
+        ASSERT_TRUE(rig.punchIn());
+        rig.runEngineFor(0.5);
+        rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), int32_t(kRate)));
+        for (const std::string& name : placed)
+            fs::remove(ownFolder.path / name);
+    }
 }
 
 // Trouble in the middle of a take: the device disappears, or the user adds a track, for which

@@ -176,6 +176,10 @@ TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithARecordInputByItsW
     ASSERT_EQ(narrow->getRecordInput(), mono->getRecorder());
     ASSERT_EQ(unfed->getRecordInput(), nullptr);
 
+    // A channel's own record folder is the one it records to.
+    auto folder = IPtr<FNPath>::adopt(new FNPath(ConstString("/tmp/own takes"), kFolder));
+    ASSERT_TRUE(narrow->setRecordFolder(folder.get()));
+
     // The audio channels' own track sources are no input: only the record inputs count.
     std::vector<RecordSpaceChannel> channels;
     mixer->collectRecordSpaceChannels(channels);
@@ -185,6 +189,7 @@ TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithARecordInputByItsW
     EXPECT_EQ(channels[1].width, 1);
     EXPECT_FALSE(channels[1].recordEnabled);
     EXPECT_EQ(channels[0].folder, nullptr);
+    EXPECT_EQ(channels[1].folder, folder.get());
 }
 
 TEST_F(VSTMixerDeviceTest, AnAudioChannelPlaysToTheFirstOutputBusAndFollowsItsOutputValue)

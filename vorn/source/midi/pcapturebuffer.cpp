@@ -174,10 +174,20 @@ void PCaptureBuffer::collect(std::vector<Captured>& out) const
             out.push_back(captured);
     }
     // Input played while the transport ran and while it stood is never mixed: the newest run.
-    if (out.empty())
+    // A note-off starts no run of its own: the release of a key held across the stop or the
+    // start would otherwise leave the whole performance before it out. It ends nothing in the
+    // run before it, whose note then lasts as one whose note-off never came.
+    const auto newest = std::find_if(out.rbegin(), out.rend(), [](const Captured& c) { return !isNoteOff(c); });
+    if (newest == out.rend()) {
+        out.clear();
         return;
-    const bool running = out.back().running;
-    const auto other = std::find_if(out.rbegin(), out.rend(), [running](const Captured& c) { return c.running != running; });
+    }
+    const bool running = newest->running;
+    const auto afterNewest = newest.base();
+    const auto otherRun = [running](const Captured& c) { return c.running != running; };
+    const auto other = std::find_if(newest, out.rend(), otherRun);
+    const auto kept = std::remove_if(afterNewest, out.end(), otherRun);
+    out.erase(kept, out.end());
     out.erase(out.begin(), other.base());
 }
 

@@ -1,0 +1,304 @@
+// Tests of a MIDI performance as the program records and plays it: a keyboard's port feeds an
+// armed MIDI track, which passes it thru to a synthesizer's port, and the capture buffer, while
+// the transport plays; "Retrospective Record" turns it into parts on the track, which then play
+// back to the synthesizer through the process-wide player. Every note comes back as played, at
+// its time, and nothing is left sounding at a stop, a locate or a cycle's turn.
+#include "midi/pcapturebuffer.h"
+
+#include "base/fstring.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "engine/tests/testroots.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/values/uvalue.h"
+#include "midi/mmidichannelevents.h"
+#include "midi/mmidievents.h"
+#include "midi/mmidiplayer.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A message of the performance: its project time, status and data bytes.
+struct Played
+{
+    double at;
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+};
+
+// A message as recorded in a part or heard at the synthesizer: a note with its velocities and
+// its end, any other message with its time as end. Times in project seconds.
+struct Message
+{
+    int status;
+    int data1;
+    int data2;
+    int release;
+    double start;
+    double end;
+
+    bool operator==(const Message& other) const
+    {
+        return std::tie(status, data1, data2, release) == std::tie(other.status, other.data1, other.data2, other.release) &&
+               std::abs(start - other.start) < 1e-6 && std::abs(end - other.end) < 1e-6;
+    }
+};
+
+void PrintTo(const Message& m, std::ostream* out)
+{
+    *out << std::hex << "{0x" << m.status << std::dec << ", " << m.data1 << ", " << m.data2 << ", " << m.release << ", "
+         << m.start << ", " << m.end << "}";
+}
+
+void sortByStart(std::vector<Message>& messages)
+{
+    std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) { return a.start < b.start; });
+}
+
+// The performance: a program change, notes of several lengths on three channels, two
+// overlapping notes of one key (the second ended by a note-on of velocity 0), the volume, the
+// sustain pedal down and up, the wheel away from rest and back; the last note is still held when
+// the transport stops at 3.5 s.
+const std::vector<Played> kPerformance = {
+    {0.20, 0xC0, 5, 0},    {0.50, 0x90, 60, 100}, {0.75, 0x90, 64, 90},  {1.00, 0x80, 64, 40},
+    {1.00, 0x91, 67, 80},  {1.10, 0xB0, 7, 99},   {1.20, 0xB0, 64, 127}, {1.25, 0x90, 62, 70},
+    {1.30, 0xE0, 0, 0x42}, {1.50, 0x80, 60, 30},  {1.50, 0x90, 62, 75},  {1.60, 0xE0, 0, 0x40},
+    {1.75, 0x90, 62, 0},   {2.00, 0x80, 62, 20},  {2.20, 0xB0, 64, 0},   {2.50, 0x92, 48, 60},
+    {3.00, 0x81, 67, 0},
+};
+constexpr double kStopAt = 3.5;
+// The right locator: a note held at the stop lasts to it, as one whose note-off never came.
+constexpr double kRight = 4.0;
+
+// What a part made of the performance holds: a note's release velocity is its note-off's (64,
+// the default, for the one held at the stop); the later of two notes of one key ends at the
+// first note-off, the newest note being the one a note-off ends.
+const std::vector<Message> kRecorded = {
+    {0xC0, 5, 0, 0, 0.2, 0.2},        {0x90, 60, 100, 30, 0.5, 1.5},    {0x90, 64, 90, 40, 0.75, 1.0},
+    {0x91, 67, 80, 0, 1.0, 3.0},      {0xB0, 7, 99, 0, 1.1, 1.1},       {0xB0, 64, 127, 0, 1.2, 1.2},
+    {0x90, 62, 70, 20, 1.25, 2.0},    {0xE0, 0, 0x42, 0, 1.3, 1.3},     {0x90, 62, 75, 0, 1.5, 1.75},
+    {0xE0, 0, 0x40, 0, 1.6, 1.6},     {0xB0, 64, 0, 0, 2.2, 2.2},       {0x92, 48, 60, 64, 2.5, kRight},
+};
+
+// A project with the MIDI track "Piano", playing any channel, record-enabled, its input
+// listening to the port "Keys" as the capture buffer does, its output going to "Synth"; the
+// transport plays from the clock's origin.
+struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
+{
+    using Fixture = testing::TransportFixtureOn<::testing::Test>;
+
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        MMidiPlayer::setInstance(player.get());
+        MProject::setInstance(projects.get());
+        piano = new MMidiTrackEvent(ConstString("Piano"));
+        root->getListNode()->addEvent(piano);
+        root->setRoot(root.get());
+        projects->addRoot(root.get());
+        projects->setActiveRoot(root.get());
+        ASSERT_NE(track(), nullptr);
+        ASSERT_TRUE(track()->setMidiChannelNumber(MMidiTrack::kAnyChannel));
+        ASSERT_TRUE(track()->getMidiOutput()->connect(synthPort.get()));
+        ASSERT_TRUE(keys->connect(track()->getMidiInput()));
+        ASSERT_TRUE(keys->connect(buffer.getInput()));
+        track()->getChannel()->getValueByTag(PMidiChannel::kTagRecordEnable)->editInt(1);
+        ASSERT_TRUE(track()->isInputTaken());
+        buffer.follow(transport.get());
+        transport->setLocators(seconds(0.0), seconds(kRight));
+    }
+    void TearDown() override
+    {
+        transport->stop();
+        tickAt(clock += 0.01);
+        buffer.follow(nullptr);
+        keys->disconnectAll();
+        track()->getMidiOutput()->disconnectAll();
+        projects->removeRoot(root.get());
+        MProject::setInstance(nullptr);
+        MMidiPlayer::setInstance(nullptr);
+        Fixture::TearDown();
+    }
+
+    MMidiTrack* track() const { return static_cast<MMidiTrack*>(piano->getTrack()); }
+
+    // Located at the project position and running from the clock's next second on.
+    void playFrom(double position)
+    {
+        origin = std::ceil(clock) + 1.0 - position;
+        runFrom(position, origin + position);
+        clock = origin + position;
+        engineOffset = transport->getEnginePosition().getSeconds() - transport->getPositionSeconds();
+    }
+    // Ticks the transport's clock in steps of 10 ms up to the project time (engine time from
+    // the last start).
+    void playUntil(double at)
+    {
+        for (const double until = origin + at; clock + 0.01 <= until + 1e-9;)
+            tickAt(clock += 0.01);
+    }
+    void stopAt(double at)
+    {
+        playUntil(at);
+        transport->stop();
+        tickAt(clock += 0.01);
+    }
+    // The keyboard plays the message at the project time, stamped with the clock's time then.
+    void play(const Played& message)
+    {
+        playUntil(message.at);
+        IPtr<PMidiEvent> event =
+            IPtr<PMidiEvent>::adopt(new PMidiEvent(message.status, message.data1, message.data2, origin + message.at));
+        keys->deliver(event.get());
+    }
+    // "Retrospective Record" at the transport's position. Call through ASSERT_NO_FATAL_FAILURE.
+    void record()
+    {
+        const char16_t* reason = nullptr;
+        ASSERT_TRUE(buffer.createParts(transport->getPositionSeconds(), &reason))
+            << (reason ? FString(reason).text8() : std::string("refused"));
+    }
+
+    std::vector<MEvent*> parts() const
+    {
+        std::vector<MEvent*> found;
+        for (int32_t i = 0; i < piano->getListNode()->countEvents(); ++i)
+            found.push_back(piano->getListNode()->eventAt(i));
+        return found;
+    }
+    // The part's events in project seconds, in time order.
+    std::vector<Message> recordedIn(MEvent* part) const
+    {
+        IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(piano->getListNode()));
+        const MContext inside(*context, part);
+        std::vector<Message> result;
+        for (int32_t i = 0; i < part->getListNode()->countEvents(); ++i) {
+            auto* event = static_cast<MMidiEvent*>(part->getListNode()->eventAt(i));
+            const double start = inside.getAbsoluteStart(event);
+            const bool note = !event->isPointEvent();
+            result.push_back({event->getStatus() | event->getChannel(), event->getData1(), event->getData2(),
+                              note ? event->getData3() : 0, start, note ? inside.getAbsoluteEnd(event) : start});
+        }
+        sortByStart(result);
+        return result;
+    }
+
+    // What the synthesizer received since the last look, as the track sent it: in the order
+    // received, times in project seconds of the last start; and the messages that came at once
+    // (thru or ending what sounds), in the order received.
+    struct Heard
+    {
+        std::vector<Message> timed;
+        std::vector<std::tuple<int, int, int>> atOnce;
+    };
+    Heard heard()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        synth.takeAll(events);
+        Heard result;
+        for (const IPtr<PMidiEvent>& event : events) {
+            if (event->getTime() < 0.0 || (event->getFlags() & PMidiEvent::kImmediate) != 0) {
+                result.atOnce.emplace_back(event->getStatus(), event->getData1(), event->getData2());
+                continue;
+            }
+            EXPECT_EQ(event->getSender(), static_cast<const void*>(track()));
+            const bool note = (event->getStatus() & 0xF0) == PMidiEvent::kNoteOn && event->getData2() != 0;
+            const double start = event->getTime() - engineOffset;
+            result.timed.push_back({event->getStatus(), event->getData1(), event->getData2(),
+                                    note ? event->getOffVelocity() : 0, start, note ? start + event->getLength() : start});
+        }
+        return result;
+    }
+
+    // The performance played from 0 s, stopped at kStopAt, the held note released after the
+    // stop; answers what the synthesizer heard, taken as each message was played (an output
+    // sends the thru at once, and a stop takes back only what waits for its time).
+    Heard perform()
+    {
+        playFrom(0.0);
+        Heard thru;
+        const auto take = [&] {
+            const Heard now = heard();
+            thru.timed.insert(thru.timed.end(), now.timed.begin(), now.timed.end());
+            thru.atOnce.insert(thru.atOnce.end(), now.atOnce.begin(), now.atOnce.end());
+        };
+        for (const Played& message : kPerformance) {
+            play(message);
+            take();
+        }
+        stopAt(kStopAt);
+        take();
+        IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x82, 48, 10, clock + 0.5));
+        keys->deliver(release.get());
+        take();
+        return thru;
+    }
+    // The keys (status with channel, key) whose note-on came at once and found no note-off of
+    // its own after it.
+    static std::vector<std::pair<int, int>> keysLeftDown(const Heard& heard)
+    {
+        std::vector<std::pair<int, int>> down;
+        for (const auto& [status, key, velocity] : heard.atOnce) {
+            const std::pair<int, int> at{0x90 | (status & 0x0F), key};
+            if ((status & 0xF0) == 0x90 && velocity > 0)
+                down.push_back(at);
+            else if ((status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) {
+                const auto it = std::find(down.begin(), down.end(), at);
+                if (it != down.end())
+                    down.erase(it);
+            }
+        }
+        return down;
+    }
+
+    IPtr<MMidiPlayer> player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMidiTrackEvent* piano = nullptr;
+    IPtr<PMidiOutput> keys = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keys"));
+    PMidiLoopback synth;
+    IPtr<PMidiInput> synthPort = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &synth));
+    PCaptureBuffer buffer;
+    double clock = 10.0;
+    // The clock time of project position 0 in the last start.
+    double origin = 0.0;
+    // Engine minus project time of the last start.
+    double engineOffset = 0.0;
+};
+
+TEST_F(MidiPerformance, WhatWasPlayedIsRecordedAsPlayedWithTheNoteHeldAtTheStopEnded)
+{
+    const Heard thru = perform();
+    EXPECT_TRUE(thru.timed.empty()) << "the thru goes out at once";
+    EXPECT_EQ(thru.atOnce.size(), kPerformance.size() + 1) << "every message passed thru, the release after the stop too";
+    EXPECT_TRUE(keysLeftDown(thru).empty());
+
+    ASSERT_NO_FATAL_FAILURE(record());
+    const std::vector<MEvent*> made = parts();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(std::string(made[0]->getName().text8()), "Piano");
+    EXPECT_EQ(recordedIn(made[0]), kRecorded);
+    IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(piano->getListNode()));
+    EXPECT_NEAR(context->getAbsoluteStart(made[0]), 0.2, 1e-9) << "from the first message";
+    EXPECT_NEAR(context->getAbsoluteEnd(made[0]), kRight, 1e-9) << "to the last note's end";
+}
+
+} // namespace
+} // namespace vorn

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -298,6 +299,81 @@ TEST_F(MidiPerformance, WhatWasPlayedIsRecordedAsPlayedWithTheNoteHeldAtTheStopE
     IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(piano->getListNode()));
     EXPECT_NEAR(context->getAbsoluteStart(made[0]), 0.2, 1e-9) << "from the first message";
     EXPECT_NEAR(context->getAbsoluteEnd(made[0]), kRight, 1e-9) << "to the last note's end";
+}
+
+
+// Played back, the synthesizer gets the recording as it was fed, each message at its time; the
+// part's notes end at their lengths, so nothing is left sounding.
+TEST_F(MidiPerformance, TheRecordingPlaysBackAsPlayedInOrderAndAtItsTimes)
+{
+    perform();
+    ASSERT_NO_FATAL_FAILURE(record());
+    playFrom(0.0);
+    playUntil(kRight + 0.5);
+    const Heard played = heard();
+    EXPECT_TRUE(played.atOnce.empty());
+    // In the order received, which is the time order.
+    EXPECT_EQ(played.timed, kRecorded);
+}
+
+// Ended mid-note by a stop, a locate and a cycle's turn, the playback leaves no note sounding:
+// what sounds ends at once, the wheel goes back to rest, and after a locate the notes sounding
+// at the new position are struck again.
+TEST_F(MidiPerformance, AStopALocateAndACyclesTurnMidNoteLeaveNoNoteSounding)
+{
+    perform();
+    ASSERT_NO_FATAL_FAILURE(record());
+    using Sent = std::tuple<int, int, int>;
+    const auto sorted = [](std::vector<Sent> sent) {
+        std::sort(sent.begin(), sent.end());
+        return sent;
+    };
+
+    // 1.4 s: 60, 62 and 67 sound, the wheel is away from rest and the pedal down.
+    playFrom(0.0);
+    stopAt(1.4);
+    const Heard stopped = heard();
+    EXPECT_EQ(sorted(stopped.atOnce), sorted({{0x80, 60, 0}, {0x80, 62, 0}, {0x81, 67, 0}, {0xB0, 64, 0}, {0xE0, 0, 0x40}}))
+        << "the stop ends what sounds, the pedal up";
+
+    playFrom(0.0);
+    playUntil(1.4);
+    heard();
+    transport->locate(seconds(2.6));
+    tickAt(clock += 0.01);
+    EXPECT_EQ(sorted(heard().atOnce), sorted({{0x80, 60, 0}, {0x80, 62, 0}, {0x81, 67, 0}, {0xB0, 64, 0}, {0xE0, 0, 0x40}}))
+        << "the locate ends what sounds, the pedal up";
+    // Played on from there: the notes sounding at 2.6 s are struck again as recorded.
+    ASSERT_TRUE(transport->start());
+    for (const double until = clock + 0.3; clock < until;)
+        tickAt(clock += 0.01);
+    engineOffset = transport->getEnginePosition().getSeconds() - transport->getPositionSeconds();
+    std::vector<Message> resumed;
+    for (const Message& m : heard().timed)
+        if ((m.status & 0xF0) == 0x90)
+            resumed.push_back(m);
+    sortByStart(resumed);
+    EXPECT_EQ(resumed, (std::vector<Message>{kRecorded[3], kRecorded.back()}));
+    transport->stop();
+    tickAt(clock += 0.01);
+    heard();
+
+    // A cycle from 0.5 s to 1.4 s: each turn's notes end before its end.
+    transport->setLocators(seconds(0.5), seconds(1.4));
+    transport->setCycleOn(true);
+    playFrom(0.5);
+    playUntil(0.5 + 2 * 0.9 + 0.1);
+    const Heard cycled = heard();
+    EXPECT_TRUE(cycled.atOnce.empty());
+    int32_t notes = 0;
+    for (const Message& m : cycled.timed)
+        if ((m.status & 0xF0) == 0x90) {
+            ++notes;
+            const double turnEnd = 1.4 + 0.9 * std::floor((m.start - 0.5) / 0.9 + 1e-9);
+            EXPECT_LE(m.end, turnEnd + 1e-9) << m.data1 << " at " << m.start;
+        }
+    EXPECT_GE(notes, 2 * 4) << "60, 64, 67 and the first 62 in each of two turns";
+    transport->setCycleOn(false);
 }
 
 } // namespace

@@ -19,7 +19,9 @@
 #include "midi/mmiditrack.h"
 #include "midi/pmidichannel.h"
 #include "midi/pmidievent.h"
+#include "midi/palsamidiport.h"
 #include "midi/pmidiloopback.h"
+#include "midi/tests/checkedport.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,7 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
         ASSERT_NE(track(), nullptr);
         ASSERT_TRUE(track()->setMidiChannelNumber(MMidiTrack::kAnyChannel));
         ASSERT_TRUE(track()->getMidiOutput()->connect(synthPort.get()));
+        ASSERT_TRUE(track()->getMidiOutput()->connect(sequencerPort.get()));
         ASSERT_TRUE(keys->connect(track()->getMidiInput()));
         ASSERT_TRUE(keys->connect(buffer.getInput()));
         track()->getChannel()->getValueByTag(PMidiChannel::kTagRecordEnable)->editInt(1);
@@ -128,7 +131,7 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
     void TearDown() override
     {
         transport->stop();
-        tickAt(clock += 0.01);
+        tick();
         buffer.follow(nullptr);
         keys->disconnectAll();
         track()->getMidiOutput()->disconnectAll();
@@ -139,6 +142,24 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
     }
 
     MMidiTrack* track() const { return static_cast<MMidiTrack*>(piano->getTrack()); }
+
+    // One tick of the transport's clock 10 ms on; the sequencer's destination sends what fell due.
+    void tick()
+    {
+        tickAt(clock += 0.01);
+        sequencerOutput.drain();
+    }
+    // Played out long enough for every note-off still to come: at the sequencer every note-on
+    // was followed by one note-off of its key before the key was struck again, and nothing
+    // sounds.
+    void expectNothingLeftSounding()
+    {
+        for (const double until = clock + 10.0; clock < until;)
+            tick();
+        EXPECT_GT(sequenced.notes, 0);
+        EXPECT_EQ(sequenced.faults, "");
+        EXPECT_EQ(sequenced.leftSounding(), "");
+    }
 
     // Located at the project position and running from the clock's next second on.
     void playFrom(double position)
@@ -153,13 +174,13 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
     void playUntil(double at)
     {
         for (const double until = origin + at; clock + 0.01 <= until + 1e-9;)
-            tickAt(clock += 0.01);
+            tick();
     }
     void stopAt(double at)
     {
         playUntil(at);
         transport->stop();
-        tickAt(clock += 0.01);
+        tick();
     }
     // The keyboard plays the message at the project time, stamped with the clock's time then.
     void play(const Played& message)
@@ -249,6 +270,11 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
         IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x82, 48, 10, clock + 0.5));
         keys->deliver(release.get());
         take();
+        sequencerOutput.drain();
+        // The thru passes the overlapping notes of 62 as they were played, two note-ons and two
+        // note-offs: the sequencer's checks start with what the track plays.
+        EXPECT_EQ(sequenced.leftSounding(), "");
+        sequenced.faults.clear();
         return thru;
     }
     // The keys (status with channel, key) whose note-on came at once and found no note-off of
@@ -276,6 +302,10 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
     IPtr<PMidiOutput> keys = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keys"));
     PMidiLoopback synth;
     IPtr<PMidiInput> synthPort = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &synth));
+    // The synthesizer's port behind the sequencer, checked as its notes go out.
+    test::CheckedPort sequenced{"Synth"};
+    PAlsaMidiDestination sequencerOutput{sequenced, &test::engineSeconds};
+    IPtr<PMidiInput> sequencerPort = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &sequencerOutput));
     PCaptureBuffer buffer;
     double clock = 10.0;
     // The clock time of project position 0 in the last start.
@@ -299,6 +329,7 @@ TEST_F(MidiPerformance, WhatWasPlayedIsRecordedAsPlayedWithTheNoteHeldAtTheStopE
     IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(piano->getListNode()));
     EXPECT_NEAR(context->getAbsoluteStart(made[0]), 0.2, 1e-9) << "from the first message";
     EXPECT_NEAR(context->getAbsoluteEnd(made[0]), kRight, 1e-9) << "to the last note's end";
+    expectNothingLeftSounding();
 }
 
 
@@ -314,6 +345,7 @@ TEST_F(MidiPerformance, TheRecordingPlaysBackAsPlayedInOrderAndAtItsTimes)
     EXPECT_TRUE(played.atOnce.empty());
     // In the order received, which is the time order.
     EXPECT_EQ(played.timed, kRecorded);
+    expectNothingLeftSounding();
 }
 
 // Ended mid-note by a stop, a locate and a cycle's turn, the playback leaves no note sounding:
@@ -340,13 +372,13 @@ TEST_F(MidiPerformance, AStopALocateAndACyclesTurnMidNoteLeaveNoNoteSounding)
     playUntil(1.4);
     heard();
     transport->locate(seconds(2.6));
-    tickAt(clock += 0.01);
+    tick();
     EXPECT_EQ(sorted(heard().atOnce), sorted({{0x80, 60, 0}, {0x80, 62, 0}, {0x81, 67, 0}, {0xB0, 64, 0}, {0xE0, 0, 0x40}}))
         << "the locate ends what sounds, the pedal up";
     // Played on from there: the notes sounding at 2.6 s are struck again as recorded.
     ASSERT_TRUE(transport->start());
     for (const double until = clock + 0.3; clock < until;)
-        tickAt(clock += 0.01);
+        tick();
     engineOffset = transport->getEnginePosition().getSeconds() - transport->getPositionSeconds();
     std::vector<Message> resumed;
     for (const Message& m : heard().timed)
@@ -355,25 +387,76 @@ TEST_F(MidiPerformance, AStopALocateAndACyclesTurnMidNoteLeaveNoNoteSounding)
     sortByStart(resumed);
     EXPECT_EQ(resumed, (std::vector<Message>{kRecorded[3], kRecorded.back()}));
     transport->stop();
-    tickAt(clock += 0.01);
+    tick();
     heard();
 
-    // A cycle from 0.5 s to 1.4 s: each turn's notes end before its end.
+    // A cycle from 0.5 s to 1.4 s, played from its start for two turns and a little.
     transport->setLocators(seconds(0.5), seconds(1.4));
     transport->setCycleOn(true);
     playFrom(0.5);
     playUntil(0.5 + 2 * 0.9 + 0.1);
     const Heard cycled = heard();
     EXPECT_TRUE(cycled.atOnce.empty());
-    int32_t notes = 0;
+    // Each turn strikes 60, 64, 67 and the first 62 once, ending 1 ms before the turn's end what
+    // sounds past it.
+    std::vector<Message> struck;
     for (const Message& m : cycled.timed)
-        if ((m.status & 0xF0) == 0x90) {
-            ++notes;
-            const double turnEnd = 1.4 + 0.9 * std::floor((m.start - 0.5) / 0.9 + 1e-9);
-            EXPECT_LE(m.end, turnEnd + 1e-9) << m.data1 << " at " << m.start;
-        }
-    EXPECT_GE(notes, 2 * 4) << "60, 64, 67 and the first 62 in each of two turns";
+        if ((m.status & 0xF0) == 0x90 && m.start < 2.3 - 1e-9)
+            struck.push_back(m);
+    EXPECT_EQ(struck, (std::vector<Message>{{0x90, 60, 100, 30, 0.5, 1.399},
+                                            {0x90, 64, 90, 40, 0.75, 1.0},
+                                            {0x91, 67, 80, 0, 1.0, 1.399},
+                                            {0x90, 62, 70, 20, 1.25, 1.399},
+                                            {0x90, 60, 100, 30, 1.4, 2.299},
+                                            {0x90, 64, 90, 40, 1.65, 1.9},
+                                            {0x91, 67, 80, 0, 1.9, 2.299},
+                                            {0x90, 62, 70, 20, 2.15, 2.299}}));
     transport->setCycleOn(false);
+    expectNothingLeftSounding();
+}
+
+// Played in a cycle from 0 s to 2 s over three laps, a note held across a turn: each lap becomes
+// a part of its own, folded into the cycle, the held note lasting to the cycle's end in the lap
+// it was struck in; the recording is one step to undo and redo.
+TEST_F(MidiPerformance, EachLapOfACycleBecomesAPartAndTheRecordingUndoesAsOne)
+{
+    transport->setLocators(seconds(0.0), seconds(2.0));
+    transport->setCycleOn(true);
+    playFrom(0.0);
+    // Engine times: the second lap from 2 s, the third from 4 s.
+    const Played laps[] = {
+        {0.5, 0x90, 60, 100}, {0.7, 0xB0, 1, 40},  {1.0, 0x80, 60, 30},   {2.5, 0x91, 62, 90},
+        {3.0, 0x81, 62, 20},  {3.5, 0x90, 64, 80}, {4.3, 0x80, 64, 10},   {4.8, 0x90, 65, 70},
+        {5.0, 0xE0, 0, 0x42}, {5.2, 0x80, 65, 0},
+    };
+    for (const Played& message : laps)
+        play(message);
+    stopAt(5.5);
+    transport->setCycleOn(false);
+    ASSERT_NO_FATAL_FAILURE(record());
+
+    const auto recordedLaps = [this] {
+        std::vector<std::vector<Message>> found;
+        for (MEvent* part : parts())
+            found.push_back(recordedIn(part));
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return !a.empty() && !b.empty() && a.front().data1 < b.front().data1;
+        });
+        return found;
+    };
+    const std::vector<std::vector<Message>> expected = {
+        {{0x90, 60, 100, 30, 0.5, 1.0}, {0xB0, 1, 40, 0, 0.7, 0.7}},
+        {{0x91, 62, 90, 20, 0.5, 1.0}, {0x90, 64, 80, 10, 1.5, 2.0}},
+        {{0x90, 65, 70, 0, 0.8, 1.2}, {0xE0, 0, 0x42, 0, 1.0, 1.0}},
+    };
+    EXPECT_EQ(recordedLaps(), expected);
+
+    GActionProcessor* history = root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_TRUE(parts().empty()) << "every lap's part undone at once";
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(recordedLaps(), expected);
+    expectNothingLeftSounding();
 }
 
 } // namespace

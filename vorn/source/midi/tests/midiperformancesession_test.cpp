@@ -127,6 +127,8 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
         ASSERT_TRUE(track()->isInputTaken());
         buffer.follow(transport.get());
         transport->setLocators(seconds(0.0), seconds(kRight));
+        quietListener();
+        testing::RealtimeAllocationGuard::reset();
     }
     void TearDown() override
     {
@@ -146,7 +148,7 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
     // One tick of the transport's clock 10 ms on; the sequencer's destination sends what fell due.
     void tick()
     {
-        tickAt(clock += 0.01);
+        realtimeTickAt(clock += 0.01);
         sequencerOutput.drain();
     }
     // Played out long enough for every note-off still to come: at the sequencer every note-on
@@ -159,6 +161,11 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
         EXPECT_GT(sequenced.notes, 0);
         EXPECT_EQ(sequenced.faults, "");
         EXPECT_EQ(sequenced.leftSounding(), "");
+        // The keyboard's input thread and the transport's task neither allocated, nor waited for
+        // a lock, nor touched a file.
+        EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+        EXPECT_EQ(testing::RealtimeAllocationGuard::countLockWaits(), 0);
+        EXPECT_EQ(testing::RealtimeAllocationGuard::countFileAccesses(), 0);
     }
 
     // Located at the project position and running from the clock's next second on.
@@ -188,6 +195,7 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
         playUntil(message.at);
         IPtr<PMidiEvent> event =
             IPtr<PMidiEvent>::adopt(new PMidiEvent(message.status, message.data1, message.data2, origin + message.at));
+        testing::RealtimeAllocationGuard realtime;
         keys->deliver(event.get());
     }
     // "Retrospective Record" at the transport's position. Call through ASSERT_NO_FATAL_FAILURE.

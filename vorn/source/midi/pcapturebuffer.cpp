@@ -264,7 +264,11 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
 
     // Input captured while the transport stood starts at the position and keeps its distances.
     const bool stood = !captured.front().running;
-    const auto timeOf = [&](const Captured& c) { return stood ? position + (c.arrival - captured.front().arrival) : c.position; };
+    // Input stamped before the start of the time line (played as the transport started from
+    // there, within its lead time) lies at its start, where playback can reach it.
+    const auto timeOf = [&](const Captured& c) {
+        return std::max(0.0, stood ? position + (c.arrival - captured.front().arrival) : c.position);
+    };
     // A note played before the right locator of its time lasts to it unless its note-off in the
     // same lap ends it: a note held at the cycle's end or at the stop sounds to the cycle's end,
     // wherever the locator went after it was played.

@@ -101,7 +101,8 @@ public:
     // Turns the captured input into MIDI parts on the first record-enabled MIDI track of the
     // active project, one part per cycle lap, all in one undoable action "Retrospective Record",
     // and resets. Input captured while the transport stood starts at the position (project
-    // seconds) and keeps its distances; input captured while it ran lies where it was played. A
+    // seconds) and keeps its distances; input captured while it ran lies where it was played,
+    // never before 0 s (input stamped before the transport started from 0 s lies at 0 s). A
     // note whose note-off never came or came in a later lap lasts to the right locator of its
     // time when it was played, with the transport running, before that locator, else 0.5 s; one
     // whose note-off came at its own time lasts 0.5 s. False, with nothing changed, when there is

@@ -75,29 +75,32 @@ void sortByStart(std::vector<Message>& messages)
     std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) { return a.start < b.start; });
 }
 
-// The performance: a program change, notes of several lengths on three channels, two
+// The performance: a note struck as the transport starts from 0 s (stamped within its lead
+// time, before 0 s), a program change, notes of several lengths on three channels, two
 // overlapping notes of one key (the second ended by a note-on of velocity 0), the volume, the
 // sustain pedal down and up, the wheel away from rest and back; the last note is still held when
 // the transport stops at 3.5 s.
 const std::vector<Played> kPerformance = {
-    {0.20, 0xC0, 5, 0},    {0.50, 0x90, 60, 100}, {0.75, 0x90, 64, 90},  {1.00, 0x80, 64, 40},
-    {1.00, 0x91, 67, 80},  {1.10, 0xB0, 7, 99},   {1.20, 0xB0, 64, 127}, {1.25, 0x90, 62, 70},
-    {1.30, 0xE0, 0, 0x42}, {1.50, 0x80, 60, 30},  {1.50, 0x90, 62, 75},  {1.60, 0xE0, 0, 0x40},
-    {1.75, 0x90, 62, 0},   {2.00, 0x80, 62, 20},  {2.20, 0xB0, 64, 0},   {2.50, 0x92, 48, 60},
-    {3.00, 0x81, 67, 0},
+    {-0.05, 0x90, 36, 50}, {0.10, 0x80, 36, 50},  {0.20, 0xC0, 5, 0},    {0.50, 0x90, 60, 100},
+    {0.75, 0x90, 64, 90},  {1.00, 0x80, 64, 40},  {1.00, 0x91, 67, 80},  {1.10, 0xB0, 7, 99},
+    {1.20, 0xB0, 64, 127}, {1.25, 0x90, 62, 70},  {1.30, 0xE0, 0, 0x42}, {1.50, 0x80, 60, 30},
+    {1.50, 0x90, 62, 75},  {1.60, 0xE0, 0, 0x40}, {1.75, 0x90, 62, 0},   {2.00, 0x80, 62, 20},
+    {2.20, 0xB0, 64, 0},   {2.50, 0x92, 48, 60},  {3.00, 0x81, 67, 0},
 };
 constexpr double kStopAt = 3.5;
 // The right locator: a note held at the stop lasts to it, as one whose note-off never came.
 constexpr double kRight = 4.0;
 
-// What a part made of the performance holds: a note's release velocity is its note-off's (64,
+// What a part made of the performance holds: the note struck at the start from 0 s; a note's
+// release velocity is its note-off's (64,
 // the default, for the one held at the stop); the later of two notes of one key ends at the
 // first note-off, the newest note being the one a note-off ends.
 const std::vector<Message> kRecorded = {
-    {0xC0, 5, 0, 0, 0.2, 0.2},        {0x90, 60, 100, 30, 0.5, 1.5},    {0x90, 64, 90, 40, 0.75, 1.0},
-    {0x91, 67, 80, 0, 1.0, 3.0},      {0xB0, 7, 99, 0, 1.1, 1.1},       {0xB0, 64, 127, 0, 1.2, 1.2},
-    {0x90, 62, 70, 20, 1.25, 2.0},    {0xE0, 0, 0x42, 0, 1.3, 1.3},     {0x90, 62, 75, 0, 1.5, 1.75},
-    {0xE0, 0, 0x40, 0, 1.6, 1.6},     {0xB0, 64, 0, 0, 2.2, 2.2},       {0x92, 48, 60, 64, 2.5, kRight},
+    {0x90, 36, 50, 50, 0.0, 0.1},  {0xC0, 5, 0, 0, 0.2, 0.2},     {0x90, 60, 100, 30, 0.5, 1.5},
+    {0x90, 64, 90, 40, 0.75, 1.0}, {0x91, 67, 80, 0, 1.0, 3.0},   {0xB0, 7, 99, 0, 1.1, 1.1},
+    {0xB0, 64, 127, 0, 1.2, 1.2},  {0x90, 62, 70, 20, 1.25, 2.0}, {0xE0, 0, 0x42, 0, 1.3, 1.3},
+    {0x90, 62, 75, 0, 1.5, 1.75},  {0xE0, 0, 0x40, 0, 1.6, 1.6},  {0xB0, 64, 0, 0, 2.2, 2.2},
+    {0x92, 48, 60, 64, 2.5, kRight},
 };
 
 // A project with the MIDI track "Piano", playing any channel, record-enabled, its input
@@ -335,7 +338,7 @@ TEST_F(MidiPerformance, WhatWasPlayedIsRecordedAsPlayedWithTheNoteHeldAtTheStopE
     EXPECT_EQ(std::string(made[0]->getName().text8()), "Piano");
     EXPECT_EQ(recordedIn(made[0]), kRecorded);
     IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(piano->getListNode()));
-    EXPECT_NEAR(context->getAbsoluteStart(made[0]), 0.2, 1e-9) << "from the first message";
+    EXPECT_NEAR(context->getAbsoluteStart(made[0]), 0.0, 1e-9) << "from the start, where the first note lies";
     EXPECT_NEAR(context->getAbsoluteEnd(made[0]), kRight, 1e-9) << "to the last note's end";
     expectNothingLeftSounding();
 }
@@ -393,7 +396,7 @@ TEST_F(MidiPerformance, AStopALocateAndACyclesTurnMidNoteLeaveNoNoteSounding)
         if ((m.status & 0xF0) == 0x90)
             resumed.push_back(m);
     sortByStart(resumed);
-    EXPECT_EQ(resumed, (std::vector<Message>{kRecorded[3], kRecorded.back()}));
+    EXPECT_EQ(resumed, (std::vector<Message>{kRecorded[4], kRecorded.back()}));
     transport->stop();
     tick();
     heard();

@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -391,12 +390,22 @@ TEST_F(MidiPerformance, AStopALocateAndACyclesTurnMidNoteLeaveNoNoteSounding)
     for (const double until = clock + 0.3; clock < until;)
         tick();
     engineOffset = transport->getEnginePosition().getSeconds() - transport->getPositionSeconds();
+    // Ahead of them, at the earliest one's start, what brings the synthesizer to the state the
+    // recording leaves there: the program, the volume, the pedal up and the wheel at rest.
     std::vector<Message> resumed;
-    for (const Message& m : heard().timed)
-        if ((m.status & 0xF0) == 0x90)
+    std::vector<Sent> state;
+    for (const Message& m : heard().timed) {
+        if ((m.status & 0xF0) == 0x90) {
             resumed.push_back(m);
+            continue;
+        }
+        EXPECT_TRUE(resumed.empty()) << "the state goes before the notes";
+        EXPECT_NEAR(m.start, 1.0, 1e-6);
+        state.emplace_back(m.status, m.data1, m.data2);
+    }
     sortByStart(resumed);
     EXPECT_EQ(resumed, (std::vector<Message>{kRecorded[4], kRecorded.back()}));
+    EXPECT_EQ(sorted(state), sorted({{0xB0, 7, 99}, {0xB0, 64, 0}, {0xC0, 5, 0}, {0xE0, 0, 0x40}}));
     transport->stop();
     tick();
     heard();

@@ -216,8 +216,20 @@ void PCaptureBuffer::follow(TGTransport* transport)
 bool PCaptureBuffer::start()
 {
     // Playing along starts afresh: what was captured before the start is forgotten.
+    stopped_.store(false);
     reset();
     takeFolding(true);
+    return true;
+}
+
+bool PCaptureBuffer::stop()
+{
+    if (!followed_)
+        return true;
+    double position = 0.0;
+    stopLap_.store(folding_.read().lapAt(followed_->getEnginePosition().getSeconds(), position));
+    stopPosition_.store(position);
+    stopped_.store(true);
     return true;
 }
 
@@ -272,7 +284,13 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
     // A note played before the right locator of its time lasts to it unless its note-off in the
     // same lap ends it: a note held at the cycle's end or at the stop sounds to the cycle's end,
     // wherever the locator went after it was played.
+    // One still held where the running transport stopped lasts to there.
+    const bool stopped = !stood && stopped_.load();
+    const double stopPosition = stopPosition_.load();
+    const int32_t stopLap = stopLap_.load();
     const auto openEnd = [&](const Captured& c, double start) {
+        if (stopped && c.lap == stopLap && start < stopPosition)
+            return stopPosition;
         return !stood && start < c.right ? c.right : start + kOpenNoteLength;
     };
     struct Placed

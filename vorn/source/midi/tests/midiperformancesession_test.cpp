@@ -87,19 +87,19 @@ const std::vector<Played> kPerformance = {
     {2.20, 0xB0, 64, 0},   {2.50, 0x92, 48, 60},  {3.00, 0x81, 67, 0},
 };
 constexpr double kStopAt = 3.5;
-// The right locator: a note held at the stop lasts to it, as one whose note-off never came.
+// The right locator, past the stop.
 constexpr double kRight = 4.0;
 
 // What a part made of the performance holds: the note struck at the start from 0 s; a note's
 // release velocity is its note-off's (64,
-// the default, for the one held at the stop); the later of two notes of one key ends at the
-// first note-off, the newest note being the one a note-off ends.
+// the default, for the one held at the stop, which lasts to the stop); the later of two notes of
+// one key ends at the first note-off, the newest note being the one a note-off ends.
 const std::vector<Message> kRecorded = {
     {0x90, 36, 50, 50, 0.0, 0.1},  {0xC0, 5, 0, 0, 0.2, 0.2},     {0x90, 60, 100, 30, 0.5, 1.5},
     {0x90, 64, 90, 40, 0.75, 1.0}, {0x91, 67, 80, 0, 1.0, 3.0},   {0xB0, 7, 99, 0, 1.1, 1.1},
     {0xB0, 64, 127, 0, 1.2, 1.2},  {0x90, 62, 70, 20, 1.25, 2.0}, {0xE0, 0, 0x42, 0, 1.3, 1.3},
     {0x90, 62, 75, 0, 1.5, 1.75},  {0xE0, 0, 0x40, 0, 1.6, 1.6},  {0xB0, 64, 0, 0, 2.2, 2.2},
-    {0x92, 48, 60, 64, 2.5, kRight},
+    {0x92, 48, 60, 64, 2.5, kStopAt},
 };
 
 // A project with the MIDI track "Piano", playing any channel, record-enabled, its input
@@ -259,6 +259,12 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
         return result;
     }
 
+    // The keyboard releases a key held across the stop, a little after it.
+    void releaseAfterStop(uint8_t status, uint8_t key, uint8_t velocity)
+    {
+        IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, key, velocity, clock + 0.1));
+        keys->deliver(release.get());
+    }
     // The performance played from 0 s, stopped at kStopAt, the held note released after the
     // stop; answers what the synthesizer heard, taken as each message was played (an output
     // sends the thru at once, and a stop takes back only what waits for its time).
@@ -277,8 +283,7 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
         }
         stopAt(kStopAt);
         take();
-        IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x82, 48, 10, clock + 0.5));
-        keys->deliver(release.get());
+        releaseAfterStop(0x82, 48, 10);
         take();
         sequencerOutput.drain();
         // The thru passes the overlapping notes of 62 as they were played, two note-ons and two
@@ -338,7 +343,7 @@ TEST_F(MidiPerformance, WhatWasPlayedIsRecordedAsPlayedWithTheNoteHeldAtTheStopE
     EXPECT_EQ(recordedIn(made[0]), kRecorded);
     IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(piano->getListNode()));
     EXPECT_NEAR(context->getAbsoluteStart(made[0]), 0.0, 1e-9) << "from the start, where the first note lies";
-    EXPECT_NEAR(context->getAbsoluteEnd(made[0]), kRight, 1e-9) << "to the last note's end";
+    EXPECT_NEAR(context->getAbsoluteEnd(made[0]), kStopAt, 1e-9) << "to the last note's end";
     expectNothingLeftSounding();
 }
 
@@ -435,9 +440,10 @@ TEST_F(MidiPerformance, AStopALocateAndACyclesTurnMidNoteLeaveNoNoteSounding)
     expectNothingLeftSounding();
 }
 
-// Played in a cycle from 0 s to 2 s over three laps, a note held across a turn: each lap becomes
-// a part of its own, folded into the cycle, the held note lasting to the cycle's end in the lap
-// it was struck in; the recording is one step to undo and redo.
+// Played in a cycle from 0 s to 2 s over three laps, a note held across a turn and one held at
+// the stop: each lap becomes a part of its own, folded into the cycle, the note held across the
+// turn lasting to the cycle's end in the lap it was struck in, the other to the stop; the
+// recording is one step to undo and redo.
 TEST_F(MidiPerformance, EachLapOfACycleBecomesAPartAndTheRecordingUndoesAsOne)
 {
     transport->setLocators(seconds(0.0), seconds(2.0));
@@ -447,11 +453,12 @@ TEST_F(MidiPerformance, EachLapOfACycleBecomesAPartAndTheRecordingUndoesAsOne)
     const Played laps[] = {
         {0.5, 0x90, 60, 100}, {0.7, 0xB0, 1, 40},  {1.0, 0x80, 60, 30},   {2.5, 0x91, 62, 90},
         {3.0, 0x81, 62, 20},  {3.5, 0x90, 64, 80}, {4.3, 0x80, 64, 10},   {4.8, 0x90, 65, 70},
-        {5.0, 0xE0, 0, 0x42}, {5.2, 0x80, 65, 0},
+        {5.0, 0xE0, 0, 0x42}, {5.2, 0x80, 65, 0},   {5.3, 0x90, 67, 60},
     };
     for (const Played& message : laps)
         play(message);
     stopAt(5.5);
+    releaseAfterStop(0x80, 67, 10);
     transport->setCycleOn(false);
     ASSERT_NO_FATAL_FAILURE(record());
 
@@ -467,7 +474,7 @@ TEST_F(MidiPerformance, EachLapOfACycleBecomesAPartAndTheRecordingUndoesAsOne)
     const std::vector<std::vector<Message>> expected = {
         {{0x90, 60, 100, 30, 0.5, 1.0}, {0xB0, 1, 40, 0, 0.7, 0.7}},
         {{0x91, 62, 90, 20, 0.5, 1.0}, {0x90, 64, 80, 10, 1.5, 2.0}},
-        {{0x90, 65, 70, 0, 0.8, 1.2}, {0xE0, 0, 0x42, 0, 1.0, 1.0}},
+        {{0x90, 65, 70, 0, 0.8, 1.2}, {0xE0, 0, 0x42, 0, 1.0, 1.0}, {0x90, 67, 60, 64, 1.3, 1.5}},
     };
     EXPECT_EQ(recordedLaps(), expected);
 

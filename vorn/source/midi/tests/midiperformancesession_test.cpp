@@ -491,5 +491,31 @@ TEST_F(MidiPerformance, EachLapOfACycleBecomesAPartAndTheRecordingUndoesAsOne)
     expectNothingLeftSounding();
 }
 
+// The recording undone while it plays, mid-note: what sounds ends at once and nothing more of it
+// is heard.
+TEST_F(MidiPerformance, TheRecordingUndoneWhileItPlaysFallsSilentAtOnce)
+{
+    perform();
+    ASSERT_NO_FATAL_FAILURE(record());
+    playFrom(0.0);
+    playUntil(1.4);
+    heard();
+    GActionProcessor* history = root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    ASSERT_TRUE(parts().empty());
+    // The GUI system's idle pass collects the track again; there is none here: at once.
+    player->markClientDirty(track(), true);
+    playUntil(1.9);
+    const Heard undone = heard();
+    for (const Message& m : undone.timed)
+        EXPECT_LT(m.start, 1.4 + 0.01) << "nothing after the undo: " << m.data1 << " at " << m.start;
+    const auto ended = [&undone](int status, int key) {
+        return std::find(undone.atOnce.begin(), undone.atOnce.end(), std::tuple<int, int, int>{status, key, 0}) !=
+               undone.atOnce.end();
+    };
+    EXPECT_TRUE(ended(0x80, 60) && ended(0x80, 62) && ended(0x81, 67)) << "the notes sounding at the undo end";
+    expectNothingLeftSounding();
+}
+
 } // namespace
 } // namespace vorn

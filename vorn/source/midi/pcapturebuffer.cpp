@@ -282,9 +282,9 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
         return std::max(0.0, stood ? position + (c.arrival - captured.front().arrival) : c.position);
     };
     // A note played before the right locator of its time lasts to it unless its note-off in the
-    // same lap ends it: a note held at the cycle's end or at the stop sounds to the cycle's end,
-    // wherever the locator went after it was played.
-    // One still held where the running transport stopped lasts to there.
+    // same lap ends it: a note held at the cycle's end sounds to the cycle's end, wherever the
+    // locator went after it was played. One still held where the running transport stopped, in
+    // the lap it stopped in, lasts to there.
     const bool stopped = !stood && stopped_.load();
     const double stopPosition = stopPosition_.load();
     const int32_t stopLap = stopLap_.load();

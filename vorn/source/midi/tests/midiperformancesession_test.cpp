@@ -265,6 +265,7 @@ struct MidiPerformance : testing::TransportFixtureOn<::testing::Test>
     void releaseAfterStop(uint8_t status, uint8_t key, uint8_t velocity)
     {
         IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, key, velocity, clock + 0.1));
+        testing::RealtimeAllocationGuard realtime;
         keys->deliver(release.get());
     }
     // The performance played from 0 s, stopped at kStopAt, the held note released after the

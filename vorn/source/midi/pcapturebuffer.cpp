@@ -174,10 +174,20 @@ void PCaptureBuffer::collect(std::vector<Captured>& out) const
             out.push_back(captured);
     }
     // Input played while the transport ran and while it stood is never mixed: the newest run.
-    if (out.empty())
+    // A note-off starts no run of its own: the release of a key held across the stop or the
+    // start would otherwise leave the whole performance before it out. It ends nothing in the
+    // run before it, whose note then lasts as one whose note-off never came.
+    const auto newest = std::find_if(out.rbegin(), out.rend(), [](const Captured& c) { return !isNoteOff(c); });
+    if (newest == out.rend()) {
+        out.clear();
         return;
-    const bool running = out.back().running;
-    const auto other = std::find_if(out.rbegin(), out.rend(), [running](const Captured& c) { return c.running != running; });
+    }
+    const bool running = newest->running;
+    const auto afterNewest = newest.base();
+    const auto otherRun = [running](const Captured& c) { return c.running != running; };
+    const auto other = std::find_if(newest, out.rend(), otherRun);
+    const auto kept = std::remove_if(afterNewest, out.end(), otherRun);
+    out.erase(kept, out.end());
     out.erase(out.begin(), other.base());
 }
 
@@ -206,8 +216,20 @@ void PCaptureBuffer::follow(TGTransport* transport)
 bool PCaptureBuffer::start()
 {
     // Playing along starts afresh: what was captured before the start is forgotten.
+    stopped_.store(false);
     reset();
     takeFolding(true);
+    return true;
+}
+
+bool PCaptureBuffer::stop()
+{
+    if (!followed_)
+        return true;
+    double position = 0.0;
+    stopLap_.store(folding_.read().lapAt(followed_->getEnginePosition().getSeconds(), position));
+    stopPosition_.store(position);
+    stopped_.store(true);
     return true;
 }
 
@@ -254,11 +276,21 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
 
     // Input captured while the transport stood starts at the position and keeps its distances.
     const bool stood = !captured.front().running;
-    const auto timeOf = [&](const Captured& c) { return stood ? position + (c.arrival - captured.front().arrival) : c.position; };
+    // Input stamped before the start of the time line (played as the transport started from
+    // there, within its lead time) lies at its start, where playback can reach it.
+    const auto timeOf = [&](const Captured& c) {
+        return std::max(0.0, stood ? position + (c.arrival - captured.front().arrival) : c.position);
+    };
     // A note played before the right locator of its time lasts to it unless its note-off in the
-    // same lap ends it: a note held at the cycle's end or at the stop sounds to the cycle's end,
-    // wherever the locator went after it was played.
+    // same lap ends it: a note held at the cycle's end sounds to the cycle's end, wherever the
+    // locator went after it was played. One still held where the running transport stopped, in
+    // the lap it stopped in, lasts to there.
+    const bool stopped = !stood && stopped_.load();
+    const double stopPosition = stopPosition_.load();
+    const int32_t stopLap = stopLap_.load();
     const auto openEnd = [&](const Captured& c, double start) {
+        if (stopped && c.lap == stopLap && start < stopPosition)
+            return stopPosition;
         return !stood && start < c.right ? c.right : start + kOpenNoteLength;
     };
     struct Placed

@@ -92,7 +92,9 @@ public:
     // engine into project time that the playback follows, with the right locator; a locate and a
     // change of the locators or of the cycle take them anew, the laps counting on.
     bool start() override;
-    bool stop() override { return true; }
+    // Marks where the running playback stopped, its project position and lap, which a note still
+    // held then lasts to. No allocation, no lock.
+    bool stop() override;
     bool locate(const TTime&) override;
     void setLocators(const TTime&, const TTime&) override { takeFolding(false); }
     void startRecord() override { reset(); }
@@ -101,9 +103,11 @@ public:
     // Turns the captured input into MIDI parts on the first record-enabled MIDI track of the
     // active project, one part per cycle lap, all in one undoable action "Retrospective Record",
     // and resets. Input captured while the transport stood starts at the position (project
-    // seconds) and keeps its distances; input captured while it ran lies where it was played. A
+    // seconds) and keeps its distances; input captured while it ran lies where it was played,
+    // never before 0 s (input stamped before the transport started from 0 s lies at 0 s). A
     // note whose note-off never came or came in a later lap lasts to the right locator of its
     // time when it was played, with the transport running, before that locator, else 0.5 s; one
+    // still held in the lap the running transport stopped in lasts to where it stopped; one
     // whose note-off came at its own time lasts 0.5 s. False, with nothing changed, when there is
     // no active project (no reason), no record-enabled MIDI track or nothing captured (the reason
     // is then the alert's text), or when a part is refused (no reason): no part is then left and
@@ -133,6 +137,10 @@ private:
     PCaptureFolding folding_;
     std::mutex foldingWriter_;
     TGTransport* followed_ = nullptr;
+    // Where the running playback last stopped: set by stop, cleared by start.
+    std::atomic<bool> stopped_{false};
+    std::atomic<double> stopPosition_{0.0};
+    std::atomic<int32_t> stopLap_{0};
 };
 
 // The transport device's command "Retrospective Record": with query, whether the process's

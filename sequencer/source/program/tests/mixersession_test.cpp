@@ -766,6 +766,8 @@ TEST_F(MixerSession, AProjectMovedWithItsFreezeFolderOpensFrozenOnTheFilesInTheN
         ULoadCollecting collecting;
         EXPECT_TRUE(channel->restoreState(*stored, VSTChannel::kRestoreProject));
         lines = ULoadReport::instance().getLines();
+        // What the project gave back is no change of it, as after its own open.
+        active()->resetModified();
         return channel;
     };
     std::vector<String> lines;

@@ -15,6 +15,7 @@
 #include "engine/mtrackconnection.h"
 #include "engine/mtrackeventcolorcontroller.h"
 #include "project/pdevicefolders.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
@@ -156,10 +157,29 @@ int64_t PArrangement::createAutomation(FMessage& message)
     return 1;
 }
 
-int64_t PArrangement::answerFreezeParams(FMessage& message)
+IPtr<FNPath> PArrangement::getFreezeFolder() const
 {
     FNPath* folder = root_ ? root_->getWorkingDirectory() : nullptr;
     if (!folder || folder->fullLength() == 0)
+        return {};
+    FNFileSystem& files = FNFileSystem::instance();
+    FPath* file = getPath();
+    if (files.exists(folder) || !file)
+        return IPtr<FNPath>(folder);
+    // The project's folder is gone from where the project kept it: the project was moved or
+    // copied with it, and the folder the project file was opened from is its folder now.
+    String text;
+    file->getFullPath(text);
+    auto moved = IPtr<FNPath>::adopt(new FNPath(text, kFile));
+    if (!moved->ascend() || !files.exists(moved.get()))
+        return IPtr<FNPath>(folder);
+    return moved;
+}
+
+int64_t PArrangement::answerFreezeParams(FMessage& message)
+{
+    IPtr<FNPath> folder = getFreezeFolder();
+    if (!folder)
         return -1;
     if (CmObject* device = message.getObject("Device")) {
         MFreezeParamsLookup lookup(device);
@@ -171,7 +191,10 @@ int64_t PArrangement::answerFreezeParams(FMessage& message)
     } else {
         message.setFloat("End", root_->getContentEnd());
     }
-    message.setObject("Path", folder, false);
+    // The working directory lives as long as the project; a folder found for the moment goes
+    // with the message.
+    const bool own = folder.get() != root_->getWorkingDirectory();
+    message.setObject("Path", own ? folder.detach() : folder.get(), own);
     message.setFloat("MaxEnd", root_->getLength());
     return 1;
 }

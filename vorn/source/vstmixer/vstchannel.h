@@ -48,6 +48,7 @@ class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpEQ;
 class VstOpEffect;
+class VstOpFreezePlayer;
 class VstOpTrack;
 class VstOpVelkorOutputBus;
 class VstProcessChannel;
@@ -657,10 +658,15 @@ private:
     // An audio channel's stored monitor mode; the automatic monitoring's 2 becomes 0.
     void restoreMonitor(const FAttributes& attributes);
     // A stored "ChannelFreezePlayer" becomes an audio channel's frozen stream; none unfreezes it.
-    // A stored file that is gone or no sound file unfreezes it too and adds "The cache file for
-    // frozen channel "%s" could not be found. The channel will be unfrozen." (the channel's
-    // name) to the load report.
+    // A stored file that is gone is looked for in the active project's "Freeze" folder
+    // (relocateFreezeFile), and the file found there becomes the frozen stream. A file found
+    // nowhere, or no sound file, unfreezes the channel too and adds "The cache file for frozen
+    // channel "%s" could not be found. The channel will be unfrozen." (the channel's name) to
+    // the load report.
     void restoreFreezePlayer(const FAttributes& attributes);
+    // The player's missing file in the "Freeze" folder of the folder the application answers to
+    // "GetFreezeParams" (the active project's); nothing changes without an answer.
+    static void relocateFreezeFile(VstOpFreezePlayer& player);
     // "VUSelect" and "VURange" of the stored state, and their restore (each as an edit).
     void storeMeterSettings(FAttributes& attributes) const;
     void restoreMeterSettings(const FAttributes& attributes);

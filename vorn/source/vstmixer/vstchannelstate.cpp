@@ -8,7 +8,9 @@
 #include "aoperator/aslot.h"
 #include "audiofile/audiofile.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "collect/utranslatedstring.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/uloadreport.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/fnfilesystem.h"
@@ -387,6 +389,10 @@ void VSTChannel::restoreFreezePlayer(const FAttributes& attributes)
     if (const FAttributes* stored = attributes.getAttributes("ChannelFreezePlayer")) {
         auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
         const FNPath* file = player->restore(*stored) ? player->getFilePath() : nullptr;
+        // A file gone from where the project kept it is looked for in the project's "Freeze"
+        // folder: the project may have moved with it.
+        if (file && !player->getStream()->isValid())
+            relocateFreezeFile(*player);
         // The frozen stream is named by the operating system's form of the path, its bytes.
         char native[FNFileSystem::kNativeTextSize];
         if (file && FNFileSystem::getNativeText(*file, native))
@@ -404,6 +410,21 @@ void VSTChannel::restoreFreezePlayer(const FAttributes& attributes)
     }
     if (path != channel->getFrozenStream())
         channel->setFrozenStream(path);
+}
+
+void VSTChannel::relocateFreezeFile(VstOpFreezePlayer& player)
+{
+    UApplication* application = UApplication::getApplication();
+    if (!application)
+        return;
+    // Without "Device": the folder is all that is asked, and while the project loads no track
+    // plays into the channel yet.
+    FMessage request("GetFreezeParams");
+    if (application->notify(&request) != 1)
+        return;
+    CmObject* folder = request.getObject("Path");
+    if (folder && folder->isTypeOf("FNPath"))
+        player.relocate(static_cast<FNPath*>(folder));
 }
 
 void VSTChannel::storeMeterSettings(FAttributes& attributes) const

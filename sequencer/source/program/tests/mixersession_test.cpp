@@ -11,11 +11,13 @@
 #include "automation/mautomationnode.h"
 #include "automation/mautomationtrack.h"
 #include "automation/mparamevent.h"
+#include "collect/fattributes.h"
 #include "base/updatehandler.h"
 #include "devices/pport.h"
 #include "engine/mdatanode.h"
 #include "engine/mdevicetrackevent.h"
 #include "engine/mroot.h"
+#include "gui/app/uloadreport.h"
 #include "gui/values/ustringvalue.h"
 #include "transport/ttime.h"
 #include "vstmixer/tests/insertslottesting.h"
@@ -31,6 +33,7 @@
 #include "vstprocessor/vstexport.h"
 #include "vstprocessor/vstexportfilewriter.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
@@ -40,6 +43,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -679,6 +683,117 @@ TEST_F(MixerSession, TheProjectGivesItsBusChannelsBackAndSavesAgainToTheSameFile
     ASSERT_EQ(runWithFile("Save As", "Again.vpr"), 1);
     EXPECT_TRUE(temp_.read("Again.vpr") == temp_.read("Mixer.vpr")) << "a second save of the unchanged project";
     EXPECT_EQ(run("Close"), 1);
+}
+
+
+// A WAV file of 32-bit float stereo frames, as the freeze writes them.
+std::string floatWave(const std::vector<float>& interleaved)
+{
+    auto word = [](std::string& out, uint32_t value, int32_t bytes) {
+        for (int32_t i = 0; i < bytes; ++i)
+            out.push_back(char(value >> (8 * i) & 0xFF));
+    };
+    const auto dataBytes = uint32_t(interleaved.size() * sizeof(float));
+    std::string out = "RIFF";
+    word(out, 36 + dataBytes, 4);
+    out += "WAVEfmt ";
+    word(out, 16, 4);
+    word(out, 3, 2);
+    word(out, 2, 2);
+    word(out, uint32_t(kRenderRate), 4);
+    word(out, uint32_t(kRenderRate) * 8, 4);
+    word(out, 8, 2);
+    word(out, 32, 2);
+    out += "data";
+    word(out, dataBytes, 4);
+    out.append(reinterpret_cast<const char*>(interleaved.data()), dataBytes);
+    return out;
+}
+
+// The blocks the channel's freeze player loads from the song's start, both channels one after
+// the other; empty when the channel plays live.
+std::vector<float> frozenBlocks(VSTChannel& channel)
+{
+    VstOpFreezePlayer* player = channel.getProcessUnit()->getFreezePlayer();
+    if (!player)
+        return {};
+    std::vector<float> heard;
+    std::vector<float> left(kRenderFrames);
+    std::vector<float> right(kRenderFrames);
+    for (int64_t at = 0; at < 8 * kRenderFrames; at += kRenderFrames) {
+        float* buffers[] = {left.data(), right.data()};
+        EXPECT_EQ(player->load(at, kRenderFrames, 2, buffers), 0) << at;
+        heard.insert(heard.end(), left.begin(), left.end());
+        heard.insert(heard.end(), right.begin(), right.end());
+    }
+    return heard;
+}
+
+// The project folder moved with its "Freeze" folder to another place and opened there: the
+// frozen channel's record, restored as the project's track gives it back to its channel, freezes
+// the channel on the file in the new place, sounding as before. A file gone from the new place
+// too, or one there that is no sound file, thaws the channel with the load's line.
+TEST_F(MixerSession, AProjectMovedWithItsFreezeFolderOpensFrozenOnTheFilesInTheNewPlace)
+{
+    std::vector<float> frames(size_t(16 * kRenderFrames));
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = float(int32_t(i % 173) - 86) * (i % 2 == 0 ? 5e-3f : -2e-3f);
+    std::filesystem::create_directories(temp_.native("Song/Freeze"));
+    temp_.write("Song/Freeze/Piste.wav", floatWave(frames));
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    active()->getRoot()->setWorkingDirectory(temp_.path("Song", kFolder));
+    auto* audio = static_cast<VSTAudioChannel*>(mixer()->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    audio->setChannelName("Piste");
+    audio->setFrozenStream(temp_.native("Song/Freeze/Piste.wav"));
+    const std::vector<float> before = frozenBlocks(*audio);
+    ASSERT_EQ(before.size(), size_t(16 * kRenderFrames));
+    EXPECT_NE(std::count(before.begin(), before.end(), 0.0f), std::ptrdiff_t(before.size())) << "the file sounds";
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(audio->store(*stored));
+    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
+    ASSERT_EQ(run("Close"), 1);
+    made = {};
+    std::filesystem::rename(temp_.native("Song"), temp_.native("Moved"));
+
+    // The channel takes its record in the project opened from the new place; the lines its
+    // load adds to the report.
+    auto reopen = [this, &stored](std::vector<String>& lines) -> VSTAudioChannel* {
+        EXPECT_EQ(runWithFile("Open", "Moved/Song.vpr"), 1);
+        EXPECT_NE(active(), nullptr);
+        auto* channel = static_cast<VSTAudioChannel*>(mixer()->createChannel(nullptr, kChannelAudio));
+        ULoadCollecting collecting;
+        EXPECT_TRUE(channel->restoreState(*stored, VSTChannel::kRestoreProject));
+        lines = ULoadReport::instance().getLines();
+        // What the project gave back is no change of it, as after its own open.
+        active()->resetModified();
+        return channel;
+    };
+    std::vector<String> lines;
+    VSTAudioChannel* opened = reopen(lines);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(opened->getFrozenStream(), temp_.native("Moved/Freeze/Piste.wav"));
+    const std::vector<float> after = frozenBlocks(*opened);
+    ASSERT_EQ(after.size(), before.size());
+    const auto first = std::mismatch(before.begin(), before.end(), after.begin()).first;
+    EXPECT_EQ(first, before.end()) << "first differing sample at " << std::distance(before.begin(), first);
+    ASSERT_EQ(run("Close"), 1);
+
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "damaged");
+        if (removed)
+            std::filesystem::remove(temp_.native("Moved/Freeze/Piste.wav"));
+        else
+            temp_.write("Moved/Freeze/Piste.wav", std::string("RIFF\x10\x00\x00\x00WAVEno sound here", 20));
+        VSTAudioChannel* thawed = reopen(lines);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_STREQ(lines[0].text8(),
+                     "The cache file for frozen channel \"Piste\" could not be found. The channel will be unfrozen.");
+        EXPECT_EQ(thawed->getFrozenStream(), "");
+        EXPECT_EQ(thawed->getProcessUnit()->getFreezePlayer(), nullptr);
+        ASSERT_EQ(run("Close"), 1);
+    }
 }
 
 } // namespace

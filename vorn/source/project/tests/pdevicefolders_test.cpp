@@ -13,12 +13,14 @@
 #include "engine/mtrackcommands.h"
 #include "midi/mmidievents.h"
 #include "project/tests/projectsetuptesting.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -320,6 +322,40 @@ TEST_F(DeviceFolders, FreezeParamsAnswerWhereTheProjectPlaysIntoTheDevice)
     EXPECT_NEAR(played.getFloat("End"), ctx.getAbsoluteEnd(last), 1e-9);
     EXPECT_EQ(played.getObject("Path"), folder.get());
     track->getTrack()->setOutput(nullptr);
+}
+
+
+// A project whose folder is gone from where it kept it answers the folder its file lies in: the
+// project moved or was copied with its folder. A working directory that is there, or a file whose
+// folder is gone too, keeps the working directory.
+TEST_F(DeviceFolders, FreezeParamsAnswerTheFolderOfTheProjectFileWhenTheWorkingDirectoryIsGone)
+{
+    const std::string here = ::testing::TempDir() + "devicefolders_moved";
+    std::filesystem::create_directories(here);
+    struct Case
+    {
+        const char* name;
+        std::string workingDirectory;
+        std::string file;
+        std::string answer;
+    } cases[] = {
+        {"moved", "/projects/gone away", here + "/Song.vpr", here},
+        {"in place", here, "/projects/elsewhere/Song.vpr", here},
+        {"both gone", "/projects/gone away", "/projects/elsewhere/Song.vpr", "/projects/gone away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->setWorkingDirectory(IPtr<FNPath>::adopt(new FNPath(String().assignUtf8(c.workingDirectory.c_str()), kFolder)));
+        project->setPath(IPtr<FNPath>::adopt(new FNPath(String().assignUtf8(c.file.c_str()), kFile)));
+        FMessage request("GetFreezeParams");
+        ASSERT_EQ(project->notify(&request), 1);
+        CmObject* path = request.getObject("Path");
+        ASSERT_TRUE(path && path->isTypeOf("FNPath"));
+        char native[FNFileSystem::kNativeTextSize];
+        ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(path), native));
+        EXPECT_EQ(std::filesystem::path(native), std::filesystem::path(c.answer));
+    }
+    std::filesystem::remove_all(here);
 }
 
 } // namespace

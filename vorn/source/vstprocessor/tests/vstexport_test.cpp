@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <chrono>
@@ -56,6 +57,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -1359,6 +1361,115 @@ TEST_F(VstExportTest, EachFailingCallOfAnExportLeavesItsFilesWholeOrTheOlderFile
         const std::vector<FileCall> lasting = both ? std::vector<FileCall>{} : std::vector<FileCall>{FileCall::kRename};
         EXPECT_GT(walkFailingCalls(folder, prepare, run, check, {}, lasting), 10);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in a folder, sorted and joined by spaces.
+std::string folderListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+// An export over a good earlier export of the same mix that cannot be written whole: the disk
+// fills at its first byte, at the first byte of its samples, half way or at its last byte, or the
+// user cancels it half way. It answers that it failed; the earlier export stays at its name byte
+// for byte with nothing beside it; and the engine and the transport are as they were before it:
+// the position, the cycle, the routing, the engine running in real time.
+TEST_F(VstExportTest, AnExportThatCannotBeWrittenWholeKeepsTheEarlierExportAndTheEngineAsItWas)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    VSTChannel* other = addChannel(0);
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    const std::string path = folder + "/Mix.wav";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    struct CancellableWriter : VstExportFileWriter
+    {
+        IAudioExportProgress* progress = nullptr;
+        IAudioExportProgress* getProgress() override { return progress; }
+    };
+    // Whether the file was added and whether the export was done.
+    const auto exportMix = [&](IAudioExportProgress* progress) {
+        CancellableWriter writer;
+        writer.progress = progress;
+        if (!writer.addFile(channel->getDeviceNodeName(), path.c_str(), 2, kRate))
+            return std::make_pair(false, false);
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.0), seconds(2.0), false, false));
+        return std::make_pair(true, exporter->exportChannels() && writer.isComplete());
+    };
+    int64_t whole = 0;
+    {
+        FailingCalls calls(folder);
+        ASSERT_EQ(exportMix(nullptr), std::make_pair(true, true));
+        whole = calls.bytesWritten();
+    }
+    const std::string earlier = fileBytes(path);
+    const auto samples = int64_t(std::llround(2.0 * kRate) * 2 * sizeof(float));
+    ASSERT_GT(int64_t(earlier.size()), samples);
+    const int64_t header = int64_t(earlier.size()) - samples;
+    ASSERT_GE(whole, int64_t(earlier.size()));
+
+    const struct
+    {
+        const char* name;
+        int64_t room;
+        bool added;
+    } cases[] = {
+        {"the disk refuses its first byte", 0, false},
+        {"the disk is full at its first sample", header, true},
+        {"the disk fills half way", whole / 2, true},
+        {"the disk fills at its last byte", whole - 1, true},
+        {"the user cancels it half way", -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport_->setLocators(seconds(1.0), seconds(1.5));
+        transport_->setCycleOn(true);
+        ASSERT_TRUE(transport_->locate(seconds(3.25)));
+        ASSERT_TRUE(transport_->waitForCommands());
+        TestProgress progress;
+        progress.cancelAt = 4;
+        const int32_t descriptors = openDescriptorCount();
+        std::pair<bool, bool> answer;
+        {
+            FailingCalls calls(folder);
+            calls.setRoom(c.room);
+            answer = exportMix(c.room < 0 ? &progress : nullptr);
+            EXPECT_EQ(calls.hasFailed(), c.room >= 0) << "the disk filled";
+        }
+        EXPECT_EQ(answer, std::make_pair(c.added, false));
+        EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier export was replaced";
+        EXPECT_EQ(folderListing(folder), "Mix.wav");
+        EXPECT_EQ(openDescriptorCount(), descriptors);
+        ASSERT_TRUE(transport_->waitForCommands());
+        EXPECT_EQ(transport_->getPositionSeconds(), 3.25);
+        EXPECT_TRUE(transport_->isCycleOn());
+        EXPECT_FALSE(transport_->isExporting());
+        EXPECT_EQ(transport_->state, kTransportOwnClock);
+        EXPECT_EQ(channel->getOutputBus(), outputBus());
+        EXPECT_EQ(mixer_->countExportChannels(), 0);
+        EXPECT_TRUE(other->getProcessingUnit()->isEnabled());
+        EXPECT_FALSE(root_->isStopped());
+        EXPECT_FALSE(root_->isOffline());
+    }
+    transport_->setCycleOn(false);
     std::filesystem::remove_all(folder);
 }
 

@@ -6,6 +6,7 @@
 
 #include "vstprocessor/tests/exporttesting.h"
 #include "failingcalls.h"
+#include "filerights.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "velkor/pvelkormanager.h"
@@ -2215,6 +2216,35 @@ TEST(VstExportFileWriter, RefusesASecondTargetThatIsTheFirstOnesFile)
     EXPECT_EQ(readWave(folder + "/mix 2.wav", info), std::vector<float>(std::begin(samples[1]), std::end(samples[1])));
     EXPECT_EQ(testing::filesBeside(path), 0);
     std::filesystem::remove_all(folder);
+}
+
+// An export whose target folder is gone, or read-only, is refused before it renders: no folder
+// is made again in place of the one the user removed, and an earlier export in the read-only
+// folder stays byte for byte with nothing beside it.
+TEST(VstExportFileWriter, AFolderThatIsGoneOrReadOnlyIsRefusedAndKeepsWhatItHolds)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(testing::heedFileModes());
+        const std::string parent = ::testing::TempDir() + "vstexportfilewriter_folders";
+        std::filesystem::remove_all(parent);
+        const std::string gone = parent + "/gone";
+        const std::string readOnly = parent + "/read-only";
+        ASSERT_TRUE(std::filesystem::create_directories(gone));
+        ASSERT_TRUE(std::filesystem::create_directories(readOnly));
+        std::filesystem::remove(gone);
+        std::ofstream(readOnly + "/Mix.wav", std::ios::binary) << "the earlier export";
+        ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+        for (const std::string& folder : {gone, readOnly}) {
+            SCOPED_TRACE(folder);
+            VstExportFileWriter writer;
+            EXPECT_FALSE(writer.addFile("bus", (folder + "/Mix.wav").c_str(), 2, kRate));
+        }
+        EXPECT_FALSE(std::filesystem::exists(gone));
+        EXPECT_EQ(fileBytes(readOnly + "/Mix.wav"), "the earlier export");
+        EXPECT_EQ(folderListing(readOnly), "Mix.wav");
+        ::chmod(readOnly.c_str(), 0755);
+        std::filesystem::remove_all(parent);
+    });
 }
 
 TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)

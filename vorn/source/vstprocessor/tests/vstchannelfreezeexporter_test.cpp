@@ -19,6 +19,8 @@
 #include "vstprocessor/vstoppatcher.h"
 #include "vstprocessor/vstrecorder.h"
 
+#include "failingcalls.h"
+
 #include "base/updatehandler.h"
 #include "storage/fnfilesystem.h"
 #include "transport/tgtransport.h"
@@ -933,6 +935,93 @@ TEST_F(VstChannelFreezeTest, AFreezeCancelledHalfWayLeavesTheGoodFileInPlaceAndN
     root_->stopProcessing();
     audio->setFrozenStream("");
     unit->setSource(source_);
+}
+
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A freeze that meets a full disk, at the first byte of its file, in the silence before the
+// freeze start, half way or at its last byte, answers false: a live channel stays live with no
+// file of it in the freeze folder, and a channel frozen before keeps playing its earlier file,
+// which stays whole with nothing beside it, never a short file. The engine runs again and the
+// transport stands where it stood, its cycle on.
+TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveOrOnItsEarlierFile)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    const auto freeze = [&] {
+        auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+        return exporter->freeze(0.5, 1.0, 1.75, false);
+    };
+    int64_t whole = 0;
+    {
+        FailingCalls calls(folder_);
+        ASSERT_TRUE(freeze());
+        whole = calls.bytesWritten();
+    }
+    const std::string earlier = fileBytes(path);
+    ASSERT_EQ(audio->getFrozenStream(), path);
+    ASSERT_GE(whole, int64_t(earlier.size()));
+    // A Wave header of 32-bit float samples is shorter than this; the silence before the start
+    // is half a second of stereo frames.
+    constexpr int64_t kInsideTheLeadingSilence = 200;
+    const struct
+    {
+        const char* name;
+        int64_t room;
+    } cases[] = {
+        {"the disk refuses its first byte", 0},
+        {"the disk fills in the silence before the start", kInsideTheLeadingSilence},
+        {"the disk fills half way", whole / 2},
+        {"the disk fills at its last byte", whole - 1},
+    };
+    for (const bool frozen : {true, false}) {
+        audio->setFrozenStream(frozen ? path : "");
+        if (!frozen)
+            std::filesystem::remove(path);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(frozen ? "frozen before: " : "live: ") + c.name);
+            transport_->setLocators(TTime(TTimeDomain::secondsDomain(), 1.0), TTime(TTimeDomain::secondsDomain(), 1.5));
+            transport_->setCycleOn(true);
+            ASSERT_TRUE(transport_->locate(TTime(TTimeDomain::secondsDomain(), 2.25)));
+            ASSERT_TRUE(transport_->waitForCommands());
+            bool done = true;
+            {
+                FailingCalls calls(folder_);
+                calls.setRoom(c.room);
+                done = freeze();
+                EXPECT_TRUE(calls.hasFailed()) << "the disk filled";
+            }
+            EXPECT_FALSE(done);
+            EXPECT_EQ(temporariesBelow(folder_), "");
+            if (frozen) {
+                EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+                EXPECT_EQ(audio->getFrozenStream(), path);
+                EXPECT_TRUE(unit->isFrozen());
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(path));
+                EXPECT_TRUE(audio->getFrozenStream().empty());
+                EXPECT_FALSE(unit->isFrozen());
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/Freeze") == !frozen);
+            EXPECT_EQ(testing::filesBeside(path), 0);
+            ASSERT_TRUE(transport_->waitForCommands());
+            EXPECT_EQ(transport_->getPositionSeconds(), 2.25);
+            EXPECT_TRUE(transport_->isCycleOn());
+            EXPECT_FALSE(transport_->isExporting());
+            EXPECT_FALSE(root_->isStopped());
+            EXPECT_FALSE(root_->isOffline());
+        }
+    }
+    transport_->setCycleOn(false);
+    root_->stopProcessing();
+    audio->setFrozenStream("");
 }
 
 } // namespace

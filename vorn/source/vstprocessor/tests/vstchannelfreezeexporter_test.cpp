@@ -20,6 +20,8 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "failingcalls.h"
+#include "filerights.h"
+#include "freshprocess.h"
 
 #include "base/updatehandler.h"
 #include "storage/fnfilesystem.h"
@@ -1022,6 +1024,46 @@ TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveOrOnIt
     transport_->setCycleOn(false);
     root_->stopProcessing();
     audio->setFrozenStream("");
+}
+
+// A freeze into a project folder that is read-only, with no freeze folder in it yet, or whose
+// freeze folder is read-only, answers false: a live channel stays live and no folder is made; a
+// channel frozen before keeps its earlier file whole, with nothing beside it, and plays it still.
+TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveOrOnItsEarlierFile)
+{
+    runInFreshProcess([this] {
+        ASSERT_TRUE(testing::heedFileModes());
+        VstProcessChannel* unit = channel_->getProcessUnit();
+        startGraph();
+        auto* audio = static_cast<VSTAudioChannel*>(channel_);
+        const auto freeze = [&](const std::string& folder) {
+            auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder.c_str(), {channel_}));
+            return exporter->freeze(0.0, 0.5, 0.75, false);
+        };
+        const std::string bare = folder_ + "/bare";
+        ASSERT_TRUE(std::filesystem::create_directory(bare));
+        ASSERT_EQ(::chmod(bare.c_str(), 0555), 0);
+        EXPECT_FALSE(freeze(bare));
+        EXPECT_TRUE(std::filesystem::is_empty(bare));
+        EXPECT_FALSE(unit->isFrozen());
+        EXPECT_TRUE(audio->getFrozenStream().empty());
+
+        ASSERT_TRUE(freeze(folder_));
+        const std::string path = freezeFile(channel_);
+        const std::string earlier = fileBytes(path);
+        ASSERT_EQ(::chmod((folder_ + "/Freeze").c_str(), 0555), 0);
+        EXPECT_FALSE(freeze(folder_));
+        EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+        EXPECT_EQ(testing::filesBeside(path), 0);
+        EXPECT_EQ(temporariesBelow(folder_), "");
+        EXPECT_EQ(audio->getFrozenStream(), path);
+        EXPECT_TRUE(unit->isFrozen());
+        EXPECT_FALSE(root_->isStopped());
+        ::chmod(bare.c_str(), 0755);
+        ::chmod((folder_ + "/Freeze").c_str(), 0755);
+        root_->stopProcessing();
+        audio->setFrozenStream("");
+    });
 }
 
 } // namespace

@@ -1791,6 +1791,42 @@ TEST_F(VstExportRealTimeTest, OverloadAfterThePreRollFailsTheRunAndLeavesNoFile)
     EXPECT_FALSE(root_->isStopped());
 }
 
+// The disk fills half way through a real-time export over an earlier one: the driver renders on
+// into the ring, which the writer no longer drains, and the run fails instead of waiting; the
+// earlier export stays whole with nothing beside it and the engine runs again.
+TEST_F(VstExportRealTimeTest, ADiskFillingDuringARealTimeRunFailsItAndKeepsTheEarlierExport)
+{
+    const std::string folder = path_ + "-full";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const char* suffix = "-full/Mix.wav";
+    const std::string path = path_ + suffix;
+    bool done = false;
+    int64_t whole = 0;
+    {
+        FailingCalls calls(folder);
+        exportTo(suffix, 1.5, 2.0, false, done);
+        whole = calls.bytesWritten();
+    }
+    ASSERT_TRUE(done);
+    const std::string earlier = fileBytes(path);
+    {
+        // Once: a run the busy machine spoilt fails too, and must keep the earlier export as well.
+        FailingCalls calls(folder);
+        calls.setRoom(whole / 2);
+        exportOnce(suffix, 1.5, 2.0, true, done);
+    }
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier export was replaced";
+    EXPECT_EQ(folderListing(folder), "Mix.wav");
+    EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_FALSE(root_->isStopped());
+    std::filesystem::remove_all(folder);
+}
+
 TEST(VSTMixerDeviceOverload, DriverReportsAndClockDiscontinuitiesCountDownAtIdle)
 {
     VstProcessTimer* timer = VstProcessTimer::getInstance();

@@ -947,11 +947,11 @@ std::string fileBytes(const std::string& path)
 }
 
 // A freeze that meets a full disk, at the first byte of its file, in the silence before the
-// freeze start, half way or at its last byte, answers false: a live channel stays live with no
-// file of it in the freeze folder, and a channel frozen before keeps playing its earlier file,
-// which stays whole with nothing beside it, never a short file. The engine runs again and the
+// freeze start, half way or at its last byte, answers false and leaves the channel live: an
+// earlier freeze file at its place (kept when the channel was unfrozen) stays whole with nothing
+// beside it, never a short file, and without one no file is left. The engine runs again and the
 // transport stands where it stood, its cycle on.
-TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveOrOnItsEarlierFile)
+TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveAndAnEarlierFileWhole)
 {
     VstProcessChannel* unit = channel_->getProcessUnit();
     startGraph();
@@ -983,12 +983,12 @@ TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveOrOnIt
         {"the disk fills half way", whole / 2},
         {"the disk fills at its last byte", whole - 1},
     };
-    for (const bool frozen : {true, false}) {
-        audio->setFrozenStream(frozen ? path : "");
-        if (!frozen)
+    audio->setFrozenStream("");
+    for (const bool kept : {true, false}) {
+        if (!kept)
             std::filesystem::remove(path);
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(frozen ? "frozen before: " : "live: ") + c.name);
+            SCOPED_TRACE(std::string(kept ? "an earlier file at its place: " : "no file: ") + c.name);
             transport_->setLocators(TTime(TTimeDomain::secondsDomain(), 1.0), TTime(TTimeDomain::secondsDomain(), 1.5));
             transport_->setCycleOn(true);
             ASSERT_TRUE(transport_->locate(TTime(TTimeDomain::secondsDomain(), 2.25)));
@@ -1002,17 +1002,12 @@ TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveOrOnIt
             }
             EXPECT_FALSE(done);
             EXPECT_EQ(temporariesBelow(folder_), "");
-            if (frozen) {
-                EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier freeze file was replaced";
-                EXPECT_EQ(audio->getFrozenStream(), path);
-                EXPECT_TRUE(unit->isFrozen());
-            } else {
-                EXPECT_FALSE(std::filesystem::exists(path));
-                EXPECT_TRUE(audio->getFrozenStream().empty());
-                EXPECT_FALSE(unit->isFrozen());
-            }
-            EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/Freeze") == !frozen);
+            EXPECT_EQ(std::filesystem::exists(path), kept);
+            EXPECT_TRUE(!kept || fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+            EXPECT_EQ(std::filesystem::is_empty(folder_ + "/Freeze"), !kept);
             EXPECT_EQ(testing::filesBeside(path), 0);
+            EXPECT_TRUE(audio->getFrozenStream().empty());
+            EXPECT_FALSE(unit->isFrozen());
             ASSERT_TRUE(transport_->waitForCommands());
             EXPECT_EQ(transport_->getPositionSeconds(), 2.25);
             EXPECT_TRUE(transport_->isCycleOn());
@@ -1027,9 +1022,9 @@ TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveOrOnIt
 }
 
 // A freeze into a project folder that is read-only, with no freeze folder in it yet, or whose
-// freeze folder is read-only, answers false: a live channel stays live and no folder is made; a
-// channel frozen before keeps its earlier file whole, with nothing beside it, and plays it still.
-TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveOrOnItsEarlierFile)
+// freeze folder is read-only, answers false and leaves the channel live: no folder is made, and
+// an earlier freeze file stays whole with nothing beside it.
+TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveAndAnEarlierFileWhole)
 {
     runInFreshProcess([this] {
         ASSERT_TRUE(testing::heedFileModes());
@@ -1049,6 +1044,7 @@ TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveOrOnI
         EXPECT_TRUE(audio->getFrozenStream().empty());
 
         ASSERT_TRUE(freeze(folder_));
+        audio->setFrozenStream("");
         const std::string path = freezeFile(channel_);
         const std::string earlier = fileBytes(path);
         ASSERT_EQ(::chmod((folder_ + "/Freeze").c_str(), 0555), 0);
@@ -1056,14 +1052,45 @@ TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveOrOnI
         EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier freeze file was replaced";
         EXPECT_EQ(testing::filesBeside(path), 0);
         EXPECT_EQ(temporariesBelow(folder_), "");
-        EXPECT_EQ(audio->getFrozenStream(), path);
-        EXPECT_TRUE(unit->isFrozen());
+        EXPECT_TRUE(audio->getFrozenStream().empty());
+        EXPECT_FALSE(unit->isFrozen());
         EXPECT_FALSE(root_->isStopped());
         ::chmod(bare.c_str(), 0755);
         ::chmod((folder_ + "/Freeze").c_str(), 0755);
         root_->stopProcessing();
-        audio->setFrozenStream("");
     });
+}
+
+// A frozen channel runs neither its source nor the inserts before its freeze point, so a freeze
+// of it has nothing to render: it is refused, alone or with a live channel beside it, and the
+// frozen channel keeps its file and goes on playing it; the live one stays live with no file.
+TEST_F(VstChannelFreezeTest, AFreezeOfAChannelFrozenAlreadyIsRefusedAndItPlaysItsFileStill)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    VSTChannel* live = addChannel("Live");
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(first->freeze(0.0, 0.5, 0.75, false));
+    const std::string earlier = fileBytes(path);
+    VstOpFreezePlayer* player = unit->getFreezePlayer();
+    ASSERT_NE(player, nullptr);
+    for (const std::vector<VSTChannel*>& channels : {std::vector<VSTChannel*>{channel_}, {live, channel_}}) {
+        SCOPED_TRACE(channels.size() == 1 ? "the frozen channel alone" : "with a live channel");
+        auto again = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), channels));
+        EXPECT_FALSE(again->freeze(0.0, 0.5, 0.75, false));
+        EXPECT_TRUE(fileBytes(path) == earlier) << "the file was written again";
+        EXPECT_EQ(audio->getFrozenStream(), path);
+        EXPECT_TRUE(unit->isFrozen());
+        EXPECT_EQ(unit->getFreezePlayer(), player) << "the channel no longer plays its file";
+        EXPECT_FALSE(live->getProcessUnit()->isFrozen());
+        EXPECT_FALSE(std::filesystem::exists(freezeFile(live)));
+        EXPECT_EQ(testing::filesBeside(path), 0);
+        EXPECT_FALSE(root_->isStopped());
+    }
+    root_->stopProcessing();
+    audio->setFrozenStream("");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "failingcalls.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "filerights.h"
 #include "freshprocess.h"
 
@@ -1059,6 +1060,99 @@ TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveAndAn
         ::chmod((folder_ + "/Freeze").c_str(), 0755);
         root_->stopProcessing();
     });
+}
+
+// A headless display that plays the user's answers whenever a modal loop waits, under an event
+// loop and a controller of its own, with the settings in a folder of their own, for one scope.
+class AnsweredAlerts
+{
+public:
+    AnsweredAlerts()
+        : previousDisplay_(OsDisplay::install(std::make_unique<dialogtest::ScriptedDisplay>())),
+          previousLoop_(UEventLoop::install(std::make_unique<UEventLoop>())), controller_(std::make_unique<UController>())
+    {
+    }
+    ~AnsweredAlerts()
+    {
+        controller_.reset();
+        UEventLoop::install(std::move(previousLoop_));
+        OsDisplay::install(std::move(previousDisplay_));
+    }
+    AnsweredAlerts(const AnsweredAlerts&) = delete;
+    AnsweredAlerts& operator=(const AnsweredAlerts&) = delete;
+
+    // The next alert is answered with Return once it shows, its message kept in alerted.
+    void answerNext()
+    {
+        alerted.clear();
+        display().steps.push_back([this] { answerWhenShown(0); });
+    }
+    // Whether a modal window was left open until the display closed it.
+    bool leftOpen() { return display().exhausted; }
+
+    std::string alerted;
+
+private:
+    dialogtest::ScriptedDisplay& display() { return static_cast<dialogtest::ScriptedDisplay&>(OsDisplay::instance()); }
+    void answerWhenShown(int32_t turns)
+    {
+        if (!dialogtest::ScriptedDisplay::frontModal()) {
+            if (turns < 1000)
+                display().steps.push_front([this, turns] { answerWhenShown(turns + 1); });
+            return;
+        }
+        alerted = dialogtest::answerAlert(display());
+    }
+
+    SettingsSandbox sandbox_;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    std::unique_ptr<UController> controller_;
+};
+
+// A freeze whose files would need more than the free space of the disk tells the user so before
+// it renders and writes nothing: the channel stays live, an earlier freeze file at its place
+// stays whole, and the engine runs again.
+TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTheChannelAsItWas)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder_, error);
+    ASSERT_FALSE(error);
+    // Stereo 32-bit frames at the rate, for longer than the free space holds.
+    const double tooLong = double(space.available) / (testing::kChannelRate * 2 * 4) + 60.0;
+    auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(first->freeze(0.0, 0.5, 0.75, false));
+    audio->setFrozenStream("");
+    const std::string earlier = fileBytes(path);
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "an earlier file at its place" : "no file");
+        if (!kept)
+            std::filesystem::remove(path);
+        bool done = true;
+        {
+            AnsweredAlerts alerts;
+            alerts.answerNext();
+            auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+            done = exporter->freeze(0.0, tooLong, tooLong, false);
+            EXPECT_EQ(alerts.alerted, "There is not enough disk space for this operation!");
+            EXPECT_FALSE(alerts.leftOpen());
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(temporariesBelow(folder_), "");
+        EXPECT_EQ(testing::filesBeside(path), 0);
+        EXPECT_EQ(std::filesystem::exists(path), kept);
+        EXPECT_TRUE(!kept || fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+        EXPECT_TRUE(audio->getFrozenStream().empty());
+        EXPECT_FALSE(unit->isFrozen());
+        EXPECT_EQ(unit->getFreezePatcher(), nullptr) << "the exporter is still in the channel";
+        EXPECT_FALSE(transport_->isExporting());
+        EXPECT_FALSE(root_->isStopped());
+    }
+    root_->stopProcessing();
 }
 
 // A frozen channel runs neither its source nor the inserts before its freeze point, so a freeze

@@ -1085,7 +1085,7 @@ public:
     void answerNext()
     {
         alerted.clear();
-        display().steps.push_back([this] { answerWhenShown(0); });
+        display().steps.push_back([this] { dialogtest::answerAlertWhenShown(display(), alerted); });
     }
     // Whether a modal window was left open until the display closed it.
     bool leftOpen() { return display().exhausted; }
@@ -1094,15 +1094,6 @@ public:
 
 private:
     dialogtest::ScriptedDisplay& display() { return static_cast<dialogtest::ScriptedDisplay&>(OsDisplay::instance()); }
-    void answerWhenShown(int32_t turns)
-    {
-        if (!dialogtest::ScriptedDisplay::frontModal()) {
-            if (turns < 1000)
-                display().steps.push_front([this, turns] { answerWhenShown(turns + 1); });
-            return;
-        }
-        alerted = dialogtest::answerAlert(display());
-    }
 
     SettingsSandbox sandbox_;
     std::unique_ptr<OsDisplay> previousDisplay_;

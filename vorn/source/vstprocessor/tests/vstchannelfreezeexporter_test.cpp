@@ -1,5 +1,7 @@
 // Tests of the channel freeze: a mixer channel rendered at its freeze point into the "Freeze"
-// folder, with the inserts behind the freeze point off during the render and on again after it.
+// folder, with the inserts behind the freeze point off during the render and on again after it;
+// and the freezes a full disk, a read-only folder or a frozen channel refuse or fail, which leave
+// the channel as it was.
 #include "vstprocessor/vstfreezeexporter.h"
 
 #include "aoperator/apluginslot.h"

@@ -1,7 +1,8 @@
 // Tests of the exporter and the export run: a channel playing a known signal rendered offline to
 // a WAV file and read back frame for frame over the export range; the pre-roll, the progress,
 // cancel and the restored routing; the file sink's whole-or-nothing files and the samples it
-// writes, also where a call on the files fails.
+// writes, also where a call on the files fails, the disk fills or the target folder is gone or
+// read-only.
 #include "vstprocessor/vstexport.h"
 
 #include "vstprocessor/tests/exporttesting.h"

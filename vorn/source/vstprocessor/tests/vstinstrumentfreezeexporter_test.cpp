@@ -1,5 +1,6 @@
 // Tests of the instrument freeze: an instrument slot's connected outputs rendered into files of the
-// "Freeze" folder that become the outputs' frozen streams, and the freezes that are refused.
+// "Freeze" folder that become the outputs' frozen streams, the freezes that are refused, and a
+// failed freeze of a frozen output, which goes on playing its file.
 #include "vstprocessor/vstfreezeexporter.h"
 
 #include "aoperator/asynthslot.h"

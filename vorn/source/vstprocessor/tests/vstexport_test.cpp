@@ -2284,6 +2284,43 @@ TEST(VstExportFileWriter, AFolderThatIsGoneOrReadOnlyIsRefusedAndKeepsWhatItHold
     });
 }
 
+// An earlier export the user made read-only is kept from being replaced, as a saved file is: an
+// export to it is refused when its file is added, and one whose target was made read-only while
+// it rendered puts no file in place. The earlier export stays byte for byte with nothing beside.
+TEST(VstExportFileWriter, AnEarlierExportMadeReadOnlyIsNotReplaced)
+{
+    const std::string folder = ::testing::TempDir() + "vstexportfilewriter_readonlyfile";
+    const std::string path = folder + "/Mix.wav";
+    RecordingSink sink;
+    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
+    ASpeakerArrangement one(ASpeakerArrangement::kMono);
+    bus->setArrangements(&one, &one);
+    float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    float* channels[1] = {samples};
+    for (const bool whileRendering : {false, true}) {
+        SCOPED_TRACE(whileRendering ? "made read-only while it renders" : "read-only before");
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        std::ofstream(path, std::ios::binary) << "the earlier export";
+        if (!whileRendering) {
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        }
+        VstExportFileWriter writer;
+        const bool added = writer.addFile("bus", path.c_str(), 1, kRate);
+        EXPECT_EQ(added, whileRendering);
+        if (added) {
+            EXPECT_TRUE(writer.writeBlock(0, 4, channels, 4, bus));
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            EXPECT_FALSE(writer.finishExport(false));
+            EXPECT_FALSE(writer.isComplete());
+        }
+        EXPECT_EQ(fileBytes(path), "the earlier export");
+        EXPECT_EQ(folderListing(folder), "Mix.wav");
+    }
+    ::chmod(path.c_str(), 0644);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)
 {
     const std::string path = ::testing::TempDir() + "vstexportfilewriter_unfinished.wav";

@@ -950,10 +950,10 @@ std::string fileBytes(const std::string& path)
 }
 
 // A freeze that meets a full disk, at the first byte of its file, in the silence before the
-// freeze start, half way or at its last byte, answers false and leaves the channel live: an
-// earlier freeze file at its place (kept when the channel was unfrozen) stays whole with nothing
-// beside it, never a short file, and without one no file is left. The engine runs again and the
-// transport stands where it stood, its cycle on.
+// freeze start, half way or in the tail behind the end, answers false and leaves the channel
+// live: an earlier freeze file at its place (kept when the channel was unfrozen) stays whole with
+// nothing beside it, never a short file, and without one no file is left. The engine runs again
+// and the transport stands where it stood, its cycle on.
 TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveAndAnEarlierFileWhole)
 {
     VstProcessChannel* unit = channel_->getProcessUnit();
@@ -964,15 +964,14 @@ TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveAndAnE
         auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
         return exporter->freeze(0.5, 1.0, 1.75, false);
     };
-    int64_t whole = 0;
-    {
-        FailingCalls calls(folder_);
-        ASSERT_TRUE(freeze());
-        whole = calls.bytesWritten();
-    }
+    ASSERT_TRUE(freeze());
     const std::string earlier = fileBytes(path);
     ASSERT_EQ(audio->getFrozenStream(), path);
-    ASSERT_GE(whole, int64_t(earlier.size()));
+    // The file holds at least the stereo frames from the project start to the tail end; how many
+    // blocks behind it the writer takes before the render sees the tail passed depends on how
+    // far it lags behind the render.
+    const auto leastBytes = int64_t(1.75 * testing::kChannelRate) * 2 * int64_t(sizeof(float));
+    ASSERT_GT(int64_t(earlier.size()), leastBytes);
     // A Wave header of 32-bit float samples is shorter than this; the silence before the start
     // is half a second of stereo frames.
     constexpr int64_t kInsideTheLeadingSilence = 200;
@@ -983,8 +982,8 @@ TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveAndAnE
     } cases[] = {
         {"the disk refuses its first byte", 0},
         {"the disk fills in the silence before the start", kInsideTheLeadingSilence},
-        {"the disk fills half way", whole / 2},
-        {"the disk fills at its last byte", whole - 1},
+        {"the disk fills half way", leastBytes / 2},
+        {"the disk fills in the tail", leastBytes},
     };
     audio->setFrozenStream("");
     for (const bool kept : {true, false}) {

@@ -720,22 +720,19 @@ TEST_F(VstInstrumentFreezeTest, AFailedFreezeOfAFrozenOutputLeavesItPlayingItsEa
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     VstProcessSynth* unit = addInstrument();
     const std::string path = folder_ + "/Freeze/Tone - Tone.wav";
-    int64_t whole = 0;
-    {
-        FailingCalls calls(folder_);
-        auto first = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
-        ASSERT_TRUE(first->freeze(0.0, 1.0, 1.5, false));
-        whole = calls.bytesWritten();
-    }
+    auto first = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(first->freeze(0.0, 1.0, 1.5, false));
     ASSERT_EQ(slot_->getFrozenStream(0), path);
     const std::string earlier = fileBytes(path);
+    // Half the stereo frames up to the tail end, which the file holds at least.
+    const auto halfWay = int64_t(1.5 * kChannelRate) * int64_t(sizeof(float));
     const int64_t blocks = int64_t(1.0 * kChannelRate) / testing::kChannelFrames;
     for (const bool cancelled : {false, true}) {
         SCOPED_TRACE(cancelled ? "cancelled" : "the disk fills half way");
         bool done = true;
         {
             FailingCalls calls(folder_);
-            calls.setRoom(cancelled ? -1 : whole / 2);
+            calls.setRoom(cancelled ? -1 : halfWay);
             auto again = cancelled ? IPtr<VstInstrumentFreezeExporter>::adopt(
                                          new CancelledInstrumentFreeze(folder_.c_str(), slot_, 2))
                                    : IPtr<VstInstrumentFreezeExporter>::adopt(

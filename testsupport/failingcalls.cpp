@@ -118,6 +118,16 @@ __attribute__((no_sanitize("address", "thread"))) size_t takeRoom(size_t size, b
     return size_t(taken);
 }
 
+// Counts a watched write of size bytes and takes its room (takeRoom); true, with errno set, when
+// it is the call chosen to fail or finds no room: it then writes nothing.
+__attribute__((no_sanitize("address", "thread"))) bool refusesWrite(size_t size, size_t& taken, bool whole = false)
+{
+    if (failsNow(FileCall::kWrite))
+        return true;
+    taken = takeRoom(size, whole);
+    return taken == 0 && size > 0;
+}
+
 // Gives back the room a write took and did not use, and counts what it wrote; the write's
 // answer is passed on with its errno.
 __attribute__((no_sanitize("address", "thread"))) ssize_t settleRoom(size_t taken, ssize_t written)
@@ -411,10 +421,8 @@ __attribute__((no_sanitize("address", "thread"))) ssize_t write(int fd, const vo
         failing_calls::beforeWrite(fd);
     if (!watchedDescriptor(fd))
         return nextDefinition(gWrite, "write")(fd, buffer, size);
-    if (failsNow(FileCall::kWrite))
-        return -1;
-    const size_t taken = takeRoom(size);
-    if (taken == 0 && size > 0)
+    size_t taken = 0;
+    if (refusesWrite(size, taken))
         return -1;
     return settleRoom(taken, nextDefinition(gWrite, "write")(fd, buffer, taken));
 }
@@ -425,10 +433,8 @@ __attribute__((no_sanitize("address", "thread"))) ssize_t pwrite(int fd, const v
         failing_calls::beforeWrite(fd);
     if (!watchedDescriptor(fd))
         return nextDefinition(gPositionedWrite, "pwrite")(fd, buffer, size, at);
-    if (failsNow(FileCall::kWrite))
-        return -1;
-    const size_t taken = takeRoom(size);
-    if (taken == 0 && size > 0)
+    size_t taken = 0;
+    if (refusesWrite(size, taken))
         return -1;
     return settleRoom(taken, nextDefinition(gPositionedWrite, "pwrite")(fd, buffer, taken, at));
 }
@@ -437,10 +443,8 @@ __attribute__((no_sanitize("address", "thread"))) ssize_t pwrite64(int fd, const
 {
     if (!watchedDescriptor(fd))
         return nextDefinition(gPositionedWrite64, "pwrite64")(fd, buffer, size, at);
-    if (failsNow(FileCall::kWrite))
-        return -1;
-    const size_t taken = takeRoom(size);
-    if (taken == 0 && size > 0)
+    size_t taken = 0;
+    if (refusesWrite(size, taken))
         return -1;
     return settleRoom(taken, nextDefinition(gPositionedWrite64, "pwrite64")(fd, buffer, taken, at));
 }
@@ -449,13 +453,11 @@ __attribute__((no_sanitize("address", "thread"))) ssize_t writev(int fd, const i
 {
     if (!watchedDescriptor(fd))
         return nextDefinition(gVectorWrite, "writev")(fd, pieces, count);
-    if (failsNow(FileCall::kWrite))
-        return -1;
     size_t size = 0;
     for (int k = 0; k < count; ++k)
         size += pieces[k].iov_len;
-    const size_t taken = takeRoom(size, true);
-    if (taken == 0 && size > 0)
+    size_t taken = 0;
+    if (refusesWrite(size, taken, true))
         return -1;
     return settleRoom(taken, nextDefinition(gVectorWrite, "writev")(fd, pieces, count));
 }
@@ -464,10 +466,8 @@ __attribute__((no_sanitize("address", "thread"))) ssize_t sendfile(int out, int 
 {
     if (!watchedDescriptor(out))
         return nextDefinition(gSendFile, "sendfile")(out, in, at, size);
-    if (failsNow(FileCall::kWrite))
-        return -1;
-    const size_t taken = takeRoom(size, true);
-    if (taken == 0 && size > 0)
+    size_t taken = 0;
+    if (refusesWrite(size, taken, true))
         return -1;
     return settleRoom(taken, nextDefinition(gSendFile, "sendfile")(out, in, at, size));
 }
@@ -476,10 +476,8 @@ __attribute__((no_sanitize("address", "thread"))) ssize_t sendfile64(int out, in
 {
     if (!watchedDescriptor(out))
         return nextDefinition(gSendFile64, "sendfile64")(out, in, at, size);
-    if (failsNow(FileCall::kWrite))
-        return -1;
-    const size_t taken = takeRoom(size, true);
-    if (taken == 0 && size > 0)
+    size_t taken = 0;
+    if (refusesWrite(size, taken, true))
         return -1;
     return settleRoom(taken, nextDefinition(gSendFile64, "sendfile64")(out, in, at, size));
 }
@@ -489,10 +487,8 @@ __attribute__((no_sanitize("address", "thread"))) ssize_t copy_file_range(int in
 {
     if (!watchedDescriptor(out))
         return nextDefinition(gCopyRange, "copy_file_range")(in, inAt, out, outAt, size, flags);
-    if (failsNow(FileCall::kWrite))
-        return -1;
-    const size_t taken = takeRoom(size, true);
-    if (taken == 0 && size > 0)
+    size_t taken = 0;
+    if (refusesWrite(size, taken, true))
         return -1;
     return settleRoom(taken, nextDefinition(gCopyRange, "copy_file_range")(in, inAt, out, outAt, size, flags));
 }

@@ -2119,6 +2119,15 @@ TEST_P(VstExportEngineChangeTest, ChangeDuringTheRunFailsItAndTheEngineTakesTheC
 INSTANTIATE_TEST_SUITE_P(Changes, VstExportEngineChangeTest, ::testing::ValuesIn(kEngineChanges),
                          [](const ::testing::TestParamInfo<EngineChange>& info) { return info.param.name; });
 
+// A mono export bus of the name that hands its blocks to the sink.
+IPtr<VstOpExportBus> monoBus(const char* name, IAudioExportProcessor& sink)
+{
+    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus(name, kVstBusDefault, &sink));
+    ASpeakerArrangement one(ASpeakerArrangement::kMono);
+    bus->setArrangements(&one, &one);
+    return bus;
+}
+
 TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
 {
     const std::string folder = ::testing::TempDir();
@@ -2136,9 +2145,7 @@ TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
     EXPECT_FALSE(writer.addFile("bus", (path + "2").c_str(), 2, kRate));
     // A block of another width than the file fails.
     RecordingSink sink;
-    auto mono = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
-    ASpeakerArrangement one(ASpeakerArrangement::kMono);
-    mono->setArrangements(&one, &one);
+    auto mono = monoBus("bus", sink);
     float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     float* channels[1] = {samples};
     EXPECT_FALSE(writer.writeBlock(0, 4, channels, 4, mono));
@@ -2162,9 +2169,7 @@ TEST(VstExportFileWriter, WritesIntoAFolderWhoseNameHoldsABackslashOrOtherBytes)
     VstExportFileWriter writer;
     ASSERT_TRUE(writer.addFile("bus", path.c_str(), 1, kRate));
     RecordingSink sink;
-    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
-    ASpeakerArrangement one(ASpeakerArrangement::kMono);
-    bus->setArrangements(&one, &one);
+    auto bus = monoBus("bus", sink);
     float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     float* channels[1] = {samples};
     EXPECT_TRUE(writer.writeBlock(0, 4, channels, 4, bus));
@@ -2292,9 +2297,7 @@ TEST(VstExportFileWriter, AnEarlierExportMadeReadOnlyIsNotReplaced)
     const std::string folder = ::testing::TempDir() + "vstexportfilewriter_readonlyfile";
     const std::string path = folder + "/Mix.wav";
     RecordingSink sink;
-    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
-    ASpeakerArrangement one(ASpeakerArrangement::kMono);
-    bus->setArrangements(&one, &one);
+    auto bus = monoBus("bus", sink);
     float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     float* channels[1] = {samples};
     for (const bool whileRendering : {false, true}) {
@@ -2342,9 +2345,7 @@ TEST(VstExportFileWriter, AFullDiskDuringTheRunKeepsThePreviousFileAndLeavesNoOt
         VstExportFileWriter writer;
         ASSERT_TRUE(writer.addFile("bus", path.c_str(), 1, kRate));
         RecordingSink sink;
-        auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
-        ASpeakerArrangement one(ASpeakerArrangement::kMono);
-        bus->setArrangements(&one, &one);
+        auto bus = monoBus("bus", sink);
         std::vector<float> samples(4096, 0.25f);
         float* channels[1] = {samples.data()};
         bool refused = false;

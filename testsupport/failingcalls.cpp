@@ -41,6 +41,9 @@ int gLasting = 0;
 int gLastingKind = -1;
 unsigned char gKinds[kKeptKinds];
 int gErrors[int(FileCall::kCount)];
+// The bytes the watched writes may still write, -1 for no limit, and those they wrote.
+int64_t gRoom = -1;
+int64_t gBytesWritten = 0;
 
 constexpr int kDefaultErrors[int(FileCall::kCount)] = {EACCES, ENOSPC, EIO, EIO, EIO, EACCES, EACCES, EACCES, ENOSPC, EIO};
 
@@ -94,6 +97,48 @@ __attribute__((no_sanitize("address", "thread"))) bool failsNow(FileCall kind)
     }
     errno = gErrors[int(kind)];
     return true;
+}
+
+// Takes room for a watched write of size bytes: all of it without a limit, else what is left
+// of it, or, with whole, all or nothing. 0 for a write of some bytes, with errno set and the
+// failure noted, when nothing is taken: the write then fails.
+__attribute__((no_sanitize("address", "thread"))) size_t takeRoom(size_t size, bool whole = false)
+{
+    int64_t room = __atomic_load_n(&gRoom, __ATOMIC_ACQUIRE);
+    int64_t taken = 0;
+    do {
+        if (room < 0)
+            return size;
+        taken = int64_t(size) <= room ? int64_t(size) : (whole ? 0 : room);
+    } while (!__atomic_compare_exchange_n(&gRoom, &room, room - taken, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
+    if (taken == 0 && size > 0) {
+        __atomic_store_n(&gFailed, 1, __ATOMIC_RELEASE);
+        errno = gErrors[int(FileCall::kWrite)];
+    }
+    return size_t(taken);
+}
+
+// Counts a watched write of size bytes and takes its room (takeRoom); true, with errno set, when
+// it is the call chosen to fail or finds no room: it then writes nothing.
+__attribute__((no_sanitize("address", "thread"))) bool refusesWrite(size_t size, size_t& taken, bool whole = false)
+{
+    if (failsNow(FileCall::kWrite))
+        return true;
+    taken = takeRoom(size, whole);
+    return taken == 0 && size > 0;
+}
+
+// Gives back the room a write took and did not use, and counts what it wrote; the write's
+// answer is passed on with its errno.
+__attribute__((no_sanitize("address", "thread"))) ssize_t settleRoom(size_t taken, ssize_t written)
+{
+    const int saved = errno;
+    const size_t used = written > 0 ? size_t(written) : 0;
+    if (used < taken && __atomic_load_n(&gRoom, __ATOMIC_ACQUIRE) >= 0)
+        __atomic_add_fetch(&gRoom, int64_t(taken - used), __ATOMIC_ACQ_REL);
+    __atomic_add_fetch(&gBytesWritten, int64_t(used), __ATOMIC_ACQ_REL);
+    errno = saved;
+    return written;
 }
 
 // A descriptor answered for a watched path is followed from then on.
@@ -191,6 +236,8 @@ FailingCalls::FailingCalls(const std::string& folder)
     std::memcpy(gFolder, folder.data(), gFolderLength);
     gFolder[gFolderLength] = 0;
     std::memcpy(gErrors, kDefaultErrors, sizeof(gErrors));
+    __atomic_store_n(&gRoom, -1, __ATOMIC_RELEASE);
+    __atomic_store_n(&gBytesWritten, 0, __ATOMIC_RELEASE);
     for (uint64_t& word : gTracked)
         __atomic_store_n(&word, 0, __ATOMIC_RELAXED);
     failCall(0);
@@ -222,6 +269,10 @@ FileCall FailingCalls::kindOf(int32_t n) const
 }
 
 bool FailingCalls::hasFailed() const { return __atomic_load_n(&gFailed, __ATOMIC_ACQUIRE) != 0; }
+
+void FailingCalls::setRoom(int64_t bytes) { __atomic_store_n(&gRoom, bytes < 0 ? -1 : bytes, __ATOMIC_RELEASE); }
+
+int64_t FailingCalls::bytesWritten() const { return __atomic_load_n(&gBytesWritten, __ATOMIC_ACQUIRE); }
 
 int32_t openDescriptorCount()
 {
@@ -368,54 +419,78 @@ __attribute__((no_sanitize("address", "thread"))) ssize_t write(int fd, const vo
 {
     if (failing_calls::beforeWrite)
         failing_calls::beforeWrite(fd);
-    if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
+    if (!watchedDescriptor(fd))
+        return nextDefinition(gWrite, "write")(fd, buffer, size);
+    size_t taken = 0;
+    if (refusesWrite(size, taken))
         return -1;
-    return nextDefinition(gWrite, "write")(fd, buffer, size);
+    return settleRoom(taken, nextDefinition(gWrite, "write")(fd, buffer, taken));
 }
 
 __attribute__((no_sanitize("address", "thread"))) ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at)
 {
     if (failing_calls::beforeWrite)
         failing_calls::beforeWrite(fd);
-    if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
+    if (!watchedDescriptor(fd))
+        return nextDefinition(gPositionedWrite, "pwrite")(fd, buffer, size, at);
+    size_t taken = 0;
+    if (refusesWrite(size, taken))
         return -1;
-    return nextDefinition(gPositionedWrite, "pwrite")(fd, buffer, size, at);
+    return settleRoom(taken, nextDefinition(gPositionedWrite, "pwrite")(fd, buffer, taken, at));
 }
 
 __attribute__((no_sanitize("address", "thread"))) ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t at)
 {
-    if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
+    if (!watchedDescriptor(fd))
+        return nextDefinition(gPositionedWrite64, "pwrite64")(fd, buffer, size, at);
+    size_t taken = 0;
+    if (refusesWrite(size, taken))
         return -1;
-    return nextDefinition(gPositionedWrite64, "pwrite64")(fd, buffer, size, at);
+    return settleRoom(taken, nextDefinition(gPositionedWrite64, "pwrite64")(fd, buffer, taken, at));
 }
 
 __attribute__((no_sanitize("address", "thread"))) ssize_t writev(int fd, const iovec* pieces, int count)
 {
-    if (watchedDescriptor(fd) && failsNow(FileCall::kWrite))
+    if (!watchedDescriptor(fd))
+        return nextDefinition(gVectorWrite, "writev")(fd, pieces, count);
+    size_t size = 0;
+    for (int k = 0; k < count; ++k)
+        size += pieces[k].iov_len;
+    size_t taken = 0;
+    if (refusesWrite(size, taken, true))
         return -1;
-    return nextDefinition(gVectorWrite, "writev")(fd, pieces, count);
+    return settleRoom(taken, nextDefinition(gVectorWrite, "writev")(fd, pieces, count));
 }
 
 __attribute__((no_sanitize("address", "thread"))) ssize_t sendfile(int out, int in, off_t* at, size_t size) noexcept
 {
-    if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
+    if (!watchedDescriptor(out))
+        return nextDefinition(gSendFile, "sendfile")(out, in, at, size);
+    size_t taken = 0;
+    if (refusesWrite(size, taken, true))
         return -1;
-    return nextDefinition(gSendFile, "sendfile")(out, in, at, size);
+    return settleRoom(taken, nextDefinition(gSendFile, "sendfile")(out, in, at, size));
 }
 
 __attribute__((no_sanitize("address", "thread"))) ssize_t sendfile64(int out, int in, off_t* at, size_t size) noexcept
 {
-    if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
+    if (!watchedDescriptor(out))
+        return nextDefinition(gSendFile64, "sendfile64")(out, in, at, size);
+    size_t taken = 0;
+    if (refusesWrite(size, taken, true))
         return -1;
-    return nextDefinition(gSendFile64, "sendfile64")(out, in, at, size);
+    return settleRoom(taken, nextDefinition(gSendFile64, "sendfile64")(out, in, at, size));
 }
 
 __attribute__((no_sanitize("address", "thread"))) ssize_t copy_file_range(int in, off_t* inAt, int out, off_t* outAt,
                                                                   size_t size, unsigned flags)
 {
-    if (watchedDescriptor(out) && failsNow(FileCall::kWrite))
+    if (!watchedDescriptor(out))
+        return nextDefinition(gCopyRange, "copy_file_range")(in, inAt, out, outAt, size, flags);
+    size_t taken = 0;
+    if (refusesWrite(size, taken, true))
         return -1;
-    return nextDefinition(gCopyRange, "copy_file_range")(in, inAt, out, outAt, size, flags);
+    return settleRoom(taken, nextDefinition(gCopyRange, "copy_file_range")(in, inAt, out, outAt, size, flags));
 }
 
 __attribute__((no_sanitize("address", "thread"))) int fsync(int fd)

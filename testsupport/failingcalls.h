@@ -1,6 +1,7 @@
 // A test helper: counts the calls a writer makes on the files and folders below one folder, and
 // makes the chosen one of them fail as the system fails it (a full disk, an error at close, a
-// refused rename), for tests that walk a save through every call it makes.
+// refused rename), for tests that walk a save through every call it makes, or the write that
+// reaches a chosen byte of what is written below that folder (a disk that fills).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,8 +65,18 @@ public:
     int32_t count() const;
     // The kind of the nth watched call since the count started (the first 4096 are kept).
     FileCall kindOf(int32_t n) const;
-    // Whether the call chosen to fail came.
+    // Whether the call chosen to fail came, or a write found no room.
     bool hasFailed() const;
+
+    // From now on the watched writes together get bytes bytes of room, as on a disk with that
+    // much space left, so that a write fails at a chosen byte: the write that reaches the end of
+    // the room writes what fits and answers that count, and every write that finds no room left
+    // fails with the error of writes. A vector write, a file copy or a file send that does not
+    // fit whole writes nothing and fails. Overwritten bytes take room as new ones do. -1, as at
+    // the start, for no limit. The count of calls is not changed.
+    void setRoom(int64_t bytes);
+    // The bytes the watched writes wrote since the helper was made.
+    int64_t bytesWritten() const;
 };
 
 // For a test executable that watches these calls for a purpose of its own (the real-time guard

@@ -1,6 +1,6 @@
 // Tests of FailingCalls: the calls below the watched folder are counted in order and the chosen
 // one fails with its kind's error, once or with every later one of its kind, while calls on other
-// files go on as before.
+// files go on as before; writes fail at a chosen byte as on a disk that fills.
 #include "failingcalls.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +144,39 @@ TEST_F(FailingCallsTest, CallsOnOtherFilesAreNotCounted)
     EXPECT_NE(::mkdir((watched + "/inner").c_str(), 0755), 0);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_TRUE(calls.hasFailed());
+}
+
+// A disk with six bytes of room: the write that reaches the sixth byte writes what fits, every
+// later one fails as on a full disk, and a file elsewhere is written whole meanwhile.
+TEST_F(FailingCallsTest, WritesFailAtTheChosenByteAsOnADiskThatFills)
+{
+    ASSERT_FALSE(folder_.empty());
+    const std::string watched = folder_ + "/watched";
+    ASSERT_EQ(::mkdir(watched.c_str(), 0755), 0);
+    FailingCalls calls(watched);
+    calls.setRoom(6);
+    const int fd = ::open((watched + "/file").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const int other = ::open((folder_ + "/other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(::write(fd, "abcd", 4), 4);
+    EXPECT_EQ(::write(other, "0123456789", 10), 10);
+    EXPECT_FALSE(calls.hasFailed());
+    EXPECT_EQ(::write(fd, "efgh", 4), 2);
+    EXPECT_EQ(::pwrite(fd, "x", 1, 0), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    const iovec piece{const_cast<char*>("y"), 1};
+    EXPECT_EQ(::writev(fd, &piece, 1), -1);
+    EXPECT_TRUE(calls.hasFailed());
+    EXPECT_EQ(calls.bytesWritten(), 6);
+    EXPECT_EQ(calls.count(), 5) << "the open and the four writes are counted as before";
+    calls.setRoom(-1);
+    EXPECT_EQ(::pwrite(fd, "z", 1, 6), 1) << "no limit once it is lifted";
+    char written[8] = {};
+    EXPECT_EQ(::pread(fd, written, sizeof(written), 0), 7);
+    EXPECT_EQ(std::string(written, 7), "abcdefz");
+    ::close(fd);
+    ::close(other);
 }
 
 TEST_F(FailingCallsTest, NoCallIsWatchedOnceItIsGone)

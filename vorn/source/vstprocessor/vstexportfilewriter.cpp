@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -55,6 +56,14 @@ bool keepOlderBeside(const std::string& target, std::string& kept, bool& linked)
         return true;
     std::filesystem::remove(kept, error);
     return false;
+}
+
+// Whether a file stands at the path that a save may not replace: one the user made read-only,
+// or another user's this one may not write.
+bool refusesReplacing(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && refusesSaving(path.c_str(), info);
 }
 
 } // namespace
@@ -116,7 +125,7 @@ bool VstExportFileWriter::openTarget(std::unique_ptr<Target> target, int32_t cha
     const auto samePlace = [&target](const auto& added) {
         return added->path == target->path || FNFileSystem::isSamePlace(added->path.c_str(), target->path.c_str());
     };
-    if (std::any_of(targets_.begin(), targets_.end(), samePlace))
+    if (std::any_of(targets_.begin(), targets_.end(), samePlace) || refusesReplacing(target->path))
         return false;
     IPtr<AudioMemoryStream> format = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream());
     if (!format->setChannelCount(int16_t(std::min(channels, 32767))) || !format->setSampleRate(float(sampleRate)) ||
@@ -243,7 +252,9 @@ bool VstExportFileWriter::placeFiles()
         Target& target = *targets_[k];
         const fs::file_status old = fs::symlink_status(target.path, error);
         target.keptOld = fs::is_regular_file(old);
-        if (fs::exists(old) && !target.keptOld) {
+        // The user may have made the older file read-only while the run rendered.
+        if ((fs::exists(old) && !target.keptOld) || (target.keptOld && refusesReplacing(target.path))) {
+            target.keptOld = false;
             placed = false;
             break;
         }

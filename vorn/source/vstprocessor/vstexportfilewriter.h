@@ -27,8 +27,9 @@ public:
     // Opens the partial file of a target (UTF-8 path) for the export bus of that name (UTF-8; the
     // exporters name each bus after its channel), channels channels at the sample rate. False,
     // creating nothing, for a name already added, a path that names the file of a target added
-    // already (under whatever spelling of its folder), channel counts below 1, a rate that is not
-    // positive, or a file that cannot be created. GUI thread.
+    // already (under whatever spelling of its folder), a file there that a save may not replace
+    // (made read-only), channel counts below 1, a rate that is not positive, or a file that
+    // cannot be created. GUI thread.
     bool addFile(const char* busName, const char* path, int32_t channels, double sampleRate);
     // The same for that very bus, whatever its name (names repeat among channels): its blocks
     // go to this file only. False also for a null bus or one already added. The bus is not
@@ -46,8 +47,9 @@ public:
     bool writeSilence(const VstOpExportBus* bus, int64_t frames);
     // Closes every file; without failure (and when every write and close succeeded) moves each
     // over its target, an older file kept aside until all are in place and put back when one
-    // cannot be placed (a target that is no file is never replaced); else deletes them. True
-    // when every file is in place. GUI thread, once the export thread has ended.
+    // cannot be placed (a target that is no file, or a file made read-only meanwhile, is never
+    // replaced); else deletes them. True when every file is in place. GUI thread, once the
+    // export thread has ended.
     bool finishExport(bool failed) override;
     // "Audio Export" and the first target's file name.
     void getTitles(String& title, String& text) override;

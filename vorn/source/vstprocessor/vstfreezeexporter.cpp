@@ -384,6 +384,14 @@ bool VstChannelFreezeExporter::freeze(double startSeconds, double lengthSeconds,
         first->getSampleRate() <= 0.0 ||
         !freezeRangeCounts(startSeconds, lengthSeconds, tailEndSeconds, first->getSampleRate()))
         return false;
+    // A frozen channel runs neither its source nor what lies before its freeze point: its render
+    // would be silence in place of its file, and the exporter would take its player's place.
+    const auto frozen = [](VSTChannel* channel) {
+        VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr;
+        return unit && unit->isFrozen();
+    };
+    if (std::any_of(channels_.begin(), channels_.end(), frozen))
+        return false;
     std::vector<VstProcessUnit*> keep;
     for (VSTChannel* channel : channels_)
         if (VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr)

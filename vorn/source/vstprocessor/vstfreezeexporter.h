@@ -144,8 +144,9 @@ public:
     }
 
     // False without mixer device, for a length of 0 or less, without channels or when the first
-    // has no channel graph, when the external-effect question is declined, when the folder
-    // cannot be made, on too little disk space, or when a file cannot be opened or the run fails.
+    // has no channel graph, with a channel frozen already (which keeps its file and plays it),
+    // when the external-effect question is declined, when the folder cannot be made, on too
+    // little disk space, or when a file cannot be opened or the run fails.
     bool freeze(double startSeconds, double lengthSeconds, double tailEndSeconds, bool realTime) override;
     // "Freeze Channel" and the channels' names joined by ", " (at most 1023 characters).
     void getTitles(String& title, String& text) override;

@@ -210,7 +210,7 @@ void VstProcessSynth::setFreezeExporter(int32_t index, VstOperator* exporter)
     {
         // A unit that cannot be held changes under the root's stop: the freeze needs its exporter.
         VstScopedRootStop change(held ? nullptr : getRoot(), VstScopedRootStop::Wait::kUntilLeft);
-        setOutputOperator(index, exporter);
+        setOutputOperator(index, exporter ? exporter : getFreezePlayer(index));
     }
     if (held)
         resumeAfterChange();

@@ -65,7 +65,9 @@ public:
     // an index without pair.
     void setOutputOperator(int32_t index, VstOperator* op);
     // setOutputOperator with the unit held (under the root's stop when it cannot be), the
-    // channels the outputs feed faded around the hold while the driver plays. GUI thread.
+    // channels the outputs feed faded around the hold while the driver plays. Without an
+    // exporter a frozen output gets its freeze player back, so that a freeze that failed leaves
+    // it playing its file. GUI thread.
     void setFreezeExporter(int32_t index, VstOperator* exporter);
     // A freeze player makes the output frozen: it starts streaming and, when the output has a
     // destination, becomes the output patcher's operator, playing the output's file. None stops

@@ -269,16 +269,7 @@ protected:
     void answerNextAlert()
     {
         alerted.clear();
-        then([this] { answerWhenShown(0); });
-    }
-    void answerWhenShown(int32_t turns)
-    {
-        if (!dialogtest::ScriptedDisplay::frontModal()) {
-            if (turns < 1000)
-                display().steps.push_front([this, turns] { answerWhenShown(turns + 1); });
-            return;
-        }
-        alerted = dialogtest::answerAlert(display());
+        then([this] { dialogtest::answerAlertWhenShown(display(), alerted); });
     }
 
     // The engine device's idle, as the program gives it, with the alert it shows answered.

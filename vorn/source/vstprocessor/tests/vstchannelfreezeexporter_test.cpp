@@ -1,5 +1,7 @@
 // Tests of the channel freeze: a mixer channel rendered at its freeze point into the "Freeze"
-// folder, with the inserts behind the freeze point off during the render and on again after it.
+// folder, with the inserts behind the freeze point off during the render and on again after it;
+// and the freezes a full disk, a read-only folder or a frozen channel refuse or fail, which leave
+// the channel as it was.
 #include "vstprocessor/vstfreezeexporter.h"
 
 #include "aoperator/apluginslot.h"
@@ -18,6 +20,11 @@
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoppatcher.h"
 #include "vstprocessor/vstrecorder.h"
+
+#include "failingcalls.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "filerights.h"
+#include "freshprocess.h"
 
 #include "base/updatehandler.h"
 #include "storage/fnfilesystem.h"
@@ -933,6 +940,243 @@ TEST_F(VstChannelFreezeTest, AFreezeCancelledHalfWayLeavesTheGoodFileInPlaceAndN
     root_->stopProcessing();
     audio->setFrozenStream("");
     unit->setSource(source_);
+}
+
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A freeze that meets a full disk, at the first byte of its file, in the silence before the
+// freeze start, half way or in the tail behind the end, answers false and leaves the channel
+// live: an earlier freeze file at its place (kept when the channel was unfrozen) stays whole with
+// nothing beside it, never a short file, and without one no file is left. The engine runs again
+// and the transport stands where it stood, its cycle on.
+TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveAndAnEarlierFileWhole)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    const auto freeze = [&] {
+        auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+        return exporter->freeze(0.5, 1.0, 1.75, false);
+    };
+    ASSERT_TRUE(freeze());
+    const std::string earlier = fileBytes(path);
+    ASSERT_EQ(audio->getFrozenStream(), path);
+    // The file holds at least the stereo frames from the project start to the tail end; how many
+    // blocks behind it the writer takes before the render sees the tail passed depends on how
+    // far it lags behind the render.
+    const auto leastBytes = int64_t(1.75 * testing::kChannelRate) * 2 * int64_t(sizeof(float));
+    ASSERT_GT(int64_t(earlier.size()), leastBytes);
+    // A Wave header of 32-bit float samples is shorter than this; the silence before the start
+    // is half a second of stereo frames.
+    constexpr int64_t kInsideTheLeadingSilence = 200;
+    const struct
+    {
+        const char* name;
+        int64_t room;
+    } cases[] = {
+        {"the disk refuses its first byte", 0},
+        {"the disk fills in the silence before the start", kInsideTheLeadingSilence},
+        {"the disk fills half way", leastBytes / 2},
+        {"the disk fills in the tail", leastBytes},
+    };
+    audio->setFrozenStream("");
+    for (const bool kept : {true, false}) {
+        if (!kept)
+            std::filesystem::remove(path);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kept ? "an earlier file at its place: " : "no file: ") + c.name);
+            transport_->setLocators(TTime(TTimeDomain::secondsDomain(), 1.0), TTime(TTimeDomain::secondsDomain(), 1.5));
+            transport_->setCycleOn(true);
+            ASSERT_TRUE(transport_->locate(TTime(TTimeDomain::secondsDomain(), 2.25)));
+            ASSERT_TRUE(transport_->waitForCommands());
+            bool done = true;
+            {
+                FailingCalls calls(folder_);
+                calls.setRoom(c.room);
+                done = freeze();
+                EXPECT_TRUE(calls.hasFailed()) << "the disk filled";
+            }
+            EXPECT_FALSE(done);
+            EXPECT_EQ(temporariesBelow(folder_), "");
+            EXPECT_EQ(std::filesystem::exists(path), kept);
+            EXPECT_TRUE(!kept || fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+            EXPECT_EQ(std::filesystem::is_empty(folder_ + "/Freeze"), !kept);
+            EXPECT_EQ(testing::filesBeside(path), 0);
+            EXPECT_TRUE(audio->getFrozenStream().empty());
+            EXPECT_FALSE(unit->isFrozen());
+            ASSERT_TRUE(transport_->waitForCommands());
+            EXPECT_EQ(transport_->getPositionSeconds(), 2.25);
+            EXPECT_TRUE(transport_->isCycleOn());
+            EXPECT_FALSE(transport_->isExporting());
+            EXPECT_FALSE(root_->isStopped());
+            EXPECT_FALSE(root_->isOffline());
+        }
+    }
+    transport_->setCycleOn(false);
+    root_->stopProcessing();
+    audio->setFrozenStream("");
+}
+
+// A freeze into a project folder that is read-only, with no freeze folder in it yet, or whose
+// freeze folder is read-only, answers false and leaves the channel live: no folder is made, and
+// an earlier freeze file stays whole with nothing beside it.
+TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveAndAnEarlierFileWhole)
+{
+    runInFreshProcess([this] {
+        ASSERT_TRUE(testing::heedFileModes());
+        VstProcessChannel* unit = channel_->getProcessUnit();
+        startGraph();
+        auto* audio = static_cast<VSTAudioChannel*>(channel_);
+        const auto freeze = [&](const std::string& folder) {
+            auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder.c_str(), {channel_}));
+            return exporter->freeze(0.0, 0.5, 0.75, false);
+        };
+        const std::string bare = folder_ + "/bare";
+        ASSERT_TRUE(std::filesystem::create_directory(bare));
+        ASSERT_EQ(::chmod(bare.c_str(), 0555), 0);
+        EXPECT_FALSE(freeze(bare));
+        EXPECT_TRUE(std::filesystem::is_empty(bare));
+        EXPECT_FALSE(unit->isFrozen());
+        EXPECT_TRUE(audio->getFrozenStream().empty());
+
+        ASSERT_TRUE(freeze(folder_));
+        audio->setFrozenStream("");
+        const std::string path = freezeFile(channel_);
+        const std::string earlier = fileBytes(path);
+        ASSERT_EQ(::chmod((folder_ + "/Freeze").c_str(), 0555), 0);
+        EXPECT_FALSE(freeze(folder_));
+        EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+        EXPECT_EQ(testing::filesBeside(path), 0);
+        EXPECT_EQ(temporariesBelow(folder_), "");
+        EXPECT_TRUE(audio->getFrozenStream().empty());
+        EXPECT_FALSE(unit->isFrozen());
+        EXPECT_FALSE(root_->isStopped());
+        ::chmod(bare.c_str(), 0755);
+        ::chmod((folder_ + "/Freeze").c_str(), 0755);
+        root_->stopProcessing();
+    });
+}
+
+// A headless display that plays the user's answers whenever a modal loop waits, under an event
+// loop and a controller of its own, with the settings in a folder of their own, for one scope.
+class AnsweredAlerts
+{
+public:
+    AnsweredAlerts()
+        : previousDisplay_(OsDisplay::install(std::make_unique<dialogtest::ScriptedDisplay>())),
+          previousLoop_(UEventLoop::install(std::make_unique<UEventLoop>())), controller_(std::make_unique<UController>())
+    {
+    }
+    ~AnsweredAlerts()
+    {
+        controller_.reset();
+        UEventLoop::install(std::move(previousLoop_));
+        OsDisplay::install(std::move(previousDisplay_));
+    }
+    AnsweredAlerts(const AnsweredAlerts&) = delete;
+    AnsweredAlerts& operator=(const AnsweredAlerts&) = delete;
+
+    // The next alert is answered with Return once it shows, its message kept in alerted.
+    void answerNext()
+    {
+        alerted.clear();
+        display().steps.push_back([this] { dialogtest::answerAlertWhenShown(display(), alerted); });
+    }
+    // Whether a modal window was left open until the display closed it.
+    bool leftOpen() { return display().exhausted; }
+
+    std::string alerted;
+
+private:
+    dialogtest::ScriptedDisplay& display() { return static_cast<dialogtest::ScriptedDisplay&>(OsDisplay::instance()); }
+
+    SettingsSandbox sandbox_;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    std::unique_ptr<UController> controller_;
+};
+
+// A freeze whose files would need more than the free space of the disk tells the user so before
+// it renders and writes nothing: the channel stays live, an earlier freeze file at its place
+// stays whole, and the engine runs again.
+TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTheChannelAsItWas)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder_, error);
+    ASSERT_FALSE(error);
+    // Stereo 32-bit frames at the rate, for longer than the free space holds.
+    const double tooLong = double(space.available) / (testing::kChannelRate * 2 * 4) + 60.0;
+    auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(first->freeze(0.0, 0.5, 0.75, false));
+    audio->setFrozenStream("");
+    const std::string earlier = fileBytes(path);
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "an earlier file at its place" : "no file");
+        if (!kept)
+            std::filesystem::remove(path);
+        bool done = true;
+        {
+            AnsweredAlerts alerts;
+            alerts.answerNext();
+            auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+            done = exporter->freeze(0.0, tooLong, tooLong, false);
+            EXPECT_EQ(alerts.alerted, "There is not enough disk space for this operation!");
+            EXPECT_FALSE(alerts.leftOpen());
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(temporariesBelow(folder_), "");
+        EXPECT_EQ(testing::filesBeside(path), 0);
+        EXPECT_EQ(std::filesystem::exists(path), kept);
+        EXPECT_TRUE(!kept || fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+        EXPECT_TRUE(audio->getFrozenStream().empty());
+        EXPECT_FALSE(unit->isFrozen());
+        EXPECT_EQ(unit->getFreezePatcher(), nullptr) << "the exporter is still in the channel";
+        EXPECT_FALSE(transport_->isExporting());
+        EXPECT_FALSE(root_->isStopped());
+    }
+    root_->stopProcessing();
+}
+
+// A frozen channel runs neither its source nor the inserts before its freeze point, so a freeze
+// of it has nothing to render: it is refused, alone or with a live channel beside it, and the
+// frozen channel keeps its file and goes on playing it; the live one stays live with no file.
+TEST_F(VstChannelFreezeTest, AFreezeOfAChannelFrozenAlreadyIsRefusedAndItPlaysItsFileStill)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    VSTChannel* live = addChannel("Live");
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(first->freeze(0.0, 0.5, 0.75, false));
+    const std::string earlier = fileBytes(path);
+    VstOpFreezePlayer* player = unit->getFreezePlayer();
+    ASSERT_NE(player, nullptr);
+    for (const std::vector<VSTChannel*>& channels : {std::vector<VSTChannel*>{channel_}, {live, channel_}}) {
+        SCOPED_TRACE(channels.size() == 1 ? "the frozen channel alone" : "with a live channel");
+        auto again = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), channels));
+        EXPECT_FALSE(again->freeze(0.0, 0.5, 0.75, false));
+        EXPECT_TRUE(fileBytes(path) == earlier) << "the file was written again";
+        EXPECT_EQ(audio->getFrozenStream(), path);
+        EXPECT_TRUE(unit->isFrozen());
+        EXPECT_EQ(unit->getFreezePlayer(), player) << "the channel no longer plays its file";
+        EXPECT_FALSE(live->getProcessUnit()->isFrozen());
+        EXPECT_FALSE(std::filesystem::exists(freezeFile(live)));
+        EXPECT_EQ(testing::filesBeside(path), 0);
+        EXPECT_FALSE(root_->isStopped());
+    }
+    root_->stopProcessing();
+    audio->setFrozenStream("");
 }
 
 } // namespace

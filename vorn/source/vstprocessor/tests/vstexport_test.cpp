@@ -1,11 +1,13 @@
 // Tests of the exporter and the export run: a channel playing a known signal rendered offline to
 // a WAV file and read back frame for frame over the export range; the pre-roll, the progress,
 // cancel and the restored routing; the file sink's whole-or-nothing files and the samples it
-// writes, also where a call on the files fails.
+// writes, also where a call on the files fails, the disk fills or the target folder is gone or
+// read-only.
 #include "vstprocessor/vstexport.h"
 
 #include "vstprocessor/tests/exporttesting.h"
 #include "failingcalls.h"
+#include "filerights.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 #include "velkor/pvelkormanager.h"
@@ -41,6 +43,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <chrono>
@@ -56,6 +59,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -1362,6 +1366,115 @@ TEST_F(VstExportTest, EachFailingCallOfAnExportLeavesItsFilesWholeOrTheOlderFile
     std::filesystem::remove_all(folder);
 }
 
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in a folder, sorted and joined by spaces.
+std::string folderListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+// An export over a good earlier export of the same mix that cannot be written whole: the disk
+// fills at its first byte, at the first byte of its samples, half way or at its last byte, or the
+// user cancels it half way. It answers that it failed; the earlier export stays at its name byte
+// for byte with nothing beside it; and the engine and the transport are as they were before it:
+// the position, the cycle, the routing, the engine running in real time.
+TEST_F(VstExportTest, AnExportThatCannotBeWrittenWholeKeepsTheEarlierExportAndTheEngineAsItWas)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    VSTChannel* other = addChannel(0);
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    const std::string path = folder + "/Mix.wav";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    struct CancellableWriter : VstExportFileWriter
+    {
+        IAudioExportProgress* progress = nullptr;
+        IAudioExportProgress* getProgress() override { return progress; }
+    };
+    // Whether the file was added and whether the export was done.
+    const auto exportMix = [&](IAudioExportProgress* progress) {
+        CancellableWriter writer;
+        writer.progress = progress;
+        if (!writer.addFile(channel->getDeviceNodeName(), path.c_str(), 2, kRate))
+            return std::make_pair(false, false);
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.0), seconds(2.0), false, false));
+        return std::make_pair(true, exporter->exportChannels() && writer.isComplete());
+    };
+    int64_t whole = 0;
+    {
+        FailingCalls calls(folder);
+        ASSERT_EQ(exportMix(nullptr), std::make_pair(true, true));
+        whole = calls.bytesWritten();
+    }
+    const std::string earlier = fileBytes(path);
+    const auto samples = int64_t(std::llround(2.0 * kRate) * 2 * sizeof(float));
+    ASSERT_GT(int64_t(earlier.size()), samples);
+    const int64_t header = int64_t(earlier.size()) - samples;
+    ASSERT_GE(whole, int64_t(earlier.size()));
+
+    const struct
+    {
+        const char* name;
+        int64_t room;
+        bool added;
+    } cases[] = {
+        {"the disk refuses its first byte", 0, false},
+        {"the disk is full at its first sample", header, true},
+        {"the disk fills half way", whole / 2, true},
+        {"the disk fills at its last byte", whole - 1, true},
+        {"the user cancels it half way", -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport_->setLocators(seconds(1.0), seconds(1.5));
+        transport_->setCycleOn(true);
+        ASSERT_TRUE(transport_->locate(seconds(3.25)));
+        ASSERT_TRUE(transport_->waitForCommands());
+        TestProgress progress;
+        progress.cancelAt = 4;
+        const int32_t descriptors = openDescriptorCount();
+        std::pair<bool, bool> answer;
+        {
+            FailingCalls calls(folder);
+            calls.setRoom(c.room);
+            answer = exportMix(c.room < 0 ? &progress : nullptr);
+            EXPECT_EQ(calls.hasFailed(), c.room >= 0) << "the disk filled";
+        }
+        EXPECT_EQ(answer, std::make_pair(c.added, false));
+        EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier export was replaced";
+        EXPECT_EQ(folderListing(folder), "Mix.wav");
+        EXPECT_EQ(openDescriptorCount(), descriptors);
+        ASSERT_TRUE(transport_->waitForCommands());
+        EXPECT_EQ(transport_->getPositionSeconds(), 3.25);
+        EXPECT_TRUE(transport_->isCycleOn());
+        EXPECT_FALSE(transport_->isExporting());
+        EXPECT_EQ(transport_->state, kTransportOwnClock);
+        EXPECT_EQ(channel->getOutputBus(), outputBus());
+        EXPECT_EQ(mixer_->countExportChannels(), 0);
+        EXPECT_TRUE(other->getProcessingUnit()->isEnabled());
+        EXPECT_FALSE(root_->isStopped());
+        EXPECT_FALSE(root_->isOffline());
+    }
+    transport_->setCycleOn(false);
+    std::filesystem::remove_all(folder);
+}
+
 // On a file system without links the older file is moved aside while the new one takes its
 // name, and the export is done as anywhere else.
 TEST_F(VstExportTest, AnExportOnAFileSystemWithoutLinksReplacesTheOlderFile)
@@ -1679,6 +1792,42 @@ TEST_F(VstExportRealTimeTest, OverloadAfterThePreRollFailsTheRunAndLeavesNoFile)
     EXPECT_FALSE(root_->isStopped());
 }
 
+// The disk fills half way through a real-time export over an earlier one: the driver renders on
+// into the ring, which the writer no longer drains, and the run fails instead of waiting; the
+// earlier export stays whole with nothing beside it and the engine runs again.
+TEST_F(VstExportRealTimeTest, ADiskFillingDuringARealTimeRunFailsItAndKeepsTheEarlierExport)
+{
+    const std::string folder = path_ + "-full";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const char* suffix = "-full/Mix.wav";
+    const std::string path = path_ + suffix;
+    bool done = false;
+    int64_t whole = 0;
+    {
+        FailingCalls calls(folder);
+        exportTo(suffix, 1.5, 2.0, false, done);
+        whole = calls.bytesWritten();
+    }
+    ASSERT_TRUE(done);
+    const std::string earlier = fileBytes(path);
+    {
+        // Once: a run the busy machine spoilt fails too, and must keep the earlier export as well.
+        FailingCalls calls(folder);
+        calls.setRoom(whole / 2);
+        exportOnce(suffix, 1.5, 2.0, true, done);
+    }
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier export was replaced";
+    EXPECT_EQ(folderListing(folder), "Mix.wav");
+    EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_FALSE(root_->isStopped());
+    std::filesystem::remove_all(folder);
+}
+
 TEST(VSTMixerDeviceOverload, DriverReportsAndClockDiscontinuitiesCountDownAtIdle)
 {
     VstProcessTimer* timer = VstProcessTimer::getInstance();
@@ -1970,6 +2119,15 @@ TEST_P(VstExportEngineChangeTest, ChangeDuringTheRunFailsItAndTheEngineTakesTheC
 INSTANTIATE_TEST_SUITE_P(Changes, VstExportEngineChangeTest, ::testing::ValuesIn(kEngineChanges),
                          [](const ::testing::TestParamInfo<EngineChange>& info) { return info.param.name; });
 
+// A mono export bus of the name that hands its blocks to the sink.
+IPtr<VstOpExportBus> monoBus(const char* name, IAudioExportProcessor& sink)
+{
+    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus(name, kVstBusDefault, &sink));
+    ASpeakerArrangement one(ASpeakerArrangement::kMono);
+    bus->setArrangements(&one, &one);
+    return bus;
+}
+
 TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
 {
     const std::string folder = ::testing::TempDir();
@@ -1987,9 +2145,7 @@ TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
     EXPECT_FALSE(writer.addFile("bus", (path + "2").c_str(), 2, kRate));
     // A block of another width than the file fails.
     RecordingSink sink;
-    auto mono = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
-    ASpeakerArrangement one(ASpeakerArrangement::kMono);
-    mono->setArrangements(&one, &one);
+    auto mono = monoBus("bus", sink);
     float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     float* channels[1] = {samples};
     EXPECT_FALSE(writer.writeBlock(0, 4, channels, 4, mono));
@@ -2013,9 +2169,7 @@ TEST(VstExportFileWriter, WritesIntoAFolderWhoseNameHoldsABackslashOrOtherBytes)
     VstExportFileWriter writer;
     ASSERT_TRUE(writer.addFile("bus", path.c_str(), 1, kRate));
     RecordingSink sink;
-    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
-    ASpeakerArrangement one(ASpeakerArrangement::kMono);
-    bus->setArrangements(&one, &one);
+    auto bus = monoBus("bus", sink);
     float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     float* channels[1] = {samples};
     EXPECT_TRUE(writer.writeBlock(0, 4, channels, 4, bus));
@@ -2106,6 +2260,70 @@ TEST(VstExportFileWriter, RefusesASecondTargetThatIsTheFirstOnesFile)
     std::filesystem::remove_all(folder);
 }
 
+// An export whose target folder is gone, or read-only, is refused before it renders: no folder
+// is made again in place of the one the user removed, and an earlier export in the read-only
+// folder stays byte for byte with nothing beside it.
+TEST(VstExportFileWriter, AFolderThatIsGoneOrReadOnlyIsRefusedAndKeepsWhatItHolds)
+{
+    runInFreshProcess([] {
+        ASSERT_TRUE(testing::heedFileModes());
+        const std::string parent = ::testing::TempDir() + "vstexportfilewriter_folders";
+        std::filesystem::remove_all(parent);
+        const std::string gone = parent + "/gone";
+        const std::string readOnly = parent + "/read-only";
+        ASSERT_TRUE(std::filesystem::create_directories(gone));
+        ASSERT_TRUE(std::filesystem::create_directories(readOnly));
+        std::filesystem::remove(gone);
+        std::ofstream(readOnly + "/Mix.wav", std::ios::binary) << "the earlier export";
+        ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+        for (const std::string& folder : {gone, readOnly}) {
+            SCOPED_TRACE(folder);
+            VstExportFileWriter writer;
+            EXPECT_FALSE(writer.addFile("bus", (folder + "/Mix.wav").c_str(), 2, kRate));
+        }
+        EXPECT_FALSE(std::filesystem::exists(gone));
+        EXPECT_EQ(fileBytes(readOnly + "/Mix.wav"), "the earlier export");
+        EXPECT_EQ(folderListing(readOnly), "Mix.wav");
+        ::chmod(readOnly.c_str(), 0755);
+        std::filesystem::remove_all(parent);
+    });
+}
+
+// An earlier export the user made read-only is kept from being replaced, as a saved file is: an
+// export to it is refused when its file is added, and one whose target was made read-only while
+// it rendered puts no file in place. The earlier export stays byte for byte with nothing beside.
+TEST(VstExportFileWriter, AnEarlierExportMadeReadOnlyIsNotReplaced)
+{
+    const std::string folder = ::testing::TempDir() + "vstexportfilewriter_readonlyfile";
+    const std::string path = folder + "/Mix.wav";
+    RecordingSink sink;
+    auto bus = monoBus("bus", sink);
+    float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    float* channels[1] = {samples};
+    for (const bool whileRendering : {false, true}) {
+        SCOPED_TRACE(whileRendering ? "made read-only while it renders" : "read-only before");
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        std::ofstream(path, std::ios::binary) << "the earlier export";
+        if (!whileRendering) {
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        }
+        VstExportFileWriter writer;
+        const bool added = writer.addFile("bus", path.c_str(), 1, kRate);
+        EXPECT_EQ(added, whileRendering);
+        if (added) {
+            EXPECT_TRUE(writer.writeBlock(0, 4, channels, 4, bus));
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            EXPECT_FALSE(writer.finishExport(false));
+            EXPECT_FALSE(writer.isComplete());
+        }
+        EXPECT_EQ(fileBytes(path), "the earlier export");
+        EXPECT_EQ(folderListing(folder), "Mix.wav");
+    }
+    ::chmod(path.c_str(), 0644);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)
 {
     const std::string path = ::testing::TempDir() + "vstexportfilewriter_unfinished.wav";
@@ -2127,9 +2345,7 @@ TEST(VstExportFileWriter, AFullDiskDuringTheRunKeepsThePreviousFileAndLeavesNoOt
         VstExportFileWriter writer;
         ASSERT_TRUE(writer.addFile("bus", path.c_str(), 1, kRate));
         RecordingSink sink;
-        auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
-        ASpeakerArrangement one(ASpeakerArrangement::kMono);
-        bus->setArrangements(&one, &one);
+        auto bus = monoBus("bus", sink);
         std::vector<float> samples(4096, 0.25f);
         float* channels[1] = {samples.data()};
         bool refused = false;

@@ -1,5 +1,6 @@
 // Tests of the instrument freeze: an instrument slot's connected outputs rendered into files of the
-// "Freeze" folder that become the outputs' frozen streams, and the freezes that are refused.
+// "Freeze" folder that become the outputs' frozen streams, the freezes that are refused, and a
+// failed freeze of a frozen output, which goes on playing its file.
 #include "vstprocessor/vstfreezeexporter.h"
 
 #include "aoperator/asynthslot.h"
@@ -8,6 +9,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/changingtone.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/exporttesting.h"
 #include "vstprocessor/tests/uncountableranges.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
@@ -22,6 +24,8 @@
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
 
+#include "failingcalls.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -29,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -39,6 +44,13 @@ namespace {
 using testing::kChannelRate;
 
 void noPause(int32_t) {}
+
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class VstInstrumentFreezeTest : public testing::ChannelGraphTest
 {
@@ -679,6 +691,70 @@ TEST_F(VstInstrumentFreezeTest, TheSlotNamesItsOutputsAndDropsItsUnitWithTheInst
     slot_->setInstrument(nullptr, nullptr);
     EXPECT_EQ(slot_->getProcessUnit(), nullptr);
     EXPECT_EQ(slot_->getPluginOperator(), nullptr);
+}
+
+// An instrument freeze the user cancels at its progress position of that number.
+class CancelledInstrumentFreeze : public VstInstrumentFreezeExporter
+{
+public:
+    CancelledInstrumentFreeze(const char* folder, ASynthSlot* slot, int32_t cancelAt)
+        : VstInstrumentFreezeExporter(folder, slot)
+    {
+        progress_.cancelAt = cancelAt;
+    }
+    IAudioExportProgress* getProgress() override { return &progress_; }
+
+protected:
+    ~CancelledInstrumentFreeze() override = default;
+
+private:
+    testing::TestProgress progress_;
+};
+
+// A freeze of an output frozen already that fails, on a disk that fills half way or cancelled by
+// the user, answers false: the earlier file stays whole with nothing beside it, and the output
+// goes on playing it, heard with the instrument off.
+TEST_F(VstInstrumentFreezeTest, AFailedFreezeOfAFrozenOutputLeavesItPlayingItsEarlierFile)
+{
+    makeMixer();
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    VstProcessSynth* unit = addInstrument();
+    const std::string path = folder_ + "/Freeze/Tone - Tone.wav";
+    auto first = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(first->freeze(0.0, 1.0, 1.5, false));
+    ASSERT_EQ(slot_->getFrozenStream(0), path);
+    const std::string earlier = fileBytes(path);
+    // Half the stereo frames up to the tail end, which the file holds at least.
+    const auto halfWay = int64_t(1.5 * kChannelRate) * int64_t(sizeof(float));
+    const int64_t blocks = int64_t(1.0 * kChannelRate) / testing::kChannelFrames;
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "the disk fills half way");
+        bool done = true;
+        {
+            FailingCalls calls(folder_);
+            calls.setRoom(cancelled ? -1 : halfWay);
+            auto again = cancelled ? IPtr<VstInstrumentFreezeExporter>::adopt(
+                                         new CancelledInstrumentFreeze(folder_.c_str(), slot_, 2))
+                                   : IPtr<VstInstrumentFreezeExporter>::adopt(
+                                         new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+            done = again->freeze(0.0, 1.0, 1.5, false);
+            EXPECT_EQ(calls.hasFailed(), !cancelled) << "the disk filled";
+        }
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+        EXPECT_EQ(temporariesBelow(folder_), "");
+        EXPECT_EQ(slot_->getFrozenStream(0), path);
+        EXPECT_TRUE(unit->isFrozen());
+        EXPECT_FALSE(root_->isStopped());
+        ASSERT_NE(VstProcessSynth::freezePlayerOf(unit->getOutputPatcher(0)), nullptr)
+            << "the output no longer plays its file";
+        effect_->setEnabled(false);
+        const std::vector<float> heard = renderOfflineFrom(*recorder, 0, blocks);
+        effect_->setEnabled(true);
+        for (int64_t f = 0; f < blocks * testing::kChannelFrames; ++f)
+            ASSERT_EQ(heard[size_t(f)], VstPlugTone::sampleAt(0, f)) << f;
+    }
+    slot_->setFrozenStream(0, "");
 }
 
 } // namespace

@@ -179,6 +179,19 @@ inline std::string answerAlert(ScriptedDisplay& display)
     return text.text8();
 }
 
+// Answers the alert box in front as answerAlert does, its message kept in alerted; while none is
+// in front, tries again at the next turns of the script, a thousand at most.
+inline void answerAlertWhenShown(ScriptedDisplay& display, std::string& alerted, int32_t turns = 0)
+{
+    if (!ScriptedDisplay::frontModal()) {
+        if (turns < 1000)
+            display.steps.push_front(
+                [&display, &alerted, turns] { answerAlertWhenShown(display, alerted, turns + 1); });
+        return;
+    }
+    alerted = answerAlert(display);
+}
+
 // A click at the middle of the view, as the user's mouse gives it.
 inline void clickMiddle(TrackingDisplay& display, UView* view)
 {

@@ -127,13 +127,19 @@ TEST(Timer, SuspendedTimersDropTheirEventsAndFireAgainAfterRestore)
     EXPECT_FALSE(inner);
     restoreTimers(inner);
     std::this_thread::sleep_for(60ms);
+    const auto lastDispatch = Clock::now();
     dispatchThreadTimers();
     EXPECT_EQ(callback.calls, 0);
 
     restoreTimers(saved);
-    // The dropped event is not delivered late: the timer fires at its next period.
-    EXPECT_EQ(dispatchThreadTimers(), 0);
-    EXPECT_EQ(callback.calls, 0);
+    // The dropped event is not delivered late: the timer fires at its next period, a period
+    // after the last dispatch at the earliest. A thread held that long meanwhile (a loaded
+    // machine) rightly finds the timer due.
+    const int32_t calls = dispatchThreadTimers();
+    if (Clock::now() - lastDispatch < 50ms) {
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(callback.calls, 0);
+    }
     ASSERT_TRUE(dispatchUntil([&] { return callback.calls >= 1; }));
 }
 

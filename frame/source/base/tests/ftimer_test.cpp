@@ -260,10 +260,13 @@ void countingProcedure(uintptr_t id)
 
 TEST(ThreadTimer, ShortPeriodIsRaisedToTenMilliseconds)
 {
+    const auto before = Clock::now();
     const uintptr_t id = setThreadTimer(0, &countingProcedure);
     ASSERT_NE(id, 0u);
     const int32_t delay = getThreadTimerDelay();
-    EXPECT_GT(delay, 5);
+    // Ten milliseconds from the set, less the time a loaded machine held the thread since.
+    const auto held = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - before).count();
+    EXPECT_GE(delay, 10 - held);
     EXPECT_LE(delay, 10);
     EXPECT_TRUE(killThreadTimer(id));
     EXPECT_FALSE(killThreadTimer(id));

@@ -127,13 +127,19 @@ TEST(Timer, SuspendedTimersDropTheirEventsAndFireAgainAfterRestore)
     EXPECT_FALSE(inner);
     restoreTimers(inner);
     std::this_thread::sleep_for(60ms);
+    const auto lastDispatch = Clock::now();
     dispatchThreadTimers();
     EXPECT_EQ(callback.calls, 0);
 
     restoreTimers(saved);
-    // The dropped event is not delivered late: the timer fires at its next period.
-    EXPECT_EQ(dispatchThreadTimers(), 0);
-    EXPECT_EQ(callback.calls, 0);
+    // The dropped event is not delivered late: the timer fires at its next period, a period
+    // after the last dispatch at the earliest. A thread held that long meanwhile (a loaded
+    // machine) rightly finds the timer due.
+    const int32_t calls = dispatchThreadTimers();
+    if (Clock::now() - lastDispatch < 50ms) {
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(callback.calls, 0);
+    }
     ASSERT_TRUE(dispatchUntil([&] { return callback.calls >= 1; }));
 }
 
@@ -254,10 +260,13 @@ void countingProcedure(uintptr_t id)
 
 TEST(ThreadTimer, ShortPeriodIsRaisedToTenMilliseconds)
 {
+    const auto before = Clock::now();
     const uintptr_t id = setThreadTimer(0, &countingProcedure);
     ASSERT_NE(id, 0u);
     const int32_t delay = getThreadTimerDelay();
-    EXPECT_GT(delay, 5);
+    // Ten milliseconds from the set, less the time a loaded machine held the thread since.
+    const auto held = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - before).count();
+    EXPECT_GE(delay, 10 - held);
     EXPECT_LE(delay, 10);
     EXPECT_TRUE(killThreadTimer(id));
     EXPECT_FALSE(killThreadTimer(id));

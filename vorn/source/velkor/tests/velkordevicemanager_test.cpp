@@ -264,7 +264,11 @@ TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
     const int before = setup.api->stops;
     const auto watchedOn = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return setup.api->stops > before; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - watchedOn, std::chrono::milliseconds(1000));
+    // A start's grace would hold the stop back until its limit after the watch began, just
+    // before watchedOn. Without one the stop comes after the stall limit and a look or two:
+    // the bound leaves a loaded machine most of the time between the two to delay them.
+    const auto grace = std::chrono::milliseconds(CallbackWatch::kFirstCallbackLimit);
+    EXPECT_LT(std::chrono::steady_clock::now() - watchedOn, grace * 3 / 4);
 }
 
 // The engine as the callback runs it: takes the first output's buffer and the block size, waits

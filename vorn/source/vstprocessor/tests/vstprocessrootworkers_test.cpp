@@ -263,8 +263,11 @@ TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
     EXPECT_EQ(root->countWorkers(), 0);
     EXPECT_EQ(root->canUseMultiprocessing(), processors.processorCount > 2);
     root->setReserveProcessor(false);
-    if (processors.processorCount < 3 || processors.processorCount > 32)
-        GTEST_SKIP() << "needs 3 to 32 processors, has " << processors.processorCount;
+    // The reserve takes one worker of at least two: a process confined to fewer processors than
+    // three keeps none, and multiprocessing rightly goes off.
+    if (processors.processorCount < 3 || processors.processorCount > 32 || processors.available.size() < 3)
+        GTEST_SKIP() << "needs 3 to 32 processors, 3 of them the process's, has " << processors.processorCount
+                     << " of which " << processors.available.size() << " the process's";
     root->setMultiprocessing(true);
     const std::vector<int32_t> all = workerProcessors(*root);
     ASSERT_FALSE(all.empty());

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -990,40 +991,45 @@ TEST_F(VstProcessSynthToneTest, TheAsleepChannelsAnInstrumentFeedsWaitForTheirFa
     const std::vector<IPtr<VstProcessChannel>> channels = feedChannels(unit, recording, "Silence", kOutputs);
     startGraph();
 
-    // The blocks the driver ran while the lift of one channel's fade waited, and while the lift
-    // of all of them did.
-    int32_t one = 0;
-    int32_t all = 0;
+    // A wait that sees no block runs out after two blocks' time and the idle limit, never
+    // sooner: the lift of one channel takes at least that long, and lifts one after the other
+    // at least the channels' count of it. Measured on the clock the waits use rather than in
+    // the driver's blocks, which a loaded machine runs at any pace.
+    struct FadeLimits : VstProcessChannel
+    {
+        using VstProcessChannel::kChangeFadeIdleMs;
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto blockMs = static_cast<int64_t>(double(kChannelFrames) / testing::kChannelRate * 1000.0) + 1;
+    const auto idleLimit = std::chrono::milliseconds(2 * blockMs + FadeLimits::kChangeFadeIdleMs);
+    Clock::duration one{};
+    Clock::duration all{};
     {
         testing::DriverThread driver(root_, kChannelFrames);
         ASSERT_TRUE(testing::waitForRecordedBlocks(*recording, 40));
         for (const auto& channel : channels)
             ASSERT_TRUE(channel->isSleeping());
-        const auto blocksDuring = [&](const std::function<void()>& lift) {
-            const int32_t from = recording->countBlocks();
+        const auto timeOf = [](const std::function<void()>& lift) {
+            const auto from = Clock::now();
             lift();
-            return recording->countBlocks() - from;
+            return Clock::now() - from;
         };
-        // Measured before and after the lift of all, the larger taken: a machine too loaded to
-        // run blocks for a moment makes one window short, not both.
-        const auto liftOne = [&] {
-            EXPECT_TRUE(channels.front()->startFadeOutForSourceChange());
-            return blocksDuring([&] {
-                channels.front()->startEndAfterPassage();
-                channels.front()->finishEndAfterPassage();
-            });
-        };
-        one = liftOne();
+        EXPECT_TRUE(channels.front()->startFadeOutForSourceChange());
+        one = timeOf([&] {
+            channels.front()->startEndAfterPassage();
+            channels.front()->finishEndAfterPassage();
+        });
         unit->fadeTargetsForChange();
-        all = blocksDuring([&] { unit->endTargetFades(); });
-        one = std::max(one, liftOne());
+        all = timeOf([&] { unit->endTargetFades(); });
     }
     for (const auto& channel : channels)
         EXPECT_FALSE(channel->getPreSplitter()->changeFade.load());
-    EXPECT_EQ(channels.front()->countChangeFadeWaitsRunOut(), 3);
-    // One after the other, the lift would take about as many blocks as the channels.
-    EXPECT_GT(one, 0);
-    EXPECT_LT(all, 3 * one);
+    EXPECT_EQ(channels.front()->countChangeFadeWaitsRunOut(), 2);
+    EXPECT_GE(one, idleLimit);
+    EXPECT_GE(all, idleLimit);
+    // The waits in turn would take the count of idle limits or more; together, one and the
+    // moment the others take to find their time spent.
+    EXPECT_LT(all, kOutputs * idleLimit);
 
     removeFedChannels(unit, channels);
 }

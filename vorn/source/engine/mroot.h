@@ -19,6 +19,7 @@ class CmUID;
 class FMemoryStream;
 class FMessage;
 class FNPath;
+class FPath;
 class FStream;
 class GDocument;
 class GActionProcessor;
@@ -199,6 +200,10 @@ public:
     // one takes a reference (null is refused). GUI thread.
     FNPath* getWorkingDirectory() const { return workingDirectory_; }
     void setWorkingDirectory(FNPath* path);
+    // The folder in which the project keeps its own folders ("Audio", "Freeze"): the working
+    // directory, or, when that is gone from the disk, the existing folder of the project file (a
+    // project moved or copied with its folder). Null without a working directory. GUI thread.
+    IPtr<FNPath> findProjectFolder() const;
 
     // The project document that owns the root and its audio set-up: set by the document when
     // it makes or reads the root, cleared when it goes. Not retained; null without document.
@@ -402,6 +407,9 @@ private:
     void giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClass) const;
     // The document as the framework's document; null without one.
     GDocument* getGDocument() const;
+    // The project file: the document's path, once the document is gone the path it had; null
+    // without either.
+    FPath* getFilePath() const;
     // Tells each storage listener that the project is about to be written or stored.
     void tellStorageListeners() const;
     // The project is modified when the notepad editor last typed into shows another text than

@@ -5,6 +5,7 @@
 #include "engine/meditcontext.h"
 #include "graphed/gdocument.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "storage/fpath.h"
 
 namespace vorn {
@@ -97,12 +98,37 @@ IPath* MRoot::getWorkingDirectoryPath()
     return workingDirectory_ ? workingDirectory_->getIPath() : nullptr;
 }
 
-IPath* MRoot::getPath()
+FPath* MRoot::getFilePath() const
 {
     if (GDocument* document = getGDocument())
-        return document->getPath() ? document->getPath()->getIPath() : nullptr;
+        return document->getPath();
     CmObject* kept = getObjectAttribute(kPathAttribute);
-    return kept && kept->isTypeOf("FNPath", true) ? static_cast<FPath*>(kept)->getIPath() : nullptr;
+    return kept && kept->isTypeOf("FNPath", true) ? static_cast<FPath*>(kept) : nullptr;
+}
+
+IPath* MRoot::getPath()
+{
+    FPath* file = getFilePath();
+    return file ? file->getIPath() : nullptr;
+}
+
+IPtr<FNPath> MRoot::findProjectFolder() const
+{
+    FNPath* folder = workingDirectory_;
+    if (!folder || folder->fullLength() == 0)
+        return {};
+    FNFileSystem& files = FNFileSystem::instance();
+    FPath* file = getFilePath();
+    if (files.exists(folder) || !file)
+        return IPtr<FNPath>(folder);
+    // The project's folder is gone from where the project kept it: the project was moved or
+    // copied with it, and the folder the project file was opened from is its folder now.
+    String text;
+    file->getFullPath(text);
+    auto moved = IPtr<FNPath>::adopt(new FNPath(text, kFile));
+    if (!moved->ascend() || !files.exists(moved.get()))
+        return IPtr<FNPath>(folder);
+    return moved;
 }
 
 bool MRoot::getDocumentName(String& name)

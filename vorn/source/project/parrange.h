@@ -138,7 +138,7 @@ public:
     // their folder are inserted outside the history); 1, -1 without a device node of a known
     // kind, 0 while the root is being activated. "GetFreezeParams" with the optional object "Device": "Start" and "End" of
     // what plays into the device (without one "End" is the project's content end), "Path" the
-    // project folder (getFreezeFolder) and "MaxEnd" the project length; 1, or -1 without root,
+    // project folder (MRoot::findProjectFolder) and "MaxEnd" the project length; 1, or -1 without root,
     // folder or anything playing into the device. Any other message: 0.
     int64_t notify(FMessage* message) override;
 
@@ -219,10 +219,6 @@ private:
     // The messages "CreateAutomation" and "GetFreezeParams".
     int64_t createAutomation(FMessage& message);
     int64_t answerFreezeParams(FMessage& message);
-    // The folder in which the project keeps its "Freeze" folder: the root's working directory,
-    // or, when that is gone from the disk, the existing folder of the project file (a project
-    // moved or copied with its folder); null without a working directory.
-    IPtr<FNPath> getFreezeFolder() const;
     // Cuts the author, the company and the default title at a character to what every stored
     // form of them takes, so that the document's record holds no text its reader refuses and the
     // metadata refuses none and fails the whole save: the metadata keeps the author and the title

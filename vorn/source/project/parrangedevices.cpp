@@ -15,7 +15,6 @@
 #include "engine/mtrackconnection.h"
 #include "engine/mtrackeventcolorcontroller.h"
 #include "project/pdevicefolders.h"
-#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
@@ -157,28 +156,9 @@ int64_t PArrangement::createAutomation(FMessage& message)
     return 1;
 }
 
-IPtr<FNPath> PArrangement::getFreezeFolder() const
-{
-    FNPath* folder = root_ ? root_->getWorkingDirectory() : nullptr;
-    if (!folder || folder->fullLength() == 0)
-        return {};
-    FNFileSystem& files = FNFileSystem::instance();
-    FPath* file = getPath();
-    if (files.exists(folder) || !file)
-        return IPtr<FNPath>(folder);
-    // The project's folder is gone from where the project kept it: the project was moved or
-    // copied with it, and the folder the project file was opened from is its folder now.
-    String text;
-    file->getFullPath(text);
-    auto moved = IPtr<FNPath>::adopt(new FNPath(text, kFile));
-    if (!moved->ascend() || !files.exists(moved.get()))
-        return IPtr<FNPath>(folder);
-    return moved;
-}
-
 int64_t PArrangement::answerFreezeParams(FMessage& message)
 {
-    IPtr<FNPath> folder = getFreezeFolder();
+    IPtr<FNPath> folder = root_ ? root_->findProjectFolder() : IPtr<FNPath>();
     if (!folder)
         return -1;
     if (CmObject* device = message.getObject("Device")) {

@@ -244,14 +244,13 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
     restoreFreezePlayer(attributes);
     if (attributes.getInt64("Listen Mode", number))
         setListening(number != 0);
-    String identifier;
-    if (mode == kRestoreProject && attributes.getString("IDString", identifier) && !identifier.isEmpty()) {
-        const std::string utf8(identifier.text8());
-        setName(utf8.c_str());
-    }
-    String tag;
-    if (mode == kRestoreProject && attributes.getString("Tag", tag))
-        tag_ = tag.text8();
+    // Both hold UTF-8, stored as 8-bit texts; an attribute document gives one beyond ASCII back
+    // as 16-bit text, which the code page would not keep whole.
+    std::string identifier;
+    if (mode == kRestoreProject && attributes.getStringUtf8("IDString", identifier) && !identifier.empty())
+        setName(identifier.c_str());
+    if (mode == kRestoreProject)
+        attributes.getStringUtf8("Tag", tag_);
     if (mode != kRestorePartial)
         restoreSends(*foldbacks_, "foldbackSendFolder", attributes);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {

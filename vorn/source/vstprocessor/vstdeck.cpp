@@ -13,6 +13,7 @@
 #include "audio/numeric/sampleratehelpers.h"
 #include "audiofile/audiofilehandler.h"
 #include "audiofile/audiofiletypes.h"
+#include "engine/iprojectedit.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "transport/tgtransport.h"
@@ -1183,13 +1184,11 @@ void VstDeck::removeLeftPreparedTakes(const FNPath& folder)
 
 bool VstDeck::setRecordFolderFromProject(IProject* project)
 {
-    IPath* face = project ? project->getWorkingDirectoryPath() : nullptr;
-    IPtr<FNPath> folder = IPtr<FNPath>::adopt(face ? FNPath::fromPathOrUrl(face) : nullptr);
+    // A project moved or copied with its folder records beside its file, as its freeze files lie
+    // there, not into a folder made again at the place it was saved.
+    MRoot* root = programObject<MRoot>(project, "MRoot");
+    IPtr<FNPath> folder = root ? root->findProjectFolder() : IPtr<FNPath>();
     if (!folder)
-        return false;
-    String folderText;
-    folder->getFullPath(folderText);
-    if (folderText.isEmpty())
         return false;
     // Projects answer no edit permissions here, so every project's folder takes recordings.
     IPtr<FNPath> audio = IPtr<FNPath>::adopt(new FNPath(ConstString(u"Audio"), *folder, kFolder));

@@ -1,6 +1,7 @@
 // Tests of a whole mixer session through the program's own paths: the mixer settings file saved
 // and loaded back, a channel's settings copied and pasted, the project saved and opened, and the
-// project played offline to a WAV file, compared setting by setting in one table.
+// project played offline to a WAV file, compared setting by setting in one table; a project moved
+// with its folder and opened in the new place.
 #include "sessiontesting.h"
 
 #include "aoperator/apluginslot.h"
@@ -19,6 +20,8 @@
 #include "engine/mroot.h"
 #include "gui/app/uloadreport.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "transport/ttime.h"
 #include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/vstbusvalue.h"
@@ -35,6 +38,7 @@
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
@@ -794,6 +798,35 @@ TEST_F(MixerSession, AProjectMovedWithItsFreezeFolderOpensFrozenOnTheFilesInTheN
         EXPECT_EQ(thawed->getProcessUnit()->getFreezePlayer(), nullptr);
         ASSERT_EQ(run("Close"), 1);
     }
+}
+
+
+// The project folder moved to another place and the project opened there: the engine records
+// into the "Audio" folder beside the project file, and makes no folder again at the old place.
+TEST_F(MixerSession, AProjectMovedWithItsFolderRecordsIntoTheAudioFolderBesideItsFile)
+{
+    std::filesystem::create_directories(temp_.native("Song"));
+    IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
+    active()->getRoot()->setWorkingDirectory(temp_.path("Song", kFolder));
+    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
+    ASSERT_EQ(run("Close"), 1);
+    made = {};
+    std::filesystem::rename(temp_.native("Song"), temp_.native("Moved"));
+
+    auto engine = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_TRUE(engine->activate());
+    ASSERT_EQ(runWithFile("Open", "Moved/Song.vpr"), 1);
+    ASSERT_NE(active(), nullptr);
+    FNPath* folder = engine->getRecordFolder();
+    ASSERT_NE(folder, nullptr);
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*folder, native));
+    EXPECT_EQ(std::filesystem::path(native), std::filesystem::path(temp_.native("Moved/Audio")));
+    EXPECT_TRUE(std::filesystem::is_directory(temp_.native("Moved/Audio")));
+    EXPECT_FALSE(std::filesystem::exists(temp_.native("Song"))) << "nothing is made at the old place";
+    ASSERT_EQ(run("Close"), 1);
+    EXPECT_TRUE(engine->deactivate());
 }
 
 } // namespace

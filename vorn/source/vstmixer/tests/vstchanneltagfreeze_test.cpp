@@ -1,10 +1,12 @@
 // Tests of a channel's tag and freeze state in its stored record: "Tag", "FreezePosition" and
-// "ChannelFreezePlayer" are written when they hold something and come back in a project load.
+// "ChannelFreezePlayer" are written when they hold something and come back in a project load;
+// the identifier and the tag come back whole from either stored form.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/fxmlattributearchive.h"
 #include "gui/app/uloadreport.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fnfilesystem.h"
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -117,6 +120,57 @@ TEST_F(VSTChannelTagFreezeTest, AFrozenFileComesBackThroughTheSavedBytesOfTheRec
     ASSERT_NE(player, nullptr);
     ASSERT_NE(player->getFilePath(), nullptr);
     EXPECT_TRUE(player->getFilePath()->isEqual(source->getProcessUnit()->getFreezePlayer()->getFilePath()));
+}
+
+// The identifier and the tag hold UTF-8; characters beyond the system code page come back whole
+// from the project file's object archive (which keeps the 8-bit text) and from an attribute
+// document (which gives the text back as 16-bit).
+TEST_F(VSTChannelTagFreezeTest, TheIdentifierAndTagBeyondTheCodePageComeBackWholeFromEitherStoredForm)
+{
+    const char* const kName = "Piste \xE2\x99\xAA \xC5\x8D";
+    const char* const kTag = "Chant \xE2\x99\xAA \xC5\x8D";
+    // The record written in one stored form and read back from it.
+    using Form = IPtr<FAttributes> (*)(FAttributes&);
+    const std::pair<const char*, Form> forms[] = {
+        {"object archive",
+         [](FAttributes& stored) {
+             auto bytes = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+             {
+                 CmObjectArchive writer(*bytes, true);
+                 EXPECT_TRUE(writer.writeObject(&stored));
+             }
+             bytes->rewind();
+             CmObjectArchive reader(*bytes, false);
+             return IPtr<FAttributes>::adopt(static_cast<FAttributes*>(reader.readObject("FAttributes")));
+         }},
+        {"attribute document",
+         [](FAttributes& stored) {
+             auto bytes = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+             {
+                 FAttributesXmlArchive writer(*bytes, FAttributesXmlArchive::kSaving);
+                 EXPECT_TRUE(writer.writeAttributes("Channel", stored));
+             }
+             bytes->rewind();
+             auto loaded = IPtr<FAttributes>::adopt(new FAttributes());
+             FAttributesXmlArchive reader(*bytes, FAttributesXmlArchive::kLoading);
+             return reader.readAttributes("Channel", *loaded) ? loaded : IPtr<FAttributes>();
+         }},
+    };
+    for (const auto& [form, roundTrip] : forms) {
+        SCOPED_TRACE(form);
+        source->setName(kName);
+        source->setTagText(kTag);
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(source->store(*stored));
+        // The name is free again among the mixer's channels for the one read back.
+        source->setName("Elsewhere");
+        IPtr<FAttributes> loaded = roundTrip(*stored);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_TRUE(target->restoreState(*loaded, VSTChannel::kRestoreProject));
+        EXPECT_STREQ(target->getName(), kName);
+        EXPECT_EQ(target->getTagText(), kTag);
+        target->setName("Target");
+    }
 }
 
 TEST_F(VSTChannelTagFreezeTest, SettingsLeaveTheTagAndARecordWithoutPlayerUnfreezes)

@@ -158,14 +158,18 @@ protected:
         }
     }
 
+        void releaseHardware()
+    {
+        if (!hardware)
+            return;
+        hardware->setInput(nullptr, 0);
+        hardware->release();
+        hardware = nullptr;
+    }
     // The null device open now, which a driver switch, an unplug or a restart replaces.
     void rebindHardware()
     {
-        if (hardware) {
-            hardware->setInput(nullptr, 0);
-            hardware->release();
-            hardware = nullptr;
-        }
+        releaseHardware();
         IVelkorDevice* open = component.get()->getOpenDevice(0);
         void* object = nullptr;
         if (open && open->queryInterface(kIVelkorNullDeviceId.bytes, &object) == kResultOk) {
@@ -269,8 +273,8 @@ TEST_F(AudioDeviceSession, TheDriverSwitchedAwayAndBackOnThePageKeepsTheMixAndIt
 }
 
 // The engine and the driver front end store their settings and start again, as at the program's
-// end and next start; the mixer, whose bus connections the next start reads from its own storage,
-// is left as it is.
+// end and next start, with what the end left posted delivered between; the mixer, whose bus
+// connections the next start reads from its own storage, is left as it is.
 TEST_F(AudioDeviceSession, TheBufferSizeChosenIsStillTheDriversAfterTheEngineRestarted)
 {
     for (int32_t frames : {128, 512}) {
@@ -280,8 +284,10 @@ TEST_F(AudioDeviceSession, TheBufferSizeChosenIsStillTheDriversAfterTheEngineRes
         ASSERT_EQ(manager->getBlockSize(), frames);
         manager->storeSettings();
         deck->storeSettings();
+        releaseHardware();
         deck->deactivate();
         manager->deactivate();
+        ASSERT_TRUE(testing::deliverUntil([] { return !FMessenger::instance()->hasMessages(); }));
         ASSERT_TRUE(manager->activate());
         ASSERT_TRUE(deck->activate());
         rebindHardware();

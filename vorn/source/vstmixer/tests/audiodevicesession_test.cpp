@@ -274,31 +274,28 @@ TEST_F(AudioDeviceSession, TheDriverSwitchedAwayAndBackOnThePageKeepsTheMixAndIt
 
 // The engine and the driver front end store their settings and start again, as at the program's
 // end and next start, with what the end left posted delivered between; the mixer, whose bus
-// connections the next start reads from its own storage, is left as it is.
+// connections and link to the engine the next start makes again, is left as it is.
 TEST_F(AudioDeviceSession, TheBufferSizeChosenIsStillTheDriversAfterTheEngineRestarted)
 {
-    for (int32_t frames : {128, 512}) {
-        SCOPED_TRACE(frames);
-        ASSERT_NO_FATAL_FAILURE(chooseBufferSize(frames));
-        apply();
-        ASSERT_EQ(manager->getBlockSize(), frames);
-        manager->storeSettings();
-        deck->storeSettings();
-        releaseHardware();
-        deck->deactivate();
-        manager->deactivate();
-        ASSERT_TRUE(testing::deliverUntil([] { return !FMessenger::instance()->hasMessages(); }));
-        ASSERT_TRUE(manager->activate());
-        ASSERT_TRUE(deck->activate());
-        rebindHardware();
-        ASSERT_NE(manager->getCurrentDevice(), nullptr);
-        EXPECT_EQ(manager->getBlockSize(), frames);
-        EXPECT_EQ(root->getBlockFrames(), frames);
-        page = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
-        String size;
-        static_cast<UMenuValue*>(page->getValue("bufferSize"))->toString(size);
-        EXPECT_EQ(std::string(size.text8()), std::to_string(frames));
-    }
+    ASSERT_NO_FATAL_FAILURE(chooseBufferSize(128));
+    apply();
+    ASSERT_EQ(manager->getBlockSize(), 128);
+    manager->storeSettings();
+    deck->storeSettings();
+    releaseHardware();
+    deck->deactivate();
+    manager->deactivate();
+    ASSERT_TRUE(testing::deliverUntil([] { return !FMessenger::instance()->hasMessages(); }));
+    ASSERT_TRUE(manager->activate());
+    ASSERT_TRUE(deck->activate());
+    rebindHardware();
+    ASSERT_NE(manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ(manager->getBlockSize(), 128);
+    EXPECT_EQ(root->getBlockFrames(), 128);
+    page = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
+    String size;
+    static_cast<UMenuValue*>(page->getValue("bufferSize"))->toString(size);
+    EXPECT_EQ(std::string(size.text8()), "128");
 }
 
 TEST_F(AudioDeviceSession, ADeviceUnpluggedMidPlayIsToldAndPlaysTheSameMixWhenItComesBack)

@@ -116,6 +116,11 @@ private:
 
     bool removeDevice(PVelkorDevice* device);
     bool attachDevices(int32_t index);
+    // The buffer size the driver runs at, kept as "BlockSize" in the section named like the
+    // device, as a driver keeps the size set in its own control panel; the restore asks the
+    // driver for the kept size again when it opens. Nothing without a driver device.
+    void storeBlockSize(const PVelkorDevice& device);
+    void restoreBlockSize(const PVelkorDevice& device);
     void onDevicesChanged();
     // The unplugged-device dialog, until the device is back, another driver (or none) is
     // chosen, or the user cancels.

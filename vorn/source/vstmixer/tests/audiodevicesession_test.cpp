@@ -302,6 +302,9 @@ TEST_F(AudioDeviceSession, ADeviceUnpluggedMidPlayIsToldAndPlaysTheSameMixWhenIt
 {
     testing::ProgramSkin skin;
     ASSERT_TRUE(skin.loaded()) << skin.message();
+    ASSERT_NO_FATAL_FAILURE(chooseBufferSize(128));
+    apply();
+    ASSERT_EQ(manager->getBlockSize(), 128);
     const Rows before = describe();
     PVelkorDevice* device = manager->getCurrentDevice();
     ASSERT_NE(device, nullptr);
@@ -312,6 +315,7 @@ TEST_F(AudioDeviceSession, ADeviceUnpluggedMidPlayIsToldAndPlaysTheSameMixWhenIt
     ASSERT_TRUE(runUntil([&] { return display().countPendingEvents() == 0; })) << "no dialog took the key";
     ASSERT_EQ(manager->getCurrentDevice(), device);
     EXPECT_NE(device->getDriverDevice(), nullptr);
+    EXPECT_EQ(manager->getBlockSize(), 128) << "the size chosen before the device went";
     rebindHardware();
     ASSERT_NO_FATAL_FAILURE(expectRamp("with the device back"));
     expectKept(before, "with the device back");

@@ -332,6 +332,7 @@ bool PVelkorManager::attachDevices(int32_t index)
             if (IVelkorDevice* driverDevice = component_->openDevice(device->getName(), nullptr, 0)) {
                 device->setDriverDevice(driverDevice);
                 device->resynchronize();
+                restoreBlockSize(*device);
                 attached = true;
             }
         }
@@ -448,7 +449,14 @@ int32_t PVelkorManager::getBlockSize() const
 
 bool PVelkorManager::setBlockSize(int32_t frames)
 {
-    return component_ && component_->setBlockSize(frames) == kResultOk;
+    if (!component_)
+        return false;
+    const bool taken = component_->setBlockSize(frames) == kResultOk;
+    // Kept at once, also a size the back end took near the one asked: an unplugged device
+    // can no longer be asked for it when it comes back.
+    if (PVelkorDevice* current = getCurrentDevice())
+        storeBlockSize(*current);
+    return taken;
 }
 
 double PVelkorManager::getSampleRate() const

@@ -1,10 +1,10 @@
 // A session of a user changing the audio set-up while the engine plays over the null device: a
 // track monitoring a known ramp through a gain insert and a post-fader send into an effect return,
-// both into the stereo output bus. After each change made through the audio system settings page
-// (buffer size, the driver switched away and back), a new sample rate, the engine restarted, the
-// device unplugged and back, a rate the device refuses and a device that stops calling back, the
-// output bus plays the same ramp again, frame after frame, and the mix keeps every setting and
-// connection.
+// both into the stereo output bus. After each change (a buffer size chosen on the audio system
+// settings page, the driver switched away and back there, a new sample rate, the device unplugged
+// and back, a rate the device refuses, a device that stops calling back) the output bus plays the
+// same ramp again, frame after frame, and the mix keeps every setting and connection; the buffer
+// size chosen is the driver's again after the engine restarted and after the device came back.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/apluginslot.h"
@@ -37,7 +37,6 @@
 
 #include <cmath>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -219,6 +219,7 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
         if (name && std::strcmp(current->getName(), name) == 0)
             return current;
         current->storeSettings();
+        storeBlockSize(*current);
         if (component_->closeDevice(current->getDriverDevice()) != kResultOk) {
             onDevicesChanged();
             return nullptr;
@@ -248,6 +249,7 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
                 break;
             }
         created = new PVelkorDevice(name, title.c_str(), driverDevice);
+        restoreBlockSize(*created);
         if (current) {
             created->takeOverConnections(*current);
             removeDevice(current);
@@ -330,6 +332,7 @@ bool PVelkorManager::attachDevices(int32_t index)
             if (IVelkorDevice* driverDevice = component_->openDevice(device->getName(), nullptr, 0)) {
                 device->setDriverDevice(driverDevice);
                 device->resynchronize();
+                restoreBlockSize(*device);
                 attached = true;
             }
         }
@@ -446,7 +449,14 @@ int32_t PVelkorManager::getBlockSize() const
 
 bool PVelkorManager::setBlockSize(int32_t frames)
 {
-    return component_ && component_->setBlockSize(frames) == kResultOk;
+    if (!component_)
+        return false;
+    const bool taken = component_->setBlockSize(frames) == kResultOk;
+    // Kept at once, also a size the back end took near the one asked: an unplugged device
+    // can no longer be asked for it when it comes back.
+    if (PVelkorDevice* current = getCurrentDevice())
+        storeBlockSize(*current);
+    return taken;
 }
 
 double PVelkorManager::getSampleRate() const
@@ -583,6 +593,28 @@ void PVelkorManager::storeSettings()
     for (int32_t i = 0; i < countChildren(); ++i)
         if (childAt(i)->isTypeOf("PDevice"))
             static_cast<PDevice*>(childAt(i))->storeSettings();
+    if (PVelkorDevice* current = getCurrentDevice())
+        storeBlockSize(*current);
+}
+
+void PVelkorManager::storeBlockSize(const PVelkorDevice& device)
+{
+    // The component answers for the device that streams, which is the current one.
+    const int32_t frames = device.getDriverDevice() ? component_->getBlockSize() : 0;
+    if (frames <= 0)
+        return;
+    if (FDefaults* section = FDefaultPool::instance().getSection(device.getName(), 0, true))
+        section->setInt("BlockSize", frames);
+}
+
+void PVelkorManager::restoreBlockSize(const PVelkorDevice& device)
+{
+    FDefaults* section = device.getDriverDevice() ? FDefaultPool::instance().getSection(device.getName(), 0, false)
+                                                  : nullptr;
+    int32_t frames = 0;
+    // A size the driver refuses leaves it at its own.
+    if (section && section->getIntChecked("BlockSize", frames) && frames > 0 && frames != component_->getBlockSize())
+        component_->setBlockSize(frames);
 }
 
 int64_t PVelkorManager::notify(FMessage* message)

@@ -73,7 +73,8 @@ public:
     bool stopStreaming();
     // 64 without the component.
     int32_t getBlockSize() const;
-    // Stops streaming; false when the device refuses the size (nothing changed then).
+    // Stops streaming; false when the device refuses the size (nothing changed then). The size
+    // the driver then runs at is kept for it (see storeBlockSize).
     bool setBlockSize(int32_t frames);
     // 44100 without the component or when it answers 0 or less.
     double getSampleRate() const;
@@ -116,6 +117,12 @@ private:
 
     bool removeDevice(PVelkorDevice* device);
     bool attachDevices(int32_t index);
+    // The buffer size the driver runs at, kept as "BlockSize" in the section named like the
+    // device, as a driver keeps the size set in its own control panel; the restore asks the
+    // driver for the kept size again when it opens or comes back. Nothing without a driver
+    // device.
+    void storeBlockSize(const PVelkorDevice& device);
+    void restoreBlockSize(const PVelkorDevice& device);
     void onDevicesChanged();
     // The unplugged-device dialog, until the device is back, another driver (or none) is
     // chosen, or the user cancels.

@@ -117,6 +117,7 @@ protected:
         manager_->deactivate();
         root_->removeChild(unit_.get());
         FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
         FDefaultPool::instance().removeSection(VstDeck::kName, 0);
     }
 
@@ -398,8 +399,9 @@ TEST_F(AudioSystemPageTest, ApplyChangesTheBufferSizeOnlyWhenTheUserChoseOne)
     EXPECT_TRUE(enginePlays());
 }
 
-// A driver switch opens a driver at a size of its own: the control shows it, and an "Apply"
-// that changes something else keeps it.
+// A driver switch opens a driver at a size of its own (here the size kept for it, set aside
+// while no driver ran): the control shows it, and an "Apply" that changes something else keeps
+// it.
 TEST_F(AudioSystemPageTest, AfterADriverSwitchTheBufferSizeShownIsTheNewDrivers)
 {
     ASSERT_TRUE(deck_->setBlockSize(1024));
@@ -408,6 +410,7 @@ TEST_F(AudioSystemPageTest, AfterADriverSwitchTheBufferSizeShownIsTheNewDrivers)
     ASSERT_EQ(shownSize(), "1024");
     pressKey(shelltest::kVkReturn);
     choose("asioDriver", PVelkorDeviceValue::kNoDriverTag);
+    FDefaultPool::instance().getSection(kVelkorNullDriverName, 0, true)->setInt("BlockSize", 512);
     pressKey(shelltest::kVkReturn);
     choose("asioDriver", nullDriverIndex());
     ASSERT_NE(manager_->getCurrentDevice(), nullptr);

@@ -517,12 +517,32 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
         // A punch in of the transport's own (each lap of a cycle) would still start one: the
         // user is told once, and no take starts until the disk has room again.
         fullVolumes_ = &volumes;
-        showAlert(UTranslator::translateText(u"Audio recording aborted. The Disk is full!\n"), kAlertWarning);
+        tellDiskFull();
     } else if (minutes >= 2) {
         fullVolumes_ = nullptr;
+        fullDiskTold_ = false;
     }
     takeRecordMinutes(minutes);
     setEngineFlag(kCheckRecordSpace, false);
+}
+
+void VstDeck::tellDiskFull()
+{
+    fullDiskTold_ = true;
+    showAlert(UTranslator::translateText(u"Audio recording aborted. The Disk is full!\n"), kAlertWarning);
+}
+
+void VstDeck::endRecordingHeldOnFullDisk()
+{
+    if (!recorder_->takeStartHeldOnFullDisk())
+        return;
+    TGTransport* transport = TGTransport::instance();
+    if (!transport || !transport->isRecording() || recorder_->hasTakes())
+        return;
+    transport->stopRecording();
+    // A cycle's laps punch in again and again: the user, once told, is not told at every lap.
+    if (!fullDiskTold_ || !transport->isCycleActive())
+        tellDiskFull();
 }
 
 bool VstDeck::hasRecordRoom(const FNPath* folder)
@@ -534,6 +554,7 @@ bool VstDeck::hasRecordRoom(const FNPath* folder)
     takeRecordMinutes(minutes);
     if (minutes < 0 || minutes >= 2) {
         fullVolumes_ = nullptr;
+        fullDiskTold_ = false;
         return true;
     }
     // Every volume fills at its own rate: only the full one holds its takes back.
@@ -580,6 +601,7 @@ int64_t VstDeck::notify(FMessage* message)
                 channel->notify(message);
         reportRecordFailures();
         reportHardwareRateNotTaken();
+        endRecordingHeldOnFullDisk();
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
         // An owed resize of the rings comes before the restarts below: a root they find stopped

@@ -338,7 +338,8 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
 
 // The disk fills in a cycle recorded with punch in: each lap's punch in would start a take on
 // the full disk again, for the watch to end and tell of it lap after lap. After the user was told
-// once, the punches in start no take until the disk has room again; then the next one records.
+// once, the punches in start no take and end the lap's recording without a word until the disk
+// has room again; then the next one records.
 TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRoomAgain)
 {
     std::string path;
@@ -354,6 +355,9 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
         transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
         EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
         EXPECT_FALSE(rig.deck->getRecorder()->hasTakes());
+        idleAnsweringAlert(rig);
+        EXPECT_EQ(alerted, "") << "the user is told again at every lap";
+        EXPECT_FALSE(transport->isRecording()) << "the lap records nothing";
     }
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
@@ -364,6 +368,37 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
     rig.runEngineFor(0.5);
     ASSERT_TRUE(transport->stopRecording());
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+    EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
+}
+
+// After the disk filled, the user presses Record again: no take can start on the full disk, so
+// the user is told the disk is full and the transport does not go on recording nothing. Once
+// the disk has room, the next Record records.
+TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRecords)
+{
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTake(path));
+    rig.runEngineFor(0.5);
+    FewBytesVolumes volumes;
+    fillDisk(volumes);
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    ASSERT_FALSE(transport->isRecording());
+    const std::string next = rig.channel->getRecordFilePath();
+
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+    idleAnsweringAlert(rig);
+    EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n") << "the user is not told";
+    EXPECT_FALSE(transport->isRecording()) << "the transport records nothing";
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+
+    volumes.bytes = 3 * kMinuteBytes;
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->stopRecording());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
 }

@@ -477,8 +477,11 @@ void VstDeck::idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes)
     TGTransport* transport = TGTransport::instance();
     const bool recording =
         transport && transport->getRequestedState() == TGTransport::kRequestStart && transport->isRecording();
-    if (hasEngineFlag(kCheckRecordSpace) || (recording && nowMs - lastRecordSpaceCheckMs_ > kRecordingCheckMs))
-        checkRecordSpace(fullVolumes_ ? *fullVolumes_ : volumes, nowMs);
+    if (hasEngineFlag(kCheckRecordSpace) || (recording && nowMs - lastRecordSpaceCheckMs_ > kRecordingCheckMs)) {
+        // Held here: a check that finds room lets the deck's reference go.
+        const IPtr<IRecordVolumes> full = fullVolumes_;
+        checkRecordSpace(full ? *full : volumes, nowMs);
+    }
 }
 
 int32_t VstDeck::estimateRecordSpace(IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>* volumesOut)
@@ -549,8 +552,10 @@ bool VstDeck::hasRecordRoom(const FNPath* folder)
 {
     if (!fullVolumes_ || !recordFolder_)
         return true;
+    // Held here: finding room lets the deck's reference go.
+    const IPtr<IRecordVolumes> full = fullVolumes_;
     std::vector<IPtr<VSTDriveChannelAssoc>> entries;
-    const int32_t minutes = estimateRecordSpace(*fullVolumes_, &entries);
+    const int32_t minutes = estimateRecordSpace(*full, &entries);
     takeRecordMinutes(minutes);
     if (minutes < 0 || minutes >= 2) {
         fullVolumes_ = nullptr;
@@ -561,7 +566,7 @@ bool VstDeck::hasRecordRoom(const FNPath* folder)
     VSTDriveChannelAssoc* volume = findRecordVolume(entries, folder ? *folder : *recordFolder_);
     if (!volume)
         return true;
-    const int32_t left = estimateRecordMinutes({IPtr<VSTDriveChannelAssoc>(volume)}, recordSpaceFormat(), *fullVolumes_);
+    const int32_t left = estimateRecordMinutes({IPtr<VSTDriveChannelAssoc>(volume)}, recordSpaceFormat(), *full);
     return left < 0 || left >= 2;
 }
 

@@ -264,8 +264,8 @@ public:
     // run ends them and the transport's recording, and says the disk is full. Without a record
     // folder nothing happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
     // becomes the last check.
-    // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom
-    // (they outlive the deck, or a later check that finds room).
+    // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom:
+    // the deck keeps a reference to them until a later check, or a record start, finds room.
     void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native(), int64_t nowMs = tickMs());
     // Whether a new take may start in the folder (a track's own, else null for the record
     // folder): after a check ended the takes on a full disk, the volumes of that check are asked
@@ -548,7 +548,7 @@ private:
     int32_t recordMinutesLeft_ = 0;
     int64_t lastRecordSpaceCheckMs_ = 0;
     // The volumes of the check that ended takes on a full disk; null once one found room.
-    IRecordVolumes* fullVolumes_ = nullptr;
+    IPtr<IRecordVolumes> fullVolumes_;
     // The user was told the disk is full since it filled; cleared once it has room again.
     bool fullDiskTold_ = false;
     std::atomic<uint32_t> engineFlags_{kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive};

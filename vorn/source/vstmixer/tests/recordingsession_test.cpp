@@ -316,9 +316,9 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
 {
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTakeInCycle(path, 1.0));
-    FewBytesVolumes volumes;
+    const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
     const double before = VSTRecorder::getEngineSeconds();
-    fillDisk(volumes);
+    fillDisk(*volumes);
     EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(transport->isRecording()) << "the recording has ended";
@@ -344,8 +344,8 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
 {
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTakeInCycle(path, 0.5));
-    FewBytesVolumes volumes;
-    fillDisk(volumes);
+    const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
+    fillDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(rig.channel->isRecording());
     const std::string next = rig.channel->getRecordFilePath();
@@ -361,7 +361,7 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
     }
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
-    volumes.bytes = 3 * kMinuteBytes;
+    volumes->bytes = 3 * kMinuteBytes;
     rig.runEngineFor(0.5);
     transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
     EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";
@@ -380,8 +380,8 @@ TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRe
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTake(path));
     rig.runEngineFor(0.5);
-    FewBytesVolumes volumes;
-    fillDisk(volumes);
+    const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
+    fillDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(transport->isRecording());
     const std::string next = rig.channel->getRecordFilePath();
@@ -394,7 +394,7 @@ TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRe
     EXPECT_FALSE(transport->isRecording()) << "the transport records nothing";
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
-    volumes.bytes = 3 * kMinuteBytes;
+    volumes->bytes = 3 * kMinuteBytes;
     ASSERT_TRUE(transport->startRecording());
     EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";
     rig.runEngineFor(0.5);
@@ -403,11 +403,32 @@ TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRe
     EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
 }
 
+// The volumes the watch found full are asked again at each record start: the watch keeps them
+// when its caller lets them go, and the next start is held back on the full disk all the same.
+TEST_F(RecordingSession, TheVolumesFoundFullOutliveTheirCaller)
+{
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTake(path));
+    rig.runEngineFor(0.5);
+    {
+        const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
+        fillDisk(*volumes);
+    }
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+    idleAnsweringAlert(rig);
+    EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+}
+
 // Every folder a volume of its own: the full one holds the bytes the test sets, the others
-// those of room.
+// those of room. Counted, made with make.
 class OneFullVolume final : public IRecordVolumes
 {
 public:
+    static IPtr<OneFullVolume> make() { return IPtr<OneFullVolume>::adopt(new OneFullVolume()); }
+
     FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
     bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) override
     {
@@ -418,6 +439,10 @@ public:
     const FNPath* full = nullptr;
     uint64_t bytes = 0;
     uint64_t room = 0;
+
+private:
+    OneFullVolume() = default;
+    ~OneFullVolume() override = default;
 };
 
 // Two tracks record to two disks: the rig's track into the record folder, another into a folder
@@ -432,11 +457,11 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     ASSERT_NO_FATAL_FAILURE(startTake(path));
     ASSERT_TRUE(other->isRecording());
     rig.runEngineFor(0.5);
-    OneFullVolume volumes;
-    volumes.full = rig.recordFolder.get();
-    volumes.bytes = kMinuteBytes + 5000;
-    volumes.room = 3 * kMinuteBytes;
-    checkFullDisk(volumes);
+    const IPtr<OneFullVolume> volumes = OneFullVolume::make();
+    volumes->full = rig.recordFolder.get();
+    volumes->bytes = kMinuteBytes + 5000;
+    volumes->room = 3 * kMinuteBytes;
+    checkFullDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(other->isRecording());
     ASSERT_FALSE(transport->isRecording());
@@ -451,7 +476,7 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[1]), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
-    volumes.bytes = 3 * kMinuteBytes;
+    volumes->bytes = 3 * kMinuteBytes;
     ASSERT_TRUE(transport->startRecording());
     EXPECT_TRUE(rig.channel->isRecording()) << "the full disk has room again";
     rig.runEngineFor(0.5);

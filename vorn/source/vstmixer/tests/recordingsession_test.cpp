@@ -7,9 +7,12 @@
 // and stopped at once, the prepared takes a crash left in the record folders.
 #include "vstmixer/vstchannel.h"
 
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "filesizelimit.h"
+#include "storage/cmobjectarchive.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/tests/takerigtesting.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -505,6 +508,89 @@ TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path.string()), int32_t(kRate))) << path;
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{paths[0]});
     EXPECT_EQ(filesIn(ownFolder.path), std::vector<fs::path>{paths[1]});
+}
+
+// The track's stored state as a saved project keeps it, written through the object archive and
+// read back; null when that failed.
+IPtr<FAttributes> savedAndReopened(const VSTAudioChannel& track)
+{
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    if (!track.store(*stored))
+        return {};
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive archive(*stream, true);
+        if (!archive.writeObject(stored.get()) || archive.getResult() != 0)
+            return {};
+    }
+    stream->rewind();
+    CmObjectArchive archive(*stream, false);
+    auto reopened = IPtr<CmObject>::adopt(archive.readObject("FAttributes"));
+    if (!reopened || archive.getResult() != 0)
+        return {};
+    return IPtr<FAttributes>(static_cast<FAttributes*>(reopened.get()));
+}
+
+// The program sets a track's own record folder by message and asks whether it has one; the
+// folder goes with the project and comes back with it, and the track records there again. A
+// folder stored as a relative path becomes the record folder; a message without a folder, or
+// with anything else as its path, resets the track to the record folder.
+TEST_F(RecordingSession, ATracksOwnFolderIsSetByMessageAndComesBackWithTheProject)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    const auto hasOwnFolder = [](VSTAudioChannel& track) {
+        FMessage ask("Has Extern Record Folder");
+        return track.notify(&ask);
+    };
+    const auto setFolder = [](VSTAudioChannel& track, const std::function<void(FMessage&)>& path) {
+        FMessage set("Set Record Folder");
+        path(set);
+        return track.notify(&set);
+    };
+    VSTAudioChannel* track = addTrack();
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(hasOwnFolder(*track), 0);
+    EXPECT_EQ(setFolder(*track, [&](FMessage& set) { set.setObject("Path", ownFolder.folder.get(), false); }), 1);
+    ASSERT_NE(track->getRecordFolder(), nullptr);
+    EXPECT_TRUE(track->getRecordFolder()->isEqual(ownFolder.folder.get()));
+    EXPECT_EQ(hasOwnFolder(*track), 1);
+
+    const IPtr<FAttributes> project = savedAndReopened(*track);
+    ASSERT_TRUE(project);
+    VSTAudioChannel* reopened = addTrack();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->restoreState(*project, VSTChannel::kRestoreProject));
+    ASSERT_NE(reopened->getRecordFolder(), nullptr) << "the project lost the track's folder";
+    EXPECT_TRUE(reopened->getRecordFolder()->isEqual(ownFolder.folder.get()));
+    setArmed(*reopened, true);
+    ASSERT_TRUE(reopened->isRecordEnabled());
+    EXPECT_EQ(fs::path(reopened->getRecordFilePath()).parent_path(), ownFolder.path);
+    setArmed(*reopened, false);
+
+    auto relative = IPtr<FAttributes>::adopt(new FAttributes());
+    relative->setObject("RecordDir", new FNPath(ConstString("Audio"), kFolder), true);
+    ASSERT_TRUE(reopened->restoreState(*relative, VSTChannel::kRestoreProject));
+    ASSERT_NE(reopened->getRecordFolder(), nullptr);
+    EXPECT_TRUE(reopened->getRecordFolder()->isEqual(rig.recordFolder.get())) << "a relative folder is kept";
+
+    const struct
+    {
+        const char* message;
+        std::function<void(FMessage&)> path;
+    } resets[] = {
+        {"without a path", [](FMessage&) {}},
+        {"with a text for a path", [&](FMessage& set) { set.setString("Path", u"/tmp"); }},
+    };
+    for (const auto& reset : resets) {
+        SCOPED_TRACE(reset.message);
+        ASSERT_EQ(setFolder(*track, [&](FMessage& set) { set.setObject("Path", ownFolder.folder.get(), false); }), 1);
+        EXPECT_EQ(setFolder(*track, reset.path), 1);
+        EXPECT_EQ(track->getRecordFolder(), nullptr);
+        EXPECT_EQ(hasOwnFolder(*track), 0);
+        const IPtr<FAttributes> stored = savedAndReopened(*track);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->hasAttribute("RecordDir")) << "a track without a folder of its own stores one";
+    }
 }
 
 // The hidden files in the folder, sorted.

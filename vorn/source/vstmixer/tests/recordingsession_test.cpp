@@ -148,8 +148,36 @@ protected:
     {
         ASSERT_NE(rig.hardware, nullptr);
         ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
-        ASSERT_NO_FATAL_FAILURE(startTake(path));
-        rig.runEngineFor(seconds);
+        ASSERT_NO_FATAL_FAILURE(startTakeFor(path, seconds));
+    }
+    // The take started (startTake) and run for the seconds, without an engine stall. Call
+    // through ASSERT_NO_FATAL_FAILURE.
+    void startTakeFor(std::string& path, double seconds)
+    {
+        ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+            ASSERT_NO_FATAL_FAILURE(startTake(path));
+            rig.runEngineFor(seconds);
+        }));
+    }
+
+    // Makes the take (which take starts and runs) again while an engine stall met it: on a
+    // machine too busy for a moment the watchdog's restart of the engine ends a take early. The
+    // cut take's files go, and the transport's recording ends, before the next attempt
+    // (TakeRig::retakeAfterStall). Call through ASSERT_NO_FATAL_FAILURE.
+    void retakeAfterStalls(const std::function<void()>& take)
+    {
+        const std::vector<fs::path> kept[2] = {filesIn(rig.folder), filesIn(ownFolder.path)};
+        for (int32_t attempt = 1;; ++attempt) {
+            const int64_t stalls = rig.root->countStalls();
+            take();
+            if (HasFatalFailure() || !rig.retakeAfterStall(stalls, attempt))
+                return;
+            transport->stopRecording();
+            for (const fs::path& folder : {rig.folder, ownFolder.path})
+                for (const fs::path& file : filesIn(folder))
+                    if (std::count(kept[0].begin(), kept[0].end(), file) + std::count(kept[1].begin(), kept[1].end(), file) == 0)
+                        fs::remove(file);
+        }
     }
 
     // A minute of the stereo 16-bit take at 44100 Hz.
@@ -351,7 +379,6 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
     fillDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(rig.channel->isRecording());
-    const std::string next = rig.channel->getRecordFilePath();
     for (int32_t lap = 0; lap < 2; ++lap) {
         SCOPED_TRACE(lap);
         rig.runEngineFor(0.5);
@@ -366,9 +393,13 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
 
     volumes->bytes = 3 * kMinuteBytes;
     rig.runEngineFor(0.5);
-    transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
-    EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";
-    rig.runEngineFor(0.5);
+    std::string next;
+    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+        next = rig.channel->getRecordFilePath();
+        transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
+        ASSERT_TRUE(rig.channel->isRecording()) << "the disk has room again";
+        rig.runEngineFor(0.5);
+    }));
     ASSERT_TRUE(transport->stopRecording());
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
@@ -381,13 +412,12 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
 TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRecords)
 {
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(startTake(path));
-    rig.runEngineFor(0.5);
+    ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
     const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
     fillDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(transport->isRecording());
-    const std::string next = rig.channel->getRecordFilePath();
+    std::string next;
 
     rig.runEngineFor(0.5);
     ASSERT_TRUE(transport->startRecording());
@@ -398,9 +428,12 @@ TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRe
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
     volumes->bytes = 3 * kMinuteBytes;
-    ASSERT_TRUE(transport->startRecording());
-    EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";
-    rig.runEngineFor(0.5);
+    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+        next = rig.channel->getRecordFilePath();
+        ASSERT_TRUE(transport->startRecording());
+        ASSERT_TRUE(rig.channel->isRecording()) << "the disk has room again";
+        rig.runEngineFor(0.5);
+    }));
     ASSERT_TRUE(transport->stopRecording());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
@@ -411,8 +444,7 @@ TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRe
 TEST_F(RecordingSession, TheVolumesFoundFullOutliveTheirCaller)
 {
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(startTake(path));
-    rig.runEngineFor(0.5);
+    ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
     {
         const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
         fillDisk(*volumes);
@@ -457,9 +489,8 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     VSTAudioChannel* other = armTwoTracks();
     ASSERT_NE(other, nullptr);
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(startTake(path));
+    ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
     ASSERT_TRUE(other->isRecording());
-    rig.runEngineFor(0.5);
     const IPtr<OneFullVolume> volumes = OneFullVolume::make();
     volumes->full = rig.recordFolder.get();
     volumes->bytes = kMinuteBytes + 5000;
@@ -496,13 +527,17 @@ TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)
     FNPath file(ConstString((ownFolder.path / "take.wav").string().c_str()), kFile);
     EXPECT_FALSE(own->setRecordFolder(&file));
     EXPECT_EQ(own->getRecordFolder(), ownFolder.folder.get());
-    const fs::path paths[2] = {rig.channel->getRecordFilePath(), own->getRecordFilePath()};
+    fs::path paths[2];
+    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+        paths[0] = rig.channel->getRecordFilePath();
+        paths[1] = own->getRecordFilePath();
+        rig.waitForPreRecord();
+        ASSERT_TRUE(transport->startRecording());
+        ASSERT_TRUE(own->isRecording());
+        rig.runEngineFor(0.5);
+    }));
     EXPECT_EQ(paths[0].parent_path(), rig.folder);
     EXPECT_EQ(paths[1].parent_path(), ownFolder.path);
-    rig.waitForPreRecord();
-    ASSERT_TRUE(transport->startRecording());
-    ASSERT_TRUE(own->isRecording());
-    rig.runEngineFor(0.5);
     ASSERT_TRUE(transport->stopRecording());
     for (const fs::path& path : paths)
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path.string()), int32_t(kRate))) << path;
@@ -716,8 +751,7 @@ TEST_F(RecordingSession, TroubleInTheMiddleOfATakeKeepsItAndEndsTheRecording)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trouble);
         std::string path;
-        ASSERT_NO_FATAL_FAILURE(startTake(path));
-        rig.runEngineFor(0.5);
+        ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
         const double before = VSTRecorder::getEngineSeconds();
         c.make();
         EXPECT_TRUE(rig.runUntil([&] { return !rig.channel->isRecording(); })) << "the take ends";
@@ -744,9 +778,12 @@ TEST_F(RecordingSession, ARefusedWriteMidTakeEndsTheRecordingAndStopsTheTranspor
         // The first write step takes the pre-recorded second and a half; the limit comes later.
         ::vorn::testing::FileSizeLimit limit{44 + 400000};
         ASSERT_TRUE(limit.isSet());
-        ASSERT_NO_FATAL_FAILURE(startTake(path));
-        ASSERT_TRUE(rig.runUntilRecordError())
-            << "a write meets the limit";
+        const auto failed = [this] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; };
+        ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+            ASSERT_NO_FATAL_FAILURE(startTake(path));
+            rig.runUntil([&] { return failed() || !rig.channel->isRecording(); });
+        }));
+        ASSERT_TRUE(failed()) << "a write meets the limit";
         idleAnsweringAlert(rig);
     }
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
@@ -774,9 +811,12 @@ TEST_F(RecordingSession, ARecordingStartedAndStoppedAtOnceLeavesNoEmptyFile)
         EXPECT_GT(readTake(file.string()).frames, 0) << "an empty or broken file is left";
     }
     ASSERT_TRUE(rig.channel->isRecordEnabled());
-    const std::string next = rig.channel->getRecordFilePath();
-    ASSERT_TRUE(transport->startRecording());
-    rig.runEngineFor(0.5);
+    std::string next;
+    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+        next = rig.channel->getRecordFilePath();
+        ASSERT_TRUE(transport->startRecording());
+        rig.runEngineFor(0.5);
+    }));
     ASSERT_TRUE(transport->stopRecording());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
 }

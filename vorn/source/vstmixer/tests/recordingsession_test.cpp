@@ -180,6 +180,23 @@ protected:
         }
     }
 
+    // The full disk has room again: the start (a punch in, or Record) starts the rig's track's
+    // take, which is whole once the recording stops and lies beside the one taken before. Call
+    // through ASSERT_NO_FATAL_FAILURE.
+    void recordWithRoomAgain(const std::string& before, const std::function<void()>& start)
+    {
+        std::string next;
+        ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+            next = rig.channel->getRecordFilePath();
+            start();
+            ASSERT_TRUE(rig.channel->isRecording()) << "the disk has room again";
+            rig.runEngineFor(0.5);
+        }));
+        ASSERT_TRUE(transport->stopRecording());
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+        EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{fs::path(before), fs::path(next)}));
+    }
+
     // A minute of the stereo 16-bit take at 44100 Hz.
     static constexpr uint64_t kMinuteBytes = 10584000;
 
@@ -393,17 +410,9 @@ TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRo
 
     volumes->bytes = 3 * kMinuteBytes;
     rig.runEngineFor(0.5);
-    std::string next;
-    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
-        next = rig.channel->getRecordFilePath();
-        transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
-        ASSERT_TRUE(rig.channel->isRecording()) << "the disk has room again";
-        rig.runEngineFor(0.5);
-    }));
-    ASSERT_TRUE(transport->stopRecording());
+    ASSERT_NO_FATAL_FAILURE(recordWithRoomAgain(
+        path, [&] { transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds()); }));
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
-    EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
 }
 
 // After the disk filled, the user presses Record again: no take can start on the full disk, so
@@ -417,7 +426,6 @@ TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRe
     fillDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(transport->isRecording());
-    std::string next;
 
     rig.runEngineFor(0.5);
     ASSERT_TRUE(transport->startRecording());
@@ -428,15 +436,7 @@ TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRe
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
     volumes->bytes = 3 * kMinuteBytes;
-    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
-        next = rig.channel->getRecordFilePath();
-        ASSERT_TRUE(transport->startRecording());
-        ASSERT_TRUE(rig.channel->isRecording()) << "the disk has room again";
-        rig.runEngineFor(0.5);
-    }));
-    ASSERT_TRUE(transport->stopRecording());
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
-    EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
+    ASSERT_NO_FATAL_FAILURE(recordWithRoomAgain(path, [&] { ASSERT_TRUE(transport->startRecording()); }));
 }
 
 // The volumes the watch found full are asked again at each record start: the watch keeps them

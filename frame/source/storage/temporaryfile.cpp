@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -221,8 +222,28 @@ void removeStaleTemporaries(const std::string& target, TemporaryNames names)
     removeStaleTemporaries(target, names, processStart());
 }
 
+bool isOnNetworkFileSystem(const std::string& folder)
+{
+    struct statfs info;
+    if (::statfs(folder.c_str(), &info) != 0)
+        return false;
+    // NFS, SMB, CIFS, SMB2, AFS, Coda, 9P, Ceph, NCP, Lustre, GFS2, OCFS2 and FUSE.
+    constexpr uint32_t kNetworkTypes[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42, 0x5346414F,
+                                          0x73757245, 0x01021997, 0x00C36400, 0x564C,     0x0BD00BD0,
+                                          0x01161970, 0x7461636F, 0x65735546};
+    const auto type = static_cast<uint32_t>(info.f_type);
+    return std::find(std::begin(kNetworkTypes), std::end(kNetworkTypes), type) != std::end(kNetworkTypes);
+}
+
 void removeStaleTemporariesIn(const std::string& folder)
 {
+    removeStaleTemporariesIn(folder, isOnNetworkFileSystem(folder));
+}
+
+void removeStaleTemporariesIn(const std::string& folder, bool onNetwork)
+{
+    if (onNetwork)
+        return;
     const std::optional<time_t> started = processStart();
     removeEachLeftIn(folder, [&](const char* name, time_t& modifiedBefore) {
         // ".NAME.P-C-N.tmp": the fields hold no dot, so the last dot before "tmp" ends NAME.

@@ -45,7 +45,14 @@ void removeStaleTemporaries(const std::string& target, TemporaryNames names = Te
 void removeStaleTemporaries(const std::string& target, TemporaryNames names, std::optional<time_t> processStart);
 
 // Removes from the folder the temporaries of every target that crashed writers left, by the same
-// rule: only names that createTemporaryBeside gives. Any thread; failures are ignored.
+// rule: only names that createTemporaryBeside gives. Nothing on a network file system
+// (isOnNetworkFileSystem), whose locks may not reach the other machines writing there: another
+// machine's temporary would look left. Any thread; failures are ignored.
 void removeStaleTemporariesIn(const std::string& folder);
+// The same with the folder's kind given in place of the one statfs tells.
+void removeStaleTemporariesIn(const std::string& folder, bool onNetwork);
+// Whether the folder lies on a network file system, as statfs tells its type (a FUSE one counts,
+// as statfs cannot tell one served from another machine); false when it cannot be told.
+bool isOnNetworkFileSystem(const std::string& folder);
 
 } // namespace vorn

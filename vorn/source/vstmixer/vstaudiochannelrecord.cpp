@@ -6,6 +6,8 @@
 #include "audiofile/audiofile.h"
 #include "audiofile/audiofiletypes.h"
 #include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "collect/ffiletype.h"
 #include "collect/utranslator.h"
 #include "gui/shell/ualertbox.h"
@@ -354,6 +356,31 @@ bool VSTAudioChannel::setRecordFolder(FNPath* folder)
     if (VstDeck* deck = VstDeck::getEngineDevice())
         deck->setEngineFlag(VstDeck::kCheckRecordSpace, true);
     return true;
+}
+
+void VSTAudioChannel::restoreRecordFolder(const FAttributes& attributes)
+{
+    auto stored = IPtr<CmObject>::adopt(attributes.getObject("RecordDir", "FNPath"));
+    if (!stored)
+        return;
+    const auto& path = static_cast<const FNPath&>(*stored);
+    VstDeck* deck = VstDeck::getEngineDevice();
+    const FNPath* engineFolder = deck ? deck->getRecordFolder() : nullptr;
+    const FNPath& kept = FNFileSystem::instance().isAbsolutePath(path) || !engineFolder ? path : *engineFolder;
+    auto folder = IPtr<FNPath>::adopt(new FNPath(kept));
+    setRecordFolder(folder.get());
+}
+
+int64_t VSTAudioChannel::notify(FMessage* message)
+{
+    if (message && message->isId("Set Record Folder")) {
+        CmObject* path = message->getObject("Path");
+        setRecordFolder(path && path->isTypeOf("FNPath") ? static_cast<FNPath*>(path) : nullptr);
+        return 1;
+    }
+    if (message && message->isId("Has Extern Record Folder"))
+        return recordFolder_ ? 1 : 0;
+    return VSTChannel::notify(message);
 }
 
 bool VSTAudioChannel::renewRecordFile()

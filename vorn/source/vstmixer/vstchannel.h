@@ -516,7 +516,8 @@ public:
     // on, level and pre-fader states, storeSends), "Panner" (the panner's tree), "Solo" (1,
     // only while soloed), "SoloFlag" (1 for the user's mute plus 8 for the solo defeat, only
     // when not 0), "VUSelect" and "VURange" (the meter select and range), for an audio channel
-    // "Monitor" (a tree whose "Value" is the monitor mode), "Listen Mode" (0 or 1),
+    // "Monitor" (a tree whose "Value" is the monitor mode) and "RecordDir" (its own record
+    // folder, only when it has one), "Listen Mode" (0 or 1),
     // "FreezePosition" (the channel graph's freeze position, only with a graph; a restore does
     // not read it back: the graph keeps its own), "ChannelFreezePlayer" (the freeze player's
     // tree, only while frozen; an audio channel restores its file as its frozen stream, and a
@@ -528,7 +529,8 @@ public:
     // What a restore takes: a project load everything; a preset all but "Name", "Solo",
     // "SoloFlag", "IDString" and "Tag", the mute as an edit; settings (the mixer settings file and
     // the channel clipboard) as a preset without a bus channel's bus (its name, ports and child
-    // busses); the partial restore as settings without the foldbacks. Settings and the partial
+    // busses); the partial restore as settings without the foldbacks and an audio channel's
+    // record folder. Settings and the partial
     // restore empty the insert rack first, so that it holds the stored inserts alone. (Every
     // restore here is a whole one: the restore of a device's state for undo, which leaves out
     // more, does not exist.)
@@ -860,6 +862,14 @@ public:
     bool setRecordFolder(FNPath* folder);
     // The own record folder, or null.
     FNPath* getRecordFolder() const { return recordFolder_.get(); }
+    // A stored "RecordDir" (a path object) becomes the own record folder: an absolute path, or
+    // any when the engine has no record folder, as it is; a relative one as a copy of the
+    // engine's record folder. Nothing without one. GUI thread.
+    void restoreRecordFolder(const FAttributes& attributes);
+    // "Set Record Folder": the argument "Path", when it is a path, becomes the own record folder
+    // (setRecordFolder), anything else resets it to none; 1. "Has Extern Record Folder": 1 with
+    // an own record folder, else 0. Others as VSTChannel. GUI thread.
+    int64_t notify(FMessage* message) override;
     // Drops the prepared file, which is never on disk before a take; while recording nothing
     // happens (false). True otherwise. GUI thread.
     bool discardRecordFile();

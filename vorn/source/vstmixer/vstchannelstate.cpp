@@ -178,9 +178,12 @@ bool VSTChannel::store(FAttributes& attributes) const
         attributes.setInt("SoloFlag", soloFlag);
     storeMeterSettings(attributes);
     if (isTypeOf("VSTAudioChannel")) {
+        const auto* audio = static_cast<const VSTAudioChannel*>(this);
         auto* monitor = new FAttributes();
-        monitor->setInt("Value", static_cast<const VSTAudioChannel*>(this)->getMonitorMode());
+        monitor->setInt("Value", audio->getMonitorMode());
         attributes.setObject("Monitor", monitor, true);
+        if (const FNPath* folder = audio->getRecordFolder())
+            attributes.setObject("RecordDir", new FNPath(*folder), true);
     }
     if (unit)
         attributes.setInt("FreezePosition", unit->getFreezePosition());
@@ -258,6 +261,8 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
         attributes.restoreObject("clickPan", *clickPanValue_);
     }
+    if (mode != kRestorePartial && isTypeOf("VSTAudioChannel"))
+        static_cast<VSTAudioChannel*>(this)->restoreRecordFolder(attributes);
     return true;
 }
 

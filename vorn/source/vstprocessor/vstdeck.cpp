@@ -478,8 +478,11 @@ void VstDeck::idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes)
     TGTransport* transport = TGTransport::instance();
     const bool recording =
         transport && transport->getRequestedState() == TGTransport::kRequestStart && transport->isRecording();
-    if (hasEngineFlag(kCheckRecordSpace) || (recording && nowMs - lastRecordSpaceCheckMs_ > kRecordingCheckMs))
-        checkRecordSpace(fullVolumes_ ? *fullVolumes_ : volumes, nowMs);
+    if (hasEngineFlag(kCheckRecordSpace) || (recording && nowMs - lastRecordSpaceCheckMs_ > kRecordingCheckMs)) {
+        // Held here: a check that finds room lets the deck's reference go.
+        const IPtr<IRecordVolumes> full = fullVolumes_;
+        checkRecordSpace(full ? *full : volumes, nowMs);
+    }
 }
 
 int32_t VstDeck::estimateRecordSpace(IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>* volumesOut)
@@ -518,30 +521,53 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
         // A punch in of the transport's own (each lap of a cycle) would still start one: the
         // user is told once, and no take starts until the disk has room again.
         fullVolumes_ = &volumes;
-        showAlert(UTranslator::translateText(u"Audio recording aborted. The Disk is full!\n"), kAlertWarning);
+        tellDiskFull();
     } else if (minutes >= 2) {
         fullVolumes_ = nullptr;
+        fullDiskTold_ = false;
     }
     takeRecordMinutes(minutes);
     setEngineFlag(kCheckRecordSpace, false);
+}
+
+void VstDeck::tellDiskFull()
+{
+    fullDiskTold_ = true;
+    showAlert(UTranslator::translateText(u"Audio recording aborted. The Disk is full!\n"), kAlertWarning);
+}
+
+void VstDeck::endRecordingHeldOnFullDisk()
+{
+    if (!recorder_->takeStartHeldOnFullDisk())
+        return;
+    TGTransport* transport = TGTransport::instance();
+    if (!transport || !transport->isRecording() || recorder_->hasTakes())
+        return;
+    transport->stopRecording();
+    // A cycle's laps punch in again and again: the user, once told, is not told at every lap.
+    if (!fullDiskTold_ || !transport->isCycleActive())
+        tellDiskFull();
 }
 
 bool VstDeck::hasRecordRoom(const FNPath* folder)
 {
     if (!fullVolumes_ || !recordFolder_)
         return true;
+    // Held here: finding room lets the deck's reference go.
+    const IPtr<IRecordVolumes> full = fullVolumes_;
     std::vector<IPtr<VSTDriveChannelAssoc>> entries;
-    const int32_t minutes = estimateRecordSpace(*fullVolumes_, &entries);
+    const int32_t minutes = estimateRecordSpace(*full, &entries);
     takeRecordMinutes(minutes);
     if (minutes < 0 || minutes >= 2) {
         fullVolumes_ = nullptr;
+        fullDiskTold_ = false;
         return true;
     }
     // Every volume fills at its own rate: only the full one holds its takes back.
     VSTDriveChannelAssoc* volume = findRecordVolume(entries, folder ? *folder : *recordFolder_);
     if (!volume)
         return true;
-    const int32_t left = estimateRecordMinutes({IPtr<VSTDriveChannelAssoc>(volume)}, recordSpaceFormat(), *fullVolumes_);
+    const int32_t left = estimateRecordMinutes({IPtr<VSTDriveChannelAssoc>(volume)}, recordSpaceFormat(), *full);
     return left < 0 || left >= 2;
 }
 
@@ -581,6 +607,7 @@ int64_t VstDeck::notify(FMessage* message)
                 channel->notify(message);
         reportRecordFailures();
         reportHardwareRateNotTaken();
+        endRecordingHeldOnFullDisk();
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
         // An owed resize of the rings comes before the restarts below: a root they find stopped

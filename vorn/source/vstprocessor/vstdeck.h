@@ -264,8 +264,8 @@ public:
     // run ends them and the transport's recording, and says the disk is full. Without a record
     // folder nothing happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
     // becomes the last check.
-    // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom
-    // (they outlive the deck, or a later check that finds room).
+    // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom:
+    // the deck keeps a reference to them until a later check, or a record start, finds room.
     void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native(), int64_t nowMs = tickMs());
     // Whether a new take may start in the folder (a track's own, else null for the record
     // folder): after a check ended the takes on a full disk, the volumes of that check are asked
@@ -472,6 +472,12 @@ private:
     RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, sampleRate_, pullFactor_}; }
     // Minutes of 0 or more that differ become the record minutes left and are announced.
     void takeRecordMinutes(int32_t minutes);
+    // The alert that the disk is full.
+    void tellDiskFull();
+    // A record start whose takes were all held back on a full disk left the transport recording
+    // nothing: its recording ends, and the user is told the disk is full (in a cycle only when
+    // not told since the disk filled). GUI thread, at idle.
+    void endRecordingHeldOnFullDisk();
     // Ends the running takes at the engine's position, before a change that restarts the engine
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
     // files, and the transport's recording ends with a running take.
@@ -543,7 +549,9 @@ private:
     int32_t recordMinutesLeft_ = 0;
     int64_t lastRecordSpaceCheckMs_ = 0;
     // The volumes of the check that ended takes on a full disk; null once one found room.
-    IRecordVolumes* fullVolumes_ = nullptr;
+    IPtr<IRecordVolumes> fullVolumes_;
+    // The user was told the disk is full since it filled; cleared once it has room again.
+    bool fullDiskTold_ = false;
     std::atomic<uint32_t> engineFlags_{kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive};
     bool restartPending_ = false;
     // A latency change held while takes record. Without a controller the end of the last take,

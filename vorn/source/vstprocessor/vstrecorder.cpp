@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace vorn {
 
@@ -302,6 +303,7 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
     VstDeck* deck = VstDeck::getEngineDevice();
     IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
     std::vector<VSTAudioChannel*> started;
+    int32_t held = 0;
     {
         FScopedLock guard(lock_);
         for (int32_t i = 0; mixer && i < mixer->countChannelsOfKind(1); ++i) {
@@ -311,12 +313,16 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
             auto* channel = static_cast<VSTAudioChannel*>(node);
             if (only && channel != only)
                 continue;
+            if (!channel->isRecordEnabled() || channel->isRecording())
+                continue;
             // After the record space check ended the takes on a full disk, none starts there
-            // until it has room again. A channel armed before there was a record folder gets its
-            // file now.
-            if (!channel->isRecordEnabled() || channel->isRecording() ||
-                !deck->hasRecordRoom(channel->getRecordFolder()) || !channel->prepareRecordFile() ||
-                !channel->startRecording(seconds))
+            // until it has room again.
+            if (!deck->hasRecordRoom(channel->getRecordFolder())) {
+                ++held;
+                continue;
+            }
+            // A channel armed before there was a record folder gets its file now.
+            if (!channel->prepareRecordFile() || !channel->startRecording(seconds))
                 continue;
             FScopedLock streaming(streamLock_);
             // Before the preload thread sees the take: none of its writes runs past the stop.
@@ -336,10 +342,17 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
     // Started for takes that none of the channels began: it is not left running idle.
     if (started.empty())
         stopPreloadThreadWhenIdle();
+    if (started.empty() && held > 0)
+        startHeldOnFullDisk_ = true;
     for (VSTAudioChannel* channel : started)
         if (callback_)
             callback_->recordingSwitched(channel, true);
     return true;
+}
+
+bool VSTRecorder::takeStartHeldOnFullDisk()
+{
+    return std::exchange(startHeldOnFullDisk_, false);
 }
 
 bool VSTRecorder::punchOut(double seconds)

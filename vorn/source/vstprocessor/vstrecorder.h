@@ -112,6 +112,9 @@ public:
     // mixer that does not record, and has the preload thread write them. GUI thread; true, or
     // false with an alert and no take started when the preload thread cannot be started.
     bool punchIn(double seconds);
+    // Whether a punch in since the last call started no take as every armed channel that could
+    // record was held back on a full disk (hasRecordRoom); the answer clears it. GUI thread.
+    bool takeStartHeldOnFullDisk();
     // Ends every take at the time: each is written up to it and its file put in place, and the
     // channel's next record file is made (a channel whose file cannot be made is disarmed).
     // GUI thread; true.
@@ -226,6 +229,7 @@ private:
     bool resizePending_ = false;
     double recordStart_ = 0.0;
     bool hasRecordStart_ = false;
+    bool startHeldOnFullDisk_ = false;
 };
 
 } // namespace vorn

@@ -37,8 +37,9 @@ public:
 
 IRecordVolumes& IRecordVolumes::native()
 {
-    static NativeVolumes volumes;
-    return volumes;
+    // Never released: an engine device released at exit may still hold a reference.
+    static NativeVolumes* const volumes = new NativeVolumes();
+    return *volumes;
 }
 
 void collectRecordVolumes(const std::vector<RecordSpaceChannel>& channels, FNPath& deviceFolder,

@@ -34,7 +34,9 @@ private:
 };
 
 // What the estimate asks of the file system; the default answers from the mounted volumes.
-class IRecordVolumes
+// Counted: the engine device keeps a reference to the volumes that found a disk full, to ask
+// them again.
+class IRecordVolumes : public FObject
 {
 public:
     // A new path (one reference for the caller) of the folder's volume root, or null.
@@ -42,10 +44,11 @@ public:
     // False when the volume's free space cannot be read.
     virtual bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) = 0;
 
+    // Lives until the process ends.
     static IRecordVolumes& native();
 
 protected:
-    ~IRecordVolumes() = default;
+    ~IRecordVolumes() override = default;
 };
 
 // An audio channel as the estimate sees it. The folder is its own record folder, or null.

@@ -152,6 +152,33 @@ TEST(TemporaryFile, CleaningAFolderRemovesTheLeftTemporariesOfEveryTargetAndNoth
     ::unlink(written.c_str());
 }
 
+// On a network file system a writer's lock may not reach this machine: a temporary another
+// machine is writing would look left, so a folder there keeps every temporary. The folders of
+// the tests lie on a local file system, whose left temporaries go.
+TEST(TemporaryFile, CleaningAFolderOnANetworkFileSystemKeepsEveryTemporary)
+{
+    const struct
+    {
+        const char* kind;
+        std::optional<bool> onNetwork;
+        bool kept;
+    } cases[] = {{"the folder's own kind", std::nullopt, false}, {"local", false, false}, {"network", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempFolder temp;
+        char name[48];
+        std::snprintf(name, sizeof(name), ".take.wav.%x-0-1.tmp", unsigned(::getpid()));
+        temp.write(name, "left by a crash, or another machine's take");
+        ASSERT_TRUE(makeOlder(temp.native(name), 2 * 24 * 3600));
+        ASSERT_FALSE(isOnNetworkFileSystem(temp.native(""))) << "the test folder lies on a network file system";
+        if (c.onNetwork)
+            removeStaleTemporariesIn(temp.native(""), *c.onNetwork);
+        else
+            removeStaleTemporariesIn(temp.native(""));
+        EXPECT_EQ(temp.exists(name), c.kept);
+    }
+}
+
 // Past the minute, the start of this process decides for a temporary of its number: one modified
 // before the start goes, one modified since stays (this process may be writing it), and without
 // a known start every one stays.

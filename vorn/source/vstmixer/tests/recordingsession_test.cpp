@@ -7,9 +7,12 @@
 // and stopped at once, the prepared takes a crash left in the record folders.
 #include "vstmixer/vstchannel.h"
 
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "filesizelimit.h"
+#include "storage/cmobjectarchive.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/tests/takerigtesting.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -145,8 +148,53 @@ protected:
     {
         ASSERT_NE(rig.hardware, nullptr);
         ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
-        ASSERT_NO_FATAL_FAILURE(startTake(path));
-        rig.runEngineFor(seconds);
+        ASSERT_NO_FATAL_FAILURE(startTakeFor(path, seconds));
+    }
+    // The take started (startTake) and run for the seconds, without an engine stall. Call
+    // through ASSERT_NO_FATAL_FAILURE.
+    void startTakeFor(std::string& path, double seconds)
+    {
+        ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+            ASSERT_NO_FATAL_FAILURE(startTake(path));
+            rig.runEngineFor(seconds);
+        }));
+    }
+
+    // Makes the take (which take starts and runs) again while an engine stall met it: on a
+    // machine too busy for a moment the watchdog's restart of the engine ends a take early. The
+    // cut take's files go, and the transport's recording ends, before the next attempt
+    // (TakeRig::retakeAfterStall). Call through ASSERT_NO_FATAL_FAILURE.
+    void retakeAfterStalls(const std::function<void()>& take)
+    {
+        const std::vector<fs::path> kept[2] = {filesIn(rig.folder), filesIn(ownFolder.path)};
+        for (int32_t attempt = 1;; ++attempt) {
+            const int64_t stalls = rig.root->countStalls();
+            take();
+            if (HasFatalFailure() || !rig.retakeAfterStall(stalls, attempt))
+                return;
+            transport->stopRecording();
+            for (const fs::path& folder : {rig.folder, ownFolder.path})
+                for (const fs::path& file : filesIn(folder))
+                    if (std::count(kept[0].begin(), kept[0].end(), file) + std::count(kept[1].begin(), kept[1].end(), file) == 0)
+                        fs::remove(file);
+        }
+    }
+
+    // The full disk has room again: the start (a punch in, or Record) starts the rig's track's
+    // take, which is whole once the recording stops and lies beside the one taken before. Call
+    // through ASSERT_NO_FATAL_FAILURE.
+    void recordWithRoomAgain(const std::string& before, const std::function<void()>& start)
+    {
+        std::string next;
+        ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+            next = rig.channel->getRecordFilePath();
+            start();
+            ASSERT_TRUE(rig.channel->isRecording()) << "the disk has room again";
+            rig.runEngineFor(0.5);
+        }));
+        ASSERT_TRUE(transport->stopRecording());
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+        EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{fs::path(before), fs::path(next)}));
     }
 
     // A minute of the stereo 16-bit take at 44100 Hz.
@@ -316,9 +364,9 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
 {
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTakeInCycle(path, 1.0));
-    FewBytesVolumes volumes;
+    const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
     const double before = VSTRecorder::getEngineSeconds();
-    fillDisk(volumes);
+    fillDisk(*volumes);
     EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(transport->isRecording()) << "the recording has ended";
@@ -338,41 +386,84 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
 
 // The disk fills in a cycle recorded with punch in: each lap's punch in would start a take on
 // the full disk again, for the watch to end and tell of it lap after lap. After the user was told
-// once, the punches in start no take until the disk has room again; then the next one records.
+// once, the punches in start no take and end the lap's recording without a word until the disk
+// has room again; then the next one records.
 TEST_F(RecordingSession, AfterTheDiskFilledThePunchesInRecordNothingUntilItHasRoomAgain)
 {
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTakeInCycle(path, 0.5));
-    FewBytesVolumes volumes;
-    fillDisk(volumes);
+    const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
+    fillDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(rig.channel->isRecording());
-    const std::string next = rig.channel->getRecordFilePath();
     for (int32_t lap = 0; lap < 2; ++lap) {
         SCOPED_TRACE(lap);
         rig.runEngineFor(0.5);
         transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
         EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
         EXPECT_FALSE(rig.deck->getRecorder()->hasTakes());
+        idleAnsweringAlert(rig);
+        EXPECT_EQ(alerted, "") << "the user is told again at every lap";
+        EXPECT_FALSE(transport->isRecording()) << "the lap records nothing";
     }
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
-    volumes.bytes = 3 * kMinuteBytes;
+    volumes->bytes = 3 * kMinuteBytes;
     rig.runEngineFor(0.5);
-    transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds());
-    EXPECT_TRUE(rig.channel->isRecording()) << "the disk has room again";
-    rig.runEngineFor(0.5);
-    ASSERT_TRUE(transport->stopRecording());
+    ASSERT_NO_FATAL_FAILURE(recordWithRoomAgain(
+        path, [&] { transport->wakeup(TGTransport::kPunchInCode, VSTRecorder::getEngineSeconds()); }));
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
-    EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{path, next}));
+}
+
+// After the disk filled, the user presses Record again: no take can start on the full disk, so
+// the user is told the disk is full and the transport does not go on recording nothing. Once
+// the disk has room, the next Record records.
+TEST_F(RecordingSession, RecordPressedOnTheFullDiskSaysSoAndTheNextOneWithRoomRecords)
+{
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
+    const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
+    fillDisk(*volumes);
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    ASSERT_FALSE(transport->isRecording());
+
+    rig.runEngineFor(0.5);
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+    idleAnsweringAlert(rig);
+    EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n") << "the user is not told";
+    EXPECT_FALSE(transport->isRecording()) << "the transport records nothing";
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
+
+    volumes->bytes = 3 * kMinuteBytes;
+    ASSERT_NO_FATAL_FAILURE(recordWithRoomAgain(path, [&] { ASSERT_TRUE(transport->startRecording()); }));
+}
+
+// The volumes the watch found full are asked again at each record start: the watch keeps them
+// when its caller lets them go, and the next start is held back on the full disk all the same.
+TEST_F(RecordingSession, TheVolumesFoundFullOutliveTheirCaller)
+{
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
+    {
+        const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
+        fillDisk(*volumes);
+    }
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+    idleAnsweringAlert(rig);
+    EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+    EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 }
 
 // Every folder a volume of its own: the full one holds the bytes the test sets, the others
-// those of room.
+// those of room. Counted, made with make.
 class OneFullVolume final : public IRecordVolumes
 {
 public:
+    static IPtr<OneFullVolume> make() { return IPtr<OneFullVolume>::adopt(new OneFullVolume()); }
+
     FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
     bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) override
     {
@@ -383,6 +474,10 @@ public:
     const FNPath* full = nullptr;
     uint64_t bytes = 0;
     uint64_t room = 0;
+
+private:
+    OneFullVolume() = default;
+    ~OneFullVolume() override = default;
 };
 
 // Two tracks record to two disks: the rig's track into the record folder, another into a folder
@@ -394,14 +489,13 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     VSTAudioChannel* other = armTwoTracks();
     ASSERT_NE(other, nullptr);
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(startTake(path));
+    ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
     ASSERT_TRUE(other->isRecording());
-    rig.runEngineFor(0.5);
-    OneFullVolume volumes;
-    volumes.full = rig.recordFolder.get();
-    volumes.bytes = kMinuteBytes + 5000;
-    volumes.room = 3 * kMinuteBytes;
-    checkFullDisk(volumes);
+    const IPtr<OneFullVolume> volumes = OneFullVolume::make();
+    volumes->full = rig.recordFolder.get();
+    volumes->bytes = kMinuteBytes + 5000;
+    volumes->room = 3 * kMinuteBytes;
+    checkFullDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(other->isRecording());
     ASSERT_FALSE(transport->isRecording());
@@ -416,7 +510,7 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[1]), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
-    volumes.bytes = 3 * kMinuteBytes;
+    volumes->bytes = 3 * kMinuteBytes;
     ASSERT_TRUE(transport->startRecording());
     EXPECT_TRUE(rig.channel->isRecording()) << "the full disk has room again";
     rig.runEngineFor(0.5);
@@ -433,18 +527,105 @@ TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)
     FNPath file(ConstString((ownFolder.path / "take.wav").string().c_str()), kFile);
     EXPECT_FALSE(own->setRecordFolder(&file));
     EXPECT_EQ(own->getRecordFolder(), ownFolder.folder.get());
-    const fs::path paths[2] = {rig.channel->getRecordFilePath(), own->getRecordFilePath()};
+    fs::path paths[2];
+    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+        paths[0] = rig.channel->getRecordFilePath();
+        paths[1] = own->getRecordFilePath();
+        rig.waitForPreRecord();
+        ASSERT_TRUE(transport->startRecording());
+        ASSERT_TRUE(own->isRecording());
+        rig.runEngineFor(0.5);
+    }));
     EXPECT_EQ(paths[0].parent_path(), rig.folder);
     EXPECT_EQ(paths[1].parent_path(), ownFolder.path);
-    rig.waitForPreRecord();
-    ASSERT_TRUE(transport->startRecording());
-    ASSERT_TRUE(own->isRecording());
-    rig.runEngineFor(0.5);
     ASSERT_TRUE(transport->stopRecording());
     for (const fs::path& path : paths)
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path.string()), int32_t(kRate))) << path;
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{paths[0]});
     EXPECT_EQ(filesIn(ownFolder.path), std::vector<fs::path>{paths[1]});
+}
+
+// The track's stored state as a saved project keeps it, written through the object archive and
+// read back; null when that failed.
+IPtr<FAttributes> savedAndReopened(const VSTAudioChannel& track)
+{
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    if (!track.store(*stored))
+        return {};
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive archive(*stream, true);
+        if (!archive.writeObject(stored.get()) || archive.getResult() != 0)
+            return {};
+    }
+    stream->rewind();
+    CmObjectArchive archive(*stream, false);
+    auto reopened = IPtr<CmObject>::adopt(archive.readObject("FAttributes"));
+    if (!reopened || archive.getResult() != 0)
+        return {};
+    return IPtr<FAttributes>(static_cast<FAttributes*>(reopened.get()));
+}
+
+// The program sets a track's own record folder by message and asks whether it has one; the
+// folder goes with the project and comes back with it, and the track records there again. A
+// folder stored as a relative path becomes the record folder; a message without a folder, or
+// with anything else as its path, resets the track to the record folder.
+TEST_F(RecordingSession, ATracksOwnFolderIsSetByMessageAndComesBackWithTheProject)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    const auto hasOwnFolder = [](VSTAudioChannel& track) {
+        FMessage ask("Has Extern Record Folder");
+        return track.notify(&ask);
+    };
+    const auto setFolder = [](VSTAudioChannel& track, const std::function<void(FMessage&)>& path) {
+        FMessage set("Set Record Folder");
+        path(set);
+        return track.notify(&set);
+    };
+    VSTAudioChannel* track = addTrack();
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(hasOwnFolder(*track), 0);
+    EXPECT_EQ(setFolder(*track, [&](FMessage& set) { set.setObject("Path", ownFolder.folder.get(), false); }), 1);
+    ASSERT_NE(track->getRecordFolder(), nullptr);
+    EXPECT_TRUE(track->getRecordFolder()->isEqual(ownFolder.folder.get()));
+    EXPECT_EQ(hasOwnFolder(*track), 1);
+
+    const IPtr<FAttributes> project = savedAndReopened(*track);
+    ASSERT_TRUE(project);
+    VSTAudioChannel* reopened = addTrack();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->restoreState(*project, VSTChannel::kRestoreProject));
+    ASSERT_NE(reopened->getRecordFolder(), nullptr) << "the project lost the track's folder";
+    EXPECT_TRUE(reopened->getRecordFolder()->isEqual(ownFolder.folder.get()));
+    setArmed(*reopened, true);
+    ASSERT_TRUE(reopened->isRecordEnabled());
+    EXPECT_EQ(fs::path(reopened->getRecordFilePath()).parent_path(), ownFolder.path);
+    setArmed(*reopened, false);
+
+    auto relative = IPtr<FAttributes>::adopt(new FAttributes());
+    relative->setObject("RecordDir", new FNPath(ConstString("Audio"), kFolder), true);
+    ASSERT_TRUE(reopened->restoreState(*relative, VSTChannel::kRestoreProject));
+    ASSERT_NE(reopened->getRecordFolder(), nullptr);
+    EXPECT_TRUE(reopened->getRecordFolder()->isEqual(rig.recordFolder.get())) << "a relative folder is kept";
+
+    const struct
+    {
+        const char* message;
+        std::function<void(FMessage&)> path;
+    } resets[] = {
+        {"without a path", [](FMessage&) {}},
+        {"with a text for a path", [&](FMessage& set) { set.setString("Path", u"/tmp"); }},
+    };
+    for (const auto& reset : resets) {
+        SCOPED_TRACE(reset.message);
+        ASSERT_EQ(setFolder(*track, [&](FMessage& set) { set.setObject("Path", ownFolder.folder.get(), false); }), 1);
+        EXPECT_EQ(setFolder(*track, reset.path), 1);
+        EXPECT_EQ(track->getRecordFolder(), nullptr);
+        EXPECT_EQ(hasOwnFolder(*track), 0);
+        const IPtr<FAttributes> stored = savedAndReopened(*track);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->hasAttribute("RecordDir")) << "a track without a folder of its own stores one";
+    }
 }
 
 // The hidden files in the folder, sorted.
@@ -570,8 +751,7 @@ TEST_F(RecordingSession, TroubleInTheMiddleOfATakeKeepsItAndEndsTheRecording)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trouble);
         std::string path;
-        ASSERT_NO_FATAL_FAILURE(startTake(path));
-        rig.runEngineFor(0.5);
+        ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
         const double before = VSTRecorder::getEngineSeconds();
         c.make();
         EXPECT_TRUE(rig.runUntil([&] { return !rig.channel->isRecording(); })) << "the take ends";
@@ -598,9 +778,12 @@ TEST_F(RecordingSession, ARefusedWriteMidTakeEndsTheRecordingAndStopsTheTranspor
         // The first write step takes the pre-recorded second and a half; the limit comes later.
         ::vorn::testing::FileSizeLimit limit{44 + 400000};
         ASSERT_TRUE(limit.isSet());
-        ASSERT_NO_FATAL_FAILURE(startTake(path));
-        ASSERT_TRUE(rig.runUntilRecordError())
-            << "a write meets the limit";
+        const auto failed = [this] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; };
+        ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+            ASSERT_NO_FATAL_FAILURE(startTake(path));
+            rig.runUntil([&] { return failed() || !rig.channel->isRecording(); });
+        }));
+        ASSERT_TRUE(failed()) << "a write meets the limit";
         idleAnsweringAlert(rig);
     }
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
@@ -628,9 +811,12 @@ TEST_F(RecordingSession, ARecordingStartedAndStoppedAtOnceLeavesNoEmptyFile)
         EXPECT_GT(readTake(file.string()).frames, 0) << "an empty or broken file is left";
     }
     ASSERT_TRUE(rig.channel->isRecordEnabled());
-    const std::string next = rig.channel->getRecordFilePath();
-    ASSERT_TRUE(transport->startRecording());
-    rig.runEngineFor(0.5);
+    std::string next;
+    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+        next = rig.channel->getRecordFilePath();
+        ASSERT_TRUE(transport->startRecording());
+        rig.runEngineFor(0.5);
+    }));
     ASSERT_TRUE(transport->stopRecording());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
 }

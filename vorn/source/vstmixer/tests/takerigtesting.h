@@ -245,10 +245,12 @@ struct LateTransport
 };
 
 
-// Volumes of the record folder with the free bytes the test sets.
+// Volumes of the record folder with the free bytes the test sets. Counted, made with make.
 class FewBytesVolumes final : public IRecordVolumes
 {
 public:
+    static IPtr<FewBytesVolumes> make() { return IPtr<FewBytesVolumes>::adopt(new FewBytesVolumes()); }
+
     FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
     bool getFreeBytes(const FNPath&, uint64_t& freeBytes) override
     {
@@ -257,6 +259,10 @@ public:
     }
 
     uint64_t bytes = 0;
+
+private:
+    FewBytesVolumes() = default;
+    ~FewBytesVolumes() override = default;
 };
 
 // The program's alerts run modal over a scripted headless display, which closes an alert nobody

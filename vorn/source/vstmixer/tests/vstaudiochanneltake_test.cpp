@@ -863,15 +863,15 @@ TEST_F(TakeWithAlerts, TheRecordSpaceWatchEndsATakeWithLessThanTwoMinutesLeftAnd
     const std::string path = rig.channel->getRecordFilePath();
     rig.runFor(1.0);
     // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
-    FewBytesVolumes volumes;
-    volumes.bytes = 3 * 10584000;
-    rig.deck->checkRecordSpace(volumes);
+    const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
+    volumes->bytes = 3 * 10584000;
+    rig.deck->checkRecordSpace(*volumes);
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
     EXPECT_TRUE(rig.channel->isRecording()) << "three minutes left: the take goes on";
 
-    volumes.bytes = 10584000 + 5000;
+    volumes->bytes = 10584000 + 5000;
     answerNextAlert();
-    rig.deck->checkRecordSpace(volumes);
+    rig.deck->checkRecordSpace(*volumes);
     EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 1);
     EXPECT_FALSE(rig.channel->isRecording());

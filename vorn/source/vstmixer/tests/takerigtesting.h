@@ -14,6 +14,7 @@
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstopfreezeplayer.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
@@ -23,6 +24,7 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -169,6 +171,30 @@ public:
     {
         runFor(deck->getPreRecordSeconds() + 0.5);
         return VSTRecorder::getEngineSeconds();
+    }
+
+    // waitForPreRecord, then runs on until the channel's record input holds the pre-record time
+    // and a quarter of a second more, however far the engine ran behind the clock on a busy
+    // machine: a take started up to a quarter of a second after the position returned keeps its
+    // whole pre-record time.
+    double waitForPreRecordCaptured()
+    {
+        waitForPreRecord();
+        const double rate = deck->getSampleRate();
+        const int64_t wanted = int64_t(std::floor(rate * deck->getPreRecordSeconds())) + int64_t(rate / 4);
+        EXPECT_TRUE(runUntil([&] { return capturedFrames() >= wanted; }))
+            << "the record input holds " << capturedFrames() << " frames, not the " << wanted << " wanted";
+        return VSTRecorder::getEngineSeconds();
+    }
+
+    // The frames the channel's record input holds from its oldest valid one to its latest; 0
+    // without one.
+    int64_t capturedFrames() const
+    {
+        int64_t first = 0;
+        int32_t count = 0;
+        VstOpRecorder* input = channel ? channel->getRecordInput() : nullptr;
+        return input && input->getCapturedRange(first, count) ? count : 0;
     }
 
     // Punches in at the engine's position once the ring holds the pre-record time; whether the

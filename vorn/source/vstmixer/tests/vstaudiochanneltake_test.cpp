@@ -343,12 +343,11 @@ TEST_F(TakeOverNullDevice, AStopOnAFrameEndsTheTakeJustBeforeIt)
     for (const bool fromStart : {false, true}) {
         SCOPED_TRACE(fromStart ? "frames after the start" : "an engine frame");
         const std::string path = channel->getRecordFilePath();
-        const int64_t now = std::llround(waitForPreRecord() * rate);
+        const int64_t now = std::llround(waitForPreRecordCaptured() * rate);
         const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
         // The take's first frame lies the pre-record time before its start, which is the
-        // engine's position or just after it: the input captured that frame even when the engine
-        // ran behind the clock while the test waited (it waits half a second more than the
-        // pre-record time). Its stop comes a little ahead, as a punch-out point does, so that no
+        // engine's position or at most a quarter of a second after it: the input holds that
+        // frame, as the wait saw it hold the pre-record time and that quarter more. Its stop comes a little ahead, as a punch-out point does, so that no
         // write step has gone past it.
         const int64_t ahead = now + int64_t(rate / 2);
         int64_t start = 0;
@@ -387,7 +386,7 @@ TEST_F(TakeOverNullDevice, APunchInOnAFrameStartsTheTakeAtThatFrame)
     ASSERT_TRUE(armChannel());
     const double rate = deck->getSampleRate();
     const std::string path = channel->getRecordFilePath();
-    const int64_t now = std::llround(waitForPreRecord() * rate);
+    const int64_t now = std::llround(waitForPreRecordCaptured() * rate);
     const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
     int64_t start = -1;
     for (int64_t s = now; s <= now + int64_t(2.0 * rate) && start < 0; ++s) {

@@ -143,11 +143,16 @@ private:
 };
 
 // A bus that keeps both sides of every block it sums, up to its capacity, in storage made before
-// the blocks run; a block in which no source delivered is kept as silence.
+// the blocks run; a block in which no source delivered is kept as silence. Past its capacity it
+// keeps nothing more, or, keeping the latest blocks, goes on over the oldest: a driver that runs
+// its blocks as fast as they take runs as many more as the changes between them last.
 class RecordingBus : public VstOpBus
 {
 public:
-    explicit RecordingBus(int32_t capacity) : VstOpBus("recording"), capacity_(capacity)
+    enum class Keeping { kFirstBlocks, kLatestBlocks };
+
+    explicit RecordingBus(int32_t capacity, Keeping keeping = Keeping::kFirstBlocks)
+        : VstOpBus("recording"), capacity_(capacity), keeping_(keeping)
     {
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
         setArrangements(&stereo, &stereo);
@@ -158,22 +163,28 @@ public:
     {
         const bool summed = VstOpBus::process();
         const int32_t block = blocks_.load(std::memory_order_relaxed);
-        if (block < capacity_ && blockFrames_ == kChannelFrames) {
+        if ((block < capacity_ || keeping_ == Keeping::kLatestBlocks) && blockFrames_ == kChannelFrames) {
             float* const* outputs = getOutputs(0);
+            const int64_t at = int64_t(block % capacity_) * kChannelFrames;
             for (size_t c = 0; c < sides_.size(); ++c)
                 for (int32_t i = 0; i < kChannelFrames; ++i)
-                    sides_[c][static_cast<size_t>(block * kChannelFrames + i)] = summed ? outputs[c][i] : 0.0f;
+                    sides_[c][static_cast<size_t>(at + i)] = summed ? outputs[c][i] : 0.0f;
             blocks_.store(block + 1, std::memory_order_release);
         }
         return summed;
     }
     int32_t countBlocks() const { return blocks_.load(std::memory_order_acquire); }
     int32_t getCapacity() const { return capacity_; }
-    // Side c of the frame'th frame recorded; read once countBlocks covers it.
-    float sample(int32_t c, int64_t frame) const { return sides_[static_cast<size_t>(c)][static_cast<size_t>(frame)]; }
+    // Side c of the frame'th frame recorded; read once countBlocks covers it, and keeping the
+    // latest blocks, only while it lies in the latest capacity blocks.
+    float sample(int32_t c, int64_t frame) const
+    {
+        return sides_[static_cast<size_t>(c)][static_cast<size_t>(frame % (int64_t(capacity_) * kChannelFrames))];
+    }
 
 private:
     int32_t capacity_;
+    Keeping keeping_;
     std::array<std::vector<float>, 2> sides_;
     std::atomic<int32_t> blocks_{0};
 };

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -331,7 +333,10 @@ TEST_F(VstChannelGroupSumsTest, AFrozenChannelPlacesNoGroupUnitsAndThawedPlacesT
 // that a group heard twice or left out shows in any block.
 TEST_F(VstChannelGroupSumsTest, AChannelFrozenAndThawedWhilePlayingOnWorkersHearsEachGroupOnce)
 {
-    auto recording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(8192));
+    // The driver runs blocks as fast as they take, while each change lasts as long as the machine
+    // makes it: the bus goes on over its oldest blocks rather than fill up.
+    auto recording = IPtr<testing::RecordingBus>::adopt(
+        new testing::RecordingBus(8192, testing::RecordingBus::Keeping::kLatestBlocks));
     output_->setOperator(recording);
     const Mixer mixer = buildMixer([](int32_t) {
         return IPtr<testing::SampleSource>::adopt(
@@ -368,7 +373,19 @@ TEST_F(VstChannelGroupSumsTest, AChannelFrozenAndThawedWhilePlayingOnWorkersHear
         for (int64_t b = first; driving.load(); ++b)
             runBlock(b);
     });
+    // What a wait that ran out found, while the driver still calls: whether the ring stalled,
+    // whether the driver's calls went on, and where each worker stood against the ring's slot.
+    const auto engineState = [&] {
+        std::ostringstream text;
+        text << recording->countBlocks() << " blocks recorded, " << root_->countDriverBuffers() << " driver buffers, "
+             << root_->countStalls() << " stalls" << (root_->isStalled() ? " (stalled now)" : "") << ", ring slot "
+             << root_->getRingSlot();
+        for (int32_t w = 0; w < root_->countWorkers(); ++w)
+            text << ", worker " << w << " at slot " << root_->getWorker(w)->getSlot();
+        return text.str();
+    };
     std::vector<std::vector<float>> heard;
+    std::string stopped;
     bool ran = testing::waitForRecordedBlocks(*recording, 40);
     heard.push_back(lastFrame());
     for (const bool freeze : {true, false, true, false}) {
@@ -378,10 +395,12 @@ TEST_F(VstChannelGroupSumsTest, AChannelFrozenAndThawedWhilePlayingOnWorkersHear
         ran = testing::waitForRecordedBlocks(*recording, 40);
         heard.push_back(lastFrame());
     }
+    if (!ran)
+        stopped = engineState();
     driving.store(false);
     driver.join();
     root_->setDriverProcessing(false);
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ran) << "after change " << heard.size() - 1 << ": " << stopped;
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0) << "on the driver's thread";
     EXPECT_EQ(mixer.group->countPartialSums(), groupsOf(kIntoGroup));
     EXPECT_EQ(heard, (std::vector<std::vector<float>>{live, frozen, live, frozen, live}));

@@ -230,7 +230,9 @@ TEST_F(RecordingSession, TwoTracksHoldExactlyTheFedFramesWhereTheyLieOnTheTimeLi
     VSTAudioChannel* second = addTrack();
     ASSERT_NE(second, nullptr);
     std::string paths[2];
-    double stop = 0.0;
+    // The engine's position before and after the transport's stop, which the engine may pass
+    // while the stop is on its way on a busy machine.
+    double stop[2] = {};
     for (int32_t attempt = 1;; ++attempt) {
         const int64_t stalls = rig.root->countStalls();
         paths[0] = rig.channel->getRecordFilePath();
@@ -242,8 +244,9 @@ TEST_F(RecordingSession, TwoTracksHoldExactlyTheFedFramesWhereTheyLieOnTheTimeLi
         ASSERT_TRUE(second->isRecording()) << "armed while the transport records, the track drops in";
         paths[1] = second->getRecordFilePath();
         rig.runEngineFor(1.0);
-        stop = VSTRecorder::getEngineSeconds();
+        stop[0] = VSTRecorder::getEngineSeconds();
         ASSERT_TRUE(transport->stopRecording());
+        stop[1] = VSTRecorder::getEngineSeconds();
         if (!rig.retakeAfterStall(stalls, attempt))
             break;
         setArmed(*second, false);
@@ -253,13 +256,12 @@ TEST_F(RecordingSession, TwoTracksHoldExactlyTheFedFramesWhereTheyLieOnTheTimeLi
     ASSERT_NE(paths[0], paths[1]);
     const Take first = readTake(paths[0]);
     const Take dropIn = readTake(paths[1]);
-    const double stopTime = stop;
     // The transport's stop lies where the engine was when it came: within the block it played.
     const auto expectToStop = [&](const Take& take, const VSTAudioChannel& track) {
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
-        const int64_t frames = frameOf(stopTime) - frameOf(track.getActualRecordStart());
-        EXPECT_GE(take.frames, frames);
-        EXPECT_LE(take.frames, frames + rig.root->getBlockFrames());
+        const int64_t begin = frameOf(track.getActualRecordStart());
+        EXPECT_GE(take.frames, frameOf(stop[0]) - begin);
+        EXPECT_LE(take.frames, frameOf(stop[1]) - begin + rig.root->getBlockFrames());
     };
     ASSERT_NO_FATAL_FAILURE(expectToStop(first, *rig.channel));
     ASSERT_NO_FATAL_FAILURE(expectToStop(dropIn, *second));

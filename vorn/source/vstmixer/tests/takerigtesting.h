@@ -166,24 +166,19 @@ public:
             runUntil([&] { return VSTRecorder::getEngineSeconds() >= until; });
     }
 
-    // Lets the ring fill with the pre-record time; the engine's position then.
+    // Lets the ring fill with the pre-record time, the engine's position then: runs the engine for the pre-record time and half a second more, and then, for an armed
+    // channel, on until its record input holds the pre-record time and a quarter of a second
+    // more, however far the engine ran behind the clock on a busy machine: a take started up to
+    // a quarter of a second after the position returned keeps its whole pre-record time.
     double waitForPreRecord()
     {
         runFor(deck->getPreRecordSeconds() + 0.5);
-        return VSTRecorder::getEngineSeconds();
-    }
-
-    // waitForPreRecord, then runs on until the channel's record input holds the pre-record time
-    // and a quarter of a second more, however far the engine ran behind the clock on a busy
-    // machine: a take started up to a quarter of a second after the position returned keeps its
-    // whole pre-record time.
-    double waitForPreRecordCaptured()
-    {
-        waitForPreRecord();
-        const double rate = deck->getSampleRate();
-        const int64_t wanted = int64_t(std::floor(rate * deck->getPreRecordSeconds())) + int64_t(rate / 4);
-        EXPECT_TRUE(runUntil([&] { return capturedFrames() >= wanted; }))
-            << "the record input holds " << capturedFrames() << " frames, not the " << wanted << " wanted";
+        if (channel && channel->isRecordEnabled()) {
+            const double rate = deck->getSampleRate();
+            const int64_t wanted = int64_t(std::floor(rate * deck->getPreRecordSeconds())) + int64_t(rate / 4);
+            EXPECT_TRUE(runUntil([&] { return capturedFrames() >= wanted; }))
+                << "the record input holds " << capturedFrames() << " frames, not the " << wanted << " wanted";
+        }
         return VSTRecorder::getEngineSeconds();
     }
 

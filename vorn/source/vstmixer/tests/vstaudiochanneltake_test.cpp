@@ -343,7 +343,7 @@ TEST_F(TakeOverNullDevice, AStopOnAFrameEndsTheTakeJustBeforeIt)
     for (const bool fromStart : {false, true}) {
         SCOPED_TRACE(fromStart ? "frames after the start" : "an engine frame");
         const std::string path = channel->getRecordFilePath();
-        const int64_t now = std::llround(waitForPreRecordCaptured() * rate);
+        const int64_t now = std::llround(waitForPreRecord() * rate);
         const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
         // The take's first frame lies the pre-record time before its start, which is the
         // engine's position or at most a quarter of a second after it: the input holds that
@@ -386,7 +386,7 @@ TEST_F(TakeOverNullDevice, APunchInOnAFrameStartsTheTakeAtThatFrame)
     ASSERT_TRUE(armChannel());
     const double rate = deck->getSampleRate();
     const std::string path = channel->getRecordFilePath();
-    const int64_t now = std::llround(waitForPreRecordCaptured() * rate);
+    const int64_t now = std::llround(waitForPreRecord() * rate);
     const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
     int64_t start = -1;
     for (int64_t s = now; s <= now + int64_t(2.0 * rate) && start < 0; ++s) {

@@ -880,6 +880,44 @@ TEST_F(ChannelSoloFeedsTest, ASendSwitchedOffAfterItLinkedTakesItsLinkAlongWhenI
     }
 }
 
+// Two sends of one channel feed the same channel: the one removed or sent elsewhere takes its link
+// along, the other keeps the channel a solo source until it goes too.
+TEST_F(ChannelSoloFeedsTest, ASendThatGoesLeavesTheLinkOfAnotherSendToTheSameChannel)
+{
+    const struct
+    {
+        const char* what;
+        bool remove;
+    } cases[] = {{"removed", true}, {"sent to no bus", false}};
+    for (const auto& c : cases) {
+        VSTChannel* target = addFedChannel(kChannelFx, kVstBusFxChannel);
+        auto second = IPtr<ASendSlot>::adopt(new ASendSlot());
+        ASSERT_TRUE(source_->getSends()->addSlot(second));
+        source_->createProcessUnit();
+        IPtr<ASendSlot> first(send());
+        for (ASendSlot* slot : {first.get(), second.get()}) {
+            slot->setOn(true);
+            slot->setDestination(target->getChannelBus());
+        }
+        ASSERT_TRUE(target->hasSource(source_)) << c.what;
+        if (c.remove)
+            ASSERT_TRUE(source_->removeSend(first));
+        else
+            first->setDestination(nullptr);
+        EXPECT_TRUE(target->hasSource(source_)) << c.what << ": the other send still feeds it";
+        EXPECT_TRUE(source_->hasDestination(target)) << c.what;
+        second->setDestination(nullptr);
+        EXPECT_FALSE(target->hasSource(source_)) << c.what;
+        ASSERT_TRUE(source_->removeSend(second));
+        if (!c.remove) {
+            ASSERT_TRUE(source_->removeSend(first));
+        }
+        auto fresh = IPtr<ASendSlot>::adopt(new ASendSlot());
+        ASSERT_TRUE(source_->getSends()->addSlot(fresh));
+        source_->createProcessUnit();
+    }
+}
+
 TEST_F(ChannelSoloFeedsTest, SwitchedOffSendsAndFoldbacksLinkNothing)
 {
     VSTChannel* group = addFedChannel(kChannelGroup, kVstBusGroup);

@@ -845,17 +845,20 @@ TEST_F(ChannelSoloFeedsTest, ARemovedSendLeavesTheGraphAndTheSoloOfTheChannelItF
     EXPECT_FALSE(source_->removeSend(removed)) << "in no folder any more";
 }
 
+// The ways a send goes from the bus it fed: removed from its channel, or sent to no bus.
+struct SendGoing
+{
+    const char* what;
+    bool remove;
+};
+constexpr SendGoing kSendGoings[] = {{"removed", true}, {"sent to no bus", false}};
+
 // A send that linked while on keeps its link when it is switched off; the link goes with the send
 // when it is removed or sent elsewhere, so that soloing the effect channel no longer solos a
 // channel that does not feed it.
 TEST_F(ChannelSoloFeedsTest, ASendSwitchedOffAfterItLinkedTakesItsLinkAlongWhenItIsRemovedOrRedirected)
 {
-    const struct
-    {
-        const char* what;
-        bool remove;
-    } cases[] = {{"removed", true}, {"sent to no bus", false}};
-    for (const auto& c : cases) {
+    for (const SendGoing& c : kSendGoings) {
         VSTChannel* target = addFedChannel(kChannelFx, kVstBusFxChannel);
         IPtr<ASendSlot> slot(send());
         slot->setOn(true);
@@ -884,12 +887,7 @@ TEST_F(ChannelSoloFeedsTest, ASendSwitchedOffAfterItLinkedTakesItsLinkAlongWhenI
 // along, the other keeps the channel a solo source until it goes too.
 TEST_F(ChannelSoloFeedsTest, ASendThatGoesLeavesTheLinkOfAnotherSendToTheSameChannel)
 {
-    const struct
-    {
-        const char* what;
-        bool remove;
-    } cases[] = {{"removed", true}, {"sent to no bus", false}};
-    for (const auto& c : cases) {
+    for (const SendGoing& c : kSendGoings) {
         VSTChannel* target = addFedChannel(kChannelFx, kVstBusFxChannel);
         auto second = IPtr<ASendSlot>::adopt(new ASendSlot());
         ASSERT_TRUE(source_->getSends()->addSlot(second));

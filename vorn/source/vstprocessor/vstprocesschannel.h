@@ -222,7 +222,8 @@ public:
     // Makes this channel's mixer channel a solo source of the mixer channels that a send's bus
     // feeds (on), or no longer; only for a send slot (not a foldback or direct output) whose bus
     // is a group, effect or output channel's bus, and only with a mixer channel. The slot notes
-    // whether its links stand (ASendSlot::hasSoloFeeds).
+    // whether its links stand (ASendSlot::hasSoloFeeds). A link that another linked send of the
+    // channel to the same channel shares stays when one of them withdraws.
     void updateSoloFeeds(ASendSlot* slot, bool on);
     bool hasListen() const { return hasListen_; }
     bool isListenPreFader() const { return listenPreFader_; }
@@ -329,6 +330,10 @@ public:
 
 protected:
     ~VstProcessChannel() override;
+
+    // The mixer channels that a send slot's bus feeds, for updateSoloFeeds: false for a slot or
+    // bus that links no solo.
+    bool collectSoloFed(const ASendSlot* slot, std::vector<VSTChannel*>& fed) const;
 
     // With workers and an input bus that sums in groups, after the partial-sum units of its
     // groups (see VstPartialSums); else, and while frozen or fed by a track, after all its

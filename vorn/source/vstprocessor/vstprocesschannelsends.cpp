@@ -13,6 +13,8 @@
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocessroot.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -92,25 +94,39 @@ void VstProcessChannel::connectSend(ASendSlot* slot)
         updateSoloFeeds(slot, true);
 }
 
-void VstProcessChannel::updateSoloFeeds(ASendSlot* slot, bool on)
+bool VstProcessChannel::collectSoloFed(const ASendSlot* slot, std::vector<VSTChannel*>& fed) const
 {
     if (!slot || !sends_ || slot->getFolder() != sends_ || !mixerChannel_ || !mixerChannel_->getMixer())
-        return;
+        return false;
     const int32_t index = slot->getIndex();
     VstOpBus* bus = preSplitter_->getSendBus(index);
     if (!bus)
         bus = postSplitter_->getSendBus(index);
     if (!bus)
-        return;
+        return false;
     const int32_t type = bus->getBusType();
     if (type != kVstBusGroup && type != kVstBusFxChannel && type != kVstBusOutputChannel)
-        return;
-    std::vector<VSTChannel*> fed;
+        return false;
     mixerChannel_->getMixer()->collectChannelsFedBy(bus, fed);
+    return true;
+}
+
+void VstProcessChannel::updateSoloFeeds(ASendSlot* slot, bool on)
+{
+    std::vector<VSTChannel*> fed;
+    if (!collectSoloFed(slot, fed))
+        return;
+    // Another linked send of this channel to a channel keeps the link of both.
+    std::vector<VSTChannel*> kept;
+    for (int32_t i = 0; !on && i < sends_->countSlots(); ++i) {
+        auto* other = static_cast<ASendSlot*>(sends_->getSlot(i));
+        if (other && other != slot && other->hasSoloFeeds())
+            collectSoloFed(other, kept);
+    }
     for (VSTChannel* channel : fed) {
         if (on)
             channel->getSoloHandler().addSource(&mixerChannel_->getSoloHandler());
-        else
+        else if (std::find(kept.begin(), kept.end(), channel) == kept.end())
             channel->getSoloHandler().removeSource(&mixerChannel_->getSoloHandler());
     }
     slot->setSoloFeeds(on);

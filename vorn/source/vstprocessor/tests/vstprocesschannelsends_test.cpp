@@ -845,17 +845,20 @@ TEST_F(ChannelSoloFeedsTest, ARemovedSendLeavesTheGraphAndTheSoloOfTheChannelItF
     EXPECT_FALSE(source_->removeSend(removed)) << "in no folder any more";
 }
 
+// The ways a send goes from the bus it fed: removed from its channel, or sent to no bus.
+struct SendGoing
+{
+    const char* what;
+    bool remove;
+};
+constexpr SendGoing kSendGoings[] = {{"removed", true}, {"sent to no bus", false}};
+
 // A send that linked while on keeps its link when it is switched off; the link goes with the send
 // when it is removed or sent elsewhere, so that soloing the effect channel no longer solos a
 // channel that does not feed it.
 TEST_F(ChannelSoloFeedsTest, ASendSwitchedOffAfterItLinkedTakesItsLinkAlongWhenItIsRemovedOrRedirected)
 {
-    const struct
-    {
-        const char* what;
-        bool remove;
-    } cases[] = {{"removed", true}, {"sent to no bus", false}};
-    for (const auto& c : cases) {
+    for (const SendGoing& c : kSendGoings) {
         VSTChannel* target = addFedChannel(kChannelFx, kVstBusFxChannel);
         IPtr<ASendSlot> slot(send());
         slot->setOn(true);
@@ -877,6 +880,39 @@ TEST_F(ChannelSoloFeedsTest, ASendSwitchedOffAfterItLinkedTakesItsLinkAlongWhenI
             ASSERT_TRUE(source_->getSends()->addSlot(fresh));
             source_->createProcessUnit();
         }
+    }
+}
+
+// Two sends of one channel feed the same channel: the one removed or sent elsewhere takes its link
+// along, the other keeps the channel a solo source until it goes too.
+TEST_F(ChannelSoloFeedsTest, ASendThatGoesLeavesTheLinkOfAnotherSendToTheSameChannel)
+{
+    for (const SendGoing& c : kSendGoings) {
+        VSTChannel* target = addFedChannel(kChannelFx, kVstBusFxChannel);
+        auto second = IPtr<ASendSlot>::adopt(new ASendSlot());
+        ASSERT_TRUE(source_->getSends()->addSlot(second));
+        source_->createProcessUnit();
+        IPtr<ASendSlot> first(send());
+        for (ASendSlot* slot : {first.get(), second.get()}) {
+            slot->setOn(true);
+            slot->setDestination(target->getChannelBus());
+        }
+        ASSERT_TRUE(target->hasSource(source_)) << c.what;
+        if (c.remove)
+            ASSERT_TRUE(source_->removeSend(first));
+        else
+            first->setDestination(nullptr);
+        EXPECT_TRUE(target->hasSource(source_)) << c.what << ": the other send still feeds it";
+        EXPECT_TRUE(source_->hasDestination(target)) << c.what;
+        second->setDestination(nullptr);
+        EXPECT_FALSE(target->hasSource(source_)) << c.what;
+        ASSERT_TRUE(source_->removeSend(second));
+        if (!c.remove) {
+            ASSERT_TRUE(source_->removeSend(first));
+        }
+        auto fresh = IPtr<ASendSlot>::adopt(new ASendSlot());
+        ASSERT_TRUE(source_->getSends()->addSlot(fresh));
+        source_->createProcessUnit();
     }
 }
 

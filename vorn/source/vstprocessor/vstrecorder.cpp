@@ -176,9 +176,9 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         // that a start costs nothing; a disarmed one that is not recording lets its prepared
         // file go. Armed while the transport records, it drops in at the engine's position once
         // it has its file: a file that could not be made is not tried again there, which would
-        // say so twice. A file that cannot be made in the record folder disarms the channel
-        // again, which could record nothing; without a folder yet it stays armed and gets its
-        // file at the punch in.
+        // say so twice. A file that cannot be made in its folder (its own or the engine's record
+        // folder) disarms the channel again, which could record nothing; without a folder yet it
+        // stays armed and gets its file at the punch in.
         if (audio->isRecordEnabled() && !audio->isRecording()) {
             // A folder of the track's own comes into use: what crashed copies left there goes, as
             // the record folder loses it when it is set.
@@ -187,7 +187,8 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
             if (audio->prepareRecordFile()) {
                 if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
                     startTakes(getEngineSeconds(), 0, audio);
-            } else if (VstDeck* deck = VstDeck::getEngineDevice(); deck && deck->getRecordFolder()) {
+            } else if (VstDeck* deck = VstDeck::getEngineDevice();
+                       audio->getRecordFolder() || (deck && deck->getRecordFolder())) {
                 audio->getRecordEnableValue()->setInt(0);
                 return false;
             }

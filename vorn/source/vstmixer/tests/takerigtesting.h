@@ -166,14 +166,16 @@ public:
             runUntil([&] { return VSTRecorder::getEngineSeconds() >= until; });
     }
 
-    // Lets the ring fill with the pre-record time, the engine's position then: runs the engine for the pre-record time and half a second more, and then, for an armed
-    // channel, on until its record input holds the pre-record time and a quarter of a second
-    // more, however far the engine ran behind the clock on a busy machine: a take started up to
-    // a quarter of a second after the position returned keeps its whole pre-record time.
+    // Lets the ring fill with the pre-record time, the engine's position then: runs the engine
+    // for the pre-record time and half a second more, and then, for an armed channel whose
+    // record input has a ring, on until the ring holds the pre-record time and a quarter of a
+    // second more, however far the engine ran behind the clock on a busy machine: a take started
+    // up to a quarter of a second after the position returned keeps its whole pre-record time.
     double waitForPreRecord()
     {
         runFor(deck->getPreRecordSeconds() + 0.5);
-        if (channel && channel->isRecordEnabled()) {
+        VstOpRecorder* input = channel ? channel->getRecordInput() : nullptr;
+        if (input && channel->isRecordEnabled() && input->getRingChannels() > 0) {
             const double rate = deck->getSampleRate();
             const int64_t wanted = int64_t(std::floor(rate * deck->getPreRecordSeconds())) + int64_t(rate / 4);
             EXPECT_TRUE(runUntil([&] { return capturedFrames() >= wanted; }))

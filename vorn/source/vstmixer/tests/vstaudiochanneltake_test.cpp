@@ -994,6 +994,31 @@ TEST_F(TakeWithAlerts, ATrackWhoseRecordFileCannotBeMadeIsDisarmedAgain)
     transport->stopRecording();
 }
 
+// A track with a record folder of its own whose file cannot be made there (a plain file now
+// stands where that folder was) is disarmed again also while the engine has no record folder:
+// it has a folder, which cannot take its file, so it could record nothing.
+TEST_F(TakeWithAlerts, ATrackWhoseOwnFolderCannotTakeItsFileIsDisarmedWithoutAnEngineFolder)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    FNode* node = rig.deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    rig.channel = static_cast<VSTAudioChannel*>(node);
+    ASSERT_NE(rig.channel->getRecordInput(), nullptr);
+    const fs::path own = rig.folder / "own";
+    ASSERT_TRUE(fs::create_directories(own));
+    auto folder = IPtr<FNPath>::adopt(new FNPath(ConstString(own.string().c_str()), kFolder));
+    ASSERT_TRUE(rig.channel->setRecordFolder(folder.get()));
+    ASSERT_TRUE(rig.deck->setRecordFolder(nullptr));
+    fs::remove_all(own);
+    std::ofstream(own) << "no folder";
+    answerNextAlert();
+    rig.setArmed(true);
+    EXPECT_EQ(alerted, "Could not create record file!");
+    EXPECT_FALSE(rig.channel->isRecordEnabled()) << "armed on a folder that cannot take its file";
+    EXPECT_FALSE(rig.channel->isRecording());
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take and says the disk write failed, and its file holds the frames written
 // before, in order, with a header that counts them. A file-size limit stands in for the full

@@ -194,9 +194,9 @@ public:
 
     bool isClockedExternally() const override;
     bool isPullFactorSupported(double pull) const override;
-    double getPullFactor() const override { return pullFactor_; }
+    double getPullFactor() const override { return pullFactor_.load(std::memory_order_relaxed); }
     bool isSampleRateSupported(double rate) const override;
-    double getSampleRate() const override { return sampleRate_; }
+    double getSampleRate() const override { return sampleRate_.load(std::memory_order_relaxed); }
     // A rate of 0 or less, one that is no number or beyond what an audio file holds, or a pull
     // factor that is no number above 0, does nothing. Restarts the engine when the effective rate changed or
     // the hardware was asked to change; a new effective rate relocates the transport to where it
@@ -533,8 +533,9 @@ private:
     FUnknown* observer_ = nullptr;
     int64_t lastLocatedSample_ = 0;
     std::atomic<int64_t> lastCallbackNs_{0};
-    double sampleRate_ = 44100.0;
-    double pullFactor_ = 1.0;
+    // Read by the engine's blocks (the scrub clock's rate) while the GUI thread changes them.
+    std::atomic<double> sampleRate_{44100.0};
+    std::atomic<double> pullFactor_{1.0};
     int32_t recordBitDepth_ = 16;
     // Set on the GUI thread while takes run; read by the takes' writer thread.
     std::atomic<double> preRecordSeconds_{1.0};

@@ -74,12 +74,6 @@ protected:
         transport->shutdown();
     }
 
-    // Another audio track on "Stereo In", not armed; null when that failed.
-    VSTAudioChannel* addTrack()
-    {
-        FNode* node = rig.deck->createChannel(1, 0);
-        return node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
-    }
 
     static void setArmed(VSTAudioChannel& track, bool armed)
     {
@@ -110,7 +104,7 @@ protected:
     {
         if (!rig.hardware || !rig.armChannel())
             return nullptr;
-        VSTAudioChannel* track = addTrack();
+        VSTAudioChannel* track = rig.makeChannel();
         if (!track || !track->setRecordFolder(ownFolder.folder.get()))
             return nullptr;
         setArmed(*track, true);
@@ -227,7 +221,7 @@ TEST_F(RecordingSession, TwoTracksHoldExactlyTheFedFramesWhereTheyLieOnTheTimeLi
 {
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
-    VSTAudioChannel* second = addTrack();
+    VSTAudioChannel* second = rig.makeChannel();
     ASSERT_NE(second, nullptr);
     std::string paths[2];
     // The engine's position before and after the transport's stop, which the engine may pass
@@ -378,7 +372,7 @@ TEST_F(RecordingSession, TheDiskFillingEndsTheRecordingKeepsTheTakeAndTheNextLap
 
     // The next lap, and a track armed in it.
     rig.runEngineFor(0.5);
-    VSTAudioChannel* other = addTrack();
+    VSTAudioChannel* other = rig.makeChannel();
     ASSERT_NE(other, nullptr);
     setArmed(*other, true);
     EXPECT_FALSE(other->isRecording()) << "a take started on the full disk";
@@ -584,7 +578,7 @@ TEST_F(RecordingSession, ATracksOwnFolderIsSetByMessageAndComesBackWithTheProjec
         path(set);
         return track.notify(&set);
     };
-    VSTAudioChannel* track = addTrack();
+    VSTAudioChannel* track = rig.makeChannel();
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(hasOwnFolder(*track), 0);
     EXPECT_EQ(setFolder(*track, [&](FMessage& set) { set.setObject("Path", ownFolder.folder.get(), false); }), 1);
@@ -594,7 +588,7 @@ TEST_F(RecordingSession, ATracksOwnFolderIsSetByMessageAndComesBackWithTheProjec
 
     const IPtr<FAttributes> project = savedAndReopened(*track);
     ASSERT_TRUE(project);
-    VSTAudioChannel* reopened = addTrack();
+    VSTAudioChannel* reopened = rig.makeChannel();
     ASSERT_NE(reopened, nullptr);
     ASSERT_TRUE(reopened->restoreState(*project, VSTChannel::kRestoreProject));
     ASSERT_NE(reopened->getRecordFolder(), nullptr) << "the project lost the track's folder";
@@ -746,7 +740,7 @@ TEST_F(RecordingSession, TroubleInTheMiddleOfATakeKeepsItAndEndsTheRecording)
         const char* trouble;
         std::function<void()> make;
     } cases[] = {
-        {"a track is added", [this] { ASSERT_NE(addTrack(), nullptr); }},
+        {"a track is added", [this] { ASSERT_NE(rig.makeChannel(), nullptr); }},
         {"the device disappears", [this] { rig.hardware->unplug(); }},
     };
     std::vector<fs::path> kept;

@@ -132,10 +132,17 @@ public:
     }
 
     // An audio channel recording from "Stereo In", armed; false when that failed.
-    bool armChannel()
+    // A new audio channel of the deck on "Stereo In", not armed; null when the deck makes none.
+    // Made before a take: a new channel restarts the engine, which ends the running takes.
+    VSTAudioChannel* makeChannel()
     {
         FNode* node = deck->createChannel(1, 0);
-        channel = node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
+        return node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
+    }
+
+    bool armChannel()
+    {
+        channel = makeChannel();
         if (!channel || !channel->getRecordInput())
             return false;
         setArmed(true);
@@ -212,10 +219,9 @@ public:
     // the preload time; null when that failed.
     VSTAudioChannel* makeFrozenChannel()
     {
-        FNode* node = deck->createChannel(1, 0);
-        if (!node || !node->isTypeOf("VSTAudioChannel"))
+        VSTAudioChannel* frozen = makeChannel();
+        if (!frozen)
             return nullptr;
-        auto* frozen = static_cast<VSTAudioChannel*>(node);
         const std::string frozenPath = (folder / "frozen.wav").string();
         SF_INFO info{};
         info.samplerate = 44100;

@@ -237,9 +237,8 @@ TEST_F(TakeOverNullDevice, ATakeCopiedAtItsCloseLeavesTheOtherTakeStreaming)
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
     VSTAudioChannel* copied = channel;
-    FNode* node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* streaming = static_cast<VSTAudioChannel*>(node);
+    VSTAudioChannel* streaming = makeChannel();
+    ASSERT_NE(streaming, nullptr);
     streaming->getRecordEnableValue()->setInt(1);
     UpdateHandler::instance()->triggerDeferedUpdates();
     const std::string copiedPath = copied->getRecordFilePath();
@@ -276,9 +275,8 @@ TEST_F(TakeOverNullDevice, TheRecordShiftMovesATakeByExactlyThatManyFrames)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    FNode* node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* shifted = static_cast<VSTAudioChannel*>(node);
+    VSTAudioChannel* shifted = makeChannel();
+    ASSERT_NE(shifted, nullptr);
     waitForPreRecord();
     auto wrapped = [](int64_t frames) { return ((frames % kInputFrames) + kInputFrames) % kInputFrames; };
     for (const int32_t shift : {1000, -300}) {
@@ -592,9 +590,8 @@ TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningT
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    FNode* node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* other = static_cast<VSTAudioChannel*>(node);
+    VSTAudioChannel* other = makeChannel();
+    ASSERT_NE(other, nullptr);
     other->getRecordEnableValue()->setInt(1);
     UpdateHandler::instance()->triggerDeferedUpdates();
     ASSERT_TRUE(other->isRecordEnabled());
@@ -719,9 +716,9 @@ TEST_F(TakeOverNullDevice, ARecordInputThatGoesUnderATakeEndsItWhole)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    FNode* other = deck->createChannel(1, 0);
-    ASSERT_TRUE(other && other->isTypeOf("VSTAudioChannel"));
-    ASSERT_EQ(static_cast<VSTAudioChannel*>(other)->getRecordInput(), channel->getRecordInput());
+    VSTAudioChannel* other = makeChannel();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->getRecordInput(), channel->getRecordInput());
     const std::string path = channel->getRecordFilePath();
     ASSERT_TRUE(punchIn());
     runFor(1.0);
@@ -740,9 +737,8 @@ TEST_F(TakeOverNullDevice, ChannelsOfTheSameFileNameRecordIntoFilesOfTheirOwn)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    FNode* node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* other = static_cast<VSTAudioChannel*>(node);
+    VSTAudioChannel* other = makeChannel();
+    ASSERT_NE(other, nullptr);
     // Renamed, their counters start again: both files would be "Take_A_01".
     channel->setChannelName("Take.A");
     other->setChannelName("Take_A");
@@ -771,9 +767,8 @@ TEST_F(TakeOverNullDevice, ATrackArmedWhileTheTransportRecordsDropsInAtThatPosit
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
     // Made before the recording: the engine stops for a new channel, which ends the recording.
-    FNode* node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* other = static_cast<VSTAudioChannel*>(node);
+    VSTAudioChannel* other = makeChannel();
+    ASSERT_NE(other, nullptr);
     ASSERT_TRUE(transport->startRecording());
     ASSERT_TRUE(punchIn());
     runFor(0.3);
@@ -823,9 +818,8 @@ TEST_F(TakeOverNullDevice, TakesEndedTogetherOverAStalledDeviceShareOneWait)
     ASSERT_TRUE(armChannel());
     std::vector<VSTAudioChannel*> takes{channel};
     for (int i = 0; i < 3; ++i) {
-        FNode* node = deck->createChannel(1, 0);
-        ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-        takes.push_back(static_cast<VSTAudioChannel*>(node));
+        takes.push_back(makeChannel());
+        ASSERT_NE(takes.back(), nullptr);
         takes.back()->getRecordEnableValue()->setInt(1);
         UpdateHandler::instance()->triggerDeferedUpdates();
     }
@@ -948,9 +942,8 @@ TEST_F(TakeWithAlerts, ATrackArmedWhileTheTransportRecordsWhoseFileCannotBeMadeS
     TakeRig rig(TakeRig::folderOfTest());
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(transport->startRecording());
-    FNode* node = rig.deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* armed = static_cast<VSTAudioChannel*>(node);
+    VSTAudioChannel* armed = rig.makeChannel();
+    ASSERT_NE(armed, nullptr);
     ASSERT_NE(armed->getRecordInput(), nullptr);
     fs::remove_all(rig.folder);
     std::ofstream(rig.folder) << "no folder";
@@ -973,9 +966,8 @@ TEST_F(TakeWithAlerts, ATrackWhoseRecordFileCannotBeMadeIsDisarmedAgain)
     IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
     TakeRig rig(TakeRig::folderOfTest());
     ASSERT_NE(rig.hardware, nullptr);
-    FNode* node = rig.deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    rig.channel = static_cast<VSTAudioChannel*>(node);
+    rig.channel = rig.makeChannel();
+    ASSERT_NE(rig.channel, nullptr);
     ASSERT_NE(rig.channel->getRecordInput(), nullptr);
     fs::remove_all(rig.folder);
     std::ofstream(rig.folder) << "no folder";
@@ -1001,9 +993,8 @@ TEST_F(TakeWithAlerts, ATrackWhoseOwnFolderCannotTakeItsFileIsDisarmedWithoutAnE
 {
     TakeRig rig(TakeRig::folderOfTest());
     ASSERT_NE(rig.hardware, nullptr);
-    FNode* node = rig.deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    rig.channel = static_cast<VSTAudioChannel*>(node);
+    rig.channel = rig.makeChannel();
+    ASSERT_NE(rig.channel, nullptr);
     ASSERT_NE(rig.channel->getRecordInput(), nullptr);
     const fs::path own = rig.folder / "own";
     ASSERT_TRUE(fs::create_directories(own));
@@ -1515,14 +1506,6 @@ TEST_F(TakeWithAlerts, AFailureOfTheRunningTakeEndsItThoughTheTakeBeforeFailedGr
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), 44100));
 }
 
-// An audio channel beside the rig's, not armed; null when that failed. Made before the takes:
-// a new channel restarts the engine, which ends them.
-VSTAudioChannel* makeOtherChannel(TakeRig& rig)
-{
-    FNode* node = rig.deck->createChannel(1, 0);
-    return node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
-}
-
 // Whether the channel is armed now.
 bool arm(VSTAudioChannel* channel)
 {
@@ -1540,7 +1523,7 @@ TEST_F(TakeOverNullDevice, ChannelsWhoseNamesDifferOnlyInCaseOrNormalisationGetN
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    VSTAudioChannel* other = makeOtherChannel(*this);
+    VSTAudioChannel* other = makeChannel();
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(arm(other));
     struct Case
@@ -1584,7 +1567,7 @@ TEST_F(TakeWithAlerts, AFinishedTakesFailureOnOneChannelLeavesAnotherChannelsTak
         TakeRig rig(TakeRig::folderOfTest());
         ASSERT_NE(rig.hardware, nullptr);
         ASSERT_TRUE(rig.armChannel());
-        VSTAudioChannel* other = makeOtherChannel(rig);
+        VSTAudioChannel* other = rig.makeChannel();
         ASSERT_NE(other, nullptr);
         ASSERT_TRUE(!c.beside || arm(other));
         ASSERT_TRUE(rig.punchIn());
@@ -1623,7 +1606,7 @@ TEST_F(TakeWithAlerts, AFailureOfOneChannelsRunningTakeEndsEveryTake)
     TakeRig rig(TakeRig::folderOfTest());
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
-    VSTAudioChannel* other = makeOtherChannel(rig);
+    VSTAudioChannel* other = rig.makeChannel();
     ASSERT_NE(other, nullptr);
     const std::string first = rig.channel->getRecordFilePath();
     ASSERT_TRUE(rig.punchIn());

@@ -1,5 +1,6 @@
 // What the export tests share: a sink that keeps every block it is handed (or refuses or holds
-// them on request), and a graph of one channel playing a known signal into a bus unit.
+// them on request), a graph of one channel playing a known signal into a bus unit, and looks at
+// the files a writer leaves.
 #pragma once
 
 #include "vstprocessor/iaudioexportprocessor.h"
@@ -18,6 +19,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -144,6 +147,13 @@ inline IPtr<SampleSource> exportSource(int64_t firstSample)
 {
     return IPtr<SampleSource>::adopt(
         new SampleSource([firstSample](int64_t made, int32_t c) { return exportSample(firstSample + made, c); }));
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The files beside the path whose names begin with its file name, the path itself not counted:

@@ -46,6 +46,8 @@
 namespace vorn {
 namespace {
 
+using testing::fileBytes;
+
 void noPause(int32_t) {}
 
 // The interleaved frames of a sound file; none when it cannot be read.
@@ -940,13 +942,6 @@ TEST_F(VstChannelFreezeTest, AFreezeCancelledHalfWayLeavesTheGoodFileInPlaceAndN
     root_->stopProcessing();
     audio->setFrozenStream("");
     unit->setSource(source_);
-}
-
-// The bytes of a file; empty when it cannot be read.
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A freeze that meets a full disk, at the first byte of its file, in the silence before the

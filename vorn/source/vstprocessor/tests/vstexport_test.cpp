@@ -74,6 +74,7 @@ using testing::TestRoot;
 using testing::VelkorComponent;
 using testing::exportSample;
 using testing::exportSource;
+using testing::fileBytes;
 
 constexpr int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
@@ -1364,13 +1365,6 @@ TEST_F(VstExportTest, EachFailingCallOfAnExportLeavesItsFilesWholeOrTheOlderFile
         EXPECT_GT(walkFailingCalls(folder, prepare, run, check, {}, lasting), 10);
     }
     std::filesystem::remove_all(folder);
-}
-
-// The bytes of a file; empty when it cannot be read.
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The names in a folder, sorted and joined by spaces.

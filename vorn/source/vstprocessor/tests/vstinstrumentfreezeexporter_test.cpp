@@ -33,7 +33,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -41,16 +40,10 @@
 namespace vorn {
 namespace {
 
+using testing::fileBytes;
 using testing::kChannelRate;
 
 void noPause(int32_t) {}
-
-// The bytes of a file; empty when it cannot be read.
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class VstInstrumentFreezeTest : public testing::ChannelGraphTest
 {

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::testing {
@@ -57,6 +58,27 @@ public:
     int32_t rangeEnd = -1000;
     std::vector<int32_t> positions;
     int32_t cancelAt = -1;
+};
+
+// An exporter of the kind whose run the user cancels at its progress position of that number;
+// the exporter's own arguments follow.
+template <class Exporter>
+class CancelledExport : public Exporter
+{
+public:
+    template <class... Arguments>
+    explicit CancelledExport(int32_t cancelAt, Arguments&&... arguments)
+        : Exporter(std::forward<Arguments>(arguments)...)
+    {
+        progress_.cancelAt = cancelAt;
+    }
+    IAudioExportProgress* getProgress() override { return &progress_; }
+
+protected:
+    ~CancelledExport() override = default;
+
+private:
+    TestProgress progress_;
 };
 
 class RecordingSink : public IAudioExportProcessor

@@ -1,5 +1,6 @@
 // What the export tests share: a sink that keeps every block it is handed (or refuses or holds
-// them on request), and a graph of one channel playing a known signal into a bus unit.
+// them on request), a graph of one channel playing a known signal into a bus unit, and looks at
+// the files a writer leaves.
 #pragma once
 
 #include "vstprocessor/iaudioexportprocessor.h"
@@ -18,8 +19,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::testing {
@@ -54,6 +58,27 @@ public:
     int32_t rangeEnd = -1000;
     std::vector<int32_t> positions;
     int32_t cancelAt = -1;
+};
+
+// An exporter of the kind whose run the user cancels at its progress position of that number;
+// the exporter's own arguments follow.
+template <class Exporter>
+class CancelledExport : public Exporter
+{
+public:
+    template <class... Arguments>
+    explicit CancelledExport(int32_t cancelAt, Arguments&&... arguments)
+        : Exporter(std::forward<Arguments>(arguments)...)
+    {
+        progress_.cancelAt = cancelAt;
+    }
+    IAudioExportProgress* getProgress() override { return &progress_; }
+
+protected:
+    ~CancelledExport() override = default;
+
+private:
+    TestProgress progress_;
 };
 
 class RecordingSink : public IAudioExportProcessor
@@ -144,6 +169,13 @@ inline IPtr<SampleSource> exportSource(int64_t firstSample)
 {
     return IPtr<SampleSource>::adopt(
         new SampleSource([firstSample](int64_t made, int32_t c) { return exportSample(firstSample + made, c); }));
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The files beside the path whose names begin with its file name, the path itself not counted:

@@ -46,6 +46,8 @@
 namespace vorn {
 namespace {
 
+using testing::fileBytes;
+
 void noPause(int32_t) {}
 
 // The interleaved frames of a sound file; none when it cannot be read.
@@ -895,19 +897,7 @@ TEST_F(VstChannelFreezeTest, AFrozenChannelWhoseFileWasRemovedOrDamagedPlaysSile
 }
 
 // A freeze of the channel the user cancels half way, as its progress reports it.
-class CancelledChannelFreeze : public VstChannelFreezeExporter
-{
-public:
-    CancelledChannelFreeze(const char* folder, VSTChannel* channel, int32_t cancelAt)
-        : VstChannelFreezeExporter(folder, {channel})
-    {
-        progress_.cancelAt = cancelAt;
-    }
-    IAudioExportProgress* getProgress() override { return &progress_; }
-
-private:
-    testing::TestProgress progress_;
-};
+using CancelledChannelFreeze = testing::CancelledExport<VstChannelFreezeExporter>;
 
 // A freeze cancelled half way answers false and leaves no half file: a live channel stays live
 // with no file made; a channel frozen before keeps its whole file in place, nothing beside it,
@@ -921,7 +911,7 @@ TEST_F(VstChannelFreezeTest, AFreezeCancelledHalfWayLeavesTheGoodFileInPlaceAndN
     startGraph();
     auto* audio = static_cast<VSTAudioChannel*>(channel_);
     const std::string path = freezeFile(channel_);
-    auto live = IPtr<CancelledChannelFreeze>::adopt(new CancelledChannelFreeze(folder_.c_str(), channel_, 2));
+    auto live = IPtr<CancelledChannelFreeze>::adopt(new CancelledChannelFreeze(2, folder_.c_str(), std::vector<VSTChannel*>{channel_}));
     EXPECT_FALSE(live->freeze(0.0, 3.0, 3.1, false));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(testing::filesBeside(path), 0);
@@ -931,7 +921,7 @@ TEST_F(VstChannelFreezeTest, AFreezeCancelledHalfWayLeavesTheGoodFileInPlaceAndN
     ASSERT_TRUE(first->freeze(0.0, 3.0, 3.1, false));
     const std::vector<float> good = readFrames(path);
     ASSERT_FALSE(good.empty());
-    auto cancelled = IPtr<CancelledChannelFreeze>::adopt(new CancelledChannelFreeze(folder_.c_str(), channel_, 2));
+    auto cancelled = IPtr<CancelledChannelFreeze>::adopt(new CancelledChannelFreeze(2, folder_.c_str(), std::vector<VSTChannel*>{channel_}));
     EXPECT_FALSE(cancelled->freeze(0.0, 3.0, 3.1, false));
     EXPECT_EQ(readFrames(path), good);
     EXPECT_EQ(testing::filesBeside(path), 0);
@@ -940,13 +930,6 @@ TEST_F(VstChannelFreezeTest, AFreezeCancelledHalfWayLeavesTheGoodFileInPlaceAndN
     root_->stopProcessing();
     audio->setFrozenStream("");
     unit->setSource(source_);
-}
-
-// The bytes of a file; empty when it cannot be read.
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A freeze that meets a full disk, at the first byte of its file, in the silence before the

@@ -74,6 +74,7 @@ using testing::TestRoot;
 using testing::VelkorComponent;
 using testing::exportSample;
 using testing::exportSource;
+using testing::fileBytes;
 
 constexpr int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
@@ -550,6 +551,14 @@ TEST_F(VstExportTest, SettingsThatMustNotChangeTheSoundExportTheSameFrames)
     open();
 }
 
+// A file writer whose run reports to the progress the test gives it (none by default), which
+// may cancel it.
+struct CancellingWriter : VstExportFileWriter
+{
+    IAudioExportProgress* progress = nullptr;
+    IAudioExportProgress* getProgress() override { return progress; }
+};
+
 TEST_F(VstExportTest, ProgressCountsSecondsAndCancelRestoresTheRoutingAndLeavesNoFile)
 {
     VSTChannel* channel = addChannel(0);
@@ -583,11 +592,6 @@ TEST_F(VstExportTest, ProgressCountsSecondsAndCancelRestoresTheRoutingAndLeavesN
 
     TestProgress cancelling;
     cancelling.cancelAt = 2;
-    struct CancellingWriter : VstExportFileWriter
-    {
-        IAudioExportProgress* progress = nullptr;
-        IAudioExportProgress* getProgress() override { return progress; }
-    };
     CancellingWriter cancelled;
     cancelled.progress = &cancelling;
     ASSERT_TRUE(cancelled.addFile(channel->getDeviceNodeName(), (target() + "2").c_str(), 2, kRate));
@@ -1366,13 +1370,6 @@ TEST_F(VstExportTest, EachFailingCallOfAnExportLeavesItsFilesWholeOrTheOlderFile
     std::filesystem::remove_all(folder);
 }
 
-// The bytes of a file; empty when it cannot be read.
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The names in a folder, sorted and joined by spaces.
 std::string folderListing(const std::string& folder)
 {
@@ -1401,14 +1398,9 @@ TEST_F(VstExportTest, AnExportThatCannotBeWrittenWholeKeepsTheEarlierExportAndTh
     const std::string path = folder + "/Mix.wav";
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(std::filesystem::create_directory(folder));
-    struct CancellableWriter : VstExportFileWriter
-    {
-        IAudioExportProgress* progress = nullptr;
-        IAudioExportProgress* getProgress() override { return progress; }
-    };
     // Whether the file was added and whether the export was done.
     const auto exportMix = [&](IAudioExportProgress* progress) {
-        CancellableWriter writer;
+        CancellingWriter writer;
         writer.progress = progress;
         if (!writer.addFile(channel->getDeviceNodeName(), path.c_str(), 2, kRate))
             return std::make_pair(false, false);

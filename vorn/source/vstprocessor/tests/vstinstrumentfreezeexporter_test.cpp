@@ -33,7 +33,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -41,16 +40,10 @@
 namespace vorn {
 namespace {
 
+using testing::fileBytes;
 using testing::kChannelRate;
 
 void noPause(int32_t) {}
-
-// The bytes of a file; empty when it cannot be read.
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class VstInstrumentFreezeTest : public testing::ChannelGraphTest
 {
@@ -694,22 +687,7 @@ TEST_F(VstInstrumentFreezeTest, TheSlotNamesItsOutputsAndDropsItsUnitWithTheInst
 }
 
 // An instrument freeze the user cancels at its progress position of that number.
-class CancelledInstrumentFreeze : public VstInstrumentFreezeExporter
-{
-public:
-    CancelledInstrumentFreeze(const char* folder, ASynthSlot* slot, int32_t cancelAt)
-        : VstInstrumentFreezeExporter(folder, slot)
-    {
-        progress_.cancelAt = cancelAt;
-    }
-    IAudioExportProgress* getProgress() override { return &progress_; }
-
-protected:
-    ~CancelledInstrumentFreeze() override = default;
-
-private:
-    testing::TestProgress progress_;
-};
+using CancelledInstrumentFreeze = testing::CancelledExport<VstInstrumentFreezeExporter>;
 
 // A freeze of an output frozen already that fails, on a disk that fills half way or cancelled by
 // the user, answers false: the earlier file stays whole with nothing beside it, and the output
@@ -734,7 +712,7 @@ TEST_F(VstInstrumentFreezeTest, AFailedFreezeOfAFrozenOutputLeavesItPlayingItsEa
             FailingCalls calls(folder_);
             calls.setRoom(cancelled ? -1 : halfWay);
             auto again = cancelled ? IPtr<VstInstrumentFreezeExporter>::adopt(
-                                         new CancelledInstrumentFreeze(folder_.c_str(), slot_, 2))
+                                         new CancelledInstrumentFreeze(2, folder_.c_str(), slot_))
                                    : IPtr<VstInstrumentFreezeExporter>::adopt(
                                          new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
             done = again->freeze(0.0, 1.0, 1.5, false);

@@ -524,7 +524,6 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
         tellDiskFull();
     } else if (minutes >= 2) {
         fullVolumes_ = nullptr;
-        fullDiskTold_ = false;
     }
     takeRecordMinutes(minutes);
     setEngineFlag(kCheckRecordSpace, false);
@@ -532,7 +531,6 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
 
 void VstDeck::tellDiskFull()
 {
-    fullDiskTold_ = true;
     showAlert(UTranslator::translateText(u"Audio recording aborted. The Disk is full!\n"), kAlertWarning);
 }
 
@@ -544,8 +542,9 @@ void VstDeck::endRecordingHeldOnFullDisk()
     if (!transport || !transport->isRecording() || recorder_->hasTakes())
         return;
     transport->stopRecording();
-    // A cycle's laps punch in again and again: the user, once told, is not told at every lap.
-    if (!fullDiskTold_ || !transport->isCycleActive())
+    // A cycle's laps punch in again and again: the user, told when the disk filled, is not told
+    // at every lap while it stays full.
+    if (!fullVolumes_ || !transport->isCycleActive())
         tellDiskFull();
 }
 
@@ -560,7 +559,6 @@ bool VstDeck::hasRecordRoom(const FNPath* folder)
     takeRecordMinutes(minutes);
     if (minutes < 0 || minutes >= 2) {
         fullVolumes_ = nullptr;
-        fullDiskTold_ = false;
         return true;
     }
     // Every volume fills at its own rate: only the full one holds its takes back.

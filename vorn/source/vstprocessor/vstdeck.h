@@ -476,7 +476,7 @@ private:
     void tellDiskFull();
     // A record start whose takes were all held back on a full disk left the transport recording
     // nothing: its recording ends, and the user is told the disk is full (in a cycle only when
-    // not told since the disk filled). GUI thread, at idle.
+    // the disk has had room since the check that told it). GUI thread, at idle.
     void endRecordingHeldOnFullDisk();
     // Ends the running takes at the engine's position, before a change that restarts the engine
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
@@ -549,10 +549,9 @@ private:
     int32_t autoMonitoringMode_ = 0;
     int32_t recordMinutesLeft_ = 0;
     int64_t lastRecordSpaceCheckMs_ = 0;
-    // The volumes of the check that ended takes on a full disk; null once one found room.
+    // The volumes of the check that ended takes on a full disk, and told the user so; null once
+    // one found room.
     IPtr<IRecordVolumes> fullVolumes_;
-    // The user was told the disk is full since it filled; cleared once it has room again.
-    bool fullDiskTold_ = false;
     std::atomic<uint32_t> engineFlags_{kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive};
     bool restartPending_ = false;
     // A latency change held while takes record. Without a controller the end of the last take,

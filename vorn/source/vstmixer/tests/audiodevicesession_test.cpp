@@ -157,24 +157,21 @@ protected:
         }
     }
 
-        void releaseHardware()
+    // The null device held, which plays the ramp no more.
+    void releaseHardware()
     {
-        if (!hardware)
-            return;
-        hardware->setInput(nullptr, 0);
-        hardware->release();
-        hardware = nullptr;
+        if (hardware)
+            hardware->setInput(nullptr, 0);
+        NullDeviceMixer::releaseHardware();
     }
-    // The null device open now, which a driver switch, an unplug or a restart replaces.
+    // The null device open now, which a driver switch, an unplug or a restart replaces, playing
+    // the ramp.
     void rebindHardware()
     {
         releaseHardware();
-        IVelkorDevice* open = component.get()->getOpenDevice(0);
-        void* object = nullptr;
-        if (open && open->queryInterface(kIVelkorNullDeviceId.bytes, &object) == kResultOk) {
-            hardware = static_cast<IVelkorNullDevice*>(object);
+        bindHardware();
+        if (hardware)
             hardware->setInput(input.data(), kPeriod);
-        }
     }
 
     // The output bus plays the ramp, frame after frame, at the session's gain.

@@ -88,21 +88,14 @@ public:
         root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
         deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
         manager->activate();
-        if (IVelkorDevice* open = component.get()->getOpenDevice(0)) {
-            void* object = nullptr;
-            open->queryInterface(kIVelkorNullDeviceId.bytes, &object);
-            hardware = static_cast<IVelkorNullDevice*>(object);
-        }
+        bindHardware();
         deck->activate();
         mixer = new VSTMixerDevice();
         mixer->activate();
     }
     ~NullDeviceMixer()
     {
-        if (hardware) {
-            hardware->setCapture(nullptr, 0);
-            hardware->release();
-        }
+        releaseHardware();
         mixer->deactivate();
         mixer->release();
         deck->deactivate();
@@ -116,6 +109,26 @@ public:
     }
     NullDeviceMixer(const NullDeviceMixer&) = delete;
     NullDeviceMixer& operator=(const NullDeviceMixer&) = delete;
+
+    // The null device open now becomes hardware, in place of the one held before: a driver
+    // switch, an unplug or a restart opens another. Null when none is open.
+    void bindHardware()
+    {
+        releaseHardware();
+        IVelkorDevice* open = component.get()->getOpenDevice(0);
+        void* object = nullptr;
+        if (open && open->queryInterface(kIVelkorNullDeviceId.bytes, &object) == kResultOk)
+            hardware = static_cast<IVelkorNullDevice*>(object);
+    }
+    // Lets the null device go, capturing nothing for the rig.
+    void releaseHardware()
+    {
+        if (!hardware)
+            return;
+        hardware->setCapture(nullptr, 0);
+        hardware->release();
+        hardware = nullptr;
+    }
 
     // The mixer's idle tick, as the controller gives it.
     void idleMixer()

@@ -171,10 +171,7 @@ int64_t PArrangement::answerFreezeParams(FMessage& message)
     } else {
         message.setFloat("End", root_->getContentEnd());
     }
-    // The working directory lives as long as the project; a folder found for the moment goes
-    // with the message.
-    const bool own = folder.get() != root_->getWorkingDirectory();
-    message.setObject("Path", own ? folder.detach() : folder.get(), own);
+    message.setObject("Path", folder.detach(), true);
     message.setFloat("MaxEnd", root_->getLength());
     return 1;
 }

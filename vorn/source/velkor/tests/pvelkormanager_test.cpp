@@ -48,6 +48,8 @@ struct NullSetup
     {
         manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
         manager->setEngine(engine.get());
+        // At its own default size: a size another case kept for it goes first.
+        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
         device = manager->selectDriver(kVelkorNullDriverName, true, &error);
     }
     ~NullSetup()
@@ -56,7 +58,7 @@ struct NullSetup
         manager->setProcessor(nullptr);
         for (PPort* peer : peers)
             peer->disconnectAll();
-        // A buffer size a case chose is kept for the null device: the next case opens it afresh.
+        // Nor does the size this case chose stay kept for the cases that follow.
         FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
     }
     // Connects an engine-side port to the hardware output so that its channel is used.
@@ -295,7 +297,7 @@ TEST(PVelkorManager, ADriverThatFailsToOpenGivesThePreviousOneBackAtItsChosenBuf
     NullSetup setup;
     ASSERT_NE(setup.device, nullptr);
     constexpr int32_t kChosen = 128;
-    ASSERT_NE(setup.manager->getBlockSize(), kChosen) << "the null device opens at the size chosen";
+    ASSERT_NE(setup.manager->getBlockSize(), kChosen) << "the null device's default is the size chosen";
     ASSERT_TRUE(setup.manager->setBlockSize(kChosen));
     std::string error;
     ASSERT_EQ(setup.manager->selectDriver("No Such Driver", true, &error), nullptr);

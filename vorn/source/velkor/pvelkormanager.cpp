@@ -237,6 +237,8 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
             if (closedOld) {
                 current->setDriverDevice(component_->openDevice(current->getName(), nullptr, 0));
                 current->resynchronize();
+                // Opened afresh at the driver's default: the size kept for it is asked again.
+                restoreBlockSize(*current);
             }
             onDevicesChanged();
             return nullptr;

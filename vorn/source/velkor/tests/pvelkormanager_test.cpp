@@ -48,6 +48,8 @@ struct NullSetup
     {
         manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
         manager->setEngine(engine.get());
+        // At its own default size: a size another case kept for it goes first.
+        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
         device = manager->selectDriver(kVelkorNullDriverName, true, &error);
     }
     ~NullSetup()
@@ -56,6 +58,8 @@ struct NullSetup
         manager->setProcessor(nullptr);
         for (PPort* peer : peers)
             peer->disconnectAll();
+        // Nor does the size this case chose stay kept for the cases that follow.
+        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
     }
     // Connects an engine-side port to the hardware output so that its channel is used.
     void useOutput(int32_t index)
@@ -284,6 +288,28 @@ TEST(PVelkorManager, ChoiceOfDriver)
     EXPECT_NE(setup.device->getDriverDevice(), nullptr);
     EXPECT_EQ(setup.manager->selectDriver(nullptr, true), nullptr);
     EXPECT_EQ(setup.manager->countChildren(), 0);
+}
+
+// A driver that fails to open gives the previous one back: open again at the buffer size the
+// user chose for it, not at its default, and that size stays the one kept for it.
+TEST(PVelkorManager, ADriverThatFailsToOpenGivesThePreviousOneBackAtItsChosenBufferSize)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    constexpr int32_t kChosen = 128;
+    ASSERT_NE(setup.manager->getBlockSize(), kChosen) << "the null device's default is the size chosen";
+    ASSERT_TRUE(setup.manager->setBlockSize(kChosen));
+    std::string error;
+    ASSERT_EQ(setup.manager->selectDriver("No Such Driver", true, &error), nullptr);
+    ASSERT_EQ(setup.manager->getCurrentDevice(), setup.device);
+    ASSERT_NE(setup.device->getDriverDevice(), nullptr);
+    EXPECT_EQ(setup.manager->getBlockSize(), kChosen);
+    setup.manager->storeSettings();
+    int32_t kept = 0;
+    FDefaults* section = FDefaultPool::instance().getSection(kVelkorNullDriverName, 0, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->getIntChecked("BlockSize", kept));
+    EXPECT_EQ(kept, kChosen);
 }
 
 // The registry's alias ports, counted: what a driver switch leaves standing in.

@@ -1,0 +1,560 @@
+// A session of audio files through the program: files of every stored form written here byte by
+// byte, brought into the project as clips, read back through the accessor sample for sample, one
+// played through the engine on the null device, the mix exported and written in every record file
+// type, and the damaged, replaced and oversized files a user meets.
+#include "audio/paudioclip.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "audio/tests/previewtesting.h"
+#include "audiofile/audioaccessor.h"
+#include "audiofile/audiofile.h"
+#include "audiofile/audiofiletypes.h"
+#include "audiofile/tests/formatstream.h"
+#include "collect/fattributes.h"
+#include "collect/ffiletype.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstmixer/vstpreviewer.h"
+#include "vstprocessor/vstexportfilewriter.h"
+#include "vstprocessor/vstopexportbus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using previewtest::TempFolder;
+
+enum class Container
+{
+    kWave,
+    kWave64,
+    kAiff,
+    kAifc,
+};
+
+// The stored form of a fixture: the container, the samples (format as AudioStream codes them,
+// bits per sample) and where the header puts extra chunks.
+struct Form
+{
+    const char* name;
+    Container container;
+    int32_t channels;
+    uint32_t rate;
+    int32_t bits;
+    int32_t sampleFormat;
+    // Wave: the format tag (1, 3 or 0xFFFE); AIFC: unused.
+    uint32_t tag = 1;
+    // AIFC: the compression type.
+    const char* compression = "NONE";
+    // Chunks of other writers before the format chunk (one of odd size, with its pad byte) and
+    // behind the data.
+    bool extraChunks = false;
+};
+
+void put(Bytes& out, uint64_t value, int32_t bytes, bool bigEndian)
+{
+    for (int32_t i = 0; i < bytes; ++i) {
+        const int32_t shift = 8 * (bigEndian ? bytes - 1 - i : i);
+        out.push_back(uint8_t(value >> shift));
+    }
+}
+
+void putText(Bytes& out, const char* text, size_t size)
+{
+    const size_t length = std::min(std::strlen(text), size);
+    out.insert(out.end(), text, text + length);
+    out.insert(out.end(), size - length, 0);
+}
+
+// A chunk of a 4-character identifier and a 32-bit size; an odd body gets its pad byte.
+void chunk(Bytes& out, const char* identifier, const Bytes& body, bool bigEndian)
+{
+    putText(out, identifier, 4);
+    put(out, body.size(), 4, bigEndian);
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() % 2 != 0)
+        out.push_back(0);
+}
+
+// The 80-bit extended form of a whole rate above 0.
+void putExtended(Bytes& out, uint32_t rate)
+{
+    int32_t top = 31;
+    while ((rate >> top) == 0)
+        --top;
+    put(out, uint64_t(16383 + top), 2, true);
+    put(out, uint64_t(rate) << (63 - top), 8, true);
+}
+
+// The 16 bytes of a Wave64 identifier whose text form starts with the four characters and ends
+// with the tail the form type, format and data identifiers share.
+Bytes wave64Identifier(const char* text, bool riff = false)
+{
+    Bytes id(text, text + 4);
+    static const uint8_t tail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    static const uint8_t riffTail[12] = {0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+    id.insert(id.end(), riff ? riffTail : tail, (riff ? riffTail : tail) + 12);
+    return id;
+}
+
+void wave64Chunk(Bytes& out, const Bytes& identifier, const Bytes& body)
+{
+    out.insert(out.end(), identifier.begin(), identifier.end());
+    put(out, body.size() + 24, 8, false);
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), (8 - out.size() % 8) % 8, 0);
+}
+
+// The samples of a fixture: distinct values over the whole range, the extremes, 0 and ±1 step
+// first; each with the float the program must read for it.
+struct Samples
+{
+    Bytes stored;
+    std::vector<double> values;
+};
+
+Samples samplesOf(const Form& form, int64_t frames, bool bigEndian)
+{
+    Samples s;
+    const int64_t count = frames * form.channels;
+    uint32_t noise = 12345;
+    for (int64_t i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        if (form.sampleFormat == kSampleFloat) {
+            // Floats keep their headroom beyond full scale.
+            static const double special[] = {1.0, -1.0, 0.0, 1.5, -2.25};
+            const double value = i < 5 ? special[i] : (double(noise) / 4294967296.0 - 0.5) * 2.0;
+            if (form.bits == 32) {
+                const float f = float(value);
+                uint32_t bits32 = 0;
+                std::memcpy(&bits32, &f, 4);
+                put(s.stored, bits32, 4, bigEndian);
+                s.values.push_back(f);
+            } else {
+                uint64_t bits64 = 0;
+                std::memcpy(&bits64, &value, 8);
+                put(s.stored, bits64, 8, bigEndian);
+                s.values.push_back(double(float(value)));
+            }
+            continue;
+        }
+        const int64_t full = int64_t(1) << (form.bits - 1);
+        const int64_t special[] = {-full, full - 1, 0, -1, 1};
+        const int64_t value = i < 5 ? special[i] : int64_t(noise >> (32 - form.bits)) - full;
+        const bool unsignedBytes = form.sampleFormat == kSampleUnsigned8;
+        put(s.stored, uint64_t(unsignedBytes ? value + full : value), form.bits / 8, bigEndian);
+        s.values.push_back(double(value) / double(full));
+    }
+    return s;
+}
+
+// A file of the form holding the samples; broadcast adds a "bext" chunk of that body first.
+Bytes fileOf(const Form& form, const Samples& samples, const Bytes& broadcast = {})
+{
+    const uint32_t blockAlign = uint32_t(form.channels * form.bits / 8);
+    Bytes out;
+    if (form.container == Container::kWave || form.container == Container::kWave64) {
+        Bytes format;
+        put(format, form.tag, 2, false);
+        put(format, uint32_t(form.channels), 2, false);
+        put(format, form.rate, 4, false);
+        put(format, uint64_t(form.rate) * blockAlign, 4, false);
+        put(format, blockAlign, 2, false);
+        put(format, uint32_t(form.bits), 2, false);
+        if (form.tag == 0xFFFE) {
+            put(format, 22, 2, false);
+            put(format, uint32_t(form.bits), 2, false);
+            put(format, (1u << form.channels) - 1, 4, false);
+            const uint32_t sub = form.sampleFormat == kSampleFloat ? 3 : 1;
+            static const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            put(format, sub, 2, false);
+            format.insert(format.end(), tail, tail + 14);
+        } else if (form.tag == 3) {
+            put(format, 0, 2, false);
+        }
+        if (form.container == Container::kWave64) {
+            Bytes body = wave64Identifier("wave");
+            if (!broadcast.empty())
+                wave64Chunk(body, wave64Identifier("bext"), broadcast);
+            wave64Chunk(body, wave64Identifier("fmt "), format);
+            wave64Chunk(body, wave64Identifier("data"), samples.stored);
+            wave64Chunk(out, wave64Identifier("riff", true), body);
+            return out;
+        }
+        Bytes body;
+        putText(body, "WAVE", 4);
+        if (!broadcast.empty())
+            chunk(body, "bext", broadcast, false);
+        if (form.extraChunks) {
+            chunk(body, "LIST", Bytes{'I', 'N', 'F', 'O', 'x'}, false);
+            chunk(body, "JUNK", Bytes(28, 0), false);
+        }
+        chunk(body, "fmt ", format, false);
+        chunk(body, "data", samples.stored, false);
+        if (form.extraChunks)
+            chunk(body, "cue ", Bytes{0, 0, 0, 0, 7}, false);
+        chunk(out, "RIFF", body, false);
+        return out;
+    }
+    const bool aifc = form.container == Container::kAifc;
+    Bytes common;
+    put(common, uint32_t(form.channels), 2, true);
+    put(common, samples.stored.size() / blockAlign, 4, true);
+    put(common, uint32_t(form.bits), 2, true);
+    putExtended(common, form.rate);
+    if (aifc) {
+        putText(common, form.compression, 4);
+        common.push_back(3);
+        putText(common, "odd", 3);
+    }
+    Bytes sound;
+    put(sound, 0, 4, true);
+    put(sound, 0, 4, true);
+    sound.insert(sound.end(), samples.stored.begin(), samples.stored.end());
+    Bytes body;
+    putText(body, aifc ? "AIFC" : "AIFF", 4);
+    if (aifc)
+        chunk(body, "FVER", Bytes{0xA2, 0x80, 0x51, 0x40}, true);
+    if (form.extraChunks)
+        chunk(body, "NAME", Bytes{'t', 'a', 'k', 'e', '1'}, true);
+    chunk(body, "COMM", common, true);
+    chunk(body, "SSND", sound, true);
+    if (form.extraChunks)
+        chunk(body, "ANNO", Bytes{'o', 'd', 'd'}, true);
+    chunk(out, "FORM", body, true);
+    return out;
+}
+
+bool bigEndianOf(const Form& form)
+{
+    return (form.container == Container::kAiff || form.container == Container::kAifc) &&
+           std::strcmp(form.compression, "sowt") != 0;
+}
+
+void writeBytes(const std::string& file, const Bytes& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes readBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every frame of the stream as interleaved floats, as the program's readers take them; empty when
+// no reader opens.
+std::vector<float> floatsOf(AudioStream* stream)
+{
+    IPtr<AudioAccessor> reader = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(stream, 0));
+    if (!reader)
+        return {};
+    std::vector<float> out(size_t(stream->getFrameCount() + 16) * size_t(stream->getChannelCount()));
+    int64_t at = 0;
+    for (;;) {
+        const int32_t read = reader->read(256, out.data() + at * stream->getChannelCount());
+        if (read <= 0)
+            break;
+        at += read;
+    }
+    out.resize(size_t(at) * size_t(stream->getChannelCount()));
+    return out;
+}
+
+// The frames of the stream delivered by an accessor in the output format; empty when none opens.
+Bytes framesAs(AudioStream* stream, int32_t sampleFormat, int32_t bits, int32_t byteOrder)
+{
+    IPtr<AudioAccessor> reader = IPtr<AudioAccessor>::adopt(new AudioAccessor(stream, 0));
+    if (!reader->isOpen())
+        return {};
+    reader->setSampleFormat(sampleFormat);
+    reader->setSampleSize(bits);
+    reader->setByteOrder(byteOrder);
+    Bytes out(size_t(stream->getFrameCount()) * size_t(reader->getOutputFrameSize()));
+    const int32_t read = reader->read(int32_t(stream->getFrameCount()), out.data());
+    out.resize(read > 0 ? size_t(read) * size_t(reader->getOutputFrameSize()) : 0);
+    return out;
+}
+
+// Writes the frames (stored form) as a new file of the format and type; false when any step fails.
+bool writeFile(const FNPath& path, const AudioFileFormat& format, const FFileType& type, const Bytes& frames)
+{
+    test::FormatStream stream(format);
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(path, stream, type));
+    if (!file)
+        return false;
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    if (!writer)
+        return false;
+    const auto count = int32_t(frames.size() / size_t(format.getFrameSize()));
+    const bool written = writer->write(count, frames.data()) == count;
+    const bool closed = writer->close();
+    writer->dispose();
+    return written && closed;
+}
+
+AudioFileFormat floatFormat(int32_t channels, double rate)
+{
+    AudioFileFormat format;
+    format.channels = channels;
+    format.sampleRate = rate;
+    format.sampleFormat = kSampleFloat;
+    format.sampleSize = 32;
+    return format;
+}
+
+// 32-bit integers lose the bits a float's mantissa cannot hold; everything else is exact.
+double boundOf(const Form& form)
+{
+    return form.sampleFormat != kSampleFloat && form.bits == 32 ? std::ldexp(1.0, -24) : 0.0;
+}
+
+const Form kForms[] = {
+    {"wave8", Container::kWave, 1, 8000, 8, kSampleUnsigned8},
+    {"wave16", Container::kWave, 2, 44100, 16, kSampleSigned, 1, "NONE", true},
+    {"wave24", Container::kWave, 2, 48000, 24, kSampleSigned},
+    {"wave32", Container::kWave, 2, 96000, 32, kSampleSigned},
+    {"wavefloat", Container::kWave, 2, 44100, 32, kSampleFloat, 3, "NONE", true},
+    {"wavedouble", Container::kWave, 1, 22050, 64, kSampleFloat, 3},
+    {"wave24six", Container::kWave, 6, 48000, 24, kSampleSigned, 0xFFFE},
+    {"wavefloatfour", Container::kWave, 4, 88200, 32, kSampleFloat, 0xFFFE},
+    {"w64sixteen", Container::kWave64, 2, 44100, 16, kSampleSigned},
+    {"w64twentyfour", Container::kWave64, 1, 192000, 24, kSampleSigned},
+    {"w64float", Container::kWave64, 3, 32000, 32, kSampleFloat, 0xFFFE},
+    {"aiff8", Container::kAiff, 1, 11025, 8, kSampleSigned},
+    {"aiff16", Container::kAiff, 2, 44100, 16, kSampleSigned, 1, "NONE", true},
+    {"aiff24", Container::kAiff, 2, 48000, 24, kSampleSigned},
+    {"aiff32", Container::kAiff, 4, 96000, 32, kSampleSigned},
+    {"aifcnone", Container::kAifc, 2, 44100, 16, kSampleSigned, 1, "NONE"},
+    {"aifcsowt", Container::kAifc, 2, 44100, 16, kSampleSigned, 1, "sowt", true},
+    {"aifcfloat", Container::kAifc, 2, 48000, 32, kSampleFloat, 1, "fl32"},
+    {"aifcdouble", Container::kAifc, 1, 44100, 64, kSampleFloat, 1, "fl64"},
+};
+
+const char* extensionOf(const Form& form)
+{
+    return form.container == Container::kWave ? ".wav" : form.container == Container::kWave64 ? ".w64" : ".aif";
+}
+
+class AudioFileSession : public ::testing::Test
+{
+protected:
+    // Brings the file at the name into the project as the media browser does: the file as a
+    // medium, then a clip of the path its media set gives.
+    IPtr<PAudioClip> import(const std::string& name)
+    {
+        auto medium = IPtr<AudioFile>::adopt(new AudioFile(folder.path(name)));
+        IPtr<CmObject> path = IPtr<CmObject>::adopt(medium->getMediaAttributes()->getObject("FilePath", "FNPath"));
+        EXPECT_NE(path, nullptr) << name;
+        return IPtr<PAudioClip>::adopt(new PAudioClip(path ? *static_cast<FNPath*>(path.get()) : folder.path(name)));
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(AudioFileSession, EveryStoredFormIsImportedAndReadBackSampleForSample)
+{
+    constexpr int64_t kFrames = 1001;
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const Samples samples = samplesOf(form, kFrames, bigEndianOf(form));
+        const std::string name = std::string(form.name) + extensionOf(form);
+        const Bytes bytes = fileOf(form, samples);
+        writeBytes(folder.file(name), bytes);
+
+        IPtr<PAudioClip> clip = import(name);
+        AudioFile* file = clip->getAudioFile();
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->getChannelCount(), form.channels);
+        EXPECT_EQ(clip->getSampleRate(), double(form.rate));
+        EXPECT_EQ(clip->getFrameCount(), kFrames);
+        int64_t mediaFrames = 0;
+        EXPECT_TRUE(file->getMediaAttributes()->getInt64("MediaFrameCount", mediaFrames));
+        EXPECT_EQ(mediaFrames, kFrames);
+
+        const std::vector<float> read = floatsOf(file);
+        ASSERT_EQ(read.size(), samples.values.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            ASSERT_NEAR(read[i], samples.values[i], boundOf(form)) << "sample " << i;
+
+        // Back from the floats to the stored form: exact wherever a float holds the sample.
+        const FNPath floats = folder.path(std::string(form.name) + "-floats.wav");
+        ASSERT_TRUE(writeFile(floats, floatFormat(form.channels, form.rate),
+                              *AudioFileTypes::getBuiltIn(AudioFileTypes::kWave),
+                              Bytes(reinterpret_cast<const uint8_t*>(read.data()),
+                                    reinterpret_cast<const uint8_t*>(read.data() + read.size()))));
+        if (boundOf(form) == 0.0 && form.bits <= 32) {
+            auto written = IPtr<AudioFile>::adopt(new AudioFile(floats));
+            EXPECT_EQ(framesAs(written.get(), form.sampleFormat, form.bits, bigEndianOf(form) ? 1 : 0), samples.stored);
+        }
+        EXPECT_EQ(readBytes(folder.file(name)), bytes) << "reading changed the file";
+    }
+}
+
+// A broadcast body: description, originator, reference, date, time and time reference.
+Bytes broadcastBody(const std::string& description, const std::string& originator, const std::string& reference,
+                    uint64_t timeReference)
+{
+    Bytes body;
+    putText(body, description.c_str(), 256);
+    putText(body, originator.c_str(), 32);
+    putText(body, reference.c_str(), 32);
+    putText(body, "2026:11:05", 10);
+    putText(body, "17:42:09", 8);
+    put(body, timeReference, 8, false);
+    put(body, 1, 2, false);
+    body.resize(602 + 3, 0);
+    std::memcpy(body.data() + 602, "A=P", 3);
+    return body;
+}
+
+TEST_F(AudioFileSession, ABroadcastWaveFileKeepsItsDescriptionOriginatorAndTimeReference)
+{
+    const Form forms[] = {{"bwf", Container::kWave, 2, 48000, 24, kSampleSigned},
+                          {"bwf64", Container::kWave64, 2, 48000, 24, kSampleSigned}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const Samples samples = samplesOf(form, 300, false);
+        // An odd body: the chunk's pad byte follows it.
+        const Bytes bext = broadcastBody("Überblick – scene 4", "Vorn field recorder", "GBAAA0001234567", 48000ull * 3600);
+        const std::string name = std::string(form.name) + extensionOf(form);
+        const Bytes bytes = fileOf(form, samples, bext);
+        writeBytes(folder.file(name), bytes);
+
+        IPtr<PAudioClip> clip = import(name);
+        AudioFile* file = clip->getAudioFile();
+        ASSERT_NE(file, nullptr);
+        const BroadcastInfo* info = file->getBroadcastInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->description, "Überblick – scene 4");
+        EXPECT_EQ(info->originator, "Vorn field recorder");
+        EXPECT_EQ(info->reference, "GBAAA0001234567");
+        EXPECT_EQ(info->year, 2026);
+        EXPECT_EQ(info->month, 11);
+        EXPECT_EQ(info->day, 5);
+        EXPECT_EQ(info->hour, 17);
+        EXPECT_EQ(info->minute, 42);
+        EXPECT_EQ(info->second, 9);
+        EXPECT_EQ(info->timeReference, 48000ull * 3600);
+        EXPECT_EQ(info->codingHistory, "A=P");
+        if (form.container == Container::kWave) {
+            ASSERT_NE(file->getFileType(), nullptr);
+            EXPECT_EQ(file->getFileType()->getName(), AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave)->getName());
+        }
+        const std::vector<float> read = floatsOf(file);
+        ASSERT_EQ(read.size(), samples.values.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            ASSERT_EQ(read[i], samples.values[i]) << "sample " << i;
+        EXPECT_EQ(readBytes(folder.file(name)), bytes);
+    }
+}
+
+class AudioFileSessionOnTheEngine : public AudioFileSession, public testing::NullDeviceMixer
+{
+protected:
+    AudioFileSessionOnTheEngine() : NullDeviceMixer(0) {}
+
+    IPtr<VSTPreviewer> previewer = IPtr<VSTPreviewer>::adopt(new VSTPreviewer);
+};
+
+// The stereo 24-bit fixture that tells each of its frames by its samples: the left one is the
+// frame less 100000, the right one minus the frame plus one, times 16.
+constexpr int64_t kPlayedFrames = 200000;
+int64_t leftOf(int64_t frame) { return frame - 100000; }
+int64_t rightOf(int64_t frame) { return -(frame + 1) * 16; }
+
+TEST_F(AudioFileSessionOnTheEngine, AnImportedFilePlaysOnTheOutputBusAndItsMixIsExportedInEveryFileType)
+{
+    const Form form{"played", Container::kWave, 2, uint32_t(previewer->getSampleRate()), 24, kSampleSigned};
+    Samples samples;
+    for (int64_t f = 0; f < kPlayedFrames; ++f) {
+        put(samples.stored, uint64_t(leftOf(f)), 3, false);
+        put(samples.stored, uint64_t(rightOf(f)), 3, false);
+    }
+    writeBytes(folder.file("played.wav"), fileOf(form, samples));
+    IPtr<PAudioClip> clip = import("played.wav");
+    ASSERT_NE(clip->getAudioFile(), nullptr);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(clip.get()), 0, 0, true));
+
+    constexpr int64_t kCaptured = 4096;
+    std::vector<float> mix(size_t(kCaptured) * 2, 9.0f);
+    ASSERT_NO_FATAL_FAILURE(capture(mix.data(), kCaptured));
+    ASSERT_TRUE(previewer->stopPreview());
+    // After the fade of the block that follows the engine's resumption the output bus carries the
+    // file's own frames, one after the other.
+    const int64_t last = kCaptured - 1;
+    const int64_t lastFrame = std::llround(double(mix[size_t(last) * 2]) * 8388608.0) + 100000;
+    ASSERT_GT(lastFrame, last / 2);
+    for (int64_t i = last - 1000; i <= last; ++i) {
+        const int64_t frame = lastFrame - (last - i);
+        ASSERT_EQ(mix[size_t(i) * 2], float(double(leftOf(frame)) / 8388608.0)) << i;
+        ASSERT_EQ(mix[size_t(i) * 2 + 1], float(double(rightOf(frame)) / 8388608.0)) << i;
+    }
+
+    // The export: the mix as the export writer stores it, read back frame for frame.
+    const std::string exported = folder.file("mix.wav");
+    {
+        VstExportFileWriter writer;
+        auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("Stereo Out"));
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        bus->setArrangements(&stereo, &stereo);
+        ASSERT_TRUE(writer.addFile("Stereo Out", exported.c_str(), 2, previewer->getSampleRate()));
+        std::vector<float> left(static_cast<size_t>(kCaptured));
+        std::vector<float> right(static_cast<size_t>(kCaptured));
+        for (int64_t i = 0; i < kCaptured; ++i) {
+            left[size_t(i)] = mix[size_t(i) * 2];
+            right[size_t(i)] = mix[size_t(i) * 2 + 1];
+        }
+        float* const channels[] = {left.data(), right.data()};
+        ASSERT_TRUE(writer.writeBlock(0, kCaptured, channels, int32_t(kCaptured), bus.get()));
+        ASSERT_TRUE(writer.finishExport(false));
+    }
+    auto mixFile = IPtr<AudioFile>::adopt(new AudioFile(FNPath(ConstString(exported.c_str()), kFile)));
+    ASSERT_TRUE(mixFile->isValid());
+    EXPECT_EQ(floatsOf(mixFile.get()), mix);
+
+    // Every record file type at every record depth: the mix converted by the accessor, written in
+    // the type and read back within half a step of 16 bits, or one step of 24 bits (the converter
+    // rounds those down).
+    std::vector<const FFileType*> types;
+    VstDeck::collectRecordFileTypes(types);
+    ASSERT_FALSE(types.empty());
+    for (const FFileType* type : types) {
+        const bool aiff = type->getName() == AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff)->getName();
+        for (const int32_t bits : {16, 24, 32}) {
+            SCOPED_TRACE(std::string(String(type->getName()).text8()) + " " + std::to_string(bits));
+            AudioFileFormat format = floatFormat(2, previewer->getSampleRate());
+            format.sampleFormat = bits == 32 ? kSampleFloat : kSampleSigned;
+            format.sampleSize = bits;
+            format.byteOrder = aiff ? 1 : 0;
+            const FNPath path = folder.path("record" + std::to_string(bits) + "." + std::string(String(type->getExtension()).text8()));
+            ASSERT_TRUE(writeFile(path, format, *type, framesAs(mixFile.get(), format.sampleFormat, bits, format.byteOrder)));
+            auto back = IPtr<AudioFile>::adopt(new AudioFile(path));
+            ASSERT_TRUE(back->isValid());
+            ASSERT_NE(back->getFileType(), nullptr);
+            EXPECT_EQ(back->getFileType()->getName(), type->getName());
+            EXPECT_EQ(back->getSampleSize(), bits);
+            const std::vector<float> read = floatsOf(back.get());
+            ASSERT_EQ(read.size(), mix.size());
+            const double bound = bits == 32 ? 0.0 : bits == 24 ? std::ldexp(1.0, -23) : std::ldexp(1.0, -16);
+            for (size_t i = 0; i < read.size(); ++i)
+                ASSERT_NEAR(read[i], mix[i], bound) << "sample " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -356,11 +357,13 @@ protected:
     // medium, then a clip of the path its media set gives.
     IPtr<PAudioClip> import(const std::string& name)
     {
-        auto medium = IPtr<AudioFile>::adopt(new AudioFile(folder.path(name)));
+        auto medium = IPtr<AudioFile>::adopt(new AudioFile(pathOf(name)));
         IPtr<CmObject> path = IPtr<CmObject>::adopt(medium->getMediaAttributes()->getObject("FilePath", "FNPath"));
         EXPECT_NE(path, nullptr) << name;
-        return IPtr<PAudioClip>::adopt(new PAudioClip(path ? *static_cast<FNPath*>(path.get()) : folder.path(name)));
+        return IPtr<PAudioClip>::adopt(new PAudioClip(path ? *static_cast<FNPath*>(path.get()) : pathOf(name)));
     }
+    // The file's path from its UTF-8 name, as the program makes paths of the names it is given.
+    FNPath pathOf(const std::string& name) const { return FNPath(String().assignUtf8(folder.file(name).c_str()), kFile); }
 
     TempFolder folder;
 };
@@ -391,7 +394,7 @@ TEST_F(AudioFileSession, EveryStoredFormIsImportedAndReadBackSampleForSample)
             ASSERT_NEAR(read[i], samples.values[i], boundOf(form)) << "sample " << i;
 
         // Back from the floats to the stored form: exact wherever a float holds the sample.
-        const FNPath floats = folder.path(std::string(form.name) + "-floats.wav");
+        const FNPath floats = pathOf(std::string(form.name) + "-floats.wav");
         ASSERT_TRUE(writeFile(floats, floatFormat(form.channels, form.rate),
                               *AudioFileTypes::getBuiltIn(AudioFileTypes::kWave),
                               Bytes(reinterpret_cast<const uint8_t*>(read.data()),
@@ -401,6 +404,281 @@ TEST_F(AudioFileSession, EveryStoredFormIsImportedAndReadBackSampleForSample)
             EXPECT_EQ(framesAs(written.get(), form.sampleFormat, form.bits, bigEndianOf(form) ? 1 : 0), samples.stored);
         }
         EXPECT_EQ(readBytes(folder.file(name)), bytes) << "reading changed the file";
+    }
+}
+
+// A stereo 16-bit file of the container holding the frames, and its samples.
+struct Fixture
+{
+    Form form;
+    Samples samples;
+    Bytes bytes;
+};
+
+Fixture fixtureOf(Container container, int64_t frames)
+{
+    Fixture f{{"damaged", container, 2, 44100, 16, kSampleSigned}, {}, {}};
+    f.samples = samplesOf(f.form, frames, container == Container::kAiff);
+    f.bytes = fileOf(f.form, f.samples);
+    return f;
+}
+
+// The position of the first byte of the identifier in the bytes (the first one), and its size
+// field; for the Wave64 identifiers the text form's first four characters.
+size_t offsetOf(const Bytes& bytes, const char* identifier)
+{
+    for (size_t at = 0; at + 4 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, identifier, 4) == 0)
+            return at;
+    ADD_FAILURE() << identifier << " not found";
+    return 0;
+}
+
+void set16(Bytes& bytes, size_t at, uint32_t value, bool bigEndian)
+{
+    Bytes field;
+    put(field, value, 2, bigEndian);
+    std::copy(field.begin(), field.end(), bytes.begin() + std::ptrdiff_t(at));
+}
+
+void set32(Bytes& bytes, size_t at, uint32_t value, bool bigEndian)
+{
+    Bytes field;
+    put(field, value, 4, bigEndian);
+    std::copy(field.begin(), field.end(), bytes.begin() + std::ptrdiff_t(at));
+}
+
+// The files a user meets that another program damaged: each is refused (no clip file, frames of
+// -1 here), or read as far as it holds whole frames of its data; none is changed by the reading.
+TEST_F(AudioFileSession, DamagedFilesAreRefusedOrReadAsFarAsTheyAreSoundAndStayAsTheyWere)
+{
+    constexpr int64_t kFrames = 1000;
+    struct Case
+    {
+        const char* name;
+        Container container;
+        std::function<void(Bytes&)> damage;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"truncated.wav", Container::kWave, [](Bytes& b) { b.resize(b.size() - 500 * 4 - 3); }, 499},
+        {"truncated.aif", Container::kAiff, [](Bytes& b) { b.resize(b.size() - 500 * 4 - 3); }, 499},
+        {"truncated.w64", Container::kWave64, [](Bytes& b) { b.resize(b.size() - 500 * 4 - 3); }, 499},
+        {"claimsmore.wav", Container::kWave, [](Bytes& b) { set32(b, offsetOf(b, "data") + 4, 400000, false); }, kFrames},
+        {"claimsmore.aif", Container::kAiff, [](Bytes& b) { set32(b, offsetOf(b, "COMM") + 10, 100000, true); }, kFrames},
+        {"claimsmore.w64", Container::kWave64,
+         [](Bytes& b) {
+             const size_t data = offsetOf(b, "data");
+             b[data + 16 + 3] = 0x10;
+         },
+         kFrames},
+        {"claimsfourgigabytes.wav", Container::kWave, [](Bytes& b) { set32(b, offsetOf(b, "data") + 4, 0xFFFFFFFC, false); }, kFrames},
+        {"claimsfourgigabytes.aif", Container::kAiff,
+         [](Bytes& b) {
+             set32(b, offsetOf(b, "COMM") + 10, 0xFFFFFFFF, true);
+             set32(b, offsetOf(b, "SSND") + 4, 0xFFFFFFF0, true);
+         },
+         kFrames},
+        {"nochannels.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 10, 0, false); }, -1},
+        {"nochannels.aif", Container::kAiff, [](Bytes& b) { set16(b, offsetOf(b, "COMM") + 8, 0, true); }, -1},
+        {"nochannels.w64", Container::kWave64, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 26, 0, false); }, -1},
+        {"manychannels.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 10, 0xFFFF, false); }, -1},
+        {"norate.wav", Container::kWave, [](Bytes& b) { set32(b, offsetOf(b, "fmt ") + 12, 0, false); }, -1},
+        {"absurdrate.wav", Container::kWave, [](Bytes& b) { set32(b, offsetOf(b, "fmt ") + 12, 0xFFFFFFFF, false); }, -1},
+        {"absurdrate.aif", Container::kAiff, [](Bytes& b) { set16(b, offsetOf(b, "COMM") + 16, 0x7FFF, true); }, -1},
+        {"absurdrate.w64", Container::kWave64, [](Bytes& b) { set32(b, offsetOf(b, "fmt ") + 28, 0, false); }, -1},
+        {"formatpastend.wav", Container::kWave, [](Bytes& b) { set32(b, offsetOf(b, "fmt ") + 4, 0x7FFFFFF0, false); }, -1},
+        {"commonpastend.aif", Container::kAiff, [](Bytes& b) { set32(b, offsetOf(b, "COMM") + 4, 0x7FFFFFF0, true); }, -1},
+        {"riffpastend.wav", Container::kWave, [](Bytes& b) { set32(b, 4, 0xFFFFFFF0, false); }, kFrames},
+        {"formpastend.aif", Container::kAiff, [](Bytes& b) { set32(b, 4, 0xFFFFFFF0, true); }, kFrames},
+        {"tailpastend.wav", Container::kWave,
+         [](Bytes& b) {
+             Bytes tail;
+             chunk(tail, "LIST", Bytes(9, 'x'), false);
+             set32(tail, 4, 0x7FFFFFF0, false);
+             b.insert(b.end(), tail.begin(), tail.end());
+         },
+         kFrames},
+        {"empty.wav", Container::kWave, [](Bytes& b) { b.clear(); }, -1},
+        {"headeronly.aif", Container::kAiff, [](Bytes& b) { b.resize(20); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f = fixtureOf(c.container, kFrames);
+        c.damage(f.bytes);
+        writeBytes(folder.file(c.name), f.bytes);
+
+        IPtr<PAudioClip> clip = import(c.name);
+        AudioFile* file = clip->getAudioFile();
+        if (c.frames < 0) {
+            EXPECT_EQ(file, nullptr) << "refused";
+            IPtr<AudioFile> direct = IPtr<AudioFile>::adopt(new AudioFile(pathOf(c.name)));
+            EXPECT_FALSE(direct->isValid());
+            EXPECT_TRUE(floatsOf(direct.get()).empty());
+        } else {
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(clip->getFrameCount(), c.frames);
+            const std::vector<float> read = floatsOf(file);
+            ASSERT_EQ(read.size(), size_t(c.frames) * 2);
+            for (size_t i = 0; i < read.size(); ++i)
+                ASSERT_EQ(read[i], f.samples.values[i]) << "sample " << i;
+        }
+        EXPECT_EQ(readBytes(folder.file(c.name)), f.bytes) << "reading changed the file";
+    }
+}
+
+TEST_F(AudioFileSession, AFileNamedOutsideAsciiIsImportedReadAndWrittenUnderItsName)
+{
+    const std::string name = "Straße – 音の素材.wav";
+    Fixture f = fixtureOf(Container::kWave, 700);
+    writeBytes(folder.file(name), f.bytes);
+    IPtr<PAudioClip> clip = import(name);
+    ASSERT_NE(clip->getAudioFile(), nullptr);
+    const std::vector<float> read = floatsOf(clip->getAudioFile());
+    ASSERT_EQ(read.size(), f.samples.values.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i], f.samples.values[i]) << "sample " << i;
+
+    // Written back under another such name, it is found there and nowhere else.
+    const std::string copy = "Kopie – 音.aif";
+    AudioFileFormat format = floatFormat(2, 44100);
+    format.sampleFormat = kSampleSigned;
+    format.sampleSize = 16;
+    format.byteOrder = 1;
+    ASSERT_TRUE(writeFile(pathOf(copy), format, *AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff),
+                          framesAs(clip->getAudioFile(), kSampleSigned, 16, 1)));
+    ASSERT_TRUE(fs::exists(fs::u8path(folder.file(copy))));
+    IPtr<PAudioClip> back = import(copy);
+    ASSERT_NE(back->getAudioFile(), nullptr);
+    EXPECT_EQ(floatsOf(back->getAudioFile()), read);
+    EXPECT_EQ(readBytes(folder.file(name)), f.bytes);
+}
+
+// Another program writes a new file over one in the project: the clip's file reads the frames
+// that are there now or none, never the old format over the new bytes; a clip made again reads
+// the new file.
+TEST_F(AudioFileSession, AFileReplacedOnDiskWhileInTheProjectIsReadAsItIsNowOrNotAtAll)
+{
+    const Form mono{"mono", Container::kAiff, 1, 48000, 24, kSampleSigned};
+    const Samples monoSamples = samplesOf(mono, 333, true);
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        std::vector<double> values;
+    } replacements[] = {
+        {"shorter", fixtureOf(Container::kWave, 400).bytes, fixtureOf(Container::kWave, 400).samples.values},
+        {"otherform", fileOf(mono, monoSamples), monoSamples.values},
+    };
+    for (const auto& r : replacements) {
+        SCOPED_TRACE(r.name);
+        const std::string name = std::string("take-") + r.name + ".wav";
+        Fixture before = fixtureOf(Container::kWave, 1000);
+        // Distinct from the replacement's samples: the first frames of both are the same extremes.
+        for (size_t at = 44; at < before.bytes.size(); ++at)
+            before.bytes[at] ^= 0x5A;
+        writeBytes(folder.file(name), before.bytes);
+        IPtr<PAudioClip> clip = import(name);
+        ASSERT_NE(clip->getAudioFile(), nullptr);
+        ASSERT_EQ(clip->getFrameCount(), 1000);
+
+        const std::string swap = folder.file(name + ".new");
+        writeBytes(swap, r.bytes);
+        fs::rename(swap, folder.file(name));
+
+        const std::vector<float> read = floatsOf(clip->getAudioFile());
+        if (!read.empty()) {
+            ASSERT_EQ(read.size(), r.values.size());
+            for (size_t i = 0; i < read.size(); ++i)
+                ASSERT_EQ(read[i], r.values[i]) << "sample " << i;
+        }
+        IPtr<PAudioClip> again = import(name);
+        ASSERT_NE(again->getAudioFile(), nullptr);
+        const std::vector<float> now = floatsOf(again->getAudioFile());
+        ASSERT_EQ(now.size(), r.values.size());
+        for (size_t i = 0; i < now.size(); ++i)
+            ASSERT_EQ(now[i], r.values[i]) << "sample " << i;
+        EXPECT_EQ(readBytes(folder.file(name)), r.bytes);
+    }
+}
+
+// A sparse file of more than 4 GB: the header, the first frames and the last ones are written,
+// the gigabytes between are a hole the file system reads as zero bytes.
+bool writeSparse(const std::string& file, const Bytes& head, int64_t length, const Bytes& tail)
+{
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (descriptor < 0)
+        return false;
+    const bool written = ::pwrite(descriptor, head.data(), head.size(), 0) == ssize_t(head.size()) &&
+                         ::pwrite(descriptor, tail.data(), tail.size(), length - int64_t(tail.size())) ==
+                             ssize_t(tail.size());
+    return ::close(descriptor) == 0 && written;
+}
+
+// At most frames frames from the position on, as floats; empty when no reader opens there.
+std::vector<float> floatsFrom(AudioStream* stream, int64_t position, int32_t frames)
+{
+    IPtr<AudioAccessor> reader = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(stream, position));
+    if (!reader)
+        return {};
+    std::vector<float> out(size_t(frames) * size_t(stream->getChannelCount()));
+    const int32_t read = reader->read(frames, out.data());
+    out.resize(read > 0 ? size_t(read) * size_t(stream->getChannelCount()) : 0);
+    return out;
+}
+
+// A recording of more than 4 GB: a Wave file whose 32-bit data size could not count it (0, as the
+// program writes it then, or the largest count, as other writers do), and a Wave64 file, whose
+// sizes count it. Each holds every frame up to the file's end, its last frames where they are.
+TEST_F(AudioFileSession, AFileOfMoreThanFourGigabytesHoldsEveryFrameUpToItsEnd)
+{
+    // Some 4.5 GB of 4-byte frames.
+    constexpr int64_t kFrames = (int64_t(9) << 27) + 3;
+    constexpr int32_t kTail = 64;
+    for (const Container container : {Container::kWave, Container::kWave64}) {
+        for (const uint32_t dataSize : {0u, 0xFFFFFFFFu}) {
+            if (container == Container::kWave64 && dataSize != 0)
+                continue;
+            SCOPED_TRACE(std::to_string(int(container)) + " " + std::to_string(dataSize));
+            Fixture head = fixtureOf(container, 16);
+            const Fixture tail = fixtureOf(container, kTail);
+            const size_t dataAt = head.bytes.size() - head.samples.stored.size() -
+                                  (container == Container::kWave64 ? (8 - head.samples.stored.size() % 8) % 8 : 0);
+            const int64_t length = int64_t(dataAt) + kFrames * 4;
+            if (container == Container::kWave) {
+                set32(head.bytes, dataAt - 4, dataSize, false);
+                set32(head.bytes, 4, 0xFFFFFFFF, false);
+            } else {
+                Bytes sizes;
+                put(sizes, uint64_t(length), 8, false);
+                std::copy(sizes.begin(), sizes.end(), head.bytes.begin() + 16);
+                sizes.clear();
+                put(sizes, uint64_t(kFrames * 4 + 24), 8, false);
+                std::copy(sizes.begin(), sizes.end(), head.bytes.begin() + std::ptrdiff_t(dataAt) - 8);
+            }
+            const std::string name = "long" + std::to_string(dataSize) + extensionOf(head.form);
+            ASSERT_TRUE(writeSparse(folder.file(name), head.bytes, length, tail.samples.stored));
+
+            IPtr<PAudioClip> clip = import(name);
+            AudioFile* file = clip->getAudioFile();
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(clip->getFrameCount(), kFrames);
+            const std::vector<float> first = floatsFrom(file, 0, 16);
+            ASSERT_EQ(first.size(), 2u * 16u);
+            for (size_t i = 0; i < first.size(); ++i)
+                ASSERT_EQ(first[i], head.samples.values[i]) << "sample " << i;
+            // One frame more is asked for than the file holds.
+            const std::vector<float> last = floatsFrom(file, kFrames - kTail, kTail + 1);
+            ASSERT_EQ(last.size(), 2u * kTail);
+            for (size_t i = 0; i < last.size(); ++i)
+                ASSERT_EQ(last[i], tail.samples.values[i]) << "sample " << i;
+            EXPECT_EQ(int64_t(fs::file_size(folder.file(name))), length);
+            Bytes start(head.bytes.size());
+            std::ifstream in(folder.file(name), std::ios::binary);
+            in.read(reinterpret_cast<char*>(start.data()), std::streamsize(start.size()));
+            EXPECT_EQ(start, head.bytes) << "reading changed the header";
+            fs::remove(folder.file(name));
+        }
     }
 }
 
@@ -540,7 +818,7 @@ TEST_F(AudioFileSessionOnTheEngine, AnImportedFilePlaysOnTheOutputBusAndItsMixIs
             format.sampleFormat = bits == 32 ? kSampleFloat : kSampleSigned;
             format.sampleSize = bits;
             format.byteOrder = aiff ? 1 : 0;
-            const FNPath path = folder.path("record" + std::to_string(bits) + "." + std::string(String(type->getExtension()).text8()));
+            const FNPath path = pathOf("record" + std::to_string(bits) + "." + std::string(String(type->getExtension()).text8()));
             ASSERT_TRUE(writeFile(path, format, *type, framesAs(mixFile.get(), format.sampleFormat, bits, format.byteOrder)));
             auto back = IPtr<AudioFile>::adopt(new AudioFile(path));
             ASSERT_TRUE(back->isValid());

@@ -90,7 +90,11 @@ bool WaveFileHandler::parseHeader(FStream& stream)
     // behind the data tell that a header with no frames was finished so.
     const int32_t stride = format_.frameStride;
     const int64_t declared = stride > 0 ? dataSize / stride : 0;
-    format_.frames = framesHeld(end, dataAt, stride, declared, knownBehind > 0 && !endsInGarbage);
+    // Writers that cannot count data beyond the 32-bit size leave 0 there, or the largest size
+    // the field holds: such data, with no chunk behind it, runs to the file's end.
+    const bool outgrown = knownBehind == 0 && dataSize > kMaxDataBytes - stride;
+    format_.frames =
+        framesHeld(end, dataAt, stride, outgrown ? 0 : declared, !outgrown && knownBehind > 0 && !endsInGarbage);
     dataOffset_ = dataAt;
     return true;
 }

@@ -400,9 +400,30 @@ TEST_F(AudioFileSession, EveryStoredFormIsImportedAndReadBackSampleForSample)
                               Bytes(reinterpret_cast<const uint8_t*>(read.data()),
                                     reinterpret_cast<const uint8_t*>(read.data() + read.size()))));
         if (boundOf(form) == 0.0 && form.bits <= 32) {
-            auto written = IPtr<AudioFile>::adopt(new AudioFile(floats));
-            EXPECT_EQ(framesAs(written.get(), form.sampleFormat, form.bits, bigEndianOf(form) ? 1 : 0), samples.stored);
+            auto floatFile = IPtr<AudioFile>::adopt(new AudioFile(floats));
+            EXPECT_EQ(framesAs(floatFile.get(), form.sampleFormat, form.bits, bigEndianOf(form) ? 1 : 0), samples.stored);
         }
+        // Written anew in its file type from the frames the accessor delivers in its form, it
+        // keeps its format and every sample.
+        const bool aiff = form.container == Container::kAiff || form.container == Container::kAifc;
+        AudioFileFormat format = floatFormat(form.channels, form.rate);
+        format.sampleFormat = form.sampleFormat;
+        format.sampleSize = form.bits;
+        format.byteOrder = aiff ? 1 : 0;
+        format.channelMask = form.tag == 0xFFFE ? (1u << form.channels) - 1 : 0;
+        const int32_t type = aiff ? AudioFileTypes::kAiff
+                                  : form.container == Container::kWave64 ? AudioFileTypes::kWave64 : AudioFileTypes::kWave;
+        const Bytes frames = framesAs(file, form.sampleFormat, form.bits, format.byteOrder);
+        const FNPath again = pathOf(std::string(form.name) + "-again" + extensionOf(form));
+        ASSERT_TRUE(writeFile(again, format, *AudioFileTypes::getBuiltIn(type), frames));
+        auto written = IPtr<AudioFile>::adopt(new AudioFile(again));
+        ASSERT_TRUE(written->isValid());
+        EXPECT_EQ(written->getChannelCount(), form.channels);
+        EXPECT_EQ(written->getSampleRate(), float(form.rate));
+        EXPECT_EQ(written->getSampleFormat(), form.sampleFormat);
+        EXPECT_EQ(written->getSampleSize(), form.bits);
+        EXPECT_EQ(framesAs(written.get(), form.sampleFormat, form.bits, format.byteOrder), frames);
+        EXPECT_EQ(floatsOf(written.get()), read);
         EXPECT_EQ(readBytes(folder.file(name)), bytes) << "reading changed the file";
     }
 }
@@ -825,6 +846,8 @@ TEST_F(AudioFileSessionOnTheEngine, AnImportedFilePlaysOnTheOutputBusAndItsMixIs
             ASSERT_NE(back->getFileType(), nullptr);
             EXPECT_EQ(back->getFileType()->getName(), type->getName());
             EXPECT_EQ(back->getSampleSize(), bits);
+            EXPECT_EQ(back->getBroadcastInfo() != nullptr,
+                      type->getName() == AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave)->getName());
             const std::vector<float> read = floatsOf(back.get());
             ASSERT_EQ(read.size(), mix.size());
             const double bound = bits == 32 ? 0.0 : bits == 24 ? std::ldexp(1.0, -23) : std::ldexp(1.0, -16);

@@ -325,6 +325,9 @@ double boundOf(const Form& form)
 
 const Form kForms[] = {
     {"wave8", Container::kWave, 1, 8000, 8, kSampleUnsigned8},
+    // Odd-sized data, its pad byte and a chunk behind it.
+    {"wave8extra", Container::kWave, 1, 8000, 8, kSampleUnsigned8, 1, "NONE", true},
+    {"aiff8extra", Container::kAiff, 1, 8000, 8, kSampleSigned, 1, "NONE", true},
     {"wave16", Container::kWave, 2, 44100, 16, kSampleSigned, 1, "NONE", true},
     {"wave24", Container::kWave, 2, 48000, 24, kSampleSigned},
     {"wave32", Container::kWave, 2, 96000, 32, kSampleSigned},
@@ -520,6 +523,25 @@ TEST_F(AudioFileSession, DamagedFilesAreRefusedOrReadAsFarAsTheyAreSoundAndStayA
              b.insert(b.end(), tail.begin(), tail.end());
          },
          kFrames},
+        {"datafirst.wav", Container::kWave,
+         [](Bytes& b) {
+             // The format chunk moved behind the data, where some writers put it.
+             const size_t format = offsetOf(b, "fmt ");
+             const Bytes moved(b.begin() + std::ptrdiff_t(format), b.begin() + std::ptrdiff_t(format) + 24);
+             b.erase(b.begin() + std::ptrdiff_t(format), b.begin() + std::ptrdiff_t(format) + 24);
+             b.insert(b.end(), moved.begin(), moved.end());
+         },
+         kFrames},
+        {"soundoffset.aif", Container::kAiff,
+         [](Bytes& b) {
+             // Four bytes between the block size and the first frame, counted by the offset.
+             const size_t sound = offsetOf(b, "SSND");
+             set32(b, sound + 4, 8 + 4 + kFrames * 4, true);
+             set32(b, sound + 8, 4, true);
+             b.insert(b.begin() + std::ptrdiff_t(sound) + 16, 4, 0xEE);
+             set32(b, 4, uint32_t(b.size() - 8), true);
+         },
+         kFrames},
         {"empty.wav", Container::kWave, [](Bytes& b) { b.clear(); }, -1},
         {"headeronly.aif", Container::kAiff, [](Bytes& b) { b.resize(20); }, -1},
     };
@@ -573,6 +595,29 @@ TEST_F(AudioFileSession, AFileNamedOutsideAsciiIsImportedReadAndWrittenUnderItsN
     ASSERT_NE(back->getAudioFile(), nullptr);
     EXPECT_EQ(floatsOf(back->getAudioFile()), read);
     EXPECT_EQ(readBytes(folder.file(name)), f.bytes);
+}
+
+// A file is known by its content: a Wave file named as an AIFF file, an AIFF file named as a Wave
+// file and one without extension are read as what they hold.
+TEST_F(AudioFileSession, AFileIsReadAsWhatItHoldsWhateverItsName)
+{
+    const struct
+    {
+        const char* name;
+        Container container;
+    } cases[] = {{"wave.aif", Container::kWave}, {"aiff.wav", Container::kAiff}, {"plain", Container::kWave64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fixture f = fixtureOf(c.container, 256);
+        writeBytes(folder.file(c.name), f.bytes);
+        IPtr<PAudioClip> clip = import(c.name);
+        ASSERT_NE(clip->getAudioFile(), nullptr);
+        const std::vector<float> read = floatsOf(clip->getAudioFile());
+        ASSERT_EQ(read.size(), f.samples.values.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            ASSERT_EQ(read[i], f.samples.values[i]) << "sample " << i;
+        EXPECT_EQ(readBytes(folder.file(c.name)), f.bytes);
+    }
 }
 
 // Another program writes a new file over one in the project: the clip's file reads the frames

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -256,17 +257,18 @@ Bytes readBytes(const std::string& file)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every frame of the stream as interleaved floats, as the program's readers take them; empty when
-// no reader opens.
+// The frames of the stream as interleaved floats, as the program's readers take them: up to the
+// stream's frame count, in blocks, until a read gives none; empty when no reader opens.
 std::vector<float> floatsOf(AudioStream* stream)
 {
     IPtr<AudioAccessor> reader = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(stream, 0));
     if (!reader)
         return {};
-    std::vector<float> out(size_t(stream->getFrameCount() + 16) * size_t(stream->getChannelCount()));
+    const int64_t frames = stream->getFrameCount();
+    std::vector<float> out(size_t(frames) * size_t(stream->getChannelCount()));
     int64_t at = 0;
-    for (;;) {
-        const int32_t read = reader->read(256, out.data() + at * stream->getChannelCount());
+    while (at < frames) {
+        const int32_t read = reader->read(int32_t(std::min<int64_t>(256, frames - at)), out.data() + at * stream->getChannelCount());
         if (read <= 0)
             break;
         at += read;
@@ -542,6 +544,10 @@ TEST_F(AudioFileSession, DamagedFilesAreRefusedOrReadAsFarAsTheyAreSoundAndStayA
              set32(b, 4, uint32_t(b.size() - 8), true);
          },
          kFrames},
+        // Samples of fewer bits than their container are read as the container's.
+        {"twelvebits.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 22, 12, false); }, kFrames},
+        {"twelvebits.aif", Container::kAiff, [](Bytes& b) { set16(b, offsetOf(b, "COMM") + 14, 12, true); }, kFrames},
+        {"twelvebits.w64", Container::kWave64, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 38, 12, false); }, kFrames},
         {"empty.wav", Container::kWave, [](Bytes& b) { b.clear(); }, -1},
         {"headeronly.aif", Container::kAiff, [](Bytes& b) { b.resize(20); }, -1},
     };
@@ -621,8 +627,8 @@ TEST_F(AudioFileSession, AFileIsReadAsWhatItHoldsWhateverItsName)
 }
 
 // Another program writes a new file over one in the project: the clip's file reads the frames
-// that are there now or none, never the old format over the new bytes; a clip made again reads
-// the new file.
+// that are there now (as far as its length goes) or none, never the old format over the new
+// bytes; a clip made again reads the new file.
 TEST_F(AudioFileSession, AFileReplacedOnDiskWhileInTheProjectIsReadAsItIsNowOrNotAtAll)
 {
     const Form mono{"mono", Container::kAiff, 1, 48000, 24, kSampleSigned};
@@ -634,6 +640,7 @@ TEST_F(AudioFileSession, AFileReplacedOnDiskWhileInTheProjectIsReadAsItIsNowOrNo
         std::vector<double> values;
     } replacements[] = {
         {"shorter", fixtureOf(Container::kWave, 400).bytes, fixtureOf(Container::kWave, 400).samples.values},
+        {"longer", fixtureOf(Container::kWave, 2500).bytes, fixtureOf(Container::kWave, 2500).samples.values},
         {"otherform", fileOf(mono, monoSamples), monoSamples.values},
     };
     for (const auto& r : replacements) {
@@ -652,9 +659,10 @@ TEST_F(AudioFileSession, AFileReplacedOnDiskWhileInTheProjectIsReadAsItIsNowOrNo
         writeBytes(swap, r.bytes);
         fs::rename(swap, folder.file(name));
 
+        // The clip's file keeps the length it read at first: at most that much of the new file.
         const std::vector<float> read = floatsOf(clip->getAudioFile());
         if (!read.empty()) {
-            ASSERT_EQ(read.size(), r.values.size());
+            ASSERT_EQ(read.size(), std::min<size_t>(r.values.size(), 2000));
             for (size_t i = 0; i < read.size(); ++i)
                 ASSERT_EQ(read[i], r.values[i]) << "sample " << i;
         }

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <fcntl.h>
 #include <unistd.h>
@@ -811,6 +812,46 @@ TEST_F(AudioFileSession, ABroadcastWaveFileKeepsItsDescriptionOriginatorAndTimeR
         for (size_t i = 0; i < read.size(); ++i)
             ASSERT_EQ(read[i], samples.values[i]) << "sample " << i;
         EXPECT_EQ(readBytes(folder.file(name)), bytes);
+
+        // Written anew as a broadcast-wave file with the values read, with texts longer than
+        // their fields: the file keeps them, each cut before the character that does not fit.
+        BroadcastInfo written = *info;
+        written.description = "x";
+        for (int i = 0; i < 150; ++i)
+            written.description += "é";
+        written.originator.clear();
+        for (int i = 0; i < 11; ++i)
+            written.originator += "音";
+        AudioFileFormat format = floatFormat(2, 48000);
+        format.sampleFormat = kSampleSigned;
+        format.sampleSize = 24;
+        const FNPath again = pathOf(std::string(form.name) + "-again.wav");
+        {
+            test::FormatStream stream(format);
+            auto copy = IPtr<AudioFile>::adopt(
+                AudioFile::createForWriting(again, stream, *AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave)));
+            ASSERT_NE(copy, nullptr);
+            ASSERT_TRUE(copy->setBroadcastInfo(written));
+            AudioAccessStream* writer = copy->openWriteAccess(AudioStream::kWriteMode);
+            ASSERT_NE(writer, nullptr);
+            EXPECT_EQ(writer->write(300, samples.stored.data()), 300);
+            EXPECT_TRUE(writer->close());
+            writer->dispose();
+        }
+        auto back = IPtr<AudioFile>::adopt(new AudioFile(again));
+        ASSERT_NE(back->getBroadcastInfo(), nullptr);
+        BroadcastInfo expected = written;
+        expected.description.resize(255);
+        expected.originator.resize(30);
+        BroadcastInfo got = *back->getBroadcastInfo();
+        EXPECT_EQ(got.description, expected.description);
+        EXPECT_EQ(got.originator, expected.originator);
+        EXPECT_EQ(got.reference, expected.reference);
+        EXPECT_EQ(got.timeReference, expected.timeReference);
+        EXPECT_EQ(std::tie(got.year, got.month, got.day, got.hour, got.minute, got.second),
+                  std::tie(expected.year, expected.month, expected.day, expected.hour, expected.minute, expected.second));
+        EXPECT_EQ(got.codingHistory, expected.codingHistory);
+        EXPECT_EQ(floatsOf(back.get()), read);
     }
 }
 

@@ -549,6 +549,14 @@ TEST_F(AudioFileSession, DamagedFilesAreRefusedOrReadAsFarAsTheyAreSoundAndStayA
         {"twelvebits.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 22, 12, false); }, kFrames},
         {"twelvebits.aif", Container::kAiff, [](Bytes& b) { set16(b, offsetOf(b, "COMM") + 14, 12, true); }, kFrames},
         {"twelvebits.w64", Container::kWave64, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 38, 12, false); }, kFrames},
+        {"strideone.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 20, 1, false); }, -1},
+        // A block align of 0 cannot be: the frames lie one right behind the other.
+        {"stridezero.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 20, 0, false); }, kFrames},
+        {"stridezero.w64", Container::kWave64, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 36, 0, false); }, kFrames},
+        {"nobits.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 22, 0, false); }, -1},
+        {"sixtyfourbitintegers.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 22, 64, false); }, -1},
+        {"nobits.aif", Container::kAiff, [](Bytes& b) { set16(b, offsetOf(b, "COMM") + 14, 0, true); }, -1},
+        {"sixtyfourbitintegers.aif", Container::kAiff, [](Bytes& b) { set16(b, offsetOf(b, "COMM") + 14, 64, true); }, -1},
         {"empty.wav", Container::kWave, [](Bytes& b) { b.clear(); }, -1},
         {"headeronly.aif", Container::kAiff, [](Bytes& b) { b.resize(20); }, -1},
     };

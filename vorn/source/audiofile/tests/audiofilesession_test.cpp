@@ -557,6 +557,7 @@ TEST_F(AudioFileSession, DamagedFilesAreRefusedOrReadAsFarAsTheyAreSoundAndStayA
         {"sixtyfourbitintegers.wav", Container::kWave, [](Bytes& b) { set16(b, offsetOf(b, "fmt ") + 22, 64, false); }, -1},
         {"nobits.aif", Container::kAiff, [](Bytes& b) { set16(b, offsetOf(b, "COMM") + 14, 0, true); }, -1},
         {"sixtyfourbitintegers.aif", Container::kAiff, [](Bytes& b) { set16(b, offsetOf(b, "COMM") + 14, 64, true); }, -1},
+        {"soundoffsetpastend.aif", Container::kAiff, [](Bytes& b) { set32(b, offsetOf(b, "SSND") + 8, 0x7FFFFFF0, true); }, -1},
         {"empty.wav", Container::kWave, [](Bytes& b) { b.clear(); }, -1},
         {"headeronly.aif", Container::kAiff, [](Bytes& b) { b.resize(20); }, -1},
     };

@@ -278,6 +278,17 @@ std::vector<float> floatsOf(AudioStream* stream)
     return out;
 }
 
+// The samples read are the first count of the values, each within the bound. Call through
+// ASSERT_NO_FATAL_FAILURE.
+template <typename Value>
+void expectSamples(const std::vector<float>& read, const std::vector<Value>& values, size_t count, double bound = 0.0)
+{
+    ASSERT_EQ(read.size(), count);
+    ASSERT_LE(count, values.size());
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_NEAR(read[i], double(values[i]), bound) << "sample " << i;
+}
+
 // The frames of the stream delivered by an accessor in the output format; empty when none opens.
 Bytes framesAs(AudioStream* stream, int32_t sampleFormat, int32_t bits, int32_t byteOrder)
 {
@@ -395,9 +406,7 @@ TEST_F(AudioFileSession, EveryStoredFormIsImportedAndReadBackSampleForSample)
         EXPECT_EQ(mediaFrames, kFrames);
 
         const std::vector<float> read = floatsOf(file);
-        ASSERT_EQ(read.size(), samples.values.size());
-        for (size_t i = 0; i < read.size(); ++i)
-            ASSERT_NEAR(read[i], samples.values[i], boundOf(form)) << "sample " << i;
+        ASSERT_NO_FATAL_FAILURE(expectSamples(read, samples.values, samples.values.size(), boundOf(form)));
 
         // Back from the floats to the stored form: exact wherever a float holds the sample.
         const FNPath floats = pathOf(std::string(form.name) + "-floats.wav");
@@ -578,9 +587,7 @@ TEST_F(AudioFileSession, DamagedFilesAreRefusedOrReadAsFarAsTheyAreSoundAndStayA
             ASSERT_NE(file, nullptr);
             EXPECT_EQ(clip->getFrameCount(), c.frames);
             const std::vector<float> read = floatsOf(file);
-            ASSERT_EQ(read.size(), size_t(c.frames) * 2);
-            for (size_t i = 0; i < read.size(); ++i)
-                ASSERT_EQ(read[i], f.samples.values[i]) << "sample " << i;
+            ASSERT_NO_FATAL_FAILURE(expectSamples(read, f.samples.values, size_t(c.frames) * 2));
         }
         EXPECT_EQ(readBytes(folder.file(c.name)), f.bytes) << "reading changed the file";
     }
@@ -594,9 +601,7 @@ TEST_F(AudioFileSession, AFileNamedOutsideAsciiIsImportedReadAndWrittenUnderItsN
     IPtr<PAudioClip> clip = import(name);
     ASSERT_NE(clip->getAudioFile(), nullptr);
     const std::vector<float> read = floatsOf(clip->getAudioFile());
-    ASSERT_EQ(read.size(), f.samples.values.size());
-    for (size_t i = 0; i < read.size(); ++i)
-        ASSERT_EQ(read[i], f.samples.values[i]) << "sample " << i;
+    ASSERT_NO_FATAL_FAILURE(expectSamples(read, f.samples.values, f.samples.values.size()));
 
     // Written back under another such name, it is found there and nowhere else.
     const std::string copy = "Kopie – 音.aif";
@@ -629,9 +634,7 @@ TEST_F(AudioFileSession, AFileIsReadAsWhatItHoldsWhateverItsName)
         IPtr<PAudioClip> clip = import(c.name);
         ASSERT_NE(clip->getAudioFile(), nullptr);
         const std::vector<float> read = floatsOf(clip->getAudioFile());
-        ASSERT_EQ(read.size(), f.samples.values.size());
-        for (size_t i = 0; i < read.size(); ++i)
-            ASSERT_EQ(read[i], f.samples.values[i]) << "sample " << i;
+        ASSERT_NO_FATAL_FAILURE(expectSamples(read, f.samples.values, f.samples.values.size()));
         EXPECT_EQ(readBytes(folder.file(c.name)), f.bytes);
     }
 }
@@ -672,16 +675,12 @@ TEST_F(AudioFileSession, AFileReplacedOnDiskWhileInTheProjectIsReadAsItIsNowOrNo
         // The clip's file keeps the length it read at first: at most that much of the new file.
         const std::vector<float> read = floatsOf(clip->getAudioFile());
         if (!read.empty()) {
-            ASSERT_EQ(read.size(), std::min<size_t>(r.values.size(), 2000));
-            for (size_t i = 0; i < read.size(); ++i)
-                ASSERT_EQ(read[i], r.values[i]) << "sample " << i;
+            ASSERT_NO_FATAL_FAILURE(expectSamples(read, r.values, std::min<size_t>(r.values.size(), 2000)));
         }
         IPtr<PAudioClip> again = import(name);
         ASSERT_NE(again->getAudioFile(), nullptr);
         const std::vector<float> now = floatsOf(again->getAudioFile());
-        ASSERT_EQ(now.size(), r.values.size());
-        for (size_t i = 0; i < now.size(); ++i)
-            ASSERT_EQ(now[i], r.values[i]) << "sample " << i;
+        ASSERT_NO_FATAL_FAILURE(expectSamples(now, r.values, r.values.size()));
         EXPECT_EQ(readBytes(folder.file(name)), r.bytes);
     }
 }
@@ -748,14 +747,10 @@ TEST_F(AudioFileSession, AFileOfMoreThanFourGigabytesHoldsEveryFrameUpToItsEnd)
             ASSERT_NE(file, nullptr);
             EXPECT_EQ(clip->getFrameCount(), kFrames);
             const std::vector<float> first = floatsFrom(file, 0, 16);
-            ASSERT_EQ(first.size(), 2u * 16u);
-            for (size_t i = 0; i < first.size(); ++i)
-                ASSERT_EQ(first[i], head.samples.values[i]) << "sample " << i;
+            ASSERT_NO_FATAL_FAILURE(expectSamples(first, head.samples.values, 2u * 16u));
             // One frame more is asked for than the file holds.
             const std::vector<float> last = floatsFrom(file, kFrames - kTail, kTail + 1);
-            ASSERT_EQ(last.size(), 2u * kTail);
-            for (size_t i = 0; i < last.size(); ++i)
-                ASSERT_EQ(last[i], tail.samples.values[i]) << "sample " << i;
+            ASSERT_NO_FATAL_FAILURE(expectSamples(last, tail.samples.values, 2u * kTail));
             EXPECT_EQ(int64_t(fs::file_size(folder.file(name))), length);
             Bytes start(head.bytes.size());
             std::ifstream in(folder.file(name), std::ios::binary);
@@ -817,9 +812,7 @@ TEST_F(AudioFileSession, ABroadcastWaveFileKeepsItsDescriptionOriginatorAndTimeR
             EXPECT_EQ(file->getFileType()->getName(), AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave)->getName());
         }
         const std::vector<float> read = floatsOf(file);
-        ASSERT_EQ(read.size(), samples.values.size());
-        for (size_t i = 0; i < read.size(); ++i)
-            ASSERT_EQ(read[i], samples.values[i]) << "sample " << i;
+        ASSERT_NO_FATAL_FAILURE(expectSamples(read, samples.values, samples.values.size()));
         EXPECT_EQ(readBytes(folder.file(name)), bytes);
 
         // Written anew as a broadcast-wave file with the values read, with texts longer than
@@ -952,10 +945,8 @@ TEST_F(AudioFileSessionOnTheEngine, AnImportedFilePlaysOnTheOutputBusAndItsMixIs
             EXPECT_EQ(back->getBroadcastInfo() != nullptr,
                       type->getName() == AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave)->getName());
             const std::vector<float> read = floatsOf(back.get());
-            ASSERT_EQ(read.size(), mix.size());
             const double bound = bits == 32 ? 0.0 : bits == 24 ? std::ldexp(1.0, -23) : std::ldexp(1.0, -16);
-            for (size_t i = 0; i < read.size(); ++i)
-                ASSERT_NEAR(read[i], mix[i], bound) << "sample " << i;
+            ASSERT_NO_FATAL_FAILURE(expectSamples(read, mix, mix.size(), bound));
         }
     }
 }

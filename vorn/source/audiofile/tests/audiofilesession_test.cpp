@@ -711,14 +711,16 @@ std::vector<float> floatsFrom(AudioStream* stream, int64_t position, int32_t fra
 }
 
 // A recording of more than 4 GB: a Wave file whose 32-bit data size could not count it (0, as the
-// program writes it then, or the largest count, as other writers do), and a Wave64 file, whose
-// sizes count it. Each holds every frame up to the file's end, its last frames where they are.
+// program writes it then, or the largest count, as other writers do), an AIFF file whose common
+// chunk counts its frames while its sound chunk's 32-bit size cannot (0 or the largest count), and
+// a Wave64 file, whose sizes count it. Each holds every frame up to the file's end, its last
+// frames where they are.
 TEST_F(AudioFileSession, AFileOfMoreThanFourGigabytesHoldsEveryFrameUpToItsEnd)
 {
     // Some 4.5 GB of 4-byte frames.
     constexpr int64_t kFrames = (int64_t(9) << 27) + 3;
     constexpr int32_t kTail = 64;
-    for (const Container container : {Container::kWave, Container::kWave64}) {
+    for (const Container container : {Container::kWave, Container::kAiff, Container::kWave64}) {
         for (const uint32_t dataSize : {0u, 0xFFFFFFFFu}) {
             if (container == Container::kWave64 && dataSize != 0)
                 continue;
@@ -731,6 +733,10 @@ TEST_F(AudioFileSession, AFileOfMoreThanFourGigabytesHoldsEveryFrameUpToItsEnd)
             if (container == Container::kWave) {
                 set32(head.bytes, dataAt - 4, dataSize, false);
                 set32(head.bytes, 4, 0xFFFFFFFF, false);
+            } else if (container == Container::kAiff) {
+                set32(head.bytes, offsetOf(head.bytes, "SSND") + 4, dataSize, true);
+                set32(head.bytes, offsetOf(head.bytes, "COMM") + 10, uint32_t(kFrames), true);
+                set32(head.bytes, 4, 0xFFFFFFFF, true);
             } else {
                 Bytes sizes;
                 put(sizes, uint64_t(length), 8, false);

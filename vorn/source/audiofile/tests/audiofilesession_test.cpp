@@ -321,6 +321,27 @@ bool writeFile(const FNPath& path, const AudioFileFormat& format, const FFileTyp
     return written && closed;
 }
 
+// Exports the interleaved stereo frames to the file (UTF-8 name) as the export run's writer
+// stores the blocks of an output bus; false when any step fails.
+bool exportStereo(const std::string& file, const std::vector<float>& frames, double rate)
+{
+    VstExportFileWriter writer;
+    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("Stereo Out"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&stereo, &stereo);
+    if (!writer.addFile("Stereo Out", file.c_str(), 2, rate))
+        return false;
+    std::vector<float> left;
+    std::vector<float> right;
+    for (size_t i = 0; i + 1 < frames.size(); i += 2) {
+        left.push_back(frames[i]);
+        right.push_back(frames[i + 1]);
+    }
+    float* const channels[] = {left.data(), right.data()};
+    const auto count = int32_t(left.size());
+    return writer.writeBlock(0, count, channels, count, bus.get()) && writer.finishExport(false);
+}
+
 AudioFileFormat floatFormat(int32_t channels, double rate)
 {
     AudioFileFormat format;
@@ -616,6 +637,13 @@ TEST_F(AudioFileSession, AFileNamedOutsideAsciiIsImportedReadAndWrittenUnderItsN
     ASSERT_NE(back->getAudioFile(), nullptr);
     EXPECT_EQ(floatsOf(back->getAudioFile()), read);
     EXPECT_EQ(readBytes(folder.file(name)), f.bytes);
+
+    // Exported to such a name, the mix is found there.
+    const std::string mix = "Mischung – 音.wav";
+    ASSERT_TRUE(exportStereo(folder.file(mix), read, 44100));
+    IPtr<PAudioClip> exported = import(mix);
+    ASSERT_NE(exported->getAudioFile(), nullptr);
+    EXPECT_EQ(floatsOf(exported->getAudioFile()), read);
 }
 
 // A file is known by its content: a Wave file named as an AIFF file, an AIFF file named as a Wave
@@ -907,22 +935,7 @@ TEST_F(AudioFileSessionOnTheEngine, AnImportedFilePlaysOnTheOutputBusAndItsMixIs
 
     // The export: the mix as the export writer stores it, read back frame for frame.
     const std::string exported = folder.file("mix.wav");
-    {
-        VstExportFileWriter writer;
-        auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("Stereo Out"));
-        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-        bus->setArrangements(&stereo, &stereo);
-        ASSERT_TRUE(writer.addFile("Stereo Out", exported.c_str(), 2, previewer->getSampleRate()));
-        std::vector<float> left(static_cast<size_t>(kCaptured));
-        std::vector<float> right(static_cast<size_t>(kCaptured));
-        for (int64_t i = 0; i < kCaptured; ++i) {
-            left[size_t(i)] = mix[size_t(i) * 2];
-            right[size_t(i)] = mix[size_t(i) * 2 + 1];
-        }
-        float* const channels[] = {left.data(), right.data()};
-        ASSERT_TRUE(writer.writeBlock(0, kCaptured, channels, int32_t(kCaptured), bus.get()));
-        ASSERT_TRUE(writer.finishExport(false));
-    }
+    ASSERT_TRUE(exportStereo(exported, mix, previewer->getSampleRate()));
     auto mixFile = IPtr<AudioFile>::adopt(new AudioFile(FNPath(ConstString(exported.c_str()), kFile)));
     ASSERT_TRUE(mixFile->isValid());
     EXPECT_EQ(floatsOf(mixFile.get()), mix);

@@ -914,6 +914,14 @@ TEST_F(AudioFileSessionOnTheEngine, AnImportedFilePlaysOnTheOutputBusAndItsMixIs
         put(samples.stored, uint64_t(rightOf(f)), 3, false);
     }
     writeBytes(folder.file("played.wav"), fileOf(form, samples));
+    // A clip of a file that was refused plays nothing and leaves the preview channel free.
+    Bytes broken = fileOf(form, samples);
+    set16(broken, offsetOf(broken, "fmt ") + 10, 0, false);
+    writeBytes(folder.file("broken.wav"), broken);
+    IPtr<PAudioClip> refused = import("broken.wav");
+    EXPECT_FALSE(previewer->startPreview(static_cast<CmObject*>(refused.get()), 0, 0, true));
+    EXPECT_FALSE(mixer->isPreviewActive());
+
     IPtr<PAudioClip> clip = import("played.wav");
     ASSERT_NE(clip->getAudioFile(), nullptr);
     ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(clip.get()), 0, 0, true));

@@ -134,9 +134,11 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
     const int64_t dataAt = soundAt + 8 + get32(offset, true);
     const int32_t frameSize = format_.getFrameSize();
     // A whole sound chunk bounds the frames; one cut by the file's end, or never sized, leaves
-    // them to the file's length.
+    // them to the file's length, and so does one whose size fills the 32-bit field, where a
+    // writer of more data left the largest count.
     int64_t declared = format_.frames;
-    if (soundSize > 0 && soundAt + soundSize <= end) {
+    const bool outgrown = soundSize > kMaxDataBytes - frameSize;
+    if (soundSize > 0 && !outgrown && soundAt + soundSize <= end) {
         if (dataAt > soundAt + soundSize)
             return false;
         declared = std::min(declared, (soundAt + soundSize - dataAt) / frameSize);

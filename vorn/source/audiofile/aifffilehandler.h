@@ -16,6 +16,8 @@ class AIFFFileHandler final : public AudioFileHandler
 public:
     explicit AIFFFileHandler(AudioFileFormat& format) : AudioFileHandler(format, true) {}
 
+    // The common chunk's frame count, bounded by the sound chunk's size unless that size is 0 or
+    // fills the 32-bit field (data that outgrew it), and by the file's length.
     bool parseHeader(FStream& stream) override;
     bool writeHeader(FStream& stream) override;
     bool canWrite() const override;

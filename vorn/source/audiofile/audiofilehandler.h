@@ -33,7 +33,7 @@ struct AudioFileFormat
     std::optional<BroadcastInfo> broadcast;
     // The bytes from the start of one stored frame to the next as a Wave or Wave64 header gives
     // them (its block align), padding behind the samples included; 0 for frames stored one
-    // right behind the other (a header of block align 0 holds no frames).
+    // right behind the other (also read so from a header of block align 0).
     int32_t frameStride = 0;
 
     int32_t getFrameSize() const { return channels * (sampleSize / 8); }

@@ -96,9 +96,10 @@ bool Wave64FileHandler::parseHeader(FStream& stream)
     }
     if (!formatSeen || dataAt < 0)
         return false;
-    // The data counts frames of block align bytes (none for a block align of 0). A chunk behind
-    // the data tells that a header with no frames was finished so.
-    const int32_t stride = format_.frameStride;
+    // The data counts frames of block align bytes, or of the frame size where another writer
+    // left the block align 0. A chunk behind the data tells that a header with no frames was
+    // finished so.
+    const int32_t stride = format_.getFrameStride();
     const auto declared = stride > 0 ? int64_t(std::min<uint64_t>(dataSize / uint64_t(stride), uint64_t(end))) : 0;
     format_.frames = framesHeld(end, dataAt, stride, declared, !lastWasData);
     dataOffset_ = dataAt;

@@ -79,18 +79,23 @@ bool WaveFileHandler::parseHeader(FStream& stream)
         if (essentialsSeen && isKnownChunk(head)) {
             ++knownBehind;
         } else if (essentialsSeen && ++unknownBehind == kMaxUnknownBehind) {
-            endsInGarbage = dataSize < format_.frameStride;
+            endsInGarbage = dataSize < format_.getFrameStride();
             break;
         }
         position = body + size + (padded ? size & 1 : 0);
     }
     if (!formatSeen || dataAt < 0)
         return false;
-    // The data counts frames of block align bytes (none for a block align of 0). Known chunks
-    // behind the data tell that a header with no frames was finished so.
-    const int32_t stride = format_.frameStride;
+    // The data counts frames of block align bytes, or of the frame size where another writer
+    // left the block align 0. Known chunks behind the data tell that a header with no frames was
+    // finished so.
+    const int32_t stride = format_.getFrameStride();
     const int64_t declared = stride > 0 ? dataSize / stride : 0;
-    format_.frames = framesHeld(end, dataAt, stride, declared, knownBehind > 0 && !endsInGarbage);
+    // Writers that cannot count data beyond the 32-bit size leave 0 there, or the largest size
+    // the field holds: such data, with no chunk behind it, runs to the file's end.
+    const bool outgrown = knownBehind == 0 && dataSize > kMaxDataBytes - stride;
+    format_.frames =
+        framesHeld(end, dataAt, stride, outgrown ? 0 : declared, !outgrown && knownBehind > 0 && !endsInGarbage);
     dataOffset_ = dataAt;
     return true;
 }

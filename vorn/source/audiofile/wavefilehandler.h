@@ -17,6 +17,8 @@ class WaveFileHandler final : public AudioFileHandler
 public:
     explicit WaveFileHandler(AudioFileFormat& format) : AudioFileHandler(format, false) {}
 
+    // Data whose size fills the 32-bit field (another writer's sign of data beyond it) and that
+    // no chunk follows is taken, like a data size of 0, to the file's end.
     bool parseHeader(FStream& stream) override;
     bool writeHeader(FStream& stream) override;
     bool canWrite() const override;

@@ -953,7 +953,7 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
 }
 
 // Format chunks of other writers, in Wave and Wave64 files made byte by byte: frames lie block
-// align bytes apart (none for a block align of 0), tag 0 holds 8-bit samples, and the extensible
+// align bytes apart (one right behind the other for a block align of 0), tag 0 holds 8-bit samples, and the extensible
 // format is read as far as its extension and the chunk hold it, with float samples for the float
 // sub-format (of either family of sub-formats, the plain tags' or the ambisonic B-format ones);
 // 32-bit samples of a Wave64 file are float ones unless the integer sub-format is held.
@@ -1002,7 +1002,7 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
     } cases[] = {
         {"tag 0", plain(0, 1, 16, 2), 1, kSampleUnsigned8, kSampleUnsigned8, 8, 0, 24},
         {"a block align of padded frames", plain(1, 2, 16, 6), 2, kInt, kInt, 16, 0, 8},
-        {"a block align of 0", plain(3, 2, 32, 0), 2, kFloat, kFloat, 32, 0, 0},
+        {"a block align of 0", plain(3, 2, 32, 0), 2, kFloat, kFloat, 32, 0, 6},
         {"extensible, no extension", plain(0xFFFE, 2, 24, 6), 2, kInt, kInt, 24, 0, 8},
         {"extensible of 32 bits, no extension", plain(0xFFFE, 2, 32, 8), 2, kInt, kFloat, 32, 0, 6},
         {"extensible, extension length 0", extensible(32, 0, 3, 18), 2, kInt, kFloat, 32, 0, 6},

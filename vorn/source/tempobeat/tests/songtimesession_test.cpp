@@ -1,0 +1,329 @@
+// A song's time as a user builds and edits it: a tempo ramp and a jump and a change from 3/4 to
+// 7/8 made through the program's commands, parts in musical time and in linear time, a marker
+// and the cycle; then bars inserted and deleted across the change, each undone and redone, and
+// the song saved and opened again. The parts in musical time follow the tempo and the bars, the
+// ones in linear time keep their seconds, and the transport reads the bars and beats the
+// signatures give.
+#include "collect/fmemorystream.h"
+#include "engine/mcontext.h"
+#include "engine/mmarkertrackevent.h"
+#include "midi/mmidievents.h"
+#include "project/parrange.h"
+#include "project/pappversion.h"
+#include "project/pprojectfile.h"
+#include "project/tests/projectsetuptesting.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
+#include "tempobeat/msignaturetrack.h"
+#include "transport/ttime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A tempo point as the song keeps it: position in ticks, tempo, curve type.
+struct Point
+{
+    double position;
+    float bpm;
+    int32_t type;
+};
+
+// A signature from its bar on.
+struct Signature
+{
+    int64_t bar;
+    int32_t numerator;
+    int32_t denominator;
+};
+
+// Seconds at a tick position by the points, counted here on their own: a jump holds the
+// previous point's tempo, a ramp changes it linearly in ticks.
+double secondsByPoints(const std::vector<Point>& points, double ticks)
+{
+    double seconds = 0.0;
+    for (size_t i = 0; i + 1 < points.size() && points[i].position < ticks; ++i) {
+        const Point& from = points[i];
+        const Point& to = points[i + 1];
+        const double end = std::min(ticks, to.position);
+        const double a = from.bpm;
+        if (to.type == MTempoEvent::kJump || to.bpm == from.bpm) {
+            seconds += (end - from.position) / 480.0 * 60.0 / a;
+        } else {
+            const double perTick = (to.bpm - a) / (to.position - from.position);
+            seconds += 60.0 / 480.0 / perTick * std::log((a + perTick * (end - from.position)) / a);
+        }
+    }
+    const Point& last = points.back();
+    if (ticks > last.position)
+        seconds += (ticks - last.position) / 480.0 * 60.0 / last.bpm;
+    return seconds;
+}
+
+class SongTime : public test::ProjectSetupTest
+{
+protected:
+    void SetUp() override
+    {
+        test::ProjectSetupTest::SetUp();
+        root->setLength(120.0);
+        track->setDomain(TTimeDomain(tempo(), signatures()));
+        linear = new MMidiTrackEvent(ConstString("Voice"));
+        linear->setDomain(TTimeDomain::secondsDomain());
+        root->getListNode()->addEvent(linear);
+        linear->setRoot(root);
+        // The song: 120 BPM ramping down to 60 BPM by the end of the first 4/4 bar's length,
+        // then a jump to 90 BPM; 3/4 from the start and 7/8 from bar 4 (tick 5760).
+        ASSERT_TRUE(tempo()->setTempoAt(1920.0, 60.0f, MTempoEvent::kRamp));
+        ASSERT_TRUE(tempo()->setTempoAt(3840.0, 90.0f, MTempoEvent::kJump));
+        signatures()->setSignature(0.0, 3, 4);
+        signatures()->setSignature(5760.0, 7, 8);
+        musicalEarly = addPart(track, 1440.0, 1440.0);
+        musicalLate = addPart(track, 5760.0, 1680.0);
+        linearPart = addPart(linear, 10.0, 1.0);
+        ASSERT_TRUE(root->getMarkerTrackEvent()->setMarker(secondsOf(7440.0), 1));
+        device->setLocatorsSeconds(secondsOf(1440.0), secondsOf(7440.0));
+    }
+
+    MTempoTrackEvent* tempo() const { return root->getTempoTrackEvent(); }
+    MSignatureTrackEvent* signatures() const { return root->getSignatureTrackEvent(); }
+    double secondsOf(double ticks) const { return tempo()->ticksToSeconds(ticks); }
+
+    // A part counting in the track's own time, with a note at its start.
+    MMidiPartEvent* addPart(MTrackEvent* into, double start, double length)
+    {
+        auto* part = new MMidiPartEvent(start, length);
+        part->setDomain(into->getListNode()->getDomain());
+        part->getListNode()->addEvent(new MMidiNote(0.0, 120.0, 60));
+        into->getListNode()->addEvent(part);
+        return part;
+    }
+    double startSeconds(MEvent* event, MTrackEvent* in) const
+    {
+        const MContext ctx(MContext(root), in);
+        return ctx.getAbsoluteStart(event);
+    }
+    int64_t barOf(double seconds) const
+    {
+        BarInfo info;
+        EXPECT_TRUE(signatures()->barInfo(tempo()->secondsToTicks(seconds), info));
+        return info.barIndex;
+    }
+
+    std::vector<Point> points() const
+    {
+        std::vector<Point> out;
+        for (MTempoEvent* point : tempo()->points())
+            out.push_back({point->getStart(), point->getTempo(), point->getTempoType()});
+        return out;
+    }
+    std::vector<Signature> signatureList() const
+    {
+        std::vector<Signature> out;
+        for (MTimeSignatureEvent* event : signatures()->signatures())
+            out.push_back({int64_t(event->getStart()), event->getNumerator(), event->getDenominator()});
+        return out;
+    }
+    // The bars and beats the transport shows at the time.
+    std::string shownAt(double seconds) const
+    {
+        const TTime time(tempo(), signatures(), tempo()->secondsToTicks(seconds));
+        String text;
+        time.toString(text);
+        return text.text8();
+    }
+
+    void expectPoints(const std::vector<Point>& expected) const
+    {
+        const std::vector<Point> got = points();
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("point " + std::to_string(i));
+            EXPECT_NEAR(got[i].position, expected[i].position, 1e-3);
+            EXPECT_NEAR(got[i].bpm, expected[i].bpm, 1e-3);
+            EXPECT_EQ(got[i].type, expected[i].type);
+        }
+    }
+    void expectSignatures(const std::vector<Signature>& expected) const
+    {
+        const std::vector<Signature> got = signatureList();
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("signature " + std::to_string(i));
+            EXPECT_EQ(got[i].bar, expected[i].bar);
+            EXPECT_EQ(got[i].numerator, expected[i].numerator);
+            EXPECT_EQ(got[i].denominator, expected[i].denominator);
+        }
+    }
+
+    // What the song holds: the map, the parts' starts in their own time and in seconds, the
+    // marker and the cycle.
+    struct State
+    {
+        std::vector<Point> points;
+        std::vector<Signature> signatures;
+        std::vector<double> musicalTicks;
+        std::vector<double> linearSeconds;
+        double marker;
+        double left;
+        double right;
+    };
+    static std::vector<double> startsOf(MTrackEvent* in)
+    {
+        std::vector<double> starts;
+        for (int32_t i = 0; i < in->getListNode()->countEvents(); ++i)
+            starts.push_back(in->getListNode()->eventAt(i)->getStart());
+        return starts;
+    }
+    State state() const
+    {
+        State now{points(), signatureList(), startsOf(track), startsOf(linear), -1.0, device->getLeftLocator(),
+                  device->getRightLocator()};
+        EXPECT_TRUE(root->getMarkerTrackEvent()->getMarker(1, now.marker));
+        return now;
+    }
+    void expectState(const State& expected) const
+    {
+        const State now = state();
+        expectPoints(expected.points);
+        expectSignatures(expected.signatures);
+        ASSERT_EQ(now.musicalTicks.size(), expected.musicalTicks.size());
+        for (size_t i = 0; i < now.musicalTicks.size(); ++i)
+            EXPECT_NEAR(now.musicalTicks[i], expected.musicalTicks[i], 1e-3) << "musical part " << i;
+        ASSERT_EQ(now.linearSeconds.size(), expected.linearSeconds.size());
+        for (size_t i = 0; i < now.linearSeconds.size(); ++i)
+            EXPECT_NEAR(now.linearSeconds[i], expected.linearSeconds[i], 1e-6) << "linear part " << i;
+        EXPECT_NEAR(now.marker, expected.marker, 1e-6);
+        EXPECT_NEAR(now.left, expected.left, 1e-6);
+        EXPECT_NEAR(now.right, expected.right, 1e-6);
+    }
+    // The bar operation as the dialog runs it, then undone and redone: each step gives the
+    // state it should.
+    void expectBarsEditedUndoneAndRedone(int64_t userBar, int32_t count, int32_t mode, const State& after)
+    {
+        const State before = state();
+        ASSERT_TRUE(signatures()->processBars(userBar, count, mode, 4, 4));
+        {
+            SCOPED_TRACE("edited");
+            expectState(after);
+        }
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        {
+            SCOPED_TRACE("undone");
+            expectState(before);
+        }
+        ASSERT_TRUE(root->getActionProcessor()->redo());
+        SCOPED_TRACE("redone");
+        expectState(after);
+    }
+
+    MMidiTrackEvent* linear = nullptr;
+    MMidiPartEvent* musicalEarly = nullptr;
+    MMidiPartEvent* musicalLate = nullptr;
+    MMidiPartEvent* linearPart = nullptr;
+};
+
+const std::vector<Point> kSong = {{0.0, 120.0f, MTempoEvent::kJump},
+                                  {1920.0, 60.0f, MTempoEvent::kRamp},
+                                  {3840.0, 90.0f, MTempoEvent::kJump}};
+const std::vector<Signature> kSignatures = {{0, 3, 4}, {4, 7, 8}};
+
+TEST_F(SongTime, TheSongsTimeReadsInSecondsAndBarsAsTheTempoAndSignaturesGiveIt)
+{
+    ASSERT_TRUE(track->getListNode()->getDomain().isMusical());
+    expectPoints(kSong);
+    expectSignatures(kSignatures);
+    // The ramp lasts 4 ln 2 s; the late part starts 4 quarters after the jump, at 90 BPM.
+    EXPECT_NEAR(secondsOf(1920.0), 4.0 * std::log(2.0), 1e-9);
+    EXPECT_NEAR(startSeconds(musicalEarly, track), secondsByPoints(kSong, 1440.0), 1e-9);
+    EXPECT_NEAR(startSeconds(musicalLate, track), 4.0 * std::log(2.0) + 4.0 + 4.0 * 2.0 / 3.0, 1e-6);
+    EXPECT_NEAR(startSeconds(linearPart, linear), 10.0, 1e-12);
+    EXPECT_EQ(barOf(startSeconds(musicalEarly, track)), 1);
+    EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 4);
+    // 10 s lies 3.23 s past the jump: 4.84 quarters, 2323.7 ticks after tick 3840, in bar 4 of
+    // 7/8 (from 5760) at its 5th eighth.
+    EXPECT_EQ(barOf(10.0), 4);
+    struct Shown
+    {
+        double ticks;
+        const char* text;
+    };
+    for (const Shown& s : {Shown{0.0, "1.01.01.000"}, Shown{480.0, "1.02.01.000"}, Shown{1440.0, "2.01.01.000"},
+                           Shown{5760.0 - 1.0, "4.03.04.119"}, Shown{5760.0, "5.01.01.000"},
+                           Shown{5760.0 + 240.0 * 6 + 120.0, "5.07.02.000"}, Shown{5760.0 + 1680.0, "6.01.01.000"}}) {
+        SCOPED_TRACE(s.ticks);
+        EXPECT_EQ(shownAt(secondsByPoints(kSong, s.ticks)), s.text);
+    }
+}
+
+// Two bars of 4/4 inserted at bar 2, in the 3/4 before the change: the signatures from there on
+// and the tempo jump move two 4/4 bars later, 3/4 goes on after the new bars; the parts in musical
+// time after the bar move with their bars, the marker too; the part in linear time moves by the
+// seconds the new bars last, so it stays with the music it sat with.
+TEST_F(SongTime, BarsInsertedBeforeTheChangeMoveWhatFollowsAndUndoAndRedoBringItBack)
+{
+    const State before = state();
+    State after = before;
+    after.points = {kSong[0], kSong[1], {7680.0, 90.0f, MTempoEvent::kJump}};
+    const double insertedSeconds = secondsByPoints(after.points, 2880.0 + 3840.0) - secondsByPoints(after.points, 2880.0);
+    after.signatures = {{0, 3, 4}, {2, 4, 4}, {4, 3, 4}, {6, 7, 8}};
+    after.musicalTicks = {1440.0, 9600.0};
+    after.linearSeconds = {10.0 + insertedSeconds};
+    after.marker = secondsByPoints(after.points, 7440.0 + 3840.0);
+    expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kInsertBars, after);
+    EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 6);
+}
+
+// Bars 2 and 3, the 3/4 bars before the change, deleted: 7/8 starts at bar 2 where they were, the
+// tempo jump inside them gives way to the tempo after them at the cut, and what follows moves back.
+TEST_F(SongTime, BarsDeletedBeforeTheChangeBringTheChangeToTheCutAndUndoAndRedoBringItBack)
+{
+    const State before = state();
+    const double deletedSeconds = secondsOf(5760.0) - secondsOf(2880.0);
+    State after = before;
+    after.points = {kSong[0], kSong[1], {2880.0, 90.0f, MTempoEvent::kJump}};
+    after.signatures = {{0, 3, 4}, {2, 7, 8}};
+    after.musicalTicks = {1440.0, 2880.0};
+    after.linearSeconds = {10.0 - deletedSeconds};
+    after.marker = secondsByPoints(after.points, 7440.0 - 2880.0);
+    expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kDeleteBars, after);
+    EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 2);
+}
+
+// The song saved and opened again: the map, the signatures, the parts in both times and the
+// marker come back, and so do their seconds and bars.
+TEST_F(SongTime, TheSongSavedAndOpenedAgainKeepsItsTimeAndItsBars)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
+    String error;
+    ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
+    stream->rewind();
+    PProjectFileContents contents;
+    ASSERT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error)) << error.text8();
+    const double lateSeconds = startSeconds(musicalLate, track);
+    MRoot* back = contents.document->getRoot();
+    // The opened song in place of the one saved.
+    root = back;
+    track = static_cast<MTrackEvent*>(back->getListNode()->eventAt(0));
+    linear = static_cast<MMidiTrackEvent*>(back->getListNode()->eventAt(1));
+    expectPoints(kSong);
+    expectSignatures(kSignatures);
+    EXPECT_EQ(startsOf(track), (std::vector<double>{1440.0, 5760.0}));
+    EXPECT_EQ(startsOf(linear), (std::vector<double>{10.0}));
+    ASSERT_TRUE(track->getListNode()->getDomain().isMusical());
+    EXPECT_NEAR(startSeconds(track->getListNode()->eventAt(1), track), lateSeconds, 1e-9);
+    EXPECT_EQ(barOf(lateSeconds), 4);
+    double marker = 0.0;
+    ASSERT_TRUE(back->getMarkerTrackEvent()->getMarker(1, marker));
+    EXPECT_NEAR(marker, secondsByPoints(kSong, 7440.0), 1e-6);
+    EXPECT_EQ(shownAt(lateSeconds), "5.01.01.000");
+}
+
+} // namespace
+} // namespace vorn

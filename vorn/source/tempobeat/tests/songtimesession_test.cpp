@@ -7,7 +7,14 @@
 #include "collect/fmemorystream.h"
 #include "engine/mcontext.h"
 #include "engine/mmarkertrackevent.h"
+#include "engine/mproject.h"
+#include "engine/tests/testroots.h"
 #include "midi/mmidievents.h"
+#include "midi/mmidiplayer.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
 #include "project/parrange.h"
 #include "project/pappversion.h"
 #include "project/pprojectfile.h"
@@ -15,7 +22,9 @@
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/msignaturetrack.h"
+#include "transport/tests/transportfixture.h"
 #include "transport/ttime.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +332,103 @@ TEST_F(SongTime, TheSongSavedAndOpenedAgainKeepsItsTimeAndItsBars)
     ASSERT_TRUE(back->getMarkerTrackEvent()->getMarker(1, marker));
     EXPECT_NEAR(marker, secondsByPoints(kSong, 7440.0), 1e-6);
     EXPECT_EQ(shownAt(lateSeconds), "5.01.01.000");
+}
+
+// The song played: a MIDI track in musical time, its notes sent by the process-wide player on
+// the transport's clock, which a stepped timer drives in steps of 10 ms.
+struct SongPlayback : testing::TransportFixtureOn<::testing::Test>
+{
+    using Fixture = testing::TransportFixtureOn<::testing::Test>;
+
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        MMidiPlayer::setInstance(player.get());
+        MProject::setInstance(projects.get());
+        keys = new MMidiTrackEvent(ConstString("Keys"));
+        keys->setDomain(TTimeDomain(root->getTempoTrackEvent(), root->getSignatureTrackEvent()));
+        root->getListNode()->addEvent(keys);
+        root->setRoot(root.get());
+        projects->addRoot(root.get());
+        projects->setActiveRoot(root.get());
+        ASSERT_TRUE(track()->getMidiOutput()->connect(synthPort.get()));
+        quietListener();
+        testing::RealtimeAllocationGuard::reset();
+    }
+    void TearDown() override
+    {
+        transport->stop();
+        tick();
+        track()->getMidiOutput()->disconnectAll();
+        projects->removeRoot(root.get());
+        MProject::setInstance(nullptr);
+        MMidiPlayer::setInstance(nullptr);
+        Fixture::TearDown();
+    }
+    MMidiTrack* track() const { return static_cast<MMidiTrack*>(keys->getTrack()); }
+    void tick() { realtimeTickAt(clock += 0.01); }
+
+    // A part from tick 0 holding a note of 120 ticks at each position, key 60 upward.
+    void addNotes(const std::vector<double>& ticks)
+    {
+        auto* part = new MMidiPartEvent(0.0, 9600.0);
+        part->setDomain(keys->getListNode()->getDomain());
+        for (size_t i = 0; i < ticks.size(); ++i)
+            part->getListNode()->addEvent(new MMidiNote(ticks[i], 120.0, int32_t(60 + i)));
+        keys->getListNode()->addEvent(part);
+    }
+    // Played from 0 until the project time; the note-ons heard, each as its key and its start
+    // and end in project seconds.
+    std::vector<std::tuple<int, double, double>> playUntil(double at)
+    {
+        const double origin = std::ceil(clock) + 1.0;
+        runFrom(0.0, origin);
+        clock = origin;
+        const double engineOffset = transport->getEnginePosition().getSeconds() - transport->getPositionSeconds();
+        while (clock + 0.01 <= origin + at + 1e-9)
+            tick();
+        std::vector<IPtr<PMidiEvent>> events;
+        synth.takeAll(events);
+        std::vector<std::tuple<int, double, double>> heard;
+        for (const IPtr<PMidiEvent>& event : events)
+            if ((event->getStatus() & 0xF0) == PMidiEvent::kNoteOn && event->getData2() != 0) {
+                const double start = event->getTime() - engineOffset;
+                heard.emplace_back(event->getData1(), start, start + event->getLength());
+            }
+        return heard;
+    }
+
+    IPtr<MMidiPlayer> player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMidiTrackEvent* keys = nullptr;
+    PMidiLoopback synth;
+    IPtr<PMidiInput> synthPort = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &synth));
+    double clock = 10.0;
+};
+
+// Each note is heard at the seconds the ramp, the jump and the tempo after it give its ticks,
+// and lasts as long as its ticks take there; the clock's thread neither allocates nor waits.
+TEST_F(SongPlayback, TheNotesAreHeardAtTheTimesTheTempoGivesThem)
+{
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    ASSERT_TRUE(tempo->setTempoAt(1920.0, 60.0f, MTempoEvent::kRamp));
+    ASSERT_TRUE(tempo->setTempoAt(3840.0, 90.0f, MTempoEvent::kJump));
+    root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+    root->getSignatureTrackEvent()->setSignature(5760.0, 7, 8);
+    const std::vector<double> ticks = {0.0, 480.0, 960.0, 1800.0, 1920.0, 3000.0, 3840.0, 5760.0, 6000.0};
+    addNotes(ticks);
+    const auto heard = playUntil(secondsByPoints(kSong, 6500.0));
+    ASSERT_EQ(heard.size(), ticks.size());
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        SCOPED_TRACE(ticks[i]);
+        EXPECT_EQ(std::get<0>(heard[i]), int(60 + i));
+        EXPECT_NEAR(std::get<1>(heard[i]), secondsByPoints(kSong, ticks[i]), 1e-6);
+        EXPECT_NEAR(std::get<2>(heard[i]), secondsByPoints(kSong, ticks[i] + 120.0), 1e-6);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(testing::RealtimeAllocationGuard::countLockWaits(), 0);
+    EXPECT_EQ(testing::RealtimeAllocationGuard::countFileAccesses(), 0);
 }
 
 } // namespace

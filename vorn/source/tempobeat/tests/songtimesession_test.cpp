@@ -231,6 +231,7 @@ protected:
         expectState(after);
     }
 
+    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
     MMidiTrackEvent* linear = nullptr;
     MMidiPartEvent* musicalEarly = nullptr;
     MMidiPartEvent* musicalLate = nullptr;
@@ -309,7 +310,6 @@ TEST_F(SongTime, BarsDeletedBeforeTheChangeBringTheChangeToTheCutAndUndoAndRedoB
 TEST_F(SongTime, TheSongSavedAndOpenedAgainKeepsItsTimeAndItsBars)
 {
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
     String error;
     ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
     stream->rewind();
@@ -332,6 +332,125 @@ TEST_F(SongTime, TheSongSavedAndOpenedAgainKeepsItsTimeAndItsBars)
     ASSERT_TRUE(back->getMarkerTrackEvent()->getMarker(1, marker));
     EXPECT_NEAR(marker, secondsByPoints(kSong, 7440.0), 1e-6);
     EXPECT_EQ(shownAt(lateSeconds), "5.01.01.000");
+}
+
+// One bar of 3/4 holding the ramp's end deleted: the ramp ends just before the cut at the tempo it
+// had there, the tempo after the bar comes on just after it, and the change to 7/8 comes a bar
+// earlier; the part that filled the bar goes with it.
+TEST_F(SongTime, ABarHoldingTheRampsEndDeletedEndsTheRampAtTheCut)
+{
+    State after = state();
+    after.points = {kSong[0],
+                    {1440.0 - 0.0001, 75.0f, MTempoEvent::kRamp},
+                    {1440.0 + 0.0001, 60.0f, MTempoEvent::kJump},
+                    {2400.0, 90.0f, MTempoEvent::kJump}};
+    after.signatures = {{0, 3, 4}, {3, 7, 8}};
+    after.musicalTicks = {4320.0};
+    after.linearSeconds = {10.0 - (secondsOf(2880.0) - secondsOf(1440.0))};
+    after.marker = secondsByPoints(after.points, 7440.0 - 1440.0);
+    expectBarsEditedUndoneAndRedone(2, 1, MSignatureTrackEvent::kDeleteBars, after);
+}
+
+// A tempo change at the song's start changes its first point, one at its end adds a point there:
+// the parts in musical time follow the first, the second moves nothing before it, the part in
+// linear time stays; each is one step to undo.
+TEST_F(SongTime, ATempoChangeAtTheStartOrAtTheEndOfTheSongMovesOnlyWhatFollowsIt)
+{
+    const State before = state();
+    const double lateSeconds = startSeconds(musicalLate, track);
+    ASSERT_TRUE(tempo()->setTempoAt(0.0, 100.0f, MTempoEvent::kJump));
+    EXPECT_EQ(undoTitle(), "Set Tempo");
+    std::vector<Point> changed = kSong;
+    changed[0].bpm = 100.0f;
+    expectPoints(changed);
+    EXPECT_NEAR(startSeconds(musicalLate, track), secondsByPoints(changed, 5760.0), 1e-6);
+    EXPECT_NEAR(startSeconds(linearPart, linear), 10.0, 1e-12);
+    EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 4);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    expectState(before);
+
+    const double endTicks = tempo()->secondsToTicks(root->getStart() + root->getLength());
+    ASSERT_TRUE(tempo()->setTempoAt(endTicks, 140.0f, MTempoEvent::kJump));
+    changed = kSong;
+    changed.push_back({endTicks, 140.0f, MTempoEvent::kJump});
+    expectPoints(changed);
+    EXPECT_NEAR(startSeconds(musicalLate, track), lateSeconds, 1e-9);
+    EXPECT_NEAR(secondsOf(endTicks + 480.0), root->getStart() + root->getLength() + 60.0 / 140.0, 1e-6);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    expectState(before);
+}
+
+// "Tempo Track Rehearsal Mode On/Off" off: the song plays at the fixed tempo, the parts in
+// musical time at their ticks' seconds by it, the linear one where it was; the bars keep their
+// ticks. Saved and opened again it is still fixed; switched on again the map rules once more.
+TEST_F(SongTime, TheFixedTempoSwitchMovesTheMusicalPartsOnlyAndComesBackWithTheSong)
+{
+    const double lateSeconds = startSeconds(musicalLate, track);
+    tempo()->setFixedTempo(100.0f);
+    device->getValue("masterOn")->editInt(0);
+    ASSERT_TRUE(tempo()->isFixedTempo());
+    EXPECT_NEAR(startSeconds(musicalLate, track), 5760.0 / 480.0 * 0.6, 1e-6);
+    EXPECT_NEAR(startSeconds(linearPart, linear), 10.0, 1e-12);
+    EXPECT_EQ(shownAt(5760.0 / 480.0 * 0.6), "5.01.01.000");
+    expectPoints(kSong);
+
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    String error;
+    ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
+    stream->rewind();
+    PProjectFileContents contents;
+    ASSERT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error)) << error.text8();
+    MTempoTrackEvent* back = contents.document->getRoot()->getTempoTrackEvent();
+    EXPECT_TRUE(back->isFixedTempo());
+    EXPECT_FLOAT_EQ(back->getFixedTempo(), 100.0f);
+    EXPECT_NEAR(back->ticksToSeconds(5760.0), 5760.0 / 480.0 * 0.6, 1e-6);
+
+    device->getValue("masterOn")->editInt(1);
+    ASSERT_FALSE(tempo()->isFixedTempo());
+    EXPECT_NEAR(startSeconds(musicalLate, track), lateSeconds, 1e-9);
+}
+
+// A signature set inside a bar starts at that bar's line: the bars after it keep their numbers
+// and get their ticks from it, the parts keep their ticks and so read in other bars and beats.
+TEST_F(SongTime, ASignatureSetInsideABarStartsAtItsBarLine)
+{
+    const State before = state();
+    signatures()->setSignature(5000.0, 2, 4);
+    EXPECT_EQ(undoTitle(), "Add Signature");
+    expectSignatures({{0, 3, 4}, {3, 2, 4}, {4, 7, 8}});
+    EXPECT_EQ(signatures()->barStart(4), 4320 + 960);
+    const double lateSeconds = startSeconds(musicalLate, track);
+    EXPECT_NEAR(lateSeconds, secondsByPoints(kSong, 5760.0), 1e-6);
+    EXPECT_EQ(barOf(lateSeconds), 4);
+    EXPECT_EQ(shownAt(lateSeconds), "5.03.01.000");
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    expectState(before);
+    EXPECT_EQ(shownAt(lateSeconds), "5.01.01.000");
+}
+
+// The tempos at the ends of the range a tempo takes, and one below it, which is raised to 1 BPM:
+// the song's time counts with them both ways and the bars read right.
+TEST_F(SongTime, TheSlowestAndFastestTemposCountBothWays)
+{
+    struct Case
+    {
+        float asked;
+        float kept;
+    };
+    for (const Case& c : {Case{0.5f, 1.0f}, Case{1.0f, 1.0f}, Case{300.0f, 300.0f}}) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_TRUE(tempo()->setTempoAt(3840.0, c.asked, MTempoEvent::kJump));
+        std::vector<Point> changed = kSong;
+        changed[2].bpm = c.kept;
+        expectPoints(changed);
+        const double lateSeconds = startSeconds(musicalLate, track);
+        EXPECT_NEAR(lateSeconds, secondsByPoints(kSong, 3840.0) + 4.0 * 60.0 / c.kept, 1e-4);
+        EXPECT_NEAR(tempo()->secondsToTicks(lateSeconds), 5760.0, 1e-3);
+        EXPECT_EQ(shownAt(lateSeconds), "5.01.01.000");
+        EXPECT_NEAR(startSeconds(linearPart, linear), 10.0, 1e-12);
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+    }
+    expectPoints(kSong);
 }
 
 // The song played: a MIDI track in musical time, its notes sent by the process-wide player on

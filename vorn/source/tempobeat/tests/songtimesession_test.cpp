@@ -453,6 +453,34 @@ TEST_F(SongTime, TheSlowestAndFastestTemposCountBothWays)
     expectPoints(kSong);
 }
 
+// The song's file with the first tempo point's tempo damaged (no number where its seconds per
+// beat were): opening it is refused with a message, and the song that is open stays as it was.
+TEST_F(SongTime, AFileWithADamagedTempoTrackIsRefusedWithAMessageAndTheOpenSongStays)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    String error;
+    ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
+    std::string bytes(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+    // Three points, the first 0.5 s a beat at 0 s and tick 0, a jump; the second 1 s a beat.
+    const std::string first = std::string("\0\0\0\3\x3F\0\0\0", 8) + std::string(18, '\0') + "\x3F\x80";
+    const size_t at = bytes.find(first);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(first, at + 1), std::string::npos);
+    bytes.replace(at + 4, 4, "\x7F\xC0\0\0", 4);
+    IPtr<FMemoryStream> damaged = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    damaged->writeRaw(bytes.data(), int64_t(bytes.size()));
+    damaged->rewind();
+    const State before = state();
+    const int32_t open = projects.get()->countRoots();
+    PProjectFileContents contents;
+    EXPECT_FALSE(PProjectFile::read(*damaged, ConstString("Vorn"), contents, error));
+    EXPECT_EQ(std::string(error.text8()), "The project in the file is damaged and could not be read.");
+    EXPECT_FALSE(contents.document);
+    EXPECT_EQ(projects.get()->countRoots(), open);
+    EXPECT_EQ(projects.get()->getActiveRoot(), root);
+    expectState(before);
+}
+
 // The song played: a MIDI track in musical time, its notes sent by the process-wide player on
 // the transport's clock, which a stepped timer drives in steps of 10 ms.
 struct SongPlayback : testing::TransportFixtureOn<::testing::Test>

@@ -481,6 +481,44 @@ TEST_F(SongTime, AFileWithADamagedTempoTrackIsRefusedWithAMessageAndTheOpenSongS
     expectState(before);
 }
 
+// The two 3/4 bars before the change, the tempo jump inside the second, reinterpreted as 4/4: the
+// bars get longer in ticks and their tempo faster, so that they last as long as before; the parts
+// keep their seconds and the part at the change's bar line stays at its bar line.
+TEST_F(SongTime, BarsReinterpretedAcrossATempoJumpKeepTheirTime)
+{
+    const State before = state();
+    const double earlySeconds = startSeconds(musicalEarly, track);
+    const double lateSeconds = startSeconds(musicalLate, track);
+    const double markerSeconds = before.marker;
+    ASSERT_TRUE(signatures()->processBars(3, 2, MSignatureTrackEvent::kReinterpretBars, 4, 4));
+    EXPECT_EQ(undoTitle(), "Reinterpret Bars");
+    expectSignatures({{0, 3, 4}, {2, 4, 4}, {4, 7, 8}});
+    const auto expectReinterpreted = [&] {
+        // Each bar's ticks and tempo four thirds of what they were: the jump two thirds into the
+        // first bar, where it was in time; the tempo after the bars as it was.
+        expectPoints({kSong[0],
+                      kSong[1],
+                      {2880.0, 80.0f, MTempoEvent::kJump},
+                      {2880.0 + 960.0 * 4.0 / 3.0, 120.0f, MTempoEvent::kJump},
+                      {4800.0, 120.0f, MTempoEvent::kJump},
+                      {6720.0, 90.0f, MTempoEvent::kJump}});
+        EXPECT_TRUE(track->getListNode()->getDomain().isMusical());
+        EXPECT_NEAR(startSeconds(musicalEarly, track), earlySeconds, 1e-6);
+        EXPECT_NEAR(startSeconds(musicalLate, track), lateSeconds, 1e-6);
+        EXPECT_NEAR(startSeconds(linearPart, linear), 10.0, 1e-12);
+        EXPECT_NEAR(secondsOf(double(signatures()->barStart(4))), lateSeconds, 1e-6);
+        EXPECT_EQ(shownAt(lateSeconds), "5.01.01.000");
+        double marker = 0.0;
+        ASSERT_TRUE(root->getMarkerTrackEvent()->getMarker(1, marker));
+        EXPECT_NEAR(marker, markerSeconds, 1e-6);
+    };
+    expectReinterpreted();
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    expectState(before);
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    expectReinterpreted();
+}
+
 // The song played: a MIDI track in musical time, its notes sent by the process-wide player on
 // the transport's clock, which a stepped timer drives in steps of 10 ms.
 struct SongPlayback : testing::TransportFixtureOn<::testing::Test>

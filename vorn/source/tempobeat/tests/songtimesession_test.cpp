@@ -147,6 +147,20 @@ protected:
         return text.text8();
     }
 
+    // What the transport's position display shows in bars and beats, located at the time.
+    std::string shownByTransport(double seconds)
+    {
+        EXPECT_TRUE(transport->getMusicalDomain().isMusical());
+        device->getValue("timeFormat")->editInt(0);
+        device->locate(this->seconds(seconds));
+        tickAt(clockTime += 1.0);
+        FMessage idle("Idle");
+        device->notify(&idle);
+        String text;
+        device->getValue("time")->toString(text);
+        return text.text8();
+    }
+
     void expectPoints(const std::vector<Point>& expected) const
     {
         const std::vector<Point> got = points();
@@ -231,6 +245,7 @@ protected:
         expectState(after);
     }
 
+    double clockTime = 0.0;
     IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
     MMidiTrackEvent* linear = nullptr;
     MMidiPartEvent* musicalEarly = nullptr;
@@ -268,6 +283,7 @@ TEST_F(SongTime, TheSongsTimeReadsInSecondsAndBarsAsTheTempoAndSignaturesGiveIt)
                            Shown{5760.0 + 240.0 * 6 + 120.0, "5.07.02.000"}, Shown{5760.0 + 1680.0, "6.01.01.000"}}) {
         SCOPED_TRACE(s.ticks);
         EXPECT_EQ(shownAt(secondsByPoints(kSong, s.ticks)), s.text);
+        EXPECT_EQ(shownByTransport(secondsByPoints(kSong, s.ticks)), s.text);
     }
 }
 
@@ -507,7 +523,9 @@ TEST_F(SongTime, BarsReinterpretedAcrossATempoJumpKeepTheirTime)
         EXPECT_NEAR(startSeconds(musicalLate, track), lateSeconds, 1e-6);
         EXPECT_NEAR(startSeconds(linearPart, linear), 10.0, 1e-12);
         EXPECT_NEAR(secondsOf(double(signatures()->barStart(4))), lateSeconds, 1e-6);
-        EXPECT_EQ(shownAt(lateSeconds), "5.01.01.000");
+        EXPECT_EQ(shownByTransport(lateSeconds), "5.01.01.000");
+        // A quarter before, at the last bar's 120 BPM.
+        EXPECT_EQ(shownByTransport(lateSeconds - 0.5), "4.04.01.000");
         double marker = 0.0;
         ASSERT_TRUE(root->getMarkerTrackEvent()->getMarker(1, marker));
         EXPECT_NEAR(marker, markerSeconds, 1e-6);

@@ -147,6 +147,20 @@ protected:
         return text.text8();
     }
 
+    // The song saved and read back, the read one in place of the one saved in root, track and
+    // linear (the contents keep it). Call through ASSERT_NO_FATAL_FAILURE.
+    void reopen(PProjectFileContents& contents)
+    {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        String error;
+        ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
+        stream->rewind();
+        ASSERT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error)) << error.text8();
+        root = contents.document->getRoot();
+        ASSERT_EQ(root->getListNode()->countEvents(), 2);
+        track = static_cast<MTrackEvent*>(root->getListNode()->eventAt(0));
+        linear = static_cast<MMidiTrackEvent*>(root->getListNode()->eventAt(1));
+    }
     // What the transport's position display shows in bars and beats, located at the time.
     std::string shownByTransport(double seconds)
     {
@@ -325,18 +339,9 @@ TEST_F(SongTime, BarsDeletedBeforeTheChangeBringTheChangeToTheCutAndUndoAndRedoB
 // marker come back, and so do their seconds and bars.
 TEST_F(SongTime, TheSongSavedAndOpenedAgainKeepsItsTimeAndItsBars)
 {
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    String error;
-    ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
-    stream->rewind();
-    PProjectFileContents contents;
-    ASSERT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error)) << error.text8();
     const double lateSeconds = startSeconds(musicalLate, track);
-    MRoot* back = contents.document->getRoot();
-    // The opened song in place of the one saved.
-    root = back;
-    track = static_cast<MTrackEvent*>(back->getListNode()->eventAt(0));
-    linear = static_cast<MMidiTrackEvent*>(back->getListNode()->eventAt(1));
+    PProjectFileContents contents;
+    ASSERT_NO_FATAL_FAILURE(reopen(contents));
     expectPoints(kSong);
     expectSignatures(kSignatures);
     EXPECT_EQ(startsOf(track), (std::vector<double>{1440.0, 5760.0}));
@@ -345,9 +350,33 @@ TEST_F(SongTime, TheSongSavedAndOpenedAgainKeepsItsTimeAndItsBars)
     EXPECT_NEAR(startSeconds(track->getListNode()->eventAt(1), track), lateSeconds, 1e-9);
     EXPECT_EQ(barOf(lateSeconds), 4);
     double marker = 0.0;
-    ASSERT_TRUE(back->getMarkerTrackEvent()->getMarker(1, marker));
+    ASSERT_TRUE(root->getMarkerTrackEvent()->getMarker(1, marker));
     EXPECT_NEAR(marker, secondsByPoints(kSong, 7440.0), 1e-6);
     EXPECT_EQ(shownAt(lateSeconds), "5.01.01.000");
+}
+
+// Bars inserted, reinterpreted and a signature set inside a bar, then saved: the song opened
+// again holds what the edits left, and the parts read the same seconds and bars.
+TEST_F(SongTime, TheEditedSongSavedAndOpenedAgainIsTheOneLeft)
+{
+    ASSERT_TRUE(signatures()->processBars(3, 2, MSignatureTrackEvent::kInsertBars, 4, 4));
+    ASSERT_TRUE(signatures()->processBars(7, 1, MSignatureTrackEvent::kReinterpretBars, 5, 8));
+    signatures()->setSignature(double(signatures()->barStart(8)) + 100.0, 5, 4);
+    expectSignatures({{0, 3, 4}, {2, 4, 4}, {4, 3, 4}, {6, 5, 8}, {7, 7, 8}, {8, 5, 4}});
+    const State edited = state();
+    const double lateSeconds = startSeconds(musicalLate, track);
+    const double linearSeconds = startSeconds(linearPart, linear);
+    const int64_t lateBar = barOf(lateSeconds);
+    const std::string lateShown = shownAt(lateSeconds);
+    const std::string linearShown = shownAt(linearSeconds);
+    PProjectFileContents contents;
+    ASSERT_NO_FATAL_FAILURE(reopen(contents));
+    expectState(edited);
+    EXPECT_NEAR(startSeconds(track->getListNode()->eventAt(1), track), lateSeconds, 1e-9);
+    EXPECT_NEAR(startSeconds(linear->getListNode()->eventAt(0), linear), linearSeconds, 1e-12);
+    EXPECT_EQ(barOf(lateSeconds), lateBar);
+    EXPECT_EQ(shownAt(lateSeconds), lateShown);
+    EXPECT_EQ(shownAt(linearSeconds), linearShown);
 }
 
 // One bar of 3/4 holding the ramp's end deleted: the ramp ends just before the cut at the tempo it

@@ -241,10 +241,11 @@ protected:
     }
     // The bar operation as the dialog runs it, then undone and redone: each step gives the
     // state it should.
-    void expectBarsEditedUndoneAndRedone(int64_t userBar, int32_t count, int32_t mode, const State& after)
+    void expectBarsEditedUndoneAndRedone(int64_t userBar, int32_t count, int32_t mode, int32_t numerator,
+                                         int32_t denominator, const State& after)
     {
         const State before = state();
-        ASSERT_TRUE(signatures()->processBars(userBar, count, mode, 4, 4));
+        ASSERT_TRUE(signatures()->processBars(userBar, count, mode, numerator, denominator));
         {
             SCOPED_TRACE("edited");
             expectState(after);
@@ -315,8 +316,44 @@ TEST_F(SongTime, BarsInsertedBeforeTheChangeMoveWhatFollowsAndUndoAndRedoBringIt
     after.musicalTicks = {1440.0, 9600.0};
     after.linearSeconds = {10.0 + insertedSeconds};
     after.marker = secondsByPoints(after.points, 7440.0 + 3840.0);
-    expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kInsertBars, after);
+    expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kInsertBars, 4, 4, after);
     EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 6);
+}
+
+// A 3/4 bar inserted at bar 1, inside the ramp: the new bar holds the tempo the ramp had there,
+// the rest of the ramp follows it, and what follows moves a bar on, the part in linear time by
+// the seconds the new bar lasts.
+TEST_F(SongTime, ABarInsertedInsideTheRampIsFlatAndTheRampGoesOnAfterIt)
+{
+    State after = state();
+    after.points = {kSong[0],
+                    {1440.0, 75.0f, MTempoEvent::kRamp},
+                    {2880.0, 75.0f, MTempoEvent::kJump},
+                    {3360.0, 60.0f, MTempoEvent::kRamp},
+                    {5280.0, 90.0f, MTempoEvent::kJump}};
+    after.signatures = {{0, 3, 4}, {5, 7, 8}};
+    after.musicalTicks = {2880.0, 7200.0};
+    after.linearSeconds = {10.0 + 3.0 * 60.0 / 75.0};
+    after.marker = secondsByPoints(after.points, 7440.0 + 1440.0);
+    // The part at bar 1 starts where the bar is inserted: it moves after it.
+    expectBarsEditedUndoneAndRedone(2, 1, MSignatureTrackEvent::kInsertBars, 3, 4, after);
+    EXPECT_NEAR(startSeconds(musicalLate, track), secondsByPoints(kSong, 5760.0) + 2.4, 1e-5);
+}
+
+// Two 4/4 bars inserted at the song's start: 4/4 rules the new bars, 3/4 comes after them, and
+// the whole song moves two bars on at the tempo of its start.
+TEST_F(SongTime, BarsInsertedAtTheStartMoveTheWholeSong)
+{
+    State after = state();
+    after.points = {kSong[0],
+                    {3840.0, 120.0f, MTempoEvent::kJump},
+                    {5760.0, 60.0f, MTempoEvent::kRamp},
+                    {7680.0, 90.0f, MTempoEvent::kJump}};
+    after.signatures = {{0, 4, 4}, {2, 3, 4}, {6, 7, 8}};
+    after.musicalTicks = {5280.0, 9600.0};
+    after.linearSeconds = {14.0};
+    after.marker = secondsByPoints(after.points, 7440.0 + 3840.0);
+    expectBarsEditedUndoneAndRedone(1, 2, MSignatureTrackEvent::kInsertBars, 4, 4, after);
 }
 
 // Bars 2 and 3, the 3/4 bars before the change, deleted: 7/8 starts at bar 2 where they were, the
@@ -331,7 +368,7 @@ TEST_F(SongTime, BarsDeletedBeforeTheChangeBringTheChangeToTheCutAndUndoAndRedoB
     after.musicalTicks = {1440.0, 2880.0};
     after.linearSeconds = {10.0 - deletedSeconds};
     after.marker = secondsByPoints(after.points, 7440.0 - 2880.0);
-    expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kDeleteBars, after);
+    expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kDeleteBars, 4, 4, after);
     EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 2);
 }
 
@@ -393,7 +430,7 @@ TEST_F(SongTime, ABarHoldingTheRampsEndDeletedEndsTheRampAtTheCut)
     after.musicalTicks = {4320.0};
     after.linearSeconds = {10.0 - (secondsOf(2880.0) - secondsOf(1440.0))};
     after.marker = secondsByPoints(after.points, 7440.0 - 1440.0);
-    expectBarsEditedUndoneAndRedone(2, 1, MSignatureTrackEvent::kDeleteBars, after);
+    expectBarsEditedUndoneAndRedone(2, 1, MSignatureTrackEvent::kDeleteBars, 4, 4, after);
 }
 
 // A tempo change at the song's start changes its first point, one at its end adds a point there:

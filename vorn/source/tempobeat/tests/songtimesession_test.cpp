@@ -356,6 +356,20 @@ TEST_F(SongTime, BarsInsertedAtTheStartMoveTheWholeSong)
     expectBarsEditedUndoneAndRedone(1, 2, MSignatureTrackEvent::kInsertBars, 4, 4, after);
 }
 
+// The two 3/4 bars before the change replaced by two 4/4 bars: the change keeps its bar, the
+// time the bars gain comes at their end, where the tempo after the jump rules, and what follows
+// moves by it.
+TEST_F(SongTime, BarsReplacedBeforeTheChangeKeepTheChangesBar)
+{
+    State after = state();
+    after.signatures = {{0, 3, 4}, {2, 4, 4}, {4, 7, 8}};
+    after.musicalTicks = {1440.0, 6720.0};
+    after.linearSeconds = {10.0 + 2.0 * 60.0 / 90.0};
+    after.marker = secondsByPoints(kSong, 7440.0 + 960.0);
+    expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kReplaceBars, 4, 4, after);
+    EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 4);
+}
+
 // Bars 2 and 3, the 3/4 bars before the change, deleted: 7/8 starts at bar 2 where they were, the
 // tempo jump inside them gives way to the tempo after them at the cut, and what follows moves back.
 TEST_F(SongTime, BarsDeletedBeforeTheChangeBringTheChangeToTheCutAndUndoAndRedoBringItBack)
@@ -677,7 +691,8 @@ struct SongPlayback : testing::TransportFixtureOn<::testing::Test>
 };
 
 // Each note is heard at the seconds the ramp, the jump and the tempo after it give its ticks,
-// and lasts as long as its ticks take there; the clock's thread neither allocates nor waits.
+// and lasts as long as its ticks take there, also once bars are inserted before some of them;
+// the clock's thread neither allocates nor waits.
 TEST_F(SongPlayback, TheNotesAreHeardAtTheTimesTheTempoGivesThem)
 {
     MTempoTrackEvent* tempo = root->getTempoTrackEvent();
@@ -687,13 +702,32 @@ TEST_F(SongPlayback, TheNotesAreHeardAtTheTimesTheTempoGivesThem)
     root->getSignatureTrackEvent()->setSignature(5760.0, 7, 8);
     const std::vector<double> ticks = {0.0, 480.0, 960.0, 1800.0, 1920.0, 3000.0, 3840.0, 5760.0, 6000.0};
     addNotes(ticks);
-    const auto heard = playUntil(secondsByPoints(kSong, 6500.0));
-    ASSERT_EQ(heard.size(), ticks.size());
-    for (size_t i = 0; i < ticks.size(); ++i) {
-        SCOPED_TRACE(ticks[i]);
-        EXPECT_EQ(std::get<0>(heard[i]), int(60 + i));
-        EXPECT_NEAR(std::get<1>(heard[i]), secondsByPoints(kSong, ticks[i]), 1e-6);
-        EXPECT_NEAR(std::get<2>(heard[i]), secondsByPoints(kSong, ticks[i] + 120.0), 1e-6);
+    // As played, then with two 4/4 bars inserted at bar 2: the notes from there on a bar later
+    // each, at the tempo the bars keep.
+    struct Round
+    {
+        std::vector<Point> points;
+        double shiftFrom;
+        double shift;
+    };
+    const Round rounds[] = {{kSong, 0.0, 0.0},
+                            {{kSong[0], kSong[1], {7680.0, 90.0f, MTempoEvent::kJump}}, 2880.0, 3840.0}};
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.shift);
+        if (round.shift > 0.0) {
+            transport->stop();
+            tick();
+            ASSERT_TRUE(root->getSignatureTrackEvent()->processBars(3, 2, MSignatureTrackEvent::kInsertBars, 4, 4));
+        }
+        const auto at = [&round](double tick) { return tick + (tick >= round.shiftFrom ? round.shift : 0.0); };
+        const auto heard = playUntil(secondsByPoints(round.points, at(6500.0)));
+        ASSERT_EQ(heard.size(), ticks.size());
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            SCOPED_TRACE(ticks[i]);
+            EXPECT_EQ(std::get<0>(heard[i]), int(60 + i));
+            EXPECT_NEAR(std::get<1>(heard[i]), secondsByPoints(round.points, at(ticks[i])), 1e-6);
+            EXPECT_NEAR(std::get<2>(heard[i]), secondsByPoints(round.points, at(ticks[i]) + 120.0), 1e-6);
+        }
     }
     EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
     EXPECT_EQ(testing::RealtimeAllocationGuard::countLockWaits(), 0);

@@ -96,6 +96,7 @@ protected:
         musicalLate = addPart(track, 5760.0, 1680.0);
         linearPart = addPart(linear, 10.0, 1.0);
         ASSERT_TRUE(root->getMarkerTrackEvent()->setMarker(secondsOf(7440.0), 1));
+        ASSERT_TRUE(root->getMarkerTrackEvent()->setCycleMarker(secondsOf(1440.0), secondsOf(7440.0), 2));
         device->setLocatorsSeconds(secondsOf(1440.0), secondsOf(7440.0));
     }
 
@@ -199,7 +200,8 @@ protected:
     }
 
     // What the song holds: the map, the parts' starts in their own time and in seconds, the
-    // marker and the cycle.
+    // marker, the cycle marker's start (its end in cycleTicks, as ticks) and the transport's
+    // cycle, which stays where it is set.
     struct State
     {
         std::vector<Point> points;
@@ -207,6 +209,8 @@ protected:
         std::vector<double> musicalTicks;
         std::vector<double> linearSeconds;
         double marker;
+        double cycleStart;
+        double cycleTicks;
         double left;
         double right;
     };
@@ -219,9 +223,13 @@ protected:
     }
     State state() const
     {
-        State now{points(), signatureList(), startsOf(track), startsOf(linear), -1.0, device->getLeftLocator(),
+        State now{points(),  signatureList(), startsOf(track),         startsOf(linear),
+                  -1.0,      -1.0,            -1.0,                    device->getLeftLocator(),
                   device->getRightLocator()};
         EXPECT_TRUE(root->getMarkerTrackEvent()->getMarker(1, now.marker));
+        double cycleEnd = -1.0;
+        EXPECT_TRUE(root->getMarkerTrackEvent()->getCycleMarker(2, now.cycleStart, cycleEnd));
+        now.cycleTicks = tempo()->secondsToTicks(cycleEnd);
         return now;
     }
     void expectState(const State& expected) const
@@ -236,6 +244,8 @@ protected:
         for (size_t i = 0; i < now.linearSeconds.size(); ++i)
             EXPECT_NEAR(now.linearSeconds[i], expected.linearSeconds[i], 1e-6) << "linear part " << i;
         EXPECT_NEAR(now.marker, expected.marker, 1e-6);
+        EXPECT_NEAR(now.cycleStart, expected.cycleStart, 1e-6);
+        EXPECT_NEAR(now.cycleTicks, expected.cycleTicks, 1e-3);
         EXPECT_NEAR(now.left, expected.left, 1e-6);
         EXPECT_NEAR(now.right, expected.right, 1e-6);
     }
@@ -316,6 +326,8 @@ TEST_F(SongTime, BarsInsertedBeforeTheChangeMoveWhatFollowsAndUndoAndRedoBringIt
     after.musicalTicks = {1440.0, 9600.0};
     after.linearSeconds = {10.0 + insertedSeconds};
     after.marker = secondsByPoints(after.points, 7440.0 + 3840.0);
+    // The cycle marker around the new bars grows by them.
+    after.cycleTicks = 7440.0 + 3840.0;
     expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kInsertBars, 4, 4, after);
     EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 6);
 }
@@ -335,6 +347,9 @@ TEST_F(SongTime, ABarInsertedInsideTheRampIsFlatAndTheRampGoesOnAfterIt)
     after.musicalTicks = {2880.0, 7200.0};
     after.linearSeconds = {10.0 + 3.0 * 60.0 / 75.0};
     after.marker = secondsByPoints(after.points, 7440.0 + 1440.0);
+    // The cycle marker from bar 1 moves after the new bar whole.
+    after.cycleStart = secondsByPoints(after.points, 2880.0);
+    after.cycleTicks = 7440.0 + 1440.0;
     // The part at bar 1 starts where the bar is inserted: it moves after it.
     expectBarsEditedUndoneAndRedone(2, 1, MSignatureTrackEvent::kInsertBars, 3, 4, after);
     EXPECT_NEAR(startSeconds(musicalLate, track), secondsByPoints(kSong, 5760.0) + 2.4, 1e-5);
@@ -353,6 +368,8 @@ TEST_F(SongTime, BarsInsertedAtTheStartMoveTheWholeSong)
     after.musicalTicks = {5280.0, 9600.0};
     after.linearSeconds = {14.0};
     after.marker = secondsByPoints(after.points, 7440.0 + 3840.0);
+    after.cycleStart = secondsByPoints(after.points, 1440.0 + 3840.0);
+    after.cycleTicks = 7440.0 + 3840.0;
     expectBarsEditedUndoneAndRedone(1, 2, MSignatureTrackEvent::kInsertBars, 4, 4, after);
 }
 
@@ -366,6 +383,7 @@ TEST_F(SongTime, BarsReplacedBeforeTheChangeKeepTheChangesBar)
     after.musicalTicks = {1440.0, 6720.0};
     after.linearSeconds = {10.0 + 2.0 * 60.0 / 90.0};
     after.marker = secondsByPoints(kSong, 7440.0 + 960.0);
+    after.cycleTicks = 7440.0 + 960.0;
     expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kReplaceBars, 4, 4, after);
     EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 4);
 }
@@ -382,6 +400,8 @@ TEST_F(SongTime, BarsDeletedBeforeTheChangeBringTheChangeToTheCutAndUndoAndRedoB
     after.musicalTicks = {1440.0, 2880.0};
     after.linearSeconds = {10.0 - deletedSeconds};
     after.marker = secondsByPoints(after.points, 7440.0 - 2880.0);
+    // The cycle marker around the deleted bars shrinks by them.
+    after.cycleTicks = 7440.0 - 2880.0;
     expectBarsEditedUndoneAndRedone(3, 2, MSignatureTrackEvent::kDeleteBars, 4, 4, after);
     EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 2);
 }
@@ -430,6 +450,20 @@ TEST_F(SongTime, TheEditedSongSavedAndOpenedAgainIsTheOneLeft)
     EXPECT_EQ(shownAt(linearSeconds), linearShown);
 }
 
+// The last 3/4 bar and the first 7/8 bar deleted: 7/8, in force after them, goes on where they
+// were; the part in the deleted 7/8 bar goes with it.
+TEST_F(SongTime, BarsDeletedAcrossTheChangeLeaveTheSignatureAfterThem)
+{
+    State after = state();
+    after.signatures = {{0, 3, 4}, {3, 7, 8}};
+    after.musicalTicks = {1440.0};
+    after.linearSeconds = {};
+    after.marker = secondsByPoints(kSong, 7440.0 - 3120.0);
+    // The cycle marker ending with the deleted bars ends where they were.
+    after.cycleTicks = 4320.0;
+    expectBarsEditedUndoneAndRedone(4, 2, MSignatureTrackEvent::kDeleteBars, 4, 4, after);
+}
+
 // One bar of 3/4 holding the ramp's end deleted: the ramp ends just before the cut at the tempo it
 // had there, the tempo after the bar comes on just after it, and the change to 7/8 comes a bar
 // earlier; the part that filled the bar goes with it.
@@ -444,6 +478,7 @@ TEST_F(SongTime, ABarHoldingTheRampsEndDeletedEndsTheRampAtTheCut)
     after.musicalTicks = {4320.0};
     after.linearSeconds = {10.0 - (secondsOf(2880.0) - secondsOf(1440.0))};
     after.marker = secondsByPoints(after.points, 7440.0 - 1440.0);
+    after.cycleTicks = 7440.0 - 1440.0;
     expectBarsEditedUndoneAndRedone(2, 1, MSignatureTrackEvent::kDeleteBars, 4, 4, after);
 }
 

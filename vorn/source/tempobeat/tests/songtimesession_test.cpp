@@ -332,6 +332,19 @@ TEST_F(SongTime, BarsInsertedBeforeTheChangeMoveWhatFollowsAndUndoAndRedoBringIt
     EXPECT_EQ(barOf(startSeconds(musicalLate, track)), 6);
 }
 
+// With the project's bar offset at 2 the transport shows each bar two on, and a bar operation
+// counts from the bars as shown.
+TEST_F(SongTime, WithABarOffsetTheBarsShownAndEditedCountFromIt)
+{
+    device->setBarOffset(2);
+    const double lateSeconds = startSeconds(musicalLate, track);
+    EXPECT_EQ(shownByTransport(lateSeconds), "7.01.01.000");
+    EXPECT_EQ(shownByTransport(0.0), "3.01.01.000");
+    ASSERT_TRUE(signatures()->processBars(5, 2, MSignatureTrackEvent::kInsertBars, 4, 4));
+    expectSignatures({{0, 3, 4}, {2, 4, 4}, {4, 3, 4}, {6, 7, 8}});
+    EXPECT_EQ(shownByTransport(startSeconds(musicalLate, track)), "9.01.01.000");
+}
+
 // A 3/4 bar inserted at bar 1, inside the ramp: the new bar holds the tempo the ramp had there,
 // the rest of the ramp follows it, and what follows moves a bar on, the part in linear time by
 // the seconds the new bar lasts.

@@ -177,9 +177,16 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
         Markers after;
     };
     const Case cases[] = {
-        {"insert", true, {{1, false, 9.0, 9.0}, {2, false, 10.0, 10.0}, {3, false, 12.0, 12.0}, {1, true, 8.0, 11.0}, {2, true, 10.0, 11.0}},
-         {{1, false, 9.0, 9.0}, {2, false, 12.0, 12.0}, {3, false, 14.0, 14.0}, {1, true, 8.0, 13.0}, {2, true, 12.0, 13.0}}},
-        {"delete", false, {{1, false, 10.0, 10.0}, {2, false, 11.0, 11.0}, {3, false, 12.0, 12.0}, {1, true, 9.0, 11.0}, {2, true, 11.0, 14.0}, {3, true, 8.0, 13.0}},
+        {"insert",
+         true,
+         {{1, false, 9.0, 9.0}, {2, false, 10.0, 10.0}, {3, false, 12.0, 12.0}, {1, true, 8.0, 11.0},
+          {2, true, 10.0, 11.0}},
+         {{1, false, 9.0, 9.0}, {2, false, 12.0, 12.0}, {3, false, 14.0, 14.0}, {1, true, 8.0, 13.0},
+          {2, true, 12.0, 13.0}}},
+        {"delete",
+         false,
+         {{1, false, 10.0, 10.0}, {2, false, 11.0, 11.0}, {3, false, 12.0, 12.0}, {1, true, 9.0, 11.0},
+          {2, true, 11.0, 14.0}, {3, true, 8.0, 13.0}},
          {{3, false, 10.0, 10.0}, {1, true, 9.0, 10.0}, {2, true, 10.0, 12.0}, {3, true, 8.0, 11.0}}},
     };
     const auto markers = [this] {
@@ -201,9 +208,10 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
         const Markers before = markers();
         const MContext ctx(MContext(root.get()), track);
         MCommandPreparer preparer(root.get());
-        ASSERT_TRUE(c.insert ? track->getEditMethods().insertTime(preparer, ctx, MRangeTriple::fromSeconds(&ctx, 10.0, 12.0),
-                                                                   false, false, nullptr)
-                             : track->getEditMethods().deleteTime(preparer, ctx, 10.0, 2.0, false, false, nullptr));
+        const MEditMethods& methods = track->getEditMethods();
+        const MRangeTriple inserted = MRangeTriple::fromSeconds(&ctx, 10.0, 12.0);
+        ASSERT_TRUE(c.insert ? methods.insertTime(preparer, ctx, inserted, false, false, nullptr)
+                             : methods.deleteTime(preparer, ctx, 10.0, 2.0, false, false, nullptr));
         ASSERT_TRUE(preparer.commit(u"Edit"));
         EXPECT_EQ(markers(), c.after);
         ASSERT_TRUE(root->getActionProcessor()->undo());

@@ -12,7 +12,6 @@
 #include "midi/mmidievents.h"
 #include "midi/mmidiplayer.h"
 #include "midi/mmiditrack.h"
-#include "midi/pmidichannel.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
 #include "project/parrange.h"
@@ -28,8 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vorn {
@@ -139,7 +141,7 @@ protected:
             out.push_back({int64_t(event->getStart()), event->getNumerator(), event->getDenominator()});
         return out;
     }
-    // The bars and beats the transport shows at the time.
+    // The bars and beats of the time in the song's musical time text.
     std::string shownAt(double seconds) const
     {
         const TTime time(tempo(), signatures(), tempo()->secondsToTicks(seconds));
@@ -321,7 +323,8 @@ TEST_F(SongTime, BarsInsertedBeforeTheChangeMoveWhatFollowsAndUndoAndRedoBringIt
     const State before = state();
     State after = before;
     after.points = {kSong[0], kSong[1], {7680.0, 90.0f, MTempoEvent::kJump}};
-    const double insertedSeconds = secondsByPoints(after.points, 2880.0 + 3840.0) - secondsByPoints(after.points, 2880.0);
+    const double insertedSeconds =
+        secondsByPoints(after.points, 2880.0 + 3840.0) - secondsByPoints(after.points, 2880.0);
     after.signatures = {{0, 3, 4}, {2, 4, 4}, {4, 3, 4}, {6, 7, 8}};
     after.musicalTicks = {1440.0, 9600.0};
     after.linearSeconds = {10.0 + insertedSeconds};

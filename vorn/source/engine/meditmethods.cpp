@@ -18,6 +18,7 @@
 #include "engine/mreplacecommand.h"
 #include "engine/mroot.h"
 #include "engine/mshufflecommands.h"
+#include "engine/msizecommands.h"
 #include "engine/mtrackactions.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtransfermatrix.h"
@@ -510,6 +511,13 @@ bool MEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, c
                 return false;
             if (checkOnly)
                 return true;
+            if (keepsChildrenWhole()) {
+                auto* size = new MSizeCommand(event, node);
+                size->changeLength(linear ? ctx.absoluteToLocal(z + length) - event->getStart()
+                                          : event->getLength() + (localLength ? localInserted : units));
+                preparer.addCommand(size);
+                continue;
+            }
             MEvent* left = nullptr;
             MEvent* right = nullptr;
             if (!cut(ctx, event, s, left, right))
@@ -567,6 +575,19 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
             const double start = localLength || musical ? event->getStart() - localRemoved
                                                         : ctx.absoluteToLocal(a - length);
             preparer.addCommand(new MMoveInsideCommand(event, node, start, event->getPriority()));
+        } else if (keepsChildrenWhole() && a < to && from < z && !(from <= a && to >= z)) {
+            if (checkOnly)
+                return true;
+            // What lies before the deleted time and what lies after it, closed up.
+            const double start = event->getStart();
+            const double end = start + event->getLength();
+            const double ex = ctx.absoluteToLocal(x);
+            const double cut = std::min(end, ctx.absoluteToLocal(f)) - std::max(start, ex);
+            auto* size = new MSizeCommand(event, node);
+            if (from <= a)
+                size->changeStart(ex);
+            size->changeLength(event->getLength() - cut);
+            preparer.addCommand(size);
         } else if (a < from && from < z) {
             if (checkOnly)
                 return true;

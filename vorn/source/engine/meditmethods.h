@@ -126,13 +126,17 @@ public:
     virtual bool setBorder(int32_t flags, MEvent* event, const MContext& ctx, MCommandPreparer& preparer,
                            double position) const;
 
+    // Whether a child across the border of inserted or deleted time stays one piece, its length
+    // growing or shrinking with the time, in place of being cut there. False: children are cut.
+    virtual bool keepsChildrenWhole() const { return false; }
     // Inserts the range's length of empty time at its start: children across the start are
-    // split, children at or after it move later. localLength measures the inserted length in
-    // the context domain at the insertion point. False at once for a child locked in the way
-    // (the commands collected before it stay in the preparer).
+    // split (or grow, when keepsChildrenWhole), children at or after it move later. localLength
+    // measures the inserted length in the context domain at the insertion point. False at once
+    // for a child locked in the way (the commands collected before it stay in the preparer).
     virtual bool insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
                             bool checkOnly, bool localLength, MAccessor* iterator) const;
-    // Removes the time [start, start + length) and closes the gap.
+    // Removes the time [start, start + length) and closes the gap; children across a border of
+    // it are cut there, or keep what lies outside it in one piece when keepsChildrenWhole.
     virtual bool deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start, double length,
                             bool checkOnly, bool localLength, MAccessor* iterator) const;
     // Removes what lies in [start, start + length) without closing the gap (the preparer's

@@ -1,5 +1,5 @@
 // MMarkerTrackEditMethods, the edit methods of marker tracks: which objects a marker track takes
-// on paste and insertion, and the IDs of the markers it takes.
+// on paste and insertion, the IDs of the markers it takes, and markers kept whole by time edits.
 #pragma once
 
 #include "engine/meditmethods.h"
@@ -18,6 +18,9 @@ public:
     // keeps it (a clash is settled when the step is tested); one without gets the next free ID
     // of its kind.
     bool prepareInsert(const MContext& ctx, MEvent* event) const override;
+    // Markers are never cut by inserted or deleted time: a cycle marker across it grows or
+    // shrinks.
+    bool keepsChildrenWhole() const override { return true; }
 };
 
 } // namespace vorn

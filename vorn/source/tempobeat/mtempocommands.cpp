@@ -655,7 +655,10 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         for (MTempoEvent* point : points) {
             if (point->getStart() < v || point->getStart() >= u)
                 continue;
-            const double moved = point->getStart() - v + target;
+            // The bar's ticks stretch as its tempo does, so a point inside it keeps its time from
+            // the bar line; one just after the line, which carries the bar's tempo, stays there.
+            const double offset = point->getStart() - v;
+            const double moved = target + (offset <= kTimeTolerance ? offset : offset * ratio);
             if (moved != point->getStart() && isMovable(tempo, point))
                 preparer.addCommand(new MMoveInsideCommand(point, node, moved, point->getPriority()));
             // A ramp ending at the bar start belongs to the bar before: it ends with the tempo

@@ -127,16 +127,17 @@ private:
 };
 
 // Bars a to n - 1 of the signature track get the signature numerator/denominator: collects the
-// commands that move the tempo points of each bar to its new place, keeping their tick offset
-// from the bar start, and scale their tempo by the ratio of the bar lengths, as seconds per
-// beat (a bar that keeps its length keeps its points as they are). The time before the bars
-// stays, and a bar without tempo points inside lasts as long in seconds as before (one with
-// points inside need not, as they keep their offset). At a bar start and at the bars' end a
-// curve coming from the bar before ends as it was, scaled as that bar: a ramp ends there with
-// its tempo so scaled (a point put there if there is none) and the tempo of what follows comes
-// on a jump just after; after a jump it comes at once. The points after the bars move by shift
-// ticks (the change of the bars' total length), and the tempo in force after the bars goes on
-// after their new end. The caller commits the preparer. GUI thread.
+// commands that move the tempo points of each bar to its new place, their tick offset from the
+// bar start and their tempo scaled by the ratio of the bar lengths, the tempo as seconds per
+// beat (a bar that keeps its length keeps its points as they are; a point just after a bar
+// start keeps its offset). The time before the bars stays, and each bar lasts as long in
+// seconds as before, every point in it keeping its time from the bar start. At a bar start
+// and at the bars' end a curve coming from the bar before ends as it was, scaled as that bar:
+// a ramp ends there with its tempo so scaled (a point put there if there is none) and the
+// tempo of what follows comes on a jump just after; after a jump it comes at once. The points
+// after the bars move by shift ticks (the change of the bars' total length), and the tempo in
+// force after the bars goes on after their new end. The caller commits the preparer. GUI
+// thread.
 void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signature, MCommandPreparer& preparer,
                          int64_t a, int64_t n, int32_t numerator, int32_t denominator, int64_t shift);
 

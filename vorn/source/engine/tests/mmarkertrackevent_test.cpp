@@ -32,8 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vorn {
@@ -157,6 +159,63 @@ TEST_F(MarkerTrackTest, NextFreeIdsCountEachKindApart)
         add(marker<MRangeMarkerEvent>(c.expected, 0.0, 1.0));
         EXPECT_EQ(track->nextMarkerID(), c.expected);
         EXPECT_EQ(track->nextCycleMarkerID(), c.expected == 1 ? 2 : 1);
+    }
+}
+
+// Time inserted at 10 s and deleted from 10 s to 12 s in a track counting seconds: position
+// markers at or after the border move, those inside deleted time go, and a cycle marker across a
+// border grows or shrinks in one piece, keeping its ID.
+TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWhole)
+{
+    // ID, whether a cycle marker, start and end in seconds.
+    using Markers = std::vector<std::tuple<int32_t, bool, double, double>>;
+    struct Case
+    {
+        const char* name;
+        bool insert;
+        Markers before;
+        Markers after;
+    };
+    const Case cases[] = {
+        {"insert",
+         true,
+         {{1, false, 9.0, 9.0}, {2, false, 10.0, 10.0}, {3, false, 12.0, 12.0}, {1, true, 8.0, 11.0},
+          {2, true, 10.0, 11.0}},
+         {{1, false, 9.0, 9.0}, {2, false, 12.0, 12.0}, {3, false, 14.0, 14.0}, {1, true, 8.0, 13.0},
+          {2, true, 12.0, 13.0}}},
+        {"delete",
+         false,
+         {{1, false, 10.0, 10.0}, {2, false, 11.0, 11.0}, {3, false, 12.0, 12.0}, {1, true, 9.0, 11.0},
+          {2, true, 11.0, 14.0}, {3, true, 8.0, 13.0}},
+         {{3, false, 10.0, 10.0}, {1, true, 9.0, 10.0}, {2, true, 10.0, 12.0}, {3, true, 8.0, 11.0}}},
+    };
+    const auto markers = [this] {
+        Markers found;
+        for (int32_t i = 0; i < track->getListNode()->countEvents(); ++i) {
+            auto* m = static_cast<MMarkerEvent*>(track->getListNode()->eventAt(i));
+            found.emplace_back(m->getID(), !m->hasNoLength(), m->getStart(), m->getStart() + m->getLength());
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return std::tie(std::get<1>(a), std::get<0>(a)) < std::tie(std::get<1>(b), std::get<0>(b));
+        });
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        track->getListNode()->clearEvents();
+        for (const auto& [id, cycle, start, end] : c.before)
+            add(cycle ? marker<MRangeMarkerEvent>(id, start, end - start) : marker<MMarkerEvent>(id, start));
+        const Markers before = markers();
+        const MContext ctx(MContext(root.get()), track);
+        MCommandPreparer preparer(root.get());
+        const MEditMethods& methods = track->getEditMethods();
+        const MRangeTriple inserted = MRangeTriple::fromSeconds(&ctx, 10.0, 12.0);
+        ASSERT_TRUE(c.insert ? methods.insertTime(preparer, ctx, inserted, false, false, nullptr)
+                             : methods.deleteTime(preparer, ctx, 10.0, 2.0, false, false, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        EXPECT_EQ(markers(), c.after);
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        EXPECT_EQ(markers(), before);
     }
 }
 

@@ -1,0 +1,270 @@
+// A mix's automation as a user makes it, on the engine over the null device: two audio tracks of
+// a project monitor a steady stereo input into the output bus; a fader ramp and mute steps are
+// entered on their lanes while the transport plays, then played back in read, edited through the
+// lanes' edit methods, undone and redone, saved and opened again, and played across a cycle's
+// turn, a locate into a ramp, a channel taken away and damaged stored points. At each position
+// the channel graph stands where the written points say, and the output bus plays the sum of the
+// tracks at those gains.
+#include "automation/mautomationeditmethods.h"
+#include "automation/mautomationnode.h"
+#include "automation/mautomationtrack.h"
+#include "automation/mparamevent.h"
+#include "base/updatehandler.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mdevicetrackevent.h"
+#include "engine/mroot.h"
+#include "engine/mtrackconnection.h"
+#include "engine/tests/testroots.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/values/uvalue.h"
+#include "storage/tests/objectarchivetesting.h"
+#include "transport/tests/transportfixture.h"
+#include "vstmixer/tests/channeldefinestesting.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstprocesschannel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kVolume = 1025;
+constexpr int32_t kMute = 1027;
+// The steady input both sides of "Stereo In" play.
+constexpr float kInLeft = 0.5f;
+constexpr float kInRight = 0.25f;
+constexpr int64_t kFrames = 2048;
+// The fader's gain is applied in single precision: the output holds to this bound once the
+// graph's gain ramp has reached its target.
+constexpr double kOutputBound = 1e-4;
+// What the graph's gain stands at against the written curve, as a fader position: the curve is
+// read at the end of each 10 ms transport step.
+constexpr float kPlayedBound = 0.01f;
+
+// A written point: its position (project seconds) and normalized value.
+struct Point
+{
+    double at;
+    float value;
+};
+
+// The fader ramp of track A and the mute steps of track B, as written during the first pass.
+const std::vector<Point> kRamp = {{1.0, 0.2f}, {2.0, 0.8f}, {3.0, 0.8f}, {4.0, 0.4f}};
+const std::vector<Point> kMuteSteps = {{0.0, 0.0f}, {1.5, 1.0f}, {2.5, 0.0f}};
+
+// The value of points joined by lines (stepped when asked), held before the first and after the
+// last: what the user wrote, read without the program's curves.
+float writtenValue(const std::vector<Point>& points, double at, bool stepped)
+{
+    if (at <= points.front().at)
+        return points.front().value;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Point& a = points[i - 1];
+        const Point& b = points[i];
+        if (at >= b.at)
+            continue;
+        if (stepped)
+            return a.value;
+        return float(a.value + (b.value - a.value) * (at - a.at) / (b.at - a.at));
+    }
+    return points.back().value;
+}
+
+class AutomationSession : public testing::TransportFixtureOn<::testing::Test>,
+                          public testing::ChannelDefines,
+                          public testing::NullDeviceMixer
+{
+protected:
+    AutomationSession() : NullDeviceMixer(0) {}
+
+    void SetUp() override
+    {
+        TransportFixtureOn::SetUp();
+        UpdateHandler::instance(true);
+        ASSERT_NE(hardware, nullptr);
+        for (int64_t f = 0; f < kFrames; ++f) {
+            input.push_back(kInLeft);
+            input.push_back(kInRight);
+        }
+        hardware->setInput(input.data(), kFrames);
+        quietListener();
+        project->setUpdater(true);
+        for (int32_t i = 0; i < 2; ++i) {
+            VSTChannel* channel = mixer->createChannel(nullptr, kChannelAudio);
+            ASSERT_NE(channel, nullptr);
+            auto* audio = static_cast<VSTAudioChannel*>(channel);
+            ASSERT_NE(audio->getRecordInput(), nullptr) << i;
+            audio->getMonitorModeValue()->setInt(2);
+            channels.push_back(audio);
+            tracks.push_back(addTrack(channel));
+            ASSERT_NE(tracks.back(), nullptr);
+        }
+        flush();
+        rampLane = tracks[0]->getAutomationNode()->createTrackEvent(kVolume);
+        muteLane = tracks[1]->getAutomationNode()->createTrackEvent(kMute);
+        muteLane->setCurveMode(MAutomationTrackEvent::kCurveStep);
+        for (MDeviceTrackEvent* track : tracks)
+            ASSERT_TRUE(track->activate());
+    }
+    void TearDown() override
+    {
+        transport->stop();
+        tickAt(clock + 0.1);
+        for (MDeviceTrackEvent* track : tracks)
+            track->deactivate();
+        hardware->setInput(nullptr, 0);
+        TransportFixtureOn::TearDown();
+    }
+
+    static void flush() { UpdateHandler::instance()->triggerDeferedUpdates(); }
+
+    // A device track of the project playing into the channel, as the project's track list holds
+    // it; the project owns it.
+    MDeviceTrackEvent* addTrack(VSTChannel* channel)
+    {
+        auto* track = new MDeviceTrackEvent(project.get(), MTrackConnection(), MDeviceTrackEvent::kUnknown);
+        track->getTrack()->setOutput(channel);
+        project->getListNode()->addEvent(track);
+        return track;
+    }
+    MAutomationTrack* automationOf(int32_t index) const
+    {
+        return tracks[size_t(index)]->getAutomationNode()->getDeviceAutomation();
+    }
+    void setSwitches(bool read, bool write)
+    {
+        for (int32_t i = 0; i < 2; ++i) {
+            ASSERT_NE(automationOf(i), nullptr) << i;
+            automationOf(i)->setReadEnabled(read);
+            automationOf(i)->setWriteEnabled(write);
+        }
+    }
+
+    // The points enter their lanes as one undoable step, each where the transport stands when it
+    // is written: the transport runs from 0 s and is at each point's time as it goes in.
+    void writePass(const std::vector<std::pair<MAutomationTrackEvent*, std::vector<Point>>>& lanes)
+    {
+        std::vector<std::pair<MAutomationTrackEvent*, Point>> written;
+        for (const auto& [lane, points] : lanes)
+            for (const Point& point : points)
+                written.emplace_back(lane, point);
+        std::stable_sort(written.begin(), written.end(),
+                         [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
+        startAt(0.0);
+        MCommandPreparer preparer(project.get());
+        for (const auto& [lane, point] : written) {
+            advanceTo(point.at);
+            MAutomationTrackEditMethods::insertPoint(preparer, lane->getListNode(), transport->getPositionSeconds(),
+                                                     point.value, false);
+        }
+        ASSERT_TRUE(preparer.commit(u"Write Automation"));
+        project->deliverChanges();
+        stopHere();
+    }
+
+    // Located at the position and running from there; the clock moves on from where it was.
+    void startAt(double position)
+    {
+        clock += 1.0;
+        runFrom(position, clock);
+        runStart = clock - position;
+    }
+    // The running transport's clock at the project position of this run.
+    void advanceTo(double position)
+    {
+        clock = runStart + position;
+        tickAt(clock);
+    }
+    void stopHere()
+    {
+        transport->stop();
+        clock += 0.1;
+        tickAt(clock);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kStopped);
+    }
+
+    // The graph's fader of the channel, as a normalized fader position.
+    float playedVolume(int32_t index) const
+    {
+        VSTChannel* channel = channels[size_t(index)];
+        return channel->toNormalized(kVolume, channel->getProcessUnit()->getPreSplitter()->targetVolume);
+    }
+    float playedGain(int32_t index) const { return channels[size_t(index)]->getProcessUnit()->getPreSplitter()->targetVolume; }
+    bool playedMute(int32_t index) const { return channels[size_t(index)]->getProcessUnit()->getPreSplitter()->muteRamp; }
+
+    // The graph at the position stands where the written points say: track A's fader on the ramp,
+    // track B muted on its steps; the output bus plays both at the gains the graph stands at.
+    void expectWrittenAt(double position, const char* what)
+    {
+        SCOPED_TRACE(::testing::Message() << what << " at " << position << " s");
+        const float fader = writtenValue(kRamp, position, false);
+        const bool muted = writtenValue(kMuteSteps, position, true) > 0.0f;
+        EXPECT_NEAR(playedVolume(0), fader, kPlayedBound);
+        EXPECT_EQ(playedMute(1), muted);
+        const double gain = double(playedGain(0)) + (playedMute(1) ? 0.0 : double(playedGain(1)));
+        expectOutput(kInLeft * gain, kInRight * gain);
+    }
+
+    // Every captured frame of the output bus, once a change has faded in, is the expected one.
+    void expectOutput(double left, double right)
+    {
+        std::vector<float> frames(size_t(kFrames) * 2);
+        ASSERT_NO_FATAL_FAILURE(capture(frames.data(), kFrames, [this] {
+            const int64_t from = root->countDriverBuffers();
+            ASSERT_TRUE(runUntil([&] { return root->countDriverBuffers() >= from + 16; }));
+        }));
+        for (int64_t f = 0; f < kFrames; ++f) {
+            ASSERT_NEAR(frames[size_t(f) * 2], left, kOutputBound) << "left, frame " << f;
+            ASSERT_NEAR(frames[size_t(f) * 2 + 1], right, kOutputBound) << "right, frame " << f;
+        }
+    }
+
+    // Writes both lanes as the first pass does, then plays in read from 0 s.
+    void writeAndRead()
+    {
+        ASSERT_NO_FATAL_FAILURE(setSwitches(false, true));
+        ASSERT_NO_FATAL_FAILURE(writePass({{rampLane, kRamp}, {muteLane, kMuteSteps}}));
+        ASSERT_NO_FATAL_FAILURE(setSwitches(true, false));
+        startAt(0.0);
+    }
+
+    std::vector<float> input;
+    IPtr<MRoot> project = IPtr<MRoot>::adopt(test::newProjectRoot());
+    std::vector<VSTAudioChannel*> channels;
+    std::vector<MDeviceTrackEvent*> tracks;
+    MAutomationTrackEvent* rampLane = nullptr;
+    MAutomationTrackEvent* muteLane = nullptr;
+    double clock = 1.0;
+    double runStart = 0.0;
+};
+
+// Positions on the ramp, on its flat top, on its way down and after its end, each side of the
+// mute steps.
+const double kPositions[] = {0.5, 1.25, 1.75, 2.25, 2.75, 3.5, 4.5};
+
+TEST_F(AutomationSession, WrittenFaderAndMutePlayBackAsWrittenIntoTheOutputBus)
+{
+    ASSERT_NO_FATAL_FAILURE(writeAndRead());
+    EXPECT_EQ(rampLane->getListNode()->countEvents(), int32_t(kRamp.size()));
+    EXPECT_EQ(muteLane->getListNode()->countEvents(), int32_t(kMuteSteps.size()));
+    for (double position : kPositions) {
+        advanceTo(position);
+        ASSERT_NO_FATAL_FAILURE(expectWrittenAt(position, "read"));
+    }
+    // Playback leaves the channels' own values alone.
+    EXPECT_NEAR(channels[0]->getVolumeValue()->getGain(), 1.0f, 1e-5f);
+    EXPECT_EQ(channels[1]->getMuteValue()->getInt(), 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -12,6 +12,7 @@
 #include "base/updatehandler.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/mdatanode.h"
 #include "engine/mdevicetrackevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrackconnection.h"
@@ -204,10 +205,10 @@ protected:
 
     // The graph at the position stands where the written points say: track A's fader on the ramp,
     // track B muted on its steps; the output bus plays both at the gains the graph stands at.
-    void expectWrittenAt(double position, const char* what)
+    void expectWrittenAt(double position, const char* what, const std::vector<Point>& ramp = kRamp)
     {
         SCOPED_TRACE(::testing::Message() << what << " at " << position << " s");
-        const float fader = writtenValue(kRamp, position, false);
+        const float fader = writtenValue(ramp, position, false);
         const bool muted = writtenValue(kMuteSteps, position, true) > 0.0f;
         EXPECT_NEAR(playedVolume(0), fader, kPlayedBound);
         EXPECT_EQ(playedMute(1), muted);
@@ -238,6 +239,41 @@ protected:
         startAt(0.0);
     }
 
+    // Plays on to the position of this run and checks it.
+    void expectPlayedAt(double position, const char* what, const std::vector<Point>& ramp = kRamp)
+    {
+        advanceTo(position);
+        expectWrittenAt(transport->getPositionSeconds(), what, ramp);
+    }
+    // The point of the lane at the index.
+    static MEvent* pointOf(MAutomationTrackEvent* lane, int32_t index) { return lane->getListNode()->eventAt(index); }
+
+    // The project saved and opened again: its tracks, read from the saved bytes, take the places
+    // of those saved and play into the same channels.
+    void saveAndReopen()
+    {
+        stopHere();
+        const std::vector<uint8_t> saved = archived(project.get());
+        for (MDeviceTrackEvent* track : tracks)
+            track->deactivate();
+        tracks.clear();
+        project = readBack<MRoot>(saved, "MRoot");
+        ASSERT_NE(project, nullptr);
+        project->setUpdater(true);
+        ASSERT_EQ(project->getListNode()->countEvents(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            MEvent* event = project->getListNode()->eventAt(i);
+            ASSERT_TRUE(event->isA("MDeviceTrackEvent")) << i;
+            tracks.push_back(static_cast<MDeviceTrackEvent*>(event));
+            tracks.back()->getTrack()->setOutput(channels[size_t(i)]);
+            ASSERT_TRUE(tracks.back()->activate()) << i;
+        }
+        rampLane = tracks[0]->getAutomationNode()->findTrack(kVolume);
+        muteLane = tracks[1]->getAutomationNode()->findTrack(kMute);
+        ASSERT_NE(rampLane, nullptr);
+        ASSERT_NE(muteLane, nullptr);
+    }
+
     std::vector<float> input;
     IPtr<MRoot> project = IPtr<MRoot>::adopt(test::newProjectRoot());
     std::vector<VSTAudioChannel*> channels;
@@ -264,6 +300,110 @@ TEST_F(AutomationSession, WrittenFaderAndMutePlayBackAsWrittenIntoTheOutputBus)
     // Playback leaves the channels' own values alone.
     EXPECT_NEAR(channels[0]->getVolumeValue()->getGain(), 1.0f, 1e-5f);
     EXPECT_EQ(channels[1]->getMuteValue()->getInt(), 0);
+}
+
+TEST_F(AutomationSession, AnEditedPointPlaysAsEditedAndUndoAndRedoPlayEachStateAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(writeAndRead());
+    ASSERT_NO_FATAL_FAILURE(expectPlayedAt(2.6, "written"));
+    // The point at the end of the ramp's flat top goes: the ramp falls from 2 s on.
+    const std::vector<Point> edited = {{1.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.4f}};
+    MCommandPreparer preparer(project.get());
+    ASSERT_TRUE(MAutomationTrackEditMethods::removePoint(preparer, rampLane->getListNode(), pointOf(rampLane, 2)));
+    ASSERT_TRUE(preparer.commit(u"Delete"));
+    project->deliverChanges();
+    GActionProcessor* history = project->getActionProcessor();
+    const struct
+    {
+        const char* what;
+        bool (GActionProcessor::*step)();
+        const std::vector<Point>& ramp;
+    } steps[] = {{"edited", nullptr, edited},
+                 {"undone", &GActionProcessor::undo, kRamp},
+                 {"redone", &GActionProcessor::redo, edited}};
+    double position = 2.6;
+    for (const auto& s : steps) {
+        if (s.step) {
+            ASSERT_TRUE((history->*s.step)()) << s.what;
+            project->deliverChanges();
+        }
+        for (double delta : {0.25, 0.5}) {
+            position += delta;
+            ASSERT_NO_FATAL_FAILURE(expectPlayedAt(position, s.what, s.ramp));
+        }
+        // The next state is checked over the same part of the ramp.
+        position -= 0.75;
+        stopHere();
+        startAt(position);
+    }
+}
+
+TEST_F(AutomationSession, AReopenedProjectPlaysItsAutomationAsItWasSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(writeAndRead());
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_NE(automationOf(i), nullptr) << i;
+        EXPECT_TRUE(automationOf(i)->isReadEnabled()) << i;
+        EXPECT_FALSE(automationOf(i)->isWriteEnabled()) << i;
+    }
+    EXPECT_EQ(rampLane->getListNode()->countEvents(), int32_t(kRamp.size()));
+    EXPECT_EQ(muteLane->getCurveMode(), MAutomationTrackEvent::kCurveStep);
+    startAt(0.0);
+    for (double position : kPositions)
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAt(position, "reopened"));
+}
+
+TEST_F(AutomationSession, ACycleTurningInReadPlaysTheValuesAtTheLeftLocatorAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(writeAndRead());
+    stopHere();
+    transport->setLocators(seconds(1.0), seconds(3.0));
+    transport->setCycleOn(true);
+    startAt(2.5);
+    ASSERT_NO_FATAL_FAILURE(expectPlayedAt(2.75, "before the turn"));
+    // Past the right locator the run goes on from the left one, on the ramp and muted again.
+    for (double clockPosition : {3.25, 3.75}) {
+        advanceTo(clockPosition);
+        const double position = transport->getPositionSeconds();
+        ASSERT_LT(position, 2.0) << "the cycle turned";
+        ASSERT_NO_FATAL_FAILURE(expectWrittenAt(position, "after the turn"));
+    }
+}
+
+TEST_F(AutomationSession, ALocateIntoARampWhilePlayingChasesTheValueThere)
+{
+    ASSERT_NO_FATAL_FAILURE(writeAndRead());
+    ASSERT_NO_FATAL_FAILURE(expectPlayedAt(3.5, "before the locate"));
+    // A locate stops the run; the run started again at the target plays the values there at
+    // once, on the ramp up, on its way down and before the mute.
+    for (double target : {1.6, 3.7, 1.2}) {
+        transport->locate(seconds(target));
+        clock += 0.1;
+        tickAt(clock);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kLocated);
+        startAt(target);
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAt(target + 0.02, "located"));
+    }
+}
+
+TEST_F(AutomationSession, WithAChannelRemovedWhilePlayingTheOtherTrackPlaysOnAsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(writeAndRead());
+    ASSERT_NO_FATAL_FAILURE(expectPlayedAt(1.75, "before the removal"));
+    // The removed channel's track still holds it and its automation, whose lanes now play into
+    // no graph: the track leaves the session's list but stays in the project.
+    tracks.pop_back();
+    ASSERT_TRUE(mixer->removeChannel(channels[1]));
+    channels.pop_back();
+    flush();
+    project->deliverChanges();
+    for (double position : {2.25, 3.5}) {
+        advanceTo(position);
+        SCOPED_TRACE(position);
+        EXPECT_NEAR(playedVolume(0), writtenValue(kRamp, transport->getPositionSeconds(), false), kPlayedBound);
+        ASSERT_NO_FATAL_FAILURE(expectOutput(kInLeft * playedGain(0), kInRight * playedGain(0)));
+    }
 }
 
 } // namespace

@@ -948,8 +948,11 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value,
         [&events](int32_t i) { return events[size_t(i)].start; }, t, curveMode_, value);
 }
 
-void MAutomationTrackEvent::removeUnplacedPoints()
+void MAutomationTrackEvent::takeReadPoints()
 {
+    curveStale_ = true;
+    curveFollowsPoints_ = false;
+    curveMaps_ = {};
     MListNode* list = getListNode();
     if (!list)
         return;
@@ -999,7 +1002,7 @@ bool MAutomationTrackEvent::readBinary(CmStreamContext& archive)
 {
     if (!MTrackEvent::readBinary(archive))
         return false;
-    removeUnplacedPoints();
+    takeReadPoints();
     FStreamer& streamer = archive.getStreamer();
     if (CmObjectArchive::storedVersion(archive, metaClass) < kLaneWithTag) {
         if (archive.countRestOfRecord() != kEarlierLaneTail)
@@ -1038,7 +1041,7 @@ bool MAutomationTrackEvent::restore(const FAttributes& attributes)
 {
     if (!MTrackEvent::restore(attributes))
         return false;
-    removeUnplacedPoints();
+    takeReadPoints();
     if (!attributes.getInt32("Tag", parameter_))
         attributes.getInt32("Parameter", parameter_);
     int16_t flags = 0;

@@ -312,7 +312,8 @@ public:
     // The track event's form, "Tag" and "TrackFlags" unless 0. Restoring a missing "Tag" takes
     // the earlier key "Parameter", else keeps the parameter; a missing "TrackFlags" takes the
     // shown state from the earlier key "Shown", else keeps the states and the mode. Both
-    // readers mark the track read (kRead) and remove duplicate points.
+    // readers mark the track read (kRead), remove duplicate points and leave the played curve to
+    // be built from the points read.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -365,9 +366,11 @@ private:
     bool stepped() const { return isSteppedMode(curveMode_); }
     uint16_t getStoredFlags() const;
     void setStoredFlags(uint16_t flags);
-    // After loading in every form: a point whose start is no finite number has no place on the
-    // lane and would give playback no number; it is removed (released).
-    void removeUnplacedPoints();
+    // After loading in every form: the curve the lane has is none of the points read, so it is
+    // built from them when next asked for (as the device's automation binds the lane and
+    // publishes its list); a point whose start is no finite number has no place on the lane and
+    // would give playback no number: it is removed (released).
+    void takeReadPoints();
 
     int32_t parameter_ = -1;
     int32_t curveMode_ = kCurveLinear;

@@ -20,6 +20,8 @@
 #include "graphed/gactionprocessor.h"
 #include "gui/values/uvalue.h"
 #include "storage/tests/objectarchivetesting.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/tests/transportfixture.h"
 #include "vstmixer/tests/channeldefinestesting.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
@@ -403,6 +405,44 @@ TEST_F(AutomationSession, WithAChannelRemovedWhilePlayingTheOtherTrackPlaysOnAsW
         SCOPED_TRACE(position);
         EXPECT_NEAR(playedVolume(0), writtenValue(kRamp, transport->getPositionSeconds(), false), kPlayedBound);
         ASSERT_NO_FATAL_FAILURE(expectOutput(kInLeft * playedGain(0), kInRight * playedGain(0)));
+    }
+}
+
+// A ramp counted in ticks holds its points where the tempo puts the ticks: a slower tempo set
+// while the song plays moves the ramp later in seconds, and the channel follows at once.
+TEST_F(AutomationSession, ARampCountedInTicksFollowsATempoChangedWhilePlaying)
+{
+    constexpr double kTicksPerQuarter = 480.0;
+    const std::vector<Point> inTicks = {{960.0, 0.2f}, {1920.0, 0.8f}};
+    MListNode* points = rampLane->getListNode();
+    points->setDomain(TTimeDomain(project->getTempoTrack(), project->getSignatureTrack()));
+    ASSERT_TRUE(points->getDomain().isMusical());
+    MTempoTrackEvent* tempo = project->getTempoTrackEvent();
+    ASSERT_EQ(tempo->getTempoAt(0.0), 120.0f);
+    MCommandPreparer preparer(project.get());
+    for (const Point& point : inTicks)
+        MAutomationTrackEditMethods::insertPoint(preparer, points, point.at, point.value, false);
+    ASSERT_TRUE(preparer.commit(u"Write Automation"));
+    project->deliverChanges();
+    ASSERT_NO_FATAL_FAILURE(setSwitches(true, false));
+    startAt(0.0);
+    const struct
+    {
+        double position;
+        float bpm;
+    } steps[] = {{0.75, 120.0f}, {1.5, 120.0f}, {2.5, 60.0f}, {3.0, 60.0f}, {3.5, 60.0f}, {4.5, 60.0f}};
+    for (const auto& step : steps) {
+        if (tempo->getTempoAt(0.0) != step.bpm) {
+            ASSERT_TRUE(tempo->setTempoAt(0.0, step.bpm, MTempoEvent::kJump));
+            project->deliverChanges();
+        }
+        advanceTo(step.position);
+        const double seconds = transport->getPositionSeconds();
+        SCOPED_TRACE(::testing::Message() << seconds << " s at " << step.bpm << " BPM");
+        const double ticks = seconds * kTicksPerQuarter * step.bpm / 60.0;
+        EXPECT_NEAR(playedVolume(0), writtenValue(inTicks, ticks, false), kPlayedBound);
+        const double gain = double(playedGain(0)) + double(playedGain(1));
+        ASSERT_NO_FATAL_FAILURE(expectOutput(kInLeft * gain, kInRight * gain));
     }
 }
 

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -251,11 +252,15 @@ protected:
     static MEvent* pointOf(MAutomationTrackEvent* lane, int32_t index) { return lane->getListNode()->eventAt(index); }
 
     // The project saved and opened again: its tracks, read from the saved bytes, take the places
-    // of those saved and play into the same channels.
+    // of those saved and play into the same channels. Call through ASSERT_NO_FATAL_FAILURE.
     void saveAndReopen()
     {
         stopHere();
-        const std::vector<uint8_t> saved = archived(project.get());
+        reopenFrom(archived(project.get()));
+    }
+    // The project read from the saved bytes in place of the one open.
+    void reopenFrom(const std::vector<uint8_t>& saved)
+    {
         for (MDeviceTrackEvent* track : tracks)
             track->deactivate();
         tracks.clear();
@@ -443,6 +448,41 @@ TEST_F(AutomationSession, ARampCountedInTicksFollowsATempoChangedWhilePlaying)
         EXPECT_NEAR(playedVolume(0), writtenValue(inTicks, ticks, false), kPlayedBound);
         const double gain = double(playedGain(0)) + double(playedGain(1));
         ASSERT_NO_FATAL_FAILURE(expectOutput(kInLeft * gain, kInRight * gain));
+    }
+}
+
+// A saved project whose last ramp point was damaged on disk, its value far outside the fader's
+// range: reopened, the point plays at the nearest end of the range instead of a blast of gain,
+// and every other point of both tracks plays as written.
+TEST_F(AutomationSession, ADamagedStoredPointPlaysWithinTheFadersRangeAndTheRestAsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(writeAndRead());
+    stopHere();
+    const std::vector<uint8_t> saved = archived(project.get());
+    const float last = kRamp.back().value;
+    const struct
+    {
+        float damaged;
+        float played;
+    } cases[] = {{40.0f, 1.0f}, {-3.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        std::vector<uint8_t> bytes = saved;
+        int32_t found = 0;
+        for (size_t i = 0; i + sizeof last <= bytes.size(); ++i)
+            if (std::memcmp(&bytes[i], &last, sizeof last) == 0) {
+                std::memcpy(&bytes[i], &c.damaged, sizeof c.damaged);
+                ++found;
+            }
+        ASSERT_EQ(found, 1) << "the last point's value is stored once";
+        ASSERT_NO_FATAL_FAILURE(reopenFrom(bytes));
+        ASSERT_EQ(rampLane->getListNode()->countEvents(), int32_t(kRamp.size()));
+        std::vector<Point> played = kRamp;
+        played.back().value = c.played;
+        startAt(0.0);
+        for (double position : kPositions)
+            ASSERT_NO_FATAL_FAILURE(expectPlayedAt(position, "damaged", played));
+        stopHere();
     }
 }
 

@@ -978,6 +978,8 @@ void MAutomationTrackEvent::removeDuplicatePoints()
         auto* point = static_cast<MParamEvent*>(event);
         if (!std::isfinite(point->getValue()))
             point->setValueDirect(1.0f);
+        else if (point->getValue() < 0.0f || point->getValue() > 1.0f)
+            point->setValueDirect(std::clamp(point->getValue(), 0.0f, 1.0f));
         // A curve end next to a point that is none is no duplicate: removing either would
         // give the lane a value where it has none, or take one away.
         if (kept && std::fabs(point->getStart() - kept->getStart()) < kDuplicateDistance &&

@@ -297,9 +297,10 @@ public:
     PAutomationCurve* createCurve(MListNode* node = nullptr) const;
     // While the track belongs to a project root: the curve rebuilt from the points.
     void updateCurves();
-    // After loading: values that are no finite number become 1, and a point that lies within
-    // 0.001 of the last one kept with a value within 0.00001 of it, and is a curve end exactly
-    // when that one is, is removed (released).
+    // After loading: values that are no finite number become 1, values outside 0 to 1 (the
+    // normalized range; a damaged file may hold any number) the nearer end of it, and a point
+    // that lies within 0.001 of the last one kept with a value within 0.00001 of it, and is a
+    // curve end exactly when that one is, is removed (released).
     void removeDuplicatePoints();
 
     // The track event's binary form, then int32 parameter, an unused float 0 and the int16

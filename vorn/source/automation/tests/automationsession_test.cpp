@@ -89,7 +89,9 @@ class AutomationSession : public testing::TransportFixtureOn<::testing::Test>,
                           public testing::NullDeviceMixer
 {
 protected:
-    AutomationSession() : NullDeviceMixer(0) {}
+    // The driver's callbacks, which play the graph the automation moves, run under the real-time
+    // guard too.
+    AutomationSession() : NullDeviceMixer(0, true) {}
 
     void SetUp() override
     {
@@ -119,9 +121,13 @@ protected:
         muteLane->setCurveMode(MAutomationTrackEvent::kCurveStep);
         for (MDeviceTrackEvent* track : tracks)
             ASSERT_TRUE(track->activate());
+        testing::RealtimeAllocationGuard::reset();
     }
     void TearDown() override
     {
+        EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0) << "allocations in the transport's steps";
+        EXPECT_EQ(testing::RealtimeAllocationGuard::countLockWaits(), 0) << "lock waits in the transport's steps";
+        EXPECT_EQ(testing::RealtimeAllocationGuard::countFileAccesses(), 0) << "file accesses in the transport's steps";
         transport->stop();
         tickAt(clock + 0.1);
         for (MDeviceTrackEvent* track : tracks)
@@ -154,8 +160,8 @@ protected:
         }
     }
 
-    // The points enter their lanes as one undoable step, each where the transport stands when it
-    // is written: the transport runs from 0 s and is at each point's time as it goes in.
+    // The points enter their lanes as one undoable step while the transport runs from 0 s, each
+    // as the transport passes its time.
     void writePass(const std::vector<std::pair<MAutomationTrackEvent*, std::vector<Point>>>& lanes)
     {
         std::vector<std::pair<MAutomationTrackEvent*, Point>> written;
@@ -168,8 +174,7 @@ protected:
         MCommandPreparer preparer(project.get());
         for (const auto& [lane, point] : written) {
             advanceTo(point.at);
-            MAutomationTrackEditMethods::insertPoint(preparer, lane->getListNode(), transport->getPositionSeconds(),
-                                                     point.value, false);
+            MAutomationTrackEditMethods::insertPoint(preparer, lane->getListNode(), point.at, point.value, false);
         }
         ASSERT_TRUE(preparer.commit(u"Write Automation"));
         project->deliverChanges();
@@ -183,11 +188,13 @@ protected:
         runFrom(position, clock);
         runStart = clock - position;
     }
-    // The running transport's clock at the project position of this run.
+    // The running transport's clock at the project position of this run, the step marked
+    // real-time as the transport's clock thread is: the automation's step allocates nothing,
+    // waits for no lock and does no I/O.
     void advanceTo(double position)
     {
         clock = runStart + position;
-        tickAt(clock);
+        realtimeTickAt(clock);
     }
     void stopHere()
     {

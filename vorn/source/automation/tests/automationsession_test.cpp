@@ -227,18 +227,7 @@ protected:
     }
 
     // Every captured frame of the output bus, once a change has faded in, is the expected one.
-    void expectOutput(double left, double right)
-    {
-        std::vector<float> frames(size_t(kFrames) * 2);
-        ASSERT_NO_FATAL_FAILURE(capture(frames.data(), kFrames, [this] {
-            const int64_t from = root->countDriverBuffers();
-            ASSERT_TRUE(runUntil([&] { return root->countDriverBuffers() >= from + 16; }));
-        }));
-        for (int64_t f = 0; f < kFrames; ++f) {
-            ASSERT_NEAR(frames[size_t(f) * 2], left, kOutputBound) << "left, frame " << f;
-            ASSERT_NEAR(frames[size_t(f) * 2 + 1], right, kOutputBound) << "right, frame " << f;
-        }
-    }
+    void expectOutput(double left, double right) { expectSteadyOutput(left, right, kOutputBound, kFrames); }
 
     // Writes both lanes as the first pass does, then plays in read from 0 s.
     void writeAndRead()

@@ -948,8 +948,11 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value,
         [&events](int32_t i) { return events[size_t(i)].start; }, t, curveMode_, value);
 }
 
-void MAutomationTrackEvent::removeUnplacedPoints()
+void MAutomationTrackEvent::takeReadPoints()
 {
+    curveStale_ = true;
+    curveFollowsPoints_ = false;
+    curveMaps_ = {};
     MListNode* list = getListNode();
     if (!list)
         return;
@@ -975,6 +978,8 @@ void MAutomationTrackEvent::removeDuplicatePoints()
         auto* point = static_cast<MParamEvent*>(event);
         if (!std::isfinite(point->getValue()))
             point->setValueDirect(1.0f);
+        else if (point->getValue() < 0.0f || point->getValue() > 1.0f)
+            point->setValueDirect(std::clamp(point->getValue(), 0.0f, 1.0f));
         // A curve end next to a point that is none is no duplicate: removing either would
         // give the lane a value where it has none, or take one away.
         if (kept && std::fabs(point->getStart() - kept->getStart()) < kDuplicateDistance &&
@@ -999,7 +1004,7 @@ bool MAutomationTrackEvent::readBinary(CmStreamContext& archive)
 {
     if (!MTrackEvent::readBinary(archive))
         return false;
-    removeUnplacedPoints();
+    takeReadPoints();
     FStreamer& streamer = archive.getStreamer();
     if (CmObjectArchive::storedVersion(archive, metaClass) < kLaneWithTag) {
         if (archive.countRestOfRecord() != kEarlierLaneTail)
@@ -1038,7 +1043,7 @@ bool MAutomationTrackEvent::restore(const FAttributes& attributes)
 {
     if (!MTrackEvent::restore(attributes))
         return false;
-    removeUnplacedPoints();
+    takeReadPoints();
     if (!attributes.getInt32("Tag", parameter_))
         attributes.getInt32("Parameter", parameter_);
     int16_t flags = 0;

@@ -260,17 +260,9 @@ protected:
     void expectOutput(const Frame& expected, const char* what)
     {
         SCOPED_TRACE(what);
-        std::vector<float> frames(size_t(kFrames) * 2);
         // A change fades its channel out and in again over a few buffers: the capture starts
         // once they have passed.
-        ASSERT_NO_FATAL_FAILURE(capture(frames.data(), kFrames, [this] {
-            const int64_t from = root->countDriverBuffers();
-            ASSERT_TRUE(runUntil([&] { return root->countDriverBuffers() >= from + 16; }));
-        }));
-        for (int64_t f = 0; f < kFrames; ++f) {
-            ASSERT_NEAR(frames[size_t(f) * 2], expected.left, kBound) << "left, frame " << f;
-            ASSERT_NEAR(frames[size_t(f) * 2 + 1], expected.right, kBound) << "right, frame " << f;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSteadyOutput(expected.left, expected.right, kBound, kFrames));
     }
 
     // Every channel of the mix away from its settings: faders at unity, pans in the centre,

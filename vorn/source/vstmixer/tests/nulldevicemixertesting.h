@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vorn::testing {
 
@@ -180,6 +181,22 @@ public:
             ASSERT_LT(attempt, kAttempts) << "the engine stalled in every capture";
             idleMixer();
             ASSERT_FALSE(root->isStalled()) << "the mixer restarts a stalled engine";
+        }
+    }
+
+    // Every frame the device plays (stereo) over a capture of frameCount frames is left and
+    // right within the bound; the capture starts 16 driver buffers after the posted changes ran,
+    // so that a change's fade has passed. Call through ASSERT_NO_FATAL_FAILURE.
+    void expectSteadyOutput(double left, double right, double bound, int64_t frameCount)
+    {
+        std::vector<float> frames(size_t(frameCount) * 2);
+        ASSERT_NO_FATAL_FAILURE(capture(frames.data(), frameCount, [this] {
+            const int64_t from = root->countDriverBuffers();
+            ASSERT_TRUE(runUntil([&] { return root->countDriverBuffers() >= from + 16; }));
+        }));
+        for (int64_t f = 0; f < frameCount; ++f) {
+            ASSERT_NEAR(frames[size_t(f) * 2], left, bound) << "left, frame " << f;
+            ASSERT_NEAR(frames[size_t(f) * 2 + 1], right, bound) << "right, frame " << f;
         }
     }
 

@@ -511,9 +511,11 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
     if (!recordFolder_)
         return;
     lastRecordSpaceCheckMs_ = nowMs;
-    const int32_t minutes = estimateRecordSpace(volumes);
+    std::vector<IPtr<VSTDriveChannelAssoc>> entries;
+    const int32_t minutes = estimateRecordSpace(volumes, &entries);
     TGTransport* transport = TGTransport::instance();
-    if (minutes >= 0 && minutes < 2 && transport && transport->isRecording() && recorder_->isRecordingActive()) {
+    if (minutes >= 0 && minutes < 2 && transport && transport->isRecording() && recorder_->isRecordingActive() &&
+        isTakeShortOfRoom(entries, volumes)) {
         recorder_->punchOut(VSTRecorder::getEngineSeconds());
         // The recording ends with the takes: else the next punch in, a cycle's next lap or a
         // track armed meanwhile would start a take on the full disk.
@@ -539,8 +541,13 @@ void VstDeck::endRecordingHeldOnFullDisk()
     if (!recorder_->takeStartHeldOnFullDisk())
         return;
     TGTransport* transport = TGTransport::instance();
-    if (!transport || !transport->isRecording() || recorder_->hasTakes())
+    if (!transport || !transport->isRecording())
         return;
+    // The takes with room record on: the user learns that those on the full disk do not.
+    if (recorder_->hasTakes()) {
+        tellDiskFull();
+        return;
+    }
     transport->stopRecording();
     // A cycle's laps punch in again and again: the user, told when the disk filled, is not told
     // at every lap while it stays full.
@@ -562,11 +569,31 @@ bool VstDeck::hasRecordRoom(const FNPath* folder)
         return true;
     }
     // Every volume fills at its own rate: only the full one holds its takes back.
-    VSTDriveChannelAssoc* volume = findRecordVolume(entries, folder ? *folder : *recordFolder_);
-    if (!volume)
-        return true;
-    const int32_t left = estimateRecordMinutes({IPtr<VSTDriveChannelAssoc>(volume)}, recordSpaceFormat(), *full);
+    const int32_t left = volumeMinutes(entries, folder, *full);
     return left < 0 || left >= 2;
+}
+
+int32_t VstDeck::volumeMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const FNPath* folder,
+                               IRecordVolumes& volumes) const
+{
+    VSTDriveChannelAssoc* volume = findRecordVolume(entries, folder ? *folder : *recordFolder_);
+    return volume ? estimateRecordMinutes({IPtr<VSTDriveChannelAssoc>(volume)}, recordSpaceFormat(), volumes) : -1;
+}
+
+bool VstDeck::isTakeShortOfRoom(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, IRecordVolumes& volumes) const
+{
+    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
+        FNode* node = mixer_->getChannelOfKind(1, i);
+        if (!node || !node->isTypeOf("VSTAudioChannel"))
+            continue;
+        auto* channel = static_cast<VSTAudioChannel*>(node);
+        if (!channel->isRecording() || channel->hasStopTime())
+            continue;
+        const int32_t left = volumeMinutes(entries, channel->getRecordFolder(), volumes);
+        if (left >= 0 && left < 2)
+            return true;
+    }
+    return false;
 }
 
 bool VstDeck::writePendingPerformanceReport()

@@ -260,8 +260,9 @@ public:
     void recordStateChanged(FNode* channel) override;
     void recordingSwitched(FNode* channel, bool started) override;
     // Estimates the recording minutes the record volumes hold; a change becomes the record
-    // minutes left and is announced (kMsgRecordMinutesLeft). Less than two minutes while takes
-    // run ends them and the transport's recording, and says the disk is full. Without a record
+    // minutes left and is announced (kMsgRecordMinutesLeft). Less than two minutes on a volume
+    // that a running take writes to ends the takes and the transport's recording, and says the
+    // disk is full. Without a record
     // folder nothing happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
     // becomes the last check.
     // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom:
@@ -472,11 +473,19 @@ private:
     RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, sampleRate_, pullFactor_}; }
     // Minutes of 0 or more that differ become the record minutes left and are announced.
     void takeRecordMinutes(int32_t minutes);
+    // The recording minutes of the volume among the entries that the folder (a track's own, else
+    // null for the record folder) lies on; -1 when it lies on none or its space cannot be read.
+    int32_t volumeMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const FNPath* folder,
+                          IRecordVolumes& volumes) const;
+    // Whether a running take writes to a volume of the entries that holds less than two minutes:
+    // a track held back on a full disk, which writes nothing, ends none of the takes with room.
+    bool isTakeShortOfRoom(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, IRecordVolumes& volumes) const;
     // The alert that the disk is full.
     void tellDiskFull();
-    // A record start whose takes were all held back on a full disk left the transport recording
-    // nothing: its recording ends, and the user is told the disk is full (in a cycle only when
-    // the disk has had room since the check that told it). GUI thread, at idle.
+    // A record start that held takes back on a full disk: while others record, the user is told
+    // the disk is full. One that held them all left the transport recording nothing: its
+    // recording ends, and the user is told (in a cycle only when the disk has had room since the
+    // check that told it). GUI thread, at idle.
     void endRecordingHeldOnFullDisk();
     // Ends the running takes at the engine's position, before a change that restarts the engine
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole

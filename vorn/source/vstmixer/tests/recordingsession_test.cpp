@@ -514,6 +514,66 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[0]), int32_t(kRate)));
 }
 
+// Two tracks record to two disks, one of which fills: the record folder's, or the disk of the
+// other track's own folder. Record pressed again, the track on the full disk starts no take: the
+// user is told the disk is full, once, and the track on the disk with room records on, past the
+// record space watch's next look, to the transport's stop.
+TEST_F(RecordingSession, RecordPressedWithOneDiskFullSaysSoAndTheTrackWithRoomRecords)
+{
+    VSTAudioChannel* other = armTwoTracks();
+    ASSERT_NE(other, nullptr);
+    const IPtr<OneFullVolume> volumes = OneFullVolume::make();
+    volumes->bytes = kMinuteBytes + 5000;
+    volumes->room = 3 * kMinuteBytes;
+    const struct
+    {
+        const char* full;
+        FNPath* folder;
+        VSTAudioChannel* held;
+        VSTAudioChannel* roomy;
+    } cases[] = {
+        {"the record folder's disk", rig.recordFolder.get(), rig.channel, other},
+        {"the own folder's disk", ownFolder.folder.get(), other, rig.channel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.full);
+        const std::vector<fs::path> before[2] = {filesIn(rig.folder), filesIn(ownFolder.path)};
+        std::string next;
+        ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+            volumes->full = nullptr;
+            rig.waitForPreRecord();
+            ASSERT_TRUE(transport->startRecording());
+            ASSERT_TRUE(c.held->isRecording() && c.roomy->isRecording()) << "both disks have room";
+            rig.runEngineFor(0.5);
+            volumes->full = c.folder;
+            checkFullDisk(*volumes);
+            ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+            ASSERT_FALSE(transport->isRecording());
+            rig.runEngineFor(0.5);
+
+            next = c.roomy->getRecordFilePath();
+            ASSERT_TRUE(transport->startRecording());
+            EXPECT_FALSE(c.held->isRecording()) << "a take started on the full disk";
+            ASSERT_TRUE(c.roomy->isRecording()) << "the disk with room records nothing";
+            idleAnsweringAlert(rig);
+            EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n") << "the user is not told";
+            rig.runEngineFor(0.5);
+            idleAnsweringAlert(rig);
+            EXPECT_EQ(alerted, "") << "the user is told again";
+            EXPECT_TRUE(c.roomy->isRecording()) << "the watch ends the take on the disk with room";
+            EXPECT_TRUE(transport->isRecording());
+        }));
+        ASSERT_TRUE(transport->stopRecording());
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+        const fs::path& roomyFolder = c.roomy == other ? ownFolder.path : rig.folder;
+        const fs::path& heldFolder = c.held == other ? ownFolder.path : rig.folder;
+        const std::vector<fs::path> files = filesIn(roomyFolder);
+        EXPECT_EQ(std::count(files.begin(), files.end(), fs::path(next)), 1);
+        EXPECT_EQ(filesIn(heldFolder).size(), before[c.held == other ? 1 : 0].size() + 1)
+            << "the full disk has only the take the watch ended";
+    }
+}
+
 // A track given a folder of its own records its takes there, and the other tracks into the
 // record folder; a path that is no folder is refused and changes nothing.
 TEST_F(RecordingSession, ATrackWithAFolderOfItsOwnRecordsItsTakesThere)

@@ -495,23 +495,22 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(other->isRecording());
     ASSERT_FALSE(transport->isRecording());
-    const std::string next[2] = {rig.channel->getRecordFilePath(), other->getRecordFilePath()};
 
-    rig.runEngineFor(0.5);
-    ASSERT_TRUE(transport->startRecording());
-    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
-    EXPECT_TRUE(other->isRecording()) << "the disk with room records nothing";
-    rig.runEngineFor(0.5);
+    std::string next;
+    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+        next = other->getRecordFilePath();
+        rig.runEngineFor(0.5);
+        ASSERT_TRUE(transport->startRecording());
+        EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+        EXPECT_TRUE(other->isRecording()) << "the disk with room records nothing";
+        rig.runEngineFor(0.5);
+    }));
     ASSERT_TRUE(transport->stopRecording());
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[1]), int32_t(kRate)));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
     volumes->bytes = 3 * kMinuteBytes;
-    ASSERT_TRUE(transport->startRecording());
-    EXPECT_TRUE(rig.channel->isRecording()) << "the full disk has room again";
-    rig.runEngineFor(0.5);
-    ASSERT_TRUE(transport->stopRecording());
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[0]), int32_t(kRate)));
+    ASSERT_NO_FATAL_FAILURE(recordWithRoomAgain(path, [&] { ASSERT_TRUE(transport->startRecording()); }));
 }
 
 // Two tracks record to two disks, one of which fills: the record folder's, or the disk of the

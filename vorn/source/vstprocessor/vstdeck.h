@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -272,8 +273,9 @@ public:
     // folder): after a check ended the takes on a full disk, the volumes of that check are asked
     // again, and the record minutes left take their estimate; while one of them is still full,
     // a take on it is held back (one on another volume, or on one whose free space cannot be
-    // read or whose root is not found, may start), until they all hold two minutes again. GUI
-    // thread.
+    // read or whose root is not found, may start), until they all hold two minutes again. The
+    // armed tracks of one start of the recorder (VSTRecorder::countStarts) share one estimate.
+    // GUI thread.
     bool hasRecordRoom(const FNPath* folder = nullptr);
     int32_t getRecordMinutesLeft() const { return recordMinutesLeft_; }
     // The "Idle" handling's part: the check runs while it is due, and while the transport is
@@ -467,19 +469,16 @@ private:
 
     // Starts or stops listening to the installed project list.
     void listenToProjects(bool on);
-    // The recording minutes the record volumes of the mixer's channels hold, -1 when none can be
-    // read; the volumes as entries when asked.
-    int32_t estimateRecordSpace(IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>* volumesOut = nullptr);
+    // The estimate of the record volumes of the mixer's channels: its minutes -1 when none can
+    // be read. Needs the record folder.
+    RecordSpaceEstimate estimateRecordSpace(IRecordVolumes& volumes) const;
     RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, sampleRate_, pullFactor_}; }
     // Minutes of 0 or more that differ become the record minutes left and are announced.
     void takeRecordMinutes(int32_t minutes);
-    // The recording minutes of the volume among the entries that the folder (a track's own, else
-    // null for the record folder) lies on; -1 when it lies on none or its space cannot be read.
-    int32_t volumeMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const FNPath* folder,
-                          IRecordVolumes& volumes) const;
-    // Whether a running take writes to a volume of the entries that holds less than two minutes:
-    // a track held back on a full disk, which writes nothing, ends none of the takes with room.
-    bool isTakeShortOfRoom(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, IRecordVolumes& volumes) const;
+    // Whether a running take writes to a volume of the estimate that holds less than two
+    // minutes: a track held back on a full disk, which writes nothing, ends none of the takes
+    // with room.
+    bool isTakeShortOfRoom(const RecordSpaceEstimate& estimate) const;
     // The alert that the disk is full.
     void tellDiskFull();
     // A record start that held takes back on a full disk: while others record, the user is told
@@ -561,6 +560,9 @@ private:
     // The volumes of the check that ended takes on a full disk, and told the user so; null once
     // one found room.
     IPtr<IRecordVolumes> fullVolumes_;
+    // hasRecordRoom's estimate, made for the recorder's start of that number (countStarts).
+    std::optional<RecordSpaceEstimate> startEstimate_;
+    int64_t startEstimateOf_ = 0;
     std::atomic<uint32_t> engineFlags_{kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive};
     bool restartPending_ = false;
     // A latency change held while takes record. Without a controller the end of the last take,

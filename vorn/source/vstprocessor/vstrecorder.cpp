@@ -301,6 +301,7 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
         showAlert(u"Not enough memory!", kAlertWarning);
         return false;
     }
+    ++starts_;
     VstDeck* deck = VstDeck::getEngineDevice();
     IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
     // A cycle's lap punches in beside the take that runs on: the tracks it holds back were held

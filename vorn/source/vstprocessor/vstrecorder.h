@@ -117,6 +117,9 @@ public:
     // cycle's lap beside a running take does not count. Whether any take runs tells the rest.
     // The answer clears it. GUI thread.
     bool takeStartHeldOnFullDisk();
+    // The take starts begun so far (a punch in, or a track armed while the transport records):
+    // the record room asked by the armed tracks of one start is estimated once. GUI thread.
+    int64_t countStarts() const { return starts_; }
     // Ends every take at the time: each is written up to it and its file put in place, and the
     // channel's next record file is made (a channel whose file cannot be made is disarmed).
     // GUI thread; true.
@@ -232,6 +235,7 @@ private:
     double recordStart_ = 0.0;
     bool hasRecordStart_ = false;
     bool startHeldOnFullDisk_ = false;
+    int64_t starts_ = 0;
 };
 
 } // namespace vorn

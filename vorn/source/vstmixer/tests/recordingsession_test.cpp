@@ -460,9 +460,14 @@ class OneFullVolume final : public IRecordVolumes
 public:
     static IPtr<OneFullVolume> make() { return IPtr<OneFullVolume>::adopt(new OneFullVolume()); }
 
-    FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
+    FNPath* getVolumeRoot(const FNPath& folder) override
+    {
+        ++rootsAsked;
+        return new FNPath(folder);
+    }
     bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) override
     {
+        ++freeBytesAsked;
         freeBytes = full && volume.isEqual(full) ? bytes : room;
         return true;
     }
@@ -470,6 +475,8 @@ public:
     const FNPath* full = nullptr;
     uint64_t bytes = 0;
     uint64_t room = 0;
+    int32_t rootsAsked = 0;
+    int32_t freeBytesAsked = 0;
 
 private:
     OneFullVolume() = default;
@@ -511,6 +518,31 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
 
     volumes->bytes = 3 * kMinuteBytes;
     ASSERT_NO_FATAL_FAILURE(recordWithRoomAgain(path, [&] { ASSERT_TRUE(transport->startRecording()); }));
+}
+
+// While a disk is full, Record pressed with several armed tracks asks the file system once for
+// each folder's volume and once for each volume's free space, not again for every track.
+TEST_F(RecordingSession, ARecordStartOnAFullDiskAsksEachVolumeOnce)
+{
+    VSTAudioChannel* other = armTwoTracks();
+    ASSERT_NE(other, nullptr);
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
+    const IPtr<OneFullVolume> volumes = OneFullVolume::make();
+    volumes->full = rig.recordFolder.get();
+    volumes->bytes = kMinuteBytes + 5000;
+    volumes->room = 3 * kMinuteBytes;
+    checkFullDisk(*volumes);
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+
+    volumes->rootsAsked = 0;
+    volumes->freeBytesAsked = 0;
+    ASSERT_TRUE(transport->startRecording());
+    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+    EXPECT_TRUE(other->isRecording()) << "the disk with room records nothing";
+    EXPECT_EQ(volumes->rootsAsked, 2) << "the volume roots of the two folders";
+    EXPECT_EQ(volumes->freeBytesAsked, 2) << "the free space of the two volumes";
+    ASSERT_TRUE(transport->stopRecording());
 }
 
 // Two tracks record to two disks, one of which fills: the record folder's, or the disk of the

@@ -548,11 +548,14 @@ TEST_F(RecordingSession, ARecordStartOnAFullDiskAsksEachVolumeOnce)
 // Two tracks record to two disks, one of which fills: the record folder's, or the disk of the
 // other track's own folder. Record pressed again, the track on the full disk starts no take: the
 // user is told the disk is full, once, and the track on the disk with room records on, past the
-// record space watch's next look, to the transport's stop.
+// record space watch's next look, to the transport's stop. A third track armed meanwhile on the
+// full disk starts no take either, and the user is told so.
 TEST_F(RecordingSession, RecordPressedWithOneDiskFullSaysSoAndTheTrackWithRoomRecords)
 {
     VSTAudioChannel* other = armTwoTracks();
     ASSERT_NE(other, nullptr);
+    VSTAudioChannel* third = rig.makeChannel();
+    ASSERT_NE(third, nullptr);
     const IPtr<OneFullVolume> volumes = OneFullVolume::make();
     volumes->bytes = kMinuteBytes + 5000;
     volumes->room = 3 * kMinuteBytes;
@@ -568,6 +571,7 @@ TEST_F(RecordingSession, RecordPressedWithOneDiskFullSaysSoAndTheTrackWithRoomRe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.full);
+        ASSERT_TRUE(third->setRecordFolder(c.folder == ownFolder.folder.get() ? c.folder : nullptr));
         const std::vector<fs::path> before[2] = {filesIn(rig.folder), filesIn(ownFolder.path)};
         std::string next;
         ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
@@ -593,6 +597,13 @@ TEST_F(RecordingSession, RecordPressedWithOneDiskFullSaysSoAndTheTrackWithRoomRe
             EXPECT_EQ(alerted, "") << "the user is told again";
             EXPECT_TRUE(c.roomy->isRecording()) << "the watch ends the take on the disk with room";
             EXPECT_TRUE(transport->isRecording());
+
+            setArmed(*third, true);
+            EXPECT_FALSE(third->isRecording()) << "a track armed on the full disk starts a take";
+            idleAnsweringAlert(rig);
+            EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n") << "the user is not told";
+            EXPECT_TRUE(c.roomy->isRecording());
+            setArmed(*third, false);
         }));
         ASSERT_TRUE(transport->stopRecording());
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));

@@ -38,6 +38,8 @@ namespace fs = std::filesystem;
 using namespace taketest;
 
 constexpr double kRate = 44100.0;
+// A minute of the stereo 16-bit take at that rate.
+constexpr uint64_t kMinuteBytes = 10584000;
 
 int64_t frameOf(double seconds)
 {
@@ -190,9 +192,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
         EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{fs::path(before), fs::path(next)}));
     }
-
-    // A minute of the stereo 16-bit take at 44100 Hz.
-    static constexpr uint64_t kMinuteBytes = 10584000;
 
     // The record space watch finds little more than a minute on the volumes; the alert it shows
     // is answered, its message kept in alerted.
@@ -483,6 +482,16 @@ private:
     ~OneFullVolume() override = default;
 };
 
+// The volume of the folder holds little more than a minute, every other one three.
+IPtr<OneFullVolume> oneDiskFull(const FNPath* folder)
+{
+    IPtr<OneFullVolume> volumes = OneFullVolume::make();
+    volumes->full = folder;
+    volumes->bytes = kMinuteBytes + 5000;
+    volumes->room = 3 * kMinuteBytes;
+    return volumes;
+}
+
 // Two tracks record to two disks: the rig's track into the record folder, another into a folder
 // of its own on a second disk. The record folder's disk fills: the watch ends the recording and
 // says so. Recording again, the track on the disk with room records; the one on the full disk
@@ -494,10 +503,7 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
     ASSERT_TRUE(other->isRecording());
-    const IPtr<OneFullVolume> volumes = OneFullVolume::make();
-    volumes->full = rig.recordFolder.get();
-    volumes->bytes = kMinuteBytes + 5000;
-    volumes->room = 3 * kMinuteBytes;
+    const IPtr<OneFullVolume> volumes = oneDiskFull(rig.recordFolder.get());
     checkFullDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(other->isRecording());
@@ -528,10 +534,7 @@ TEST_F(RecordingSession, ARecordStartOnAFullDiskAsksEachVolumeOnce)
     ASSERT_NE(other, nullptr);
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
-    const IPtr<OneFullVolume> volumes = OneFullVolume::make();
-    volumes->full = rig.recordFolder.get();
-    volumes->bytes = kMinuteBytes + 5000;
-    volumes->room = 3 * kMinuteBytes;
+    const IPtr<OneFullVolume> volumes = oneDiskFull(rig.recordFolder.get());
     checkFullDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
 
@@ -556,9 +559,7 @@ TEST_F(RecordingSession, RecordPressedWithOneDiskFullSaysSoAndTheTrackWithRoomRe
     ASSERT_NE(other, nullptr);
     VSTAudioChannel* third = rig.makeChannel();
     ASSERT_NE(third, nullptr);
-    const IPtr<OneFullVolume> volumes = OneFullVolume::make();
-    volumes->bytes = kMinuteBytes + 5000;
-    volumes->room = 3 * kMinuteBytes;
+    const IPtr<OneFullVolume> volumes = oneDiskFull(nullptr);
     const struct
     {
         const char* full;

@@ -263,9 +263,8 @@ public:
     // Estimates the recording minutes the record volumes hold; a change becomes the record
     // minutes left and is announced (kMsgRecordMinutesLeft). Less than two minutes on a volume
     // that a running take writes to ends the takes and the transport's recording, and says the
-    // disk is full. Without a record
-    // folder nothing happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
-    // becomes the last check.
+    // disk is full. Without a record folder nothing happens; else the check is no longer due and
+    // nowMs (the steady clock's milliseconds) becomes the last check.
     // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom:
     // the deck keeps a reference to them until a later check, or a record start, finds room.
     void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native(), int64_t nowMs = tickMs());

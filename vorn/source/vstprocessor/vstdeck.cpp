@@ -485,17 +485,15 @@ void VstDeck::idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes)
     }
 }
 
-int32_t VstDeck::estimateRecordSpace(IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>* volumesOut)
+RecordSpaceEstimate VstDeck::estimateRecordSpace(IRecordVolumes& volumes) const
 {
     std::vector<RecordSpaceChannel> channels;
     if (mixer_)
         mixer_->collectRecordSpaceChannels(channels);
-    std::vector<IPtr<VSTDriveChannelAssoc>> entries;
-    collectRecordVolumes(channels, *recordFolder_, volumes, entries);
-    const int32_t minutes = estimateRecordMinutes(entries, recordSpaceFormat(), volumes);
-    if (volumesOut)
-        *volumesOut = std::move(entries);
-    return minutes;
+    RecordSpaceEstimate estimate;
+    collectRecordVolumes(channels, *recordFolder_, volumes, estimate.entries);
+    estimate.minutes = estimateRecordMinutes(estimate.entries, recordSpaceFormat(), volumes, &estimate.entryMinutes);
+    return estimate;
 }
 
 void VstDeck::takeRecordMinutes(int32_t minutes)
@@ -511,9 +509,11 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
     if (!recordFolder_)
         return;
     lastRecordSpaceCheckMs_ = nowMs;
-    const int32_t minutes = estimateRecordSpace(volumes);
+    const RecordSpaceEstimate estimate = estimateRecordSpace(volumes);
+    const int32_t minutes = estimate.minutes;
     TGTransport* transport = TGTransport::instance();
-    if (minutes >= 0 && minutes < 2 && transport && transport->isRecording() && recorder_->isRecordingActive()) {
+    if (minutes >= 0 && minutes < 2 && transport && transport->isRecording() && recorder_->isRecordingActive() &&
+        isTakeShortOfRoom(estimate)) {
         recorder_->punchOut(VSTRecorder::getEngineSeconds());
         // The recording ends with the takes: else the next punch in, a cycle's next lap or a
         // track armed meanwhile would start a take on the full disk.
@@ -539,8 +539,13 @@ void VstDeck::endRecordingHeldOnFullDisk()
     if (!recorder_->takeStartHeldOnFullDisk())
         return;
     TGTransport* transport = TGTransport::instance();
-    if (!transport || !transport->isRecording() || recorder_->hasTakes())
+    if (!transport || !transport->isRecording())
         return;
+    // The takes with room record on: the user learns that those on the full disk do not.
+    if (recorder_->hasTakes()) {
+        tellDiskFull();
+        return;
+    }
     transport->stopRecording();
     // A cycle's laps punch in again and again: the user, told when the disk filled, is not told
     // at every lap while it stays full.
@@ -552,21 +557,40 @@ bool VstDeck::hasRecordRoom(const FNPath* folder)
 {
     if (!fullVolumes_ || !recordFolder_)
         return true;
-    // Held here: finding room lets the deck's reference go.
-    const IPtr<IRecordVolumes> full = fullVolumes_;
-    std::vector<IPtr<VSTDriveChannelAssoc>> entries;
-    const int32_t minutes = estimateRecordSpace(*full, &entries);
-    takeRecordMinutes(minutes);
-    if (minutes < 0 || minutes >= 2) {
-        fullVolumes_ = nullptr;
-        return true;
+    // The armed tracks of one start share its estimate: each volume is asked once per start.
+    const int64_t start = recorder_->countStarts();
+    if (!startEstimate_ || startEstimateOf_ != start) {
+        // Held here: finding room lets the deck's reference go.
+        const IPtr<IRecordVolumes> full = fullVolumes_;
+        startEstimate_ = estimateRecordSpace(*full);
+        startEstimateOf_ = start;
+        takeRecordMinutes(startEstimate_->minutes);
+        if (startEstimate_->minutes < 0 || startEstimate_->minutes >= 2) {
+            fullVolumes_ = nullptr;
+            startEstimate_.reset();
+            return true;
+        }
     }
     // Every volume fills at its own rate: only the full one holds its takes back.
-    VSTDriveChannelAssoc* volume = findRecordVolume(entries, folder ? *folder : *recordFolder_);
-    if (!volume)
-        return true;
-    const int32_t left = estimateRecordMinutes({IPtr<VSTDriveChannelAssoc>(volume)}, recordSpaceFormat(), *full);
+    const int32_t left = startEstimate_->minutesOf(folder ? *folder : *recordFolder_);
     return left < 0 || left >= 2;
+}
+
+bool VstDeck::isTakeShortOfRoom(const RecordSpaceEstimate& estimate) const
+{
+    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
+        FNode* node = mixer_->getChannelOfKind(1, i);
+        if (!node || !node->isTypeOf("VSTAudioChannel"))
+            continue;
+        auto* channel = static_cast<VSTAudioChannel*>(node);
+        if (!channel->isRecording() || channel->hasStopTime())
+            continue;
+        FNPath* folder = channel->getRecordFolder();
+        const int32_t left = estimate.minutesOf(folder ? *folder : *recordFolder_);
+        if (left >= 0 && left < 2)
+            return true;
+    }
+    return false;
 }
 
 bool VstDeck::writePendingPerformanceReport()

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,10 +261,10 @@ public:
     void recordStateChanged(FNode* channel) override;
     void recordingSwitched(FNode* channel, bool started) override;
     // Estimates the recording minutes the record volumes hold; a change becomes the record
-    // minutes left and is announced (kMsgRecordMinutesLeft). Less than two minutes while takes
-    // run ends them and the transport's recording, and says the disk is full. Without a record
-    // folder nothing happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
-    // becomes the last check.
+    // minutes left and is announced (kMsgRecordMinutesLeft). Less than two minutes on a volume
+    // that a running take writes to ends the takes and the transport's recording, and says the
+    // disk is full. Without a record folder nothing happens; else the check is no longer due and
+    // nowMs (the steady clock's milliseconds) becomes the last check.
     // The volumes of a check that ended takes on a full disk are asked again by hasRecordRoom:
     // the deck keeps a reference to them until a later check, or a record start, finds room.
     void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native(), int64_t nowMs = tickMs());
@@ -271,8 +272,9 @@ public:
     // folder): after a check ended the takes on a full disk, the volumes of that check are asked
     // again, and the record minutes left take their estimate; while one of them is still full,
     // a take on it is held back (one on another volume, or on one whose free space cannot be
-    // read or whose root is not found, may start), until they all hold two minutes again. GUI
-    // thread.
+    // read or whose root is not found, may start), until they all hold two minutes again. The
+    // armed tracks of one start of the recorder (VSTRecorder::countStarts) share one estimate.
+    // GUI thread.
     bool hasRecordRoom(const FNPath* folder = nullptr);
     int32_t getRecordMinutesLeft() const { return recordMinutesLeft_; }
     // The "Idle" handling's part: the check runs while it is due, and while the transport is
@@ -466,17 +468,22 @@ private:
 
     // Starts or stops listening to the installed project list.
     void listenToProjects(bool on);
-    // The recording minutes the record volumes of the mixer's channels hold, -1 when none can be
-    // read; the volumes as entries when asked.
-    int32_t estimateRecordSpace(IRecordVolumes& volumes, std::vector<IPtr<VSTDriveChannelAssoc>>* volumesOut = nullptr);
+    // The estimate of the record volumes of the mixer's channels: its minutes -1 when none can
+    // be read. Needs the record folder.
+    RecordSpaceEstimate estimateRecordSpace(IRecordVolumes& volumes) const;
     RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, sampleRate_, pullFactor_}; }
     // Minutes of 0 or more that differ become the record minutes left and are announced.
     void takeRecordMinutes(int32_t minutes);
+    // Whether a running take writes to a volume of the estimate that holds less than two
+    // minutes: a track held back on a full disk, which writes nothing, ends none of the takes
+    // with room.
+    bool isTakeShortOfRoom(const RecordSpaceEstimate& estimate) const;
     // The alert that the disk is full.
     void tellDiskFull();
-    // A record start whose takes were all held back on a full disk left the transport recording
-    // nothing: its recording ends, and the user is told the disk is full (in a cycle only when
-    // the disk has had room since the check that told it). GUI thread, at idle.
+    // A record start that held takes back on a full disk: while others record, the user is told
+    // the disk is full. One that held them all left the transport recording nothing: its
+    // recording ends, and the user is told (in a cycle only when the disk has had room since the
+    // check that told it). GUI thread, at idle.
     void endRecordingHeldOnFullDisk();
     // Ends the running takes at the engine's position, before a change that restarts the engine
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
@@ -552,6 +559,9 @@ private:
     // The volumes of the check that ended takes on a full disk, and told the user so; null once
     // one found room.
     IPtr<IRecordVolumes> fullVolumes_;
+    // hasRecordRoom's estimate, made for the recorder's start of that number (countStarts).
+    std::optional<RecordSpaceEstimate> startEstimate_;
+    int64_t startEstimateOf_ = 0;
     std::atomic<uint32_t> engineFlags_{kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive};
     bool restartPending_ = false;
     // A latency change held while takes record. Without a controller the end of the last take,

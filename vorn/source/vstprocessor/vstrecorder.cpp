@@ -301,8 +301,12 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
         showAlert(u"Not enough memory!", kAlertWarning);
         return false;
     }
+    ++starts_;
     VstDeck* deck = VstDeck::getEngineDevice();
     IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
+    // A cycle's lap punches in beside the take that runs on: the tracks it holds back were held
+    // at the recording's start already.
+    const bool lap = !only && isRecordingActive();
     std::vector<VSTAudioChannel*> started;
     int32_t held = 0;
     {
@@ -343,7 +347,7 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
     // Started for takes that none of the channels began: it is not left running idle.
     if (started.empty())
         stopPreloadThreadWhenIdle();
-    if (started.empty() && held > 0)
+    if (held > 0 && !lap)
         startHeldOnFullDisk_ = true;
     for (VSTAudioChannel* channel : started)
         if (callback_)

@@ -112,9 +112,14 @@ public:
     // mixer that does not record, and has the preload thread write them. GUI thread; true, or
     // false with an alert and no take started when the preload thread cannot be started.
     bool punchIn(double seconds);
-    // Whether a punch in since the last call started no take as every armed channel that could
-    // record was held back on a full disk (hasRecordRoom); the answer clears it. GUI thread.
+    // Whether a punch in since the last call held back an armed channel on a full disk
+    // (hasRecordRoom): at the recording's start, or as the track was armed while it records; a
+    // cycle's lap beside a running take does not count. Whether any take runs tells the rest.
+    // The answer clears it. GUI thread.
     bool takeStartHeldOnFullDisk();
+    // The take starts begun so far (a punch in, or a track armed while the transport records):
+    // the record room asked by the armed tracks of one start is estimated once. GUI thread.
+    int64_t countStarts() const { return starts_; }
     // Ends every take at the time: each is written up to it and its file put in place, and the
     // channel's next record file is made (a channel whose file cannot be made is disarmed).
     // GUI thread; true.
@@ -230,6 +235,7 @@ private:
     double recordStart_ = 0.0;
     bool hasRecordStart_ = false;
     bool startHeldOnFullDisk_ = false;
+    int64_t starts_ = 0;
 };
 
 } // namespace vorn

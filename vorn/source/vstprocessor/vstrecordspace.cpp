@@ -75,24 +75,38 @@ VSTDriveChannelAssoc* findRecordVolume(const std::vector<IPtr<VSTDriveChannelAss
 }
 
 int32_t estimateRecordMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const RecordSpaceFormat& format,
-                              IRecordVolumes& volumes)
+                              IRecordVolumes& volumes, std::vector<int32_t>* entryMinutes)
 {
     const double framesPerSecond = format.sampleRate * format.pullFactor;
     const uint64_t bytesPerSample = uint64_t(std::max(format.bitDepth, 0) / 8);
     int32_t minutes = -1;
-    for (const auto& entry : entries) {
+    if (entryMinutes)
+        entryMinutes->assign(entries.size(), -1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const VSTDriveChannelAssoc& entry = *entries[i];
         uint64_t freeBytes = 0;
-        if (!volumes.getFreeBytes(*entry->getPath(), freeBytes))
+        if (!volumes.getFreeBytes(*entry.getPath(), freeBytes))
             continue;
-        const uint64_t bytesPerFrame = uint64_t(std::max(entry->getChannelCount(), 1)) * bytesPerSample;
+        const uint64_t bytesPerFrame = uint64_t(std::max(entry.getChannelCount(), 1)) * bytesPerSample;
         if (bytesPerFrame == 0 || !(framesPerSecond > 0.0))
             continue;
-        const double entryMinutes = double(freeBytes / bytesPerFrame) / framesPerSecond / 60.0;
-        const int32_t whole = int32_t(std::min(entryMinutes, double(INT32_MAX)));
+        const double exact = double(freeBytes / bytesPerFrame) / framesPerSecond / 60.0;
+        const int32_t whole = int32_t(std::min(exact, double(INT32_MAX)));
+        if (entryMinutes)
+            (*entryMinutes)[i] = whole;
         if (minutes == -1 || (minutes > 0 && whole < minutes))
             minutes = whole;
     }
     return minutes;
+}
+
+int32_t RecordSpaceEstimate::minutesOf(const FNPath& folder) const
+{
+    const VSTDriveChannelAssoc* volume = findRecordVolume(entries, folder);
+    for (size_t i = 0; volume && i < entries.size() && i < entryMinutes.size(); ++i)
+        if (entries[i].get() == volume)
+            return entryMinutes[i];
+    return -1;
 }
 
 } // namespace vorn

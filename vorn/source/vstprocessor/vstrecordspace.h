@@ -77,8 +77,22 @@ VSTDriveChannelAssoc* findRecordVolume(const std::vector<IPtr<VSTDriveChannelAss
                                        size_t first = 0);
 
 // The smallest recording minutes of the entries whose free space can be read, -1 when none can
-// be; once an entry gives 0, the result stays 0.
+// be; once an entry gives 0, the result stays 0. Each entry's own minutes (-1 when its free space
+// cannot be read) when asked.
 int32_t estimateRecordMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const RecordSpaceFormat& format,
-                              IRecordVolumes& volumes);
+                              IRecordVolumes& volumes, std::vector<int32_t>* entryMinutes = nullptr);
+
+// One estimate of the record volumes, each volume asked once: the entries, their own minutes and
+// the estimate's (estimateRecordMinutes).
+struct RecordSpaceEstimate
+{
+    std::vector<IPtr<VSTDriveChannelAssoc>> entries;
+    std::vector<int32_t> entryMinutes;
+    int32_t minutes = -1;
+
+    // The minutes of the entry the folder lies on (findRecordVolume); -1 when it lies on none or
+    // that entry's free space could not be read.
+    int32_t minutesOf(const FNPath& folder) const;
+};
 
 } // namespace vorn

@@ -38,6 +38,8 @@ namespace fs = std::filesystem;
 using namespace taketest;
 
 constexpr double kRate = 44100.0;
+// A minute of the stereo 16-bit take at that rate.
+constexpr uint64_t kMinuteBytes = 10584000;
 
 int64_t frameOf(double seconds)
 {
@@ -190,9 +192,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
         EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{fs::path(before), fs::path(next)}));
     }
-
-    // A minute of the stereo 16-bit take at 44100 Hz.
-    static constexpr uint64_t kMinuteBytes = 10584000;
 
     // The record space watch finds little more than a minute on the volumes; the alert it shows
     // is answered, its message kept in alerted.
@@ -460,9 +459,14 @@ class OneFullVolume final : public IRecordVolumes
 public:
     static IPtr<OneFullVolume> make() { return IPtr<OneFullVolume>::adopt(new OneFullVolume()); }
 
-    FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
+    FNPath* getVolumeRoot(const FNPath& folder) override
+    {
+        ++rootsAsked;
+        return new FNPath(folder);
+    }
     bool getFreeBytes(const FNPath& volume, uint64_t& freeBytes) override
     {
+        ++freeBytesAsked;
         freeBytes = full && volume.isEqual(full) ? bytes : room;
         return true;
     }
@@ -470,11 +474,23 @@ public:
     const FNPath* full = nullptr;
     uint64_t bytes = 0;
     uint64_t room = 0;
+    int32_t rootsAsked = 0;
+    int32_t freeBytesAsked = 0;
 
 private:
     OneFullVolume() = default;
     ~OneFullVolume() override = default;
 };
+
+// The volume of the folder holds little more than a minute, every other one three.
+IPtr<OneFullVolume> oneDiskFull(const FNPath* folder)
+{
+    IPtr<OneFullVolume> volumes = OneFullVolume::make();
+    volumes->full = folder;
+    volumes->bytes = kMinuteBytes + 5000;
+    volumes->room = 3 * kMinuteBytes;
+    return volumes;
+}
 
 // Two tracks record to two disks: the rig's track into the record folder, another into a folder
 // of its own on a second disk. The record folder's disk fills: the watch ends the recording and
@@ -487,31 +503,118 @@ TEST_F(RecordingSession, AfterOneDiskFilledATrackOnAnotherDiskRecordsAgain)
     std::string path;
     ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
     ASSERT_TRUE(other->isRecording());
-    const IPtr<OneFullVolume> volumes = OneFullVolume::make();
-    volumes->full = rig.recordFolder.get();
-    volumes->bytes = kMinuteBytes + 5000;
-    volumes->room = 3 * kMinuteBytes;
+    const IPtr<OneFullVolume> volumes = oneDiskFull(rig.recordFolder.get());
     checkFullDisk(*volumes);
     ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     ASSERT_FALSE(other->isRecording());
     ASSERT_FALSE(transport->isRecording());
-    const std::string next[2] = {rig.channel->getRecordFilePath(), other->getRecordFilePath()};
 
-    rig.runEngineFor(0.5);
-    ASSERT_TRUE(transport->startRecording());
-    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
-    EXPECT_TRUE(other->isRecording()) << "the disk with room records nothing";
-    rig.runEngineFor(0.5);
+    std::string next;
+    ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+        next = other->getRecordFilePath();
+        rig.runEngineFor(0.5);
+        ASSERT_TRUE(transport->startRecording());
+        EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+        EXPECT_TRUE(other->isRecording()) << "the disk with room records nothing";
+        rig.runEngineFor(0.5);
+    }));
     ASSERT_TRUE(transport->stopRecording());
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[1]), int32_t(kRate)));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 
     volumes->bytes = 3 * kMinuteBytes;
+    ASSERT_NO_FATAL_FAILURE(recordWithRoomAgain(path, [&] { ASSERT_TRUE(transport->startRecording()); }));
+}
+
+// While a disk is full, Record pressed with several armed tracks asks the file system once for
+// each folder's volume and once for each volume's free space, not again for every track.
+TEST_F(RecordingSession, ARecordStartOnAFullDiskAsksEachVolumeOnce)
+{
+    VSTAudioChannel* other = armTwoTracks();
+    ASSERT_NE(other, nullptr);
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(startTakeFor(path, 0.5));
+    const IPtr<OneFullVolume> volumes = oneDiskFull(rig.recordFolder.get());
+    checkFullDisk(*volumes);
+    ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+
+    volumes->rootsAsked = 0;
+    volumes->freeBytesAsked = 0;
     ASSERT_TRUE(transport->startRecording());
-    EXPECT_TRUE(rig.channel->isRecording()) << "the full disk has room again";
-    rig.runEngineFor(0.5);
+    EXPECT_FALSE(rig.channel->isRecording()) << "a take started on the full disk";
+    EXPECT_TRUE(other->isRecording()) << "the disk with room records nothing";
+    EXPECT_EQ(volumes->rootsAsked, 2) << "the volume roots of the two folders";
+    EXPECT_EQ(volumes->freeBytesAsked, 2) << "the free space of the two volumes";
     ASSERT_TRUE(transport->stopRecording());
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next[0]), int32_t(kRate)));
+}
+
+// Two tracks record to two disks, one of which fills: the record folder's, or the disk of the
+// other track's own folder. Record pressed again, the track on the full disk starts no take: the
+// user is told the disk is full, once, and the track on the disk with room records on, past the
+// record space watch's next look, to the transport's stop. A third track armed meanwhile on the
+// full disk starts no take either, and the user is told so.
+TEST_F(RecordingSession, RecordPressedWithOneDiskFullSaysSoAndTheTrackWithRoomRecords)
+{
+    VSTAudioChannel* other = armTwoTracks();
+    ASSERT_NE(other, nullptr);
+    VSTAudioChannel* third = rig.makeChannel();
+    ASSERT_NE(third, nullptr);
+    const IPtr<OneFullVolume> volumes = oneDiskFull(nullptr);
+    const struct
+    {
+        const char* full;
+        FNPath* folder;
+        VSTAudioChannel* held;
+        VSTAudioChannel* roomy;
+    } cases[] = {
+        {"the record folder's disk", rig.recordFolder.get(), rig.channel, other},
+        {"the own folder's disk", ownFolder.folder.get(), other, rig.channel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.full);
+        ASSERT_TRUE(third->setRecordFolder(c.folder == ownFolder.folder.get() ? c.folder : nullptr));
+        const std::vector<fs::path> before[2] = {filesIn(rig.folder), filesIn(ownFolder.path)};
+        std::string next;
+        ASSERT_NO_FATAL_FAILURE(retakeAfterStalls([&] {
+            volumes->full = nullptr;
+            rig.waitForPreRecord();
+            ASSERT_TRUE(transport->startRecording());
+            ASSERT_TRUE(c.held->isRecording() && c.roomy->isRecording()) << "both disks have room";
+            rig.runEngineFor(0.5);
+            volumes->full = c.folder;
+            checkFullDisk(*volumes);
+            ASSERT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
+            ASSERT_FALSE(transport->isRecording());
+            rig.runEngineFor(0.5);
+
+            next = c.roomy->getRecordFilePath();
+            ASSERT_TRUE(transport->startRecording());
+            EXPECT_FALSE(c.held->isRecording()) << "a take started on the full disk";
+            ASSERT_TRUE(c.roomy->isRecording()) << "the disk with room records nothing";
+            idleAnsweringAlert(rig);
+            EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n") << "the user is not told";
+            rig.runEngineFor(0.5);
+            idleAnsweringAlert(rig);
+            EXPECT_EQ(alerted, "") << "the user is told again";
+            EXPECT_TRUE(c.roomy->isRecording()) << "the watch ends the take on the disk with room";
+            EXPECT_TRUE(transport->isRecording());
+
+            setArmed(*third, true);
+            EXPECT_FALSE(third->isRecording()) << "a track armed on the full disk starts a take";
+            idleAnsweringAlert(rig);
+            EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n") << "the user is not told";
+            EXPECT_TRUE(c.roomy->isRecording());
+            setArmed(*third, false);
+        }));
+        ASSERT_TRUE(transport->stopRecording());
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), int32_t(kRate)));
+        const fs::path& roomyFolder = c.roomy == other ? ownFolder.path : rig.folder;
+        const fs::path& heldFolder = c.held == other ? ownFolder.path : rig.folder;
+        const std::vector<fs::path> files = filesIn(roomyFolder);
+        EXPECT_EQ(std::count(files.begin(), files.end(), fs::path(next)), 1);
+        EXPECT_EQ(filesIn(heldFolder).size(), before[c.held == other ? 1 : 0].size() + 1)
+            << "the full disk has only the take the watch ended";
+    }
 }
 
 // A track given a folder of its own records its takes there, and the other tracks into the

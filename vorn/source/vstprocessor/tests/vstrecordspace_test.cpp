@@ -137,6 +137,38 @@ TEST(VstRecordSpaceTest, ZeroMinutesOnAnEarlierVolumeStayZero)
     EXPECT_EQ(estimate({{2, true, nullptr}, {2, true, other.get()}}, *device, volumes, {16, 44100.0, 1.0}).minutes, 0);
 }
 
+// One estimate asks each volume once and answers the minutes of the volume a folder lies on: a
+// folder on an unreadable volume, or on none of the entries, gives -1.
+TEST(VstRecordSpaceTest, AnEstimateTellsTheMinutesOfEachFoldersVolume)
+{
+    FakeVolumes volumes;
+    volumes.add(u"\\mnt\\a", 10584000000);
+    volumes.add(u"\\mnt\\b", 5292000000);
+    volumes.add(u"\\mnt\\c", -1);
+    IPtr<FNPath> device = folder(u"\\mnt\\a\\records");
+    IPtr<FNPath> other = folder(u"\\mnt\\b\\takes");
+    IPtr<FNPath> unreadable = folder(u"\\mnt\\c\\takes");
+    RecordSpaceEstimate estimate;
+    collectRecordVolumes({{2, true, nullptr}, {4, true, other.get()}, {2, true, unreadable.get()}}, *device, volumes,
+                         estimate.entries);
+    estimate.minutes = estimateRecordMinutes(estimate.entries, {16, 44100.0, 1.0}, volumes, &estimate.entryMinutes);
+    EXPECT_EQ(volumes.queries, 3);
+    EXPECT_EQ(estimate.minutes, 250);
+    EXPECT_EQ(estimate.entryMinutes, (std::vector<int32_t>{1000, 250, -1}));
+    const struct
+    {
+        IPtr<FNPath> folder;
+        int32_t minutes;
+    } cases[] = {
+        {folder(u"\\mnt\\a\\records\\vocals"), 1000},
+        {other, 250},
+        {unreadable, -1},
+        {folder(u"\\mnt\\d"), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(estimate.minutesOf(*c.folder), c.minutes) << c.minutes;
+}
+
 TEST(VstRecordSpaceTest, UnreadableVolumesAndFoldersWithoutRootAreLeftOut)
 {
     FakeVolumes volumes;

@@ -886,9 +886,7 @@ TEST(VstProcessRootWorkers, ThreadsStealFromTheNearestPlacesFirstTheOneBeforeFir
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     root->createWorkers({1, 2, 3, 4});
     ASSERT_EQ(root->countWorkers(), 4);
-    std::vector<VstProcessor*> processors{root->getMainProcessor()};
-    for (int32_t w = 0; w < root->countWorkers(); ++w)
-        processors.push_back(root->getWorker(w)->getProcessor());
+    const std::vector<VstProcessor*> processors = placedProcessors(*root);
     const std::vector<std::vector<int32_t>> expected{
         {1, 2, 3, 4}, {0, 2, 3, 4}, {1, 3, 0, 4}, {2, 4, 1, 0}, {3, 2, 1, 0}};
     for (size_t place = 0; place < processors.size(); ++place) {

@@ -685,11 +685,13 @@ private:
 // thread and the workers for blocks blocks, each run alone or spread as chosen for it, and hands
 // the root to inspect before it stops; answers the dependency faults. With pauseEvery, the driver
 // waits before every such block, and before the stop, until the workers sleep at their slot gate.
+// beforeBlock, where given, sees the root before each block, while every worker waits at its gate.
 // A block that does not return, or after which a worker does not come back, fails the run at
 // once (see RootDriver).
 int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::BlockSpread(int32_t)>& wayOf,
                         const std::function<void(TestRoot&)>& inspect = {},
-                        const std::vector<int32_t>& workers = {1, 2, 3}, int32_t pauseEvery = 0)
+                        const std::vector<int32_t>& workers = {1, 2, 3}, int32_t pauseEvery = 0,
+                        const std::function<void(int32_t, TestRoot&)>& beforeBlock = {})
 {
     auto violations = std::make_unique<std::atomic<int32_t>>(0);
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -721,6 +723,8 @@ int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::Bloc
     for (int32_t b = 0; b < blocks; ++b) {
         if (pauseEvery > 0 && b % pauseEvery == 0)
             std::this_thread::sleep_for(asleep);
+        if (beforeBlock)
+            beforeBlock(b, *root);
         root->setBlockSpread(wayOf(b));
         if (!driver.runBlock(int64_t(b) * kFrames, true)) {
             // Its units count into it on threads that may still run.
@@ -758,27 +762,95 @@ TEST(VstProcessRootWorkers, OverManyBlocksEveryUnitRunsOnceAfterAllItsSources)
     EXPECT_TRUE(inspected);
 }
 
+// The main processor and the workers' processors, in the order of their places.
+std::vector<VstProcessor*> placedProcessors(TestRoot& root)
+{
+    std::vector<VstProcessor*> processors{root.getMainProcessor()};
+    for (int32_t w = 0; w < root.countWorkers(); ++w)
+        processors.push_back(root.getWorker(w)->getProcessor());
+    return processors;
+}
+
+// Makes the threads steal in one spread block, however evenly the machine runs them (or cannot
+// run them side by side at all): the first unit of the fullest stack of level 0 keeps its thread
+// until the stack's last unit has run. An owner claims at most half of its units at once and a
+// steal takes the back first, so only a thief can run that unit, and from a stack of six or more
+// the steal that takes it takes one more with it, in reverse order: units out of their run until
+// the next deal. The held unit lets go after 5 s at most, and the steal counts as missed.
+class ForcedSteal
+{
+public:
+    // Before the block, while no thread runs the order.
+    void arm(TestRoot& root)
+    {
+        VstProcessor* fullest = nullptr;
+        for (VstProcessor* processor : placedProcessors(root)) {
+            if (!fullest || processor->countUnits(0) > fullest->countUnits(0))
+                fullest = processor;
+        }
+        ASSERT_GE(fullest->countUnits(0), 6) << "24 sources over four threads";
+        held_ = static_cast<TestUnit*>(fullest->getUnit(0, 0));
+        auto* last = static_cast<TestUnit*>(fullest->getUnit(0, fullest->countUnits(0) - 1));
+        held_->onProcess = [last, stolen = &stolen_](TestUnit& held) {
+            const int32_t block = held.processCount.load();
+            const int64_t limit = getNanosecondClock() + int64_t(5) * 1000 * 1000 * 1000;
+            while (last->processCount.load() < block && getNanosecondClock() < limit)
+                std::this_thread::yield();
+            stolen->store(last->processCount.load() >= block);
+        };
+    }
+    // After the block, while no thread runs the order: whether a thief ran the last unit while
+    // the first one kept its thread.
+    bool disarm()
+    {
+        if (held_)
+            held_->onProcess = nullptr;
+        held_ = nullptr;
+        return stolen_.load();
+    }
+
+private:
+    TestUnit* held_ = nullptr;
+    std::atomic<bool> stolen_{false};
+};
+
 // Units the threads steal from each other over many spread blocks stay in the thieves' counts,
 // but a block that finds the workers at their gate deals each level again in the order of its
 // units: processor 0's stack holds the first ones, each worker's the next, every thread's units
-// neighbours, as they were before the first steal.
+// neighbours, as they were before the first steal. The last spread block steals for certain.
 TEST(VstProcessRootWorkers, StolenUnitsAreDealtAgainAsRunsOfNeighbouringUnits)
 {
     constexpr int32_t kBlocks = 300;
+    constexpr int32_t kStealing = kBlocks - 2;
     const auto way = [](int32_t b) {
         return b + 1 < kBlocks ? VstProcessRoot::BlockSpread::kAlways : VstProcessRoot::BlockSpread::kNever;
     };
+    ForcedSteal forced;
+    bool forcedStole = false;
+    // Each processor's count of units at each level before the block alone, which deals them.
+    std::vector<std::vector<int32_t>> counts;
+    const auto beforeBlock = [&](int32_t b, TestRoot& root) {
+        if (b == kStealing)
+            forced.arm(root);
+        if (b != kBlocks - 1)
+            return;
+        forcedStole = forced.disarm();
+        for (VstProcessor* processor : placedProcessors(root)) {
+            counts.emplace_back();
+            for (int32_t level = 0; level < processor->getLevelCount(); ++level)
+                counts.back().push_back(processor->countUnits(level));
+        }
+    };
     bool inspected = false;
     EXPECT_EQ(runOrderedGraph(kBlocks, way,
-                              [&inspected](TestRoot& root) {
+                              [&](TestRoot& root) {
                                   inspected = true;
-                                  std::vector<VstProcessor*> processors{root.getMainProcessor()};
-                                  for (int32_t w = 0; w < root.countWorkers(); ++w)
-                                      processors.push_back(root.getWorker(w)->getProcessor());
+                                  const std::vector<VstProcessor*> processors = placedProcessors(root);
                                   int64_t stolen = 0;
                                   for (VstProcessor* processor : processors)
                                       stolen += processor->countStolen();
-                                  ASSERT_GT(stolen, 0) << "the units' changing times make the threads steal";
+                                  EXPECT_TRUE(forcedStole) << "a thief ran the held thread's last unit";
+                                  ASSERT_GT(stolen, 0);
                                   const auto rank = [&root](const VstProcessUnit* unit) {
                                       for (int32_t i = 0; i < root.countChildren(); ++i) {
                                           if (root.getChild(i) == unit)
@@ -786,9 +858,13 @@ TEST(VstProcessRootWorkers, StolenUnitsAreDealtAgainAsRunsOfNeighbouringUnits)
                                       }
                                       return -1;
                                   };
+                                  ASSERT_EQ(counts.size(), processors.size());
                                   for (int32_t level = 0; level < processors[0]->getLevelCount(); ++level) {
                                       int32_t last = -1;
                                       for (size_t p = 0; p < processors.size(); ++p) {
+                                          ASSERT_LT(size_t(level), counts[p].size());
+                                          EXPECT_EQ(processors[p]->countUnits(level), counts[p][size_t(level)])
+                                              << "the steals' counts stay: level " << level << ", processor " << p;
                                           for (int32_t i = 0; i < processors[p]->countUnits(level); ++i) {
                                               const int32_t at = rank(processors[p]->getUnit(level, i));
                                               EXPECT_GT(at, last) << "level " << level << ", processor " << p << ", unit " << i;
@@ -796,7 +872,8 @@ TEST(VstProcessRootWorkers, StolenUnitsAreDealtAgainAsRunsOfNeighbouringUnits)
                                           }
                                       }
                                   }
-                              }),
+                              },
+                              {1, 2, 3}, 0, beforeBlock),
               0);
     EXPECT_TRUE(inspected);
 }
@@ -809,9 +886,7 @@ TEST(VstProcessRootWorkers, ThreadsStealFromTheNearestPlacesFirstTheOneBeforeFir
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     root->createWorkers({1, 2, 3, 4});
     ASSERT_EQ(root->countWorkers(), 4);
-    std::vector<VstProcessor*> processors{root->getMainProcessor()};
-    for (int32_t w = 0; w < root->countWorkers(); ++w)
-        processors.push_back(root->getWorker(w)->getProcessor());
+    const std::vector<VstProcessor*> processors = placedProcessors(*root);
     const std::vector<std::vector<int32_t>> expected{
         {1, 2, 3, 4}, {0, 2, 3, 4}, {1, 3, 0, 4}, {2, 4, 1, 0}, {3, 2, 1, 0}};
     for (size_t place = 0; place < processors.size(); ++place) {

@@ -186,6 +186,31 @@ protected:
     IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &heard));
 };
 
+// The module is unplugged while a note of the track sounds on it, and plugged in again: the
+// track sends to it again, and the note it left sounding there still ends, so no note hangs.
+TEST_F(MidiPortSession, AModuleUnpluggedWhileANoteSoundsGetsTheTrackAndTheNotesEndBack)
+{
+    playNote(*lead, 60, 100.0);
+    ASSERT_NO_FATAL_FAILURE(waitForSent(1));
+    ASSERT_EQ(keysLeftSoundingOnTheModule(), std::vector<int>{60});
+
+    ASSERT_NO_FATAL_FAILURE(unplug(kModule));
+    EXPECT_EQ(modulePort(), nullptr);
+    EXPECT_EQ(lead->getMidiOutput()->countConnections(), 0);
+    ASSERT_NO_FATAL_FAILURE(plugIn(kModuleAgain, "Synth", "Synth In", test::kBothWays));
+    ASSERT_NE(modulePort(), nullptr);
+    EXPECT_TRUE(lead->getMidiOutput()->isConnectedTo(modulePort())) << "the track sends to the module again";
+    EXPECT_TRUE(test::eventually([&] { return keysLeftSoundingOnTheModule().empty(); }))
+        << "the note struck before the unplugging ends as the module comes back";
+    EXPECT_EQ(sequencer.taken().back().client, kModuleAgain);
+
+    playNote(*lead, 62, 100.0);
+    ASSERT_NO_FATAL_FAILURE(waitForSent(3));
+    EXPECT_EQ(sequencer.taken().back().client, kModuleAgain);
+    ports.reset();
+    EXPECT_EQ(keysLeftSoundingOnTheModule(), std::vector<int>{});
+}
+
 // The keyboard is unplugged while a key is down and plugged in again: the key held is released
 // through the track, which takes the keyboard's input again once it is back.
 TEST_F(MidiPortSession, AKeyboardUnpluggedWhileAKeyIsDownReleasesItAndIsTakenAgainWhenBack)

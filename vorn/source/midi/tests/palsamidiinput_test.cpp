@@ -840,8 +840,8 @@ TEST(PAlsaMidiPorts, EventsLeftInTheOutputBufferGoOutOnceTheSequencerTakesAgain)
 }
 
 // A port announced as changed while notes sound on it registers anew: the notes played there
-// still end, each once, a key released since included. A port that is gone takes the notes it
-// had not ended with it, sending nothing.
+// still end, each once, a key released since included. A port that is gone and does not come
+// back sends nothing of the notes it had not ended.
 TEST(PAlsaMidiPorts, APortChangedWhileNotesSoundStillEndsEachOfThemOnce)
 {
     FakeSequencer sequencer;

@@ -248,6 +248,43 @@ TEST_F(MidiPortSession, APortRenamedInTheSetUpStaysTheTracksAcrossASaveAndAnUnpl
     EXPECT_EQ(openedSendsTo(), modulePort());
 }
 
+// Saved while the module and the keyboard are unplugged, the project keeps both ports: opened
+// then, alias ports stand in for them, and once they are plugged in again the opened tracks send
+// to the module and take the keyboard's input.
+TEST_F(MidiPortSession, SavedAndOpenedWhileThePortsAreUnpluggedTheTracksAreBackOnThemOncePluggedIn)
+{
+    ASSERT_NO_FATAL_FAILURE(unplug(kModule));
+    ASSERT_NO_FATAL_FAILURE(unplug(kKeys));
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(keys->store(*stored));
+    ASSERT_NO_FATAL_FAILURE(saveAndOpen());
+    auto player = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr));
+    ASSERT_TRUE(player->restore(*stored));
+    ASSERT_TRUE(player->connect());
+    player->setInputSwitches(true, false);
+    PMidiLoopback played;
+    IPtr<PMidiInput> playedPort = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Played", &played));
+    ASSERT_TRUE(player->getMidiOutput()->connect(playedPort.get()));
+    ASSERT_NE(openedSendsTo(), nullptr);
+    EXPECT_TRUE(openedSendsTo()->isTypeOf("PAliasPort", true));
+    PPort* standIn = player->getMidiInput()->getRegisteredConnection();
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_TRUE(standIn->isTypeOf("PAliasPort", true));
+
+    ASSERT_NO_FATAL_FAILURE(plugIn(kModuleAgain, "Synth", "Synth In", test::kBothWays));
+    ASSERT_NO_FATAL_FAILURE(plugIn(kKeysAgain, "Keys", "Keys Out", test::kReadOnly));
+    idle();
+    EXPECT_EQ(openedSendsTo(), modulePort());
+    EXPECT_TRUE(lead->getMidiOutput()->isConnectedTo(modulePort()));
+    EXPECT_EQ(player->getMidiInput()->getRegisteredConnection(), keyboardPort());
+    EXPECT_EQ(PPortRegistry::instance().countAliases(), 0);
+    ASSERT_TRUE(sequencer.post(test::noteFrom(kKeysAgain, 0, 0x90, 67, 80)));
+    ASSERT_TRUE(test::eventually([&] { return played.countQueued() == 1; })) << "the opened track takes the keyboard";
+    player->setInputSwitches(false, false);
+    player->disconnect();
+    playedPort->disconnectAll();
+}
+
 // Opened on a studio where the module's device has another name: the port the set-up's
 // descriptions name is found by its own name, and the track sends to it.
 TEST_F(MidiPortSession, OpenedWhereTheModuleHasAnotherNameTheTrackFindsItsPort)

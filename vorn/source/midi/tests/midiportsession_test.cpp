@@ -285,6 +285,59 @@ TEST_F(MidiPortSession, SavedAndOpenedWhileThePortsAreUnpluggedTheTracksAreBackO
     playedPort->disconnectAll();
 }
 
+// The missing-ports dialog lists the module by the name the user gave it; a choice moves the
+// track only when confirmed, and only "Map Always" records the replacement for the next project.
+TEST_F(MidiPortSession, TheMissingPortsDialogMovesTheTrackWhenConfirmedAndRecordsOnlyMapAlways)
+{
+    ASSERT_NO_FATAL_FAILURE(plugIn(kPiano, "Piano", "Piano In", test::kBothWays));
+    PPort* piano = modulePort("Piano", "Piano In");
+    ASSERT_NE(piano, nullptr);
+    modulePort()->setUserName("Lead Synth");
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    PPortRegistry::instance().storeDescriptors(*setup);
+    auto project = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(lead->store(*project));
+    ASSERT_NO_FATAL_FAILURE(unplug(kModule));
+    PPortRegistry::instance().restoreDescriptors(*setup);
+
+    const struct
+    {
+        const char* name;
+        bool confirmed;
+        bool mapAlways;
+    } cases[] = {
+        {"cancelled", false, true},
+        {"confirmed", true, false},
+        {"confirmed with Map Always", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(clearSetup());
+        auto track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr));
+        ASSERT_TRUE(track->restore(*project));
+        ASSERT_TRUE(track->connect());
+        PPort* alias = track->getMidiOutput()->getRegisteredConnection();
+        ASSERT_NE(alias, nullptr);
+        ASSERT_TRUE(alias->isTypeOf("PAliasPort", true));
+        EXPECT_EQ(alias->getDisplayName(), "Missing: Lead Synth");
+        {
+            IPtr<PAliasPortController> dialog =
+                IPtr<PAliasPortController>::adopt(new PAliasPortController({alias}));
+            ASSERT_EQ(dialog->countMappings(), 1);
+            dialog->getMapping(0)->setTarget(piano);
+            dialog->getMapping(0)->setMapAlways(c.mapAlways);
+            if (c.confirmed)
+                dialog->applyMappings();
+        }
+        idle();
+        EXPECT_EQ(track->getMidiOutput()->getRegisteredConnection() == piano, c.confirmed);
+        EXPECT_EQ(PPortRegistry::instance().findMappedPort("O|Synth|Synth In") == piano, c.confirmed && c.mapAlways);
+        track->disconnect();
+        idle();
+        EXPECT_EQ(PPortRegistry::instance().countAliases(), 0);
+    }
+}
+
 // Opened on a studio where the module's device has another name: the port the set-up's
 // descriptions name is found by its own name, and the track sends to it.
 TEST_F(MidiPortSession, OpenedWhereTheModuleHasAnotherNameTheTrackFindsItsPort)

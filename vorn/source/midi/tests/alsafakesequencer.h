@@ -1,8 +1,12 @@
 // FakeSequencer: a stand-in for the machine's sequencer in tests of the MIDI ports: its ports are
-// a list the test edits, and the events it hands the input thread are those the test posts.
+// a list the test edits, and the events it hands the input thread are those the test posts; the
+// ports' announcements taken as the GUI thread takes them.
 #pragma once
 
+#include "collect/fmessenger.h"
 #include "midi/palsamidiport.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -324,6 +328,19 @@ private:
 constexpr unsigned kBothWays =
     SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 constexpr unsigned kReadOnly = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+
+// The sequencer announces a change of the port, and the GUI thread takes it at idle (the posted
+// messages delivered). Call through ASSERT_NO_FATAL_FAILURE.
+inline void announceAndTake(FakeSequencer& sequencer, PAlsaMidiPorts& ports, int type, int client, int port)
+{
+    const int64_t taken = ports.countAnnouncements();
+    ASSERT_TRUE(sequencer.announce(type, client, port));
+    ASSERT_TRUE(eventually([] { return FMessenger::instance()->hasMessages(); }));
+    while (ports.countAnnouncements() == taken) {
+        FMessenger::instance()->deliverPostedMessages();
+        std::this_thread::yield();
+    }
+}
 
 inline snd_seq_event_t noteFrom(int client, int port, uint8_t status, uint8_t key, uint8_t velocity)
 {

@@ -99,26 +99,15 @@ protected:
     }
     PPort* keyboardPort() const { return PPortRegistry::instance().findPeer(*keys->getMidiInput(), "Keys", "Keys Out"); }
 
-    // The sequencer announces the change, and the GUI thread takes it at idle.
-    void announce(int type, int client)
-    {
-        const int64_t taken = ports->countAnnouncements();
-        ASSERT_TRUE(sequencer.announce(type, client, 0));
-        ASSERT_TRUE(test::eventually([&] { return FMessenger::instance()->hasMessages(); }));
-        while (ports->countAnnouncements() == taken) {
-            idle();
-            std::this_thread::yield();
-        }
-    }
     void unplug(int client)
     {
         sequencer.removeClient(client);
-        ASSERT_NO_FATAL_FAILURE(announce(SND_SEQ_EVENT_PORT_EXIT, client));
+        ASSERT_NO_FATAL_FAILURE(test::announceAndTake(sequencer, *ports, SND_SEQ_EVENT_PORT_EXIT, client, 0));
     }
     void plugIn(int client, const char* device, const char* port, unsigned capabilities)
     {
         sequencer.addPort(client, 0, device, port, capabilities);
-        ASSERT_NO_FATAL_FAILURE(announce(SND_SEQ_EVENT_PORT_START, client));
+        ASSERT_NO_FATAL_FAILURE(test::announceAndTake(sequencer, *ports, SND_SEQ_EVENT_PORT_START, client, 0));
     }
 
     // The track plays a note now, sounding for the length.

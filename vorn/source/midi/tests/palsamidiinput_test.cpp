@@ -535,17 +535,7 @@ TEST(PAlsaMidiPorts, RegistersBothDirectionsAndDeliversInputOnTheInputThread)
     PPortRegistry::instance().forgetWishesOf(track.get());
 }
 
-// The sequencer announces a change of the port, and the GUI thread takes it at idle.
-void announceAndTake(FakeSequencer& sequencer, PAlsaMidiPorts& ports, int type, int client, int port)
-{
-    const int64_t taken = ports.countAnnouncements();
-    ASSERT_TRUE(sequencer.announce(type, client, port));
-    ASSERT_TRUE(test::eventually([&] { return FMessenger::instance()->hasMessages(); }));
-    while (ports.countAnnouncements() == taken) {
-        idle();
-        std::this_thread::yield();
-    }
-}
+using test::announceAndTake;
 
 TEST(PAlsaMidiPorts, AnnouncedPortsRegisterAndGoAndATrackConnectedToOneReconnectsWhenItComesBack)
 {

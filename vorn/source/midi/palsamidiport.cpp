@@ -91,6 +91,8 @@ constexpr uintptr_t kDropTag = 1;
 // A withdrawal of one event travels as the address of the event that is like it with its second
 // bit set: events, from the pool's blocks, have neither bit.
 constexpr uintptr_t kDropOneTag = 2;
+// The sender a closing queued by closeLater travels as: it withdraws every event.
+alignas(4) constexpr char kEverySender[4] = {};
 // The time of held entries the sink refused: they go out first at the next drain, in their
 // order, ahead of every entry held for a time, one sent at once too.
 constexpr double kRefused = -std::numeric_limits<double>::infinity();
@@ -327,6 +329,11 @@ void PAlsaMidiDestination::dropEventsOf(const void* sender)
     push(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(sender) | kDropTag));
 }
 
+void PAlsaMidiDestination::closeLater()
+{
+    dropEventsOf(kEverySender);
+}
+
 void PAlsaMidiDestination::dropEvent(PMidiEvent* like)
 {
     if (!like)
@@ -341,7 +348,10 @@ void PAlsaMidiDestination::take(void* item, double now)
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
-        withdraw([sender](const PMidiEvent& event) { return event.getSender() == sender; });
+        if (sender == kEverySender)
+            withdraw([](const PMidiEvent&) { return true; });
+        else
+            withdraw([sender](const PMidiEvent& event) { return event.getSender() == sender; });
         return;
     }
     if (tagged & kDropOneTag) {
@@ -1255,8 +1265,17 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
     if ((info.capabilities & kWritable) == kWritable && !portAt(destinations_, info.address) &&
         countDestinations() < kMaxPorts) {
         auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_, fromPlayback_);
-        if (replaced)
+        if (replaced) {
             destination->receiver.takeOver(replaced->receiver);
+        } else if (const auto gone = std::find_if(gone_.begin(), gone_.end(),
+                                                  [&info](const GoneDestination& held) {
+                                                      return held.client == info.client && held.port == info.port;
+                                                  });
+                   gone != gone_.end()) {
+            destination->receiver.takeOver(gone->destination->receiver);
+            destination->receiver.closeLater();
+            gone_.erase(gone);
+        }
         destination->device = deviceFor(info);
         // The device takes over the port.
         destination->port = new PMidiInput(destination->device, info.port.c_str(), &destination->receiver);
@@ -1305,9 +1324,15 @@ void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destinati
         PPortRegistry::instance().withdrawPort(destination.port);
         destination.port->setReceiver(nullptr);
         PMidiDevice* device = destination.device;
+        const std::string portName = destination.port->getName();
         device->removeInput(destination.port);
-        if (removed)
+        if (removed) {
             *removed = std::move(*it);
+        } else if (destination.receiver.countHeld() > 0) {
+            if (gone_.size() >= size_t(kMaxPorts))
+                gone_.erase(gone_.begin());
+            gone_.push_back({clientNameOf(*device), portName, std::move(*it)});
+        }
         it = destinations_.erase(it);
         dropDeviceIfEmpty(device);
     }
@@ -1412,9 +1437,9 @@ void PAlsaMidiPorts::applyPortAnnouncement(int type, int client, int port)
     }
     // A changed port may have gained or lost a direction: it registers anew, its new
     // destination taking over what the one before had not sent, so that the notes played
-    // there still end. What a port that is gone had not sent goes with it. A source that
-    // stays readable keeps its held keys, whose releases still come; one that goes, or is
-    // no longer read, releases them.
+    // there still end. What a port that is gone had not ended waits for a port of its names
+    // to come back, and ends there. A source that stays readable keeps its held keys, whose
+    // releases still come; one that goes, or is no longer read, releases them.
     IAlsaSequencer::PortInfo info;
     const bool described =
         type != SND_SEQ_EVENT_PORT_EXIT && sequencer_->describePort({uint8_t(client), uint8_t(port)}, info);
@@ -1429,8 +1454,9 @@ void PAlsaMidiPorts::applyPortAnnouncement(int type, int client, int port)
         for (const ClientDevice& held : devices_)
             if (held.client == client && held.name == info.client)
                 kept = held;
+    // A port that went keeps what it had not ended for its return (removePorts).
     if (type != SND_SEQ_EVENT_PORT_START)
-        removePorts(client, port, &replaced, staysReadable ? &replacedSource : nullptr);
+        removePorts(client, port, described ? &replaced : nullptr, staysReadable ? &replacedSource : nullptr);
     if (kept.device && std::none_of(devices_.begin(), devices_.end(),
                                     [&kept](const ClientDevice& held) { return held.device == kept.device; }))
         devices_.push_back(kept);

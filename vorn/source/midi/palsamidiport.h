@@ -120,6 +120,11 @@ public:
     // the notes that sound and sends every note-off still held and the rest of a
     // system-exclusive message part of which went out, and drops the rest.
     void close();
+    // Queues a closing, so that it acts after the events handed over before it, as close acts
+    // once it has drained: the notes that sound end and the note-offs held go out now, the rest
+    // is dropped. For a destination that took over one whose port went and came back, so that
+    // what sounded there when it went ends. GUI thread; the sender thread acts on it.
+    void closeLater();
     // Takes over what a destination of the same port has not sent: the events handed over to
     // it, those it holds with their note-offs, and its counts of the keys it struck, so that the
     // port registered anew still ends the notes played on it. GUI thread, while no thread hands
@@ -396,9 +401,11 @@ private:
     void addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced = nullptr,
                  Source* replacedSource = nullptr);
     // The ports of the client (all of them for a port below 0) go; a removed destination or
-    // source is handed to the caller where it asks for it, destroyed otherwise. A source asked
-    // for is handed over only once its port is subscribed again, and keeps its held keys for the
-    // source that replaces it; one destroyed, or whose subscription is refused, releases them.
+    // source is handed to the caller where it asks for it. A destination not asked for that
+    // still holds events waits in gone_ for its port's return, else it is destroyed, as is a
+    // source not asked for. A source asked for is handed over only once its port is subscribed
+    // again, and keeps its held keys for the source that replaces it; one destroyed, or whose
+    // subscription is refused, releases them.
     void removePorts(int client, int port, std::unique_ptr<Destination>* removed = nullptr,
                      std::unique_ptr<Source>* removedSource = nullptr);
     // Ends both threads and joins them. GUI thread.
@@ -438,6 +445,17 @@ private:
 
     std::vector<ClientDevice> devices_;
     std::vector<std::unique_ptr<Destination>> destinations_;
+    // A destination whose port went (its device unplugged) while notes it played still
+    // sounded, kept under its client's and its port's names: a port of those names that comes
+    // back takes it over and ends them there, else the device, never told, would hold them.
+    // The oldest goes when kMaxPorts are kept.
+    struct GoneDestination
+    {
+        std::string client;
+        std::string port;
+        std::unique_ptr<Destination> destination;
+    };
+    std::vector<GoneDestination> gone_;
     std::vector<std::unique_ptr<Source>> sources_;
     std::unique_ptr<Slots<Destination>> sending_;
     std::unique_ptr<Slots<Source>> receiving_;

@@ -1,8 +1,12 @@
 // FakeSequencer: a stand-in for the machine's sequencer in tests of the MIDI ports: its ports are
-// a list the test edits, and the events it hands the input thread are those the test posts.
+// a list the test edits, and the events it hands the input thread are those the test posts; the
+// ports' announcements taken as the GUI thread takes them.
 #pragma once
 
+#include "collect/fmessenger.h"
 #include "midi/palsamidiport.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -40,7 +44,7 @@ class FakeSequencer final : public IAlsaSequencer
 public:
     static constexpr size_t kRing = 4096;
 
-    FakeSequencer() : wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    FakeSequencer() : wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) { taken_.reserve(kRing); }
     ~FakeSequencer() override { close(wake_); }
 
     // The ports listed and described, and the subscriptions; guarded, as the GUI thread and
@@ -128,13 +132,14 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         subscribed_.erase({source.client, source.port});
     }
-    bool output(const snd_seq_addr_t&, snd_seq_event_t& event) override
+    bool output(const snd_seq_addr_t& destination, snd_seq_event_t& event) override
     {
         std::lock_guard<std::mutex> guard(outputLock_);
+        const Taken taken{destination.client, event.type, event.data.note.note};
         if (poolFull_ || !waiting_.empty())
-            waiting_.push_back(event.type);
+            waiting_.push_back(taken);
         else
-            take(event.type);
+            take(taken);
         return true;
     }
     void flushOutput() override
@@ -142,8 +147,8 @@ public:
         std::lock_guard<std::mutex> guard(outputLock_);
         if (poolFull_)
             return;
-        for (const int type : waiting_)
-            take(type);
+        for (const Taken& taken : waiting_)
+            take(taken);
         waiting_.clear();
     }
     int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override
@@ -176,10 +181,24 @@ public:
         }
     }
 
-private:
-    void take(int type)
+    // An event the sequencer took: the client it went to, its kind and, for a note, its key.
+    struct Taken
     {
-        lastSentType_.store(type);
+        int client;
+        int type;
+        int key;
+    };
+    std::vector<Taken> taken()
+    {
+        std::lock_guard<std::mutex> guard(outputLock_);
+        return taken_;
+    }
+
+private:
+    void take(const Taken& taken)
+    {
+        taken_.push_back(taken);
+        lastSentType_.store(taken.type);
         sent_.fetch_add(1);
     }
     bool post(const snd_seq_event_t& event, bool lost)
@@ -209,7 +228,8 @@ private:
     std::atomic<int> lastSentType_{-1};
     std::mutex outputLock_;
     bool poolFull_ = false;
-    std::vector<int> waiting_;
+    std::vector<Taken> waiting_;
+    std::vector<Taken> taken_;
 };
 
 // The sequencer's output buffer as the library keeps it: events put in wait in order, a drain
@@ -308,6 +328,19 @@ private:
 constexpr unsigned kBothWays =
     SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 constexpr unsigned kReadOnly = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+
+// The sequencer announces a change of the port, and the GUI thread takes it at idle (the posted
+// messages delivered). Call through ASSERT_NO_FATAL_FAILURE.
+inline void announceAndTake(FakeSequencer& sequencer, PAlsaMidiPorts& ports, int type, int client, int port)
+{
+    const int64_t taken = ports.countAnnouncements();
+    ASSERT_TRUE(sequencer.announce(type, client, port));
+    ASSERT_TRUE(eventually([] { return FMessenger::instance()->hasMessages(); }));
+    while (ports.countAnnouncements() == taken) {
+        FMessenger::instance()->deliverPostedMessages();
+        std::this_thread::yield();
+    }
+}
 
 inline snd_seq_event_t noteFrom(int client, int port, uint8_t status, uint8_t key, uint8_t velocity)
 {

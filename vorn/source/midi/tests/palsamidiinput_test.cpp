@@ -535,17 +535,7 @@ TEST(PAlsaMidiPorts, RegistersBothDirectionsAndDeliversInputOnTheInputThread)
     PPortRegistry::instance().forgetWishesOf(track.get());
 }
 
-// The sequencer announces a change of the port, and the GUI thread takes it at idle.
-void announceAndTake(FakeSequencer& sequencer, PAlsaMidiPorts& ports, int type, int client, int port)
-{
-    const int64_t taken = ports.countAnnouncements();
-    ASSERT_TRUE(sequencer.announce(type, client, port));
-    ASSERT_TRUE(test::eventually([&] { return FMessenger::instance()->hasMessages(); }));
-    while (ports.countAnnouncements() == taken) {
-        idle();
-        std::this_thread::yield();
-    }
-}
+using test::announceAndTake;
 
 TEST(PAlsaMidiPorts, AnnouncedPortsRegisterAndGoAndATrackConnectedToOneReconnectsWhenItComesBack)
 {
@@ -840,8 +830,8 @@ TEST(PAlsaMidiPorts, EventsLeftInTheOutputBufferGoOutOnceTheSequencerTakesAgain)
 }
 
 // A port announced as changed while notes sound on it registers anew: the notes played there
-// still end, each once, a key released since included. A port that is gone takes the notes it
-// had not ended with it, sending nothing.
+// still end, each once, a key released since included. A port that is gone and does not come
+// back sends nothing of the notes it had not ended.
 TEST(PAlsaMidiPorts, APortChangedWhileNotesSoundStillEndsEachOfThemOnce)
 {
     FakeSequencer sequencer;

@@ -858,6 +858,24 @@ TEST(VstDeck, TheStudiosSuspensionHoldsTheEnginesBlocksUntilItResumes)
     EXPECT_FALSE(setup.root->isStopped());
 }
 
+// A buffer size a case chooses is kept for the null device, as the user's choice is: the next
+// case's engine opens the device at its default all the same.
+TEST(VstDeck, TheNextSetupOpensTheNullDeviceAtItsDefaultBufferSizeWhateverACaseChose)
+{
+    int32_t opened = 0;
+    {
+        EngineSetup setup;
+        ASSERT_NE(setup.device, nullptr);
+        opened = setup.manager->getBlockSize();
+        const int32_t chosen = opened == 128 ? 256 : 128;
+        ASSERT_TRUE(setup.deck->setBlockSize(chosen));
+        ASSERT_EQ(setup.manager->getBlockSize(), chosen);
+    }
+    EngineSetup next;
+    ASSERT_NE(next.device, nullptr);
+    EXPECT_EQ(next.manager->getBlockSize(), opened);
+}
+
 // A refused rate: AHardwareRateNotTakenIsSaidAtTheNextIdleAndTheEnginePlaysOn.
 TEST(VstDeck, RefusedBlockSizeKeepsTheEnginePlaying)
 {

@@ -117,7 +117,7 @@ std::string nativeTextOf(const FNPath& path)
 double engineRate()
 {
     VstDeck* deck = VstDeck::getEngineDevice();
-    return deck ? deck->getSampleRate() * deck->getPullFactor() : 44100.0;
+    return deck ? deck->getEffectiveSampleRate() : 44100.0;
 }
 
 double preRecordSeconds()
@@ -274,7 +274,7 @@ bool VSTAudioChannel::makeRecordFile(const FNPath& folder, const ASpeakerArrange
     if (native.empty())
         recordFileCounter_ = counterBefore;
     auto format = IPtr<RecordFormat>::adopt(
-        new RecordFormat(arrangement, deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
+        new RecordFormat(arrangement, deck->getEffectiveSampleRate(), bits, aiff ? 1 : 0));
     auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format, type));
     // A broadcast-wave file starts with the recording defaults; its take sets the date and the
     // time reference.

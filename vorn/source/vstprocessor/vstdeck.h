@@ -40,8 +40,8 @@ public:
     virtual double getPullFactor() const = 0;
     virtual bool isSampleRateSupported(double rate) const = 0;
     virtual double getSampleRate() const = 0;
-    // The rate the engine runs at: the sample rate times the pull factor. Here from two looks, so
-    // a device whose rate another thread changes answers it as one value.
+    // The rate the engine runs at: the sample rate times the pull factor. This one takes two looks;
+    // a device whose rate changes while other threads read it answers with one value instead.
     virtual double getEffectiveSampleRate() const { return getSampleRate() * getPullFactor(); }
     virtual void setSampleRate(double rate, double pull, bool applyToHardware) = 0;
     virtual double getHardwarePullFactor() const = 0;

@@ -78,7 +78,7 @@ int64_t TScrubClockProvider::steadyNs()
 double TScrubClockProvider::sampleRate() const
 {
     PAudioDevice* engine = engine_ ? engine_ : VstDeck::getEngineDevice();
-    return engine ? engine->getSampleRate() * engine->getPullFactor() : 0.0;
+    return engine ? engine->getEffectiveSampleRate() : 0.0;
 }
 
 void TScrubClockProvider::setSpeed(double speed)

@@ -117,7 +117,7 @@ std::string nativeTextOf(const FNPath& path)
 double engineRate()
 {
     VstDeck* deck = VstDeck::getEngineDevice();
-    return deck ? deck->getSampleRate() * deck->getPullFactor() : 44100.0;
+    return deck ? deck->getEffectiveSampleRate() : 44100.0;
 }
 
 double preRecordSeconds()
@@ -233,7 +233,8 @@ bool VSTAudioChannel::prepareRecordFile()
     // Until a file is made the path names none: not the last take's, nor a discarded one's.
     recordFilePath_.clear();
     VstDeck* deck = VstDeck::getEngineDevice();
-    FNPath* folder = recordFolder_ ? recordFolder_.get() : deck ? deck->getRecordFolder() : nullptr;
+    FNPath* own = getRecordFolder();
+    FNPath* folder = own ? own : deck ? deck->getRecordFolder() : nullptr;
     if (!deck || !arrangement || arrangement->countSpeakers() < 1 || !folder)
         return false;
     // The chosen type gives the file's form and extension; without one a Wave file is made.
@@ -274,7 +275,7 @@ bool VSTAudioChannel::makeRecordFile(const FNPath& folder, const ASpeakerArrange
     if (native.empty())
         recordFileCounter_ = counterBefore;
     auto format = IPtr<RecordFormat>::adopt(
-        new RecordFormat(arrangement, deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
+        new RecordFormat(arrangement, deck->getEffectiveSampleRate(), bits, aiff ? 1 : 0));
     auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format, type));
     // A broadcast-wave file starts with the recording defaults; its take sets the date and the
     // time reference.
@@ -349,8 +350,8 @@ bool VSTAudioChannel::setRecordFolder(FNPath* folder)
         FScopedLock guard(recordLock_);
         recordFolder_ = folder;
     }
-    if (folder)
-        VstDeck::removeLeftPreparedTakes(*folder);
+    if (FNPath* inUse = getRecordFolder())
+        VstDeck::removeLeftPreparedTakes(*inUse);
     if (!isRecording())
         renewRecordFile();
     if (VstDeck* deck = VstDeck::getEngineDevice())
@@ -363,12 +364,16 @@ void VSTAudioChannel::restoreRecordFolder(const FAttributes& attributes)
     auto stored = IPtr<CmObject>::adopt(attributes.getObject("RecordDir", "FNPath"));
     if (!stored)
         return;
-    const auto& path = static_cast<const FNPath&>(*stored);
-    VstDeck* deck = VstDeck::getEngineDevice();
-    const FNPath* engineFolder = deck ? deck->getRecordFolder() : nullptr;
-    const FNPath& kept = FNFileSystem::instance().isAbsolutePath(path) || !engineFolder ? path : *engineFolder;
-    auto folder = IPtr<FNPath>::adopt(new FNPath(kept));
+    auto folder = IPtr<FNPath>::adopt(new FNPath(static_cast<const FNPath&>(*stored)));
     setRecordFolder(folder.get());
+}
+
+FNPath* VSTAudioChannel::getRecordFolder() const
+{
+    if (!recordFolder_ || FNFileSystem::instance().isAbsolutePath(*recordFolder_))
+        return recordFolder_.get();
+    VstDeck* deck = VstDeck::getEngineDevice();
+    return deck ? deck->getRecordFolder() : nullptr;
 }
 
 int64_t VSTAudioChannel::notify(FMessage* message)

@@ -860,11 +860,19 @@ public:
     // made again in the new folder; a running take keeps its file. The engine's record space is
     // checked at its next idle. True. GUI thread.
     bool setRecordFolder(FNPath* folder);
-    // The own record folder, or null.
-    FNPath* getRecordFolder() const { return recordFolder_.get(); }
-    // A stored "RecordDir" (a path object) becomes the own record folder: an absolute path, or
-    // any when the engine has no record folder, as it is; a relative one as a copy of the
-    // engine's record folder. Nothing without one. GUI thread.
+    // The folder the track's takes go to when it has one of its own (no reference added), null
+    // without one. A relative own folder stands for the engine's record folder, the active
+    // project's Audio folder, and answers that one; null while the engine has none, never a
+    // folder the relative path would name on its own. GUI thread.
+    FNPath* getRecordFolder() const;
+    // The own record folder as it was set or restored, relative or not (what a project keeps),
+    // or null.
+    const FNPath* getOwnRecordFolder() const { return recordFolder_.get(); }
+    // A stored "RecordDir" (a path object), a copy of it, becomes the own record folder. A
+    // relative one is kept as it is: the project's channel states come back before the engine
+    // hears which project opened, so it takes the record folder of whichever project is active
+    // when the track records (getRecordFolder), and a save stores it relative again. Nothing
+    // without one. GUI thread.
     void restoreRecordFolder(const FAttributes& attributes);
     // "Set Record Folder": the argument "Path", when it is a path, becomes the own record folder
     // (setRecordFolder), anything else resets it to none; 1. "Has Extern Record Folder": 1 with

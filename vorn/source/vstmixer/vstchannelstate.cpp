@@ -182,7 +182,7 @@ bool VSTChannel::store(FAttributes& attributes) const
         auto* monitor = new FAttributes();
         monitor->setInt("Value", audio->getMonitorMode());
         attributes.setObject("Monitor", monitor, true);
-        if (const FNPath* folder = audio->getRecordFolder())
+        if (const FNPath* folder = audio->getOwnRecordFolder())
             attributes.setObject("RecordDir", new FNPath(*folder), true);
     }
     if (unit)

@@ -54,7 +54,7 @@ constexpr int32_t kScrubQualityStrategy = 6;
 double engineRate()
 {
     VstDeck* deck = VstDeck::getEngineDevice();
-    const double rate = deck ? deck->getSampleRate() * deck->getPullFactor() : 0.0;
+    const double rate = deck ? deck->getEffectiveSampleRate() : 0.0;
     return rate > 0.0 ? rate : 44100.0;
 }
 

@@ -908,7 +908,7 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     PVelkorManager* driver = PVelkorManager::instance();
     // The engine restarts for a new effective rate or hardware rate: the takes end first, kept
     // whole at the rate they were recorded at.
-    if (rate * pull != sampleRate_ * pullFactor_ ||
+    if (rate * pull != getEffectiveSampleRate() ||
         (applyToHardware && driver && (rate != getHardwareSampleRate() || pull != getHardwarePullFactor())))
         endTakes();
     if (applyToHardware && driver && (rate != getHardwareSampleRate() || pull != getHardwarePullFactor())) {
@@ -929,20 +929,21 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
             hardwareAsked = true;
         }
     }
-    const double oldEffective = sampleRate_ * pullFactor_;
+    const double oldEffective = getEffectiveSampleRate();
     // The record minutes count frames at the rate times the pull factor.
     if (rate != sampleRate_ || pull != pullFactor_)
         setEngineFlag(kCheckRecordSpace, true);
     pullFactor_ = pull;
     sampleRate_ = rate;
+    effectiveRate_ = rate * pull;
     // The transport counts samples, and places clicks, at the rate the engine runs at.
     if (TGTransport* transport = TGTransport::instance()) {
-        transport->setSampleRateFactor(pullFactor_);
-        transport->setSampleRate(sampleRate_ * pullFactor_);
+        transport->setSampleRateFactor(pull);
+        transport->setSampleRate(rate * pull);
     }
     // The driver stops streaming for a new rate: the engine restarts also when the project's
     // effective rate stayed the same.
-    const bool rateChanged = sampleRate_ * pullFactor_ != oldEffective;
+    const bool rateChanged = rate * pull != oldEffective;
     if ((rateChanged || hardwareAsked) && !hardwareRateOwed_)
         restartEngine(true);
     // The prepared record files were made at the old rate.
@@ -1374,7 +1375,7 @@ bool VstDeck::TransportListener::locate(const TTime& position)
     if (state == 2)
         return true;
     // Samples at the effective rate, rounded half away from zero.
-    const double samples = position.getSeconds() * owner_.sampleRate_ * owner_.pullFactor_;
+    const double samples = position.getSeconds() * owner_.getEffectiveSampleRate();
     owner_.lastLocatedSample_ = static_cast<int64_t>(std::round(samples));
     // A locate stops the engine clock at the located sample.
     if (state != 1) {

@@ -40,6 +40,9 @@ public:
     virtual double getPullFactor() const = 0;
     virtual bool isSampleRateSupported(double rate) const = 0;
     virtual double getSampleRate() const = 0;
+    // The rate the engine runs at: the sample rate times the pull factor. This one takes two looks;
+    // a device whose rate changes while other threads read it answers with one value instead.
+    virtual double getEffectiveSampleRate() const { return getSampleRate() * getPullFactor(); }
     virtual void setSampleRate(double rate, double pull, bool applyToHardware) = 0;
     virtual double getHardwarePullFactor() const = 0;
     virtual double getHardwareSampleRate() const = 0;
@@ -198,6 +201,9 @@ public:
     double getPullFactor() const override { return pullFactor_.load(std::memory_order_relaxed); }
     bool isSampleRateSupported(double rate) const override;
     double getSampleRate() const override { return sampleRate_.load(std::memory_order_relaxed); }
+    // Published with each rate change as one value, any thread: a reader never pairs the new pull
+    // factor with the old rate.
+    double getEffectiveSampleRate() const override { return effectiveRate_.load(std::memory_order_relaxed); }
     // A rate of 0 or less, one that is no number or beyond what an audio file holds, or a pull
     // factor that is no number above 0, does nothing. Restarts the engine when the effective rate changed or
     // the hardware was asked to change; a new effective rate relocates the transport to where it
@@ -540,9 +546,11 @@ private:
     FUnknown* observer_ = nullptr;
     int64_t lastLocatedSample_ = 0;
     std::atomic<int64_t> lastCallbackNs_{0};
-    // Read by the engine's blocks (the scrub clock's rate) while the GUI thread changes them.
+    // Read by the engine's blocks while the GUI thread changes them; what the blocks count by is
+    // their product, stored after both.
     std::atomic<double> sampleRate_{44100.0};
     std::atomic<double> pullFactor_{1.0};
+    std::atomic<double> effectiveRate_{44100.0};
     int32_t recordBitDepth_ = 16;
     // Set on the GUI thread while takes run; read by the takes' writer thread.
     std::atomic<double> preRecordSeconds_{1.0};

@@ -48,8 +48,6 @@ struct NullSetup
     {
         manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
         manager->setEngine(engine.get());
-        // At its own default size: a size another case kept for it goes first.
-        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
         device = manager->selectDriver(kVelkorNullDriverName, true, &error);
     }
     ~NullSetup()
@@ -58,8 +56,6 @@ struct NullSetup
         manager->setProcessor(nullptr);
         for (PPort* peer : peers)
             peer->disconnectAll();
-        // Nor does the size this case chose stay kept for the cases that follow.
-        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
     }
     // Connects an engine-side port to the hardware output so that its channel is used.
     void useOutput(int32_t index)

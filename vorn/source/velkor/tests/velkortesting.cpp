@@ -3,6 +3,7 @@
 
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fmodule.h"
 #include "storage/fnpath.h"
 
@@ -37,6 +38,7 @@ bool GatedThreads::returnsWithin(std::function<void()> call, std::chrono::millis
 
 VelkorComponent::VelkorComponent()
 {
+    forgetNullDeviceSettings();
     FNPath path(String().assignUtf8(VORN_VELKOR_MODULE_PATH), kFile);
     module_ = new FModule(&path);
     IPluginFactory* factory = module_->getFactory(true);
@@ -58,6 +60,12 @@ VelkorComponent::~VelkorComponent()
     if (manager_)
         manager_->release();
     module_->release();
+    forgetNullDeviceSettings();
+}
+
+void VelkorComponent::forgetNullDeviceSettings()
+{
+    FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
 }
 
 tresult ForwardingComponent::queryInterface(const uint8_t* iid, void** obj)

@@ -27,6 +27,8 @@ class FModule;
 namespace testing {
 
 // The module from the build; the device manager made by its factory (one reference), or null.
+// The null device opens at its defaults under each component: what a case before kept for it (a
+// buffer size it chose) goes when the component is made, and what this case keeps when it goes.
 class VelkorComponent
 {
 public:
@@ -35,6 +37,8 @@ public:
     IVelkorDeviceManager* get() const { return manager_; }
 
 private:
+    static void forgetNullDeviceSettings();
+
     FModule* module_ = nullptr;
     IVelkorDeviceManager* manager_ = nullptr;
 };

@@ -102,7 +102,6 @@ public:
         deck->deactivate();
         manager->deactivate();
         FDefaultPool::instance().removeSection("VELKOR", 0);
-        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
         FDefaultPool::instance().removeSection(VstDeck::kName, 0);
         releaseOptAudioDSP();
         releaseOptChannelSplitter();

@@ -117,7 +117,6 @@ protected:
         manager_->deactivate();
         root_->removeChild(unit_.get());
         FDefaultPool::instance().removeSection("VELKOR", 0);
-        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
         FDefaultPool::instance().removeSection(VstDeck::kName, 0);
     }
 

@@ -41,6 +41,7 @@
 #include "storage/fnpath.h"
 #include "transport/tests/timersource.h"
 #include "transport/tgtransport.h"
+#include "transport/tscrubclockprovider.h"
 #include "transport/treferenceclock.h"
 #include "transport/ttime.h"
 #include "vstprocessor/vstprocesstimer.h"
@@ -54,6 +55,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <set>
@@ -858,6 +860,24 @@ TEST(VstDeck, TheStudiosSuspensionHoldsTheEnginesBlocksUntilItResumes)
     EXPECT_FALSE(setup.root->isStopped());
 }
 
+// A buffer size a case chooses is kept for the null device, as the user's choice is: the next
+// case's engine opens the device at its default all the same.
+TEST(VstDeck, TheNextSetupOpensTheNullDeviceAtItsDefaultBufferSizeWhateverACaseChose)
+{
+    int32_t opened = 0;
+    {
+        EngineSetup setup;
+        ASSERT_NE(setup.device, nullptr);
+        opened = setup.manager->getBlockSize();
+        const int32_t chosen = opened == 128 ? 256 : 128;
+        ASSERT_TRUE(setup.deck->setBlockSize(chosen));
+        ASSERT_EQ(setup.manager->getBlockSize(), chosen);
+    }
+    EngineSetup next;
+    ASSERT_NE(next.device, nullptr);
+    EXPECT_EQ(next.manager->getBlockSize(), opened);
+}
+
 // A refused rate: AHardwareRateNotTakenIsSaidAtTheNextIdleAndTheEnginePlaysOn.
 TEST(VstDeck, RefusedBlockSizeKeepsTheEnginePlaying)
 {
@@ -1523,6 +1543,49 @@ TEST(VstDeck, ANewRateOrPullFactorAsksForARecordSpaceCheck)
         deck->setSampleRate(c.rate, c.pull, false);
         EXPECT_EQ(deck->hasEngineFlag(VstDeck::kCheckRecordSpace), c.asks) << c.rate << " x " << c.pull;
     }
+    deck->setSampleRate(44100.0, 1.0, false);
+}
+
+// The engine device whose next look at its sample rate lets a step run once the rate is read: a
+// change the GUI thread makes lands there, between a reader's look at the rate and its look at
+// the pull factor.
+class SteppedDeck : public VstDeck
+{
+public:
+    SteppedDeck() : VstDeck(nullptr) {}
+    double getSampleRate() const override
+    {
+        const double rate = VstDeck::getSampleRate();
+        if (step)
+            std::exchange(step, {})();
+        return rate;
+    }
+    // Runs the step now when no look met it.
+    void stepOn()
+    {
+        if (step)
+            std::exchange(step, {})();
+    }
+    mutable std::function<void()> step;
+};
+
+// The scrub clock counts its position in samples of the rate times the pull factor, read by the
+// engine's blocks while the GUI thread changes both: a change landing while a block reads them
+// gives the block the old rate or the new one, never the new pull factor with the old rate.
+TEST(VstDeck, ARateChangeWhileTheScrubClockReadsTheRateGivesItTheOldRateOrTheNewOne)
+{
+    auto deck = IPtr<SteppedDeck>::adopt(new SteppedDeck);
+    deck->setSampleRate(44100.0, 1.0, false);
+    auto clock = IPtr<TScrubClockProvider>::adopt(new TScrubClockProvider(deck.get()));
+    clock->locate(TTime(TTimeDomain::secondsDomain(), 1.0), true);
+    const double oldSeconds = 1.0;
+    const double newSeconds = 44100.0 / (48000.0 * 1.001);
+    deck->step = [&deck] { deck->setSampleRate(48000.0, 1.001, false); };
+    const double during = clock->getPosition();
+    EXPECT_TRUE(std::abs(during - oldSeconds) < 1e-12 || std::abs(during - newSeconds) < 1e-12)
+        << "the position counts at a rate the engine never ran at: " << during << " s";
+    deck->stepOn();
+    EXPECT_NEAR(clock->getPosition(), newSeconds, 1e-12) << "the clock counts at the new rate";
     deck->setSampleRate(44100.0, 1.0, false);
 }
 

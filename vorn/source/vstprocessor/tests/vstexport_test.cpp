@@ -1646,7 +1646,6 @@ protected:
             mixer_->release();
         transport_->shutdown();
         FDefaultPool::instance().removeSection("VELKOR", 0);
-        FDefaultPool::instance().removeSection(kVelkorNullDriverName, 0);
         FDefaultPool::instance().removeSection(VstDeck::kName, 0);
         for (const char* suffix : {"offline.wav", "realtime.wav"})
             std::remove((path_ + suffix).c_str());

@@ -206,6 +206,25 @@ protected:
         rig.deck->checkRecordSpace(volumes);
     }
 
+    // The transport reads the engine's position itself when a punch in or a stop comes, so the
+    // test holds it by the positions (seconds) read before and after: on a busy machine the
+    // engine may play a block between them.
+    // The take's first frame, at begin (seconds, as the track gives it), lies the pre-record time
+    // before its punch in, which lies where the engine was when the punch in came.
+    void expectFromPunchIn(double begin, const double (&punchIn)[2])
+    {
+        const int64_t preRecord = int64_t(std::floor(kRate * rig.deck->getPreRecordSeconds()));
+        EXPECT_GE(frameOf(begin) + preRecord, frameOf(punchIn[0])) << "the take keeps the pre-record before its punch in";
+        EXPECT_LE(frameOf(begin) + preRecord, frameOf(punchIn[1])) << "the take keeps the pre-record before its punch in";
+    }
+    // The take, whose first frame lies at begin (seconds), holds every frame up to its stop, which
+    // lies where the engine was when it came: within the block the engine played then.
+    void expectToStop(const Take& take, double begin, const double (&stop)[2])
+    {
+        EXPECT_GE(take.frames, frameOf(stop[0]) - frameOf(begin)) << "the take holds every frame up to its stop";
+        EXPECT_LE(take.frames, frameOf(stop[1]) - frameOf(begin) + rig.root->getBlockFrames());
+    }
+
     ::vorn::testing::SteppedTimerSource source;
     IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
     TakeRig rig{TakeRig::folderOfTest()};
@@ -249,15 +268,10 @@ TEST_F(RecordingSession, TwoTracksHoldExactlyTheFedFramesWhereTheyLieOnTheTimeLi
     ASSERT_NE(paths[0], paths[1]);
     const Take first = readTake(paths[0]);
     const Take dropIn = readTake(paths[1]);
-    // The transport's stop lies where the engine was when it came: within the block it played.
-    const auto expectToStop = [&](const Take& take, const VSTAudioChannel& track) {
-        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
-        const int64_t begin = frameOf(track.getActualRecordStart());
-        EXPECT_GE(take.frames, frameOf(stop[0]) - begin);
-        EXPECT_LE(take.frames, frameOf(stop[1]) - begin + rig.root->getBlockFrames());
-    };
-    ASSERT_NO_FATAL_FAILURE(expectToStop(first, *rig.channel));
-    ASSERT_NO_FATAL_FAILURE(expectToStop(dropIn, *second));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(first, int32_t(kRate)));
+    expectToStop(first, rig.channel->getActualRecordStart(), stop);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(dropIn, int32_t(kRate)));
+    expectToStop(dropIn, second->getActualRecordStart(), stop);
     // The drop-in's first frame is the first take's frame at the same time; both end on the same
     // fed frame.
     const int64_t offset = frameOf(second->getActualRecordStart()) - frameOf(rig.channel->getActualRecordStart());
@@ -277,15 +291,18 @@ TEST_F(RecordingSession, APunchInAndOutRecordsThatStretchAndTheNextPassATakeOfIt
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
     std::string paths[2];
-    double punchIn[2] = {};
+    // Each pass's take's first frame, and the engine's positions around its punch in and out.
+    double begin[2] = {};
+    double punchIn[2][2] = {};
     double punchOut[2][2] = {};
     for (int32_t pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         for (int32_t attempt = 1;; ++attempt) {
             const int64_t stalls = rig.root->countStalls();
             paths[pass] = rig.channel->getRecordFilePath();
-            punchIn[pass] = rig.waitForPreRecord();
-            transport->wakeup(TGTransport::kPunchInCode, punchIn[pass]);
+            punchIn[pass][0] = rig.waitForPreRecord();
+            transport->wakeup(TGTransport::kPunchInCode, punchIn[pass][0]);
+            punchIn[pass][1] = VSTRecorder::getEngineSeconds();
             ASSERT_TRUE(transport->isRecording());
             ASSERT_TRUE(rig.channel->isRecording());
             rig.runEngineFor(1.0);
@@ -297,19 +314,18 @@ TEST_F(RecordingSession, APunchInAndOutRecordsThatStretchAndTheNextPassATakeOfIt
             if (!rig.retakeAfterStall(stalls, attempt))
                 break;
         }
+        begin[pass] = rig.channel->getActualRecordStart();
         rig.runEngineFor(0.5);
         EXPECT_FALSE(rig.channel->isRecording()) << "the pass goes on without recording";
     }
     ASSERT_NE(paths[0], paths[1]);
-    const int64_t preRecord = int64_t(std::floor(kRate * rig.deck->getPreRecordSeconds()));
     for (int32_t pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         const Take take = readTake(paths[pass]);
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
         // The take's start is the punch in less the pre-record; its end the punch out.
-        const int64_t start = frameOf(punchIn[pass]) - preRecord;
-        EXPECT_GE(take.frames, frameOf(punchOut[pass][0]) - start);
-        EXPECT_LE(take.frames, frameOf(punchOut[pass][1]) - start + rig.root->getBlockFrames());
+        expectFromPunchIn(begin[pass], punchIn[pass]);
+        expectToStop(take, begin[pass], punchOut[pass]);
     }
     EXPECT_EQ(filesIn(rig.folder), (std::vector<fs::path>{paths[0], paths[1]}));
 }
@@ -323,13 +339,15 @@ TEST_F(RecordingSession, ACycleOfSeveralLapsRecordsOneWholeTakeOfThemAll)
     ASSERT_TRUE(rig.armChannel());
     ASSERT_NO_FATAL_FAILURE(cycle(0.0, 0.5));
     std::string path;
-    double start = 0.0;
-    double stop = 0.0;
+    // The engine's positions around the punch in and the stop.
+    double punchIn[2] = {};
+    double stop[2] = {};
     for (int32_t attempt = 1;; ++attempt) {
         const int64_t stalls = rig.root->countStalls();
         path = rig.channel->getRecordFilePath();
-        start = rig.waitForPreRecord();
-        transport->wakeup(TGTransport::kPunchInCode, start);
+        punchIn[0] = rig.waitForPreRecord();
+        transport->wakeup(TGTransport::kPunchInCode, punchIn[0]);
+        punchIn[1] = VSTRecorder::getEngineSeconds();
         ASSERT_TRUE(rig.channel->isRecording());
         for (int32_t lap = 0; lap < 3; ++lap) {
             SCOPED_TRACE(lap);
@@ -339,16 +357,18 @@ TEST_F(RecordingSession, ACycleOfSeveralLapsRecordsOneWholeTakeOfThemAll)
             EXPECT_TRUE(rig.channel->isRecording()) << "the take runs on through the lap";
             EXPECT_EQ(rig.channel->getRecordFilePath(), path) << "one take of all the laps";
         }
-        stop = VSTRecorder::getEngineSeconds();
+        stop[0] = VSTRecorder::getEngineSeconds();
         ASSERT_TRUE(transport->stopRecording());
+        stop[1] = VSTRecorder::getEngineSeconds();
         if (!rig.retakeAfterStall(stalls, attempt))
             break;
     }
     EXPECT_FALSE(rig.channel->isRecording());
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(kRate)));
-    const int64_t preRecord = int64_t(std::floor(kRate * rig.deck->getPreRecordSeconds()));
-    EXPECT_GE(take.frames, frameOf(stop) - frameOf(start) + preRecord) << "every lap is in the take";
+    // Every lap is in the take: from the pre-record before the punch in to the stop.
+    expectFromPunchIn(rig.channel->getActualRecordStart(), punchIn);
+    expectToStop(take, rig.channel->getActualRecordStart(), stop);
     EXPECT_EQ(filesIn(rig.folder), std::vector<fs::path>{path});
 }
 

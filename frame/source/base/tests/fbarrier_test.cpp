@@ -45,6 +45,7 @@ public:
     int32_t blockQuota(int32_t p) const { return this->blockQuota_[p].load(); }
     int32_t gate(int32_t p) const { return this->gate_[p].load(); }
     int32_t released() const;
+    void setSpinLimit(int32_t microseconds) { this->spinLimit_ = microseconds; }
 };
 
 template <>
@@ -336,45 +337,42 @@ TEST(CounterGate, TheOpenerDoesNotWaitForAThreadHeldWhileItSpins)
     struct sigaction previous = {};
     ASSERT_EQ(sigaction(SIGUSR1, &hold, &previous), 0);
 
-    // A round counts when the thread was held while it still spun rather than slept; the spin
-    // limit is short, so a round may miss it.
-    bool heldWhileSpinning = false;
-    for (int32_t round = 0; round < 50 && !heldWhileSpinning; ++round) {
-        heldInHandler.store(false);
-        letGo.store(false);
-        SpinningProbe<CounterGate> gate(2, 0);
-        gate.setThreshold(1);
-        std::atomic<int32_t> lasts{0};
-        std::thread spinner([&] { lasts += gate.wait() ? 1 : 0; });
-        const auto limit = std::chrono::steady_clock::now() + 10s;
-        while (gate.blockQuota(0) >= 0 && std::chrono::steady_clock::now() < limit) {
-        }
-        ASSERT_LT(gate.blockQuota(0), 0);
-        pthread_kill(spinner.native_handle(), SIGUSR1);
-        ASSERT_TRUE(eventually([] { return heldInHandler.load(); }));
-        heldWhileSpinning = gate.sleepers(0) == 0;
-
-        std::atomic<bool> opened{false};
-        std::thread opener([&] {
-            gate.getProgressCounter()->fetch_add(1);
-            lasts += gate.wait() ? 1 : 0;
-            opened.store(true);
-        });
-        const auto openLimit = std::chrono::steady_clock::now() + 2s;
-        while (heldWhileSpinning && !opened.load() && std::chrono::steady_clock::now() < openLimit)
-            std::this_thread::yield();
-        const bool openedWhileHeld = opened.load();
-        letGo.store(true);
-        opener.join();
-        spinner.join();
-        EXPECT_TRUE(openedWhileHeld || !heldWhileSpinning);
-        EXPECT_EQ(lasts.load(), 1);
-        EXPECT_EQ(gate.arrived(), 0);
-        EXPECT_EQ(gate.sleepers(0), 0);
-        EXPECT_EQ(gate.gate(0), 1) << "closed again for the next cycle";
+    // The spinner spins for up to ten seconds rather than the barriers' few tens of microseconds,
+    // which a loaded machine's delay of the signal outlasts, so that the signal finds it spinning.
+    heldInHandler.store(false);
+    letGo.store(false);
+    SpinningProbe<CounterGate> gate(2, 0);
+    gate.setThreshold(1);
+    gate.setSpinLimit(10 * 1000 * 1000);
+    std::atomic<int32_t> lasts{0};
+    std::thread spinner([&] { lasts += gate.wait() ? 1 : 0; });
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (gate.blockQuota(0) >= 0 && std::chrono::steady_clock::now() < limit) {
     }
+    EXPECT_LT(gate.blockQuota(0), 0);
+    pthread_kill(spinner.native_handle(), SIGUSR1);
+    EXPECT_TRUE(eventually([] { return heldInHandler.load(); }));
+    EXPECT_EQ(gate.sleepers(0), 0) << "held while it spun";
+
+    std::atomic<bool> opened{false};
+    std::thread opener([&] {
+        gate.getProgressCounter()->fetch_add(1);
+        lasts += gate.wait() ? 1 : 0;
+        opened.store(true);
+    });
+    const auto openLimit = std::chrono::steady_clock::now() + 2s;
+    while (!opened.load() && std::chrono::steady_clock::now() < openLimit)
+        std::this_thread::yield();
+    const bool openedWhileHeld = opened.load();
+    letGo.store(true);
+    opener.join();
+    spinner.join();
     sigaction(SIGUSR1, &previous, nullptr);
-    EXPECT_TRUE(heldWhileSpinning);
+    EXPECT_TRUE(openedWhileHeld);
+    EXPECT_EQ(lasts.load(), 1);
+    EXPECT_EQ(gate.arrived(), 0);
+    EXPECT_EQ(gate.sleepers(0), 0);
+    EXPECT_EQ(gate.gate(0), 1) << "closed again for the next cycle";
 }
 
 // Rounds of the arrival gate on real threads: in each round every thread does a share of the

@@ -93,6 +93,15 @@ cpu_set_t allowedProcessors()
     return mask;
 }
 
+// Makes the calling thread real-time where the system allows it, so that the machine's other
+// threads cannot take its processor from it; where refused it stays as it was.
+void tryRealTime()
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
 // The voluntary context switches of the calling thread so far: each time it gave its processor
 // up to wait.
 long voluntarySwitches()
@@ -105,7 +114,11 @@ long voluntarySwitches()
 // A holder that keeps the lock for half a millisecond on another processor, as one held up by an
 // interrupt may, costs its waiter no wait in the kernel: the waiter spins through it. A trial in
 // which the machine's load stretched the wait past 2 ms, where a waiter may give its processor
-// back, shows nothing and is not counted.
+// back, shows nothing and is not counted. Busy threads on the same processors can take the
+// holder's processor inside its hold, trial after trial: the holder and the timed wait run
+// real-time where the system allows it, and there are trials enough for a burst of load to pass.
+// The waiter starts first, so that the real-time holder never keeps the main thread from starting
+// it.
 TEST(FSpinLock, AWaiterSpinsThroughAHoldOfHalfAMillisecondWithoutSleeping)
 {
     const cpu_set_t mask = allowedProcessors();
@@ -119,12 +132,28 @@ TEST(FSpinLock, AWaiterSpinsThroughAHoldOfHalfAMillisecondWithoutSleeping)
     constexpr auto kHold = 500us;
     constexpr auto kGiveBackAfter = 2ms;
     int counted = 0;
-    for (int trial = 0; trial < 20 && counted < 3; ++trial) {
+    for (int trial = 0; trial < 100 && counted < 3; ++trial) {
         FSpinLock lock;
         std::atomic<bool> held{false};
         std::atomic<bool> waiting{false};
+        long switches = 0;
+        std::chrono::steady_clock::duration waited{};
+        std::thread waiter([&] {
+            pinCallingThread(processors[1]);
+            while (!held)
+                cpuPauseHint();
+            tryRealTime();
+            const long before = voluntarySwitches();
+            const auto begin = std::chrono::steady_clock::now();
+            waiting = true;
+            lock.lock();
+            waited = std::chrono::steady_clock::now() - begin;
+            switches = voluntarySwitches() - before;
+            lock.unlock();
+        });
         std::thread holder([&] {
             pinCallingThread(processors[0]);
+            tryRealTime();
             lock.lock();
             held = true;
             while (!waiting)
@@ -132,20 +161,6 @@ TEST(FSpinLock, AWaiterSpinsThroughAHoldOfHalfAMillisecondWithoutSleeping)
             const auto end = std::chrono::steady_clock::now() + kHold;
             while (std::chrono::steady_clock::now() < end)
                 cpuPauseHint();
-            lock.unlock();
-        });
-        long switches = 0;
-        std::chrono::steady_clock::duration waited{};
-        std::thread waiter([&] {
-            pinCallingThread(processors[1]);
-            while (!held)
-                cpuPauseHint();
-            const long before = voluntarySwitches();
-            const auto begin = std::chrono::steady_clock::now();
-            waiting = true;
-            lock.lock();
-            waited = std::chrono::steady_clock::now() - begin;
-            switches = voluntarySwitches() - before;
             lock.unlock();
         });
         waiter.join();

@@ -296,10 +296,8 @@ TEST_F(AutomationSession, WrittenFaderAndMutePlayBackAsWrittenIntoTheOutputBus)
     ASSERT_NO_FATAL_FAILURE(writeAndRead());
     EXPECT_EQ(rampLane->getListNode()->countEvents(), int32_t(kRamp.size()));
     EXPECT_EQ(muteLane->getListNode()->countEvents(), int32_t(kMuteSteps.size()));
-    for (double position : kPositions) {
-        advanceTo(position);
-        ASSERT_NO_FATAL_FAILURE(expectWrittenAt(position, "read"));
-    }
+    for (double position : kPositions)
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAt(position, "read"));
     // Playback leaves the channels' own values alone.
     EXPECT_NEAR(channels[0]->getVolumeValue()->getGain(), 1.0f, 1e-5f);
     EXPECT_EQ(channels[1]->getMuteValue()->getInt(), 0);

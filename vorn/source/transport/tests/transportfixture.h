@@ -89,14 +89,21 @@ struct TransportFixtureOn : Base
         TTimer::current()->notify(idle.get());
     }
     // As tickAt, on this thread marked real-time as the "Timer" thread is: the guard counts what
-    // the tick allocates, waits for and touches. The fixture's listener, which logs, is left out
-    // of such runs by quietListener.
+    // the tick allocates, waits for and touches. The tick's turn at the transport's task lock is
+    // taken before the mark: the tick holds that lock throughout by design, and the GUI thread
+    // (locators, tasks) and the disk preloader (a slice refill) hold it for short spells, so the
+    // "Timer" thread may wait for its turn; what the guard counts is what the tick waits for once
+    // it runs. The fixture's listener, which logs, is left out of such runs by quietListener.
     void realtimeTickAt(double seconds)
     {
         source.setMilliseconds(seconds * 1000.0);
         IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
-        RealtimeAllocationGuard realtime;
-        TTimer::current()->notify(idle.get());
+        transport->lock();
+        {
+            RealtimeAllocationGuard realtime;
+            TTimer::current()->notify(idle.get());
+        }
+        transport->unlock();
     }
     void quietListener() { transport->removeListener(&listener); }
     // Located at the position and running from the clock time on (the start takes the lead time).

@@ -1463,9 +1463,18 @@ TEST_F(TakeWithAlerts, ATakeStartedBeforeTheIdleLeavesTheFailureOfTheTakeBeforeT
         TakeRig rig(TakeRig::folderOfTest());
         ASSERT_NE(rig.hardware, nullptr);
         ASSERT_TRUE(rig.armChannel());
-        ASSERT_TRUE(rig.punchIn());
-        rig.runFor(0.5);
-        ASSERT_TRUE(c.endBadly(rig)) << "the first take ends with its failure";
+        // A stall of the engine ends the first take early, before its failure comes (the edit
+        // lock holds the preload thread's writes out for seconds): that take is taken again.
+        bool failed = false;
+        for (int32_t attempt = 1;; ++attempt) {
+            const int64_t stalls = rig.root->countStalls();
+            ASSERT_TRUE(rig.punchIn());
+            rig.runFor(0.5);
+            failed = c.endBadly(rig);
+            if (!rig.retakeAfterStall(stalls, attempt))
+                break;
+        }
+        ASSERT_TRUE(failed) << "the first take ends with its failure";
         const std::string next = rig.channel->getRecordFilePath();
         ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
         ASSERT_TRUE(rig.channel->isRecording()) << "the next take runs";

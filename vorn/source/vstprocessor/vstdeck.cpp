@@ -370,22 +370,19 @@ void VstDeck::applyLatencyChange()
 
 void VstDeck::renewRecordFiles()
 {
-    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
-        FNode* node = mixer_->getChannelOfKind(1, i);
-        if (node && node->isTypeOf("VSTAudioChannel") && !static_cast<VSTAudioChannel*>(node)->isRecording())
-            static_cast<VSTAudioChannel*>(node)->renewRecordFile();
-    }
+    for (int32_t i = 0; i < countChannels(); ++i)
+        if (VSTAudioChannel* channel = getAudioChannel(i); channel && !channel->isRecording())
+            channel->renewRecordFile();
 }
 
 void VstDeck::reportRecordFailures()
 {
     VSTAudioChannel::RecordFailure shown = VSTAudioChannel::RecordFailure::kNone;
     bool runningTakeFailed = false;
-    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
-        FNode* node = mixer_->getChannelOfKind(1, i);
-        if (!node || !node->isTypeOf("VSTAudioChannel"))
+    for (int32_t i = 0; i < countChannels(); ++i) {
+        VSTAudioChannel* channel = getAudioChannel(i);
+        if (!channel)
             continue;
-        auto* channel = static_cast<VSTAudioChannel*>(node);
         const VSTAudioChannel::TakenRecordFailure taken = channel->takeRecordFailure();
         // The gravest failure is shown: the disk's, then a ring's overwriting, then a silent one.
         if (int32_t(taken.failure) > int32_t(shown))
@@ -578,12 +575,9 @@ bool VstDeck::hasRecordRoom(const FNPath* folder)
 
 bool VstDeck::isTakeShortOfRoom(const RecordSpaceEstimate& estimate) const
 {
-    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
-        FNode* node = mixer_->getChannelOfKind(1, i);
-        if (!node || !node->isTypeOf("VSTAudioChannel"))
-            continue;
-        auto* channel = static_cast<VSTAudioChannel*>(node);
-        if (!channel->isRecording() || channel->hasStopTime())
+    for (int32_t i = 0; i < countChannels(); ++i) {
+        const VSTAudioChannel* channel = getAudioChannel(i);
+        if (!channel || !channel->isRecording() || channel->hasStopTime())
             continue;
         FNPath* folder = channel->getRecordFolder();
         const int32_t left = estimate.minutesOf(folder ? *folder : *recordFolder_);
@@ -712,6 +706,12 @@ int32_t VstDeck::countChannels() const
 FNode* VstDeck::getChannel(int32_t index) const
 {
     return mixer_ ? mixer_->getChannelOfKind(1, index) : nullptr;
+}
+
+VSTAudioChannel* VstDeck::getAudioChannel(int32_t index) const
+{
+    FNode* node = getChannel(index);
+    return node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
 }
 
 FNode* VstDeck::createChannel(int32_t type, int32_t argument)

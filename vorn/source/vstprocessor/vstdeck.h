@@ -474,6 +474,8 @@ private:
 
     // Starts or stops listening to the installed project list.
     void listenToProjects(bool on);
+    // The channel of that index (getChannel) when it is an audio channel, else null.
+    VSTAudioChannel* getAudioChannel(int32_t index) const;
     // The estimate of the record volumes of the mixer's channels: its minutes -1 when none can
     // be read. Needs the record folder.
     RecordSpaceEstimate estimateRecordSpace(IRecordVolumes& volumes) const;

@@ -538,8 +538,7 @@ bool MAutomationTrackEvent::takeCurve(PAutomationCurve* curve)
     if (!curve || curve == curve_)
         return false;
     curveStale_ = false;
-    curveFollowsPoints_ = false;
-    curveMaps_ = {};
+    forgetCurveOfPoints();
     releaseSpare();
     curve->addRef();
     curve_->release();
@@ -594,6 +593,12 @@ void MAutomationTrackEvent::noteCurveOfPoints() const
     curveMaps_ = mapsOf(list);
     if (const MAutoListNode* points = asPointList(list))
         curveTaking_ = points->countTakings();
+}
+
+void MAutomationTrackEvent::forgetCurveOfPoints() const
+{
+    curveFollowsPoints_ = false;
+    curveMaps_ = {};
 }
 
 void MAutomationTrackEvent::releaseSpare() const
@@ -717,8 +722,7 @@ bool MAutomationTrackEvent::followChangedPoints(MAutomationTrack* automation)
 bool MAutomationTrackEvent::setListNode(MListNode* node)
 {
     // The curve is of the points of the list it was built from.
-    curveFollowsPoints_ = false;
-    curveMaps_ = {};
+    forgetCurveOfPoints();
     releaseSpare();
     return MTrackEvent::setListNode(node);
 }
@@ -951,8 +955,7 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value,
 void MAutomationTrackEvent::takeReadPoints()
 {
     curveStale_ = true;
-    curveFollowsPoints_ = false;
-    curveMaps_ = {};
+    forgetCurveOfPoints();
     MListNode* list = getListNode();
     if (!list)
         return;

@@ -360,6 +360,8 @@ private:
     // curve_ is the curve of the points as they are, in the lane's mode and the list's domain,
     // converted by the maps in force, and the lane's taking of the points is the list's last.
     void noteCurveOfPoints() const;
+    // curve_ is no longer known to be the curve of the points (its maps forgotten with it).
+    void forgetCurveOfPoints() const;
     // A played lane whose points changed in a span of starts: the curve that follows the points
     // around the span takes the place of curve_ and is published by the automation that plays
     // the lane. False (nothing done) where the curve has to be built from all points.

@@ -11,6 +11,7 @@
 #include "devices/pportid.h"
 #include "devices/pportmapping.h"
 #include "devices/pportregistry.h"
+#include "devices/tests/portsetuptesting.h"
 
 #include "collect/cmarray.h"
 #include "collect/fattributes.h"
@@ -73,12 +74,10 @@ void deliverMessages()
     FMessenger::instance()->deliverPostedMessages();
 }
 
-// Empties the registry's settings and mappings through a settings file that holds none.
+// The registry left with no settings and no mappings.
 void clearSetup()
 {
-    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *empty, false));
-    ASSERT_TRUE(PPortRegistry::instance().loadSetup());
+    ASSERT_NO_FATAL_FAILURE(test::clearPortSetup());
     ASSERT_EQ(PPortRegistry::instance().countMappings(), 0);
 }
 

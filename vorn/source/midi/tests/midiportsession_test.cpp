@@ -13,6 +13,7 @@
 #include "devices/pportid.h"
 #include "devices/pportmapping.h"
 #include "devices/pportregistry.h"
+#include "devices/tests/portsetuptesting.h"
 #include "engine/mtrackconnection.h"
 #include "midi/mmiditrack.h"
 #include "midi/pmidievent.h"
@@ -47,14 +48,6 @@ double now() { return gNow.load(); }
 
 void idle() { FMessenger::instance()->deliverPostedMessages(); }
 
-// Empties the registry's settings and mappings through a settings file that holds none.
-void clearSetup()
-{
-    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *empty, false));
-    ASSERT_TRUE(PPortRegistry::instance().loadSetup());
-}
-
 // The studio with the module "Synth" (its port "Synth In") and the keyboard "Keys" (its port
 // "Keys Out") on the sequencer; the track "Lead" sends to the module, the track "Keys" takes the
 // keyboard's input, record-enabled, and passes it thru to the listener.
@@ -63,7 +56,7 @@ class MidiPortSession : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(clearSetup());
+        ASSERT_NO_FATAL_FAILURE(test::clearPortSetup());
         sequencer.addPort(kModule, 0, "Synth", "Synth In", test::kBothWays);
         sequencer.addPort(kKeys, 0, "Keys", "Keys Out", test::kReadOnly);
         ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &now);
@@ -90,7 +83,7 @@ protected:
         idle();
         auto none = IPtr<FAttributes>::adopt(new FAttributes());
         PPortRegistry::instance().restoreDescriptors(*none);
-        ASSERT_NO_FATAL_FAILURE(clearSetup());
+        ASSERT_NO_FATAL_FAILURE(test::clearPortSetup());
     }
 
     PPort* modulePort(const char* device = "Synth", const char* port = "Synth In") const
@@ -301,7 +294,7 @@ TEST_F(MidiPortSession, TheMissingPortsDialogMovesTheTrackWhenConfirmedAndRecord
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(clearSetup());
+        ASSERT_NO_FATAL_FAILURE(test::clearPortSetup());
         auto track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr));
         ASSERT_TRUE(track->restore(*project));
         ASSERT_TRUE(track->connect());

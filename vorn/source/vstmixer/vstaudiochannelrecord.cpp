@@ -288,7 +288,6 @@ bool VSTAudioChannel::makeRecordFile(const FNPath& folder, const ASpeakerArrange
         return false;
     }
     recordFile_ = file;
-    recordFileFolder_ = IPtr<FNPath>::adopt(new FNPath(folder));
     recordSpeakers_ = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement(arrangement));
     recordWriter_ = writer;
     recordFilePath_ = native;
@@ -299,10 +298,12 @@ bool VSTAudioChannel::makeRecordFile(const FNPath& folder, const ASpeakerArrange
 
 bool VSTAudioChannel::moveTakeToFreeName()
 {
-    // The take stays in the folder it was made in, whatever folder was chosen since.
-    const IPtr<FNPath> folder = recordFileFolder_;
     const FFileType* type = recordFile_ ? recordFile_->getFileType() : nullptr;
-    if (!folder || !type || !recordSpeakers_)
+    if (!type || !recordSpeakers_)
+        return false;
+    // The take stays in the folder its file was made in, whatever folder was chosen since.
+    FNPath folder(recordFile_->getPath());
+    if (!folder.ascend())
         return false;
     // The take's values (its record date) and the speakers its file was made for go with it.
     const BroadcastInfo* values = recordFile_->getBroadcastInfo();
@@ -311,7 +312,7 @@ bool VSTAudioChannel::moveTakeToFreeName()
     dropRecordWriter();
     recordFile_ = nullptr;
     recordFilePath_.clear();
-    if (!makeRecordFile(*folder, *speakers, *type, recordBits_))
+    if (!makeRecordFile(folder, *speakers, *type, recordBits_))
         return false;
     if (take)
         recordFile_->setBroadcastInfo(*take);

@@ -1028,8 +1028,6 @@ private:
     std::string recordFilePath_;
     std::string recordBaseName_;
     IPtr<FNPath> recordFolder_;
-    // The folder the record file was made in, where a take that must change its name stays.
-    IPtr<FNPath> recordFileFolder_;
     double recordStart_ = 0.0;
     // The record latency as the take started.
     int32_t recordLatency_ = 0;

@@ -32,6 +32,7 @@
 #include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/tests/clicksoundtesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstexport.h"
 #include "vstprocessor/vstexportfilewriter.h"
@@ -61,6 +62,7 @@ using testing::Rows;
 using testing::differences;
 using testing::number;
 using testing::text;
+using testing::writeWave;
 
 std::string busName(const VstOpBus* bus) { return bus ? text(bus->getName()) : "(none)"; }
 
@@ -690,30 +692,6 @@ TEST_F(MixerSession, TheProjectGivesItsBusChannelsBackAndSavesAgainToTheSameFile
 }
 
 
-// A WAV file of 32-bit float stereo frames, as the freeze writes them.
-std::string floatWave(const std::vector<float>& interleaved)
-{
-    auto word = [](std::string& out, uint32_t value, int32_t bytes) {
-        for (int32_t i = 0; i < bytes; ++i)
-            out.push_back(char(value >> (8 * i) & 0xFF));
-    };
-    const auto dataBytes = uint32_t(interleaved.size() * sizeof(float));
-    std::string out = "RIFF";
-    word(out, 36 + dataBytes, 4);
-    out += "WAVEfmt ";
-    word(out, 16, 4);
-    word(out, 3, 2);
-    word(out, 2, 2);
-    word(out, uint32_t(kRenderRate), 4);
-    word(out, uint32_t(kRenderRate) * 8, 4);
-    word(out, 8, 2);
-    word(out, 32, 2);
-    out += "data";
-    word(out, dataBytes, 4);
-    out.append(reinterpret_cast<const char*>(interleaved.data()), dataBytes);
-    return out;
-}
-
 // The blocks the channel's freeze player loads from the song's start, both channels one after
 // the other; empty when the channel plays live.
 std::vector<float> frozenBlocks(VSTChannel& channel)
@@ -743,7 +721,8 @@ TEST_F(MixerSession, AProjectMovedWithItsFreezeFolderOpensFrozenOnTheFilesInTheN
     for (size_t i = 0; i < frames.size(); ++i)
         frames[i] = float(int32_t(i % 173) - 86) * (i % 2 == 0 ? 5e-3f : -2e-3f);
     std::filesystem::create_directories(temp_.native("Song/Freeze"));
-    temp_.write("Song/Freeze/Piste.wav", floatWave(frames));
+    // 32-bit float stereo frames, as the freeze writes them.
+    ASSERT_TRUE(writeWave(temp_.native("Song/Freeze/Piste.wav"), SF_FORMAT_FLOAT, int32_t(kRenderRate), 2, frames));
     IPtr<GDocument> made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
     ASSERT_TRUE(made && made->isTypeOf("PArrangement"));
     active()->getRoot()->setWorkingDirectory(temp_.path("Song", kFolder));

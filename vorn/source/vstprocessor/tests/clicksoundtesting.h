@@ -1,4 +1,5 @@
-// A test helper: click sound files written by libsndfile, a writer independent of the program's.
+// A test helper: sound files (click sounds, frozen channels' files) written by libsndfile, a
+// writer independent of the program's.
 #pragma once
 
 #include "base/fstring.h"

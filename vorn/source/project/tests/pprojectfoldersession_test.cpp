@@ -1,7 +1,7 @@
 // Tests of the project's folder as a user meets it, with the engine over the null device: a
-// project copied with its folder and opened while the original is still there records its takes
-// and writes its freeze files into the folder its file is in, and leaves the original's folder as
-// it was.
+// project copied with its folder and opened while the original is still there, or saved into
+// another folder, records its takes and writes its freeze files into the folder its file is in,
+// and leaves the original's folder as it was.
 #include "project/parrange.h"
 
 #include "collect/fmessage.h"
@@ -105,6 +105,16 @@ protected:
         ASSERT_TRUE(PProjectFile::open(contents));
         project = contents.document;
     }
+    // A saved project's folder "Song" copied to "Copy", what "Song" holds noted in original, and
+    // the copy opened while "Song" is still there.
+    void openCopy()
+    {
+        ASSERT_NO_FATAL_FAILURE(makeSavedProject(base / "Song"));
+        close();
+        fs::copy(base / "Song", base / "Copy", fs::copy_options::recursive);
+        original = contentsOf(base / "Song");
+        ASSERT_NO_FATAL_FAILURE(open(base / "Copy" / "Song.vpr"));
+    }
     void close()
     {
         if (!project)
@@ -131,6 +141,7 @@ protected:
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
     IPtr<PArrangement> project;
+    std::map<fs::path, uintmax_t> original;
 };
 
 // The user copies a saved project's folder and opens the copy while the original is still where
@@ -139,12 +150,7 @@ protected:
 TEST_F(ProjectFolderSession, ACopiedProjectRecordsIntoItsOwnAudioFolderAndLeavesTheOriginalAsItWas)
 {
     ASSERT_NE(hardware, nullptr);
-    ASSERT_NO_FATAL_FAILURE(makeSavedProject(base / "Song"));
-    close();
-    fs::copy(base / "Song", base / "Copy", fs::copy_options::recursive);
-    const auto original = contentsOf(base / "Song");
-
-    ASSERT_NO_FATAL_FAILURE(open(base / "Copy" / "Song.vpr"));
+    ASSERT_NO_FATAL_FAILURE(openCopy());
     ASSERT_TRUE(armChannel());
     EXPECT_EQ(nextTakeFolder(), base / "Copy" / "Audio");
     const fs::path take = recordTake();
@@ -153,16 +159,38 @@ TEST_F(ProjectFolderSession, ACopiedProjectRecordsIntoItsOwnAudioFolderAndLeaves
     EXPECT_EQ(contentsOf(base / "Song"), original) << "the original's folder changed";
 }
 
+// Save As into a new folder: the next take goes into the Audio folder there, as it does when
+// the project is opened from there again; the folder it was saved in before keeps what it had.
+// A Save As that fails leaves the next take where it was going.
+TEST_F(ProjectFolderSession, AProjectSavedIntoANewFolderRecordsThereThenAndWhenOpenedFromThere)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(makeSavedProject(base / "Song"));
+    ASSERT_TRUE(armChannel());
+    ASSERT_EQ(nextTakeFolder(), base / "Song" / "Audio");
+    fs::create_directories(base / "Other");
+    // A Save As that fails gives the document its file back, and with it the takes' folder.
+    IPtr<FPath> previous(project->getPath());
+    project->setPath(nativePath(base / "Other" / "Song.vpr", kFile).get());
+    project->setPath(previous.get());
+    EXPECT_EQ(nextTakeFolder(), base / "Song" / "Audio") << "after a Save As that failed";
+    ASSERT_NO_FATAL_FAILURE(saveAs(base / "Other" / "Song.vpr"));
+    const auto before = contentsOf(base / "Song");
+
+    EXPECT_EQ(nextTakeFolder(), base / "Other" / "Audio") << "after Save As";
+    EXPECT_EQ(recordTake().parent_path(), base / "Other" / "Audio") << "after Save As";
+    ASSERT_NO_FATAL_FAILURE(open(base / "Other" / "Song.vpr"));
+    EXPECT_EQ(nextTakeFolder(), base / "Other" / "Audio") << "opened from the new folder";
+    EXPECT_EQ(recordTake().parent_path(), base / "Other" / "Audio") << "opened from the new folder";
+    EXPECT_EQ(contentsOf(base / "Song"), before) << "the folder saved in before changed";
+}
+
 // A channel frozen in the copy of a project is written into the copy's Freeze folder, which the
 // project names as the freeze's folder; the original's folder is left as it was.
 TEST_F(ProjectFolderSession, AChannelFrozenInACopiedProjectIsWrittenIntoTheCopysFreezeFolder)
 {
     ASSERT_NE(hardware, nullptr);
-    ASSERT_NO_FATAL_FAILURE(makeSavedProject(base / "Song"));
-    close();
-    fs::copy(base / "Song", base / "Copy", fs::copy_options::recursive);
-    const auto original = contentsOf(base / "Song");
-    ASSERT_NO_FATAL_FAILURE(open(base / "Copy" / "Song.vpr"));
+    ASSERT_NO_FATAL_FAILURE(openCopy());
 
     FMessage request("GetFreezeParams");
     ASSERT_EQ(project->notify(&request), 1);

@@ -124,7 +124,8 @@ public:
     // set-up) and its bits per sample (16 without one).
     float getSampleRate() override;
     int32_t getBitDepth() override;
-    // The working directory's path face.
+    // The project's folder (findProjectFolder) as a path face, held by the root until the next
+    // call; null without one.
     IPath* getWorkingDirectoryPath() override;
     // The pool as the outside face sees it.
     FUnknown* getMediaPool() override;
@@ -200,9 +201,11 @@ public:
     // one takes a reference (null is refused). GUI thread.
     FNPath* getWorkingDirectory() const { return workingDirectory_; }
     void setWorkingDirectory(FNPath* path);
-    // The folder in which the project keeps its own folders ("Audio", "Freeze"): the working
-    // directory, or, when that is gone from the disk, the existing folder of the project file (a
-    // project moved or copied with its folder). Null without a working directory. GUI thread.
+    // The folder in which the project keeps its own folders ("Audio", "Freeze"): the folder of
+    // the project file when the project has one and that folder exists (the project opened from
+    // a copy or a new place, or saved into another folder), else the working directory (a
+    // project never saved keeps the folder it was made with). Null when neither is there. GUI
+    // thread.
     IPtr<FNPath> findProjectFolder() const;
 
     // The project document that owns the root and its audio set-up: set by the document when
@@ -436,6 +439,8 @@ private:
     PPool* pool_ = nullptr;
     MAutoFadeSetting* autoFade_ = nullptr;
     FNPath* workingDirectory_ = nullptr;
+    // The folder getWorkingDirectoryPath answered last: the face it answered stays valid.
+    IPtr<FNPath> answeredFolder_;
     CmObject* document_ = nullptr;
     IAudioSetup* audioSetup_ = nullptr;
     // The serial of the history's node at the last save.

@@ -95,7 +95,8 @@ void MRoot::setName(const ConstString& name)
 
 IPath* MRoot::getWorkingDirectoryPath()
 {
-    return workingDirectory_ ? workingDirectory_->getIPath() : nullptr;
+    answeredFolder_ = findProjectFolder();
+    return answeredFolder_ ? answeredFolder_->getIPath() : nullptr;
 }
 
 FPath* MRoot::getFilePath() const
@@ -114,21 +115,21 @@ IPath* MRoot::getPath()
 
 IPtr<FNPath> MRoot::findProjectFolder() const
 {
+    // The folder the project file was opened from or saved to is the project's folder: a project
+    // copied or moved with its folder, or saved into another one, keeps its media beside its
+    // file, never in the folder it kept from where it was made, which may be another project's
+    // now (the original of a copy).
+    if (FPath* file = getFilePath()) {
+        String text;
+        file->getFullPath(text);
+        auto beside = IPtr<FNPath>::adopt(new FNPath(text, kFile));
+        if (beside->ascend() && FNFileSystem::instance().exists(beside.get()))
+            return beside;
+    }
     FNPath* folder = workingDirectory_;
     if (!folder || folder->fullLength() == 0)
         return {};
-    FNFileSystem& files = FNFileSystem::instance();
-    FPath* file = getFilePath();
-    if (files.exists(folder) || !file)
-        return IPtr<FNPath>(folder);
-    // The project's folder is gone from where the project kept it: the project was moved or
-    // copied with it, and the folder the project file was opened from is its folder now.
-    String text;
-    file->getFullPath(text);
-    auto moved = IPtr<FNPath>::adopt(new FNPath(text, kFile));
-    if (!moved->ascend() || !files.exists(moved.get()))
-        return IPtr<FNPath>(folder);
-    return moved;
+    return IPtr<FNPath>(folder);
 }
 
 bool MRoot::getDocumentName(String& name)

@@ -83,7 +83,9 @@ public:
     // without a path has as its title.
     void makeUniqueTitle();
 
-    // The document's path; the root's node gets the dirty flag 4 and announces the change.
+    // The document's path; the root's node gets the dirty flag 4 and announces the change. The
+    // active project whose folder (MRoot::findProjectFolder) this changes gives the engine its
+    // record folder anew (VstDeck::setRecordFolderFromProject). GUI thread.
     void setPath(FPath* path) override;
     // The project folder, with the title as file name unless the title begins with "Untitled".
     void getDefaultPath(FPath& out) const override;

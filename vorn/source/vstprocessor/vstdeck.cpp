@@ -1234,8 +1234,8 @@ void VstDeck::removeLeftPreparedTakes(const FNPath& folder)
 
 bool VstDeck::setRecordFolderFromProject(IProject* project)
 {
-    // A project moved or copied with its folder records beside its file, as its freeze files lie
-    // there, not into a folder made again at the place it was saved.
+    // A project records beside its file, as its freeze files lie there: a copy or a moved project
+    // not into the folder it was saved in before, nor into a folder made again there.
     MRoot* root = programObject<MRoot>(project, "MRoot");
     IPtr<FNPath> folder = root ? root->findProjectFolder() : IPtr<FNPath>();
     if (!folder)

@@ -312,11 +312,12 @@ public:
     // when they crashed: only temporaries the program made, none another running copy holds.
     // GUI thread; failures are ignored.
     static void removeLeftPreparedTakes(const FNPath& folder);
-    // The folder "Audio" inside the project's folder (MRoot::findProjectFolder: the project
-    // file's folder when the project moved with its folder), made when missing, becomes the
-    // record folder. False, the record folder unchanged, without a project, without a project
-    // folder, or when "Audio" is no folder and cannot be made. The device calls it, while
-    // active, each time a project of the installed project list becomes the active one.
+    // The folder "Audio" inside the project's folder (MRoot::findProjectFolder: the folder of
+    // the project's file when it has one), made when missing, becomes the record folder. False,
+    // the record folder unchanged, without a project, without a project folder, or when "Audio"
+    // is no folder and cannot be made. The device calls it, while active, each time a project of
+    // the installed project list becomes the active one; the active project's document calls it
+    // when a new path of its file gives it another folder.
     bool setRecordFolderFromProject(IProject* project);
 
     // The one observer of the audio device interface, not counted: 0, or kInvalidArgument (and

@@ -325,13 +325,15 @@ TEST_F(DeviceFolders, FreezeParamsAnswerWhereTheProjectPlaysIntoTheDevice)
 }
 
 
-// A project whose folder is gone from where it kept it answers the folder its file lies in: the
-// project moved or was copied with its folder. A working directory that is there, or a file whose
-// folder is gone too, keeps the working directory.
-TEST_F(DeviceFolders, FreezeParamsAnswerTheFolderOfTheProjectFileWhenTheWorkingDirectoryIsGone)
+// A project answers the folder its file lies in, as the freeze's folder and as the working folder
+// its outside face gives: the project copied or moved with its folder, its original still there
+// or gone. Without a file, or with a file whose folder is gone, it answers the working directory.
+TEST_F(DeviceFolders, FreezeParamsAndTheProjectsFaceAnswerTheFolderOfTheProjectFile)
 {
-    const std::string here = ::testing::TempDir() + "devicefolders_moved";
-    std::filesystem::create_directories(here);
+    const std::string original = ::testing::TempDir() + "devicefolders_original";
+    const std::string copy = ::testing::TempDir() + "devicefolders_copy";
+    for (const std::string& folder : {original, copy})
+        std::filesystem::create_directories(folder);
     struct Case
     {
         const char* name;
@@ -339,23 +341,32 @@ TEST_F(DeviceFolders, FreezeParamsAnswerTheFolderOfTheProjectFileWhenTheWorkingD
         std::string file;
         std::string answer;
     } cases[] = {
-        {"moved", "/projects/gone away", here + "/Song.vpr", here},
-        {"in place", here, "/projects/elsewhere/Song.vpr", here},
+        {"moved", "/projects/gone away", copy + "/Song.vpr", copy},
+        {"copied", original, copy + "/Song.vpr", copy},
+        {"in place", original, original + "/Song.vpr", original},
+        {"never saved", original, "", original},
+        {"file's folder gone", original, "/projects/elsewhere/Song.vpr", original},
         {"both gone", "/projects/gone away", "/projects/elsewhere/Song.vpr", "/projects/gone away"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         root->setWorkingDirectory(IPtr<FNPath>::adopt(new FNPath(String().assignUtf8(c.workingDirectory.c_str()), kFolder)));
-        project->setPath(IPtr<FNPath>::adopt(new FNPath(String().assignUtf8(c.file.c_str()), kFile)));
+        project->setPath(c.file.empty() ? nullptr
+                                        : IPtr<FNPath>::adopt(new FNPath(String().assignUtf8(c.file.c_str()), kFile)).get());
         FMessage request("GetFreezeParams");
         ASSERT_EQ(project->notify(&request), 1);
         CmObject* path = request.getObject("Path");
         ASSERT_TRUE(path && path->isTypeOf("FNPath"));
         char native[FNFileSystem::kNativeTextSize];
         ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(path), native));
-        EXPECT_EQ(std::filesystem::path(native), std::filesystem::path(c.answer));
+        EXPECT_EQ(std::filesystem::path(native), std::filesystem::path(c.answer)) << "the freeze's folder";
+        auto face = IPtr<FNPath>::adopt(FNPath::fromPathOrUrl(static_cast<IProject*>(root)->getWorkingDirectoryPath()));
+        ASSERT_TRUE(face);
+        ASSERT_TRUE(FNFileSystem::getNativeText(*face, native));
+        EXPECT_EQ(std::filesystem::path(native), std::filesystem::path(c.answer)) << "the face's working folder";
     }
-    std::filesystem::remove_all(here);
+    for (const std::string& folder : {original, copy})
+        std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -1,0 +1,217 @@
+// Tests of the project's folder as a user meets it, with the engine over the null device: a
+// project copied with its folder and opened while the original is still there, or saved into
+// another folder, records its takes and writes its freeze files into the folder its file is in,
+// and leaves the original's folder as it was.
+#include "project/parrange.h"
+
+#include "collect/fmessage.h"
+#include "project/pappversion.h"
+#include "project/pprojectfile.h"
+#include "project/tests/projecttesting.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "vstmixer/tests/takerigtesting.h"
+#include "vstprocessor/vstexport.h"
+#include "vstprocessor/vstfreezeexporter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace taketest;
+
+void noPause(int32_t) {}
+
+// Every entry below the folder with its size (0 for a folder): what a user sees of it. The hidden
+// files in which armed tracks prepare their takes are left out.
+std::map<fs::path, uintmax_t> contentsOf(const fs::path& folder)
+{
+    std::map<fs::path, uintmax_t> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().front() != '.')
+            entries[entry.path()] = entry.is_regular_file() ? entry.file_size() : 0;
+    return entries;
+}
+
+IPtr<FNPath> nativePath(const fs::path& path, uint16_t kind)
+{
+    String text;
+    FNFileSystem::nativeToText(path.c_str(), text);
+    return IPtr<FNPath>::adopt(new FNPath(text, kind));
+}
+
+// The project list, installed before the engine so that the engine hears which project becomes
+// the active one; the engine over the null device; the projects' folders below a folder of the
+// test's own.
+class ProjectFolderSession : public ::testing::Test,
+                             protected test::ProjectListScope,
+                             protected LateTransport,
+                             public TakeRig
+{
+protected:
+    ProjectFolderSession() : TakeRig(folderOfTest())
+    {
+        fs::remove_all(base);
+        fs::create_directories(base);
+    }
+    ~ProjectFolderSession() override
+    {
+        close();
+        fs::remove_all(base);
+    }
+
+    // A new project made in the folder, active, and saved there as "Song.vpr"; it stays open.
+    void makeSavedProject(const fs::path& folder)
+    {
+        project = IPtr<PArrangement>::adopt(new PArrangement(nativePath(folder, kFolder).get()));
+        ASSERT_TRUE(get()->setActiveRoot(project->getRoot()));
+        ASSERT_NO_FATAL_FAILURE(saveAs(folder / "Song.vpr"));
+    }
+    // Saves the project as the application's Save As does: the document takes the path, then is
+    // written to it through a stream that replaces the file only when written whole.
+    void saveAs(const fs::path& file)
+    {
+        IPtr<FNPath> path = nativePath(file, kFile);
+        project->setPath(path.get());
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* stream = files.createStream(path.get(), kStreamRead | kStreamWrite, nullptr);
+        ASSERT_NE(stream, nullptr);
+        String error;
+        const bool written = PProjectFile::write(*stream, *writer, *project, error);
+        EXPECT_TRUE(files.closeStream(stream));
+        ASSERT_TRUE(written) << error.text8();
+    }
+    // Opens the file as the application does: read, given its path, made the active project.
+    void open(const fs::path& file)
+    {
+        close();
+        IPtr<FNPath> path = nativePath(file, kFile);
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* stream = files.openStream(path.get(), kStreamRead, nullptr);
+        ASSERT_NE(stream, nullptr);
+        PProjectFileContents contents;
+        String error;
+        const bool read = PProjectFile::read(*stream, ConstString("Vorn"), contents, error);
+        files.closeStream(stream);
+        ASSERT_TRUE(read) << error.text8();
+        contents.document->setPath(path.get());
+        ASSERT_TRUE(PProjectFile::open(contents));
+        project = contents.document;
+    }
+    // A saved project's folder "Song" copied to "Copy", what "Song" holds noted in original, and
+    // the copy opened while "Song" is still there.
+    void openCopy()
+    {
+        ASSERT_NO_FATAL_FAILURE(makeSavedProject(base / "Song"));
+        close();
+        fs::copy(base / "Song", base / "Copy", fs::copy_options::recursive);
+        original = contentsOf(base / "Song");
+        ASSERT_NO_FATAL_FAILURE(open(base / "Copy" / "Song.vpr"));
+    }
+    void close()
+    {
+        if (!project)
+            return;
+        get()->setActiveRoot(nullptr);
+        project = nullptr;
+    }
+
+    // The folder the armed track's next take is prepared in.
+    fs::path nextTakeFolder() const { return fs::path(channel->getRecordFilePath()).parent_path(); }
+
+    // A take recorded on the armed track, whole; its file.
+    fs::path recordTake()
+    {
+        const std::string path = channel->getRecordFilePath();
+        EXPECT_TRUE(punchIn());
+        runFor(0.3);
+        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        EXPECT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+        return path;
+    }
+
+    fs::path base = fs::temp_directory_path() / ("project-folders-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
+    IPtr<PArrangement> project;
+    std::map<fs::path, uintmax_t> original;
+};
+
+// The user copies a saved project's folder and opens the copy while the original is still where
+// it was: the copy's takes go into the Audio folder beside the copy's file, and nothing of the
+// original's folder changes.
+TEST_F(ProjectFolderSession, ACopiedProjectRecordsIntoItsOwnAudioFolderAndLeavesTheOriginalAsItWas)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openCopy());
+    ASSERT_TRUE(armChannel());
+    EXPECT_EQ(nextTakeFolder(), base / "Copy" / "Audio");
+    const fs::path take = recordTake();
+    EXPECT_EQ(take.parent_path(), base / "Copy" / "Audio");
+    EXPECT_TRUE(fs::exists(take));
+    EXPECT_EQ(contentsOf(base / "Song"), original) << "the original's folder changed";
+}
+
+// Save As into a new folder: the next take goes into the Audio folder there, as it does when
+// the project is opened from there again; the folder it was saved in before keeps what it had.
+// A Save As that fails leaves the next take where it was going.
+TEST_F(ProjectFolderSession, AProjectSavedIntoANewFolderRecordsThereThenAndWhenOpenedFromThere)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(makeSavedProject(base / "Song"));
+    ASSERT_TRUE(armChannel());
+    ASSERT_EQ(nextTakeFolder(), base / "Song" / "Audio");
+    fs::create_directories(base / "Other");
+    // A Save As that fails gives the document its file back, and with it the takes' folder.
+    IPtr<FPath> previous(project->getPath());
+    project->setPath(nativePath(base / "Other" / "Song.vpr", kFile).get());
+    project->setPath(previous.get());
+    EXPECT_EQ(nextTakeFolder(), base / "Song" / "Audio") << "after a Save As that failed";
+    ASSERT_NO_FATAL_FAILURE(saveAs(base / "Other" / "Song.vpr"));
+    const auto before = contentsOf(base / "Song");
+
+    EXPECT_EQ(nextTakeFolder(), base / "Other" / "Audio") << "after Save As";
+    EXPECT_EQ(recordTake().parent_path(), base / "Other" / "Audio") << "after Save As";
+    ASSERT_NO_FATAL_FAILURE(open(base / "Other" / "Song.vpr"));
+    EXPECT_EQ(nextTakeFolder(), base / "Other" / "Audio") << "opened from the new folder";
+    EXPECT_EQ(recordTake().parent_path(), base / "Other" / "Audio") << "opened from the new folder";
+    EXPECT_EQ(contentsOf(base / "Song"), before) << "the folder saved in before changed";
+}
+
+// A channel frozen in the copy of a project is written into the copy's Freeze folder, which the
+// project names as the freeze's folder; the original's folder is left as it was.
+TEST_F(ProjectFolderSession, AChannelFrozenInACopiedProjectIsWrittenIntoTheCopysFreezeFolder)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openCopy());
+
+    FMessage request("GetFreezeParams");
+    ASSERT_EQ(project->notify(&request), 1);
+    CmObject* folder = request.getObject("Path");
+    ASSERT_TRUE(folder && folder->isTypeOf("FNPath"));
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(folder), native));
+    EXPECT_EQ(fs::path(native), base / "Copy");
+
+    VSTAudioChannel* frozen = makeChannel();
+    ASSERT_NE(frozen, nullptr);
+    VstExporter::setPause(&noPause);
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(native, {frozen}));
+    const bool froze = freeze->freeze(0.0, 0.05, 0.1, false);
+    VstExporter::setPause(nullptr);
+    ASSERT_TRUE(froze);
+    EXPECT_EQ(fs::path(frozen->getFrozenStream()).parent_path(), base / "Copy" / "Freeze");
+    EXPECT_TRUE(fs::exists(frozen->getFrozenStream()));
+    EXPECT_EQ(contentsOf(base / "Song"), original) << "the original's folder changed";
+    deck->removeChannel(frozen);
+}
+
+} // namespace
+} // namespace vorn

@@ -19,6 +19,7 @@ namespace vorn {
 namespace {
 
 ReplaceQuestion gReplaceQuestion = nullptr;
+SetAsideNotice gSetAsideNotice = nullptr;
 
 const UTranslatedString kReplaceText("Do you want to replace ");
 const UTranslatedString kReplaceButton("Replace");
@@ -106,6 +107,8 @@ const FFileType& attributeXmlFileType()
 
 void setReplaceQuestion(ReplaceQuestion question) { gReplaceQuestion = question; }
 
+void setSetAsideNotice(SetAsideNotice notice) { gSetAsideNotice = notice; }
+
 FNPath* newAttributeDocumentPath(const ConstString& fileName, int32_t standardFolder)
 {
     if (fileName.isEmpty())
@@ -186,6 +189,7 @@ bool setAsideUnreadableFile(FNPath& path)
     path.getBaseName(base, true);
     String extension;
     path.getExtension(extension);
+    const String before(path.getName());
     for (int32_t number = 1; number <= 99; ++number) {
         String name(base);
         name.append8(" (unreadable");
@@ -195,8 +199,11 @@ bool setAsideUnreadableFile(FNPath& path)
         }
         name.append8(").");
         name.append(extension);
-        if (files.rename(&path, name))
+        if (files.rename(&path, name)) {
+            if (gSetAsideNotice)
+                gSetAsideNotice(before, name);
             return true;
+        }
     }
     return false;
 }

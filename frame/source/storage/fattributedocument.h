@@ -33,6 +33,11 @@ FStream* openSafeWriteStream(const ConstString& fileName, bool ask, FNPath*& cop
 // is what remains. Answers whether the new file is in place. Releases the stream and the copy
 // path.
 bool finishSafeWrite(bool result, FStream* stream, FNPath* copyPath);
+// Told of every file that setAsideUnreadableFile moved out of the way: its name and the name it
+// is kept under. Installed by the program, which tells the user; while none is installed a file
+// is set aside silently. GUI thread.
+using SetAsideNotice = void (*)(const String& name, const String& keptAs);
+void setSetAsideNotice(SetAsideNotice notice);
 // Moves a document of the user settings folder that could not be read out of the way, to
 // "<name> (unreadable).xml" beside it, else "<name> (unreadable 2).xml" and so on up to 99, so
 // that the next save does not write over what the user may still want back. False when there is

@@ -44,6 +44,8 @@ bool sameText(const ConstString& a, const ConstString& b) { return a.length() ==
 enum class DocumentRead
 {
     kNotOpened,
+    // There, but it cannot be opened (no permission to read it, a folder in its place).
+    kUnreadable,
     // Opened, but not a whole document: what the set holds is a fragment and is not used.
     kDamaged,
     kComplete,
@@ -56,7 +58,7 @@ DocumentRead readDocument(FNPath& path, const char* root, FAttributes& set)
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(&path, kStreamRead, nullptr);
     if (!stream)
-        return DocumentRead::kNotOpened;
+        return files.exists(&path) ? DocumentRead::kUnreadable : DocumentRead::kNotOpened;
     bool complete;
     {
         FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
@@ -585,13 +587,14 @@ bool FPresetPool::load(const FNPath& folder)
     if (IPtr<FNPath> ramFile = fileIn(folder, ConstString("RAMPresets"), xmlPresetType())) {
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
         // An opened file counts as loaded even when damaged; a fragment of it restores nothing,
-        // and the file is kept aside so that the next save does not write over it.
+        // and the file is kept aside so that the next save does not write over it, as is one
+        // that cannot be opened.
         const DocumentRead read = readDocument(*ramFile, "Presets", *set);
-        loaded = read != DocumentRead::kNotOpened;
+        loaded = read == DocumentRead::kComplete || read == DocumentRead::kDamaged;
         if (read == DocumentRead::kComplete) {
             if (FAttributes* pool = set->getAttributes("Pool"))
                 restore(*pool);
-        } else if (read == DocumentRead::kDamaged) {
+        } else if (read != DocumentRead::kNotOpened) {
             setAsideUnreadableFile(*ramFile);
         }
     }
@@ -608,7 +611,7 @@ bool FPresetPool::load(const FNPath& folder)
         if (outcome != DocumentRead::kComplete) {
             // As the in-memory lists' file: a list of its id made later would be saved over it.
             // One set aside before stays where it is.
-            if (outcome == DocumentRead::kDamaged && !isSetAside(*path))
+            if (outcome != DocumentRead::kNotOpened && !isSetAside(*path))
                 setAsideUnreadableFile(*path);
             continue;
         }

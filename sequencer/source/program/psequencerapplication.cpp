@@ -55,6 +55,7 @@
 #include "gui/view/ulabel.h"
 #include "gui/workspace/uwindowmanager.h"
 #include "storage/applicationfolders.h"
+#include "storage/fattributedocument.h"
 #include "storage/fcomponentmodule.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
@@ -263,10 +264,12 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
     volume_ = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
     volume_->setInt(75);
     startController_ = IPtr<StartController>::adopt(new StartController(volume_.get()));
+    setSetAsideNotice(&PSequencerApplication::noteSetAside);
 }
 
 PSequencerApplication::~PSequencerApplication()
 {
+    setSetAsideNotice(nullptr);
     reading_ = {};
     openProjects_.clear();
     if (MProject::getInstance() == projects_.get())
@@ -383,6 +386,29 @@ void PSequencerApplication::initialize()
     midiPorts_ = PAlsaMidiPorts::openForProgram();
 }
 
+void PSequencerApplication::noteSetAside(const String& name, const String& keptAs)
+{
+    UApplication* running = getApplication();
+    if (!running || !running->isTypeOf("PSequencerApplication"))
+        return;
+    auto* application = static_cast<PSequencerApplication*>(running);
+    String notice(UTranslator::translateText(
+        u"The settings file \"%s\" could not be read. It was kept as \"%s\", and its settings are not used."));
+    // Each placeholder after the text put in before it, which may hold one itself.
+    int32_t from = 0;
+    for (const String* text : {&name, &keptAs}) {
+        const int32_t at = notice.findNext(from, ConstString("%s"));
+        if (at < 0)
+            break;
+        notice.replace(at, 2, *text);
+        from = at + text->length();
+    }
+    if (application->setAsideTold_)
+        reportProjectFailure(notice);
+    else
+        application->setAsideNotices_.push_back(notice);
+}
+
 UMenuBar* PSequencerApplication::createMainMenu()
 {
     UMenuBar* bar = GApplication::createMainMenu();
@@ -416,6 +442,10 @@ void PSequencerApplication::onMainWindowReady()
     FDefaultPool::instance().applyLoaded();
     studio_->activateDevices();
     reportAudioEngine();
+    setAsideTold_ = true;
+    for (const String& notice : setAsideNotices_)
+        reportProjectFailure(notice);
+    setAsideNotices_.clear();
     GApplication::onMainWindowReady();
 }
 

@@ -151,6 +151,9 @@ private:
     // "File"/"Close" over the start window: the active project closes (after its question), 1
     // when it did; -1 when there is none or it stays open.
     int32_t closeOverStartWindow(bool perform);
+    // A settings file that could not be read was set aside: the user is told once the main
+    // window is ready, or at once after that.
+    static void noteSetAside(const String& name, const String& keptAs);
 
     std::string pngPath_;
     int exitCode_ = 0;
@@ -174,6 +177,9 @@ private:
     String lastError_;
     // Set when reading the file failed and the reason was given.
     bool readFailed_ = false;
+    // What noteSetAside has to tell while the start has not yet told it.
+    std::vector<String> setAsideNotices_;
+    bool setAsideTold_ = false;
 };
 
 } // namespace vorn

@@ -299,6 +299,21 @@ TEST(FPresetPool, ADamagedPresetFileRestoresNothingOfIt)
     EXPECT_NE(damaged.read("Presets/RAMPresets.xml").find("Fresh"), std::string::npos);
 }
 
+// An in-memory lists' file that is there but cannot be opened (here a folder in its place, as
+// one without read permission) is set aside too: the next save writes the lists beside it.
+TEST(FPresetPool, AnInMemoryFileThatCannotBeOpenedIsSetAsideSoThatASaveWritesBesideIt)
+{
+    TempFolder temp;
+    temp.makeFolder("Presets");
+    temp.makeFolder("Presets/RAMPresets.xml");
+    auto pool = newPool();
+    EXPECT_FALSE(pool->load(*temp.folder("Presets")));
+    pool->getMemoryList(u"Fresh", false)->addPreset(new CmString("new"), u"New", true, -1);
+    ASSERT_TRUE(pool->save(*temp.folder("Presets")));
+    EXPECT_TRUE(std::filesystem::is_directory(temp.native("Presets/RAMPresets (unreadable).xml")));
+    EXPECT_NE(temp.read("Presets/RAMPresets.xml").find("Fresh"), std::string::npos);
+}
+
 // A damaged own-file list's file is set aside too: a list of its id made afterwards (as the
 // program makes its lists at start) is saved beside it, not over it. A file set aside before is
 // left where it is.

@@ -2,6 +2,7 @@
 // server, the audio engine on the stored driver, and the end of its run when the X server goes
 // or its window is destroyed from outside.
 #include "childprocess.h"
+#include "programwaiting.h"
 #include "collect/tests/testlanguage.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
@@ -84,19 +85,6 @@ std::pair<int, int> splashPictureSize()
                int(header[offset + 3]);
     };
     return {at(16), at(20)};
-}
-
-// Generous: a run of the sanitized program on a machine that builds and tests in parallel can take
-// many times its usual few seconds; a run that really hangs still fails.
-bool eventually(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
 }
 
 // One start of the program in a home and temporary folder of its own, its output in files.

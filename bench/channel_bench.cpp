@@ -554,7 +554,7 @@ void BM_ChannelsAgainstBufferedLoop(benchmark::State& state)
     compareChannelsWith<LoopOverBuffers<Passes::kBuffered>>(state);
 }
 
-BENCHMARK(BM_ChannelsAgainstBufferedLoop)->ArgsProduct({{64, 256}, {64, 256}});
+BENCHMARK(BM_ChannelsAgainstBufferedLoop)->ArgsProduct({{64, 256}, {32, 64, 256}});
 
 // A loop over the graph's buffers against the plain loop (range 2: 0 buffered, 1 accumulated, 2
 // added in the split): the cost of the passes alone.

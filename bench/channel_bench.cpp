@@ -33,6 +33,7 @@
 #include <iterator>
 #include <type_traits>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace vorn {
 namespace {
@@ -358,10 +359,42 @@ void PlainChannels::runBlock()
 // kernel writes the send's buffer and the faded, panned and metered samples in place, and each
 // bus mixes every channel's buffer of its side afterwards, as the graph's units do; with
 // kAccumulated, a pass of its own finds each channel's peak (the adding kernels keep none) and the
-// pass adds the send and the faded samples straight into the sums. Against the
-// plain loop they show what these passes cost, and the graph against the buffered loop what its
-// units, operators and hand-overs cost on top. Uses the installed kernels.
-enum class Passes { kBuffered, kAccumulated };
+// pass adds the send and the faded samples straight into the sums; with kAddedInSplit, one pass
+// over each channel's buffer adds the send and the faded samples into the sums and keeps the
+// peak, as a fader's split that added into the busses would. Against the plain loop they show
+// what these passes cost, and the graph against the buffered loop what its units, operators and
+// hand-overs cost on top. Uses the installed kernels.
+enum class Passes { kBuffered, kAccumulated, kAddedInSplit };
+
+// The one pass of kAddedInSplit, four samples a step: send += x x level, main += x x volume x
+// pan, the peak of |x x volume x pan| kept. Out of line, as a kernel would be.
+[[gnu::noinline]] float addSplitIntoSums(const float* samples, int32_t frames, float level, float volume, float pan,
+                                         float* send, float* main)
+{
+    const __m128 level4 = _mm_set1_ps(level);
+    const __m128 volume4 = _mm_set1_ps(volume);
+    const __m128 pan4 = _mm_set1_ps(pan);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 highs = _mm_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 x = _mm_loadu_ps(samples + i);
+        _mm_storeu_ps(send + i, _mm_add_ps(_mm_loadu_ps(send + i), _mm_mul_ps(x, level4)));
+        const __m128 y = _mm_mul_ps(_mm_mul_ps(x, volume4), pan4);
+        _mm_storeu_ps(main + i, _mm_add_ps(_mm_loadu_ps(main + i), y));
+        highs = _mm_max_ps(_mm_andnot_ps(sign, y), highs);
+    }
+    highs = _mm_max_ps(highs, _mm_movehl_ps(highs, highs));
+    highs = _mm_max_ss(highs, _mm_shuffle_ps(highs, highs, 1));
+    float loudest = _mm_cvtss_f32(highs);
+    for (; i < frames; ++i) {
+        const float y = samples[i] * volume * pan;
+        send[i] += samples[i] * level;
+        main[i] += y;
+        loudest = std::max(loudest, std::fabs(y));
+    }
+    return loudest;
+}
 
 // The largest magnitude of the samples times the gain, in a pass of its own. Out of line: inlined
 // into the benchmark's function, the running peak was kept on the stack.
@@ -407,6 +440,14 @@ struct LoopOverBuffers
                 float* send = sendBuffers.data() + c * frames;
                 gOptChannelSplitter->splitWithTwoGains(frames, row, row, &send, &kSendLevel, 1, kVolume,
                                                        panGains[c & 1], &peak);
+            } else if constexpr (passes == Passes::kAddedInSplit) {
+                float* send = plain.sendSum.data() + (c & 1) * frames;
+                float* main = plain.mainSum.data() + (c & 1) * frames;
+                if (c < 2) {
+                    std::fill(send, send + frames, 0.0f);
+                    std::fill(main, main + frames, 0.0f);
+                }
+                peak = addSplitIntoSums(row, frames, kSendLevel, kVolume, panGains[c & 1], send, main);
             } else {
                 // The meter's pass: the sums are written by adding kernels, which keep no peak.
                 peak = loudestTimes(row, frames, plain.sideGains[c & 1]);
@@ -513,10 +554,10 @@ void BM_ChannelsAgainstBufferedLoop(benchmark::State& state)
     compareChannelsWith<LoopOverBuffers<Passes::kBuffered>>(state);
 }
 
-BENCHMARK(BM_ChannelsAgainstBufferedLoop)->ArgsProduct({{64, 256}, {64, 256}});
+BENCHMARK(BM_ChannelsAgainstBufferedLoop)->ArgsProduct({{64, 256}, {32, 64, 256}});
 
-// A loop over the graph's buffers against the plain loop (range 2: 0 buffered, 1 accumulated):
-// the cost of the passes alone.
+// A loop over the graph's buffers against the plain loop (range 2: 0 buffered, 1 accumulated, 2
+// added in the split): the cost of the passes alone.
 void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
 {
     const auto channels = static_cast<int32_t>(state.range(0));
@@ -525,15 +566,18 @@ void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
     installOptChannelSplitter();
     LoopOverBuffers<Passes::kBuffered> buffered(channels, frames);
     LoopOverBuffers<Passes::kAccumulated> accumulated(channels, frames);
+    LoopOverBuffers<Passes::kAddedInSplit> added(channels, frames);
     PlainChannels plain(channels, frames);
-    const bool accumulating = state.range(2) != 0;
+    const int64_t passes = state.range(2);
     // Chosen before the timing, which would otherwise take the choice's time in its first batch.
     chosenPlainBlock();
-    const PlainChannels& sums = accumulating ? accumulated.plain : buffered.plain;
+    const PlainChannels& sums = passes == 2 ? added.plain : passes == 1 ? accumulated.plain : buffered.plain;
     bench::compareSideBySide(
         state, 8,
         [&] {
-            if (accumulating)
+            if (passes == 2)
+                added.runBlock();
+            else if (passes == 1)
                 accumulated.runBlock();
             else
                 buffered.runBlock();
@@ -552,7 +596,7 @@ void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
     releaseOptAudioprimitives();
 }
 
-BENCHMARK(BM_BufferLoopAgainstPlainLoop)->ArgsProduct({{64, 256}, {64, 256}, {0, 1}});
+BENCHMARK(BM_BufferLoopAgainstPlainLoop)->ArgsProduct({{64, 256}, {32, 64, 256}, {0, 1, 2}});
 
 // The same graph spread over threads (0: every usable processor), with its buffer share.
 void BM_ChannelsOverThreads(benchmark::State& state)

@@ -18,6 +18,7 @@
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -114,10 +115,10 @@ std::string nativeTextOf(const FNPath& path)
     return FNFileSystem::getNativeText(path, buffer) ? std::string(buffer) : std::string();
 }
 
+// The take's seconds are the engine clock's: its frames are counted at the clock's rate.
 double engineRate()
 {
-    VstDeck* deck = VstDeck::getEngineDevice();
-    return deck ? deck->getEffectiveSampleRate() : 44100.0;
+    return VSTRecorder::getEngineRate();
 }
 
 double preRecordSeconds()

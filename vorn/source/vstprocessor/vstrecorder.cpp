@@ -212,6 +212,14 @@ double VSTRecorder::getEngineSeconds()
     return rate > 0.0 ? double(position) / rate : 0.0;
 }
 
+double VSTRecorder::getEngineRate()
+{
+    if (const double rate = VstProcessTimer::getInstance()->getSampleRate(); rate > 0.0)
+        return rate;
+    VstDeck* deck = VstDeck::getEngineDevice();
+    return deck ? deck->getEffectiveSampleRate() : 44100.0;
+}
+
 void VSTRecorder::startRecord()
 {
     const double seconds = getEngineSeconds();

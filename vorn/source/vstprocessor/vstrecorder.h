@@ -138,6 +138,11 @@ public:
     bool hasTakes();
     // The engine clock's project position in seconds: the position takes start and end at.
     static double getEngineSeconds();
+    // The rate the engine clock counts its positions at, the processing root's (the hardware's,
+    // also under a project rate or pull factor the hardware does not take): the frames a take's
+    // seconds stand for in its record input. Before a root set one, the engine device's effective
+    // rate, else 44100. Any thread.
+    static double getEngineRate();
 
     // The disk preloader's list of streamed time buffers (not owned: an owner removes its buffer
     // before destroying it). Adding starts the preload thread with the first buffer; false for

@@ -810,6 +810,52 @@ TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)
     deck->setSampleRate(44100.0, 1.0, true);
 }
 
+// A project pulled by a factor the hardware does not take runs at the hardware's rate, which is
+// the rate the engine clock counts its positions at. Far into the project, where a rate a
+// thousandth apart lies more than half a second apart, the take's first frame is the one the
+// record input captured where the engine stood at the take's start, and the take holds the frames
+// the engine played from there to its stop.
+TEST_F(TakeOverNullDevice, AtAPullFactorATakeHoldsTheFramesCapturedWhereItLies)
+{
+    ASSERT_NE(hardware, nullptr);
+    deck->setSampleRate(44100.0, 1.001, false);
+    ASSERT_TRUE(armChannel());
+    std::string path;
+    double stop = 0.0;
+    for (int32_t attempt = 1;; ++attempt) {
+        const int64_t stalls = root->countStalls();
+        // The running clock starts again at ten minutes.
+        VstProcessTimer::getInstance()->reset();
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 600.0);
+        path = channel->getRecordFilePath();
+        ASSERT_TRUE(punchIn());
+        runFor(0.5);
+        stop = VSTRecorder::getEngineSeconds() + 0.25;
+        EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+        if (!retakeAfterStall(stalls, attempt))
+            break;
+    }
+    const double rate = VstProcessTimer::getInstance()->getSampleRate();
+    ASSERT_EQ(rate, 44100.0) << "the engine runs at the hardware's rate";
+    // Where the input captured the take's first frame: the engine position of its start, as the
+    // record input's offset to the project positions gives it.
+    VstOpRecorder* input = channel->getRecordInput();
+    ASSERT_NE(input, nullptr);
+    int64_t offset = 0;
+    ASSERT_TRUE(input->getSongOffset(offset));
+    const double start = channel->getActualRecordStart();
+    const int64_t at = std::llround(start * rate) + channel->getRecordLatency() + offset;
+    float captured[2] = {};
+    ASSERT_TRUE(input->read(at, 1, captured)) << "the ring no longer holds the take's start";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(deck->getEffectiveSampleRate())));
+    EXPECT_EQ(inputFrameOf(take.samples[0], take.samples[1]),
+              inputFrameOf(int16_t(std::lround(captured[0] * 32768.0f)), int16_t(std::lround(captured[1] * 32768.0f))))
+        << "the take's first frame was captured elsewhere than where the take lies";
+    EXPECT_EQ(take.frames, std::llround(rate * (stop - start)));
+    deck->setSampleRate(44100.0, 1.0, false);
+}
+
 // A device that stopped calling back holds up the end of several takes once: they share the
 // one wait for the input to reach their stop (about a second), rather than a wait each.
 TEST_F(TakeOverNullDevice, TakesEndedTogetherOverAStalledDeviceShareOneWait)

@@ -1338,6 +1338,57 @@ TEST_F(TakeWithTheGuiThread, PunchesDeliveredLateKeepTheTransportsStartAndStop)
     }
 }
 
+// The transport's start and stop of a recording on its "Timer" thread, or the stop of a locate
+// there, stop the engine clock before the GUI thread, busy meanwhile, delivers the punches: the
+// take found no frame yet, and finds its start by where the engine was while the clock ran. It
+// holds the pre-record before its start and every frame up to the transport's stop.
+TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheTransportStoppedTheEngineClockKeepsItsFrames)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    VSTRecorder* recorder = rig.deck->getRecorder();
+    // The engine plays on meanwhile, with nothing delivered to the GUI thread.
+    const auto waitWithoutDelivery = [](const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    const auto capturedEnd = [&] {
+        int64_t first = 0;
+        int32_t count = 0;
+        return rig.channel->getRecordInput()->getCapturedRange(first, count) ? first + count : 0;
+    };
+    rig.waitForPreRecord();
+    const double startBefore = VSTRecorder::getEngineSeconds();
+    std::thread([&] { recorder->startRecord(); }).join();
+    ASSERT_TRUE(waitWithoutDelivery([&] { return VSTRecorder::getEngineSeconds() >= startBefore + 0.25; }));
+    double stop[2] = {};
+    std::thread([&] {
+        stop[0] = VSTRecorder::getEngineSeconds();
+        recorder->stopRecord();
+        stop[1] = VSTRecorder::getEngineSeconds();
+        rig.deck->getTransportListener().stop();
+    }).join();
+    ASSERT_FALSE(VstProcessTimer::getInstance()->isRunning());
+    // Blocks captured while the clock stands.
+    const int64_t stoppedAt = capturedEnd();
+    ASSERT_TRUE(waitWithoutDelivery([&] { return capturedEnd() > stoppedAt + 2 * rig.root->getBlockFrames(); }));
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(rig.channel->isRecording());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    const double rate = 44100.0;
+    const auto frameOf = [rate](double seconds) { return std::llround(rate * seconds); };
+    const auto preRecord = int64_t(std::floor(rate * rig.deck->getPreRecordSeconds()));
+    const int64_t start = frameOf(rig.channel->getActualRecordStart());
+    EXPECT_GE(start, frameOf(startBefore) - preRecord) << "the take keeps the pre-record before its start";
+    EXPECT_GE(take.frames, frameOf(stop[0]) - start) << "the take holds every frame up to the stop";
+    EXPECT_LE(take.frames, frameOf(stop[1]) - start) << "nothing past the transport's stop";
+}
+
 // The engine device deactivated with a punch in still posted: the punch is dropped, no take
 // starts on the closed graph.
 TEST_F(TakeWithTheGuiThread, APunchInPostedBeforeTheDeviceDeactivatesStartsNoTake)

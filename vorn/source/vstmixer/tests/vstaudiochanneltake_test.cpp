@@ -1096,6 +1096,23 @@ TEST_F(TakeWithAlerts, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWhol
 // The controller runs on the test's thread: it is the GUI thread.
 class TakeWithTheGuiThread : public shelltest::ShellTest
 {
+protected:
+    // The rig's take at path once the GUI thread has been given the punches posted to it: the
+    // track no longer records and the take is whole. Its first frame and the pre-record it keeps
+    // in frames. Call through ASSERT_NO_FATAL_FAILURE.
+    void deliverTake(TakeRig& rig, const std::string& path, Take& take, int64_t& start, int64_t& preRecord)
+    {
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_FALSE(rig.channel->isRecording());
+        take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        start = frameOf(rig.channel->getActualRecordStart());
+        preRecord = int64_t(std::floor(44100.0 * rig.deck->getPreRecordSeconds()));
+    }
+    // The engine's positions and the take's start are whole frames, compared as such: the
+    // seconds of a frame, multiplied by the rate again, can land a rounding below it, which a
+    // floor would take for the frame before.
+    static int64_t frameOf(double seconds) { return std::llround(44100.0 * seconds); }
 };
 
 // The driver's latency change is left for after the take: the take goes on unbroken through
@@ -1321,17 +1338,10 @@ TEST_F(TakeWithTheGuiThread, PunchesDeliveredLateKeepTheTransportsStartAndStop)
         std::thread([&] { recorder->stopRecord(); }).join();
         const double stopAfter = VSTRecorder::getEngineSeconds();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        FMessenger::instance()->deliverPostedMessages();
-        EXPECT_FALSE(rig.channel->isRecording());
-        const Take take = readTake(path);
-        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-        // The engine's positions and the take's start are whole frames, compared as such: the
-        // seconds of a frame, multiplied by the rate again, can land a rounding below it, which a
-        // floor would take for the frame before.
-        const double rate = 44100.0;
-        const auto frameOf = [rate](double seconds) { return std::llround(rate * seconds); };
-        const auto preRecord = int64_t(std::floor(rate * rig.deck->getPreRecordSeconds()));
-        const int64_t start = frameOf(rig.channel->getActualRecordStart());
+        Take take;
+        int64_t start = 0;
+        int64_t preRecord = 0;
+        ASSERT_NO_FATAL_FAILURE(deliverTake(rig, path, take, start, preRecord));
         EXPECT_GE(start, frameOf(startBefore) - preRecord);
         EXPECT_LE(start, frameOf(startAfter) - preRecord);
         EXPECT_LE(take.frames, frameOf(stopAfter) - start) << "nothing past the transport's stop";
@@ -1376,14 +1386,10 @@ TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheTransportStoppedTheEngineCloc
     // Blocks captured while the clock stands.
     const int64_t stoppedAt = capturedEnd();
     ASSERT_TRUE(waitWithoutDelivery([&] { return capturedEnd() > stoppedAt + 2 * rig.root->getBlockFrames(); }));
-    FMessenger::instance()->deliverPostedMessages();
-    EXPECT_FALSE(rig.channel->isRecording());
-    const Take take = readTake(path);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    const double rate = 44100.0;
-    const auto frameOf = [rate](double seconds) { return std::llround(rate * seconds); };
-    const auto preRecord = int64_t(std::floor(rate * rig.deck->getPreRecordSeconds()));
-    const int64_t start = frameOf(rig.channel->getActualRecordStart());
+    Take take;
+    int64_t start = 0;
+    int64_t preRecord = 0;
+    ASSERT_NO_FATAL_FAILURE(deliverTake(rig, path, take, start, preRecord));
     EXPECT_GE(start, frameOf(startBefore) - preRecord) << "the take keeps the pre-record before its start";
     EXPECT_GE(take.frames, frameOf(stop[0]) - start) << "the take holds every frame up to the stop";
     EXPECT_LE(take.frames, frameOf(stop[1]) - start) << "nothing past the transport's stop";

@@ -215,6 +215,9 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
     PVelkorDevice* current = replace ? getCurrentDevice() : nullptr;
     const bool hadDevice = current != nullptr;
     bool closedOld = false;
+    const auto rateKept = [&] {
+        return rateOrDefault(component_->getSampleRate()) == oldRate && getRateFactor() == oldFactor;
+    };
     if (current && current->getDriverDevice()) {
         if (name && std::strcmp(current->getName(), name) == 0)
             return current;
@@ -237,8 +240,14 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
             if (closedOld) {
                 current->setDriverDevice(component_->openDevice(current->getName(), nullptr, 0));
                 current->resynchronize();
-                // Opened afresh at the driver's default: the size kept for it is asked again.
+                // Opened afresh at the driver's defaults: the rate it ran at, which the engine's
+                // graph still plays at, and the size kept for it are asked again; a rate it no
+                // longer takes is the engine's to handle.
+                if (current->getDriverDevice() && !rateKept())
+                    setSampleRate(oldRate, oldFactor);
                 restoreBlockSize(*current);
+                if (!rateKept())
+                    tellEngine("Sample Rate to be set");
             }
             onDevicesChanged();
             return nullptr;
@@ -262,8 +271,7 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
         current->parkConnections();
         removeDevice(current);
     }
-    const bool rateKept = rateOrDefault(component_->getSampleRate()) == oldRate && getRateFactor() == oldFactor;
-    if (!hadDevice || !rateKept)
+    if (!hadDevice || !rateKept())
         tellEngine("Sample Rate to be set");
     onDevicesChanged();
     return created;

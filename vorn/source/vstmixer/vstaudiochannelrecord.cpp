@@ -18,6 +18,7 @@
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -114,10 +115,10 @@ std::string nativeTextOf(const FNPath& path)
     return FNFileSystem::getNativeText(path, buffer) ? std::string(buffer) : std::string();
 }
 
+// The take's seconds are the engine clock's: its frames are counted at the clock's rate.
 double engineRate()
 {
-    VstDeck* deck = VstDeck::getEngineDevice();
-    return deck ? deck->getEffectiveSampleRate() : 44100.0;
+    return VSTRecorder::getEngineRate();
 }
 
 double preRecordSeconds()
@@ -402,7 +403,7 @@ bool VSTAudioChannel::renewRecordFile()
     return prepareRecordFile();
 }
 
-bool VSTAudioChannel::startRecording(double startSeconds)
+bool VSTAudioChannel::startRecording(double startSeconds, int64_t clockRun)
 {
     VstOpRecorder* input = getRecordInput();
     if (!input)
@@ -426,6 +427,7 @@ bool VSTAudioChannel::startRecording(double startSeconds)
     // take's failure stays until the GUI thread takes it, but is no failure of this take.
     channelFlags_.fetch_and(~(kFlagRecordError | kFlagRecordFinishing));
     recordStart_ = startSeconds;
+    recordRun_ = clockRun;
     recordLatency_ = latency;
     stopTime_ = -1.0;
     actualStart_ = kRecordStartNotSet;
@@ -482,7 +484,7 @@ int32_t VSTAudioChannel::writeTakeLocked()
     const int64_t u = writtenFrames_;
     if (u == 0 && actualStart_ == kRecordStartNotSet) {
         int64_t offset = 0;
-        if (input->getSongOffset(offset)) {
+        if (input->getSongOffset(offset, recordRun_)) {
             // The audio of the start time reaches the record input the record latency later.
             // A start on a frame is that frame whichever way its seconds rounded.
             const int64_t start = int64_t(framesOf(recordStart_, rate)) + recordLatency_ + offset;
@@ -588,7 +590,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
             return true;
         }
         int64_t offset = 0;
-        if (!input->getSongOffset(offset))
+        if (!input->getSongOffset(offset, recordRun_))
             return false;
         position = int64_t(rate * stop) + recordLatency_ + offset;
         return true;

@@ -898,10 +898,12 @@ public:
     // GUI thread.
     int32_t getRecordLatency() const;
     // Starts the take at the time (project seconds): the take's frames are those the record
-    // input captured the record latency after the time. False without a record input or file,
-    // or when the file's channel count is not the record input's (the alert "Can't record:
-    // Record File to Input Bus channel count mismatch!" is shown then). GUI thread.
-    bool startRecording(double startSeconds);
+    // input captured the record latency after the time. A time in a run of the engine clock
+    // (VSTRecorder::getEngineSeconds) finds them by that run, also once the clock has stopped;
+    // one of no run (-1) by the clock's next run. False without a record input or file, or when
+    // the file's channel count is not the record input's (the alert "Can't record: Record File
+    // to Input Bus channel count mismatch!" is shown then). GUI thread.
+    bool startRecording(double startSeconds, int64_t clockRun = -1);
     // Writes what the record input holds of the take and the file lacks, at most 65536 frames
     // without a stop time, up to the stop time with one; 1 when frames were written, else 0. A
     // ring that overwrote frames before they were written, or a write the file refused, sets
@@ -1029,6 +1031,8 @@ private:
     std::string recordBaseName_;
     IPtr<FNPath> recordFolder_;
     double recordStart_ = 0.0;
+    // The engine clock's run the start lies in, -1 for none.
+    int64_t recordRun_ = -1;
     // The record latency as the take started.
     int32_t recordLatency_ = 0;
     double stopTime_ = -1.0;

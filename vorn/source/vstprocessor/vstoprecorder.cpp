@@ -4,6 +4,7 @@
 
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include "base/classfactory.h"
 
@@ -56,14 +57,22 @@ void VstOpRecorder::HistorySlot::store(const HistoryEntry& entry)
 {
     writePos.store(entry.writePos, std::memory_order_release);
     enginePosition.store(entry.enginePosition, std::memory_order_release);
-    songPosition.store(entry.songPosition, std::memory_order_release);
+    songOffset.store(entry.songOffset, std::memory_order_release);
+    offsetRun.store(entry.offsetRun, std::memory_order_release);
+    offsetCarried.store(entry.offsetCarried, std::memory_order_release);
     firstPosition.store(entry.firstPosition, std::memory_order_release);
 }
 
 VstOpRecorder::HistoryEntry VstOpRecorder::HistorySlot::load() const
 {
-    return {writePos.load(std::memory_order_acquire), enginePosition.load(std::memory_order_acquire),
-            songPosition.load(std::memory_order_acquire), firstPosition.load(std::memory_order_acquire)};
+    HistoryEntry entry;
+    entry.writePos = writePos.load(std::memory_order_acquire);
+    entry.enginePosition = enginePosition.load(std::memory_order_acquire);
+    entry.songOffset = songOffset.load(std::memory_order_acquire);
+    entry.offsetRun = offsetRun.load(std::memory_order_acquire);
+    entry.offsetCarried = offsetCarried.load(std::memory_order_acquire);
+    entry.firstPosition = firstPosition.load(std::memory_order_acquire);
+    return entry;
 }
 
 void VstOpRecorder::resetHistory()
@@ -240,8 +249,19 @@ void VstOpRecorder::captureBlock()
     const int64_t firstPosition = previous.firstPosition.load(std::memory_order_relaxed);
     const bool follows = blockStart == previous.enginePosition.load(std::memory_order_relaxed);
     entry.firstPosition = firstPosition == kNoCapture || !follows ? blockStart : firstPosition;
-    entry.songPosition = root_ && root_->isClockRunning() ? root_->getProjectSamplePosition(false) + getTimeOffsetSamples()
-                                                         : -1;
+    // The project position read whole: a locate on another thread may stop the clock between
+    // the looks, and the position read then would be the located one.
+    const bool running = root_ && root_->isClockRunning();
+    const int64_t project = running ? root_->getProjectSamplePosition(false) : 0;
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    if (running && root_->isClockRunning()) {
+        entry.songOffset = blockStart - (project + getTimeOffsetSamples());
+        entry.offsetRun = clock->isRunning() ? clock->getRunCount() : -1;
+    } else if (follows && previous.songOffset.load(std::memory_order_relaxed) != kNoCapture) {
+        entry.songOffset = previous.songOffset.load(std::memory_order_relaxed);
+        entry.offsetRun = previous.offsetRun.load(std::memory_order_relaxed);
+        entry.offsetCarried = true;
+    }
     history_[(count + 1) % kHistorySize].store(entry);
     historyCount_.store(count + 1, std::memory_order_release);
 }
@@ -259,12 +279,12 @@ bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
     return true;
 }
 
-bool VstOpRecorder::getSongOffset(int64_t& offset)
+bool VstOpRecorder::getSongOffset(int64_t& offset, int64_t run)
 {
     const HistoryEntry entry = latest();
-    if (entry.songPosition < 0)
+    if (entry.songOffset == kNoCapture || (run >= 0 && entry.offsetRun != run) || (run < 0 && entry.offsetCarried))
         return false;
-    offset = entry.enginePosition - blockFrames_ - entry.songPosition;
+    offset = entry.songOffset;
     return true;
 }
 
@@ -348,10 +368,10 @@ bool VstOpRecorderChild::lacksRingMemory() const
     return parent && parent->lacksRingMemory();
 }
 
-bool VstOpRecorderChild::getSongOffset(int64_t& offset)
+bool VstOpRecorderChild::getSongOffset(int64_t& offset, int64_t run)
 {
     VstOpRecorder* parent = parentRecorder();
-    return parent && parent->getSongOffset(offset);
+    return parent && parent->getSongOffset(offset, run);
 }
 
 bool VstOpRecorderChild::read(int64_t engineStart, int32_t frames, float* dst)

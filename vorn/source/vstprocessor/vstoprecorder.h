@@ -37,9 +37,14 @@ public:
     // before the first capture since the ring was emptied or the engine position started again,
     // or frames not yet captured.
     virtual bool read(int64_t engineStart, int32_t frames, float* dst);
-    // The engine position minus the project position of the latest captured block; false
-    // until a block was captured with the clock running.
-    virtual bool getSongOffset(int64_t& offset);
+    // The engine position minus the project position of the latest captured block, while the
+    // engine clock ran for it; false until a block was captured with the clock running. With
+    // the count of a run of the engine clock (VstProcessTimer::Run), the offset of that run
+    // only, also while the clock stands after it: the blocks captured since carry it, until the
+    // clock runs again or the engine position starts again. A take punched in while that run
+    // ran finds its start by it though the transport's stop ended the run before the take's
+    // first write.
+    virtual bool getSongOffset(int64_t& offset, int64_t run = -1);
     // A zeroed ring of channels x frames while enabled, none while disabled; resets the history.
     // A ring past the bound of its byte count is made at the longest length within it: the
     // pre-record is shortened, the takes are whole.
@@ -86,7 +91,12 @@ protected:
     {
         int32_t writePos = 0;
         int64_t enginePosition = 0;
-        int64_t songPosition = -1;
+        // The engine position minus the project position (kNoCapture for none), the run of the
+        // engine clock it belongs to (-1 for none), and whether the block carries it from an
+        // earlier one as the clock stands.
+        int64_t songOffset = kNoCapture;
+        int64_t offsetRun = -1;
+        bool offsetCarried = false;
         // The engine position of the first of the blocks captured one after the other since the
         // last reset; before the first capture the lowest position.
         int64_t firstPosition = kNoCapture;
@@ -99,7 +109,9 @@ protected:
     {
         std::atomic<int32_t> writePos{0};
         std::atomic<int64_t> enginePosition{0};
-        std::atomic<int64_t> songPosition{-1};
+        std::atomic<int64_t> songOffset{kNoCapture};
+        std::atomic<int64_t> offsetRun{-1};
+        std::atomic<bool> offsetCarried{false};
         std::atomic<int64_t> firstPosition{kNoCapture};
 
         void store(const HistoryEntry& entry);
@@ -162,7 +174,7 @@ public:
     bool getCapturedRange(int64_t& first, int32_t& count) override;
     // The parent's ring channels of the child's speakers, in ascending parent order.
     bool read(int64_t engineStart, int32_t frames, float* dst) override;
-    bool getSongOffset(int64_t& offset) override;
+    bool getSongOffset(int64_t& offset, int64_t run = -1) override;
     void resizeRing() override {}
     // The parent's answer: the child reads the parent's ring.
     bool lacksRingMemory() const override;

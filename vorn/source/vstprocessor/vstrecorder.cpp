@@ -185,8 +185,11 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
             if (FNPath* own = audio->getRecordFolder())
                 VstDeck::removeLeftPreparedTakes(*own);
             if (audio->prepareRecordFile()) {
-                if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
-                    startTakes(getEngineSeconds(), 0, audio);
+                if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording()) {
+                    int64_t run = -1;
+                    const double seconds = getEngineSeconds(run);
+                    startTakes(seconds, 0, run, audio);
+                }
             } else if (VstDeck* deck = VstDeck::getEngineDevice();
                        audio->getRecordFolder() || (deck && deck->getRecordFolder())) {
                 audio->getRecordEnableValue()->setInt(0);
@@ -212,13 +215,35 @@ double VSTRecorder::getEngineSeconds()
     return rate > 0.0 ? double(position) / rate : 0.0;
 }
 
+double VSTRecorder::getEngineSeconds(int64_t& run)
+{
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    VstProcessTimer::Run current{};
+    const double rate = clock->getSampleRate();
+    if (!clock->readRun(current) || !(rate > 0.0)) {
+        run = -1;
+        return getEngineSeconds();
+    }
+    run = current.count;
+    return double(current.position) / rate;
+}
+
+double VSTRecorder::getEngineRate()
+{
+    if (const double rate = VstProcessTimer::getInstance()->getSampleRate(); rate > 0.0)
+        return rate;
+    VstDeck* deck = VstDeck::getEngineDevice();
+    return deck ? deck->getEffectiveSampleRate() : 44100.0;
+}
+
 void VSTRecorder::startRecord()
 {
-    const double seconds = getEngineSeconds();
+    int64_t run = -1;
+    const double seconds = getEngineSeconds(run);
     if (isGuiThread())
-        punchIn(seconds);
+        startTakes(seconds, 0, run);
     else
-        postPunch(kPunchIn, seconds, ++postedPunchIns_);
+        postPunch(kPunchIn, seconds, ++postedPunchIns_, run);
 }
 
 void VSTRecorder::stopRecord()
@@ -237,10 +262,10 @@ void VSTRecorder::stopRecord()
         if (const int64_t punch = postedPunchIns_.load(); punch > deliveredPunchIn_)
             pendingStops_.push_back({punch, seconds});
     }
-    postPunch(kPunchOut, seconds, 0);
+    postPunch(kPunchOut, seconds, 0, 0);
 }
 
-void VSTRecorder::postPunch(const char* identifier, double seconds, int64_t punch)
+void VSTRecorder::postPunch(const char* identifier, double seconds, int64_t punch, int64_t run)
 {
     // The messenger is gone only at exit, once the transport no longer runs.
     FMessenger* messenger = FMessenger::instance();
@@ -248,15 +273,17 @@ void VSTRecorder::postPunch(const char* identifier, double seconds, int64_t punc
         return;
     auto* message = new FMessage(identifier);
     message->setFloat("time", seconds);
-    if (punch > 0)
+    if (punch > 0) {
         message->setInt("punch", punch);
+        message->setInt("run", run);
+    }
     messenger->postMessage(static_cast<CmObject*>(this), message);
 }
 
 int64_t VSTRecorder::notify(FMessage* message)
 {
     if (message && message->isId(kPunchIn))
-        return startTakes(message->getFloat("time"), message->getInt("punch")) ? 1 : 0;
+        return startTakes(message->getFloat("time"), message->getInt("punch"), message->getInt("run")) ? 1 : 0;
     if (message && message->isId(kPunchOut))
         return punchOut(message->getFloat("time")) ? 1 : 0;
     if (message && message->isId(kPreloadResize)) {
@@ -281,7 +308,10 @@ void VSTRecorder::cancelPunches()
 
 bool VSTRecorder::punchIn(double seconds)
 {
-    return startTakes(seconds, 0);
+    // A time in the run the clock runs now.
+    int64_t run = -1;
+    getEngineSeconds(run);
+    return startTakes(seconds, 0, run);
 }
 
 double VSTRecorder::pendingStopOf(int64_t punch) const
@@ -294,7 +324,7 @@ double VSTRecorder::pendingStopOf(int64_t punch) const
     return -1.0;
 }
 
-bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* only)
+bool VSTRecorder::startTakes(double seconds, int64_t punch, int64_t run, VSTAudioChannel* only)
 {
     // The preload thread writes the takes: without it none starts, as it would keep no audio.
     if (!startPreloadThread()) {
@@ -327,7 +357,7 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, VSTAudioChannel* onl
                 continue;
             }
             // A channel armed before there was a record folder gets its file now.
-            if (!channel->prepareRecordFile() || !channel->startRecording(seconds))
+            if (!channel->prepareRecordFile() || !channel->startRecording(seconds, run))
                 continue;
             FScopedLock streaming(streamLock_);
             // Before the preload thread sees the take: none of its writes runs past the stop.

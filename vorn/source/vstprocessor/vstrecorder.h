@@ -138,6 +138,15 @@ public:
     bool hasTakes();
     // The engine clock's project position in seconds: the position takes start and end at.
     static double getEngineSeconds();
+    // The same, with the count of the clock's run it lies in (VstProcessTimer::Run), -1 while
+    // the clock stands or starts: a take starting there finds its frames by that run. Any
+    // thread.
+    static double getEngineSeconds(int64_t& run);
+    // The rate the engine clock counts its positions at, the processing root's (the hardware's,
+    // also under a project rate or pull factor the hardware does not take): the frames a take's
+    // seconds stand for in its record input. Before a root set one, the engine device's effective
+    // rate, else 44100. Any thread.
+    static double getEngineRate();
 
     // The disk preloader's list of streamed time buffers (not owned: an owner removes its buffer
     // before destroying it). Adding starts the preload thread with the first buffer; false for
@@ -183,11 +192,13 @@ protected:
 private:
     void endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, double seconds);
     // Posts the punch (kPunchIn or kPunchOut) at the time to the recorder; a punch in with its
-    // number (int "punch"), a punch out with 0.
-    void postPunch(const char* identifier, double seconds, int64_t punch);
-    // punchIn's takes; those of the posted punch in numbered punch (0 for none) get the stop time
-    // the transport's stop gave before it was delivered. With only set, that channel's take alone.
-    bool startTakes(double seconds, int64_t punch, VSTAudioChannel* only = nullptr);
+    // number (int "punch") and the engine clock's run of the time (int "run"), a punch out with
+    // 0 for both.
+    void postPunch(const char* identifier, double seconds, int64_t punch, int64_t run);
+    // punchIn's takes at the time, which lies in the engine clock's run (-1 for none); those of
+    // the posted punch in numbered punch (0 for none) get the stop time the transport's stop
+    // gave before it was delivered. With only set, that channel's take alone.
+    bool startTakes(double seconds, int64_t punch, int64_t run, VSTAudioChannel* only = nullptr);
     // The stop given to the posted punch in before its delivery, or -1. Under the streaming lock.
     double pendingStopOf(int64_t punch) const;
     static constexpr const char* kPunchIn = "PunchIn";

@@ -308,6 +308,22 @@ TEST(PVelkorManager, ADriverThatFailsToOpenGivesThePreviousOneBackAtItsChosenBuf
     EXPECT_EQ(kept, kChosen);
 }
 
+// Nor at its default rate: the previous driver comes back at the rate it ran at, which the
+// engine's graph still plays at.
+TEST(PVelkorManager, ADriverThatFailsToOpenGivesThePreviousOneBackAtItsSampleRate)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    constexpr double kChosen = 48000.0;
+    ASSERT_NE(setup.manager->getSampleRate(), kChosen) << "the null device's default is the rate chosen";
+    ASSERT_TRUE(setup.manager->setSampleRate(kChosen, 1.0));
+    std::string error;
+    ASSERT_EQ(setup.manager->selectDriver("No Such Driver", true, &error), nullptr);
+    ASSERT_EQ(setup.manager->getCurrentDevice(), setup.device);
+    ASSERT_NE(setup.device->getDriverDevice(), nullptr);
+    EXPECT_EQ(setup.manager->getSampleRate(), kChosen);
+}
+
 // The registry's alias ports, counted: what a driver switch leaves standing in.
 int32_t countAliasPorts()
 {

@@ -810,6 +810,52 @@ TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)
     deck->setSampleRate(44100.0, 1.0, true);
 }
 
+// A project pulled by a factor the hardware does not take runs at the hardware's rate, which is
+// the rate the engine clock counts its positions at. Far into the project, where a rate a
+// thousandth apart lies more than half a second apart, the take's first frame is the one the
+// record input captured where the engine stood at the take's start, and the take holds the frames
+// the engine played from there to its stop.
+TEST_F(TakeOverNullDevice, AtAPullFactorATakeHoldsTheFramesCapturedWhereItLies)
+{
+    ASSERT_NE(hardware, nullptr);
+    deck->setSampleRate(44100.0, 1.001, false);
+    ASSERT_TRUE(armChannel());
+    std::string path;
+    double stop = 0.0;
+    for (int32_t attempt = 1;; ++attempt) {
+        const int64_t stalls = root->countStalls();
+        // The running clock starts again at ten minutes.
+        VstProcessTimer::getInstance()->reset();
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 600.0);
+        path = channel->getRecordFilePath();
+        ASSERT_TRUE(punchIn());
+        runFor(0.5);
+        stop = VSTRecorder::getEngineSeconds() + 0.25;
+        EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+        if (!retakeAfterStall(stalls, attempt))
+            break;
+    }
+    const double rate = VstProcessTimer::getInstance()->getSampleRate();
+    ASSERT_EQ(rate, 44100.0) << "the engine runs at the hardware's rate";
+    // Where the input captured the take's first frame: the engine position of its start, as the
+    // record input's offset to the project positions gives it.
+    VstOpRecorder* input = channel->getRecordInput();
+    ASSERT_NE(input, nullptr);
+    int64_t offset = 0;
+    ASSERT_TRUE(input->getSongOffset(offset));
+    const double start = channel->getActualRecordStart();
+    const int64_t at = std::llround(start * rate) + channel->getRecordLatency() + offset;
+    float captured[2] = {};
+    ASSERT_TRUE(input->read(at, 1, captured)) << "the ring no longer holds the take's start";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(deck->getEffectiveSampleRate())));
+    EXPECT_EQ(inputFrameOf(take.samples[0], take.samples[1]),
+              inputFrameOf(int16_t(std::lround(captured[0] * 32768.0f)), int16_t(std::lround(captured[1] * 32768.0f))))
+        << "the take's first frame was captured elsewhere than where the take lies";
+    EXPECT_EQ(take.frames, std::llround(rate * (stop - start)));
+    deck->setSampleRate(44100.0, 1.0, false);
+}
+
 // A device that stopped calling back holds up the end of several takes once: they share the
 // one wait for the input to reach their stop (about a second), rather than a wait each.
 TEST_F(TakeOverNullDevice, TakesEndedTogetherOverAStalledDeviceShareOneWait)
@@ -1050,6 +1096,23 @@ TEST_F(TakeWithAlerts, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWhol
 // The controller runs on the test's thread: it is the GUI thread.
 class TakeWithTheGuiThread : public shelltest::ShellTest
 {
+protected:
+    // The rig's take at path once the GUI thread has been given the punches posted to it: the
+    // track no longer records and the take is whole. Its first frame and the pre-record it keeps
+    // in frames. Call through ASSERT_NO_FATAL_FAILURE.
+    void deliverTake(TakeRig& rig, const std::string& path, Take& take, int64_t& start, int64_t& preRecord)
+    {
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_FALSE(rig.channel->isRecording());
+        take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        start = frameOf(rig.channel->getActualRecordStart());
+        preRecord = int64_t(std::floor(44100.0 * rig.deck->getPreRecordSeconds()));
+    }
+    // The engine's positions and the take's start are whole frames, compared as such: the
+    // seconds of a frame, multiplied by the rate again, can land a rounding below it, which a
+    // floor would take for the frame before.
+    static int64_t frameOf(double seconds) { return std::llround(44100.0 * seconds); }
 };
 
 // The driver's latency change is left for after the take: the take goes on unbroken through
@@ -1275,21 +1338,61 @@ TEST_F(TakeWithTheGuiThread, PunchesDeliveredLateKeepTheTransportsStartAndStop)
         std::thread([&] { recorder->stopRecord(); }).join();
         const double stopAfter = VSTRecorder::getEngineSeconds();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        FMessenger::instance()->deliverPostedMessages();
-        EXPECT_FALSE(rig.channel->isRecording());
-        const Take take = readTake(path);
-        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-        // The engine's positions and the take's start are whole frames, compared as such: the
-        // seconds of a frame, multiplied by the rate again, can land a rounding below it, which a
-        // floor would take for the frame before.
-        const double rate = 44100.0;
-        const auto frameOf = [rate](double seconds) { return std::llround(rate * seconds); };
-        const auto preRecord = int64_t(std::floor(rate * rig.deck->getPreRecordSeconds()));
-        const int64_t start = frameOf(rig.channel->getActualRecordStart());
+        Take take;
+        int64_t start = 0;
+        int64_t preRecord = 0;
+        ASSERT_NO_FATAL_FAILURE(deliverTake(rig, path, take, start, preRecord));
         EXPECT_GE(start, frameOf(startBefore) - preRecord);
         EXPECT_LE(start, frameOf(startAfter) - preRecord);
         EXPECT_LE(take.frames, frameOf(stopAfter) - start) << "nothing past the transport's stop";
     }
+}
+
+// The transport's start and stop of a recording on its "Timer" thread, or the stop of a locate
+// there, stop the engine clock before the GUI thread, busy meanwhile, delivers the punches: the
+// take found no frame yet, and finds its start by where the engine was while the clock ran. It
+// holds the pre-record before its start and every frame up to the transport's stop.
+TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheTransportStoppedTheEngineClockKeepsItsFrames)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    VSTRecorder* recorder = rig.deck->getRecorder();
+    // The engine plays on meanwhile, with nothing delivered to the GUI thread.
+    const auto waitWithoutDelivery = [](const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    const auto capturedEnd = [&] {
+        int64_t first = 0;
+        int32_t count = 0;
+        return rig.channel->getRecordInput()->getCapturedRange(first, count) ? first + count : 0;
+    };
+    rig.waitForPreRecord();
+    const double startBefore = VSTRecorder::getEngineSeconds();
+    std::thread([&] { recorder->startRecord(); }).join();
+    ASSERT_TRUE(waitWithoutDelivery([&] { return VSTRecorder::getEngineSeconds() >= startBefore + 0.25; }));
+    double stop[2] = {};
+    std::thread([&] {
+        stop[0] = VSTRecorder::getEngineSeconds();
+        recorder->stopRecord();
+        stop[1] = VSTRecorder::getEngineSeconds();
+        rig.deck->getTransportListener().stop();
+    }).join();
+    ASSERT_FALSE(VstProcessTimer::getInstance()->isRunning());
+    // Blocks captured while the clock stands.
+    const int64_t stoppedAt = capturedEnd();
+    ASSERT_TRUE(waitWithoutDelivery([&] { return capturedEnd() > stoppedAt + 2 * rig.root->getBlockFrames(); }));
+    Take take;
+    int64_t start = 0;
+    int64_t preRecord = 0;
+    ASSERT_NO_FATAL_FAILURE(deliverTake(rig, path, take, start, preRecord));
+    EXPECT_GE(start, frameOf(startBefore) - preRecord) << "the take keeps the pre-record before its start";
+    EXPECT_GE(take.frames, frameOf(stop[0]) - start) << "the take holds every frame up to the stop";
+    EXPECT_LE(take.frames, frameOf(stop[1]) - start) << "nothing past the transport's stop";
 }
 
 // The engine device deactivated with a punch in still posted: the punch is dropped, no take

@@ -45,6 +45,7 @@
 #include "transport/treferenceclock.h"
 #include "transport/ttime.h"
 #include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vstrecorder.h"
 #include "testgate.h"
 
 #include <gtest/gtest.h>
@@ -1756,6 +1757,27 @@ TEST(VstDeck, FollowsTheTransportWhileActive)
 
     deck->deactivate();
     EXPECT_EQ(transport->countListeners(), before);
+}
+
+// A project pulled by a factor the hardware does not take runs at the hardware's rate: a locate
+// puts the engine clock where the position lies at the rate the clock counts at, the place the
+// transport's start takes up from there, so that the engine stands at the located seconds and
+// streams from there.
+TEST(VstDeck, ALocateAtAPullFactorTheHardwareRefusesStandsAtTheLocatedSeconds)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    setup.deck->setSampleRate(44100.0, 1.001, false);
+    ASSERT_EQ(setup.root->getSampleRate(), 44100.0) << "the graph plays at the hardware's rate";
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+    setup.deck->getTransportListener().locate(TTime(TTimeDomain::secondsDomain(), 600.0));
+    const int64_t located = timer->getStartPosition();
+    EXPECT_EQ(VSTRecorder::getEngineSeconds(), 600.0);
+    timer->setReference(0.0, 600.0);
+    EXPECT_EQ(located, timer->getStartPosition()) << "the start from the located seconds stands elsewhere";
+    timer->reset();
+    setup.deck->setSampleRate(44100.0, 1.0, false);
 }
 
 // The engine clock counts samples: after a new rate the transport stands where it stood, in

@@ -286,6 +286,55 @@ TEST_F(VstOpRecorderTest, BlocksWrapAroundTheRingAndReadBackInterleaved)
     EXPECT_TRUE(recorder_->hasRing());
 }
 
+// The offset of a block to the project position comes from the engine clock while it runs.
+// While the clock stands the blocks carry the last run's offset for that run alone: a take whose
+// start lay in the run finds its frames by it, a take of no run waits for the clock to run, and
+// the next run gives its own offset. Positions that start again drop the carried one.
+TEST_F(VstOpRecorderTest, AnOffsetOfARunOfTheClockIsCarriedWhileTheClockStandsForThatRunAlone)
+{
+    build(2, 40);
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const double oldRate = clock->getSampleRate();
+    clock->setSampleRate(48000.0);
+    const auto startRun = [clock](int64_t driverPosition, int64_t projectPosition) {
+        clock->setReference(0.0, 0.0);
+        clock->advance(0, driverPosition, kFrames);
+        clock->setSamplePosition(projectPosition);
+        return clock->getRunCount();
+    };
+    const int64_t run = startRun(1000, 100);
+    ASSERT_TRUE(clock->isRunning());
+    block(500);
+    int64_t offset = 0;
+    ASSERT_TRUE(recorder_->getSongOffset(offset));
+    EXPECT_EQ(offset, 400);
+    ASSERT_TRUE(recorder_->getSongOffset(offset, run));
+    EXPECT_EQ(offset, 400);
+    EXPECT_FALSE(recorder_->getSongOffset(offset, run + 1));
+
+    clock->reset();
+    block(504);
+    block(508);
+    EXPECT_FALSE(recorder_->getSongOffset(offset)) << "a take of no run waits for the clock to run";
+    offset = 0;
+    ASSERT_TRUE(recorder_->getSongOffset(offset, run)) << "the stopped run's offset is carried";
+    EXPECT_EQ(offset, 400);
+
+    const int64_t next = startRun(2000, 12);
+    ASSERT_NE(next, run);
+    block(512);
+    EXPECT_FALSE(recorder_->getSongOffset(offset, run)) << "the next run has an offset of its own";
+    ASSERT_TRUE(recorder_->getSongOffset(offset, next));
+    EXPECT_EQ(offset, 500);
+
+    clock->reset();
+    block(516);
+    EXPECT_TRUE(recorder_->getSongOffset(offset, next));
+    block(0);
+    EXPECT_FALSE(recorder_->getSongOffset(offset, next)) << "the positions started again";
+    clock->setSampleRate(oldRate);
+}
+
 // Until the ring has come round once after it was emptied, it holds only the blocks captured
 // since: the range starts at the first of them and nothing before it reads, on the first start
 // and after a resume. Blocks whose positions start again from 0 without a resume (an engine

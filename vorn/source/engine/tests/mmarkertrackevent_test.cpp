@@ -164,7 +164,9 @@ TEST_F(MarkerTrackTest, NextFreeIdsCountEachKindApart)
 
 // Time inserted at 10 s and deleted from 10 s to 12 s in a track counting seconds: position
 // markers at or after the border move, those inside deleted time go, and a cycle marker across a
-// border grows or shrinks in one piece, keeping its ID.
+// border grows or shrinks in one piece, keeping its ID. Deleted time moves and shrinks markers
+// locked against other edits, or locked whole, as it does the others, so that none is left where
+// the music it marked no longer is.
 TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWhole)
 {
     // ID, whether a cycle marker, start and end in seconds.
@@ -175,7 +177,13 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
         bool insert;
         Markers before;
         Markers after;
+        // The lock flags every marker carries.
+        uint32_t lock = 0;
     };
+    const Markers lockedBefore = {
+        {1, false, 13.0, 13.0}, {1, true, 9.0, 11.0}, {2, true, 11.0, 14.0}, {3, true, 8.0, 13.0}};
+    const Markers lockedAfter = {
+        {1, false, 11.0, 11.0}, {1, true, 9.0, 10.0}, {2, true, 10.0, 12.0}, {3, true, 8.0, 11.0}};
     const Case cases[] = {
         {"insert",
          true,
@@ -188,6 +196,9 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
          {{1, false, 10.0, 10.0}, {2, false, 11.0, 11.0}, {3, false, 12.0, 12.0}, {1, true, 9.0, 11.0},
           {2, true, 11.0, 14.0}, {3, true, 8.0, 13.0}},
          {{3, false, 10.0, 10.0}, {1, true, 9.0, 10.0}, {2, true, 10.0, 12.0}, {3, true, 8.0, 11.0}}},
+        {"delete, locked against other edits", false, lockedBefore, lockedAfter, MEvent::kOthersLocked},
+        {"delete, locked whole", false, lockedBefore, lockedAfter,
+         MEvent::kOthersLocked | MEvent::kPositionLocked | MEvent::kSizeLocked},
     };
     const auto markers = [this] {
         Markers found;
@@ -203,8 +214,12 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         track->getListNode()->clearEvents();
-        for (const auto& [id, cycle, start, end] : c.before)
-            add(cycle ? marker<MRangeMarkerEvent>(id, start, end - start) : marker<MMarkerEvent>(id, start));
+        for (const auto& [id, cycle, start, end] : c.before) {
+            MMarkerEvent* made =
+                cycle ? marker<MRangeMarkerEvent>(id, start, end - start) : marker<MMarkerEvent>(id, start);
+            made->setFlags(made->getFlags() | c.lock);
+            add(made);
+        }
         const Markers before = markers();
         const MContext ctx(MContext(root.get()), track);
         MCommandPreparer preparer(root.get());
@@ -214,47 +229,6 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
                              : methods.deleteTime(preparer, ctx, 10.0, 2.0, false, false, nullptr));
         ASSERT_TRUE(preparer.commit(u"Edit"));
         EXPECT_EQ(markers(), c.after);
-        ASSERT_TRUE(root->getActionProcessor()->undo());
-        EXPECT_EQ(markers(), before);
-    }
-}
-
-// Time deleted from 10 s to 12 s moves and sizes markers locked against other edits, or locked
-// whole, as it does the others: a marker after the time comes 2 s earlier and a cycle marker
-// across a border shrinks, so that none is left where the music it marked no longer is; undo
-// puts them back.
-TEST_F(MarkerTrackTest, DeletedTimeMovesAndShrinksLockedMarkersAsTheOthers)
-{
-    // ID, whether a cycle marker, start and end in seconds.
-    using Markers = std::vector<std::tuple<int32_t, bool, double, double>>;
-    const Markers before = {{1, false, 13.0, 13.0}, {1, true, 9.0, 11.0}, {2, true, 11.0, 14.0}, {3, true, 8.0, 13.0}};
-    const Markers after = {{1, false, 11.0, 11.0}, {1, true, 9.0, 10.0}, {2, true, 10.0, 12.0}, {3, true, 8.0, 11.0}};
-    const auto markers = [this] {
-        Markers found;
-        for (int32_t i = 0; i < track->getListNode()->countEvents(); ++i) {
-            auto* m = static_cast<MMarkerEvent*>(track->getListNode()->eventAt(i));
-            found.emplace_back(m->getID(), !m->hasNoLength(), m->getStart(), m->getStart() + m->getLength());
-        }
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            return std::tie(std::get<1>(a), std::get<0>(a)) < std::tie(std::get<1>(b), std::get<0>(b));
-        });
-        return found;
-    };
-    for (const uint32_t lock : {uint32_t(MEvent::kOthersLocked),
-                                uint32_t(MEvent::kOthersLocked | MEvent::kPositionLocked | MEvent::kSizeLocked)}) {
-        SCOPED_TRACE(lock);
-        track->getListNode()->clearEvents();
-        for (const auto& [id, cycle, start, end] : before) {
-            MMarkerEvent* made =
-                cycle ? marker<MRangeMarkerEvent>(id, start, end - start) : marker<MMarkerEvent>(id, start);
-            made->setFlags(made->getFlags() | lock);
-            add(made);
-        }
-        const MContext ctx(MContext(root.get()), track);
-        MCommandPreparer preparer(root.get());
-        ASSERT_TRUE(track->getEditMethods().deleteTime(preparer, ctx, 10.0, 2.0, false, false, nullptr));
-        ASSERT_TRUE(preparer.commit(u"Delete Time"));
-        EXPECT_EQ(markers(), after);
         ASSERT_TRUE(root->getActionProcessor()->undo());
         EXPECT_EQ(markers(), before);
     }

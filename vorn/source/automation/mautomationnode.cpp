@@ -962,9 +962,17 @@ void MAutomationTrackEvent::takeReadPoints()
     // One walk by the links: the following event is taken before this one may leave the list.
     for (MEvent *event = list->eventAt(0), *following = nullptr; event; event = following) {
         following = static_cast<MEvent*>(event->getNext());
-        if (event->isTypeOf("MParamEvent") && !std::isfinite(static_cast<MParamEvent*>(event)->getStart())
-            && list->removeEvent(event))
-            event->release();
+        if (!event->isTypeOf("MParamEvent"))
+            continue;
+        auto* point = static_cast<MParamEvent*>(event);
+        if (!std::isfinite(point->getStart())) {
+            if (list->removeEvent(point))
+                point->release();
+        } else if (!std::isfinite(point->getValue())) {
+            point->setValueDirect(1.0f);
+        } else if (point->getValue() < 0.0f || point->getValue() > 1.0f) {
+            point->setValueDirect(std::clamp(point->getValue(), 0.0f, 1.0f));
+        }
     }
 }
 
@@ -979,10 +987,6 @@ void MAutomationTrackEvent::removeDuplicatePoints()
         if (!event->isTypeOf("MParamEvent"))
             continue;
         auto* point = static_cast<MParamEvent*>(event);
-        if (!std::isfinite(point->getValue()))
-            point->setValueDirect(1.0f);
-        else if (point->getValue() < 0.0f || point->getValue() > 1.0f)
-            point->setValueDirect(std::clamp(point->getValue(), 0.0f, 1.0f));
         // A curve end next to a point that is none is no duplicate: removing either would
         // give the lane a value where it has none, or take one away.
         if (kept && std::fabs(point->getStart() - kept->getStart()) < kDuplicateDistance &&

@@ -297,10 +297,9 @@ public:
     PAutomationCurve* createCurve(MListNode* node = nullptr) const;
     // While the track belongs to a project root: the curve rebuilt from the points.
     void updateCurves();
-    // After loading: values that are no finite number become 1, values outside 0 to 1 (the
-    // normalized range; a damaged file may hold any number) the nearer end of it, and a point
-    // that lies within 0.001 of the last one kept with a value within 0.00001 of it, and is a
-    // curve end exactly when that one is, is removed (released).
+    // After loading (the values limited first, see takeReadPoints): a point that lies within
+    // 0.001 of the last one kept with a value within 0.00001 of it, and is a curve end exactly
+    // when that one is, is removed (released).
     void removeDuplicatePoints();
 
     // The track event's binary form, then int32 parameter, an unused float 0 and the int16
@@ -314,7 +313,8 @@ public:
     // the earlier key "Parameter", else keeps the parameter; a missing "TrackFlags" takes the
     // shown state from the earlier key "Shown", else keeps the states and the mode. Both
     // readers mark the track read (kRead), remove duplicate points and leave the played curve to
-    // be built from the points read.
+    // be built from the points read; every form read, the oldest binary ones too, limits the
+    // points' values (takeReadPoints).
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -372,7 +372,9 @@ private:
     // After loading in every form: the curve the lane has is none of the points read, so it is
     // built from them when next asked for (as the device's automation binds the lane and
     // publishes its list); a point whose start is no finite number has no place on the lane and
-    // would give playback no number: it is removed (released).
+    // would give playback no number: it is removed (released). Values that are no finite number
+    // become 1, values outside 0 to 1 (the normalized range; a damaged file may hold any
+    // number) the nearer end of it.
     void takeReadPoints();
 
     int32_t parameter_ = -1;

@@ -565,7 +565,7 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
                                     : ctx.absoluteToLocal(f) - ctx.absoluteToLocal(x);
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
-        if (!event->canDelete())
+        if (!followsDeletedTime(*event))
             continue;
         const double a = frame.start(event);
         const double z = frame.end(event);

@@ -129,6 +129,9 @@ public:
     // Whether a child across the border of inserted or deleted time stays one piece, its length
     // growing or shrinking with the time, in place of being cut there. False: children are cut.
     virtual bool keepsChildrenWhole() const { return false; }
+    // Whether deleteTime moves, shortens or removes the child: one that may be moved
+    // (MEvent::canDelete).
+    virtual bool followsDeletedTime(const MEvent& event) const { return event.canDelete(); }
     // Inserts the range's length of empty time at its start: children across the start are
     // split (or grow, when keepsChildrenWhole), children at or after it move later. localLength
     // measures the inserted length in the context domain at the insertion point. False at once

@@ -21,6 +21,10 @@ public:
     // Markers are never cut by inserted or deleted time: a cycle marker across it grows or
     // shrinks.
     bool keepsChildrenWhole() const override { return true; }
+    // No lock keeps a marker from deleted time: one left where it was would mark music that
+    // moved away. Every editable marker follows (one wholly inside the time goes only as the
+    // preparer's removal allows).
+    bool followsDeletedTime(const MEvent& event) const override { return event.isEditable(); }
 };
 
 } // namespace vorn

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 namespace vorn {
@@ -331,7 +332,21 @@ void PAlsaMidiDestination::dropEventsOf(const void* sender)
 
 void PAlsaMidiDestination::closeLater()
 {
+    // Taken before the closing, each goes out with the note-offs held; one of a key whose notes
+    // all get their note-off from those does not go out (countKey).
+    for (size_t key = 0; key < std::size(unended_); ++key) {
+        if (unended_[key] == 0)
+            continue;
+        IPtr<PMidiEvent> off = IPtr<PMidiEvent>::adopt(
+            new PMidiEvent(static_cast<uint8_t>(0x80 | key / 128), static_cast<uint8_t>(key % 128), 0));
+        receiveEvent(off.get());
+    }
     dropEventsOf(kEverySender);
+}
+
+bool PAlsaMidiDestination::soundsNotes() const
+{
+    return std::any_of(std::begin(unended_), std::end(unended_), [](uint8_t count) { return count > 0; });
 }
 
 void PAlsaMidiDestination::dropEvent(PMidiEvent* like)
@@ -1328,7 +1343,7 @@ void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destinati
         device->removeInput(destination.port);
         if (removed) {
             *removed = std::move(*it);
-        } else if (destination.receiver.countHeld() > 0) {
+        } else if (destination.receiver.countHeld() > 0 || destination.receiver.soundsNotes()) {
             if (gone_.size() >= size_t(kMaxPorts))
                 gone_.erase(gone_.begin());
             gone_.push_back({clientNameOf(*device), portName, std::move(*it)});

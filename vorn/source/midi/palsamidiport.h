@@ -122,8 +122,11 @@ public:
     void close();
     // Queues a closing, so that it acts after the events handed over before it, as close acts
     // once it has drained: the notes that sound end and the note-offs held go out now, the rest
-    // is dropped. For a destination that took over one whose port went and came back, so that
-    // what sounded there when it went ends. GUI thread; the sender thread acts on it.
+    // is dropped; a key whose note went out with no note-off held (one played thru, whose
+    // release comes as an event of its own) gets a note-off too. For a destination that took
+    // over one whose port went and came back, so that what sounded there when it went ends,
+    // though the release of a key went to the port while it was gone. GUI thread, before the
+    // sender thread drains the destination (as takeOver); the sender thread acts on it.
     void closeLater();
     // Takes over what a destination of the same port has not sent: the events handed over to
     // it, those it holds with their note-offs, and its counts of the keys it struck, so that the
@@ -135,6 +138,9 @@ public:
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
     // Events and note-offs not yet sent.
     int32_t countHeld() const { return static_cast<int32_t>(held_.size()); }
+    // Whether a note it sent has had no note-off yet. The sender thread, or once it no longer
+    // drains the destination.
+    bool soundsNotes() const;
 
 private:
     // A queued event, or the note-off ending a note-on with a length.
@@ -402,8 +408,8 @@ private:
                  Source* replacedSource = nullptr);
     // The ports of the client (all of them for a port below 0) go; a removed destination or
     // source is handed to the caller where it asks for it. A destination not asked for that
-    // still holds events waits in gone_ for its port's return, else it is destroyed, as is a
-    // source not asked for. A source asked for is handed over only once its port is subscribed
+    // still holds events, or whose notes sound, waits in gone_ for its port's return, else it
+    // is destroyed, as is a source not asked for. A source asked for is handed over only once its port is subscribed
     // again, and keeps its held keys for the source that replaces it; one destroyed, or whose
     // subscription is refused, releases them.
     void removePorts(int client, int port, std::unique_ptr<Destination>* removed = nullptr,

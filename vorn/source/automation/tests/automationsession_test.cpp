@@ -355,6 +355,41 @@ TEST_F(AutomationSession, AReopenedProjectPlaysItsAutomationAsItWasSaved)
         ASSERT_NO_FATAL_FAILURE(expectPlayedAt(position, "reopened"));
 }
 
+// A reopened project's lane edited and the edit undone, then saved and opened a second time, and
+// edited again and kept, saved and opened a third time: each time the curve built from the
+// lane's points as they are plays.
+TEST_F(AutomationSession, AReopenedLaneEditedUndoneAndReopenedAgainPlaysItsPointsEachTime)
+{
+    const std::vector<Point> edited = {{1.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.4f}};
+    const auto expectPlayedFromStart = [this](const char* what, const std::vector<Point>& ramp) {
+        startAt(0.0);
+        for (double position : kPositions)
+            ASSERT_NO_FATAL_FAILURE(expectPlayedAt(position, what, ramp));
+        stopHere();
+    };
+    const auto removeFlatTopsEnd = [this] {
+        MCommandPreparer preparer(project.get());
+        ASSERT_TRUE(MAutomationTrackEditMethods::removePoint(preparer, rampLane->getListNode(), pointOf(rampLane, 2)));
+        ASSERT_TRUE(preparer.commit(u"Delete"));
+        project->deliverChanges();
+    };
+    ASSERT_NO_FATAL_FAILURE(writeAndRead());
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    ASSERT_NO_FATAL_FAILURE(removeFlatTopsEnd());
+    ASSERT_NO_FATAL_FAILURE(expectPlayedFromStart("edited", edited));
+    ASSERT_TRUE(project->getActionProcessor()->undo());
+    project->deliverChanges();
+    ASSERT_NO_FATAL_FAILURE(expectPlayedFromStart("undone", kRamp));
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    EXPECT_EQ(rampLane->getListNode()->countEvents(), int32_t(kRamp.size()));
+    ASSERT_NO_FATAL_FAILURE(expectPlayedFromStart("reopened again", kRamp));
+    ASSERT_NO_FATAL_FAILURE(removeFlatTopsEnd());
+    ASSERT_NO_FATAL_FAILURE(expectPlayedFromStart("edited again", edited));
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    EXPECT_EQ(rampLane->getListNode()->countEvents(), int32_t(edited.size()));
+    ASSERT_NO_FATAL_FAILURE(expectPlayedFromStart("reopened with the edit", edited));
+}
+
 TEST_F(AutomationSession, ACycleTurningInReadPlaysTheValuesAtTheLeftLocatorAgain)
 {
     ASSERT_NO_FATAL_FAILURE(writeAndRead());

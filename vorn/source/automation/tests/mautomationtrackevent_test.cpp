@@ -228,6 +228,54 @@ TEST(MAutomationTrackEvent, LoadingCollapsesDuplicatePointsAndRepairsValuesThatA
     EXPECT_EQ(pointsOf(binary.get()), pointsOf(read.get()));
 }
 
+// A damaged stored value plays within the normalized range in every form a lane is read from,
+// the oldest binary ones (which keep their duplicate points) too: no number becomes 1, a value
+// outside 0 to 1 the nearer end.
+TEST(MAutomationTrackEvent, EveryStoredFormLimitsValuesThatAreNoNumberOrOutsideTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    IPtr<MAutomationTrackEvent> source =
+        laneWith({{1.0, 0.5f}, {2.0, nan}, {3.0, 7.5f}, {4.0, -2.0f}, {5.0, -inf}, {6.0, 1.0f}, {6.0, 1.0f}});
+    const std::vector<uint8_t> bytes = archived(source.get());
+    // The previous binary form: version 0 with the int32 parameter and int16 shown state.
+    std::vector<uint8_t> previous = asOlderVersion(bytes, "MAutomationTrackEvent", 0, 4);
+    std::memset(previous.data() + previous.size() - 2, 0, 2);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(source->store(*stored));
+    IPtr<MAutomationTrackEvent> restored = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);
+    ASSERT_TRUE(restored->restore(*stored));
+    const Points limited = {{1.0, 0.5f}, {2.0, 1.0f}, {3.0, 1.0f}, {4.0, 0.0f}, {5.0, 1.0f}, {6.0, 1.0f}};
+    Points withDuplicate = limited;
+    withDuplicate.push_back({6.0, 1.0f});
+    const struct
+    {
+        const char* form;
+        IPtr<MAutomationTrackEvent> read;
+        Points points;
+    } reads[] = {
+        {"binary", readBack<MAutomationTrackEvent, MTrackEvent>(bytes, "MAutomationTrackEvent"), limited},
+        {"binary version 0",
+         readBack<MAutomationTrackEvent, MTrackEvent>(asOlderVersion(bytes, "MAutomationTrackEvent", 0, 10),
+                                                      "MAutomationTrackEvent"),
+         withDuplicate},
+        {"previous binary form", readBack<MAutomationTrackEvent, MTrackEvent>(previous, "MAutomationTrackEvent"),
+         withDuplicate},
+        {"attributes", restored, limited},
+    };
+    for (const auto& [form, read, points] : reads) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(pointsOf(read.get()), points);
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(read->createCurve());
+        for (const auto& [at, value] : limited) {
+            double played = -1.0;
+            curve->getValue(at, PAutomationCurve::kSendAll, played);
+            EXPECT_DOUBLE_EQ(played, double(value)) << at;
+        }
+    }
+}
+
 // A curve end that lies on top of the point before it, or a point that starts the curve again
 // right after a curve end, is no duplicate: loading keeps both, and with them the stretch
 // without a value after the curve end, in both forms.

@@ -164,7 +164,9 @@ TEST_F(MarkerTrackTest, NextFreeIdsCountEachKindApart)
 
 // Time inserted at 10 s and deleted from 10 s to 12 s in a track counting seconds: position
 // markers at or after the border move, those inside deleted time go, and a cycle marker across a
-// border grows or shrinks in one piece, keeping its ID.
+// border grows or shrinks in one piece, keeping its ID. Deleted time moves and shrinks markers
+// locked against other edits, or locked whole, as it does the others, so that none is left where
+// the music it marked no longer is.
 TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWhole)
 {
     // ID, whether a cycle marker, start and end in seconds.
@@ -175,7 +177,13 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
         bool insert;
         Markers before;
         Markers after;
+        // The lock flags every marker carries.
+        uint32_t lock = 0;
     };
+    const Markers lockedBefore = {
+        {1, false, 13.0, 13.0}, {1, true, 9.0, 11.0}, {2, true, 11.0, 14.0}, {3, true, 8.0, 13.0}};
+    const Markers lockedAfter = {
+        {1, false, 11.0, 11.0}, {1, true, 9.0, 10.0}, {2, true, 10.0, 12.0}, {3, true, 8.0, 11.0}};
     const Case cases[] = {
         {"insert",
          true,
@@ -188,6 +196,9 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
          {{1, false, 10.0, 10.0}, {2, false, 11.0, 11.0}, {3, false, 12.0, 12.0}, {1, true, 9.0, 11.0},
           {2, true, 11.0, 14.0}, {3, true, 8.0, 13.0}},
          {{3, false, 10.0, 10.0}, {1, true, 9.0, 10.0}, {2, true, 10.0, 12.0}, {3, true, 8.0, 11.0}}},
+        {"delete, locked against other edits", false, lockedBefore, lockedAfter, MEvent::kOthersLocked},
+        {"delete, locked whole", false, lockedBefore, lockedAfter,
+         MEvent::kOthersLocked | MEvent::kPositionLocked | MEvent::kSizeLocked},
     };
     const auto markers = [this] {
         Markers found;
@@ -203,8 +214,12 @@ TEST_F(MarkerTrackTest, InsertedAndDeletedTimeMovesMarkersAndKeepsCycleMarkersWh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         track->getListNode()->clearEvents();
-        for (const auto& [id, cycle, start, end] : c.before)
-            add(cycle ? marker<MRangeMarkerEvent>(id, start, end - start) : marker<MMarkerEvent>(id, start));
+        for (const auto& [id, cycle, start, end] : c.before) {
+            MMarkerEvent* made =
+                cycle ? marker<MRangeMarkerEvent>(id, start, end - start) : marker<MMarkerEvent>(id, start);
+            made->setFlags(made->getFlags() | c.lock);
+            add(made);
+        }
         const Markers before = markers();
         const MContext ctx(MContext(root.get()), track);
         MCommandPreparer preparer(root.get());

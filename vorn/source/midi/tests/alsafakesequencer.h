@@ -336,10 +336,10 @@ inline void announceAndTake(FakeSequencer& sequencer, PAlsaMidiPorts& ports, int
     const int64_t taken = ports.countAnnouncements();
     ASSERT_TRUE(sequencer.announce(type, client, port));
     ASSERT_TRUE(eventually([] { return FMessenger::instance()->hasMessages(); }));
-    while (ports.countAnnouncements() == taken) {
+    ASSERT_TRUE(eventually([&] {
         FMessenger::instance()->deliverPostedMessages();
-        std::this_thread::yield();
-    }
+        return ports.countAnnouncements() != taken;
+    })) << "the announcement is taken";
 }
 
 inline snd_seq_event_t noteFrom(int client, int port, uint8_t status, uint8_t key, uint8_t velocity)

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -185,11 +186,44 @@ TEST_F(MidiPortSession, AModuleUnpluggedWhileANoteSoundsGetsTheTrackAndTheNotesE
     EXPECT_TRUE(test::eventually([&] { return keysLeftSoundingOnTheModule().empty(); }))
         << "the note struck before the unplugging ends as the module comes back";
     EXPECT_EQ(sequencer.taken().back().client, kModuleAgain);
+    const std::vector<FakeSequencer::Taken> taken = sequencer.taken();
+    EXPECT_EQ(std::count_if(taken.begin(), taken.end(),
+                            [](const FakeSequencer::Taken& t) { return t.type == SND_SEQ_EVENT_NOTEOFF; }),
+              1)
+        << "one note-off ends it";
 
     playNote(*lead, 62, 100.0);
     ASSERT_NO_FATAL_FAILURE(waitForSent(3));
     EXPECT_EQ(sequencer.taken().back().client, kModuleAgain);
     ports.reset();
+    EXPECT_EQ(keysLeftSoundingOnTheModule(), std::vector<int>{});
+}
+
+// A key played thru the track "Keys" to the module, whose release comes while the module is
+// unplugged: the note it left sounding there ends as the module comes back, and a key played then
+// sounds and ends there as usual.
+TEST_F(MidiPortSession, AKeyReleasedWhileTheModuleIsUnpluggedEndsItsNoteThereWhenTheModuleComesBack)
+{
+    ASSERT_TRUE(keys->getMidiOutput()->connect(modulePort()));
+    ASSERT_TRUE(sequencer.post(test::noteFrom(kKeys, 0, 0x90, 64, 90)));
+    ASSERT_NO_FATAL_FAILURE(waitForSent(1));
+    ASSERT_EQ(keysLeftSoundingOnTheModule(), std::vector<int>{64});
+
+    ASSERT_NO_FATAL_FAILURE(unplug(kModule));
+    ASSERT_TRUE(sequencer.post(test::noteFrom(kKeys, 0, 0x80, 64, 0)));
+    ASSERT_TRUE(test::eventually([&] { return heard.countQueued() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(plugIn(kModuleAgain, "Synth", "Synth In", test::kBothWays));
+    ASSERT_TRUE(keys->getMidiOutput()->isConnectedTo(modulePort())) << "the track sends to the module again";
+    EXPECT_TRUE(test::eventually([&] { return keysLeftSoundingOnTheModule().empty(); }))
+        << "the note played thru before the unplugging ends as the module comes back";
+    EXPECT_EQ(sequencer.taken().back().client, kModuleAgain);
+
+    const size_t sent = sequencer.taken().size();
+    ASSERT_TRUE(sequencer.post(test::noteFrom(kKeys, 0, 0x90, 65, 80)));
+    ASSERT_NO_FATAL_FAILURE(waitForSent(sent + 1));
+    EXPECT_EQ(keysLeftSoundingOnTheModule(), std::vector<int>{65});
+    ASSERT_TRUE(sequencer.post(test::noteFrom(kKeys, 0, 0x80, 65, 0)));
+    ASSERT_NO_FATAL_FAILURE(waitForSent(sent + 2));
     EXPECT_EQ(keysLeftSoundingOnTheModule(), std::vector<int>{});
 }
 

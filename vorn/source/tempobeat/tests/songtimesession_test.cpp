@@ -628,6 +628,68 @@ TEST_F(SongTime, AFileWithADamagedTempoTrackIsRefusedWithAMessageAndTheOpenSongS
     expectState(before);
 }
 
+// The song as saved, byte for byte.
+std::vector<uint8_t> savedBytes(const PAppVersion& writer, PArrangement& project)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    String error;
+    EXPECT_TRUE(PProjectFile::write(*stream, writer, project, error)) << error.text8();
+    const uint8_t* data = stream->getData();
+    return data ? std::vector<uint8_t>(data, data + stream->getSize()) : std::vector<uint8_t>();
+}
+
+// Bar operations around the cycle marker: across its start, inside it, across its end and
+// ending with it. Each undone leaves the whole song as saved before it, and redone as saved
+// after it, and the cycle marker stays one marker of its ID.
+TEST_F(SongTime, BarOperationsAroundTheCycleMarkerUndoneAndRedoneSaveTheWholeSongAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t userBar;
+        int32_t count;
+        int32_t mode;
+        int32_t numerator;
+        int32_t denominator;
+    };
+    const Case cases[] = {
+        {"inserted inside", 3, 2, MSignatureTrackEvent::kInsertBars, 4, 4},
+        {"inserted at its start", 2, 1, MSignatureTrackEvent::kInsertBars, 3, 4},
+        {"deleted across its start", 1, 2, MSignatureTrackEvent::kDeleteBars, 4, 4},
+        {"deleted inside", 3, 1, MSignatureTrackEvent::kDeleteBars, 4, 4},
+        {"deleted ending with it", 4, 2, MSignatureTrackEvent::kDeleteBars, 4, 4},
+        {"deleted across its end", 5, 2, MSignatureTrackEvent::kDeleteBars, 4, 4},
+        {"replaced", 3, 2, MSignatureTrackEvent::kReplaceBars, 4, 4},
+        {"reinterpreted", 3, 2, MSignatureTrackEvent::kReinterpretBars, 4, 4},
+    };
+    const auto cycleMarkers = [this] {
+        int32_t count = 0;
+        MListNode* markers = root->getMarkerTrackEvent()->getListNode();
+        for (int32_t i = 0; i < markers->countEvents(); ++i)
+            count += markers->eventAt(i)->getLength() > 0.0 ? 1 : 0;
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> before = savedBytes(*writer, *project);
+        ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(signatures()->processBars(c.userBar, c.count, c.mode, c.numerator, c.denominator));
+        const std::vector<uint8_t> after = savedBytes(*writer, *project);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(cycleMarkers(), 1);
+        double start = -1.0;
+        double end = -1.0;
+        EXPECT_TRUE(root->getMarkerTrackEvent()->getCycleMarker(2, start, end));
+        EXPECT_LT(start, end);
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        EXPECT_TRUE(savedBytes(*writer, *project) == before) << "undone";
+        ASSERT_TRUE(root->getActionProcessor()->redo());
+        EXPECT_TRUE(savedBytes(*writer, *project) == after) << "redone";
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        EXPECT_TRUE(savedBytes(*writer, *project) == before) << "undone again";
+    }
+}
+
 // The two 3/4 bars before the change, the tempo jump inside the second, reinterpreted as 4/4: the
 // bars get longer in ticks and their tempo faster, so that they last as long as before; the parts
 // keep their seconds and the part at the change's bar line stays at its bar line.

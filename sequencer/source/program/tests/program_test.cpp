@@ -379,22 +379,33 @@ protected:
         });
     }
 
-    // What the server holds for the program once it no longer changes from one look to the next.
+    // What the server holds for the program once it has not changed for ten looks in a row, a
+    // tenth of a second apart (at most a minute): a loaded machine holds the program back for
+    // some tenths in the middle of a round's end at times.
     std::map<std::string, long> settledResources()
     {
         std::map<std::string, long> last = XClientResources::count(server_.connection());
-        for (int i = 0; i < 50; ++i) {
+        for (int same = 0, i = 0; same < 10 && i < 600; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             std::map<std::string, long> now = XClientResources::count(server_.connection());
-            if (now == last)
-                break;
+            same = now == last ? same + 1 : 0;
             last = std::move(now);
         }
         return last;
     }
 
+    // Whether the server holds no more of any kind than it held once.
+    static bool holdsNoMore(const std::map<std::string, long>& now, const std::map<std::string, long>& once)
+    {
+        return std::all_of(now.begin(), now.end(), [&](const std::pair<const std::string, long>& kind) {
+            const auto held = once.find(kind.first);
+            return kind.second <= (held == once.end() ? 0 : held->second);
+        });
+    }
+
     // Runs a user's round once, then `more` times, and expects the server to hold no more for the
-    // program than it held after the first round.
+    // program than it held after the first round. What the program still held then of the
+    // round's end, if the machine held it back through all the looks, it has freed since.
     void expectRoundsLeaveTheServerHoldingNoMore(const std::function<void()>& round, int more)
     {
         round();
@@ -403,7 +414,7 @@ protected:
             round();
         ASSERT_FALSE(HasFatalFailure());
         std::map<std::string, long> after;
-        EXPECT_TRUE(eventually([&] { return (after = XClientResources::count(server_.connection())) == once; }))
+        EXPECT_TRUE(eventually([&] { return holdsNoMore(after = XClientResources::count(server_.connection()), once); }))
             << "after one round: " << XClientResources::describe(once) << "\nafter " << more + 1
             << ": " << XClientResources::describe(after);
     }

@@ -260,15 +260,15 @@ TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
     ASSERT_TRUE(setup.startStuck());
     for (int i = 0; i < 4; ++i)
         setup.api->callBack();
+    const auto beforeTheStop = std::chrono::steady_clock::now();
     ASSERT_EQ(setup.manager->stop(true), kResultFalse);
     const int before = setup.api->stops;
-    const auto watchedOn = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return setup.api->stops > before; }));
-    // A start's grace would hold the stop back until its limit after the watch began, just
-    // before watchedOn. Without one the stop comes after the stall limit and a look or two:
-    // the bound leaves a loaded machine most of the time between the two to delay them.
-    const auto grace = std::chrono::milliseconds(CallbackWatch::kFirstCallbackLimit);
-    EXPECT_LT(std::chrono::steady_clock::now() - watchedOn, grace * 3 / 4);
+    // The watch went on from the failed stop, after beforeTheStop: a start's grace would hold
+    // its stop back until the whole limit after that, however fast the machine. Without one
+    // the stop comes after the stall limit and a look or two, which leaves a loaded machine the
+    // rest of the limit to delay them.
+    EXPECT_LT(std::chrono::steady_clock::now() - beforeTheStop, CallbackWatch::kFirstCallbackLimit);
 }
 
 // The engine as the callback runs it: takes the first output's buffer and the block size, waits

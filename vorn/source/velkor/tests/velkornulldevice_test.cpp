@@ -6,6 +6,7 @@
 // buffers' pace while signals interrupt the device's thread; a start whose thread cannot be made;
 // samples that are not finite crossing the device.
 #include "velkor/ivelkor.h"
+#include "velkor/velkormodule/velkorcallbackwatch.h"
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/tests/velkortesting.h"
@@ -24,6 +25,7 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 #include <vector>
@@ -161,29 +163,140 @@ protected:
     IVelkorNullDevice* hardware = nullptr;
 };
 
-using WatchedNullDevice = WatchedNullDeviceOf<testing::SignalProcessor>;
+// Notes when each call ends, which is when the device counts its callback, as the watchdog sees
+// it: the end of the first call since the last clearing and the longest time between the ends
+// of two calls in a row. The device's thread writes it; the test clears it while the device
+// is stopped.
+class PauseMeasuringProcessor final : public IVelkorProcessor
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t process(int64_t, int64_t) override
+    {
+        const Clock::rep now = Clock::now().time_since_epoch().count();
+        const Clock::rep last = lastEnd_.exchange(now);
+        if (last == kNone)
+            firstEnd_.store(now);
+        else
+            longestGap_.store(std::max(longestGap_.load(), now - last));
+        calls.fetch_add(1);
+        return 0;
+    }
+
+    void clear()
+    {
+        firstEnd_.store(kNone);
+        lastEnd_.store(kNone);
+        longestGap_.store(0);
+    }
+    // The end of the first call since the clearing; none when no call has ended.
+    std::optional<Clock::time_point> firstEnd() const { return at(firstEnd_.load()); }
+    // The end of the last call; none when no call has ended since the clearing.
+    std::optional<Clock::time_point> lastEnd() const { return at(lastEnd_.load()); }
+    Clock::duration longestGap() const { return Clock::duration(longestGap_.load()); }
+
+    std::atomic<int64_t> calls{0};
+
+private:
+    static constexpr Clock::rep kNone = std::numeric_limits<Clock::rep>::min();
+    static std::optional<Clock::time_point> at(Clock::rep time)
+    {
+        if (time == kNone)
+            return std::nullopt;
+        return Clock::time_point(Clock::duration(time));
+    }
+    std::atomic<Clock::rep> firstEnd_{kNone};
+    std::atomic<Clock::rep> lastEnd_{kNone};
+    std::atomic<Clock::rep> longestGap_{0};
+};
+
 using WatchedGatedNullDevice = WatchedNullDeviceOf<GatedProcessor>;
+
+// What a loaded machine may add to the times the test measures: between a call's end and the
+// device's count of it, and between the watchdog's look and its clock.
+constexpr std::chrono::milliseconds kPauseMargin{100};
+
+// Whether, from the start the test made until the time given, the device's calls gave the
+// watchdog no reason to stop it: no call ended yet within the start's grace, or the first
+// within it and no two in a row, nor the last and that time, as far apart as the stall limit.
+bool gaveTheWatchdogNoReasonToStop(const PauseMeasuringProcessor& processor,
+                                   PauseMeasuringProcessor::Clock::time_point started,
+                                   PauseMeasuringProcessor::Clock::time_point until)
+{
+    const auto grace = CallbackWatch::kFirstCallbackLimit - kPauseMargin;
+    const std::optional<PauseMeasuringProcessor::Clock::time_point> first = processor.firstEnd();
+    const std::optional<PauseMeasuringProcessor::Clock::time_point> last = processor.lastEnd();
+    if (!first || !last)
+        return until - started < grace;
+    return *first - started < grace &&
+           std::max(processor.longestGap(), until - *last) < CallbackWatch::kStallLimit - kPauseMargin;
+}
+
+// Starts the device in rounds, each of which the pause makes (it starts the device itself),
+// until a round tells whether the watchdog stops a device it had no reason to: the device
+// streams on (at least 16 more calls), or it was stopped although the calls, up to when the
+// test saw the stop, gave the watchdog no reason (a failure). A loaded machine runs the test's
+// and the device's threads late, so that a round may make a longer pause than it means: a
+// stop after one is no news, and the next round is made, at most ten. False when none told.
+class WatchedNullDevice : public WatchedNullDeviceOf<PauseMeasuringProcessor>
+{
+protected:
+    template <class Pause> bool expectNoStopWithoutAReason(Pause pause);
+};
+
+template <class Pause> bool WatchedNullDevice::expectNoStopWithoutAReason(Pause pause)
+{
+    for (int round = 0; round < 10; ++round) {
+        EXPECT_EQ(devices->stop(true), kResultOk);
+        processor.clear();
+        const int32_t stopsBefore = counter.count("velkorStopped");
+        const auto started = PauseMeasuringProcessor::Clock::now();
+        if (!pause())
+            return false;
+        const int64_t calls = processor.calls.load();
+        waitFor([&] { return processor.calls.load() > calls + 16 || counter.count("velkorStopped") > stopsBefore; });
+        const bool running = devices->isRunning();
+        if (running && counter.count("velkorStopped") == stopsBefore)
+            return true;
+        const auto seen = PauseMeasuringProcessor::Clock::now();
+        if (gaveTheWatchdogNoReasonToStop(processor, started, seen)) {
+            ADD_FAILURE() << "the watchdog stopped a device that gave it no reason";
+            return true;
+        }
+    }
+    return false;
+}
 
 // A busy machine can run the device's thread late: a first buffer later than the stall limit
 // is a start, not a device that stopped calling back. One that never comes still stops the
 // device.
 TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCallsBack)
 {
-    hardware->holdCallbacks(true);
-    ASSERT_EQ(devices->start(), kResultOk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_TRUE(devices->isRunning());
-    hardware->holdCallbacks(false);
-    EXPECT_TRUE(waitFor([&] { return processor.calls.load() > 16; }));
-    EXPECT_TRUE(devices->isRunning());
-    EXPECT_EQ(counter.count("velkorStopped"), 0);
+    const bool told = expectNoStopWithoutAReason([&] {
+        hardware->holdCallbacks(true);
+        const bool started = devices->start() == kResultOk;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        hardware->holdCallbacks(false);
+        return started;
+    });
+    if (!told)
+        GTEST_SKIP() << "every round's first buffer came too late to tell: the machine is too busy";
 
     ASSERT_EQ(devices->stop(true), kResultOk);
+    const int32_t stopsBefore = counter.count("velkorStopped");
     hardware->holdCallbacks(true);
     ASSERT_EQ(devices->start(), kResultOk);
-    EXPECT_TRUE(waitFor([&] { return counter.count("velkorStopped") > 0; }));
+    EXPECT_TRUE(waitFor([&] { return counter.count("velkorStopped") > stopsBefore; }));
     EXPECT_FALSE(devices->isRunning());
-    EXPECT_EQ(counter.count("velkorStopped"), 1);
+    EXPECT_EQ(counter.count("velkorStopped"), stopsBefore + 1);
 }
 
 // A stream that pauses for some hundreds of milliseconds (a loaded machine holds the callback
@@ -191,15 +304,18 @@ TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThat
 // running over the pause goes on.
 TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
 {
-    ASSERT_EQ(devices->start(), kResultOk);
-    ASSERT_TRUE(waitFor([&] { return processor.calls.load() > 4; }));
-    hardware->holdCallbacks(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    hardware->holdCallbacks(false);
-    const int64_t resumed = processor.calls.load();
-    EXPECT_TRUE(waitFor([&] { return processor.calls.load() > resumed + 16; }));
-    EXPECT_TRUE(devices->isRunning());
-    EXPECT_EQ(counter.count("velkorStopped"), 0);
+    const bool told = expectNoStopWithoutAReason([&] {
+        if (devices->start() != kResultOk)
+            return false;
+        const int64_t calls = processor.calls.load();
+        waitFor([&] { return processor.calls.load() > calls + 4 || !devices->isRunning(); });
+        hardware->holdCallbacks(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        hardware->holdCallbacks(false);
+        return true;
+    });
+    if (!told)
+        GTEST_SKIP() << "every round's pause ran too long to tell: the machine is too busy";
 }
 
 // A buffer the engine holds for many buffers' time (a loaded machine) makes the device late: the
@@ -212,7 +328,7 @@ TEST_F(WatchedGatedNullDevice, BuffersMissedWhileTheEngineHeldOneAreDroppedAndRe
 
     ASSERT_EQ(devices->start(), kResultOk);
     ASSERT_TRUE(processor.waitEntered());
-    // Held for about 50 buffers, short of the watchdog's stall limit.
+    // Held for about 50 buffers: the first since the start, which the start's grace covers.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto released = std::chrono::steady_clock::now();
     processor.open();

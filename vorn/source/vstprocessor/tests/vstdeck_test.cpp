@@ -443,11 +443,12 @@ TEST(VstDeck, ABlockSizeChangeGivesUpOnACallThatDoesNotReturn)
     EXPECT_EQ(engine.manager->getSampleRate(), engine.rate);
     EXPECT_FALSE(engine.root->isGraphClosed());
     EXPECT_TRUE(engine.root->isStopped());
-    // The idle looks at the graph without waiting for the call while it is still inside.
+    // The idle looks at the graph without waiting for the call while it is still inside: a wait
+    // would run out the leave limit, since the call stays inside until the release below.
     FMessage idle("Idle");
-    const auto begin = std::chrono::steady_clock::now();
+    const int64_t limitsRunOut = engine.root->countLeaveLimitsRunOut();
     engine.deck->notify(&idle);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(150));
+    EXPECT_EQ(engine.root->countLeaveLimitsRunOut(), limitsRunOut) << "the idle waited for the call inside";
     EXPECT_TRUE(engine.root->isStopped());
     engine.release();
     // Once the call has returned, the idle alone restarts the engine.

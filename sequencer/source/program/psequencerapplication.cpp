@@ -214,6 +214,62 @@ bool confirmOverwrite(const PArrangement& project, FPath* target)
     return showAlert(question.text16(), 1, yes.text16(), no.text16()) == 1;
 }
 
+// The folder new projects are made in: the setting "Default Project Location", else the user's
+// documents folder ($XDG_DOCUMENTS_DIR, else $HOME/Documents) with "Vorn Projects", which is
+// stored then. Null when neither is known.
+IPtr<FNPath> defaultProjectLocation()
+{
+    FDefaults* section = FDefaultPool::instance().getSection("GApplication", 0, true);
+    if (const char16_t* stored = section ? section->getString("Default Project Location") : nullptr; stored && *stored)
+        return IPtr<FNPath>::adopt(new FNPath(ConstString(stored), kFolder));
+    std::string documents;
+    if (const char* named = absoluteEnvironmentFolder("XDG_DOCUMENTS_DIR"))
+        documents = named;
+    else if (const char* home = absoluteEnvironmentFolder("HOME"))
+        documents = std::string(home) + "/Documents";
+    else
+        return {};
+    String text;
+    FNFileSystem::nativeToText((documents + "/Vorn Projects").c_str(), text);
+    if (section)
+        section->setString("Default Project Location", text.text16());
+    return IPtr<FNPath>::adopt(new FNPath(text, kFolder));
+}
+
+// A new folder for a new project in the default project location, named after the setting
+// "Default Project Folder Name" (empty: the translated "Untitled", stored then), with " 2", " 3"
+// and so on appended while an entry of that name is there. Null when none could be made.
+IPtr<FNPath> makeDefaultProjectFolder()
+{
+    IPtr<FNPath> location = defaultProjectLocation();
+    FNFileSystem& files = FNFileSystem::instance();
+    if (!location || (!files.folderExists(location.get()) && !files.createFolder(location.get())))
+        return {};
+    FDefaults* section = FDefaultPool::instance().getSection("GApplication", 0, true);
+    String name;
+    if (const char16_t* stored = section ? section->getString("Default Project Folder Name") : nullptr; stored && *stored)
+        name = String(stored);
+    else {
+        name = String(UTranslator::translateText(u"Untitled"));
+        if (section)
+            section->setString("Default Project Folder Name", name.text16());
+    }
+    constexpr int32_t kMostTried = 10000;
+    for (int32_t number = 1; number <= kMostTried; ++number) {
+        String candidate(name);
+        if (number > 1) {
+            String digits;
+            digits.printf8(" %d", number);
+            candidate.append(digits);
+        }
+        auto folder = IPtr<FNPath>::adopt(new FNPath(candidate, *location, kFolder));
+        if (files.exists(folder.get()))
+            continue;
+        return files.createFolder(folder.get()) ? folder : IPtr<FNPath>();
+    }
+    return {};
+}
+
 // Whether the action is the File command of the name.
 bool isFileCommand(const GAction& action, const char* name)
 {
@@ -560,7 +616,11 @@ GDocument* PSequencerApplication::newDocument(CmObject*)
     // While projects change places a new one could not become the active one.
     if (projects_->isChanging())
         return nullptr;
-    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    // A new project has a folder from the start, so that its takes and freeze files have a place
+    // before it is first saved.
+    IPtr<FNPath> folder = makeDefaultProjectFolder();
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(folder.get()));
+    project->setFlag(PArrangement::kFolderCreatedForProject, folder != nullptr);
     openProjects_.push_back(project);
     projects_->setActiveRoot(project->getRoot());
     project->openMainWindow(0);
@@ -769,6 +829,13 @@ void PSequencerApplication::discardDocument(GDocument& document)
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
     projects_->removeRoot(project->getRoot());
+    // The folder made for a new project goes with it while nothing was put there; one that
+    // holds a take or the project's file stays.
+    FNPath* made = project->getRoot() ? project->getRoot()->getWorkingDirectory() : nullptr;
+    FNFileSystem& files = FNFileSystem::instance();
+    if ((project->getFlags() & PArrangement::kFolderCreatedForProject) && made && files.folderExists(made) &&
+        files.removeEmptyFolders(made))
+        files.removeFolder(made, false);
     // No window of its own brings a project forward: the one active before the closed one (the
     // list keeps the most recent first) becomes the active one, so that the File commands still
     // reach the projects left open.

@@ -67,8 +67,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 #include <thread>
+#include <vector>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -268,6 +271,43 @@ IPtr<FNPath> makeDefaultProjectFolder()
         return files.createFolder(folder.get()) ? folder : IPtr<FNPath>();
     }
     return {};
+}
+
+// The takes a new project recorded into the folder File New made for it go, once a save put the
+// project into another folder, into the Audio folder beside its file, where the project finds
+// them: each finished take (not the hidden files armed tracks prepare takes in) whose name is
+// free there. One whose name is taken there, or that cannot be moved without a copy, stays where
+// it was. Nothing moves while a take is recorded.
+void bringTakesIntoProjectFolder(PArrangement& project)
+{
+    MRoot* root = project.getRoot();
+    FNPath* made = root ? root->getWorkingDirectory() : nullptr;
+    if (!(project.getFlags() & PArrangement::kFolderCreatedForProject) || !made)
+        return;
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+        return;
+    IPtr<FNPath> folder = root->findProjectFolder();
+    char from[FNFileSystem::kNativeTextSize];
+    char to[FNFileSystem::kNativeTextSize];
+    if (!folder || !FNFileSystem::getNativeText(*made, from) || !FNFileSystem::getNativeText(*folder, to))
+        return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path source = fs::path(from) / "Audio";
+    const fs::path target = fs::path(to) / "Audio";
+    if (fs::equivalent(from, to, error) || error || !fs::is_directory(source, error))
+        return;
+    fs::create_directory(target, error);
+    if (!fs::is_directory(target, error))
+        return;
+    std::vector<fs::path> takes;
+    for (const auto& entry : fs::directory_iterator(source, error))
+        if (entry.path().filename().string().front() != '.' && entry.is_regular_file(error))
+            takes.push_back(entry.path());
+    // A link gives the take its new name only where no entry has that name: nothing is replaced.
+    for (const fs::path& take : takes)
+        if (::link(take.c_str(), (target / take.filename()).c_str()) == 0)
+            ::unlink(take.c_str());
 }
 
 // Whether the action is the File command of the name.
@@ -744,8 +784,10 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     if (project && !confirmOverwrite(*project, target))
         return false;
     if (GApplication::saveDocument(document, path)) {
-        if (project)
+        if (project) {
             project->setSavedByVersion(nullptr);
+            bringTakesIntoProjectFolder(*project);
+        }
         return true;
     }
     if (lastError_.isEmpty())

@@ -127,6 +127,41 @@ TEST_F(NewProjectSession, ClosingANewProjectRemovesItsFolderOnlyWhileNothingWasP
     EXPECT_TRUE(fs::exists(recorded / "Audio" / "Take.wav")) << "a take of a project closed unsaved";
 }
 
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first save of a new project into a folder of the user's choice brings the takes recorded
+// before it into the Audio folder there, where the project finds them, also once opened again;
+// a take whose name is taken there stays where it was, as does the user's file of that name.
+TEST_F(NewProjectSession, TheFirstSaveIntoAChosenFolderBringsTheTakesRecordedBeforeIntoItsAudioFolder)
+{
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen / "Audio");
+    std::ofstream(chosen / "Audio" / "Clash.wav") << "the user's";
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    std::ofstream(made / "Audio" / "Clash.wav") << "clashing take";
+
+    ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
+    EXPECT_EQ(activeFolder(), chosen);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), chosen / "Audio");
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "the take recorded before the first save";
+    EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Clash.wav"), "the user's");
+    EXPECT_EQ(contentOf(made / "Audio" / "Clash.wav"), "clashing take");
+    ASSERT_EQ(run("Close"), 1);
+
+    ASSERT_EQ(runWithFile("Open", "Chosen/Song.vpr"), 1);
+    EXPECT_EQ(activeFolder(), chosen);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), chosen / "Audio");
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take");
+    EXPECT_EQ(contentOf(made / "Audio" / "Clash.wav"), "clashing take") << "after the project closed";
+}
+
 // A new project saved into the folder it was made in keeps its takes beside its file.
 TEST_F(NewProjectSession, ANewProjectSavedInTheFolderItWasMadeInKeepsItsTakesThere)
 {
@@ -137,7 +172,7 @@ TEST_F(NewProjectSession, ANewProjectSavedInTheFolderItWasMadeInKeepsItsTakesThe
     EXPECT_EQ(activeFolder(), made);
     EXPECT_EQ(nativeOf(engine->getRecordFolder()), made / "Audio");
     ASSERT_EQ(run("Close"), 1);
-    EXPECT_TRUE(fs::exists(made / "Audio" / "Take.wav"));
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take");
     EXPECT_TRUE(fs::exists(made / "Song.vpr"));
 }
 

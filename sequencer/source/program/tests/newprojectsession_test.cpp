@@ -110,6 +110,23 @@ TEST_F(NewProjectSession, FileNewMakesEachProjectInAFolderOfItsOwnThatTakesAndFr
     EXPECT_EQ(nativeOf(engine->getRecordFolder()), second / "Audio") << "not into the other new project's folder";
 }
 
+// File New while a saved project is the active one: the new project's takes go into its own
+// folder, never into the Audio folder of the project before it, which stays as it was.
+TEST_F(NewProjectSession, ANewProjectMadeAfterASavedOneRecordsIntoItsOwnFolderNotTheOther)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path song = temp_.native("Song");
+    fs::create_directories(song);
+    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
+    ASSERT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
+
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    EXPECT_NE(made, fs::path());
+    EXPECT_NE(made, song);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), made / "Audio") << "not into the saved project's folder";
+}
+
 // Closing a new project removes the folder made for it while nothing was put there; a folder that
 // holds a take is kept with it.
 TEST_F(NewProjectSession, ClosingANewProjectRemovesItsFolderOnlyWhileNothingWasPutThere)

@@ -67,8 +67,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 #include <thread>
+#include <vector>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -212,6 +215,99 @@ bool confirmOverwrite(const PArrangement& project, FPath* target)
     const String yes(UTranslator::translateText(u"Yes"));
     const String no(UTranslator::translateText(u"No"));
     return showAlert(question.text16(), 1, yes.text16(), no.text16()) == 1;
+}
+
+// The folder new projects are made in: the setting "Default Project Location", else the user's
+// documents folder ($XDG_DOCUMENTS_DIR, else $HOME/Documents) with "Vorn Projects", which is
+// stored then. Null when neither is known.
+IPtr<FNPath> defaultProjectLocation()
+{
+    FDefaults* section = FDefaultPool::instance().getSection("GApplication", 0, true);
+    if (const char16_t* stored = section ? section->getString("Default Project Location") : nullptr; stored && *stored)
+        return IPtr<FNPath>::adopt(new FNPath(ConstString(stored), kFolder));
+    std::string documents;
+    if (const char* named = absoluteEnvironmentFolder("XDG_DOCUMENTS_DIR"))
+        documents = named;
+    else if (const char* home = absoluteEnvironmentFolder("HOME"))
+        documents = std::string(home) + "/Documents";
+    else
+        return {};
+    String text;
+    FNFileSystem::nativeToText((documents + "/Vorn Projects").c_str(), text);
+    if (section)
+        section->setString("Default Project Location", text.text16());
+    return IPtr<FNPath>::adopt(new FNPath(text, kFolder));
+}
+
+// A new folder for a new project in the default project location, named after the setting
+// "Default Project Folder Name" (empty: the translated "Untitled", stored then), with " 2", " 3"
+// and so on appended while an entry of that name is there. Null when none could be made.
+IPtr<FNPath> makeDefaultProjectFolder()
+{
+    IPtr<FNPath> location = defaultProjectLocation();
+    FNFileSystem& files = FNFileSystem::instance();
+    if (!location || (!files.folderExists(location.get()) && !files.createFolder(location.get())))
+        return {};
+    FDefaults* section = FDefaultPool::instance().getSection("GApplication", 0, true);
+    String name;
+    if (const char16_t* stored = section ? section->getString("Default Project Folder Name") : nullptr; stored && *stored)
+        name = String(stored);
+    else {
+        name = String(UTranslator::translateText(u"Untitled"));
+        if (section)
+            section->setString("Default Project Folder Name", name.text16());
+    }
+    constexpr int32_t kMostTried = 10000;
+    for (int32_t number = 1; number <= kMostTried; ++number) {
+        String candidate(name);
+        if (number > 1) {
+            String digits;
+            digits.printf8(" %d", number);
+            candidate.append(digits);
+        }
+        auto folder = IPtr<FNPath>::adopt(new FNPath(candidate, *location, kFolder));
+        if (files.exists(folder.get()))
+            continue;
+        return files.createFolder(folder.get()) ? folder : IPtr<FNPath>();
+    }
+    return {};
+}
+
+// The takes a new project recorded into the folder File New made for it go, once a save put the
+// project into another folder, into the Audio folder beside its file, where the project finds
+// them: each finished take (not the hidden files armed tracks prepare takes in) whose name is
+// free there. One whose name is taken there, or that cannot be moved without a copy, stays where
+// it was. Nothing moves while a take is recorded.
+void bringTakesIntoProjectFolder(PArrangement& project)
+{
+    MRoot* root = project.getRoot();
+    FNPath* made = root ? root->getWorkingDirectory() : nullptr;
+    if (!(project.getFlags() & PArrangement::kFolderCreatedForProject) || !made)
+        return;
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+        return;
+    IPtr<FNPath> folder = root->findProjectFolder();
+    char from[FNFileSystem::kNativeTextSize];
+    char to[FNFileSystem::kNativeTextSize];
+    if (!folder || !FNFileSystem::getNativeText(*made, from) || !FNFileSystem::getNativeText(*folder, to))
+        return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path source = fs::path(from) / "Audio";
+    const fs::path target = fs::path(to) / "Audio";
+    if (fs::equivalent(from, to, error) || error || !fs::is_directory(source, error))
+        return;
+    fs::create_directory(target, error);
+    if (!fs::is_directory(target, error))
+        return;
+    std::vector<fs::path> takes;
+    for (const auto& entry : fs::directory_iterator(source, error))
+        if (entry.path().filename().string().front() != '.' && entry.is_regular_file(error))
+            takes.push_back(entry.path());
+    // A link gives the take its new name only where no entry has that name: nothing is replaced.
+    for (const fs::path& take : takes)
+        if (::link(take.c_str(), (target / take.filename()).c_str()) == 0)
+            ::unlink(take.c_str());
 }
 
 // Whether the action is the File command of the name.
@@ -560,7 +656,11 @@ GDocument* PSequencerApplication::newDocument(CmObject*)
     // While projects change places a new one could not become the active one.
     if (projects_->isChanging())
         return nullptr;
-    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    // A new project has a folder from the start, so that its takes and freeze files have a place
+    // before it is first saved.
+    IPtr<FNPath> folder = makeDefaultProjectFolder();
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(folder.get()));
+    project->setFlag(PArrangement::kFolderCreatedForProject, folder != nullptr);
     openProjects_.push_back(project);
     projects_->setActiveRoot(project->getRoot());
     project->openMainWindow(0);
@@ -684,8 +784,10 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     if (project && !confirmOverwrite(*project, target))
         return false;
     if (GApplication::saveDocument(document, path)) {
-        if (project)
+        if (project) {
             project->setSavedByVersion(nullptr);
+            bringTakesIntoProjectFolder(*project);
+        }
         return true;
     }
     if (lastError_.isEmpty())
@@ -769,6 +871,13 @@ void PSequencerApplication::discardDocument(GDocument& document)
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
     projects_->removeRoot(project->getRoot());
+    // The folder made for a new project goes with it while nothing was put there; one that
+    // holds a take or the project's file stays.
+    FNPath* made = project->getRoot() ? project->getRoot()->getWorkingDirectory() : nullptr;
+    FNFileSystem& files = FNFileSystem::instance();
+    if ((project->getFlags() & PArrangement::kFolderCreatedForProject) && made && files.folderExists(made) &&
+        files.removeEmptyFolders(made))
+        files.removeFolder(made, false);
     // No window of its own brings a project forward: the one active before the closed one (the
     // list keeps the most recent first) becomes the active one, so that the File commands still
     // reach the projects left open.

@@ -87,9 +87,11 @@ public:
     // unavailable while projects change places; the rest as GApplication.
     int64_t notify(FMessage* message) override;
 
-    // Projects. A new project without folder becomes the active one; the application keeps
-    // every open project until it is closed or the run ends (one reference for the caller too).
-    // None while projects change places.
+    // Projects. A new project, made in a new folder in the default project location (the
+    // setting "Default Project Location" under "GApplication", else the documents folder with
+    // "Vorn Projects"; without a folder when none can be made), becomes the active one; the
+    // application keeps every open project until it is closed or the run ends (one reference
+    // for the caller too). None while projects change places.
     GDocument* newDocument(CmObject* argument) override;
     // The active project's document; null without one.
     GDocument* getActiveDocument() override;
@@ -130,6 +132,7 @@ public:
     bool canOpenDocuments() const override;
     // The project's window closes, it leaves the project list and the application lets go of it;
     // when it was the active one, the project active before it (if one is open) becomes active.
+    // The folder File New made for it is removed while only empty folders are inside.
     void discardDocument(GDocument& document) override;
     // The project file type, "Vorn Project" (extension "vpr").
     const FFileType& getDocumentFileType() override;

@@ -1,0 +1,197 @@
+// Tests of a new project as the user makes it with File New, before it was ever saved: the folder
+// it is made in, where its takes and freeze files go, and what closing it leaves behind.
+#include "sessiontesting.h"
+
+#include "collect/fmessage.h"
+#include "engine/mroot.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "vstprocessor/vstdeck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test of this binary makes its new projects below a documents folder of its own, never
+// in the user's.
+class OwnDocumentsFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vorn-documents-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        ::setenv("XDG_DOCUMENTS_DIR", folder_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+private:
+    std::string folder_;
+};
+
+const ::testing::Environment* const gOwnDocumentsFolder = ::testing::AddGlobalTestEnvironment(new OwnDocumentsFolder);
+
+fs::path nativeOf(const FNPath* path)
+{
+    char native[FNFileSystem::kNativeTextSize];
+    return path && FNFileSystem::getNativeText(*path, native) ? fs::path(native) : fs::path();
+}
+
+// The engine over no device, active, so that it hears which project becomes the active one; the
+// default project location in a folder of the test's own.
+class NewProjectSession : public testing::SessionTest
+{
+protected:
+    NewProjectSession()
+    {
+        fs::create_directories(temp_.native("Documents"));
+        if (FDefaults* section = FDefaultPool::instance().getSection("GApplication", 0, true))
+            section->setString("Default Project Location", fs::path(temp_.native("Documents")).u16string().c_str());
+        EXPECT_TRUE(engine->activate());
+    }
+    ~NewProjectSession() override
+    {
+        for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
+            if (MRoot* root = MProject::getInstance()->getRoot(0))
+                MProject::getInstance()->setActiveRoot(root);
+            EXPECT_EQ(run("Close"), 1);
+        }
+        EXPECT_TRUE(engine->deactivate());
+        if (FDefaults* section = FDefaultPool::instance().getSection("GApplication", 0, false))
+            section->removeKey("Default Project Location");
+    }
+
+    fs::path activeFolder()
+    {
+        PArrangement* project = active();
+        return project ? nativeOf(project->getRoot()->findProjectFolder().get()) : fs::path();
+    }
+    fs::path documents() { return temp_.native("Documents"); }
+
+    IPtr<VstDeck> engine = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+};
+
+// File New makes the project in a folder of its own in the default project location, each new
+// project in another: the engine records its takes into the Audio folder there, and a freeze
+// finds the folder to write into.
+TEST_F(NewProjectSession, FileNewMakesEachProjectInAFolderOfItsOwnThatTakesAndFreezesGoInto)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path first = activeFolder();
+    EXPECT_EQ(first, documents() / "Untitled");
+    EXPECT_TRUE(fs::is_directory(first));
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), first / "Audio");
+    EXPECT_TRUE(fs::is_directory(first / "Audio"));
+    FMessage freeze("GetFreezeParams");
+    EXPECT_EQ(active()->notify(&freeze), 1) << "a freeze of the new project finds a folder";
+    CmObject* path = freeze.getObject("Path");
+    EXPECT_EQ(path && path->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(path)) : fs::path(), first);
+
+    ASSERT_EQ(run("New"), 1);
+    const fs::path second = activeFolder();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.parent_path(), documents());
+    EXPECT_TRUE(fs::is_directory(second));
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), second / "Audio") << "not into the other new project's folder";
+}
+
+// File New while a saved project is the active one: the new project's takes go into its own
+// folder, never into the Audio folder of the project before it, which stays as it was.
+TEST_F(NewProjectSession, ANewProjectMadeAfterASavedOneRecordsIntoItsOwnFolderNotTheOther)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path song = temp_.native("Song");
+    fs::create_directories(song);
+    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
+    ASSERT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
+
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    EXPECT_NE(made, fs::path());
+    EXPECT_NE(made, song);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), made / "Audio") << "not into the saved project's folder";
+}
+
+// Closing a new project removes the folder made for it while nothing was put there; a folder that
+// holds a take is kept with it.
+TEST_F(NewProjectSession, ClosingANewProjectRemovesItsFolderOnlyWhileNothingWasPutThere)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path empty = activeFolder();
+    ASSERT_TRUE(fs::is_directory(empty / "Audio"));
+    ASSERT_EQ(run("Close"), 1);
+    EXPECT_FALSE(fs::exists(empty)) << "the folder of a project closed with nothing in it";
+
+    ASSERT_EQ(run("New"), 1);
+    const fs::path recorded = activeFolder();
+    std::ofstream(recorded / "Audio" / "Take.wav") << "take";
+    ASSERT_EQ(run("Close"), 1);
+    EXPECT_TRUE(fs::exists(recorded / "Audio" / "Take.wav")) << "a take of a project closed unsaved";
+}
+
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first save of a new project into a folder of the user's choice brings the takes recorded
+// before it into the Audio folder there, where the project finds them, also once opened again;
+// a take whose name is taken there stays where it was, as does the user's file of that name.
+TEST_F(NewProjectSession, TheFirstSaveIntoAChosenFolderBringsTheTakesRecordedBeforeIntoItsAudioFolder)
+{
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen / "Audio");
+    std::ofstream(chosen / "Audio" / "Clash.wav") << "the user's";
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    std::ofstream(made / "Audio" / "Clash.wav") << "clashing take";
+
+    ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
+    EXPECT_EQ(activeFolder(), chosen);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), chosen / "Audio");
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "the take recorded before the first save";
+    EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Clash.wav"), "the user's");
+    EXPECT_EQ(contentOf(made / "Audio" / "Clash.wav"), "clashing take");
+    ASSERT_EQ(run("Close"), 1);
+
+    ASSERT_EQ(runWithFile("Open", "Chosen/Song.vpr"), 1);
+    EXPECT_EQ(activeFolder(), chosen);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), chosen / "Audio");
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take");
+    EXPECT_EQ(contentOf(made / "Audio" / "Clash.wav"), "clashing take") << "after the project closed";
+}
+
+// A new project saved into the folder it was made in keeps its takes beside its file.
+TEST_F(NewProjectSession, ANewProjectSavedInTheFolderItWasMadeInKeepsItsTakesThere)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    ASSERT_EQ(runWithFile("Save As", (fs::path("Documents") / made.filename() / "Song.vpr").string()), 1);
+    EXPECT_EQ(activeFolder(), made);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), made / "Audio");
+    ASSERT_EQ(run("Close"), 1);
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take");
+    EXPECT_TRUE(fs::exists(made / "Song.vpr"));
+}
+
+} // namespace
+} // namespace vorn

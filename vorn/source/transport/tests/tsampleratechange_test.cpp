@@ -89,13 +89,15 @@ TEST_F(RateChange, SampleDisplaysFollowTheRateAndKeepTheirTimes)
 namespace vorn {
 namespace {
 
-// A cycle set at 44.1 kHz and playing in its second pass: at 48 kHz the slices the players read
+// A cycle set in samples at 44.1 kHz and playing in its second pass: at 48 kHz the slices the players read
 // still run from where the project stands to the cycle's end and on from its start, counted in
 // samples of the new rate.
 TEST_F(RateChange, APlayingCycleKeepsItsTimesInSamplesOfTheNewRate)
 {
     ASSERT_TRUE(transport->setSampleRate(44100.0));
-    transport->setLocators(seconds(1.0), seconds(1.5));
+    // Locators set in samples of the old rate, as a sample display at 44.1 kHz enters them.
+    const TTimeDomain oldSamples(kTimeSamples, 44100.0);
+    transport->setLocators(TTime(oldSamples, 44100.0), TTime(oldSamples, 66150.0));
     transport->setCycleOn(true);
     runFrom(1.0, 10.0);
     for (double t = 10.0; t <= 10.8 + 1e-9; t += 0.01)

@@ -146,6 +146,25 @@ protected:
         others_.push_back(channel);
         return channel;
     }
+    // The output's left channel of one block rendered offline at each start, the recorder
+    // preloading the streamed buffers for it; a start before the one ahead of it is a cycle's
+    // jump back.
+    std::vector<float> renderOffline(VSTRecorder* recorder, const std::vector<int64_t>& starts)
+    {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(starts.front());
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (const int64_t start : starts) {
+            root_->setOfflinePosition(start);
+            recorder->preload(start);
+            root_->process();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
+    }
     std::string freezeFile(VSTChannel* channel) const
     {
         return folder_ + "/Freeze/" + channel->getProcessUnit()->getName().text8() + ".wav";
@@ -795,22 +814,7 @@ TEST_F(VstChannelFreezeTest, AFrozenSessionSoundsAsTheLiveChannelFromAnyStartThr
     VstProcessChannel* unit = channel_->getProcessUnit();
     unit->setSource(project);
     startGraph();
-    // Renders one block at each start; a start before the one ahead of it is a cycle's jump back.
-    const auto render = [&](const std::vector<int64_t>& starts) {
-        root_->setOfflineMode(true);
-        root_->setOfflinePosition(starts.front());
-        root_->processPendingRestarts();
-        std::vector<float> heard;
-        for (const int64_t start : starts) {
-            root_->setOfflinePosition(start);
-            recorder->preload(start);
-            root_->process();
-            const float* left = outputBus()->getOutputs(0)[0];
-            heard.insert(heard.end(), left, left + testing::kChannelFrames);
-        }
-        root_->setOfflineMode(false);
-        return heard;
-    };
+    const auto render = [&](const std::vector<int64_t>& starts) { return renderOffline(recorder, starts); };
     const auto run = [](int64_t from, int32_t blocks) {
         std::vector<int64_t> starts;
         for (int32_t b = 0; b < blocks; ++b)
@@ -1195,18 +1199,10 @@ TEST_F(VstChannelFreezeTest, AChannelFrozenAtAnotherRatePlaysAtItsOwnSpeedAfterT
     root_->setBlockSize(testing::kChannelFrames, VstProcessRoot::computeRampFrames(testing::kChannelFrames, 48000.0));
     root_->requestRestart();
     root_->processPendingRestarts();
-    root_->setOfflineMode(true);
-    root_->setOfflinePosition(0);
-    root_->processPendingRestarts();
-    std::vector<float> heard;
-    for (int64_t start = 0; start < 24000; start += testing::kChannelFrames) {
-        root_->setOfflinePosition(start);
-        recorder->preload(start);
-        root_->process();
-        const float* left = outputBus()->getOutputs(0)[0];
-        heard.insert(heard.end(), left, left + testing::kChannelFrames);
-    }
-    root_->setOfflineMode(false);
+    std::vector<int64_t> starts;
+    for (int64_t start = 0; start < 24000; start += testing::kChannelFrames)
+        starts.push_back(start);
+    const std::vector<float> heard = renderOffline(recorder, starts);
     // The tone's strength at 1 kHz and at the 1088 Hz a file played sample for sample would give.
     const auto magnitude = [&](double frequency) {
         double re = 0.0;

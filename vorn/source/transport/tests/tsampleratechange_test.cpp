@@ -7,6 +7,7 @@
 #include "gui/values/uvalue.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
+#include "transport/teternaltransformer.h"
 #include "transport/ttimevalue.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -80,6 +81,45 @@ TEST_F(RateChange, SampleDisplaysFollowTheRateAndKeepTheirTimes)
     EXPECT_DOUBLE_EQ(timeValue("preRoll")->getTime().getSeconds(), 0.5);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 1.0);
     EXPECT_DOUBLE_EQ(transport->getPositionSamples(), 48000.0);
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A cycle set in samples at 44.1 kHz and playing in its second pass: at 48 kHz the slices the players read
+// still run from where the project stands to the cycle's end and on from its start, counted in
+// samples of the new rate.
+TEST_F(RateChange, APlayingCycleKeepsItsTimesInSamplesOfTheNewRate)
+{
+    ASSERT_TRUE(transport->setSampleRate(44100.0));
+    // Locators set in samples of the old rate, as a sample display at 44.1 kHz enters them.
+    const TTimeDomain oldSamples(kTimeSamples, 44100.0);
+    transport->setLocators(TTime(oldSamples, 44100.0), TTime(oldSamples, 66150.0));
+    transport->setCycleOn(true);
+    runFrom(1.0, 10.0);
+    for (double t = 10.0; t <= 10.8 + 1e-9; t += 0.01)
+        tickAt(t);
+    const double projectSeconds = transport->getPosition().getSeconds();
+    ASSERT_GT(projectSeconds, 1.0);
+    ASSERT_LT(projectSeconds, 1.5);
+    const double engineSeconds = transport->getEnginePosition().getSeconds();
+
+    ASSERT_TRUE(transport->setSampleRate(48000.0));
+    EXPECT_DOUBLE_EQ(transport->getLeftLocator().getSeconds(), 1.0);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 1.5);
+    const TTimeDomain samples(kTimeSamples, 48000.0);
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    EXPECT_NEAR(mapping->eternalToProject(engineSeconds * 48000.0, samples), projectSeconds * 48000.0, 1.0);
+    TProjectSlices slices;
+    ASSERT_TRUE(mapping->getProjectSlices(engineSeconds * 48000.0, engineSeconds * 48000.0 + 24000.0, samples, slices));
+    ASSERT_EQ(slices.total(), 2);
+    EXPECT_NEAR(slices[0].start, projectSeconds * 48000.0, 1.0);
+    EXPECT_NEAR(slices[0].end, 72000.0, 1e-6);
+    EXPECT_NEAR(slices[1].start, 48000.0, 1e-6);
+    EXPECT_NEAR(slices[1].end - slices[1].start + slices[0].end - slices[0].start, 24000.0, 1e-6);
 }
 
 } // namespace

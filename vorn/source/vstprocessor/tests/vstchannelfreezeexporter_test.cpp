@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,6 +145,25 @@ protected:
         channel->getProcessUnit()->setName(name);
         others_.push_back(channel);
         return channel;
+    }
+    // The output's left channel of one block rendered offline at each start, the recorder
+    // preloading the streamed buffers for it; a start before the one ahead of it is a cycle's
+    // jump back.
+    std::vector<float> renderOffline(VSTRecorder* recorder, const std::vector<int64_t>& starts)
+    {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(starts.front());
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (const int64_t start : starts) {
+            root_->setOfflinePosition(start);
+            recorder->preload(start);
+            root_->process();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        root_->setOfflineMode(false);
+        return heard;
     }
     std::string freezeFile(VSTChannel* channel) const
     {
@@ -794,22 +814,7 @@ TEST_F(VstChannelFreezeTest, AFrozenSessionSoundsAsTheLiveChannelFromAnyStartThr
     VstProcessChannel* unit = channel_->getProcessUnit();
     unit->setSource(project);
     startGraph();
-    // Renders one block at each start; a start before the one ahead of it is a cycle's jump back.
-    const auto render = [&](const std::vector<int64_t>& starts) {
-        root_->setOfflineMode(true);
-        root_->setOfflinePosition(starts.front());
-        root_->processPendingRestarts();
-        std::vector<float> heard;
-        for (const int64_t start : starts) {
-            root_->setOfflinePosition(start);
-            recorder->preload(start);
-            root_->process();
-            const float* left = outputBus()->getOutputs(0)[0];
-            heard.insert(heard.end(), left, left + testing::kChannelFrames);
-        }
-        root_->setOfflineMode(false);
-        return heard;
-    };
+    const auto render = [&](const std::vector<int64_t>& starts) { return renderOffline(recorder, starts); };
     const auto run = [](int64_t from, int32_t blocks) {
         std::vector<int64_t> starts;
         for (int32_t b = 0; b < blocks; ++b)
@@ -1160,6 +1165,57 @@ TEST_F(VstChannelFreezeTest, AFreezeOfAChannelFrozenAlreadyIsRefusedAndItPlaysIt
     }
     root_->stopProcessing();
     audio->setFrozenStream("");
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A channel frozen with the engine at 44.1 kHz, played with the engine at 48 kHz: its file plays
+// at its own speed, so the 1 kHz tone it holds is heard at 1 kHz, as the live channel played it.
+TEST_F(VstChannelFreezeTest, AChannelFrozenAtAnotherRatePlaysAtItsOwnSpeedAfterTheRateChanged)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    auto tone = IPtr<testing::SampleSource>::adopt(new testing::SampleSource(
+        [](int64_t made, int32_t) { return float(0.5 * std::sin(2.0 * kPi * 1000.0 * double(made) / 44100.0)); }));
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    unit->setSource(tone);
+    root_->setSampleRate(44100.0);
+    root_->setBlockSize(testing::kChannelFrames, VstProcessRoot::computeRampFrames(testing::kChannelFrames, 44100.0));
+    startGraph();
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(freeze->freeze(0.0, 1.0, 1.0, false));
+    ASSERT_TRUE(unit->isFrozen());
+    SF_INFO info{};
+    SNDFILE* file = sf_open(freezeFile(channel_).c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.samplerate, 44100) << "the file says the rate it was rendered at";
+
+    root_->setSampleRate(48000.0);
+    root_->setBlockSize(testing::kChannelFrames, VstProcessRoot::computeRampFrames(testing::kChannelFrames, 48000.0));
+    root_->requestRestart();
+    root_->processPendingRestarts();
+    std::vector<int64_t> starts;
+    for (int64_t start = 0; start < 24000; start += testing::kChannelFrames)
+        starts.push_back(start);
+    const std::vector<float> heard = renderOffline(recorder, starts);
+    // The tone's strength at 1 kHz and at the 1088 Hz a file played sample for sample would give.
+    const auto magnitude = [&](double frequency) {
+        double re = 0.0;
+        double im = 0.0;
+        for (size_t i = 4800; i < heard.size(); ++i) {
+            re += heard[i] * std::cos(2.0 * kPi * frequency * double(i) / 48000.0);
+            im += heard[i] * std::sin(2.0 * kPi * frequency * double(i) / 48000.0);
+        }
+        return 2.0 * std::sqrt(re * re + im * im) / double(heard.size() - 4800);
+    };
+    EXPECT_GT(magnitude(1000.0), 0.2);
+    EXPECT_LT(magnitude(48000.0 / 44100.0 * 1000.0), 0.02);
+    unit->setSource(source_);
 }
 
 } // namespace

@@ -260,6 +260,31 @@ TEST_F(VstExportTest, OfflineExportWritesTheRangeToAWaveFileFrameForFrame)
     EXPECT_EQ(root_->countChildren(), 3);
 }
 
+// The engine changed from 44.1 kHz to 48 kHz after the project was made: the same range in
+// seconds exports the frames of the new rate, one second as 48000 frames from the sample where
+// half a second lies at 48 kHz.
+TEST_F(VstExportTest, AnExportAfterARateChangeCountsItsRangeInSamplesOfTheNewRate)
+{
+    constexpr double kNewRate = 48000.0;
+    root_->setSampleRate(kNewRate);
+    root_->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kNewRate));
+    ASSERT_TRUE(transport_->setSampleRate(kNewRate));
+    VSTChannel* channel = addChannel(std::llround((0.5 - 1.2) * kNewRate));
+    startGraph();
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), target().c_str(), 2, kNewRate));
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.5), seconds(1.5), false, false));
+    ASSERT_TRUE(exporter->exportChannels());
+    SF_INFO info;
+    const std::vector<float> frames = readWave(target(), info);
+    EXPECT_EQ(info.samplerate, 48000);
+    ASSERT_EQ(int64_t(info.frames), 48000);
+    for (int64_t f = 0; f < 48000; ++f)
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_EQ(frames[size_t(f * 2 + c)], exportSample(24000 + f, c)) << "frame " << f << " channel " << c;
+}
+
 // Channel names hold UTF-8: a file asked for by the name of a channel named outside ASCII, also
 // outside the system code page, takes that channel's export.
 TEST_F(VstExportTest, AFileForAChannelNamedOutsideAsciiTakesItsExport)

@@ -437,5 +437,25 @@ TEST_F(TwoProjectSession, EachOfTwoOpenProjectsKeepsItsMixerTakesAndFreezeFilesT
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
 }
 
+// A take running in one project when the user makes the other one active ends with the switch,
+// whole, in the folder of the project it was recorded in; the other project's folder gets none.
+TEST_F(TwoProjectSession, ATakeRunningWhenTheOtherProjectBecomesActiveEndsWholeInItsOwnFolder)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(makeSavedProject("A", kMixA));
+    ASSERT_NO_FATAL_FAILURE(makeSavedProject("B", kMixB));
+    ASSERT_NO_FATAL_FAILURE(open("A"));
+    ASSERT_NO_FATAL_FAILURE(open("B"));
+    ASSERT_TRUE(armChannel());
+    const fs::path take = channel->getRecordFilePath();
+    EXPECT_EQ(take.parent_path(), base / "B" / "Audio");
+    ASSERT_TRUE(punchIn());
+    runFor(0.3);
+    ASSERT_NO_FATAL_FAILURE(activate("A"));
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+    EXPECT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(take.string()), 44100));
+    EXPECT_TRUE(fs::is_empty(base / "A" / "Audio")) << "A's folder got a take";
+}
+
 } // namespace
 } // namespace vorn

@@ -7,6 +7,7 @@
 #include "gui/values/ustringvalue.h"
 #include "midi/mmiditrack.h"
 #include "midi/pmidichannel.h"
+#include "project/tests/projectsessiontesting.h"
 #include "project/tests/projecttesting.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "storage/fnfilesystem.h"
@@ -25,30 +26,11 @@
 namespace vorn {
 namespace {
 
+using test::kMixA;
+using test::kMixB;
+using test::midiChannelOf;
+using test::Mix;
 using testing::text;
-
-// What the user set in one project: its MIDI track with the channel's volume and mute, an
-// output bus with its fader and mute.
-struct Mix
-{
-    const char* track;
-    int32_t midiVolume;
-    int32_t midiMute;
-    const char* bus;
-    float fader;
-    int32_t mute;
-};
-
-constexpr Mix kMixA{"Lead A", 90, 1, "Out A", 0.5f, 1};
-constexpr Mix kMixB{"Bass B", 40, 0, "Out B", 0.25f, 0};
-
-PMidiChannel* midiChannelOf(MRoot& root)
-{
-    MEvent* event = root.getListNode()->eventAt(0);
-    auto* track =
-        event && event->isTypeOf("MMidiTrackEvent", true) ? static_cast<MTrackEvent*>(event)->getTrack() : nullptr;
-    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track)->getChannel() : nullptr;
-}
 
 class TwoProjectProgramSession : public testing::SessionTest
 {
@@ -67,7 +49,7 @@ protected:
 
     static VSTMixerDevice* mixer() { return VSTMixerDevice::getMixerDevice(); }
 
-    // A new project in the folder of its name with the mix, saved there as "Song.vpr" and closed.
+    // A new project in the folder of its name with the mix (but its automation), saved there as "Song.vpr" and closed.
     void makeSavedProject(const char* name, const Mix& mix)
     {
         std::filesystem::create_directories(temp_.native(name));

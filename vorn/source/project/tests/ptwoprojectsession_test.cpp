@@ -17,6 +17,8 @@
 #include "midi/pmidimixerdevice.h"
 #include "project/pappversion.h"
 #include "project/pprojectfile.h"
+#include "project/tests/projectenginesessiontesting.h"
+#include "project/tests/projectsessiontesting.h"
 #include "project/tests/projecttesting.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -39,15 +41,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace taketest;
+using test::kMixA;
+using test::kMixB;
+using test::midiChannelOf;
+using test::Mix;
+using test::nativePath;
 
 void noPause(int32_t) {}
 
-IPtr<FNPath> nativePath(const fs::path& path, uint16_t kind)
-{
-    String text;
-    FNFileSystem::nativeToText(path.c_str(), text);
-    return IPtr<FNPath>::adopt(new FNPath(text, kind));
-}
 
 std::string utf8(const ConstString& from)
 {
@@ -56,38 +57,16 @@ std::string utf8(const ConstString& from)
     return std::string(text.text8(), size_t(text.length()));
 }
 
-// What the user set in one project: the MIDI track's name and its channel's volume and mute in
-// the MIDI mixer, an output bus's name, fader and mute in the audio mixer.
-struct Mix
-{
-    const char* track;
-    int32_t midiVolume;
-    int32_t midiMute;
-    const char* bus;
-    float fader;
-    int32_t mute;
-    float automated; // the bus fader's automation: this value at 1 s, its double at 3 s
-};
-
-constexpr Mix kMixA{"Lead A", 90, 1, "Out A", 0.5f, 1, 0.125f};
-constexpr Mix kMixB{"Bass B", 40, 0, "Out B", 0.25f, 0, 0.375f};
 // B's mix as the user changes it after recording and freezing there.
 constexpr Mix kMixBChanged{"Bass B", 70, 1, "Out B", 0.625f, 1, 0.375f};
 
-// The project list, installed before the engine so that the engine hears which project becomes
-// the active one; a studio with the MIDI mixer and the engine's mixer, both stored with the
-// project; the engine over the null device; a transport whose clock runs; the projects' folders
-// below a folder of the test's own.
-class TwoProjectSession : public ::testing::Test,
-                          protected test::ProjectListScope,
-                          protected LateTransport,
-                          public TakeRig
+// The engine's rig with a studio that has the MIDI mixer and the engine's mixer, both stored with
+// the project, and a transport whose clock runs.
+class TwoProjectSession : public test::ProjectEngineSession
 {
 protected:
-    TwoProjectSession() : TakeRig(folderOfTest())
+    TwoProjectSession() : ProjectEngineSession("two-projects-")
     {
-        fs::remove_all(base);
-        fs::create_directories(base);
         mixer->addRef();
         EXPECT_TRUE(studio->addDevice(mixer, PDeviceNode::kStoredWithProject));
         EXPECT_TRUE(PMidiMixerDevice::addToStudio());
@@ -102,7 +81,6 @@ protected:
         projects.clear();
         studio->releaseDevices();
         transport->shutdown();
-        fs::remove_all(base);
     }
 
     PArrangement* project(const char* name) { return projects[name].get(); }
@@ -148,38 +126,10 @@ protected:
         bus->getMuteValue()->editInt(mix.mute);
         UpdateHandler::instance(true)->triggerDeferedUpdates();
     }
-    // Saves the project to "Song.vpr" in its folder through a stream that replaces the file only
-    // when written whole.
-    void save(const char* name)
-    {
-        PArrangement* document = project(name);
-        IPtr<FNPath> path = nativePath(base / name / "Song.vpr", kFile);
-        document->setPath(path.get());
-        FNFileSystem& files = FNFileSystem::instance();
-        FStream* stream = files.createStream(path.get(), kStreamRead | kStreamWrite, nullptr);
-        ASSERT_NE(stream, nullptr);
-        String error;
-        const bool written = PProjectFile::write(*stream, *writer, *document, error);
-        EXPECT_TRUE(files.closeStream(stream));
-        ASSERT_TRUE(written) << error.text8();
-    }
-    // Opens the project's file as the application does: read, given its path, made the active
-    // project; the projects open already stay open.
-    void open(const char* name)
-    {
-        IPtr<FNPath> path = nativePath(base / name / "Song.vpr", kFile);
-        FNFileSystem& files = FNFileSystem::instance();
-        FStream* stream = files.openStream(path.get(), kStreamRead, nullptr);
-        ASSERT_NE(stream, nullptr);
-        PProjectFileContents contents;
-        String error;
-        const bool read = PProjectFile::read(*stream, ConstString("Vorn"), contents, error);
-        files.closeStream(stream);
-        ASSERT_TRUE(read) << error.text8();
-        contents.document->setPath(path.get());
-        ASSERT_TRUE(PProjectFile::open(contents));
-        projects[name] = contents.document;
-    }
+    // Saves the project to "Song.vpr" in its folder.
+    void save(const char* name) { test::saveProjectAs(*project(name), base / name / "Song.vpr", *writer); }
+    // Opens the project's file as the application does; the projects open already stay open.
+    void open(const char* name) { test::openProject(base / name / "Song.vpr", projects[name]); }
     // The document goes, and with it the project from the list.
     void close(const char* name) { projects.erase(name); }
 
@@ -237,13 +187,6 @@ protected:
                 return static_cast<MDeviceTrackEvent*>(event);
         }
         return nullptr;
-    }
-    static PMidiChannel* midiChannelOf(MRoot& root)
-    {
-        MEvent* event = root.getListNode()->eventAt(0);
-        auto* track =
-            event && event->isTypeOf("MMidiTrackEvent", true) ? static_cast<MTrackEvent*>(event)->getTrack() : nullptr;
-        return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track)->getChannel() : nullptr;
     }
     VSTChannel* outputNamed(const char* name) const
     {
@@ -319,14 +262,7 @@ protected:
     {
         removeTakeChannel();
         EXPECT_TRUE(armChannel());
-        if (!channel)
-            return {};
-        const std::string path = channel->getRecordFilePath();
-        EXPECT_TRUE(punchIn());
-        runFor(0.3);
-        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
-        EXPECT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
-        return path;
+        return channel ? recordArmedTake() : fs::path();
     }
     void removeTakeChannel()
     {
@@ -366,10 +302,7 @@ protected:
         return file;
     }
 
-    fs::path base = fs::temp_directory_path() / ("two-projects-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
-    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
     std::map<std::string, IPtr<PArrangement>> projects;
 };
 

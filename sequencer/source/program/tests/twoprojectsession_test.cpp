@@ -3,13 +3,13 @@
 // one left when the active project is closed takes over with its own.
 #include "sessiontesting.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "engine/mroot.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/mmiditrack.h"
 #include "midi/pmidichannel.h"
 #include "project/tests/projectsessiontesting.h"
 #include "project/tests/projecttesting.h"
-#include "audio/speakers/aspeakerarrangement.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
@@ -49,7 +49,8 @@ protected:
 
     static VSTMixerDevice* mixer() { return VSTMixerDevice::getMixerDevice(); }
 
-    // A new project in the folder of its name with the mix (but its automation), saved there as "Song.vpr" and closed.
+    // A new project in the folder of its name with the mix (its automation left out), saved there
+    // as "Song.vpr" and closed.
     void makeSavedProject(const char* name, const Mix& mix)
     {
         std::filesystem::create_directories(temp_.native(name));

@@ -3,13 +3,13 @@
 // while the transport plays, and through saving, closing and opening them again.
 #include "project/parrange.h"
 
-#include "base/textconvert.h"
-#include "collect/fmessage.h"
-#include "gui/values/ustringvalue.h"
-#include "devices/pstudio.h"
+#include "audio/speakers/aspeakerarrangement.h"
 #include "automation/mautomationnode.h"
 #include "automation/mautomationtrack.h"
 #include "automation/mparamevent.h"
+#include "base/textconvert.h"
+#include "collect/fmessage.h"
+#include "devices/pstudio.h"
 #include "engine/mdatanode.h"
 #include "engine/mdevicetrackevent.h"
 #include "midi/mmiditrack.h"
@@ -22,7 +22,7 @@
 #include "project/tests/projecttesting.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
-#include "audio/speakers/aspeakerarrangement.h"
+#include "gui/values/ustringvalue.h"
 #include "vstmixer/tests/takerigtesting.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstexport.h"
@@ -48,7 +48,6 @@ using test::Mix;
 using test::nativePath;
 
 void noPause(int32_t) {}
-
 
 std::string utf8(const ConstString& from)
 {
@@ -93,17 +92,17 @@ protected:
         const fs::path folder = base / name;
         auto made = IPtr<PArrangement>::adopt(new PArrangement(nativePath(folder, kFolder).get()));
         projects[name] = made;
-        MRoot* made_root = made->getRoot();
-        ASSERT_TRUE(get()->setActiveRoot(made_root));
-        ASSERT_TRUE(test::addTrack(made_root, mix.track));
+        MRoot* madeRoot = made->getRoot();
+        ASSERT_TRUE(get()->setActiveRoot(madeRoot));
+        ASSERT_TRUE(test::addTrack(madeRoot, mix.track));
         ASSERT_NE(mixer->addOutputBusOfType(mix.bus, ASpeakerArrangement::kStereo, false), nullptr);
         VSTChannel* bus = outputNamed(mix.bus);
         ASSERT_NE(bus, nullptr);
-        setMix(*made_root, mix);
+        ASSERT_NO_FATAL_FAILURE(setMix(*madeRoot, mix));
         FMessage automate("CreateAutomation");
         automate.setObject("DeviceNode", bus, false);
         ASSERT_EQ(made->notify(&automate), 1);
-        MDeviceTrackEvent* track = deviceTrackOf(*made_root);
+        MDeviceTrackEvent* track = deviceTrackOf(*madeRoot);
         ASSERT_NE(track, nullptr);
         MAutomationTrackEvent* lane = track->getAutomationNode()->createTrackEvent(VSTChannel::kVolumeTag);
         ASSERT_NE(lane, nullptr);

@@ -7,6 +7,8 @@
 #include "collect/fmessage.h"
 #include "project/pappversion.h"
 #include "project/pprojectfile.h"
+#include "project/tests/projectenginesessiontesting.h"
+#include "project/tests/projectsessiontesting.h"
 #include "project/tests/projecttesting.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -26,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace taketest;
+using test::nativePath;
 
 void noPause(int32_t) {}
 
@@ -40,32 +43,11 @@ std::map<fs::path, uintmax_t> contentsOf(const fs::path& folder)
     return entries;
 }
 
-IPtr<FNPath> nativePath(const fs::path& path, uint16_t kind)
-{
-    String text;
-    FNFileSystem::nativeToText(path.c_str(), text);
-    return IPtr<FNPath>::adopt(new FNPath(text, kind));
-}
-
-// The project list, installed before the engine so that the engine hears which project becomes
-// the active one; the engine over the null device; the projects' folders below a folder of the
-// test's own.
-class ProjectFolderSession : public ::testing::Test,
-                             protected test::ProjectListScope,
-                             protected LateTransport,
-                             public TakeRig
+class ProjectFolderSession : public test::ProjectEngineSession
 {
 protected:
-    ProjectFolderSession() : TakeRig(folderOfTest())
-    {
-        fs::remove_all(base);
-        fs::create_directories(base);
-    }
-    ~ProjectFolderSession() override
-    {
-        close();
-        fs::remove_all(base);
-    }
+    ProjectFolderSession() : ProjectEngineSession("project-folders-") {}
+    ~ProjectFolderSession() override { close(); }
 
     // A new project made in the folder, active, and saved there as "Song.vpr"; it stays open.
     void makeSavedProject(const fs::path& folder)
@@ -76,34 +58,12 @@ protected:
     }
     // Saves the project as the application's Save As does: the document takes the path, then is
     // written to it through a stream that replaces the file only when written whole.
-    void saveAs(const fs::path& file)
-    {
-        IPtr<FNPath> path = nativePath(file, kFile);
-        project->setPath(path.get());
-        FNFileSystem& files = FNFileSystem::instance();
-        FStream* stream = files.createStream(path.get(), kStreamRead | kStreamWrite, nullptr);
-        ASSERT_NE(stream, nullptr);
-        String error;
-        const bool written = PProjectFile::write(*stream, *writer, *project, error);
-        EXPECT_TRUE(files.closeStream(stream));
-        ASSERT_TRUE(written) << error.text8();
-    }
+    void saveAs(const fs::path& file) { test::saveProjectAs(*project, file, *writer); }
     // Opens the file as the application does: read, given its path, made the active project.
     void open(const fs::path& file)
     {
         close();
-        IPtr<FNPath> path = nativePath(file, kFile);
-        FNFileSystem& files = FNFileSystem::instance();
-        FStream* stream = files.openStream(path.get(), kStreamRead, nullptr);
-        ASSERT_NE(stream, nullptr);
-        PProjectFileContents contents;
-        String error;
-        const bool read = PProjectFile::read(*stream, ConstString("Vorn"), contents, error);
-        files.closeStream(stream);
-        ASSERT_TRUE(read) << error.text8();
-        contents.document->setPath(path.get());
-        ASSERT_TRUE(PProjectFile::open(contents));
-        project = contents.document;
+        test::openProject(file, project);
     }
     // A saved project's folder "Song" copied to "Copy", what "Song" holds noted in original, and
     // the copy opened while "Song" is still there.
@@ -126,20 +86,6 @@ protected:
     // The folder the armed track's next take is prepared in.
     fs::path nextTakeFolder() const { return fs::path(channel->getRecordFilePath()).parent_path(); }
 
-    // A take recorded on the armed track, whole; its file.
-    fs::path recordTake()
-    {
-        const std::string path = channel->getRecordFilePath();
-        EXPECT_TRUE(punchIn());
-        runFor(0.3);
-        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
-        EXPECT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
-        return path;
-    }
-
-    fs::path base = fs::temp_directory_path() / ("project-folders-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
     IPtr<PArrangement> project;
     std::map<fs::path, uintmax_t> original;
 };
@@ -153,7 +99,7 @@ TEST_F(ProjectFolderSession, ACopiedProjectRecordsIntoItsOwnAudioFolderAndLeaves
     ASSERT_NO_FATAL_FAILURE(openCopy());
     ASSERT_TRUE(armChannel());
     EXPECT_EQ(nextTakeFolder(), base / "Copy" / "Audio");
-    const fs::path take = recordTake();
+    const fs::path take = recordArmedTake();
     EXPECT_EQ(take.parent_path(), base / "Copy" / "Audio");
     EXPECT_TRUE(fs::exists(take));
     EXPECT_EQ(contentsOf(base / "Song"), original) << "the original's folder changed";
@@ -178,10 +124,10 @@ TEST_F(ProjectFolderSession, AProjectSavedIntoANewFolderRecordsThereThenAndWhenO
     const auto before = contentsOf(base / "Song");
 
     EXPECT_EQ(nextTakeFolder(), base / "Other" / "Audio") << "after Save As";
-    EXPECT_EQ(recordTake().parent_path(), base / "Other" / "Audio") << "after Save As";
+    EXPECT_EQ(recordArmedTake().parent_path(), base / "Other" / "Audio") << "after Save As";
     ASSERT_NO_FATAL_FAILURE(open(base / "Other" / "Song.vpr"));
     EXPECT_EQ(nextTakeFolder(), base / "Other" / "Audio") << "opened from the new folder";
-    EXPECT_EQ(recordTake().parent_path(), base / "Other" / "Audio") << "opened from the new folder";
+    EXPECT_EQ(recordArmedTake().parent_path(), base / "Other" / "Audio") << "opened from the new folder";
     EXPECT_EQ(contentsOf(base / "Song"), before) << "the folder saved in before changed";
 }
 

@@ -250,13 +250,16 @@ void VstOpRecorder::captureBlock()
     const bool follows = blockStart == previous.enginePosition.load(std::memory_order_relaxed);
     entry.firstPosition = firstPosition == kNoCapture || !follows ? blockStart : firstPosition;
     // The project position read whole: a locate on another thread may stop the clock between
-    // the looks, and the position read then would be the located one.
+    // the looks, and the position read then would be the located one. Whether the clock runs a
+    // run is looked at before them: a stop after the looks still leaves the offset that run's.
+    // Runs start only as the driver hands a block over, so the count stays while it is captured.
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const bool inRun = clock->isRunning();
     const bool running = root_ && root_->isClockRunning();
     const int64_t project = running ? root_->getProjectSamplePosition(false) : 0;
-    VstProcessTimer* clock = VstProcessTimer::getInstance();
     if (running && root_->isClockRunning()) {
         entry.songOffset = blockStart - (project + getTimeOffsetSamples());
-        entry.offsetRun = clock->isRunning() ? clock->getRunCount() : -1;
+        entry.offsetRun = inRun ? clock->getRunCount() : -1;
     } else if (follows && previous.songOffset.load(std::memory_order_relaxed) != kNoCapture) {
         entry.songOffset = previous.songOffset.load(std::memory_order_relaxed);
         entry.offsetRun = previous.offsetRun.load(std::memory_order_relaxed);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -332,6 +333,62 @@ TEST_F(VstOpRecorderTest, AnOffsetOfARunOfTheClockIsCarriedWhileTheClockStandsFo
     EXPECT_TRUE(recorder_->getSongOffset(offset, next));
     block(0);
     EXPECT_FALSE(recorder_->getSongOffset(offset, next)) << "the positions started again";
+    clock->setSampleRate(oldRate);
+}
+
+// A stop of the clock on another thread may come at any moment of a block's capture: the block
+// then gives the offset of the run that was running, or carries it from the block before, never
+// an offset of no run, which would leave a take punched in during the run without its start
+// once the clock stands. The stop comes after a delay that varies over the capture's length.
+TEST_F(VstOpRecorderTest, AStopDuringACaptureKeepsTheOffsetOfTheRunThatRan)
+{
+    build(2, 40);
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const double oldRate = clock->getSampleRate();
+    clock->setSampleRate(48000.0);
+    constexpr int32_t kRounds = 20000;
+    constexpr int64_t kProject = 100;
+    std::atomic<int32_t> go{-1};
+    std::atomic<int32_t> stopped{-1};
+    std::thread stopper([&] {
+        for (int32_t round = 0; round < kRounds; ++round) {
+            while (go.load() < round)
+                std::this_thread::yield();
+            std::atomic<int32_t> spin{0};
+            while (spin.fetch_add(1, std::memory_order_relaxed) < round % 400) {
+            }
+            clock->reset();
+            stopped.store(round);
+        }
+    });
+    int32_t lost = 0;
+    int32_t firstLost = -1;
+    int64_t position = 0;
+    for (int32_t round = 0; round < kRounds; ++round) {
+        clock->setReference(0.0, 0.0);
+        clock->advance(0, 1000 + round, kFrames);
+        clock->setSamplePosition(kProject);
+        const int64_t run = clock->getRunCount();
+        block(position);
+        go.store(round);
+        block(position + kFrames);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (stopped.load() < round && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_EQ(stopped.load(), round) << "the stop did not come";
+        block(position + 2 * kFrames);
+        int64_t offset = 0;
+        if (!recorder_->getSongOffset(offset, run)) {
+            if (firstLost < 0)
+                firstLost = round;
+            ++lost;
+        } else {
+            EXPECT_TRUE(offset == position - kProject || offset == position + kFrames - kProject) << offset;
+        }
+        position += 3 * kFrames;
+    }
+    stopper.join();
+    EXPECT_EQ(lost, 0) << "runs without their offset, the first in round " << firstLost;
     clock->setSampleRate(oldRate);
 }
 

@@ -124,8 +124,9 @@ public:
     // set-up) and its bits per sample (16 without one).
     float getSampleRate() override;
     int32_t getBitDepth() override;
-    // The project's folder (findProjectFolder) as a path face, held by the root until the next
-    // call; null without one.
+    // The project's folder (findProjectFolder) as a path face, held by the root: the same face
+    // answers while the folder stays the same, so that a face kept by a caller stays valid until
+    // the folder changes. Null without one. GUI thread.
     IPath* getWorkingDirectoryPath() override;
     // The pool as the outside face sees it.
     FUnknown* getMediaPool() override;
@@ -207,6 +208,9 @@ public:
     // project never saved keeps the folder it was made with). Null when neither is there. GUI
     // thread.
     IPtr<FNPath> findProjectFolder() const;
+    // Both null, or both the same text: on this system folders differing in case are two folders
+    // (FNPath's own comparison ignores case).
+    static bool isSameFolder(const FNPath* a, const FNPath* b);
 
     // The project document that owns the root and its audio set-up: set by the document when
     // it makes or reads the root, cleared when it goes. Not retained; null without document.

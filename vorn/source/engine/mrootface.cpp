@@ -95,7 +95,9 @@ void MRoot::setName(const ConstString& name)
 
 IPath* MRoot::getWorkingDirectoryPath()
 {
-    answeredFolder_ = findProjectFolder();
+    IPtr<FNPath> folder = findProjectFolder();
+    if (!isSameFolder(folder.get(), answeredFolder_.get()))
+        answeredFolder_ = folder;
     return answeredFolder_ ? answeredFolder_->getIPath() : nullptr;
 }
 
@@ -130,6 +132,17 @@ IPtr<FNPath> MRoot::findProjectFolder() const
     if (!folder || folder->fullLength() == 0)
         return {};
     return IPtr<FNPath>(folder);
+}
+
+bool MRoot::isSameFolder(const FNPath* a, const FNPath* b)
+{
+    if (!a || !b)
+        return a == b;
+    String first;
+    String second;
+    a->getFullPath(first);
+    b->getFullPath(second);
+    return first.length() == second.length() && first.compare(second) == 0;
 }
 
 bool MRoot::getDocumentName(String& name)

@@ -53,18 +53,6 @@ bool isActiveProject(const MRoot* root) { return root && MProject::getActiveRoot
 
 bool sameText(const ConstString& a, const ConstString& b) { return a.length() == b.length() && a.compare(b) == 0; }
 
-// Both none, or both the same text: on this system folders differing in case are two folders.
-bool sameFolder(const FNPath* a, const FNPath* b)
-{
-    if (!a || !b)
-        return a == b;
-    String first;
-    String second;
-    a->getFullPath(first);
-    b->getFullPath(second);
-    return sameText(first, second);
-}
-
 // The setup's length follows the root's, in the domain the setup keeps it in.
 void takeRootLength(PArrangeSetup& setup, const MRoot& root)
 {
@@ -212,7 +200,7 @@ void PArrangement::setPath(FPath* path)
     }
     // The active project saved into another folder records its next takes there, as it does
     // once opened from there; a failed save that gives the old path back brings them back.
-    if (isActiveProject(root_) && !sameFolder(folderBefore.get(), root_->findProjectFolder().get()))
+    if (isActiveProject(root_) && !MRoot::isSameFolder(folderBefore.get(), root_->findProjectFolder().get()))
         if (VstDeck* engine = VstDeck::getEngineDevice())
             engine->setRecordFolderFromProject(root_);
 }

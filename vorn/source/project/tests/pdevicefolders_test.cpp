@@ -369,5 +369,35 @@ TEST_F(DeviceFolders, FreezeParamsAndTheProjectsFaceAnswerTheFolderOfTheProjectF
         std::filesystem::remove_all(folder);
 }
 
+// A caller may keep the face of the project's folder it was given: asking again while the folder
+// stays the same answers that face, not a new one that frees it; a folder that changed, by case
+// too, answers a face of its own.
+TEST_F(DeviceFolders, TheProjectsFaceKeepsAnsweringTheSameFolderWhileTheFolderStays)
+{
+    const std::string lower = ::testing::TempDir() + "devicefolders_face";
+    const std::string upper = ::testing::TempDir() + "DEVICEFOLDERS_FACE";
+    for (const std::string& folder : {lower, upper})
+        std::filesystem::create_directories(folder);
+    const auto saveInto = [this](const std::string& folder) {
+        project->setPath(IPtr<FNPath>::adopt(new FNPath(String().assignUtf8((folder + "/Song.vpr").c_str()), kFile)).get());
+    };
+    const auto folderOf = [](IPath* face) {
+        auto path = IPtr<FNPath>::adopt(FNPath::fromPathOrUrl(face));
+        char native[FNFileSystem::kNativeTextSize];
+        return path && FNFileSystem::getNativeText(*path, native) ? std::filesystem::path(native) : std::filesystem::path();
+    };
+    auto* face = static_cast<IProject*>(root);
+    saveInto(lower);
+    IPath* kept = face->getWorkingDirectoryPath();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(face->getWorkingDirectoryPath(), kept) << "the same folder answers the face a caller kept";
+    EXPECT_EQ(folderOf(kept), std::filesystem::path(lower)) << "the kept face still names its folder";
+    saveInto(upper);
+    IPath* moved = face->getWorkingDirectoryPath();
+    EXPECT_EQ(folderOf(moved), std::filesystem::path(upper)) << "a folder differing in case is another folder";
+    for (const std::string& folder : {lower, upper})
+        std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace vorn

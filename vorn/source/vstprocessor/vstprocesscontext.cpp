@@ -213,9 +213,10 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
     const double halfSample = 0.5 * sampleRateInverse_ * quartersPerSecond;
     if ((context_.state & Context::kCycleActive) != 0 && music > context_.cycleEndMusic - halfSample
         && context_.projectTimeMusic >= context_.cycleStartMusic && context_.projectTimeMusic < context_.cycleEndMusic) {
-        // Only a cycle whose end the clock has not started beyond loops the shifted position.
+        // Only a cycle whose end the clock, as the block began, has not started beyond loops the
+        // shifted position.
         const double startMusic =
-            double(VstProcessTimer::getInstance()->getStartPosition()) * sampleRateInverse_ * quartersPerSecond;
+            double(clockStartPosition_.load()) * sampleRateInverse_ * quartersPerSecond;
         if (context_.cycleEndMusic > startMusic) {
             music -= context_.cycleEndMusic - context_.cycleStartMusic;
             x -= cycleSeconds_;

@@ -82,6 +82,35 @@ double offsetThroughSlices(const TProjectSlices& slices, double seconds, bool bl
 
 } // namespace
 
+void VstProcessContext::holdBlockClock(const BlockClock& clock)
+{
+    const uint32_t writes = clockWrites_.load();
+    clockWrites_.store(writes + 1);
+    clockRunning_.store(clock.timer.running);
+    clockOffline_.store(clock.offline);
+    clockSamplePosition_.store(clock.timer.samplePosition);
+    clockStartPosition_.store(clock.timer.startPosition);
+    clockRunCount_.store(clock.timer.runCount);
+    clockOfflinePosition_.store(clock.offlinePosition);
+    clockWrites_.store(writes + 2);
+}
+
+VstProcessContext::BlockClock VstProcessContext::getBlockClock() const
+{
+    for (;;) {
+        const uint32_t writes = clockWrites_.load();
+        BlockClock clock;
+        clock.timer.running = clockRunning_.load();
+        clock.offline = clockOffline_.load();
+        clock.timer.samplePosition = clockSamplePosition_.load();
+        clock.timer.startPosition = clockStartPosition_.load();
+        clock.timer.runCount = clockRunCount_.load();
+        clock.offlinePosition = clockOfflinePosition_.load();
+        if ((writes & 1) == 0 && clockWrites_.load() == writes)
+            return clock;
+    }
+}
+
 bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool playing, int64_t systemTimeNs,
                                int64_t projectSamples)
 {
@@ -184,9 +213,10 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
     const double halfSample = 0.5 * sampleRateInverse_ * quartersPerSecond;
     if ((context_.state & Context::kCycleActive) != 0 && music > context_.cycleEndMusic - halfSample
         && context_.projectTimeMusic >= context_.cycleStartMusic && context_.projectTimeMusic < context_.cycleEndMusic) {
-        // Only a cycle whose end the clock has not started beyond loops the shifted position.
+        // Only a cycle whose end the clock, as the block began, has not started beyond loops the
+        // shifted position.
         const double startMusic =
-            double(VstProcessTimer::getInstance()->getStartPosition()) * sampleRateInverse_ * quartersPerSecond;
+            double(clockStartPosition_.load()) * sampleRateInverse_ * quartersPerSecond;
         if (context_.cycleEndMusic > startMusic) {
             music -= context_.cycleEndMusic - context_.cycleStartMusic;
             x -= cycleSeconds_;

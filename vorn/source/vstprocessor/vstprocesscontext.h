@@ -5,6 +5,7 @@
 
 #include "transport/teternaltransformer.h"
 #include "vstaudioplug/vstprocessinterfaces.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include "base/flock.h"
 
@@ -15,12 +16,12 @@ namespace vorn {
 
 class TTempoMap;
 
-// update, copyShifted, mapTime and isDiscontinuous run on the driver thread (offline: the thread
-// that renders) and neither allocate nor lock. refreshSlices runs on the disk preload thread or a
-// control thread; it writes the list after the current one and publishes it by its index. Each
-// list carries the tempo map the transport had anchored the position to when it was cut, and a
-// block converts by the map its slices carry, so that it never pairs slices of one anchoring with
-// another map.
+// holdBlockClock, update, copyShifted, mapTime and isDiscontinuous run on the driver thread
+// (offline: the thread that renders) and neither allocate nor lock. refreshSlices runs on the disk
+// preload thread or a control thread; it writes the list after the current one and publishes it
+// by its index. Each list carries the tempo map the transport had anchored the position to when
+// it was cut, and a block converts by the map its slices carry, so that it never pairs slices of
+// one anchoring with another map.
 class VstProcessContext
 {
 public:
@@ -33,6 +34,33 @@ public:
     VstProcessContext() = default;
     VstProcessContext(const VstProcessContext&) = delete;
     VstProcessContext& operator=(const VstProcessContext&) = delete;
+
+    // The engine clock as one block reads it: taken once at the block's start, so that every
+    // unit of the block plays from one position with one playing state, whatever a locate or a
+    // stop on another thread does while the block runs.
+    struct BlockClock
+    {
+        VstProcessTimer::State timer;
+        bool offline = false;
+        int64_t offlinePosition = 0;
+
+        // Offline, or while the clock runs.
+        bool isRunning() const { return offline || timer.running; }
+        // Offline the offline position; else the clock's sample position while it runs or when
+        // timerPosition is asked for, otherwise its start position.
+        int64_t projectPosition(bool timerPosition) const
+        {
+            if (offline)
+                return offlinePosition;
+            return timer.running || timerPosition ? timer.samplePosition : timer.startPosition;
+        }
+    };
+    // Holds the clock for the block about to run. The thread that runs the blocks, before the
+    // block's units run.
+    void holdBlockClock(const BlockClock& clock);
+    // The clock held for the current block (all zero before the first). Any thread; never
+    // waits, reads again while a block's start holds a new one.
+    BlockClock getBlockClock() const;
 
     // Fills the context for the block from the global transport; false, with nothing changed,
     // when there is no transport or it has no tempo track.
@@ -84,6 +112,15 @@ private:
     double offsetThrough(int32_t index, double seconds, bool blockStart, double onEnd);
 
     Vst::ProcessContext context_;
+    // The held block clock, field by field; clockWrites_ counts the holds doubled, odd while one
+    // writes.
+    std::atomic<uint32_t> clockWrites_{0};
+    std::atomic<bool> clockRunning_{false};
+    std::atomic<bool> clockOffline_{false};
+    std::atomic<int64_t> clockSamplePosition_{0};
+    std::atomic<int64_t> clockStartPosition_{0};
+    std::atomic<int64_t> clockRunCount_{0};
+    std::atomic<int64_t> clockOfflinePosition_{0};
     SliceList lists_[kSliceLists];
     std::atomic<int32_t> sliceIndex_{-1};
     int32_t sliceVersion_ = -1;

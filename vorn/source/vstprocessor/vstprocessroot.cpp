@@ -846,10 +846,14 @@ int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSample
 
 bool VstProcessRoot::process()
 {
+    // Held before the block counts as in process, so that no one asking meanwhile gets the last
+    // block's clock.
+    const VstProcessContext::BlockClock clock = readLiveClock();
+    context_.holdBlockClock(clock);
     inProcess_.store(true);
-    const int64_t blockStart = getProjectSamplePosition(false);
-    const int64_t blockRun = VstProcessTimer::getInstance()->getRunCount();
-    context_.update(sampleRate_, getSampleRateInverse(), isClockRunning(), VstProcessTimer::nowNs(), blockStart);
+    const int64_t blockStart = clock.projectPosition(false);
+    const int64_t blockRun = clock.timer.runCount;
+    context_.update(sampleRate_, getSampleRateInverse(), clock.isRunning(), VstProcessTimer::nowNs(), blockStart);
     bool ran = true;
     if (multiprocessing_ && gatePointers_[0]) {
         if (pinDriverThread_.load(std::memory_order_relaxed)) {
@@ -949,17 +953,28 @@ void VstProcessRoot::choosePrefetching()
         worker->getProcessor()->setPrefetching(shareExceeds);
 }
 
+VstProcessContext::BlockClock VstProcessRoot::readLiveClock() const
+{
+    VstProcessContext::BlockClock clock;
+    clock.offline = offline_.load();
+    clock.offlinePosition = offlinePosition_;
+    clock.timer = VstProcessTimer::getInstance()->readState();
+    return clock;
+}
+
+VstProcessContext::BlockClock VstProcessRoot::readClock() const
+{
+    return inProcess_.load() ? context_.getBlockClock() : readLiveClock();
+}
+
 int64_t VstProcessRoot::getProjectSamplePosition(bool timerPosition) const
 {
-    if (offline_.load())
-        return offlinePosition_;
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    return timer->isRunning() || timerPosition ? timer->getSamplePosition() : timer->getStartPosition();
+    return readClock().projectPosition(timerPosition);
 }
 
 bool VstProcessRoot::isClockRunning() const
 {
-    return offline_.load() || VstProcessTimer::getInstance()->isRunning();
+    return readClock().isRunning();
 }
 
 bool VstProcessRoot::lagsTimer() const

@@ -335,6 +335,10 @@ public:
     // did not finish its share of the block within the leave limit (the block is incomplete;
     // processing stalls until a stop and restart).
     bool processOffline();
+    // Where the block plays from (see VstProcessContext::BlockClock). While a block runs, the
+    // clock as that block began, for its units and for any other thread that asks: a locate or
+    // a stop meanwhile reaches the next block whole. Between blocks, the clock now. Any thread;
+    // never waits.
     int64_t getProjectSamplePosition(bool timerPosition) const;
     // The transport snapshot of the current block, filled at the start of every block; the
     // disk preloader refreshes its playback slices. Plug-in operators take shifted copies.
@@ -342,6 +346,7 @@ public:
     const VstProcessContext& getProcessContext() const { return context_; }
     // How long a restart waits for the context's playback slices.
     static constexpr int32_t kSliceWaitMs = 5000;
+    // Offline, or while the engine clock runs; read as getProjectSamplePosition reads it.
     bool isClockRunning() const;
     // Whether the process timer runs ahead of the blocks: it runs and the last block processed
     // in its current run ended before its position (processing stopped, stalled or not yet
@@ -456,6 +461,9 @@ protected:
     // good, so that a thread asleep at one, as after a lost wake-up, leaves.
     ~VstProcessRoot() override;
 
+    // The clock now, read whole, and the clock of the current block while one runs, else now.
+    VstProcessContext::BlockClock readLiveClock() const;
+    VstProcessContext::BlockClock readClock() const;
     // Waits at most waitMs for a thread still inside the old order.
     void restart(int32_t waitMs);
     void runPendingRestarts(int32_t waitMs);

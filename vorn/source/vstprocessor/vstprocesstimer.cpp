@@ -151,6 +151,25 @@ VstProcessTimer::Last VstProcessTimer::readLast() const
     }
 }
 
+VstProcessTimer::State VstProcessTimer::readState() const
+{
+    const auto once = [this] {
+        return State{running_.load(), samplePosition_.load(), startPosition_.load(), runs_.load()};
+    };
+    // The run count doubled, odd while a start writes the positions; two equal reads of all of
+    // it were true together in between.
+    State last = once();
+    for (;;) {
+        const State again = once();
+        if ((again.runCount & 1) == 0 && again.running == last.running && again.samplePosition == last.samplePosition
+            && again.startPosition == last.startPosition && again.runCount == last.runCount) {
+            last.runCount /= 2;
+            return last;
+        }
+        last = again;
+    }
+}
+
 bool VstProcessTimer::readRun(Run& run) const
 {
     const int64_t before = runs_.load();

@@ -71,6 +71,17 @@ public:
     // The run and the clock's position in it; false while the clock is stopped or a start is
     // under way (then nothing has run behind the new run yet). Any thread, never waits.
     bool readRun(Run& run) const;
+    // The clock's run state, its positions and its run count as they stood together at one
+    // moment, never values from before a change on another thread mixed with values after it.
+    struct State
+    {
+        bool running = false;
+        int64_t samplePosition = 0;
+        int64_t startPosition = 0;
+        int64_t runCount = 0;
+    };
+    // Any thread; never waits, reads again while a change is being written.
+    State readState() const;
     // The count of the current run, or of the last one while stopped. Driver thread, which is
     // the only one that starts runs, so it reads a settled count.
     int64_t getRunCount() const { return runs_.load() / 2; }

@@ -373,6 +373,23 @@ TEST_F(ProcessContextTest, ShiftPastTheCycleEndWrapsIntoTheLoop)
     EXPECT_EQ(out.projectTimeSamples, samples(1.25));
 }
 
+// A locate on another thread while the block runs moves the clock's start past the cycle: the
+// plug-ins of that block still shift as the block began, every one the same way.
+TEST_F(ProcessContextTest, AShiftWithinABlockWrapsByTheClockAsTheBlockBegan)
+{
+    setCycle(1.0, 2.0);
+    VstProcessContext::BlockClock began;
+    began.timer.running = true;
+    began.timer.samplePosition = samples(1.75);
+    context.holdBlockClock(began);
+    ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(1.75)));
+    VstProcessTimer::getInstance()->stopAt(samples(3.0));
+    Context out;
+    ASSERT_TRUE(context.copyShifted(out, 0.5));
+    EXPECT_EQ(out.projectTimeSamples, samples(1.25));
+    EXPECT_NEAR(out.projectTimeMusic, 2.5, 1e-9);
+}
+
 // A piece of a block whose first sample is the right locator's plays the loop start: the
 // shift lands it there whatever way the seconds and quarters of the shift round.
 TEST_F(ProcessContextTest, AShiftOntoTheCycleEndLandsOnTheCycleStart)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -870,6 +872,121 @@ TEST(VstProcessRootLag, OnlyTheBlocksOfTheClocksCurrentRunCount)
             EXPECT_EQ(root->lagsTimer(), buffer.lags) << "at " << buffer.clock;
         }
         root->stopProcessing();
+    }
+}
+
+// What a unit reads of the engine clock during its block.
+struct ClockSeen
+{
+    int64_t position = -1;
+    int64_t timerPosition = -1;
+    bool running = false;
+
+    bool operator==(const ClockSeen&) const = default;
+};
+
+void PrintTo(const ClockSeen& seen, std::ostream* out)
+{
+    *out << "position " << seen.position << ", timer position " << seen.timerPosition << ", "
+         << (seen.running ? "running" : "stopped");
+}
+
+ClockSeen seenBy(const VstProcessRoot& root)
+{
+    return {root.getProjectSamplePosition(false), root.getProjectSamplePosition(true), root.isClockRunning()};
+}
+
+// A locate, a stop or a new start position from another thread lands while a block runs: here a
+// unit in the middle of the order makes it, so that it lands there every time. The units before
+// it and after it read the clock as the block began, one position and one playing state, and the
+// next block reads the change.
+TEST(VstProcessRootBlockClock, EveryUnitOfABlockReadsTheClockAsTheBlockBegan)
+{
+    constexpr int32_t kFrames = 64;
+    constexpr int64_t kLocated = 44100;
+    constexpr int64_t kStoppedAt = 1000;
+    // Blocks from 0 with the clock running (its first buffer starts it), or with the clock
+    // stopped at kStoppedAt while it counts the buffers; the third block meets the change.
+    const ClockSeen playing{2 * kFrames, 2 * kFrames, true};
+    const ClockSeen stopped{kStoppedAt, 3 * kFrames, false};
+    const struct
+    {
+        const char* name;
+        bool running;
+        std::function<void(VstProcessTimer&)> change;
+        ClockSeen began;
+        ClockSeen next;
+    } cases[] = {
+        {"a locate while playing", true,
+         [](VstProcessTimer& timer) {
+             timer.stopAt(kLocated);
+             timer.setSamplePosition(kLocated);
+         },
+         playing, {kLocated, kLocated + kFrames, false}},
+        {"a stop while playing", true,
+         [](VstProcessTimer& timer) {
+             timer.reset();
+             timer.setSamplePosition(0);
+         },
+         playing, {0, kFrames, false}},
+        {"a start armed at another position while stopped", false,
+         [](VstProcessTimer& timer) { timer.setReference(0.0, 2.0); },
+         stopped, {2 * kLocated, 2 * kLocated, true}},
+    };
+    // On the driver thread alone, and with workers, to which the block's clock goes with the
+    // slot.
+    const std::vector<std::vector<int32_t>> workerSets{{}, {1, 2}};
+    for (const auto& c : cases) {
+        for (const std::vector<int32_t>& workers : workerSets) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(workers.empty() ? "driver thread alone" : "with workers");
+            testing::TestClock clock;
+            auto before = IPtr<TestUnit>::adopt(new TestUnit("before"));
+            auto changing = IPtr<TestUnit>::adopt(new TestUnit("changing"));
+            auto after = IPtr<TestUnit>::adopt(new TestUnit("after"));
+            changing->feedFrom(before);
+            after->feedFrom(changing);
+            IPtr<TestRoot> root = restartedRoot(after, kFrames);
+            root->addChild(before);
+            root->addChild(changing);
+            if (workers.empty()) {
+                ASSERT_EQ(root->getSingleOrder(), (std::vector<VstProcessUnit*>{before, changing, after}));
+            } else {
+                root->stopProcessing();
+                root->createWorkers(workers);
+                root->resumeProcessing();
+                ASSERT_TRUE(root->isMultiprocessing());
+            }
+            VstProcessTimer* timer = VstProcessTimer::getInstance();
+            if (c.running)
+                clock.arm();
+            else
+                timer->stopAt(kStoppedAt);
+            root->processBuffer(0, 0);
+            root->processBuffer(0, kFrames);
+            ASSERT_EQ(timer->isRunning(), c.running);
+
+            std::vector<ClockSeen> seenBefore;
+            std::vector<ClockSeen> seenAfter;
+            seenBefore.reserve(2);
+            seenAfter.reserve(2);
+            before->onProcess = [&](TestUnit&) { seenBefore.push_back(seenBy(*root)); };
+            after->onProcess = [&](TestUnit&) { seenAfter.push_back(seenBy(*root)); };
+            bool changed = false;
+            changing->onProcess = [&](TestUnit&) {
+                if (!std::exchange(changed, true))
+                    c.change(*timer);
+            };
+            root->processBuffer(0, 2 * kFrames);
+            root->processBuffer(0, 3 * kFrames);
+            ASSERT_EQ(seenBefore.size(), 2u);
+            ASSERT_EQ(seenAfter.size(), 2u);
+            EXPECT_EQ(seenBefore[0], c.began);
+            EXPECT_EQ(seenAfter[0], c.began) << "after the change, in the same block";
+            EXPECT_EQ(seenBefore[1], c.next);
+            EXPECT_EQ(seenAfter[1], c.next);
+            root->stopProcessing();
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // Tests of the component's device manager over a device whose stream may fail to stop: a stream
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
 // that succeeds when the release's own failed), the watchdog tells of a stop only when its
-// own stop succeeded, and the manager answers while that stop waits for a callback. A block size
+// own stop succeeded and the manager stands stopped, and the manager answers while that stop
+// waits for a callback. A block size
 // change replaces the channel buffers only once no callback is inside the engine. Held devices
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close, which a back end that does not answer the try holds up only
@@ -967,10 +968,11 @@ TEST(VelkorDeviceManager, AChangeDuringTheWatchdogsStopWaitsOneLimitInAll)
     }
 }
 
-// Keeps the thread that tells of a block size change at its gate, at most 10 s.
-class BlockSizeChangeGate final : public IVelkorMessageReceiver
+// Keeps the thread that tells of the message named at its gate, at most 10 s.
+class MessageGate final : public IVelkorMessageReceiver
 {
 public:
+    explicit MessageGate(std::string id) : id_(std::move(id)) {}
     tresult queryInterface(const uint8_t*, void** obj) override
     {
         *obj = nullptr;
@@ -980,12 +982,40 @@ public:
     uint32_t release() override { return 1; }
     void receiveVelkorMessage(const char* id, int64_t, IVelkorDevice*) override
     {
-        if (std::string(id) == "blockSizeChanged")
+        if (id_ == id)
             gate.pass(std::chrono::seconds(10));
     }
 
     testing::TestGate gate;
+
+private:
+    const std::string id_;
 };
+
+// The watchdog stops a stream that stalled and tells of the stop. The thread that tells is held
+// at the gate: a listener told, which restarts a driver it finds stopped, finds the manager
+// stopped already, and the stream too.
+TEST(VelkorDeviceManager, TheWatchdogsStopIsSettledBeforeItIsTold)
+{
+    MessageGate told("velkorStopped");
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    // Opened on any way out, before the manager's end joins the watchdog.
+    testing::GatedThreads watchdog([&told] { told.gate.open(); });
+    setup.manager->setMessageReceiver(&told);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    for (int i = 0; i < 4; ++i)
+        setup.api->callBack();
+    ASSERT_TRUE(told.gate.waitEntered(std::chrono::seconds(10))) << "the watchdog told of its stop";
+    const bool runningWhenTold = setup.manager->isRunning();
+    const bool playingWhenTold = setup.api->playing.load();
+    told.gate.open();
+    EXPECT_FALSE(runningWhenTold);
+    EXPECT_FALSE(playingWhenTold);
+    setup.manager->setMessageReceiver(&setup.log);
+    EXPECT_EQ(setup.manager->start(), kResultOk) << "the restart the listener makes";
+    EXPECT_TRUE(setup.manager->isRunning());
+}
 
 // The watchdog's stop of a stalled stream ends it (closing it, since the back end reported an
 // error). Another thread's call then holds the device's lock: a start of the device's own, which
@@ -1015,7 +1045,7 @@ TEST(VelkorDeviceManager, AStopAfterTheWatchdogsStopEndedTheStreamAsksTheDeviceN
         for (int i = 0; i < 4; ++i)
             setup.api->callBack();
         ASSERT_TRUE(waitFor([&setup] { return setup.log.count("velkorStopped") == 1; }));
-        BlockSizeChangeGate changes;
+        MessageGate changes("blockSizeChanged");
         setup.manager->setMessageReceiver(&changes);
         setup.api->chosenFrames = 512;
         testing::GatedThreads threads([&changes] { changes.gate.open(); });
@@ -1066,7 +1096,7 @@ TEST(VelkorDeviceManager, ACloseDuringTheWatchdogsStopThatEndsTheStreamAsksTheDe
     ASSERT_EQ(setup.manager->closeDevice(held), kResultOk);
     ASSERT_TRUE(heldApi->playing.load()) << "held, its stream running";
     heldApi->stopKind = Kind::kStops;
-    BlockSizeChangeGate changes;
+    MessageGate changes("blockSizeChanged");
     // The close's try of the held device goes on once the other call is inside.
     heldApi->onStop = [&changes] { changes.gate.waitEntered(); };
 

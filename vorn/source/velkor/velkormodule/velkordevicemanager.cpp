@@ -1006,10 +1006,11 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             }
             if (failedAtStart)
                 device->failedStartEnd = device->countCallbacks();
-            // Streaming until told: isRunning, which takes no control lock, answers false only
-            // once "velkorStopped" was sent, as the front end expects.
-            send("velkorStopped");
+            // Settled before it is told: a listener that restarts a stopped driver on
+            // "velkorStopped" (the front end, on its own thread) must find it stopped. isRunning
+            // takes no control lock; a start, which takes it, waits until this has been told.
             stopping_ = nullptr;
+            send("velkorStopped");
             return;
         }
     }

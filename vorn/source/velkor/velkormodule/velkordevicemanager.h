@@ -59,7 +59,8 @@ public:
     // (Device::kLeaveLimit), and the answer limit, in all: a stop of the watchdog's under way
     // counts in it, and one that ended the stream leaves the device nothing more to be asked.
     tresult stop(bool) override;
-    // True also while the watchdog stops the stream, until that stop has answered.
+    // True also while the watchdog stops the stream, until that stop has answered; false by the
+    // time "velkorStopped" tells of one that succeeded.
     bool isRunning() override;
     // Giving the hardware up stops streaming (the stop's answer is answered: after a failed stop
     // the hardware is kept while the stream goes on, and the next stop that succeeds gives it

@@ -149,16 +149,25 @@ bool getUserName(String& out) { return gUserNameQuery && gUserNameQuery(out); }
 
 bool getComputerName(String& out) { return gComputerNameQuery && gComputerNameQuery(out); }
 
+bool xdgFolder(const char* variable, const char* belowHome, std::string& out)
+{
+    if (const char* named = absoluteEnvironmentFolder(variable)) {
+        out = named;
+        return true;
+    }
+    const char* home = absoluteEnvironmentFolder("HOME");
+    if (!home)
+        return false;
+    out = std::string(home) + "/" + belowHome;
+    return true;
+}
+
 FNPath* readShellFolder(const ConstString& valueName)
 {
     if (valueName.compare(ConstString(u"AppData")) != 0)
         return nullptr;
     std::string folder;
-    if (const char* xdg = absoluteEnvironmentFolder("XDG_CONFIG_HOME"))
-        folder = xdg;
-    else if (const char* home = absoluteEnvironmentFolder("HOME"))
-        folder = std::string(home) + "/.config";
-    else
+    if (!xdgFolder("XDG_CONFIG_HOME", ".config", folder))
         return nullptr;
     auto* path = new FNPath(kFolder);
     setFromNative(*path, folder.c_str());

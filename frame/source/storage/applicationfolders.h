@@ -3,6 +3,8 @@
 // names, the module handle, and the user's and computer's names.
 #pragma once
 
+#include <string>
+
 #include "base/fstring.h"
 
 #include <cstdint>
@@ -22,6 +24,11 @@ class FNPath;
 // The environment variable's text when it names an absolute folder, else null: a relative text
 // would name a folder below whatever the working folder happens to be, so it counts as unset.
 const char* absoluteEnvironmentFolder(const char* name);
+
+// The XDG folder the variable names (absoluteEnvironmentFolder), else the folder below the
+// user's home folder that stands for it (e.g. "XDG_CONFIG_HOME", ".config"); false, and out
+// untouched, when neither is known.
+bool xdgFolder(const char* variable, const char* belowHome, std::string& out);
 
 // Fills the values; true. Called again it reads the environment afresh. The GUI controller
 // calls it at construction and then has the event loop create the main window.

@@ -226,11 +226,7 @@ IPtr<FNPath> defaultProjectLocation()
     if (const char16_t* stored = section ? section->getString("Default Project Location") : nullptr; stored && *stored)
         return IPtr<FNPath>::adopt(new FNPath(ConstString(stored), kFolder));
     std::string documents;
-    if (const char* named = absoluteEnvironmentFolder("XDG_DOCUMENTS_DIR"))
-        documents = named;
-    else if (const char* home = absoluteEnvironmentFolder("HOME"))
-        documents = std::string(home) + "/Documents";
-    else
+    if (!xdgFolder("XDG_DOCUMENTS_DIR", "Documents", documents))
         return {};
     String text;
     FNFileSystem::nativeToText((documents + "/Vorn Projects").c_str(), text);

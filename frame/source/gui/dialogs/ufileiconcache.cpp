@@ -31,10 +31,8 @@ bool isFile(const std::string& path)
 std::vector<std::string> iconFolders()
 {
     std::vector<std::string> folders;
-    if (const char* home = absoluteEnvironmentFolder("XDG_DATA_HOME"))
-        folders.push_back(std::string(home) + "/icons");
-    else if (const char* user = absoluteEnvironmentFolder("HOME"))
-        folders.push_back(std::string(user) + "/.local/share/icons");
+    if (std::string data; xdgFolder("XDG_DATA_HOME", ".local/share", data))
+        folders.push_back(data + "/icons");
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
     size_t start = 0;

@@ -174,7 +174,7 @@ bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* c
 {
     Target* target = findTarget(bus);
     if (!target || !target->writer || target->placed || frames < 0 || (frames > 0 && !channels) ||
-        bus->getOutputChannels() != target->channels) {
+        bus->getRecordChannels() != target->channels) {
         writeFailed_ = true;
         return false;
     }

@@ -127,7 +127,7 @@ bool VstFreezeExporter::writeBlock(int64_t start, int64_t end, float* const* cha
     if (!bus)
         return false;
     bool loud = false;
-    for (int32_t c = 0; c < bus->getOutputChannels() && !loud; ++c) {
+    for (int32_t c = 0; c < bus->getRecordChannels() && !loud; ++c) {
         for (int32_t f = 0; f < frames && !loud; ++f)
             loud = std::fabs(channels[c][f]) >= kSilence;
     }

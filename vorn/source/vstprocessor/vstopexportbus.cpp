@@ -149,7 +149,8 @@ VstOpExportBus::VstOpExportBus(const char* name, int32_t busType, IAudioExportPr
 VstOpExportBus::VstOpExportBus(const VstOpExportBus& other)
     : VstOpBus(other), silentFrames_(other.silentFrames_.load()), blockStart_(other.blockStart_),
       rangeStart_(other.rangeStart_), rangeEnd_(other.rangeEnd_), writeIndex_(other.writeIndex_.load()),
-      readIndex_(other.readIndex_.load()), ringSize_(other.ringSize_), sink_(other.sink_),
+      readIndex_(other.readIndex_.load()), ringSize_(other.ringSize_),
+      recordChannels_(other.recordChannels_), sink_(other.sink_),
       failed_(other.failed_.load()), finished_(other.finished_.load())
 {
 }
@@ -174,7 +175,8 @@ bool VstOpExportBus::setArrangements(ASpeakerArrangement* input, ASpeakerArrange
 {
     VstOpBus::setArrangements(input, output);
     freeRing();
-    scratch_.assign(static_cast<size_t>(getOutputChannels()), nullptr);
+    recordChannels_ = getOutputChannels();
+    scratch_.assign(static_cast<size_t>(recordChannels_), nullptr);
     writeIndex_.store(0);
     readIndex_.store(0);
     return true;
@@ -195,6 +197,7 @@ void VstOpExportBus::freeRing()
 void VstOpExportBus::prepareRing(ABufferPool* pool)
 {
     const int32_t channels = getOutputChannels();
+    recordChannels_ = channels;
     scratch_.assign(static_cast<size_t>(channels), nullptr);
     bool haveScratch = pool != nullptr;
     for (int32_t c = 0; c < channels && haveScratch; ++c) {

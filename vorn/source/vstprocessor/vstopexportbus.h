@@ -112,6 +112,9 @@ public:
     bool waitForRing(bool untilEmpty, int32_t maxWaitMs);
 
     int32_t getRingSize() const { return ringSize_; }
+    // The channels of every record, taken with the arrangement and the ring; the count the sinks
+    // read on the export thread, where the processing thread renews the operator's own.
+    int32_t getRecordChannels() const { return recordChannels_; }
     // The records waiting for the sink. Any thread.
     int32_t countFilledRecords() const;
     int64_t getBlockStart() const { return blockStart_; }
@@ -161,6 +164,7 @@ protected:
     std::atomic<int32_t> writeIndex_{0};
     std::atomic<int32_t> readIndex_{0};
     int32_t ringSize_ = 0;
+    int32_t recordChannels_ = 0;
     IAudioExportProcessor* sink_ = nullptr;
     std::atomic<bool> failed_{false};
     std::atomic<bool> finished_{false};

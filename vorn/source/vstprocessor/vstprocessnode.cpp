@@ -39,7 +39,7 @@ VstProcessNode::VstProcessNode(const VstProcessNode& other)
       name_(other.name_),
       parent_(other.parent_),
       children_(other.children_),
-      enabled_(other.enabled_)
+      enabled_(other.enabled_.load(std::memory_order_relaxed))
 {
 }
 
@@ -120,13 +120,13 @@ void VstProcessNode::setSlotCount(int32_t count)
 
 void VstProcessNode::start()
 {
-    if (enabled_)
+    if (enabled_.load(std::memory_order_relaxed))
         forEachChild([](VstProcessNode* child) { child->start(); });
 }
 
 void VstProcessNode::stop()
 {
-    if (enabled_)
+    if (enabled_.load(std::memory_order_relaxed))
         forEachChild([](VstProcessNode* child) { child->stop(); });
 }
 
@@ -138,13 +138,13 @@ void VstProcessNode::setCurrentSlot(int32_t slot)
 
 void VstProcessNode::fadeIn()
 {
-    if (enabled_)
+    if (enabled_.load(std::memory_order_relaxed))
         forEachChild([](VstProcessNode* child) { child->fadeIn(); });
 }
 
 void VstProcessNode::fadeOut()
 {
-    if (enabled_)
+    if (enabled_.load(std::memory_order_relaxed))
         forEachChild([](VstProcessNode* child) { child->fadeOut(); });
 }
 

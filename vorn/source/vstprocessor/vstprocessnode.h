@@ -5,6 +5,7 @@
 #include "base/fobject.h"
 #include "base/fstring.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -39,9 +40,10 @@ public:
     virtual void setSampleRate(double rate);
     virtual void suspend();
     virtual void resume();
-    // The node only; children keep their own state.
-    virtual void setEnabled(bool enabled) { enabled_ = enabled; }
-    virtual bool isEnabled() const { return enabled_; }
+    // The node only; children keep their own state. Control threads set it while the processing
+    // thread reads it: a flag on its own, ordering nothing else.
+    virtual void setEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
+    virtual bool isEnabled() const { return enabled_.load(std::memory_order_relaxed); }
     virtual void setProcessMode(int32_t mode);
     virtual void reset();
     virtual void setSlotCount(int32_t count);
@@ -99,7 +101,7 @@ protected:
     String name_;
     VstProcessNode* parent_ = nullptr;
     std::vector<VstProcessNode*> children_;
-    bool enabled_ = true;
+    std::atomic<bool> enabled_{true};
 };
 
 } // namespace vorn

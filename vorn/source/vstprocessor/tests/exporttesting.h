@@ -100,7 +100,7 @@ public:
         if (refuseFrom >= 0 && int32_t(blocks.size()) >= refuseFrom)
             return false;
         Block block{start, end, frames, {}};
-        for (int32_t c = 0; c < bus->getOutputChannels(); ++c)
+        for (int32_t c = 0; c < bus->getRecordChannels(); ++c)
             block.channels.emplace_back(channels[c], channels[c] + frames);
         blocks.push_back(std::move(block));
         return true;

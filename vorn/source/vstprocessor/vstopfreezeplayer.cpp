@@ -341,10 +341,11 @@ bool VstOpFreezePlayer::process()
 {
     float* const* outputs = getOutputs(0);
     const int32_t channels = getOutputChannels();
-    if (outputs && root_ && root_->isClockRunning() && buffer_.getChannelCount() == channels) {
-        const int64_t position = root_->getProjectSamplePosition(false) + getTimeOffsetSamples();
+    const VstProcessContext::BlockClock clock = root_ ? root_->readClock() : VstProcessContext::BlockClock{};
+    if (outputs && clock.isRunning() && buffer_.getChannelCount() == channels) {
+        const int64_t position = clock.projectPosition(false) + getTimeOffsetSamples();
         if (buffer_.read(position, position + blockFrames_, const_cast<float**>(outputs))) {
-            VstProcessTimer::getInstance()->silenceBeforeStart(position, blockFrames_, outputs, channels);
+            VstProcessTimer::getInstance()->silenceBeforeStart(clock.timer, position, blockFrames_, outputs, channels);
             return true;
         }
     }

@@ -249,17 +249,12 @@ void VstOpRecorder::captureBlock()
     const int64_t firstPosition = previous.firstPosition.load(std::memory_order_relaxed);
     const bool follows = blockStart == previous.enginePosition.load(std::memory_order_relaxed);
     entry.firstPosition = firstPosition == kNoCapture || !follows ? blockStart : firstPosition;
-    // The project position read whole: a locate on another thread may stop the clock between
-    // the looks, and the position read then would be the located one. Whether the clock runs a
-    // run is looked at before them: a stop after the looks still leaves the offset that run's.
-    // Runs start only as the driver hands a block over, so the count stays while it is captured.
-    VstProcessTimer* clock = VstProcessTimer::getInstance();
-    const bool inRun = clock->isRunning();
-    const bool running = root_ && root_->isClockRunning();
-    const int64_t project = running ? root_->getProjectSamplePosition(false) : 0;
-    if (running && root_->isClockRunning()) {
-        entry.songOffset = blockStart - (project + getTimeOffsetSamples());
-        entry.offsetRun = inRun ? clock->getRunCount() : -1;
+    // The block's clock, held as the block began: the offset, the run it belongs to and the
+    // position are one block's, whatever a locate or a stop on another thread does meanwhile.
+    const VstProcessContext::BlockClock clock = root_ ? root_->readClock() : VstProcessContext::BlockClock{};
+    if (root_ && clock.isRunning()) {
+        entry.songOffset = blockStart - (clock.projectPosition(false) + getTimeOffsetSamples());
+        entry.offsetRun = clock.timer.running ? clock.timer.runCount : -1;
     } else if (follows && previous.songOffset.load(std::memory_order_relaxed) != kNoCapture) {
         entry.songOffset = previous.songOffset.load(std::memory_order_relaxed);
         entry.offsetRun = previous.offsetRun.load(std::memory_order_relaxed);

@@ -96,9 +96,10 @@ bool VstOpTrack::readPlayback()
     const int32_t channels = getOutputChannels();
     if (!stream_ || !outputs || channels <= 0 || !root_)
         return false;
-    if (!root_->isClockRunning() && playWhileStopped_.load() == 0)
+    const VstProcessContext::BlockClock clock = root_->readClock();
+    if (!clock.isRunning() && playWhileStopped_.load() == 0)
         return false;
-    const int64_t blockStart = root_->getProjectSamplePosition(false) + getTimeOffsetSamples();
+    const int64_t blockStart = clock.projectPosition(false) + getTimeOffsetSamples();
     if (!stream_->pullSamples(blockStart, blockStart + blockFrames_, static_cast<int16_t>(channels), outputs))
         return false;
 
@@ -111,7 +112,7 @@ bool VstOpTrack::readPlayback()
             gOptAudioprimitives->fill(blockFrames_, outputs[c], 0.0f);
     }
 
-    VstProcessTimer::getInstance()->silenceBeforeStart(blockStart, blockFrames_, outputs, channels);
+    VstProcessTimer::getInstance()->silenceBeforeStart(clock.timer, blockStart, blockFrames_, outputs, channels);
     return true;
 }
 

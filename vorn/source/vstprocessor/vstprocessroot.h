@@ -340,6 +340,8 @@ public:
     // a stop meanwhile reaches the next block whole. Between blocks, the clock now. Any thread;
     // never waits.
     int64_t getProjectSamplePosition(bool timerPosition) const;
+    // The whole clock that getProjectSamplePosition and isClockRunning read, in one piece.
+    VstProcessContext::BlockClock readClock() const;
     // The transport snapshot of the current block, filled at the start of every block; the
     // disk preloader refreshes its playback slices. Plug-in operators take shifted copies.
     VstProcessContext& getProcessContext() { return context_; }
@@ -463,7 +465,6 @@ protected:
 
     // The clock now, read whole, and the clock of the current block while one runs, else now.
     VstProcessContext::BlockClock readLiveClock() const;
-    VstProcessContext::BlockClock readClock() const;
     // Waits at most waitMs for a thread still inside the old order.
     void restart(int32_t waitMs);
     void runPendingRestarts(int32_t waitMs);

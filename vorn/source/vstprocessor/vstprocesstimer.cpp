@@ -271,15 +271,16 @@ int64_t VstProcessTimer::nowNs()
     return getNanosecondClock();
 }
 
-void VstProcessTimer::silenceBeforeStart(int64_t blockStart, int32_t frames, float* const* outputs, int32_t channels)
+void VstProcessTimer::silenceBeforeStart(const State& clock, int64_t blockStart, int32_t frames,
+                                         float* const* outputs, int32_t channels)
 {
-    if (!isRunning() || !outputs)
+    if (!clock.running || !outputs)
         return;
     int32_t silent = 0;
     if (sourceState())
         silent = frames;
-    else if (blockStart < getStartPosition())
-        silent = static_cast<int32_t>(std::min<int64_t>(frames, getStartPosition() - blockStart));
+    else if (blockStart < clock.startPosition)
+        silent = static_cast<int32_t>(std::min<int64_t>(frames, clock.startPosition - blockStart));
     for (int32_t c = 0; c < channels && silent > 0; ++c)
         gOptAudioprimitives->fill(silent, outputs[c], 0.0f);
 }

@@ -98,8 +98,10 @@ public:
     bool sourceState();
     // The start rule of the players of recorded audio, while the clock runs: a set source state
     // silences the whole block, otherwise the frames before the start position are silenced.
+    // The running state and the start position are the block's (clock), not the live ones.
     // Real-time thread of the player.
-    void silenceBeforeStart(int64_t blockStart, int32_t frames, float* const* outputs, int32_t channels);
+    void silenceBeforeStart(const State& clock, int64_t blockStart, int32_t frames, float* const* outputs,
+                            int32_t channels);
 
     // The client's slot, or -1 when all are taken (the client is then never called).
     int32_t addClient(IVstClockClient* client);

@@ -392,6 +392,33 @@ TEST_F(VstOpRecorderTest, AStopDuringACaptureKeepsTheOffsetOfTheRunThatRan)
     clock->setSampleRate(oldRate);
 }
 
+// A stop that a unit earlier in the block makes reaches the recorder's capture as the next
+// block: the block's offset is tagged with the run the block began in, as its position is.
+TEST_F(VstOpRecorderTest, AStopMadeEarlierInTheBlockLeavesTheCaptureTheRunTheBlockBeganIn)
+{
+    build(2, 40);
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const double oldRate = clock->getSampleRate();
+    clock->setSampleRate(48000.0);
+    clock->setReference(0.0, 0.0);
+    clock->advance(0, 1000, kFrames);
+    clock->setSamplePosition(100);
+    const int64_t run = clock->getRunCount();
+    ASSERT_TRUE(clock->isRunning());
+    // The block begins as the root begins one: its clock held, then the stop inside it.
+    VstProcessContext::BlockClock began;
+    began.timer = clock->readState();
+    root_->getProcessContext().holdBlockClock(began);
+    root_->setInProcess(true);
+    clock->reset();
+    block(500);
+    root_->setInProcess(false);
+    int64_t offset = 0;
+    EXPECT_TRUE(recorder_->getSongOffset(offset, run)) << "the block's offset belongs to its run";
+    EXPECT_EQ(offset, 400);
+    clock->setSampleRate(oldRate);
+}
+
 // Until the ring has come round once after it was emptied, it holds only the blocks captured
 // since: the range starts at the first of them and nothing before it reads, on the first start
 // and after a resume. Blocks whose positions start again from 0 without a resume (an engine

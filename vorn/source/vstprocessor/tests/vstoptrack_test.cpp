@@ -244,6 +244,38 @@ TEST_F(VstOpTrackTest, StoppedClockReadsOnlyWhenPlayingWhileStopped)
     EXPECT_FALSE(source->process());
 }
 
+// A track played ahead of the clock's start is silent before the start, by the clock as the
+// block began: a locate that a unit earlier in the block makes reaches the track at the next
+// block, not halfway through this one.
+TEST_F(VstOpTrackTest, ALocateEarlierInTheBlockKeepsTheSilenceBeforeTheStart)
+{
+    IPtr<VstOpTrack> source = track(ofType(ASpeakerArrangement::kStereo));
+    source->setTimeOffset(-16);
+    const int64_t ahead = -source->getTimeOffsetSamples();
+    ASSERT_GT(ahead, 0);
+    ASSERT_LT(ahead, kFrames);
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    clock->setReference(0.0, 0.0);
+    clock->advance(0, 0, kFrames);
+    ASSERT_TRUE(clock->isRunning());
+    ASSERT_EQ(clock->getStartPosition(), 0);
+    // The block begins as the root begins one: its clock held, then the locate inside it.
+    VstProcessContext::BlockClock began;
+    began.timer = clock->readState();
+    root_->getProcessContext().holdBlockClock(began);
+    root_->setInProcess(true);
+    clock->stopAt(44100);
+    clock->setSamplePosition(44100);
+    ASSERT_TRUE(source->process());
+    root_->setInProcess(false);
+    for (int32_t c = 0; c < 2; ++c) {
+        const float* out = source->getOutputs(0)[c];
+        for (int64_t i = 0; i < kFrames; ++i)
+            ASSERT_EQ(out[i], i < ahead ? 0.0f : 0.5f) << "channel " << c << ", frame " << i;
+    }
+    clock->reset();
+}
+
 TEST_F(VstOpTrackTest, MutingAndUnmutingFadeOutThenBackIn)
 {
     IPtr<VstOpTrack> source = track(ofType(ASpeakerArrangement::kMono));

@@ -463,7 +463,7 @@ protected:
     // good, so that a thread asleep at one, as after a lost wake-up, leaves.
     ~VstProcessRoot() override;
 
-    // The clock now, read whole, and the clock of the current block while one runs, else now.
+    // The clock now, read whole; what a block's start holds for the block.
     VstProcessContext::BlockClock readLiveClock() const;
     // Waits at most waitMs for a thread still inside the old order.
     void restart(int32_t waitMs);

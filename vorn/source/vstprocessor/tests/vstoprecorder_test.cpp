@@ -71,14 +71,28 @@ protected:
         ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(256));
         // The blocks run with the process's engine clock stopped: no song position is taken.
         VstProcessTimer::getInstance()->reset();
+        clockRate_ = VstProcessTimer::getInstance()->getSampleRate();
         installOptAudioprimitives();
         pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
         root_ = IPtr<TestRoot>::adopt(new TestRoot());
     }
     void TearDown() override
     {
+        VstProcessTimer::getInstance()->setSampleRate(clockRate_);
         releaseOptAudioprimitives();
         VstProcessRoot::releaseSharedBuffers();
+    }
+
+    // Starts a run of the engine clock at 48 kHz, from the driver position at the project
+    // position; the count of the run. The clock's rate is given back after the test.
+    static int64_t startClockRun(int64_t driverPosition, int64_t projectPosition)
+    {
+        VstProcessTimer* clock = VstProcessTimer::getInstance();
+        clock->setSampleRate(48000.0);
+        clock->setReference(0.0, 0.0);
+        clock->advance(0, driverPosition, kFrames);
+        clock->setSamplePosition(projectPosition);
+        return clock->getRunCount();
     }
 
     void configure(VstOperator* op, int32_t frames)
@@ -129,6 +143,7 @@ protected:
     IPtr<SmallRecorder> recorder_;
     IPtr<PositionProducer> producer_;
     IPtr<VstOpOutputPatcher> patcher_;
+    double clockRate_ = 0.0;
 };
 
 TEST_F(VstOpRecorderTest, RingLengthFollowsThePreRecordTimeWithinItsLimits)
@@ -295,15 +310,7 @@ TEST_F(VstOpRecorderTest, AnOffsetOfARunOfTheClockIsCarriedWhileTheClockStandsFo
 {
     build(2, 40);
     VstProcessTimer* clock = VstProcessTimer::getInstance();
-    const double oldRate = clock->getSampleRate();
-    clock->setSampleRate(48000.0);
-    const auto startRun = [clock](int64_t driverPosition, int64_t projectPosition) {
-        clock->setReference(0.0, 0.0);
-        clock->advance(0, driverPosition, kFrames);
-        clock->setSamplePosition(projectPosition);
-        return clock->getRunCount();
-    };
-    const int64_t run = startRun(1000, 100);
+    const int64_t run = startClockRun(1000, 100);
     ASSERT_TRUE(clock->isRunning());
     block(500);
     int64_t offset = 0;
@@ -321,7 +328,7 @@ TEST_F(VstOpRecorderTest, AnOffsetOfARunOfTheClockIsCarriedWhileTheClockStandsFo
     ASSERT_TRUE(recorder_->getSongOffset(offset, run)) << "the stopped run's offset is carried";
     EXPECT_EQ(offset, 400);
 
-    const int64_t next = startRun(2000, 12);
+    const int64_t next = startClockRun(2000, 12);
     ASSERT_NE(next, run);
     block(512);
     EXPECT_FALSE(recorder_->getSongOffset(offset, run)) << "the next run has an offset of its own";
@@ -333,7 +340,6 @@ TEST_F(VstOpRecorderTest, AnOffsetOfARunOfTheClockIsCarriedWhileTheClockStandsFo
     EXPECT_TRUE(recorder_->getSongOffset(offset, next));
     block(0);
     EXPECT_FALSE(recorder_->getSongOffset(offset, next)) << "the positions started again";
-    clock->setSampleRate(oldRate);
 }
 
 // A stop of the clock on another thread may come at any moment of a block's capture: the block
@@ -344,8 +350,6 @@ TEST_F(VstOpRecorderTest, AStopDuringACaptureKeepsTheOffsetOfTheRunThatRan)
 {
     build(2, 40);
     VstProcessTimer* clock = VstProcessTimer::getInstance();
-    const double oldRate = clock->getSampleRate();
-    clock->setSampleRate(48000.0);
     constexpr int32_t kRounds = 20000;
     constexpr int64_t kProject = 100;
     std::atomic<int32_t> go{-1};
@@ -365,10 +369,7 @@ TEST_F(VstOpRecorderTest, AStopDuringACaptureKeepsTheOffsetOfTheRunThatRan)
     int32_t firstLost = -1;
     int64_t position = 0;
     for (int32_t round = 0; round < kRounds; ++round) {
-        clock->setReference(0.0, 0.0);
-        clock->advance(0, 1000 + round, kFrames);
-        clock->setSamplePosition(kProject);
-        const int64_t run = clock->getRunCount();
+        const int64_t run = startClockRun(1000 + round, kProject);
         block(position);
         go.store(round);
         block(position + kFrames);
@@ -389,7 +390,6 @@ TEST_F(VstOpRecorderTest, AStopDuringACaptureKeepsTheOffsetOfTheRunThatRan)
     }
     stopper.join();
     EXPECT_EQ(lost, 0) << "runs without their offset, the first in round " << firstLost;
-    clock->setSampleRate(oldRate);
 }
 
 // A stop that a unit earlier in the block makes reaches the recorder's capture as the next
@@ -398,12 +398,7 @@ TEST_F(VstOpRecorderTest, AStopMadeEarlierInTheBlockLeavesTheCaptureTheRunTheBlo
 {
     build(2, 40);
     VstProcessTimer* clock = VstProcessTimer::getInstance();
-    const double oldRate = clock->getSampleRate();
-    clock->setSampleRate(48000.0);
-    clock->setReference(0.0, 0.0);
-    clock->advance(0, 1000, kFrames);
-    clock->setSamplePosition(100);
-    const int64_t run = clock->getRunCount();
+    const int64_t run = startClockRun(1000, 100);
     ASSERT_TRUE(clock->isRunning());
     // The block begins as the root begins one: its clock held, then the stop inside it.
     VstProcessContext::BlockClock began;
@@ -416,7 +411,6 @@ TEST_F(VstOpRecorderTest, AStopMadeEarlierInTheBlockLeavesTheCaptureTheRunTheBlo
     int64_t offset = 0;
     EXPECT_TRUE(recorder_->getSongOffset(offset, run)) << "the block's offset belongs to its run";
     EXPECT_EQ(offset, 400);
-    clock->setSampleRate(oldRate);
 }
 
 // Until the ring has come round once after it was emptied, it holds only the blocks captured

@@ -142,7 +142,7 @@ bool MRoot::isSameFolder(const FNPath* a, const FNPath* b)
     String second;
     a->getFullPath(first);
     b->getFullPath(second);
-    return first.length() == second.length() && first.compare(second) == 0;
+    return first == second;
 }
 
 bool MRoot::getDocumentName(String& name)

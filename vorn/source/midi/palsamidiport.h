@@ -409,9 +409,9 @@ private:
     // The ports of the client (all of them for a port below 0) go; a removed destination or
     // source is handed to the caller where it asks for it. A destination not asked for that
     // still holds events, or whose notes sound, waits in gone_ for its port's return, else it
-    // is destroyed, as is a source not asked for. A source asked for is handed over only once its port is subscribed
-    // again, and keeps its held keys for the source that replaces it; one destroyed, or whose
-    // subscription is refused, releases them.
+    // is destroyed, as is a source not asked for. A source asked for is handed over only once
+    // its port is subscribed again, and keeps its held keys for the source that replaces it; one
+    // destroyed, or whose subscription is refused, releases them.
     void removePorts(int client, int port, std::unique_ptr<Destination>* removed = nullptr,
                      std::unique_ptr<Source>* removedSource = nullptr);
     // Ends both threads and joins them. GUI thread.

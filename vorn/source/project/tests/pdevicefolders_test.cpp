@@ -12,6 +12,7 @@
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
 #include "midi/mmidievents.h"
+#include "project/tests/projectsessiontesting.h"
 #include "project/tests/projectsetuptesting.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -353,15 +354,12 @@ TEST_F(DeviceFolders, FreezeParamsAndTheProjectsFaceAnswerTheFolderOfTheProjectF
         root->setWorkingDirectory(IPtr<FNPath>::adopt(new FNPath(String().assignUtf8(c.workingDirectory.c_str()), kFolder)));
         project->setPath(c.file.empty() ? nullptr
                                         : IPtr<FNPath>::adopt(new FNPath(String().assignUtf8(c.file.c_str()), kFile)).get());
-        FMessage request("GetFreezeParams");
-        ASSERT_EQ(project->notify(&request), 1);
-        CmObject* path = request.getObject("Path");
-        ASSERT_TRUE(path && path->isTypeOf("FNPath"));
-        char native[FNFileSystem::kNativeTextSize];
-        ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(path), native));
-        EXPECT_EQ(std::filesystem::path(native), std::filesystem::path(c.answer)) << "the freeze's folder";
+        std::filesystem::path freezeFolder;
+        ASSERT_NO_FATAL_FAILURE(test::freezeFolderOf(*project, freezeFolder));
+        EXPECT_EQ(freezeFolder, std::filesystem::path(c.answer)) << "the freeze's folder";
         auto face = IPtr<FNPath>::adopt(FNPath::fromPathOrUrl(static_cast<IProject*>(root)->getWorkingDirectoryPath()));
         ASSERT_TRUE(face);
+        char native[FNFileSystem::kNativeTextSize];
         ASSERT_TRUE(FNFileSystem::getNativeText(*face, native));
         EXPECT_EQ(std::filesystem::path(native), std::filesystem::path(c.answer)) << "the face's working folder";
     }

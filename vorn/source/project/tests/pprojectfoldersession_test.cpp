@@ -4,17 +4,13 @@
 // and leaves the original's folder as it was.
 #include "project/parrange.h"
 
-#include "collect/fmessage.h"
 #include "project/pappversion.h"
 #include "project/pprojectfile.h"
 #include "project/tests/projectenginesessiontesting.h"
 #include "project/tests/projectsessiontesting.h"
 #include "project/tests/projecttesting.h"
-#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstmixer/tests/takerigtesting.h"
-#include "vstprocessor/vstexport.h"
-#include "vstprocessor/vstfreezeexporter.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace taketest;
 using test::nativePath;
-
-void noPause(int32_t) {}
 
 // Every entry below the folder with its size (0 for a folder): what a user sees of it. The hidden
 // files in which armed tracks prepare their takes are left out.
@@ -138,25 +132,15 @@ TEST_F(ProjectFolderSession, AChannelFrozenInACopiedProjectIsWrittenIntoTheCopys
     ASSERT_NE(hardware, nullptr);
     ASSERT_NO_FATAL_FAILURE(openCopy());
 
-    FMessage request("GetFreezeParams");
-    ASSERT_EQ(project->notify(&request), 1);
-    CmObject* folder = request.getObject("Path");
-    ASSERT_TRUE(folder && folder->isTypeOf("FNPath"));
-    char native[FNFileSystem::kNativeTextSize];
-    ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(folder), native));
-    EXPECT_EQ(fs::path(native), base / "Copy");
+    fs::path folder;
+    ASSERT_NO_FATAL_FAILURE(test::freezeFolderOf(*project, folder));
+    EXPECT_EQ(folder, base / "Copy");
 
-    VSTAudioChannel* frozen = makeChannel();
-    ASSERT_NE(frozen, nullptr);
-    VstExporter::setPause(&noPause);
-    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(native, {frozen}));
-    const bool froze = freeze->freeze(0.0, 0.05, 0.1, false);
-    VstExporter::setPause(nullptr);
-    ASSERT_TRUE(froze);
-    EXPECT_EQ(fs::path(frozen->getFrozenStream()).parent_path(), base / "Copy" / "Freeze");
-    EXPECT_TRUE(fs::exists(frozen->getFrozenStream()));
+    const fs::path frozen = freezeNewChannel(folder);
+    ASSERT_FALSE(frozen.empty());
+    EXPECT_EQ(frozen.parent_path(), base / "Copy" / "Freeze");
+    EXPECT_TRUE(fs::exists(frozen));
     EXPECT_EQ(contentsOf(base / "Song"), original) << "the original's folder changed";
-    deck->removeChannel(frozen);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Helpers of the tests of whole project sessions: paths of the test's folders, a project saved
-// and opened as the application saves and opens it, and the mix a user sets in a project.
+// and opened as the application saves and opens it, the folder it names for its freeze files,
+// and the mix a user sets in a project.
 #pragma once
 
+#include "collect/fmessage.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrackevent.h"
 #include "engine/mroot.h"
@@ -57,6 +59,19 @@ inline void openProject(const std::filesystem::path& file, IPtr<PArrangement>& o
     contents.document->setPath(path.get());
     ASSERT_TRUE(PProjectFile::open(contents));
     opened = contents.document;
+}
+
+// The folder the project names for its freeze files (the answer to "GetFreezeParams"). Call
+// through ASSERT_NO_FATAL_FAILURE.
+inline void freezeFolderOf(PArrangement& project, std::filesystem::path& folder)
+{
+    FMessage request("GetFreezeParams");
+    ASSERT_EQ(project.notify(&request), 1);
+    CmObject* path = request.getObject("Path");
+    ASSERT_TRUE(path && path->isTypeOf("FNPath"));
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(path), native));
+    folder = native;
 }
 
 // What a user sets in a project: its MIDI track with the channel's volume and mute in the MIDI

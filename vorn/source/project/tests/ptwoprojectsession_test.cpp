@@ -20,13 +20,10 @@
 #include "project/tests/projectenginesessiontesting.h"
 #include "project/tests/projectsessiontesting.h"
 #include "project/tests/projecttesting.h"
-#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "gui/values/ustringvalue.h"
 #include "vstmixer/tests/takerigtesting.h"
 #include "vstmixer/vstvolumevalue.h"
-#include "vstprocessor/vstexport.h"
-#include "vstprocessor/vstfreezeexporter.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +43,6 @@ using test::kMixB;
 using test::midiChannelOf;
 using test::Mix;
 using test::nativePath;
-
-void noPause(int32_t) {}
 
 std::string utf8(const ConstString& from)
 {
@@ -274,31 +269,9 @@ protected:
     // the frozen file.
     fs::path freezeChannel(const char* name)
     {
-        FMessage request("GetFreezeParams");
-        EXPECT_EQ(project(name)->notify(&request), 1);
-        CmObject* folder = request.getObject("Path");
-        if (!folder || !folder->isTypeOf("FNPath")) {
-            ADD_FAILURE() << "no freeze folder";
-            return {};
-        }
-        char native[FNFileSystem::kNativeTextSize];
-        EXPECT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(folder), native));
-        VSTAudioChannel* frozen = makeChannel();
-        if (!frozen) {
-            ADD_FAILURE() << "no channel";
-            return {};
-        }
-        VstExporter::setPause(&noPause);
-        auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(native, {frozen}));
-        EXPECT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
-        VstExporter::setPause(nullptr);
-        // The run stopped the engine clock with the transport, as a freeze does; the next take's
-        // clock runs from project position 0 again, as a started transport makes it.
-        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
-        const fs::path file = frozen->getFrozenStream();
-        freeze = {};
-        deck->removeChannel(frozen);
-        return file;
+        fs::path folder;
+        EXPECT_NO_FATAL_FAILURE(test::freezeFolderOf(*project(name), folder));
+        return folder.empty() ? fs::path() : freezeNewChannel(folder);
     }
 
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);

@@ -68,6 +68,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -144,16 +145,24 @@ void reportAudioEngine()
     std::fflush(stdout);
 }
 
-// The translated text with the application's name put in for its placeholder "%s" (never used
-// as a format).
-String withApplicationName(const char16_t* text)
+// The translated text with the texts put in for its placeholders "%s" in turn, each after the
+// text put in before it, which may hold one itself (never used as a format).
+String translatedWith(const char16_t* text, std::initializer_list<const String*> parts)
 {
     String out(UTranslator::translateText(text));
-    const int32_t at = out.findNext(0, ConstString("%s"));
-    if (at >= 0)
-        out.replace(at, 2, vorn::getApplicationName());
+    int32_t from = 0;
+    for (const String* part : parts) {
+        const int32_t at = out.findNext(from, ConstString("%s"));
+        if (at < 0)
+            break;
+        out.replace(at, 2, *part);
+        from = at + part->length();
+    }
     return out;
 }
+
+// The translated text with the application's name put in for its placeholder.
+String withApplicationName(const char16_t* text) { return translatedWith(text, {&vorn::getApplicationName()}); }
 
 // Whether a modal window can be answered: not without a display (where nobody could answer
 // one) nor once the quit is under way (when no modal window runs any more).
@@ -208,10 +217,7 @@ bool confirmOverwrite(const PArrangement& project, FPath* target)
         return true;
     String name;
     writer->getDisplayText(name);
-    String question(UTranslator::translateText(u"This project was saved by %s. Do you want to overwrite it?"));
-    const int32_t at = question.findNext(0, ConstString("%s"));
-    if (at >= 0)
-        question.replace(at, 2, name);
+    const String question = translatedWith(u"This project was saved by %s. Do you want to overwrite it?", {&name});
     const String yes(UTranslator::translateText(u"Yes"));
     const String no(UTranslator::translateText(u"No"));
     return showAlert(question.text16(), 1, yes.text16(), no.text16()) == 1;
@@ -484,17 +490,9 @@ void PSequencerApplication::noteSetAside(const String& name, const String& keptA
     if (!running || !running->isTypeOf("PSequencerApplication"))
         return;
     auto* application = static_cast<PSequencerApplication*>(running);
-    String notice(UTranslator::translateText(
-        u"The settings file \"%s\" could not be read. It was kept as \"%s\", and its settings are not used."));
-    // Each placeholder after the text put in before it, which may hold one itself.
-    int32_t from = 0;
-    for (const String* text : {&name, &keptAs}) {
-        const int32_t at = notice.findNext(from, ConstString("%s"));
-        if (at < 0)
-            break;
-        notice.replace(at, 2, *text);
-        from = at + text->length();
-    }
+    const String notice = translatedWith(
+        u"The settings file \"%s\" could not be read. It was kept as \"%s\", and its settings are not used.",
+        {&name, &keptAs});
     if (application->setAsideTold_)
         reportProjectFailure(notice);
     else

@@ -115,12 +115,6 @@ std::string nativeTextOf(const FNPath& path)
     return FNFileSystem::getNativeText(path, buffer) ? std::string(buffer) : std::string();
 }
 
-// The take's seconds are the engine clock's: its frames are counted at the clock's rate.
-double engineRate()
-{
-    return VSTRecorder::getEngineRate();
-}
-
 double preRecordSeconds()
 {
     VstDeck* deck = VstDeck::getEngineDevice();
@@ -480,7 +474,8 @@ int32_t VSTAudioChannel::writeTakeLocked()
     int32_t count = 0;
     if (!input->getCapturedRange(first, count) || count <= 0)
         return 0;
-    const double rate = engineRate();
+    // The take's seconds are the engine clock's: its frames are counted at the clock's rate.
+    const double rate = VSTRecorder::getEngineRate();
     const int64_t u = writtenFrames_;
     if (u == 0 && actualStart_ == kRecordStartNotSet) {
         int64_t offset = 0;
@@ -567,7 +562,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds)
 void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_clock::time_point waitUntil)
 {
     VstOpRecorder* input = getRecordInput();
-    const double rate = engineRate();
+    const double rate = VSTRecorder::getEngineRate();
     bool waits = false;
     double stop = stopSeconds;
     {

@@ -46,7 +46,9 @@ bool setAsideUnreadableDocument(const ConstString& fileName);
 // The same for a file at any path: afterwards the path names the file at its new place.
 bool setAsideUnreadableFile(FNPath& path);
 // The file from the user settings folder, else its "_old" copy there (left by a save that was
-// cut off), else the program folder; null when none opens. The caller releases the stream.
+// cut off), else the program folder; null when none opens, and when the user's file is there but
+// does not open, which the caller handles as a file it cannot read (setAsideUnreadableDocument).
+// The caller releases the stream.
 FStream* openReadStream(const ConstString& fileName);
 
 } // namespace vorn

@@ -184,6 +184,16 @@ bool setAsideUnreadableDocument(const ConstString& fileName)
 
 bool setAsideUnreadableFile(FNPath& path)
 {
+    const String before(path.getName());
+    String keptAs;
+    if (!moveUnreadableFileAside(path, keptAs))
+        return false;
+    tellSetAside(before, keptAs);
+    return true;
+}
+
+bool moveUnreadableFileAside(FNPath& path, String& keptAs)
+{
     FNFileSystem& files = FNFileSystem::instance();
     if (!files.exists(&path))
         return false;
@@ -191,7 +201,6 @@ bool setAsideUnreadableFile(FNPath& path)
     path.getBaseName(base, true);
     String extension;
     path.getExtension(extension);
-    const String before(path.getName());
     for (int32_t number = 1; number <= 99; ++number) {
         String name(base);
         name.append8(" (unreadable");
@@ -202,12 +211,17 @@ bool setAsideUnreadableFile(FNPath& path)
         name.append8(").");
         name.append(extension);
         if (files.rename(&path, name)) {
-            if (gSetAsideNotice)
-                gSetAsideNotice(before, name);
+            keptAs = name;
             return true;
         }
     }
     return false;
+}
+
+void tellSetAside(const String& name, const String& keptAs)
+{
+    if (gSetAsideNotice)
+        gSetAsideNotice(name, keptAs);
 }
 
 FStream* openReadStream(const ConstString& fileName)

@@ -63,17 +63,19 @@ bool keepCopy(FNPath& path, FNPath& copy)
     return ok;
 }
 
-FStream* openExisting(const ConstString& fileName, int32_t folder, bool oldCopy)
+// Opens the document of the folder (or its copy) for reading. found tells whether it is there,
+// opened or not.
+FStream* openExisting(const ConstString& fileName, int32_t folder, bool oldCopy, bool& found)
 {
+    found = false;
     auto path = IPtr<FNPath>::adopt(newAttributeDocumentPath(fileName, folder));
     if (!path)
         return nullptr;
     if (oldCopy)
         path = IPtr<FNPath>::adopt(newCopyPath(*path));
     FNFileSystem& files = FNFileSystem::instance();
-    if (!files.exists(path))
-        return nullptr;
-    return files.openStream(path, kStreamRead, nullptr);
+    found = files.exists(path);
+    return found ? files.openStream(path, kStreamRead, nullptr) : nullptr;
 }
 
 bool saveSet(const ConstString& fileName, const char* rootName, FAttributes* set, const CmObject* object, bool ask)
@@ -182,6 +184,16 @@ bool setAsideUnreadableDocument(const ConstString& fileName)
 
 bool setAsideUnreadableFile(FNPath& path)
 {
+    const String before(path.getName());
+    String keptAs;
+    if (!moveUnreadableFileAside(path, keptAs))
+        return false;
+    tellSetAside(before, keptAs);
+    return true;
+}
+
+bool moveUnreadableFileAside(FNPath& path, String& keptAs)
+{
     FNFileSystem& files = FNFileSystem::instance();
     if (!files.exists(&path))
         return false;
@@ -189,7 +201,6 @@ bool setAsideUnreadableFile(FNPath& path)
     path.getBaseName(base, true);
     String extension;
     path.getExtension(extension);
-    const String before(path.getName());
     for (int32_t number = 1; number <= 99; ++number) {
         String name(base);
         name.append8(" (unreadable");
@@ -200,21 +211,29 @@ bool setAsideUnreadableFile(FNPath& path)
         name.append8(").");
         name.append(extension);
         if (files.rename(&path, name)) {
-            if (gSetAsideNotice)
-                gSetAsideNotice(before, name);
+            keptAs = name;
             return true;
         }
     }
     return false;
 }
 
+void tellSetAside(const String& name, const String& keptAs)
+{
+    if (gSetAsideNotice)
+        gSetAsideNotice(name, keptAs);
+}
+
 FStream* openReadStream(const ConstString& fileName)
 {
-    if (FStream* stream = openExisting(fileName, kUserSettingsFolder, false))
+    bool found = false;
+    // A file of the user's that is there but does not open counts as one that cannot be read:
+    // with the copy read in its place the next save would write the older settings over it.
+    if (FStream* stream = openExisting(fileName, kUserSettingsFolder, false, found); stream || found)
         return stream;
-    if (FStream* stream = openExisting(fileName, kUserSettingsFolder, true))
+    if (FStream* stream = openExisting(fileName, kUserSettingsFolder, true, found))
         return stream;
-    return openExisting(fileName, kProgramFolder, false);
+    return openExisting(fileName, kProgramFolder, false, found);
 }
 
 bool FAttributes::saveObjectAsXml(const ConstString& fileName, const char* rootName, const CmObject& object, bool ask)

@@ -45,8 +45,14 @@ void setSetAsideNotice(SetAsideNotice notice);
 bool setAsideUnreadableDocument(const ConstString& fileName);
 // The same for a file at any path: afterwards the path names the file at its new place.
 bool setAsideUnreadableFile(FNPath& path);
+// The two steps of setAsideUnreadableFile, for a reader that must not tell the user while it
+// holds a lock: the move, keptAs receiving the name the file is kept under, and the notice.
+bool moveUnreadableFileAside(FNPath& path, String& keptAs);
+void tellSetAside(const String& name, const String& keptAs);
 // The file from the user settings folder, else its "_old" copy there (left by a save that was
-// cut off), else the program folder; null when none opens. The caller releases the stream.
+// cut off), else the program folder; null when none opens, and when the user's file is there but
+// does not open, which the caller handles as a file it cannot read (setAsideUnreadableDocument).
+// The caller releases the stream.
 FStream* openReadStream(const ConstString& fileName);
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "base/textconvert.h"
 #include "storage/applicationfolders.h"
+#include "storage/fattributedocument.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/temporaryfile.h"
@@ -409,13 +410,34 @@ std::mutex& storeMutex()
     return lock;
 }
 
-// Runs the work on the root's tree under the store lock; a work answering true with write set
-// saves the tree. False when the store is unknown, damaged, or cannot be saved.
-bool withStore(int32_t root, bool write, const std::function<bool(Tree&)>& work)
+// A damaged store a write moved out of the way: its name and the name it is kept under.
+struct SetAside
 {
-    std::string file = storeFile(root);
-    if (file.empty())
+    String name;
+    String keptAs;
+};
+
+// Moves a damaged store out of the way under the names setAsideUnreadableFile gives, so that a
+// write can make a new store while what the damaged one holds stays for the user. A store that
+// is a link is moved where the link leads, where the save then makes the new one; one made
+// read-only stays, as no write replaces it. False when the store stays.
+bool setAsideDamagedStore(const std::string& store, SetAside& moved)
+{
+    std::string file = store;
+    struct stat info;
+    if (!followLinksToEntry(file) || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)
+        || (info.st_mode & S_IWUSR) == 0)
         return false;
+    String native;
+    native.assignUtf8(file.c_str());
+    FNPath path(native, kFile);
+    moved.name.assign(path.getName());
+    return moveUnreadableFileAside(path, moved.keptAs);
+}
+
+// withStore on the store file, holding its lock; moved tells what a write set aside.
+bool withLockedStore(const std::string& file, bool write, const std::function<bool(Tree&)>& work, SetAside& moved)
+{
     std::lock_guard<std::mutex> guard(storeMutex());
     if (write && !makeFolders(file))
         return false;
@@ -429,14 +451,37 @@ bool withStore(int32_t root, bool write, const std::function<bool(Tree&)>& work)
     std::string content;
     bool missing = false;
     Tree tree;
-    bool ok = readFile(file, content, missing) && (missing || parse(content, tree));
+    bool ok = readFile(file, content, missing);
+    // A damaged store reads as nothing, and a write starts a new store in its place.
+    const bool damaged = ok && !missing && !parse(content, tree);
+    if (damaged)
+        tree.clear();
+    ok = ok && (write || !damaged);
     if (ok) {
         ok = work(tree);
+        if (ok && damaged)
+            ok = setAsideDamagedStore(file, moved);
         if (ok && write)
             ok = writeFileReplacing(file, serialise(tree));
     }
     if (lockFd >= 0)
         close(lockFd);
+    return ok;
+}
+
+// Runs the work on the root's tree under the store lock; a work answering true with write set
+// saves the tree, setting a damaged store aside first. False when the store is unknown, cannot be
+// read, is damaged (for a read), or cannot be saved.
+bool withStore(int32_t root, bool write, const std::function<bool(Tree&)>& work)
+{
+    std::string file = storeFile(root);
+    if (file.empty())
+        return false;
+    SetAside moved;
+    const bool ok = withLockedStore(file, write, work, moved);
+    // The notice may show an alert, during which the program may use the registry again.
+    if (!moved.keptAs.isEmpty())
+        tellSetAside(moved.name, moved.keptAs);
     return ok;
 }
 

@@ -19,10 +19,14 @@ class FPath;
 // by writing a temporary file beside it and renaming it over, under a lock that serialises
 // threads and processes; a failed save leaves the previous store as it was. A store that is a
 // link is saved where the link leads, and keeps its mode; one made read-only makes every
-// operation that would change it fail and stays as it was. A store file that
-// cannot be read (damaged) makes every operation on its root fail without changing it, and so
-// does a root whose folder is not known yet (before initApplicationFolders). Callable from any
-// thread except a real-time one (file I/O).
+// operation that would change it fail and stays as it was. A store file that cannot be read
+// makes every operation on its root fail without changing it, and so does a root whose folder
+// is not known yet (before initApplicationFolders). A damaged store (one that reads but is not a
+// whole store) holds nothing for the operations, and the first write that changes something
+// sets it aside ("registry (unreadable).user" beside it, as setAsideUnreadableFile names it;
+// told through the set-aside notice in the writing thread once the store is free) and makes a
+// new store; a damaged read-only one stays as it was. Callable from any thread except a
+// real-time one (file I/O).
 class FRegistry
 {
 public:

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -156,6 +157,51 @@ TEST(FAttributesDocument, AnInterruptedSaveIsReadFromTheCopy)
     auto loaded = IPtr<Stored>::adopt(new Stored(0));
     ASSERT_TRUE(FAttributes::loadObjectFromXml("Prefs", "Root", *loaded));
     EXPECT_EQ(loaded->value(), 5);
+}
+
+std::vector<std::pair<std::string, std::string>> gSetAside;
+void noteSetAside(const String& name, const String& keptAs) { gSetAside.emplace_back(name.text8(), keptAs.text8()); }
+
+// A file of the user's that is there but does not open (no read permission, a failing device)
+// fails the load, as a damaged file does, rather than its older copy being read in its place:
+// the caller sets it aside and the user is told, and the next save writes nothing over it.
+TEST(FAttributesDocument, AFileThatDoesNotOpenIsNotReplacedByItsOlderCopy)
+{
+    for (const int error : {EACCES, EIO}) {
+        SCOPED_TRACE(error);
+        SettingsSandbox sandbox;
+        auto older = IPtr<Stored>::adopt(new Stored(1));
+        auto newer = IPtr<Stored>::adopt(new Stored(2));
+        ASSERT_TRUE(FAttributes::saveObjectAsXml("Prefs_old", "Root", *older, false));
+        ASSERT_TRUE(FAttributes::saveObjectAsXml("Prefs", "Root", *newer, false));
+        const std::string file = sandbox.settingsFile("Prefs.xml");
+        const std::string before = readFile(file);
+        auto loaded = IPtr<Stored>::adopt(new Stored(99));
+        bool read = false;
+        {
+            FailingCalls calls(file.substr(0, file.rfind('/')));
+            calls.setError(FileCall::kOpen, error);
+            calls.failCall(1);
+            read = FAttributes::loadObjectFromXml("Prefs", "Root", *loaded);
+            ASSERT_EQ(calls.kindOf(1), FileCall::kOpen);
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(loaded->value(), 99);
+        EXPECT_EQ(readFile(file), before) << "reading changes no file";
+
+        // What the program's readers do with a file they could not read, then the session's save.
+        gSetAside.clear();
+        setSetAsideNotice(&noteSetAside);
+        if (!read)
+            setAsideUnreadableDocument("Prefs");
+        setSetAsideNotice(nullptr);
+        auto session = IPtr<Stored>::adopt(new Stored(3));
+        ASSERT_TRUE(FAttributes::saveObjectAsXml("Prefs", "Root", *session, false));
+        EXPECT_EQ(readFile(sandbox.settingsFile("Prefs (unreadable).xml")), before);
+        ASSERT_EQ(gSetAside.size(), 1u);
+        EXPECT_EQ(gSetAside[0].first, "Prefs.xml");
+        EXPECT_EQ(gSetAside[0].second, "Prefs (unreadable).xml");
+    }
 }
 
 // A set of several entries, nested, so that a cut can fall between two complete entries.

@@ -3,6 +3,7 @@
 #include "storage/fregistry.h"
 
 #include "base/classfactory.h"
+#include "storage/fattributedocument.h"
 #include "storage/fpath.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
@@ -15,16 +16,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -262,10 +266,44 @@ TEST_F(Registry, NamesWithBlanksPercentAndLineEndsSurviveTheStore)
     EXPECT_EQ(readText(kUser, *value(u"Odd Key %20\\name with = and %\nline")), readText(kUser, *odd));
 }
 
-TEST_F(Registry, DamagedStoreFailsEveryOperationAndIsLeftAlone)
+std::vector<std::pair<std::string, std::string>> gSetAside;
+std::string gLockFile;
+bool gLockFree = false;
+// Notes what was set aside, and whether the store's lock was free by then: the notice may show
+// the user an alert, during which the program may use the registry again.
+void noteSetAside(const String& name, const String& keptAs)
+{
+    gSetAside.emplace_back(name.text8(), keptAs.text8());
+    const int fd = ::open(gLockFile.c_str(), O_RDWR | O_CLOEXEC);
+    gLockFree = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Sets the notice up for a store file, and takes it down again.
+class SetAsideNotes
+{
+public:
+    explicit SetAsideNotes(const std::string& store)
+    {
+        gSetAside.clear();
+        gLockFile = store + ".lock";
+        gLockFree = false;
+        setSetAsideNotice(&noteSetAside);
+    }
+    ~SetAsideNotes() { setSetAsideNotice(nullptr); }
+    SetAsideNotes(const SetAsideNotes&) = delete;
+    SetAsideNotes& operator=(const SetAsideNotes&) = delete;
+};
+
+// A damaged store reads as nothing and is left as it is by reads and by changes that find
+// nothing to change; the first write sets it aside, keeping what it holds for the user, who is
+// told, and makes a new store, which every later write then finds.
+TEST_F(Registry, ADamagedStoreReadsAsNothingAndTheNextWriteSetsItAside)
 {
     ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
     const std::string good = fileContent(storeFile());
+    const std::string keptAs = sandbox_.settingsFile("registry (unreadable).user");
     const std::vector<std::string> damaged = {
         "garbage",
         good.substr(0, good.size() / 2),
@@ -285,16 +323,65 @@ TEST_F(Registry, DamagedStoreFailsEveryOperationAndIsLeftAlone)
         "VORN-REGISTRY 1\nK Software\nV a%00b 1 -\nE 1\n",
     };
     for (const std::string& content : damaged) {
+        SCOPED_TRACE(content);
         {
             std::ofstream out(storeFile(), std::ios::binary | std::ios::trunc);
             out << content;
         }
-        EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"<none>") << content;
-        EXPECT_FALSE(FRegistry::setString(kUser, *value(u"Software\\Test\\b"), u"2")) << content;
-        EXPECT_FALSE(FRegistry::deleteKey(kUser, *key(u"Software"))) << content;
+        EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"<none>");
+        EXPECT_FALSE(FRegistry::deleteKey(kUser, *key(u"Software")));
         EXPECT_EQ(FRegistry::countChildren(kUser, *key(u"Software"), false), 0);
         EXPECT_EQ(fileContent(storeFile()), content) << "the damaged store is kept as it was";
+
+        SetAsideNotes notes(storeFile());
+        EXPECT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\b"), u"2"));
+        EXPECT_EQ(fileContent(keptAs), content);
+        ASSERT_EQ(gSetAside.size(), 1u);
+        EXPECT_EQ(gSetAside[0].first, "registry.user");
+        EXPECT_EQ(gSetAside[0].second, "registry (unreadable).user");
+        EXPECT_TRUE(gLockFree) << "the user is told once the store is free";
+        EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\b")), u"2");
+        EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"<none>");
+        EXPECT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\c"), u"3"));
+        EXPECT_EQ(gSetAside.size(), 1u) << "the new store is not set aside";
+        ::unlink(keptAs.c_str());
     }
+}
+
+// A damaged store the user made read-only stays as it is, as no write replaces a read-only
+// store; one linked from elsewhere is set aside where the link leads, and the link then leads to
+// the new store.
+TEST_F(Registry, ADamagedStoreReadOnlyStaysAndALinkedOneIsSetAsideWhereTheLinkLeads)
+{
+    const std::string file = storeFile();
+    const std::string content = "garbage";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << content;
+    }
+    {
+        SetAsideNotes notes(file);
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        EXPECT_FALSE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        EXPECT_EQ(fileContent(file), content);
+        EXPECT_TRUE(gSetAside.empty());
+        EXPECT_FALSE(std::filesystem::exists(sandbox_.settingsFile("registry (unreadable).user")));
+    }
+
+    const std::string elsewhere = sandbox_.temp().native("dotfiles-registry.user");
+    ASSERT_EQ(::rename(file.c_str(), elsewhere.c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+    SetAsideNotes notes(file);
+    EXPECT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    EXPECT_EQ(fileContent(sandbox_.temp().native("dotfiles-registry (unreadable).user")), content);
+    ASSERT_EQ(gSetAside.size(), 1u);
+    EXPECT_EQ(gSetAside[0].first, "dotfiles-registry.user");
+    struct stat info;
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"1");
+    EXPECT_NE(fileContent(elsewhere).find("VORN-REGISTRY"), std::string::npos);
 }
 
 TEST_F(Registry, FailedSaveLeavesThePreviousStore)

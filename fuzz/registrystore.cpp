@@ -7,6 +7,7 @@
 #include "storage/fregistry.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,17 @@ void changeKey(const String& keyText)
         std::abort();
 }
 
+// Removes the stores a write set aside as damaged, so that every input finds the folder as the
+// first one did rather than up to 99 copies it must step over.
+void removeSetAsideStores()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(storeFile()).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().filename().string().find(" (unreadable") != std::string::npos)
+            std::filesystem::remove(entry.path(), error);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -138,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const String& text : texts)
         changeKey(text);
+    removeSetAsideStores();
     return 0;
 }

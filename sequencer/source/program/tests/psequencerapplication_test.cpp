@@ -50,6 +50,7 @@
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/mseventhandler.h"
 #include "gui/shell/uaboutdialog.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
@@ -838,6 +839,98 @@ TEST_F(ProgramProjects, QuitAsksToSaveEveryModifiedProjectAndCancelKeepsThemOpen
     EXPECT_TRUE(controller_->isQuitting());
     EXPECT_TRUE(exists("First.vpr")) << "Save saved the first";
     EXPECT_FALSE(exists("Second.vpr")) << "Don't Save left the second unsaved";
+}
+
+// The message of the alert in front, then the key typed to answer it.
+std::string answerAlertWith(dialogtest::ScriptedDisplay& display, uint8_t virtualKey, char32_t character)
+{
+    UWindow* alert = dialogtest::ScriptedDisplay::frontModal();
+    auto* shown = alert ? static_cast<CmObject*>(alert->getController()) : nullptr;
+    String text;
+    if (shown && shown->isTypeOf("UAlertController", true))
+        static_cast<UAlertController*>(shown)->getValue("message")->toString(text);
+    display.typeKey(virtualKey, character);
+    return text.isEmpty() ? std::string("no question") : std::string(text.text8());
+}
+
+// Only the project that plays stops playing when it closes: closing another one leaves the
+// playback going in the active project.
+TEST_F(ProgramProjects, ClosingAProjectThatIsNotTheActiveOneLeavesTheActiveOnePlaying)
+{
+    IPtr<PArrangement> other(newProject());
+    IPtr<PArrangement> playing(newProject());
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->isPlaying());
+    EXPECT_TRUE(application->closeDocument(*other));
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+    EXPECT_EQ(application->getActiveDocument(), playing.get());
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_TRUE(transport->isPlaying()) << "the active project plays on";
+    EXPECT_EQ(run("Close"), 1);
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_FALSE(transport->isPlaying()) << "the project that played closed";
+}
+
+// Quit asks the projects that do not play first and the one that plays last: a Cancel before its
+// question leaves it playing; its own question comes once the playback stopped, and Cancel there
+// keeps both open with nothing saved.
+TEST_F(ProgramProjects, QuitAsksTheProjectThatPlaysLastAndACancelBeforeItLeavesItPlaying)
+{
+    PArrangement* playing = newProject();
+    playing->setPath(pathOf("Playing.vpr"));
+    playing->setModified();
+    PArrangement* other = newProject();
+    other->setPath(pathOf("Other.vpr"));
+    other->setModified();
+    ASSERT_TRUE(MProject::getInstance()->setActiveRoot(playing->getRoot()));
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+    const std::string askOther = "Do you want to save the project \"Other.vpr\"?";
+    const std::string askPlaying = "Do you want to save the project \"Playing.vpr\"?";
+    std::vector<std::string> asked;
+    bool playingWhenAsked = false;
+    auto answerWith = [this, &asked, &playingWhenAsked, transport](uint8_t virtualKey, char32_t character) {
+        then([this, &asked, &playingWhenAsked, transport, virtualKey, character] {
+            playingWhenAsked = transport->isPlaying();
+            asked.push_back(answerAlertWith(display(), virtualKey, character));
+        });
+    };
+    FMessage quit("Quit");
+
+    answerWith(key::kEscape, 0);
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_EQ(asked, std::vector<std::string>{askOther}) << "Cancel at the first question ends the quit";
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_TRUE(transport->isPlaying()) << "the project that plays was not asked";
+    EXPECT_FALSE(controller_->isQuitting());
+
+    asked.clear();
+    answerWith('D', U'd');
+    answerWith(key::kEscape, 0);
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{askOther, askPlaying}));
+    EXPECT_FALSE(playingWhenAsked) << "the playback stopped before its project was asked";
+    EXPECT_FALSE(controller_->isQuitting());
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2) << "both stay open";
+    EXPECT_EQ(application->getActiveDocument(), playing);
+    EXPECT_TRUE(playing->isModified());
+    EXPECT_TRUE(other->isModified());
+    EXPECT_FALSE(exists("Playing.vpr"));
+    EXPECT_FALSE(exists("Other.vpr"));
+
+    asked.clear();
+    answerWith(key::kReturn, 0);
+    answerWith(key::kReturn, 0);
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{askOther, askPlaying}));
+    EXPECT_TRUE(controller_->isQuitting());
+    EXPECT_TRUE(exists("Playing.vpr"));
+    EXPECT_TRUE(exists("Other.vpr"));
 }
 
 TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)

@@ -779,6 +779,8 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
         return false;
     if (GApplication::saveDocument(document, path)) {
         if (project) {
+            if (!path || path == project->getPath())
+                project->onSaved();
             project->setSavedByVersion(nullptr);
             bringTakesIntoProjectFolder(*project);
         }

@@ -312,6 +312,22 @@ void bringTakesIntoProjectFolder(PArrangement& project)
             ::unlink(take.c_str());
 }
 
+// The folder File New made for the project; null when the application made none for it.
+IPtr<FNPath> folderMadeFor(const PArrangement& project)
+{
+    FNPath* made = project.getRoot() ? project.getRoot()->getWorkingDirectory() : nullptr;
+    return (project.getFlags() & PArrangement::kFolderCreatedForProject) ? IPtr<FNPath>(made) : IPtr<FNPath>();
+}
+
+// The folder made for a new project goes with the project while nothing was put there; one that
+// holds a take or the project's file stays.
+void removeWhileEmpty(const IPtr<FNPath>& made)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    if (made && files.folderExists(made.get()) && files.removeEmptyFolders(made.get()))
+        files.removeFolder(made.get(), false);
+}
+
 // Whether the action is the File command of the name.
 bool isFileCommand(const GAction& action, const char* name)
 {
@@ -626,6 +642,11 @@ void PSequencerApplication::run()
 
 void PSequencerApplication::endRun()
 {
+    // The folders made for new projects go as when the projects close, once the engine that
+    // records into them has stopped.
+    std::vector<IPtr<FNPath>> made;
+    for (const IPtr<PArrangement>& project : openProjects_)
+        made.push_back(folderMadeFor(*project));
     openProjects_.clear();
     // The sender thread reads the transport: it ends while the transport is still there.
     midiPorts_.reset();
@@ -639,6 +660,8 @@ void PSequencerApplication::endRun()
         std::printf("The audio engine has stopped.\n");
     }
     studio_->releaseDevices();
+    for (const IPtr<FNPath>& folder : made)
+        removeWhileEmpty(folder);
     // The "Timer" thread ends with the devices it ran tasks for.
     transport_->shutdown();
     transport_.reset();
@@ -888,13 +911,7 @@ void PSequencerApplication::discardDocument(GDocument& document)
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
     projects_->removeRoot(project->getRoot());
-    // The folder made for a new project goes with it while nothing was put there; one that
-    // holds a take or the project's file stays.
-    FNPath* made = project->getRoot() ? project->getRoot()->getWorkingDirectory() : nullptr;
-    FNFileSystem& files = FNFileSystem::instance();
-    if ((project->getFlags() & PArrangement::kFolderCreatedForProject) && made && files.folderExists(made) &&
-        files.removeEmptyFolders(made))
-        files.removeFolder(made, false);
+    removeWhileEmpty(folderMadeFor(*project));
     // No window of its own brings a project forward: the one active before the closed one (the
     // list keeps the most recent first) becomes the active one, so that the File commands still
     // reach the projects left open.

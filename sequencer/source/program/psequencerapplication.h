@@ -145,7 +145,8 @@ protected:
 private:
     // The one teardown of every run, whether the start got through or ended early: the projects
     // go, the MIDI ports close, the started devices store their settings and stop, the devices
-    // go, then the transport.
+    // go, the folders File New made for the projects go while empty (as discardDocument), then
+    // the transport.
     void endRun();
     // The command is "File"/"Close" while the start window is the front document window.
     bool isCloseOverStartWindow(const GAction& action) const;

@@ -2089,6 +2089,30 @@ TEST_F(ProgramProjects, AStartThatEndsAtOnceOpensNoMidiPortsAndReleasesTheDevice
     EXPECT_EQ(application->getExitCode(), 0);
 }
 
+// The program ends with new projects never saved: the folder made for each goes with it while
+// only empty folders are inside, as when the project is closed; one that holds a take stays.
+TEST_F(ProgramProjects, TheEndOfTheRunRemovesTheEmptyFoldersMadeForNewProjects)
+{
+    auto folderOf = [](PArrangement* project) {
+        char native[FNFileSystem::kNativeTextSize];
+        FNPath* made = project ? project->getRoot()->getWorkingDirectory() : nullptr;
+        return made && FNFileSystem::getNativeText(*made, native) ? std::filesystem::path(native)
+                                                                  : std::filesystem::path();
+    };
+    const std::filesystem::path recorded = folderOf(newProject());
+    const std::filesystem::path empty = folderOf(newProject());
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_FALSE(empty.empty());
+    std::filesystem::create_directories(recorded / "Audio");
+    std::ofstream(recorded / "Audio" / "Take.wav") << "take";
+    std::filesystem::create_directories(empty / "Audio");
+    ASSERT_TRUE(controller_->requestQuit(false));
+    application->run();
+    EXPECT_FALSE(std::filesystem::exists(empty)) << "the folder with nothing put there";
+    EXPECT_TRUE(std::filesystem::exists(recorded / "Audio" / "Take.wav")) << "the take of a project never saved";
+    std::filesystem::remove_all(recorded);
+}
+
 TEST_F(ProgramProjects, TheGlobalTransportTakesTheEnginesClockFollowsTheActiveProjectAndEndsLast)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};

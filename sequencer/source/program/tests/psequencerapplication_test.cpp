@@ -2,6 +2,7 @@
 // project, Revert replaces it with the saved one, saving over a file another version wrote
 // asks first, and quitting asks to save every modified project.
 #include "psequencerapplication.h"
+#include "sessiontesting.h"
 #include "startwindow.h"
 
 #include "base/ipluginbase.h"
@@ -50,7 +51,6 @@
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/mseventhandler.h"
 #include "gui/shell/uaboutdialog.h"
-#include "gui/shell/ualertbox.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
@@ -841,18 +841,6 @@ TEST_F(ProgramProjects, QuitAsksToSaveEveryModifiedProjectAndCancelKeepsThemOpen
     EXPECT_FALSE(exists("Second.vpr")) << "Don't Save left the second unsaved";
 }
 
-// The message of the alert in front, then the key typed to answer it.
-std::string answerAlertWith(dialogtest::ScriptedDisplay& display, uint8_t virtualKey, char32_t character)
-{
-    UWindow* alert = dialogtest::ScriptedDisplay::frontModal();
-    auto* shown = alert ? static_cast<CmObject*>(alert->getController()) : nullptr;
-    String text;
-    if (shown && shown->isTypeOf("UAlertController", true))
-        static_cast<UAlertController*>(shown)->getValue("message")->toString(text);
-    display.typeKey(virtualKey, character);
-    return text.isEmpty() ? std::string("no question") : std::string(text.text8());
-}
-
 // Only the project that plays stops playing when it closes: closing another one leaves the
 // playback going in the active project.
 TEST_F(ProgramProjects, ClosingAProjectThatIsNotTheActiveOneLeavesTheActiveOnePlaying)
@@ -897,7 +885,7 @@ TEST_F(ProgramProjects, QuitAsksTheProjectThatPlaysLastAndACancelBeforeItLeavesI
     auto answerWith = [this, &asked, &playingWhenAsked, transport](uint8_t virtualKey, char32_t character) {
         then([this, &asked, &playingWhenAsked, transport, virtualKey, character] {
             playingWhenAsked = transport->isPlaying();
-            asked.push_back(answerAlertWith(display(), virtualKey, character));
+            asked.push_back(testing::answerAlertWith(display(), virtualKey, character));
         });
     };
     FMessage quit("Quit");

@@ -202,6 +202,23 @@ protected:
         EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
         return static_cast<PArrangement*>(document.get());
     }
+    // The global transport, started and playing. Call through ASSERT_NO_FATAL_FAILURE.
+    static void startTransport(TGTransport*& transport)
+    {
+        transport = TGTransport::instance();
+        ASSERT_NE(transport, nullptr);
+        ASSERT_TRUE(transport->start());
+        ASSERT_TRUE(transport->waitForCommands());
+        ASSERT_TRUE(transport->isPlaying());
+    }
+    // A new project, the active one, with a file of the name it was not saved to yet, modified.
+    PArrangement* modifiedProject(const std::string& name)
+    {
+        PArrangement* project = newProject();
+        project->setPath(pathOf(name));
+        project->setModified();
+        return project;
+    }
     // The two projects are the open ones, the first active: File Close closes it, and then the
     // second.
     void expectBothOpenAndClose(PArrangement* first, PArrangement* second)
@@ -314,11 +331,8 @@ TEST_F(ProgramProjects, ClosingTheActiveProjectWhileItRecordsStopsTheTransport)
     ASSERT_NO_FATAL_FAILURE(openStartWindow(start));
     IPtr<PArrangement> first(newProject());
     IPtr<PArrangement> second(newProject());
-    TGTransport* transport = TGTransport::instance();
-    ASSERT_NE(transport, nullptr);
-    ASSERT_TRUE(transport->start());
-    ASSERT_TRUE(transport->waitForCommands());
-    ASSERT_TRUE(transport->isPlaying());
+    TGTransport* transport = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startTransport(transport));
     TakeCounter takes;
     ASSERT_TRUE(transport->addRecord(&takes));
     ASSERT_TRUE(transport->startRecording());
@@ -815,12 +829,8 @@ TEST_F(ProgramProjects, FileCloseOfAModifiedProjectAsksToSaveIt)
 
 TEST_F(ProgramProjects, QuitAsksToSaveEveryModifiedProjectAndCancelKeepsThemOpen)
 {
-    PArrangement* first = newProject();
-    first->setPath(pathOf("First.vpr"));
-    first->setModified();
-    PArrangement* second = newProject();
-    second->setPath(pathOf("Second.vpr"));
-    second->setModified();
+    PArrangement* first = modifiedProject("First.vpr");
+    PArrangement* second = modifiedProject("Second.vpr");
     // The request the start window's close box posts.
     FMessage quit("Quit");
     answer('D', U'd');
@@ -847,11 +857,8 @@ TEST_F(ProgramProjects, ClosingAProjectThatIsNotTheActiveOneLeavesTheActiveOnePl
 {
     IPtr<PArrangement> other(newProject());
     IPtr<PArrangement> playing(newProject());
-    TGTransport* transport = TGTransport::instance();
-    ASSERT_NE(transport, nullptr);
-    ASSERT_TRUE(transport->start());
-    ASSERT_TRUE(transport->waitForCommands());
-    ASSERT_TRUE(transport->isPlaying());
+    TGTransport* transport = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startTransport(transport));
     EXPECT_TRUE(application->closeDocument(*other));
     EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
     EXPECT_EQ(application->getActiveDocument(), playing.get());
@@ -867,17 +874,11 @@ TEST_F(ProgramProjects, ClosingAProjectThatIsNotTheActiveOneLeavesTheActiveOnePl
 // keeps both open with nothing saved.
 TEST_F(ProgramProjects, QuitAsksTheProjectThatPlaysLastAndACancelBeforeItLeavesItPlaying)
 {
-    PArrangement* playing = newProject();
-    playing->setPath(pathOf("Playing.vpr"));
-    playing->setModified();
-    PArrangement* other = newProject();
-    other->setPath(pathOf("Other.vpr"));
-    other->setModified();
+    PArrangement* playing = modifiedProject("Playing.vpr");
+    PArrangement* other = modifiedProject("Other.vpr");
     ASSERT_TRUE(MProject::getInstance()->setActiveRoot(playing->getRoot()));
-    TGTransport* transport = TGTransport::instance();
-    ASSERT_NE(transport, nullptr);
-    ASSERT_TRUE(transport->start());
-    ASSERT_TRUE(transport->waitForCommands());
+    TGTransport* transport = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startTransport(transport));
     const std::string askOther = "Do you want to save the project \"Other.vpr\"?";
     const std::string askPlaying = "Do you want to save the project \"Playing.vpr\"?";
     std::vector<std::string> asked;

@@ -312,6 +312,22 @@ void bringTakesIntoProjectFolder(PArrangement& project)
             ::unlink(take.c_str());
 }
 
+// The folder File New made for the project; null when the application made none for it.
+IPtr<FNPath> folderMadeFor(const PArrangement& project)
+{
+    FNPath* made = project.getRoot() ? project.getRoot()->getWorkingDirectory() : nullptr;
+    return (project.getFlags() & PArrangement::kFolderCreatedForProject) ? IPtr<FNPath>(made) : IPtr<FNPath>();
+}
+
+// The folder made for a new project goes with the project while nothing was put there; one that
+// holds a take or the project's file stays.
+void removeWhileEmpty(const IPtr<FNPath>& made)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    if (made && files.folderExists(made.get()) && files.removeEmptyFolders(made.get()))
+        files.removeFolder(made.get(), false);
+}
+
 // Whether the action is the File command of the name.
 bool isFileCommand(const GAction& action, const char* name)
 {
@@ -626,6 +642,11 @@ void PSequencerApplication::run()
 
 void PSequencerApplication::endRun()
 {
+    // The folders made for new projects go as when the projects close, once the engine that
+    // records into them has stopped.
+    std::vector<IPtr<FNPath>> made;
+    for (const IPtr<PArrangement>& project : openProjects_)
+        made.push_back(folderMadeFor(*project));
     openProjects_.clear();
     // The sender thread reads the transport: it ends while the transport is still there.
     midiPorts_.reset();
@@ -639,6 +660,8 @@ void PSequencerApplication::endRun()
         std::printf("The audio engine has stopped.\n");
     }
     studio_->releaseDevices();
+    for (const IPtr<FNPath>& folder : made)
+        removeWhileEmpty(folder);
     // The "Timer" thread ends with the devices it ran tasks for.
     transport_->shutdown();
     transport_.reset();
@@ -779,6 +802,8 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
         return false;
     if (GApplication::saveDocument(document, path)) {
         if (project) {
+            if (!path || path == project->getPath())
+                project->onSaved();
             project->setSavedByVersion(nullptr);
             bringTakesIntoProjectFolder(*project);
         }
@@ -804,7 +829,8 @@ bool PSequencerApplication::canCloseDocument(GDocument& document)
         reportProjectFailure(String(UTranslator::translateText(u"The project could not be closed.")));
         return false;
     }
-    if (!stopBeforeProjectGoes())
+    // Only the active project plays: another one goes without stopping it.
+    if (&document == getActiveDocument() && !stopBeforeProjectGoes())
         return false;
     return GApplication::canCloseDocument(document);
 }
@@ -847,7 +873,27 @@ bool PSequencerApplication::canQuit(bool logonEnding)
         UEventLoop::instance().holdQuit(logonEnding);
         return false;
     }
-    return GApplication::canQuit(logonEnding);
+    if (!UApplication::canQuit(logonEnding))
+        return false;
+    // The active project, the one that may play, is asked last: a Cancel at another project's
+    // question leaves it playing, and its own question comes once its playback stopped.
+    GDocument* active = getActiveDocument();
+    std::vector<GDocument*> order;
+    for (GDocument* document : getDocuments())
+        if (document != active)
+            order.push_back(document);
+    if (active)
+        order.push_back(active);
+    // The questions run modally: a project that leaves the list meanwhile is not asked.
+    for (GDocument* document : order) {
+        const std::vector<GDocument*>& open = getDocuments();
+        if (std::find(open.begin(), open.end(), document) == open.end())
+            continue;
+        IPtr<GDocument> keep(document);
+        if (!canCloseDocument(*document))
+            return false;
+    }
+    return true;
 }
 
 bool PSequencerApplication::canOpenDocuments() const
@@ -865,13 +911,7 @@ void PSequencerApplication::discardDocument(GDocument& document)
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
     projects_->removeRoot(project->getRoot());
-    // The folder made for a new project goes with it while nothing was put there; one that
-    // holds a take or the project's file stays.
-    FNPath* made = project->getRoot() ? project->getRoot()->getWorkingDirectory() : nullptr;
-    FNFileSystem& files = FNFileSystem::instance();
-    if ((project->getFlags() & PArrangement::kFolderCreatedForProject) && made && files.folderExists(made) &&
-        files.removeEmptyFolders(made))
-        files.removeFolder(made, false);
+    removeWhileEmpty(folderMadeFor(*project));
     // No window of its own brings a project forward: the one active before the closed one (the
     // list keeps the most recent first) becomes the active one, so that the File commands still
     // reach the projects left open.

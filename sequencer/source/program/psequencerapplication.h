@@ -119,14 +119,16 @@ public:
     // file is this version's and nobody is asked again. The file of another open project is
     // never written: that is reported and the project keeps its modified state.
     bool saveDocument(GDocument* document, FPath* path) override;
-    // GApplication's question, once a playing transport has been stopped (waiting at most 5 s
-    // for the stop) and the posted messages, the recorders' ends of their takes among them,
-    // delivered; false when a take under the record lock goes on (see stopBeforeProjectGoes);
-    // while projects change places no project may close, which is reported as a failed save
-    // is, and nobody is asked.
+    // GApplication's question; for the active project once a playing transport has been
+    // stopped (waiting at most 5 s for the stop) and the posted messages, the recorders' ends of
+    // their takes among them, delivered; false when a take under the record lock goes on (see
+    // stopBeforeProjectGoes). Another project closes with the playback going on. While projects
+    // change places no project may close, which is reported as a failed save is, and nobody is
+    // asked.
     bool canCloseDocument(GDocument& document) override;
-    // GApplication's questions; while projects change places nothing is asked and nothing
-    // refused: the quit is held for the main loop, which asks it as usual once the change is done.
+    // GApplication's questions, the active project's last, so that a Cancel before it leaves its
+    // playback going; while projects change places nothing is asked and nothing refused: the
+    // quit is held for the main loop, which asks it as usual once the change is done.
     bool canQuit(bool logonEnding) override;
     // No while projects change places (see loadDocument).
     bool canOpenDocuments() const override;
@@ -143,7 +145,8 @@ protected:
 private:
     // The one teardown of every run, whether the start got through or ended early: the projects
     // go, the MIDI ports close, the started devices store their settings and stop, the devices
-    // go, then the transport.
+    // go, the folders File New made for the projects go while empty (as discardDocument), then
+    // the transport.
     void endRun();
     // The command is "File"/"Close" while the start window is the front document window.
     bool isCloseOverStartWindow(const GAction& action) const;

@@ -198,12 +198,26 @@ void PArrangement::setPath(FPath* path)
         node->addDirtyFlags(kPathChangedFlag);
         node->changed(kMsgChanged);
     }
+    IPtr<FNPath> folder = root_ ? root_->findProjectFolder() : IPtr<FNPath>();
+    if (MRoot::isSameFolder(folderBefore.get(), folder.get()))
+        return;
     // The active project saved into another folder records its next takes there, as it does
     // once opened from there; a failed save that gives the old path back brings them back.
-    if (isActiveProject(root_) && !MRoot::isSameFolder(folderBefore.get(), root_->findProjectFolder().get()))
-        if (VstDeck* engine = VstDeck::getEngineDevice())
-            engine->setRecordFolderFromProject(root_);
+    IPtr<FNPath> left = std::move(unsavedRecordFolder_);
+    if (isActiveProject(root_) && folder)
+        if (VstDeck* engine = VstDeck::getEngineDevice()) {
+            // The engine makes the folder "Audio" in the project folder when it is missing.
+            auto audio = IPtr<FNPath>::adopt(new FNPath(ConstString(u"Audio"), *folder, kFolder));
+            const bool missing = !FNFileSystem::instance().exists(audio.get());
+            if (engine->setRecordFolderFromProject(root_) && missing)
+                unsavedRecordFolder_ = audio;
+        }
+    // The folder it made for a file that was never written there goes while no take went in.
+    if (left)
+        FNFileSystem::instance().removeFolder(left.get(), false);
 }
+
+void PArrangement::onSaved() { unsavedRecordFolder_ = nullptr; }
 
 void PArrangement::getDefaultPath(FPath& out) const
 {

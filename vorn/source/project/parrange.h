@@ -85,8 +85,13 @@ public:
 
     // The document's path; the root's node gets the dirty flag 4 and announces the change. The
     // active project whose folder (MRoot::findProjectFolder) this changes gives the engine its
-    // record folder anew (VstDeck::setRecordFolderFromProject). GUI thread.
+    // record folder anew (VstDeck::setRecordFolderFromProject). A record folder made so in a
+    // folder the project's file was not written into since (see onSaved) is removed again, while
+    // empty, when the path leaves that folder: a failed Save As leaves nothing there. GUI thread.
     void setPath(FPath* path) override;
+    // The application wrote the project's file whole at the document's path: the record folder
+    // the path made there stays the project's.
+    void onSaved();
     // The project folder, with the title as file name unless the title begins with "Untitled".
     void getDefaultPath(FPath& out) const override;
     bool getSavedByVersion(String& application) const override;
@@ -240,6 +245,8 @@ private:
     PArrangeSetup* setup_ = nullptr;
     FAttributes* projectLayouts_ = nullptr;
     IPtr<QvMedia::PAttributes> metadata_;
+    // The record folder setPath made in a folder no save has written the project's file into yet.
+    IPtr<FNPath> unsavedRecordFolder_;
     // Changed by writing (which resets the modified state), as the document base's flag is.
     mutable uint32_t flags_ = 0;
 };

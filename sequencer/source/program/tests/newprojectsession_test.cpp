@@ -4,6 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "engine/mroot.h"
+#include "project/pappversion.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -177,6 +179,42 @@ TEST_F(NewProjectSession, TheFirstSaveIntoAChosenFolderBringsTheTakesRecordedBef
     EXPECT_EQ(nativeOf(engine->getRecordFolder()), chosen / "Audio");
     EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take");
     EXPECT_EQ(contentOf(made / "Audio" / "Clash.wav"), "clashing take") << "after the project closed";
+}
+
+// A Save As the user refuses at the question over a file another version wrote fails after the
+// project took the chosen path: nothing is left in the chosen folder, and the project keeps its
+// file, its folder, the folder its takes go into and the one its freezes go into.
+TEST_F(NewProjectSession, ASaveAsThatFailsLeavesNothingInTheChosenFolderAndTheProjectAsItWas)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path song = temp_.native("Song");
+    fs::create_directories(song);
+    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
+    IPtr<PAppVersion> elder =
+        IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("0.9"), 250));
+    active()->setSavedByVersion(elder);
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen);
+    std::ofstream(chosen / "Song.vpr") << "the user's";
+
+    typePath("Chosen/Song.vpr");
+    then([this] { display().typeKey(dialogtest::key::kReturn); });
+    then([this] { display().typeKey('N', U'n'); });
+    EXPECT_EQ(run("Save As"), -1);
+    EXPECT_TRUE(display().steps.empty()) << "the user was asked";
+    EXPECT_EQ(contentOf(chosen / "Song.vpr"), "the user's");
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(chosen))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"Song.vpr"}) << "only the user's file in the chosen folder";
+    FPath* file = active()->getPath();
+    EXPECT_EQ(file && file->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(file)) : fs::path(), song / "Song.vpr");
+    EXPECT_EQ(activeFolder(), song);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
+    FMessage freeze("GetFreezeParams");
+    ASSERT_EQ(active()->notify(&freeze), 1);
+    CmObject* path = freeze.getObject("Path");
+    EXPECT_EQ(path && path->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(path)) : fs::path(), song);
 }
 
 // A new project saved into the folder it was made in keeps its takes beside its file.

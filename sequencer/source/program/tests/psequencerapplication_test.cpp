@@ -2,6 +2,7 @@
 // project, Revert replaces it with the saved one, saving over a file another version wrote
 // asks first, and quitting asks to save every modified project.
 #include "psequencerapplication.h"
+#include "sessiontesting.h"
 #include "startwindow.h"
 
 #include "base/ipluginbase.h"
@@ -201,6 +202,23 @@ protected:
         EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
         return static_cast<PArrangement*>(document.get());
     }
+    // The global transport, started and playing. Call through ASSERT_NO_FATAL_FAILURE.
+    static void startTransport(TGTransport*& transport)
+    {
+        transport = TGTransport::instance();
+        ASSERT_NE(transport, nullptr);
+        ASSERT_TRUE(transport->start());
+        ASSERT_TRUE(transport->waitForCommands());
+        ASSERT_TRUE(transport->isPlaying());
+    }
+    // A new project, the active one, with a file of the name it was not saved to yet, modified.
+    PArrangement* modifiedProject(const std::string& name)
+    {
+        PArrangement* project = newProject();
+        project->setPath(pathOf(name));
+        project->setModified();
+        return project;
+    }
     // The two projects are the open ones, the first active: File Close closes it, and then the
     // second.
     void expectBothOpenAndClose(PArrangement* first, PArrangement* second)
@@ -313,11 +331,8 @@ TEST_F(ProgramProjects, ClosingTheActiveProjectWhileItRecordsStopsTheTransport)
     ASSERT_NO_FATAL_FAILURE(openStartWindow(start));
     IPtr<PArrangement> first(newProject());
     IPtr<PArrangement> second(newProject());
-    TGTransport* transport = TGTransport::instance();
-    ASSERT_NE(transport, nullptr);
-    ASSERT_TRUE(transport->start());
-    ASSERT_TRUE(transport->waitForCommands());
-    ASSERT_TRUE(transport->isPlaying());
+    TGTransport* transport = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startTransport(transport));
     TakeCounter takes;
     ASSERT_TRUE(transport->addRecord(&takes));
     ASSERT_TRUE(transport->startRecording());
@@ -814,12 +829,8 @@ TEST_F(ProgramProjects, FileCloseOfAModifiedProjectAsksToSaveIt)
 
 TEST_F(ProgramProjects, QuitAsksToSaveEveryModifiedProjectAndCancelKeepsThemOpen)
 {
-    PArrangement* first = newProject();
-    first->setPath(pathOf("First.vpr"));
-    first->setModified();
-    PArrangement* second = newProject();
-    second->setPath(pathOf("Second.vpr"));
-    second->setModified();
+    PArrangement* first = modifiedProject("First.vpr");
+    PArrangement* second = modifiedProject("Second.vpr");
     // The request the start window's close box posts.
     FMessage quit("Quit");
     answer('D', U'd');
@@ -838,6 +849,77 @@ TEST_F(ProgramProjects, QuitAsksToSaveEveryModifiedProjectAndCancelKeepsThemOpen
     EXPECT_TRUE(controller_->isQuitting());
     EXPECT_TRUE(exists("First.vpr")) << "Save saved the first";
     EXPECT_FALSE(exists("Second.vpr")) << "Don't Save left the second unsaved";
+}
+
+// Only the project that plays stops playing when it closes: closing another one leaves the
+// playback going in the active project.
+TEST_F(ProgramProjects, ClosingAProjectThatIsNotTheActiveOneLeavesTheActiveOnePlaying)
+{
+    IPtr<PArrangement> other(newProject());
+    IPtr<PArrangement> playing(newProject());
+    TGTransport* transport = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startTransport(transport));
+    EXPECT_TRUE(application->closeDocument(*other));
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+    EXPECT_EQ(application->getActiveDocument(), playing.get());
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_TRUE(transport->isPlaying()) << "the active project plays on";
+    EXPECT_EQ(run("Close"), 1);
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_FALSE(transport->isPlaying()) << "the project that played closed";
+}
+
+// Quit asks the projects that do not play first and the one that plays last: a Cancel before its
+// question leaves it playing; its own question comes once the playback stopped, and Cancel there
+// keeps both open with nothing saved.
+TEST_F(ProgramProjects, QuitAsksTheProjectThatPlaysLastAndACancelBeforeItLeavesItPlaying)
+{
+    PArrangement* playing = modifiedProject("Playing.vpr");
+    PArrangement* other = modifiedProject("Other.vpr");
+    ASSERT_TRUE(MProject::getInstance()->setActiveRoot(playing->getRoot()));
+    TGTransport* transport = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startTransport(transport));
+    const std::string askOther = "Do you want to save the project \"Other.vpr\"?";
+    const std::string askPlaying = "Do you want to save the project \"Playing.vpr\"?";
+    std::vector<std::string> asked;
+    bool playingWhenAsked = false;
+    auto answerWith = [this, &asked, &playingWhenAsked, transport](uint8_t virtualKey, char32_t character) {
+        then([this, &asked, &playingWhenAsked, transport, virtualKey, character] {
+            playingWhenAsked = transport->isPlaying();
+            asked.push_back(testing::answerAlertWith(display(), virtualKey, character));
+        });
+    };
+    FMessage quit("Quit");
+
+    answerWith(key::kEscape, 0);
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_EQ(asked, std::vector<std::string>{askOther}) << "Cancel at the first question ends the quit";
+    ASSERT_TRUE(transport->waitForCommands());
+    EXPECT_TRUE(transport->isPlaying()) << "the project that plays was not asked";
+    EXPECT_FALSE(controller_->isQuitting());
+
+    asked.clear();
+    answerWith('D', U'd');
+    answerWith(key::kEscape, 0);
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{askOther, askPlaying}));
+    EXPECT_FALSE(playingWhenAsked) << "the playback stopped before its project was asked";
+    EXPECT_FALSE(controller_->isQuitting());
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2) << "both stay open";
+    EXPECT_EQ(application->getActiveDocument(), playing);
+    EXPECT_TRUE(playing->isModified());
+    EXPECT_TRUE(other->isModified());
+    EXPECT_FALSE(exists("Playing.vpr"));
+    EXPECT_FALSE(exists("Other.vpr"));
+
+    asked.clear();
+    answerWith(key::kReturn, 0);
+    answerWith(key::kReturn, 0);
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{askOther, askPlaying}));
+    EXPECT_TRUE(controller_->isQuitting());
+    EXPECT_TRUE(exists("Playing.vpr"));
+    EXPECT_TRUE(exists("Other.vpr"));
 }
 
 TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
@@ -1994,6 +2076,30 @@ TEST_F(ProgramProjects, AStartThatEndsAtOnceOpensNoMidiPortsAndReleasesTheDevice
     EXPECT_EQ(PStudio::instance()->countDevices(), 0);
     EXPECT_EQ(log, std::vector<std::string>{"released with the transport"}) << "never started, never stopped";
     EXPECT_EQ(application->getExitCode(), 0);
+}
+
+// The program ends with new projects never saved: the folder made for each goes with it while
+// only empty folders are inside, as when the project is closed; one that holds a take stays.
+TEST_F(ProgramProjects, TheEndOfTheRunRemovesTheEmptyFoldersMadeForNewProjects)
+{
+    auto folderOf = [](PArrangement* project) {
+        char native[FNFileSystem::kNativeTextSize];
+        FNPath* made = project ? project->getRoot()->getWorkingDirectory() : nullptr;
+        return made && FNFileSystem::getNativeText(*made, native) ? std::filesystem::path(native)
+                                                                  : std::filesystem::path();
+    };
+    const std::filesystem::path recorded = folderOf(newProject());
+    const std::filesystem::path empty = folderOf(newProject());
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_FALSE(empty.empty());
+    std::filesystem::create_directories(recorded / "Audio");
+    std::ofstream(recorded / "Audio" / "Take.wav") << "take";
+    std::filesystem::create_directories(empty / "Audio");
+    ASSERT_TRUE(controller_->requestQuit(false));
+    application->run();
+    EXPECT_FALSE(std::filesystem::exists(empty)) << "the folder with nothing put there";
+    EXPECT_TRUE(std::filesystem::exists(recorded / "Audio" / "Take.wav")) << "the take of a project never saved";
+    std::filesystem::remove_all(recorded);
 }
 
 TEST_F(ProgramProjects, TheGlobalTransportTakesTheEnginesClockFollowsTheActiveProjectAndEndsLast)

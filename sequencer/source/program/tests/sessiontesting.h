@@ -1,6 +1,6 @@
 // What the tests of whole sessions share: the program's application with the devices its start
-// procedures make, its File commands run as the user runs them, and tables of rows that tell
-// what differs between two states.
+// procedures make, its File commands run as the user runs them, its questions answered, and
+// tables of rows that tell what differs between two states.
 #pragma once
 
 #include "psequencerapplication.h"
@@ -10,6 +10,7 @@
 #include "devices/pstudio.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
+#include "gui/shell/ualertbox.h"
 #include "midi/pmidimixerdevice.h"
 #include "project/parrange.h"
 #include "vstaudioplug/vstplugbuiltin.h"
@@ -59,6 +60,19 @@ inline std::vector<std::string> differences(const Rows& before, const Rows& afte
         if (!before.count(row))
             out.push_back(row + ": is " + value + ", was nothing");
     return out;
+}
+
+// The message of the alert in front ("no question" without one), which is then answered with
+// the key.
+inline std::string answerAlertWith(dialogtest::ScriptedDisplay& display, uint8_t virtualKey, char32_t character)
+{
+    UWindow* alert = dialogtest::ScriptedDisplay::frontModal();
+    auto* shown = alert ? static_cast<CmObject*>(alert->getController()) : nullptr;
+    String text;
+    if (shown && shown->isTypeOf("UAlertController", true))
+        static_cast<UAlertController*>(shown)->getValue("message")->toString(text);
+    display.typeKey(virtualKey, character);
+    return text.isEmpty() ? std::string("no question") : std::string(text.text8());
 }
 
 class SessionTest : public dialogtest::DialogTest

@@ -9,6 +9,7 @@
 #include "midi/mmiditrack.h"
 #include "midi/pmidichannel.h"
 #include "project/tests/projectsessiontesting.h"
+#include "project/pprojectfile.h"
 #include "project/tests/projecttesting.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -172,6 +174,83 @@ TEST_F(TwoProjectProgramSession, TheProjectBroughtForwardOrLeftActiveHasItsOwnMi
     EXPECT_EQ(describeActive(), expected("A", kMixA)) << "A opened again after B";
     ASSERT_EQ(open("B"), 1);
     EXPECT_EQ(describeActive(), expected("B", kMixB)) << "B brought forward after both opened again";
+}
+
+// The tracks of the project in the file, by name; "unreadable" when it cannot be read as a project.
+std::vector<std::string> tracksInFile(const std::filesystem::path& file)
+{
+    IPtr<FNPath> path = test::nativePath(file, kFile);
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.openStream(path.get(), kStreamRead, nullptr);
+    if (!stream)
+        return {"unreadable"};
+    PProjectFileContents contents;
+    String error;
+    const bool read = PProjectFile::read(*stream, ConstString("Vorn"), contents, error);
+    files.closeStream(stream);
+    if (!read)
+        return {"unreadable"};
+    std::vector<std::string> names;
+    MListNode* tracks = contents.document->getRoot()->getListNode();
+    for (int32_t i = 0; i < tracks->countEvents(); ++i)
+        if (MEvent* event = tracks->eventAt(i); event && event->isTypeOf("MTrackEvent", true))
+            names.push_back(text(static_cast<MTrackEvent*>(event)->getName()));
+    return names;
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two saved projects open and changed, the active one playing, and the user quits: the one not
+// playing is asked first while the other plays on, the one playing once it stopped; the project
+// saved has its change in its file, the one not saved keeps its file as it was, and no file is
+// left half-written beside either.
+TEST_F(TwoProjectProgramSession, QuitWithTwoChangedProjectsSavesTheOneAskedToAndLeavesTheOthersFileAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSavedProject("A", kMixA));
+    ASSERT_NO_FATAL_FAILURE(makeSavedProject("B", kMixB));
+    const std::string fileB = temp_.read("B/Song.vpr");
+    ASSERT_EQ(open("A"), 1);
+    ASSERT_TRUE(test::addTrack(active()->getRoot(), "More A"));
+    ASSERT_EQ(open("B"), 1);
+    ASSERT_TRUE(test::addTrack(active()->getRoot(), "More B"));
+    PArrangement* playing = active();
+    ASSERT_EQ(MProject::getInstance()->countRoots(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(static_cast<PArrangement*>(MProject::getInstance()->getRoot(i)->getDocument())->isModified());
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    ASSERT_TRUE(transport->start());
+    ASSERT_TRUE(transport->waitForCommands());
+
+    std::vector<std::string> asked;
+    std::vector<bool> playingWhenAsked;
+    auto answerWith = [&](uint8_t virtualKey, char32_t character) {
+        then([&, virtualKey, character] {
+            playingWhenAsked.push_back(transport->isPlaying());
+            asked.push_back(testing::answerAlertWith(display(), virtualKey, character));
+        });
+    };
+    answerWith(dialogtest::key::kReturn, 0);
+    answerWith('D', U'd');
+    FMessage quit("Quit");
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_TRUE(controller_->isQuitting());
+    EXPECT_EQ(asked, (std::vector<std::string>{"Do you want to save the project \"Song.vpr\"?",
+                                               "Do you want to save the project \"Song.vpr\"?"}));
+    EXPECT_EQ(playingWhenAsked, (std::vector<bool>{true, false})) << "B played on while A was asked";
+    EXPECT_EQ(tracksInFile(temp_.native("A/Song.vpr")), (std::vector<std::string>{kMixA.track, "More A"}));
+    EXPECT_EQ(temp_.read("B/Song.vpr"), fileB) << "the project not saved";
+    EXPECT_EQ(entriesOf(temp_.native("A")), (std::vector<std::string>{"Audio", "Song.vpr"}));
+    EXPECT_EQ(entriesOf(temp_.native("B")), (std::vector<std::string>{"Audio", "Song.vpr"}));
+    // Not saved at the user's word: the fixture closes it without asking again.
+    playing->resetModified();
 }
 
 } // namespace

@@ -125,6 +125,36 @@ TEST_F(ProjectFolderSession, AProjectSavedIntoANewFolderRecordsThereThenAndWhenO
     EXPECT_EQ(contentsOf(base / "Song"), before) << "the folder saved in before changed";
 }
 
+// A Save As that fails gives the document its file back: the Audio folder its new path made for
+// the next takes in the folder it failed to save into goes again, while an Audio folder the user
+// had there stays. A folder the project was saved into keeps its Audio folder when the project is
+// saved elsewhere later.
+TEST_F(ProjectFolderSession, ASaveAsThatFailsLeavesNoAudioFolderInTheFolderItFailedToSaveInto)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(makeSavedProject(base / "Song"));
+    ASSERT_TRUE(armChannel());
+    fs::create_directories(base / "Failed");
+    fs::create_directories(base / "Users" / "Audio");
+    IPtr<FPath> previous(project->getPath());
+    for (const char* folder : {"Failed", "Users"}) {
+        SCOPED_TRACE(folder);
+        project->setPath(nativePath(base / folder / "Song.vpr", kFile).get());
+        ASSERT_EQ(nextTakeFolder(), base / folder / "Audio") << "the path of the Save As";
+        project->setPath(previous.get());
+        EXPECT_EQ(nextTakeFolder(), base / "Song" / "Audio") << "after the Save As failed";
+    }
+    EXPECT_TRUE(fs::is_empty(base / "Failed"));
+    EXPECT_TRUE(fs::is_directory(base / "Users" / "Audio")) << "the user's Audio folder";
+
+    fs::create_directories(base / "Other");
+    fs::create_directories(base / "Third");
+    ASSERT_NO_FATAL_FAILURE(saveAs(base / "Other" / "Song.vpr"));
+    ASSERT_NO_FATAL_FAILURE(saveAs(base / "Third" / "Song.vpr"));
+    EXPECT_TRUE(fs::is_directory(base / "Other" / "Audio")) << "the folder saved into before";
+    EXPECT_EQ(nextTakeFolder(), base / "Third" / "Audio");
+}
+
 // A channel frozen in the copy of a project is written into the copy's Freeze folder, which the
 // project names as the freeze's folder; the original's folder is left as it was.
 TEST_F(ProjectFolderSession, AChannelFrozenInACopiedProjectIsWrittenIntoTheCopysFreezeFolder)

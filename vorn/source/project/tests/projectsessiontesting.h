@@ -39,8 +39,9 @@ inline void saveProjectAs(PArrangement& project, const std::filesystem::path& fi
     ASSERT_NE(stream, nullptr);
     String error;
     const bool written = PProjectFile::write(*stream, writer, project, error);
-    EXPECT_TRUE(files.closeStream(stream));
-    ASSERT_TRUE(written) << error.text8();
+    const bool closed = files.closeStream(stream);
+    ASSERT_TRUE(written && closed) << error.text8();
+    project.onSaved();
 }
 
 // Opens the file as the application does: read, given its path, made the active project; the

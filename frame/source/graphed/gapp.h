@@ -81,8 +81,8 @@ public:
     // "Don't Save" true; "Cancel" or the box closed otherwise false.
     virtual bool canCloseDocument(GDocument& document);
     // Before the program quits: every modified document is asked in turn through
-    // canCloseDocument. False, with every document kept open, as soon as one question is
-    // cancelled or its save fails.
+    // canCloseDocument, the active one last. False, with every document kept open, as soon as
+    // one question is cancelled or its save fails.
     bool canQuit(bool logonEnding) override;
     // Closes the document's window and lets go of what the application holds of the document,
     // asking nothing; the caller keeps the document alive meanwhile. Here the window closes

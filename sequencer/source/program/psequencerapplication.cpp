@@ -873,27 +873,7 @@ bool PSequencerApplication::canQuit(bool logonEnding)
         UEventLoop::instance().holdQuit(logonEnding);
         return false;
     }
-    if (!UApplication::canQuit(logonEnding))
-        return false;
-    // The active project, the one that may play, is asked last: a Cancel at another project's
-    // question leaves it playing, and its own question comes once its playback stopped.
-    GDocument* active = getActiveDocument();
-    std::vector<GDocument*> order;
-    for (GDocument* document : getDocuments())
-        if (document != active)
-            order.push_back(document);
-    if (active)
-        order.push_back(active);
-    // The questions run modally: a project that leaves the list meanwhile is not asked.
-    for (GDocument* document : order) {
-        const std::vector<GDocument*>& open = getDocuments();
-        if (std::find(open.begin(), open.end(), document) == open.end())
-            continue;
-        IPtr<GDocument> keep(document);
-        if (!canCloseDocument(*document))
-            return false;
-    }
-    return true;
+    return GApplication::canQuit(logonEnding);
 }
 
 bool PSequencerApplication::canOpenDocuments() const

@@ -7,6 +7,7 @@
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "transport/tgtransport.h"
 #include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,30 @@ TEST_F(NewProjectSession, SavingANewProjectIntoAFolderWithATakeOfTheSameNameThen
     EXPECT_FALSE(fs::exists(third / "Audio" / "Audio 01_01.wav"));
     ASSERT_EQ(run("Close"), 1);
     EXPECT_EQ(contentOf(made / "Audio" / "Audio 01_01.wav"), "first take") << "after the project closed";
+}
+
+// A first save made while the transport plays and records moves no take; the save after the
+// recording brings the takes recorded before the first save beside the file.
+TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeWithTheNextSave)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen);
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    transport->start();
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
+    ASSERT_TRUE(transport->stopRecording());
+    transport->stop();
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_EQ(run("Save"), 1);
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "the save after the recording";
+    EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
 }
 
 } // namespace

@@ -275,33 +275,31 @@ IPtr<FNPath> makeDefaultProjectFolder()
     return {};
 }
 
-// The takes a new project recorded into the folder File New made for it go, once a save put the
-// project into another folder, into the Audio folder beside its file, where the project finds
-// them: each finished take (not the hidden files armed tracks prepare takes in) whose name is
-// free there. One whose name is taken there, or that cannot be moved without a copy, stays where
-// it was. Nothing moves while a take is recorded.
-void bringTakesIntoProjectFolder(PArrangement& project)
+// The takes a new project recorded into the folder File New made for it, at its first save into
+// another folder, go into the Audio folder beside its file, where the project finds them: each
+// finished take (not the hidden files armed tracks prepare takes in) whose name is free there.
+// One whose name is taken there, or that cannot be moved without a copy, stays where it was.
+// False while a take is recorded: nothing moves then, and the next save brings them.
+bool bringTakesIntoProjectFolder(PArrangement& project)
 {
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+        return false;
     MRoot* root = project.getRoot();
     FNPath* made = root ? root->getWorkingDirectory() : nullptr;
-    if (!(project.getFlags() & PArrangement::kFolderCreatedForProject) || !made)
-        return;
-    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
-        return;
-    IPtr<FNPath> folder = root->findProjectFolder();
+    IPtr<FNPath> folder = root ? root->findProjectFolder() : IPtr<FNPath>();
     char from[FNFileSystem::kNativeTextSize];
     char to[FNFileSystem::kNativeTextSize];
-    if (!folder || !FNFileSystem::getNativeText(*made, from) || !FNFileSystem::getNativeText(*folder, to))
-        return;
+    if (!made || !folder || !FNFileSystem::getNativeText(*made, from) || !FNFileSystem::getNativeText(*folder, to))
+        return true;
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path source = fs::path(from) / "Audio";
     const fs::path target = fs::path(to) / "Audio";
     if (fs::equivalent(from, to, error) || error || !fs::is_directory(source, error))
-        return;
+        return true;
     fs::create_directory(target, error);
     if (!fs::is_directory(target, error))
-        return;
+        return true;
     std::vector<fs::path> takes;
     for (const auto& entry : fs::directory_iterator(source, error))
         if (entry.path().filename().string().front() != '.' && entry.is_regular_file(error))
@@ -310,6 +308,7 @@ void bringTakesIntoProjectFolder(PArrangement& project)
     for (const fs::path& take : takes)
         if (::link(take.c_str(), (target / take.filename()).c_str()) == 0)
             ::unlink(take.c_str());
+    return true;
 }
 
 // The folder File New made for the project; null when the application made none for it.
@@ -385,6 +384,7 @@ PSequencerApplication::~PSequencerApplication()
 {
     setSetAsideNotice(nullptr);
     reading_ = {};
+    neverSaved_.clear();
     openProjects_.clear();
     if (MProject::getInstance() == projects_.get())
         MProject::setInstance(nullptr);
@@ -647,6 +647,7 @@ void PSequencerApplication::endRun()
     std::vector<IPtr<FNPath>> made;
     for (const IPtr<PArrangement>& project : openProjects_)
         made.push_back(folderMadeFor(*project));
+    neverSaved_.clear();
     openProjects_.clear();
     // The sender thread reads the transport: it ends while the transport is still there.
     midiPorts_.reset();
@@ -679,6 +680,8 @@ GDocument* PSequencerApplication::newDocument(CmObject*)
     IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(folder.get()));
     project->setFlag(PArrangement::kFolderCreatedForProject, folder != nullptr);
     openProjects_.push_back(project);
+    if (folder)
+        neverSaved_.push_back(project);
     projects_->setActiveRoot(project->getRoot());
     project->openMainWindow(0);
     project->addRef();
@@ -805,7 +808,10 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
             if (!path || path == project->getPath())
                 project->onSaved();
             project->setSavedByVersion(nullptr);
-            bringTakesIntoProjectFolder(*project);
+            const auto unsaved = std::find_if(neverSaved_.begin(), neverSaved_.end(),
+                                              [project](const IPtr<PArrangement>& held) { return held.get() == project; });
+            if (unsaved != neverSaved_.end() && bringTakesIntoProjectFolder(*project))
+                neverSaved_.erase(unsaved);
         }
         return true;
     }
@@ -890,6 +896,9 @@ void PSequencerApplication::discardDocument(GDocument& document)
         return;
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
+    neverSaved_.erase(std::remove_if(neverSaved_.begin(), neverSaved_.end(),
+                                     [&project](const IPtr<PArrangement>& held) { return held == project; }),
+                      neverSaved_.end());
     projects_->removeRoot(project->getRoot());
     removeWhileEmpty(folderMadeFor(*project));
     // No window of its own brings a project forward: the one active before the closed one (the

@@ -117,7 +117,9 @@ public:
     // project whose file another application or version wrote is saved only when the user
     // agrees to overwrite it (a question naming the writer, "Yes" and "No"); after a save the
     // file is this version's and nobody is asked again. The file of another open project is
-    // never written: that is reported and the project keeps its modified state.
+    // never written: that is reported and the project keeps its modified state. The first save
+    // of a project File New made in a folder of its own brings the takes recorded before it
+    // beside the file; later saves leave takes where they are.
     bool saveDocument(GDocument* document, FPath* path) override;
     // GApplication's question; for the active project once a playing transport has been
     // stopped (waiting at most 5 s for the stop) and the posted messages, the recorders' ends of
@@ -178,6 +180,9 @@ private:
     UWindow* startWindow_ = nullptr; // held
     IPtr<MProject> projects_;
     std::vector<IPtr<PArrangement>> openProjects_;
+    // The open projects File New made in a folder of their own that have not been saved yet:
+    // their first save brings the takes recorded before it beside their file.
+    std::vector<IPtr<PArrangement>> neverSaved_;
     // What the project file held besides the document, until loadDocument opens it.
     PProjectFileContents reading_;
     String lastError_;

@@ -8,6 +8,7 @@
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "transport/tgtransport.h"
 #include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,79 @@ TEST_F(NewProjectSession, ANewProjectSavedInTheFolderItWasMadeInKeepsItsTakesThe
     ASSERT_EQ(run("Close"), 1);
     EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take");
     EXPECT_TRUE(fs::exists(made / "Song.vpr"));
+}
+
+// A new project saved first into the folder it was made in is a saved project there: a Save As
+// into another folder leaves the takes with the file saved before, as for any saved project.
+TEST_F(NewProjectSession, ASaveAsAfterTheFirstSaveLeavesTheTakesWithTheProjectSavedBefore)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    ASSERT_EQ(runWithFile("Save As", (fs::path("Documents") / made.filename() / "Song.vpr").string()), 1);
+    const fs::path copy = temp_.native("Copy");
+    fs::create_directories(copy);
+    ASSERT_EQ(runWithFile("Save As", "Copy/Song.vpr"), 1);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), copy / "Audio");
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "the take of the project saved before";
+    EXPECT_FALSE(fs::exists(copy / "Audio" / "Take.wav"));
+}
+
+// File New twice, takes recorded into the second before it was saved, Save As into a folder
+// whose Audio folder holds another project's take of the name one of them has, a take recorded
+// there, then Save As into a third folder: no take is written over or lost, and each lies where
+// the first save left it.
+TEST_F(NewProjectSession, SavingANewProjectIntoAFolderWithATakeOfTheSameNameThenIntoAThirdLosesNoTake)
+{
+    ASSERT_EQ(run("New"), 1);
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    ASSERT_EQ(made, documents() / "Untitled 2");
+    std::ofstream(made / "Audio" / "Audio 01_01.wav") << "first take";
+    std::ofstream(made / "Audio" / "Audio 01_02.wav") << "second take";
+    const fs::path other = temp_.native("Other");
+    fs::create_directories(other / "Audio");
+    std::ofstream(other / "Audio" / "Audio 01_01.wav") << "the other project's take";
+
+    ASSERT_EQ(runWithFile("Save As", "Other/Song.vpr"), 1);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), other / "Audio");
+    std::ofstream(other / "Audio" / "Audio 01_03.wav") << "take after the first save";
+    const fs::path third = temp_.native("Third");
+    fs::create_directories(third);
+    ASSERT_EQ(runWithFile("Save As", "Third/Song.vpr"), 1);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), third / "Audio");
+
+    EXPECT_EQ(contentOf(other / "Audio" / "Audio 01_01.wav"), "the other project's take");
+    EXPECT_EQ(contentOf(made / "Audio" / "Audio 01_01.wav"), "first take") << "its name is taken where it was saved";
+    EXPECT_EQ(contentOf(other / "Audio" / "Audio 01_02.wav"), "second take");
+    EXPECT_EQ(contentOf(other / "Audio" / "Audio 01_03.wav"), "take after the first save");
+    EXPECT_FALSE(fs::exists(third / "Audio" / "Audio 01_01.wav"));
+    ASSERT_EQ(run("Close"), 1);
+    EXPECT_EQ(contentOf(made / "Audio" / "Audio 01_01.wav"), "first take") << "after the project closed";
+}
+
+// A first save made while the transport plays and records moves no take; the save after the
+// recording brings the takes recorded before the first save beside the file.
+TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeWithTheNextSave)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen);
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    transport->start();
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
+    ASSERT_TRUE(transport->stopRecording());
+    transport->stop();
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_EQ(run("Save"), 1);
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "the save after the recording";
+    EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
 }
 
 } // namespace

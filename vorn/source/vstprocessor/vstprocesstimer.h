@@ -84,6 +84,8 @@ public:
         int64_t startPosition = 0;
         int64_t runCount = 0;
 
+        // Where the clock reports the engine: its position while it runs, else where it starts.
+        int64_t reportedPosition() const { return running ? samplePosition : startPosition; }
         bool operator==(const State&) const = default;
     };
     // Any thread; never waits, reads again while a change is being written.

@@ -52,7 +52,7 @@ public:
         {
             if (offline)
                 return offlinePosition;
-            return timer.running || timerPosition ? timer.samplePosition : timer.startPosition;
+            return timerPosition ? timer.samplePosition : timer.reportedPosition();
         }
     };
     // Holds the clock for the block about to run. The thread that runs the blocks, before the

@@ -82,6 +82,7 @@ int32_t VstProcessTimer::setReference(double systemTimeSeconds, double positionS
     startPosition_.store(samplesOf(std::floor(positionSeconds * getSampleRate() + 0.5)));
     startTimeNs_.store(truncateToInt64(systemTimeSeconds * kNsPerSecond));
     armed_.store(true);
+    changes_.fetch_add(1);
     return 0;
 }
 
@@ -131,6 +132,8 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
     } else {
         samplePosition_.fetch_add(frames);
     }
+    // Counted before the clients are told, who may read the clock.
+    changes_.fetch_add(1);
 
     bool running = running_.load();
     int64_t reported = running ? samplePosition_.load() : startPosition_.load();
@@ -140,34 +143,35 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
     }
 }
 
-VstProcessTimer::Last VstProcessTimer::readLast() const
+VstProcessTimer::Snapshot VstProcessTimer::readSnapshot() const
 {
-    Last last{lastSystemTimeNs_.load(), lastDriverPosition_.load()};
+    const auto once = [this] {
+        Snapshot snapshot;
+        snapshot.state = State{running_.load(), samplePosition_.load(), startPosition_.load(), runs_.load()};
+        snapshot.armed = armed_.load();
+        snapshot.startTimeNs = startTimeNs_.load();
+        snapshot.driverOffset = driverOffset_.load();
+        snapshot.lastSystemTimeNs = lastSystemTimeNs_.load();
+        snapshot.lastDriverPosition = lastDriverPosition_.load();
+        return snapshot;
+    };
+    // Two equal reads with no change counted from before the first to after the second, and no
+    // start under way (the run count doubled is odd while one writes the positions), stood
+    // together: a value that changed between the looks and changed back, as a stop and the
+    // next start do, changed the count.
     for (;;) {
-        Last again{lastSystemTimeNs_.load(), lastDriverPosition_.load()};
-        if (again.systemTimeNs == last.systemTimeNs && again.driverPosition == last.driverPosition)
-            return last;
-        last = again;
+        const int64_t changes = changes_.load();
+        Snapshot snapshot = once();
+        if ((snapshot.state.runCount & 1) == 0 && once() == snapshot && changes_.load() == changes) {
+            snapshot.state.runCount /= 2;
+            return snapshot;
+        }
     }
 }
 
 VstProcessTimer::State VstProcessTimer::readState() const
 {
-    const auto once = [this] {
-        return State{running_.load(), samplePosition_.load(), startPosition_.load(), runs_.load()};
-    };
-    // The run count doubled, odd while a start writes the positions; two equal reads of all of
-    // it were true together in between.
-    State last = once();
-    for (;;) {
-        const State again = once();
-        if ((again.runCount & 1) == 0 && again.running == last.running && again.samplePosition == last.samplePosition
-            && again.startPosition == last.startPosition && again.runCount == last.runCount) {
-            last.runCount /= 2;
-            return last;
-        }
-        last = again;
-    }
+    return readSnapshot().state;
 }
 
 bool VstProcessTimer::readRun(Run& run) const
@@ -188,18 +192,18 @@ double VstProcessTimer::systemToEngine(double systemTimeSeconds)
     double rate = getSampleRate();
     if (rate <= 0.0)
         return 0.0;
-    Last last = readLast();
+    const Snapshot clock = readSnapshot();
     double t = systemTimeSeconds * kNsPerSecond;
-    if (isRunning()) {
-        const int64_t d = samplesOf((t - static_cast<double>(last.systemTimeNs)) * rate / kNsPerSecond);
-        return static_cast<double>(last.driverPosition - driverOffset_.load() + startPosition_.load() + d) / rate;
+    if (clock.state.running) {
+        const int64_t d = samplesOf((t - static_cast<double>(clock.lastSystemTimeNs)) * rate / kNsPerSecond);
+        return static_cast<double>(clock.lastDriverPosition - clock.driverOffset + clock.state.startPosition + d) / rate;
     }
-    if (isArmed()) {
-        const int64_t d = samplesOf((t - static_cast<double>(startTimeNs_.load())) * rate / kNsPerSecond);
-        return static_cast<double>(startPosition_.load() + d) / rate;
+    if (clock.armed) {
+        const int64_t d = samplesOf((t - static_cast<double>(clock.startTimeNs)) * rate / kNsPerSecond);
+        return static_cast<double>(clock.state.startPosition + d) / rate;
     }
-    const int64_t d = samplesOf((t - static_cast<double>(last.systemTimeNs)) * rate / kNsPerSecond);
-    return static_cast<double>(samplePosition_.load() + d) / rate;
+    const int64_t d = samplesOf((t - static_cast<double>(clock.lastSystemTimeNs)) * rate / kNsPerSecond);
+    return static_cast<double>(clock.state.samplePosition + d) / rate;
 }
 
 double VstProcessTimer::engineToSystem(double positionSeconds)
@@ -207,31 +211,37 @@ double VstProcessTimer::engineToSystem(double positionSeconds)
     double rate = getSampleRate();
     if (rate <= 0.0)
         return 0.0;
-    Last last = readLast();
+    const Snapshot clock = readSnapshot();
     double s = positionSeconds * rate;
     double ns = 0.0;
-    if (isRunning()) {
-        double now = static_cast<double>(startPosition_.load() - driverOffset_.load() + last.driverPosition);
-        ns = static_cast<double>(last.systemTimeNs) + (s - now) / rate * kNsPerSecond;
-    } else if (isArmed()) {
-        ns = static_cast<double>(startTimeNs_.load()) + (s - static_cast<double>(startPosition_.load())) / rate * kNsPerSecond;
+    if (clock.state.running) {
+        double now = static_cast<double>(clock.state.startPosition - clock.driverOffset + clock.lastDriverPosition);
+        ns = static_cast<double>(clock.lastSystemTimeNs) + (s - now) / rate * kNsPerSecond;
+    } else if (clock.armed) {
+        ns = static_cast<double>(clock.startTimeNs)
+             + (s - static_cast<double>(clock.state.startPosition)) / rate * kNsPerSecond;
     } else {
-        ns = static_cast<double>(last.systemTimeNs) + (s - static_cast<double>(samplePosition_.load())) / rate * kNsPerSecond;
+        ns = static_cast<double>(clock.lastSystemTimeNs)
+             + (s - static_cast<double>(clock.state.samplePosition)) / rate * kNsPerSecond;
     }
     return static_cast<double>(truncateToInt64(ns)) / kNsPerSecond;
 }
 
+// Disarmed first, so that a snapshot taken in between reads a clock that runs or stands, never
+// one armed to start from the position of the stop.
 void VstProcessTimer::reset()
 {
-    running_.store(false);
     armed_.store(false);
+    running_.store(false);
+    changes_.fetch_add(1);
 }
 
 void VstProcessTimer::stopAt(int64_t position)
 {
+    armed_.store(false);
     running_.store(false);
     startPosition_.store(position);
-    armed_.store(false);
+    changes_.fetch_add(1);
 }
 
 bool VstProcessTimer::sourceState()

@@ -56,7 +56,11 @@ public:
     void setSampleRate(double rate) { sampleRate_.store(rate); }
     double getSampleRate() const { return sampleRate_.load(); }
     int64_t getSamplePosition() const { return samplePosition_.load(); }
-    void setSamplePosition(int64_t position) { samplePosition_.store(position); }
+    void setSamplePosition(int64_t position)
+    {
+        samplePosition_.store(position);
+        changes_.fetch_add(1);
+    }
     int64_t getStartPosition() const { return startPosition_.load(); }
     bool isRunning() const { return running_.load(); }
     bool isArmed() const { return armed_.load(); }
@@ -79,6 +83,10 @@ public:
         int64_t samplePosition = 0;
         int64_t startPosition = 0;
         int64_t runCount = 0;
+
+        // Where the clock reports the engine: its position while it runs, else where it starts.
+        int64_t reportedPosition() const { return running ? samplePosition : startPosition; }
+        bool operator==(const State&) const = default;
     };
     // Any thread; never waits, reads again while a change is being written.
     State readState() const;
@@ -115,12 +123,22 @@ protected:
     ~VstProcessTimer() override = default;
 
 private:
-    struct Last
+    // All the conversions read, with the run state, as it stood together at one moment: a locate
+    // or a start on another thread between the looks would pair a run state with the positions
+    // of another.
+    struct Snapshot
     {
-        int64_t systemTimeNs;
-        int64_t driverPosition;
+        State state;
+        bool armed = false;
+        int64_t startTimeNs = 0;
+        int64_t driverOffset = 0;
+        int64_t lastSystemTimeNs = 0;
+        int64_t lastDriverPosition = 0;
+
+        bool operator==(const Snapshot&) const = default;
     };
-    Last readLast() const;
+    // Never waits, reads again while a change is being written.
+    Snapshot readSnapshot() const;
 
     std::atomic<bool> running_{false};
     std::atomic<bool> armed_{false};
@@ -132,6 +150,9 @@ private:
     // thread sees a run's count and its positions together.
     std::atomic<int64_t> runs_{0};
     std::atomic<int64_t> runStart_{0};
+    // Counted after every change of the state a snapshot reads, by whichever thread made it: two
+    // equal reads between which no change was counted stood together.
+    std::atomic<int64_t> changes_{0};
     std::atomic<PVelkorClockSource*> source_{nullptr};
     std::atomic<IVstClockClient*> clients_[kClientSlots] = {};
     std::atomic<int64_t> lastSystemTimeNs_{0};

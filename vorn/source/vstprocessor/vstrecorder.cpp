@@ -209,23 +209,23 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
 
 double VSTRecorder::getEngineSeconds()
 {
-    VstProcessTimer* clock = VstProcessTimer::getInstance();
-    const double rate = clock->getSampleRate();
-    const int64_t position = clock->isRunning() ? clock->getSamplePosition() : clock->getStartPosition();
-    return rate > 0.0 ? double(position) / rate : 0.0;
+    int64_t run = -1;
+    return getEngineSeconds(run);
 }
 
 double VSTRecorder::getEngineSeconds(int64_t& run)
 {
+    // The clock read whole: a stop or a locate on another thread between the looks would pair
+    // its running state with the position written after it.
     VstProcessTimer* clock = VstProcessTimer::getInstance();
-    VstProcessTimer::Run current{};
+    const VstProcessTimer::State state = clock->readState();
     const double rate = clock->getSampleRate();
-    if (!clock->readRun(current) || !(rate > 0.0)) {
+    if (!(rate > 0.0)) {
         run = -1;
-        return getEngineSeconds();
+        return 0.0;
     }
-    run = current.count;
-    return double(current.position) / rate;
+    run = state.running ? state.runCount : -1;
+    return double(state.reportedPosition()) / rate;
 }
 
 double VSTRecorder::getEngineRate()

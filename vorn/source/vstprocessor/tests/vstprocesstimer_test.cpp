@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -156,6 +159,54 @@ TEST(VstProcessTimer, ConversionsAreInversesInEveryState)
     ASSERT_TRUE(timer->isRunning());
     EXPECT_NEAR(timer->systemToEngine(3.5), 1.5, 1.0 / kRate);
     EXPECT_NEAR(timer->engineToSystem(1.5), 3.5, 1e-4);
+}
+
+// A locate on the transport's thread stops the running clock at another position while another
+// thread (a MIDI input's, the metronome's) converts a time: the conversion answers by the clock
+// as it stood before the locate or after it, never by its run state of before with its start
+// position of after, which lies the located distance away. Each round starts the clock from 0
+// at 1 s since the armed start, then locates to 10 s; at that system time every whole state
+// answers 1 s or 10 s, and 5 s stands at 5 s or -4 s.
+TEST(VstProcessTimer, AConversionDuringALocateAnswersByTheClockBeforeOrAfterIt)
+{
+    constexpr int32_t kRounds = 100000;
+    constexpr int64_t kLocated = int64_t(10 * kRate);
+    constexpr int64_t kDriver = 5000;
+    auto timer = makeTimer();
+    timer->advance(kNs, kDriver, kBlock);
+    timer->stopAt(kLocated);
+    timer->setSamplePosition(kLocated);
+    std::atomic<bool> reading{false};
+    std::atomic<bool> done{false};
+    int32_t torn = 0;
+    double tornPosition = 0.0;
+    double tornTime = 0.0;
+    std::thread reader([&] {
+        reading.store(true);
+        while (!done.load()) {
+            const double position = timer->systemToEngine(1.0);
+            const double time = timer->engineToSystem(5.0);
+            const bool positionWhole = std::fabs(position - 1.0) < 1e-9 || std::fabs(position - 10.0) < 1e-9;
+            const bool timeWhole = std::fabs(time - 5.0) < 1e-6 || std::fabs(time + 4.0) < 1e-6;
+            if (!positionWhole || !timeWhole) {
+                tornPosition = position;
+                tornTime = time;
+                ++torn;
+            }
+        }
+    });
+    while (!reading.load())
+        std::this_thread::yield();
+    for (int32_t round = 0; round < kRounds; ++round) {
+        timer->setReference(0.0, 0.0);
+        timer->advance(kNs, kDriver, kBlock);
+        timer->stopAt(kLocated);
+        timer->setSamplePosition(kLocated);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(torn, 0) << "conversions of a clock torn by a locate, the last " << tornPosition << " s and "
+                       << tornTime << " s";
 }
 
 // A position or time beyond what the sample counter holds (a far locate, a damaged file's time)

@@ -19,8 +19,10 @@
 
 #include "addressspacelimit.h"
 
+#include <atomic>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -72,6 +74,58 @@ TEST(VSTRecorder, RecordStartIsMarkedOnceUntilCleared)
     EXPECT_TRUE(recorder->markRecordStart(true));
     recorder = nullptr;
     EXPECT_EQ(VSTRecorder::instance(), nullptr);
+}
+
+// The transport's stop on its own thread stops the engine clock and sets its position to 0 while
+// another thread (the GUI's, ending a disarmed channel's take) asks where the engine stands: the
+// answer is where the running clock stood, or the start the stopped clock reports, with the run
+// it lies in or none, never the 0 written after the stop, which would end the take before it
+// began. Each round runs the clock from 2 s to 3 s, then stops it.
+TEST(VSTRecorder, TheEngineSecondsDuringAStopAreTheRunningClocksOrTheStoppedOnes)
+{
+    constexpr int32_t kRounds = 100000;
+    constexpr int64_t kNs = 1000000000;
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const double oldRate = clock->getSampleRate();
+    clock->setSampleRate(44100.0);
+    std::atomic<bool> reading{false};
+    std::atomic<bool> done{false};
+    int32_t torn = 0;
+    double tornSeconds = 0.0;
+    int64_t tornRun = 0;
+    const auto expectWhole = [&](double seconds, int64_t run) {
+        const bool running = seconds == 3.0 && run >= 0;
+        const bool stopped = seconds == 2.0 && run == -1;
+        if (!running && !stopped) {
+            ++torn;
+            tornSeconds = seconds;
+            tornRun = run;
+        }
+    };
+    clock->setReference(0.0, 2.0);
+    clock->reset();
+    std::thread reader([&] {
+        reading.store(true);
+        while (!done.load()) {
+            int64_t run = -1;
+            const double seconds = VSTRecorder::getEngineSeconds(run);
+            expectWhole(seconds, run);
+            const double alone = VSTRecorder::getEngineSeconds();
+            expectWhole(alone, alone == 3.0 ? 0 : -1);
+        }
+    });
+    while (!reading.load())
+        std::this_thread::yield();
+    for (int32_t round = 0; round < kRounds; ++round) {
+        clock->setReference(0.0, 2.0);
+        clock->advance(kNs, 1000, 512);
+        clock->reset();
+        clock->setSamplePosition(0);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(torn, 0) << "the engine seconds torn by a stop, the last " << tornSeconds << " s in run " << tornRun;
+    clock->setSampleRate(oldRate);
 }
 
 TEST(VSTRecorder, EngineDeviceMakesItHoldsTheEditLockWhileSuspendedAndHearsItsCallbacks)

@@ -158,7 +158,9 @@ VstProcessTimer::Snapshot VstProcessTimer::readSnapshot() const
     // Two equal reads with no change counted from before the first to after the second, and no
     // start under way (the run count doubled is odd while one writes the positions), stood
     // together: a value that changed between the looks and changed back, as a stop and the
-    // next start do, changed the count.
+    // next start do, changed the count. Only a writer held between two of its stores for the
+    // whole of both reads goes unseen; the reader does not wait for one, as the engine's thread
+    // reads here and must not wait on a thread of lower priority.
     for (;;) {
         const int64_t changes = changes_.load();
         Snapshot snapshot = once();

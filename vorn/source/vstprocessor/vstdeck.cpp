@@ -935,7 +935,8 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
         }
     }
     const double oldEffective = getEffectiveSampleRate();
-    // The record minutes count frames at the rate times the pull factor.
+    // The record minutes count frames at the engine clock's rate, which follows the rate and the
+    // pull factor where the hardware takes them.
     if (rate != sampleRate_ || pull != pullFactor_)
         setEngineFlag(kCheckRecordSpace, true);
     pullFactor_ = pull;

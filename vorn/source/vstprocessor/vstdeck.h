@@ -486,7 +486,8 @@ private:
     // The estimate of the record volumes of the mixer's channels: its minutes -1 when none can
     // be read. Needs the record folder.
     RecordSpaceEstimate estimateRecordSpace(IRecordVolumes& volumes) const;
-    RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, sampleRate_, pullFactor_}; }
+    // Takes record their frames at the engine clock's rate.
+    RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, getEngineRate()}; }
     // Minutes of 0 or more that differ become the record minutes left and are announced.
     void takeRecordMinutes(int32_t minutes);
     // Whether a running take writes to a volume of the estimate that holds less than two

@@ -74,11 +74,11 @@ int64_t TScrubClockProvider::steadyNs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(since).count() * 1000000;
 }
 
-// The engine runs, and its blocks count, at its rate times its pull factor.
+// The rate the engine's blocks count at: the hardware's, also under a pull factor it refused.
 double TScrubClockProvider::sampleRate() const
 {
     PAudioDevice* engine = engine_ ? engine_ : VstDeck::getEngineDevice();
-    return engine ? engine->getEffectiveSampleRate() : 0.0;
+    return engine ? engine->getEngineRate() : 0.0;
 }
 
 void TScrubClockProvider::setSpeed(double speed)

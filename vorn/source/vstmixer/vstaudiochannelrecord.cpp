@@ -269,8 +269,9 @@ bool VSTAudioChannel::makeRecordFile(const FNPath& folder, const ASpeakerArrange
     }
     if (native.empty())
         recordFileCounter_ = counterBefore;
+    // The file's rate is the one its frames are captured at: the engine clock's.
     auto format = IPtr<RecordFormat>::adopt(
-        new RecordFormat(arrangement, deck->getEffectiveSampleRate(), bits, aiff ? 1 : 0));
+        new RecordFormat(arrangement, VSTRecorder::getEngineRate(), bits, aiff ? 1 : 0));
     auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format, type));
     // A broadcast-wave file starts with the recording defaults; its take sets the date and the
     // time reference.

@@ -13,6 +13,7 @@
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <algorithm>
 #include <climits>
@@ -50,18 +51,11 @@ constexpr int32_t kReadFailed = static_cast<int32_t>(0x80000000u);
 constexpr int32_t kScrubStrategy = 2;
 constexpr int32_t kScrubQualityStrategy = 6;
 
-// The rate the engine runs at: its sample rate times its pull factor.
-double engineRate()
-{
-    VstDeck* deck = VstDeck::getEngineDevice();
-    const double rate = deck ? deck->getEffectiveSampleRate() : 0.0;
-    return rate > 0.0 ? rate : 44100.0;
-}
-
-// The time of the sample at the engine's rate.
+// The time of the sample at the rate the engine clock counts at, which the previewer renders at:
+// the hardware's, also under a pull factor it refused.
 TTime sampleTime(int64_t sample)
 {
-    return TTime(TTimeDomain::secondsDomain(), double(sample) / engineRate());
+    return TTime(TTimeDomain::secondsDomain(), double(sample) / VSTRecorder::getEngineRate());
 }
 
 // How one scrubbed block moves: the speed of its first chunk of samples and its growth from
@@ -134,7 +128,7 @@ void VSTPreviewAudioChannel::prepareScrub()
     Tarvolund::VsResampler<float>::getInstance();
     const ASpeakerArrangement* arrangement = getArrangement();
     const int32_t channels = arrangement ? std::min(arrangement->countSpeakers(), VSTTimeBuffer::kMaxChannels) : 0;
-    const auto frames = static_cast<int32_t>(kBufferSeconds * engineRate());
+    const auto frames = static_cast<int32_t>(kBufferSeconds * VSTRecorder::getEngineRate());
     if (timeBuffer_.getChannelCount() != channels || timeBuffer_.getCapacity() != frames)
         timeBuffer_.resize(channels, frames);
     scratchFrames_ = kMaxScrubBlock + kMaxScrubTaps + 2;
@@ -183,7 +177,7 @@ void VSTPreviewAudioChannel::stopScrubClock()
 
 void VSTPreviewAudioChannel::loadScrubWindow(int64_t position)
 {
-    const double rate = engineRate();
+    const double rate = VSTRecorder::getEngineRate();
     const auto half = static_cast<int64_t>(kBufferSeconds * 0.5 * rate);
     const auto least = static_cast<int64_t>(0.5 * rate);
     const int64_t d = std::max(position, half);

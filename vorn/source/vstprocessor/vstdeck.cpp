@@ -878,6 +878,11 @@ bool VstDeck::isPullFactorSupported(double pull) const
     return pull == device->getRateFactor() || pull == 1.0;
 }
 
+double VstDeck::getEngineRate() const
+{
+    return root_ ? VSTRecorder::getEngineRate() : getEffectiveSampleRate();
+}
+
 bool VstDeck::isSampleRateSupported(double rate) const
 {
     PVelkorManager* driver = PVelkorManager::instance();
@@ -930,7 +935,8 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
         }
     }
     const double oldEffective = getEffectiveSampleRate();
-    // The record minutes count frames at the rate times the pull factor.
+    // The record minutes count frames at the engine clock's rate, which follows the rate and the
+    // pull factor where the hardware takes them.
     if (rate != sampleRate_ || pull != pullFactor_)
         setEngineFlag(kCheckRecordSpace, true);
     pullFactor_ = pull;
@@ -1374,12 +1380,9 @@ bool VstDeck::TransportListener::locate(const TTime& position)
 {
     if (state == 2)
         return true;
-    // Samples at the rate the engine clock counts at, rounded half away from zero: the root's,
-    // which plays at the hardware's rate also under a pull factor the hardware does not take,
-    // as the transport's start from the position arms the clock. Without a root, the effective
-    // rate.
-    const double rate = owner_.root_ ? VSTRecorder::getEngineRate() : owner_.getEffectiveSampleRate();
-    const double samples = position.getSeconds() * rate;
+    // Samples at the rate the engine clock counts at, rounded half away from zero, as the
+    // transport's start from the position arms the clock.
+    const double samples = position.getSeconds() * owner_.getEngineRate();
     owner_.lastLocatedSample_ = static_cast<int64_t>(std::round(samples));
     // A locate stops the engine clock at the located sample.
     if (state != 1) {

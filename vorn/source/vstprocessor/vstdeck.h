@@ -43,6 +43,8 @@ public:
     // The rate the engine runs at: the sample rate times the pull factor. This one takes two looks;
     // a device whose rate changes while other threads read it answers with one value instead.
     virtual double getEffectiveSampleRate() const { return getSampleRate() * getPullFactor(); }
+    // The rate the engine's blocks count their samples at; here the effective rate.
+    virtual double getEngineRate() const { return getEffectiveSampleRate(); }
     virtual void setSampleRate(double rate, double pull, bool applyToHardware) = 0;
     virtual double getHardwarePullFactor() const = 0;
     virtual double getHardwareSampleRate() const = 0;
@@ -204,6 +206,10 @@ public:
     // Published with each rate change as one value, any thread: a reader never pairs the new pull
     // factor with the old rate.
     double getEffectiveSampleRate() const override { return effectiveRate_.load(std::memory_order_relaxed); }
+    // The rate the engine clock counts at (VSTRecorder::getEngineRate): the root's, which plays at
+    // the hardware's rate also under a rate or pull factor the hardware does not take. Without a
+    // root, the effective rate. Any thread.
+    double getEngineRate() const override;
     // A rate of 0 or less, one that is no number or beyond what an audio file holds, or a pull
     // factor that is no number above 0, does nothing. Restarts the engine when the effective rate changed or
     // the hardware was asked to change; a new effective rate relocates the transport to where it
@@ -480,7 +486,8 @@ private:
     // The estimate of the record volumes of the mixer's channels: its minutes -1 when none can
     // be read. Needs the record folder.
     RecordSpaceEstimate estimateRecordSpace(IRecordVolumes& volumes) const;
-    RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, sampleRate_, pullFactor_}; }
+    // Takes record their frames at the engine clock's rate.
+    RecordSpaceFormat recordSpaceFormat() const { return {recordBitDepth_, getEngineRate()}; }
     // Minutes of 0 or more that differ become the record minutes left and are announced.
     void takeRecordMinutes(int32_t minutes);
     // Whether a running take writes to a volume of the estimate that holds less than two

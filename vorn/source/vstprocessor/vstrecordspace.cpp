@@ -77,7 +77,7 @@ VSTDriveChannelAssoc* findRecordVolume(const std::vector<IPtr<VSTDriveChannelAss
 int32_t estimateRecordMinutes(const std::vector<IPtr<VSTDriveChannelAssoc>>& entries, const RecordSpaceFormat& format,
                               IRecordVolumes& volumes, std::vector<int32_t>* entryMinutes)
 {
-    const double framesPerSecond = format.sampleRate * format.pullFactor;
+    const double framesPerSecond = format.frameRate;
     const uint64_t bytesPerSample = uint64_t(std::max(format.bitDepth, 0) / 8);
     int32_t minutes = -1;
     if (entryMinutes)

@@ -59,11 +59,11 @@ struct RecordSpaceChannel
     FNPath* folder = nullptr;
 };
 
+// The bits of a recorded sample and the frames a take records each second.
 struct RecordSpaceFormat
 {
     int32_t bitDepth = 16;
-    double sampleRate = 44100.0;
-    double pullFactor = 1.0;
+    double frameRate = 44100.0;
 };
 
 // Groups the record-enabled channels by volume (the first entry whose path is the folder or

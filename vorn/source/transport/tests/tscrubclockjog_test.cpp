@@ -13,6 +13,7 @@
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
 #include "transport/ttime.h"
+#include "vstprocessor/tests/rootratetesting.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -42,6 +43,8 @@ struct JogFixture : testing::TransportFixture
 {
     IPtr<VstProcessRoot> root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
     IPtr<VstDeck> engine = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+    // The engine's blocks run at the hardware's rate, the project's.
+    testing::RootPlayingAt playing{*root, engine->getSampleRate()};
     TransportDevice* device = nullptr;
     IPtr<TScrubClockProvider> clock;
     // The transport's real-time clock of the last poll.

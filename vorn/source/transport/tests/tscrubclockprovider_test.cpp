@@ -5,6 +5,7 @@
 
 #include "transport/ttime.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/tests/rootratetesting.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -31,6 +32,8 @@ struct ScrubClockFixture : ::testing::Test
 {
     IPtr<VstProcessRoot> root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
     IPtr<VstDeck> engine = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+    // The engine's blocks run at the hardware's rate, the project's.
+    testing::RootPlayingAt playing{*root, engine->getSampleRate()};
     IPtr<TScrubClockProvider> clock = IPtr<TScrubClockProvider>::adopt(new TScrubClockProvider(engine.get(), &testTime));
     int64_t& now = gNow;
 
@@ -213,19 +216,43 @@ TEST_F(ScrubClockFixture, BlocksAllocateNothingAndNeedAnEngine)
     }
 }
 
-// The engine runs at its rate times its pull factor: the clock counts its samples at that rate,
-// so that a second located is the second's samples of the engine's blocks.
-TEST_F(ScrubClockFixture, PositionCountsSamplesAtTheRateTimesThePullFactor)
+// The engine's blocks run at the rate its root plays at, the hardware's: the rate times the pull
+// factor where the hardware runs pulled, the hardware's own rate where it refused the project's
+// pull factor. The clock counts its samples at that rate, so that a second located is the
+// second's samples of the engine's blocks, and a scrub at normal speed moves on a second with
+// each second of blocks.
+TEST_F(ScrubClockFixture, PositionCountsSamplesAtTheRateTheEnginesRootPlaysAt)
 {
-    engine->setSampleRate(48000.0, 1.001, false);
-    ASSERT_EQ(engine->getPullFactor(), 1.001);
-    clock->onTransportStop(true);
-    clock->locate(TTime(TTimeDomain::secondsDomain(), 2.0), true);
-    const double samples = clock->getPositionSamples();
-    const double seconds = clock->getPosition();
-    engine->setSampleRate(44100.0, 1.0, false);
-    EXPECT_DOUBLE_EQ(samples, 2.0 * 48000.0 * 1.001);
-    EXPECT_DOUBLE_EQ(seconds, 2.0);
+    struct Case
+    {
+        double rate;
+        double pull;
+        double played;
+        const char* what;
+    } cases[] = {
+        {48000.0, 1.001, 48000.0 * 1.001, "the hardware runs pulled"},
+        {44100.0, 1.001, 44100.0, "the hardware refused the pull factor"},
+    };
+    constexpr int32_t kBlocks = 1000;
+    for (const Case& c : cases) {
+        engine->setSampleRate(c.rate, c.pull, false);
+        ASSERT_EQ(engine->getPullFactor(), c.pull);
+        // The root opened again for the new rate plays at the hardware's.
+        testing::RootPlayingAt hardware(*root, c.played);
+        clock->onTransportStop(true);
+        clock->locate(TTime(TTimeDomain::secondsDomain(), 600.0), true);
+        const double samples = clock->getPositionSamples();
+        const double seconds = clock->getPosition();
+        clock->setSpeed(1.0);
+        for (int32_t block = 0; block < kBlocks; ++block)
+            clock->process(kBlock, now);
+        const double moved = clock->getPosition() - seconds;
+        clock->setSpeed(0.0);
+        engine->setSampleRate(44100.0, 1.0, false);
+        EXPECT_DOUBLE_EQ(samples, 600.0 * c.played) << c.what;
+        EXPECT_DOUBLE_EQ(seconds, 600.0) << c.what;
+        EXPECT_NEAR(moved, kBlocks * kBlock / c.played, 1e-9) << c.what;
+    }
 }
 
 } // namespace

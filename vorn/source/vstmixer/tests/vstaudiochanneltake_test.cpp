@@ -814,7 +814,8 @@ TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)
 // the rate the engine clock counts its positions at. Far into the project, where a rate a
 // thousandth apart lies more than half a second apart, the take's first frame is the one the
 // record input captured where the engine stood at the take's start, and the take holds the frames
-// the engine played from there to its stop.
+// the engine played from there to its stop. Its header gives the rate they were captured at, so
+// that the file lasts as long as the take.
 TEST_F(TakeOverNullDevice, AtAPullFactorATakeHoldsTheFramesCapturedWhereItLies)
 {
     ASSERT_NE(hardware, nullptr);
@@ -848,7 +849,7 @@ TEST_F(TakeOverNullDevice, AtAPullFactorATakeHoldsTheFramesCapturedWhereItLies)
     float captured[2] = {};
     ASSERT_TRUE(input->read(at, 1, captured)) << "the ring no longer holds the take's start";
     const Take take = readTake(path);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(deck->getEffectiveSampleRate())));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, int32_t(rate)));
     EXPECT_EQ(inputFrameOf(take.samples[0], take.samples[1]),
               inputFrameOf(int16_t(std::lround(captured[0] * 32768.0f)), int16_t(std::lround(captured[1] * 32768.0f))))
         << "the take's first frame was captured elsewhere than where the take lies";

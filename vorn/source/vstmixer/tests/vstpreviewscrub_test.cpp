@@ -16,6 +16,7 @@
 #include "vstmixer/vstrenderer.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/tests/rootratetesting.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ protected:
 
     IPtr<VstProcessRoot> root_ = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
     IPtr<VstDeck> engine_ = IPtr<VstDeck>::adopt(new VstDeck(root_.get()));
+    // The engine's blocks run at the hardware's rate, the project's.
+    testing::RootPlayingAt playing_{*root_, engine_->getSampleRate()};
     VSTMixerDevice* mixer_ = nullptr;
     VSTPreviewAudioChannel* channel_ = nullptr;
     TScrubClockProvider* clock_ = nullptr;
@@ -106,6 +109,23 @@ TEST_F(PreviewScrubTest, WithAPullFactorTheClockStandsAtTheChannelsSample)
     engine_->setSampleRate(44100.0, 1.0, false);
     EXPECT_NEAR(started, 96096.0, 1e-6);
     EXPECT_NEAR(ended, 96096.0, 1e-6);
+}
+
+// A project pulled by a factor the hardware refused runs at the hardware's rate, at which the
+// previewer renders: the channel's samples are seconds at that rate, and its clock stands at them
+// at the start and back at them after the end, far into a file as near its start.
+TEST_F(PreviewScrubTest, AtAPullFactorTheHardwareRefusesTheClockStandsAtTheChannelsSecondsAtTheHardwaresRate)
+{
+    engine_->setSampleRate(44100.0, 1.001, false);
+    ASSERT_EQ(engine_->getPullFactor(), 1.001);
+    channel_->setScrubbing(true);
+    channel_->startAt(600 * 44100, nullptr);
+    const double started = clock_->getPosition();
+    channel_->stopScrubClock();
+    const double ended = clock_->getPosition();
+    engine_->setSampleRate(44100.0, 1.0, false);
+    EXPECT_DOUBLE_EQ(started, 600.0);
+    EXPECT_DOUBLE_EQ(ended, 600.0);
 }
 
 TEST_F(PreviewScrubTest, AnEndWaitsAtMostATenthOfASecondThenStopsTheClockAtTheStart)
@@ -442,6 +462,21 @@ TEST_F(PreviewScrubReadTest, TheWindowFollowsThePositionInHalfSecondSteps)
         channel_->loadScrubWindow(c.at);
         EXPECT_EQ(recorder.loaded, c.loaded) << c.what;
     }
+}
+
+// A project pulled by a factor the hardware refused runs at the hardware's rate, at which the
+// previewer renders: the window around the position spans the buffer's seconds at that rate.
+TEST_F(PreviewScrubReadTest, AtAPullFactorTheHardwareRefusesTheWindowSpansSecondsAtTheHardwaresRate)
+{
+    engine_->setSampleRate(44100.0, 1.001, false);
+    channel_->prepareScrub();
+    LoadRecorder recorder(*renderer_);
+    channel_->setPreviewStream(&recorder);
+    channel_->startAt(0, nullptr);
+    channel_->loadScrubWindow(300000);
+    engine_->setSampleRate(44100.0, 1.0, false);
+    const std::vector<std::pair<int64_t, int64_t>> window = {{300000 - 88200, 300000 + 88200}};
+    EXPECT_EQ(recorder.loaded, window) << "two seconds at 44100 on either side of the position";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/tests/emptymixer.h"
+#include "vstprocessor/tests/rootratetesting.h"
+#include "vstprocessor/vstprocessroot.h"
 
 #include "collect/fmessage.h"
 #include "transport/tests/timersource.h"
@@ -77,7 +79,7 @@ TEST(VstRecordSpaceTest, WithoutRecordEnabledChannelsTheDeviceFolderTakesTheWide
     FakeVolumes volumes;
     IPtr<FNPath> records = folder(u"\\mnt\\a\\records");
     volumes.add(u"\\mnt\\a\\records", 10584000000);
-    const Estimate result = estimate({{2, false, nullptr}, {1, false, nullptr}}, *records, volumes, {16, 44100.0, 1.0});
+    const Estimate result = estimate({{2, false, nullptr}, {1, false, nullptr}}, *records, volumes, {16, 44100.0});
 
     ASSERT_EQ(result.entries.size(), 1u);
     EXPECT_EQ(result.entries[0]->getPath(), records.get());
@@ -94,12 +96,12 @@ TEST(VstRecordSpaceTest, ChannelsOnOneVolumeFormOneEntryAndTheSmallerVolumeWins)
     IPtr<FNPath> sameVolume = folder(u"\\mnt\\a\\records\\vocals");
     IPtr<FNPath> otherVolume = folder(u"\\mnt\\b\\takes");
 
-    const Estimate one = estimate({{2, true, nullptr}, {2, true, sameVolume.get()}}, *device, volumes, {16, 44100.0, 1.0});
+    const Estimate one = estimate({{2, true, nullptr}, {2, true, sameVolume.get()}}, *device, volumes, {16, 44100.0});
     ASSERT_EQ(one.entries.size(), 1u);
     EXPECT_EQ(one.entries[0]->getChannelCount(), 4);
     EXPECT_EQ(one.minutes, 500);
 
-    const Estimate two = estimate({{2, true, nullptr}, {2, true, otherVolume.get()}}, *device, volumes, {16, 44100.0, 1.0});
+    const Estimate two = estimate({{2, true, nullptr}, {2, true, otherVolume.get()}}, *device, volumes, {16, 44100.0});
     ASSERT_EQ(two.entries.size(), 2u);
     EXPECT_EQ(two.entries[0]->getChannelCount(), 2);
     EXPECT_EQ(two.entries[1]->getChannelCount(), 2);
@@ -113,11 +115,11 @@ TEST(VstRecordSpaceTest, BytesPerFrameFollowTheFormat)
         RecordSpaceFormat format;
         int32_t minutes;
     } cases[] = {
-        {{16, 44100.0, 1.0}, 1000},
-        {{24, 44100.0, 1.0}, 666},
-        {{32, 44100.0, 1.0}, 500},
-        {{16, 88200.0, 1.0}, 500},
-        {{16, 44100.0, 1.001}, 999},
+        {{16, 44100.0}, 1000},
+        {{24, 44100.0}, 666},
+        {{32, 44100.0}, 500},
+        {{16, 88200.0}, 500},
+        {{16, 44100.0 * 1.001}, 999},
     };
     for (const Case& c : cases) {
         FakeVolumes volumes;
@@ -134,7 +136,7 @@ TEST(VstRecordSpaceTest, ZeroMinutesOnAnEarlierVolumeStayZero)
     volumes.add(u"\\mnt\\b", 10584000000);
     IPtr<FNPath> device = folder(u"\\mnt\\a\\records");
     IPtr<FNPath> other = folder(u"\\mnt\\b\\takes");
-    EXPECT_EQ(estimate({{2, true, nullptr}, {2, true, other.get()}}, *device, volumes, {16, 44100.0, 1.0}).minutes, 0);
+    EXPECT_EQ(estimate({{2, true, nullptr}, {2, true, other.get()}}, *device, volumes, {16, 44100.0}).minutes, 0);
 }
 
 // One estimate asks each volume once and answers the minutes of the volume a folder lies on: a
@@ -151,7 +153,7 @@ TEST(VstRecordSpaceTest, AnEstimateTellsTheMinutesOfEachFoldersVolume)
     RecordSpaceEstimate estimate;
     collectRecordVolumes({{2, true, nullptr}, {4, true, other.get()}, {2, true, unreadable.get()}}, *device, volumes,
                          estimate.entries);
-    estimate.minutes = estimateRecordMinutes(estimate.entries, {16, 44100.0, 1.0}, volumes, &estimate.entryMinutes);
+    estimate.minutes = estimateRecordMinutes(estimate.entries, {16, 44100.0}, volumes, &estimate.entryMinutes);
     EXPECT_EQ(volumes.queries, 3);
     EXPECT_EQ(estimate.minutes, 250);
     EXPECT_EQ(estimate.entryMinutes, (std::vector<int32_t>{1000, 250, -1}));
@@ -179,11 +181,11 @@ TEST(VstRecordSpaceTest, UnreadableVolumesAndFoldersWithoutRootAreLeftOut)
     IPtr<FNPath> nowhere = folder(u"\\srv\\missing");
 
     const Estimate mixed =
-        estimate({{2, true, nullptr}, {2, true, other.get()}, {1, true, nowhere.get()}}, *device, volumes, {16, 44100.0, 1.0});
+        estimate({{2, true, nullptr}, {2, true, other.get()}, {1, true, nowhere.get()}}, *device, volumes, {16, 44100.0});
     EXPECT_EQ(mixed.entries.size(), 2u);
     EXPECT_EQ(mixed.minutes, 1000);
 
-    const Estimate unreadable = estimate({{2, true, nullptr}}, *device, volumes, {16, 44100.0, 1.0});
+    const Estimate unreadable = estimate({{2, true, nullptr}}, *device, volumes, {16, 44100.0});
     EXPECT_EQ(unreadable.minutes, -1);
 }
 
@@ -192,8 +194,8 @@ TEST(VstRecordSpaceTest, FormatsWithoutWholeBytesOrRateGiveNoEstimate)
     FakeVolumes volumes;
     IPtr<FNPath> records = folder(u"\\mnt\\a");
     volumes.add(u"\\mnt\\a", 10584000000);
-    EXPECT_EQ(estimate({{2, true, nullptr}}, *records, volumes, {4, 44100.0, 1.0}).minutes, -1);
-    EXPECT_EQ(estimate({{2, true, nullptr}}, *records, volumes, {16, 0.0, 1.0}).minutes, -1);
+    EXPECT_EQ(estimate({{2, true, nullptr}}, *records, volumes, {4, 44100.0}).minutes, -1);
+    EXPECT_EQ(estimate({{2, true, nullptr}}, *records, volumes, {16, 0.0}).minutes, -1);
 }
 
 TEST(VstRecordSpaceTest, AClonedEntrySharesThePath)
@@ -224,7 +226,7 @@ public:
 class AnnouncingDeck : public VstDeck
 {
 public:
-    AnnouncingDeck() : VstDeck(nullptr) {}
+    explicit AnnouncingDeck(VstProcessRoot* root = nullptr) : VstDeck(root) {}
     void updateDone(int32_t message) override { messages.push_back(message); }
     int32_t countMinutesMessages() const
     {
@@ -278,6 +280,35 @@ TEST(VstRecordSpaceTest, UnreadableSpaceKeepsTheLastMinutes)
     deck->checkRecordSpace(unreadable);
     EXPECT_EQ(deck->getRecordMinutesLeft(), 2000);
     EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+}
+
+// A take records at the rate the engine's root plays at, the hardware's: where the hardware
+// refused the project's pull factor the minutes left count the frames at the hardware's rate, not
+// at the project's rate times the factor; where the hardware runs pulled, at the pulled rate.
+TEST(VstRecordSpaceTest, TheMinutesCountFramesAtTheRateTheEnginesRootPlaysAt)
+{
+    struct Case
+    {
+        double played;
+        int32_t minutes;
+        const char* what;
+    } cases[] = {
+        {44100.0, 2000, "the hardware refused the pull factor"},
+        {44100.0 * 1.001, 1998, "the hardware runs pulled"},
+    };
+    FakeVolumes volumes;
+    volumes.add(u"\\mnt\\a", 10584000000);
+    IPtr<FNPath> records = folder(u"\\mnt\\a");
+    auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+    for (const Case& c : cases) {
+        auto deck = IPtr<AnnouncingDeck>::adopt(new AnnouncingDeck(root.get()));
+        deck->setRecordFolder(records.get());
+        deck->setSampleRate(44100.0, 1.001, false);
+        // The root opened again for the new rate plays at the hardware's.
+        testing::RootPlayingAt hardware(*root, c.played);
+        deck->checkRecordSpace(volumes);
+        EXPECT_EQ(deck->getRecordMinutesLeft(), c.minutes) << c.what << "; without a mixer the fallback width is 1";
+    }
 }
 
 TEST(VstRecordSpaceTest, IdleRunsADueCheckOnTheRealVolume)

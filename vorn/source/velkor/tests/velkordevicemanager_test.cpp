@@ -1435,6 +1435,40 @@ TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
     }
 }
 
+// A driver switch while the streaming device's callback stays inside the engine past the stop's
+// wait: the closed device is held, and another device streams in its place. Its buffers play
+// silence, without reaching the engine, until that callback has left: the engine is never run by
+// two callbacks at once. Then they reach it again.
+TEST(VelkorDeviceManager, TheDeviceSwitchedToRunsNoBufferWhileTheClosedDevicesCallbackIsInside)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    testing::GatedProcessor processor;
+    std::atomic<bool> switchedReturned{false};
+    testing::GatedThreads hardware([&processor] { processor.open(); });
+    setup.manager->setProcessor(&processor);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    hardware.start([&setup] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.waitEntered());
+    EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+    auto* backEnd = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* switched = setup.openAnother(backEnd);
+    ASSERT_NE(switched, nullptr);
+    ASSERT_EQ(setup.manager->getOpenDevice(0), switched);
+    // Streamed by the device itself: no watchdog stops it meanwhile.
+    ASSERT_TRUE(switched->start());
+    hardware.start([backEnd, &switchedReturned] {
+        backEnd->callBack();
+        switchedReturned = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return switchedReturned.load(); })) << "the new device's buffer waits inside the engine";
+    EXPECT_EQ(processor.countEntered(), 1) << "two callbacks ran the engine at once";
+    hardware.openAndJoin();
+    EXPECT_TRUE(backEnd->callBack());
+    EXPECT_EQ(processor.countEntered(), 2) << "the engine runs through the device switched to";
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+}
+
 // Streams the device itself through the processor, makes one callback on the hardware's thread,
 // which waits at the processor's gate, and unplugs the device: the manager's restart finds it
 // gone and removes it, the stream's close owed. False when a step did not go so.

@@ -318,6 +318,7 @@ void DeviceManager::releaseHeldReferences(int32_t count)
 
 void DeviceManager::holdDevice(Device* device)
 {
+    heldCallsBegun_.store(callsBegun_.load());
     addRef();
     std::lock_guard<std::mutex> lock(control_);
     held_.push_back(device);
@@ -657,6 +658,10 @@ tresult DeviceManager::setSampleRate(double rate)
 
 void DeviceManager::runProcessor(int64_t systemTimeNs, int64_t samplePosition)
 {
+    // The callback thread may not wait: the engine, called once per buffer from one callback
+    // thread, is left to the held device's call that may be inside.
+    if (callsEnded_.load() < heldCallsBegun_.load())
+        return;
     callsBegun_.fetch_add(1);
     if (IVelkorProcessor* processor = processor_.load())
         processor->process(systemTimeNs, samplePosition);

@@ -120,6 +120,9 @@ public:
     void addOpenDevice(Device* device);
 
     // DeviceHost
+    // A buffer that begins while the callback of a device held after its stop failed may still be
+    // inside the engine (the device switched to, say) leaves the engine alone, and plays the
+    // silence its outputs were cleared to: the engine is not run by two callbacks at once.
     void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override;
     void blockSizeChanged() override { send("blockSizeChanged"); }
     // Reports the device removed, and from then on looks for its hardware to come back (see
@@ -359,6 +362,8 @@ private:
     // Callbacks that began and that ended running the processor.
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};
+    // The calls begun when a device was last held: no buffer runs the processor until they ended.
+    std::atomic<uint64_t> heldCallsBegun_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
     std::mutex arrivalLock_;
     std::condition_variable arrivalWake_;

@@ -17,7 +17,8 @@
 // during its stop, each device's tries on one thread. A null device's failed start is not
 // stopped. A stream whose transfers fail while it calls back on is stopped by the watchdog, and
 // one whose transfers fail right after every start is reported removed; another device's errors
-// stop no stream but its own.
+// stop no stream but its own. A device switched to leaves the engine to the callback a held device
+// may still be inside.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"

@@ -1028,8 +1028,10 @@ void VstProcessRoot::stopProcessing()
         int64_t lastCall = begin;
         while (!stopAcknowledged_.load()) {
             const int64_t now = getNanosecondClock();
-            if (now - begin > kAcknowledgeLimitNs)
+            if (now - begin > kAcknowledgeLimitNs) {
+                acknowledgeLimitsRunOut_.fetch_add(1, std::memory_order_relaxed);
                 break;
+            }
             if (const int64_t seen = driverBuffers_.load(std::memory_order_relaxed); seen != buffers) {
                 buffers = seen;
                 lastCall = now;

@@ -408,6 +408,9 @@ public:
     // How many waits for the order to be left (a stop's, a restart's, a mode switch's) ran out
     // the leave limit with a thread still inside, since the root was made. Any thread.
     int64_t countLeaveLimitsRunOut() const { return leaveLimitsRunOut_.load(std::memory_order_relaxed); }
+    // How many stops waited out the whole limit for the driver to acknowledge them, since the
+    // root was made. Any thread.
+    int64_t countAcknowledgeLimitsRunOut() const { return acknowledgeLimitsRunOut_.load(std::memory_order_relaxed); }
     // A driver that stopped calling back stalled processing too: the restart that follows
     // leaves a gap in the output as a worker's stall does. Control thread.
     void noteDriverStall() { stalls_.fetch_add(1, std::memory_order_relaxed); }
@@ -607,6 +610,7 @@ protected:
     std::unique_ptr<DriverPin> driverPin_;
     std::atomic<int64_t> stalls_{0};
     std::atomic<int64_t> leaveLimitsRunOut_{0};
+    std::atomic<int64_t> acknowledgeLimitsRunOut_{0};
     std::atomic<IVstBlockHook*> blockHook_{nullptr};
     std::atomic<bool> driverProcessing_{false};
     std::atomic<int32_t> pendingRestarts_{0};

@@ -2,7 +2,7 @@
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
 // that succeeds when the release's own failed), the watchdog tells of a stop only when its
 // own stop succeeded and the manager stands stopped, and the manager answers while that stop
-// waits for a callback. A block size
+// waits for a callback, also a listener that calls back on the thread that tells. A block size
 // change replaces the channel buffers only once no callback is inside the engine. Held devices
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close, which a back end that does not answer the try holds up only
@@ -17,7 +17,8 @@
 // during its stop, each device's tries on one thread. A null device's failed start is not
 // stopped. A stream whose transfers fail while it calls back on is stopped by the watchdog, and
 // one whose transfers fail right after every start is reported removed; another device's errors
-// stop no stream but its own.
+// stop no stream but its own. A device switched to leaves the engine to the callback a held device
+// may still be inside.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -1017,6 +1019,115 @@ TEST(VelkorDeviceManager, TheWatchdogsStopIsSettledBeforeItIsTold)
     EXPECT_TRUE(setup.manager->isRunning());
 }
 
+// Counts the messages it is told and, told the one named, calls back into the manager once, on
+// the thread that tells; keeps what the call answered.
+class CallingBack final : public IVelkorMessageReceiver
+{
+public:
+    CallingBack(std::string id, std::function<tresult()> call) : id_(std::move(id)), call_(std::move(call)) {}
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void receiveVelkorMessage(const char* id, int64_t index, IVelkorDevice* device) override
+    {
+        log.receiveVelkorMessage(id, index, device);
+        if (id_ != id || called_.exchange(true))
+            return;
+        const tresult answer = call_();
+        std::lock_guard<std::mutex> lock(mutex_);
+        answer_ = answer;
+        returned_ = true;
+        changed_.notify_all();
+    }
+    bool called() const { return called_.load(); }
+    // Whether the call returned within 10 s.
+    bool waitReturned()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return returned_; });
+    }
+    tresult answer()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answer_;
+    }
+
+    testing::MessageCounter log;
+
+private:
+    const std::string id_;
+    const std::function<tresult()> call_;
+    std::atomic<bool> called_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool returned_ = false;
+    tresult answer_ = kResultFalse;
+};
+
+// A listener told of the watchdog's stop restarts the driver, or stops it, and one told of late
+// buffers stops it, each calling back into the manager on the thread that tells: the call is
+// answered, from the state the watchdog settled, and a restart made there is watched as any
+// other (its stall is stopped and told of). A stop made there ends the watching: the watchdog
+// neither stops the stream again nor tells of a stop.
+TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
+{
+    const struct
+    {
+        const char* name;
+        const char* message;
+        tresult (*call)(IVelkorDeviceManager&);
+        bool runsAfter;
+    } cases[] = {
+        {"restarted when stopped", "velkorStopped", [](IVelkorDeviceManager& m) { return m.start(); }, true},
+        {"stopped when stopped", "velkorStopped", [](IVelkorDeviceManager& m) { return m.stop(true); }, false},
+        {"stopped on late buffers", "overloadDetected", [](IVelkorDeviceManager& m) { return m.stop(true); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both are kept, not freed, when the call does not return: the thread that tells stays
+        // inside them for good.
+        auto* setup = new ScriptedManager;
+        ASSERT_NE(setup->device, nullptr);
+        auto* listener = new CallingBack(c.message, [setup, call = c.call] { return call(*setup->manager); });
+        setup->manager->setMessageReceiver(listener);
+        ASSERT_EQ(setup->manager->start(), kResultOk);
+        const bool late = std::string(c.message) == "overloadDetected";
+        if (late)
+            // Short buffers, each counted late, until the watchdog has told of them.
+            ASSERT_TRUE(waitFor([&] {
+                setup->api->callBack(16);
+                return listener->called();
+            }));
+        else
+            for (int i = 0; i < 4; ++i)
+                setup->api->callBack();
+        if (!listener->waitReturned()) {
+            ADD_FAILURE() << "the call back into the manager does not return";
+            continue;
+        }
+        EXPECT_EQ(listener->answer(), kResultOk);
+        EXPECT_EQ(setup->manager->isRunning(), c.runsAfter);
+        EXPECT_EQ(setup->api->playing.load(), c.runsAfter);
+        if (c.runsAfter) {
+            for (int i = 0; i < 4; ++i)
+                setup->api->callBack();
+            EXPECT_TRUE(waitFor([&] { return listener->log.count("velkorStopped") == 2; }))
+                << "the restarted stream is watched";
+            EXPECT_FALSE(setup->manager->isRunning());
+        }
+        // The stop joins the watchdog: what it would still tell is told by now.
+        EXPECT_EQ(setup->manager->stop(true), kResultOk);
+        EXPECT_EQ(listener->log.count("velkorStopped"), c.runsAfter ? 2 : (late ? 0 : 1));
+        delete setup;
+        delete listener;
+    }
+}
+
 // The watchdog's stop of a stalled stream ends it (closing it, since the back end reported an
 // error). Another thread's call then holds the device's lock: a start of the device's own, which
 // reopens the closed stream at the size the back end chooses, tells of the change under that
@@ -1323,6 +1434,40 @@ TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
         setup.api->stopKind = Kind::kStops;
         expectTheNextEndFrees(setup, {channel}, "the held device was freed");
     }
+}
+
+// A driver switch while the streaming device's callback stays inside the engine past the stop's
+// wait: the closed device is held, and another device streams in its place. Its buffers play
+// silence, without reaching the engine, until that callback has left: the engine is never run by
+// two callbacks at once. Then they reach it again.
+TEST(VelkorDeviceManager, TheDeviceSwitchedToRunsNoBufferWhileTheClosedDevicesCallbackIsInside)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    testing::GatedProcessor processor;
+    std::atomic<bool> switchedReturned{false};
+    testing::GatedThreads hardware([&processor] { processor.open(); });
+    setup.manager->setProcessor(&processor);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    hardware.start([&setup] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.waitEntered());
+    EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+    auto* backEnd = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* switched = setup.openAnother(backEnd);
+    ASSERT_NE(switched, nullptr);
+    ASSERT_EQ(setup.manager->getOpenDevice(0), switched);
+    // Streamed by the device itself: no watchdog stops it meanwhile.
+    ASSERT_TRUE(switched->start());
+    hardware.start([backEnd, &switchedReturned] {
+        backEnd->callBack();
+        switchedReturned = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return switchedReturned.load(); })) << "the new device's buffer waits inside the engine";
+    EXPECT_EQ(processor.countEntered(), 1) << "two callbacks ran the engine at once";
+    hardware.openAndJoin();
+    EXPECT_TRUE(backEnd->callBack());
+    EXPECT_EQ(processor.countEntered(), 2) << "the engine runs through the device switched to";
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
 
 // Streams the device itself through the processor, makes one callback on the hardware's thread,

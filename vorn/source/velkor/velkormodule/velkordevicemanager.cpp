@@ -318,6 +318,7 @@ void DeviceManager::releaseHeldReferences(int32_t count)
 
 void DeviceManager::holdDevice(Device* device)
 {
+    heldCallsBegun_.store(callsBegun_.load());
     addRef();
     std::lock_guard<std::mutex> lock(control_);
     held_.push_back(device);
@@ -657,6 +658,10 @@ tresult DeviceManager::setSampleRate(double rate)
 
 void DeviceManager::runProcessor(int64_t systemTimeNs, int64_t samplePosition)
 {
+    // The callback thread may not wait: the engine, called once per buffer from one callback
+    // thread, is left to the held device's call that may be inside.
+    if (callsEnded_.load() < heldCallsBegun_.load())
+        return;
     callsBegun_.fetch_add(1);
     if (IVelkorProcessor* processor = processor_.load())
         processor->process(systemTimeNs, samplePosition);
@@ -882,14 +887,23 @@ void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
 bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, int64_t failuresAtStart,
                                   CallbackWatch::From from)
 {
+    const WatchFrom watched{countAtStart, errorsAtStart, failuresAtStart, from};
+    if (onWatchdogThread()) {
+        // A control thread that asked the end waits for this thread: it watches nothing more.
+        std::lock_guard<std::mutex> lock(watchLock_);
+        if (endAsked_)
+            return false;
+        restart_ = watched;
+        watching_ = true;
+        return true;
+    }
     // A stop on another thread meanwhile ends the watchdog before or after, never one started
     // after it asked the end, which it would then wait for as long as that one watches.
     std::lock_guard<std::mutex> join(watchJoin_);
     endWatchdog();
     std::lock_guard<std::mutex> lock(watchLock_);
-    watching_ = startThread(watchdog_, [this, countAtStart, errorsAtStart, failuresAtStart, from] {
-        watch(countAtStart, errorsAtStart, failuresAtStart, from);
-    });
+    endAsked_ = false;
+    watching_ = startThread(watchdog_, [this, watched] { watch(watched); });
     return watching_;
 }
 
@@ -907,10 +921,17 @@ void DeviceManager::watchOn(std::unique_lock<std::mutex>& control, Device& devic
 
 void DeviceManager::stopWatchdog()
 {
+    if (onWatchdogThread()) {
+        // The thread cannot join itself: it ends once the listener it tells returned.
+        std::lock_guard<std::mutex> lock(watchLock_);
+        watching_ = false;
+        restart_.reset();
+        return;
+    }
     // Two control threads may stop it at once: one joins it, the other waits here until that
     // join is done. The watchdog never takes this lock, and once asked to end it only leaves its
     // wait between checks; the first waits only for a stop of the watchdog's under way, which is
-    // bounded by that stop's own limit.
+    // bounded by that stop's own limit, or for the listener it tells.
     std::lock_guard<std::mutex> join(watchJoin_);
     endWatchdog();
 }
@@ -920,10 +941,24 @@ void DeviceManager::endWatchdog()
     {
         std::lock_guard<std::mutex> lock(watchLock_);
         watching_ = false;
+        endAsked_ = true;
+        restart_.reset();
     }
     watchWake_.notify_all();
-    if (watchdog_.joinable() && watchdog_.get_id() != std::this_thread::get_id())
+    if (watchdog_.joinable())
         watchdog_.join();
+}
+
+namespace {
+
+// The manager whose watchdog runs on this thread.
+thread_local const DeviceManager* watchdogOf = nullptr;
+
+} // namespace
+
+bool DeviceManager::onWatchdogThread() const
+{
+    return watchdogOf == this;
 }
 
 // The watchdog's thread: looks every eight buffers (at least 100 ms); a device that made no
@@ -938,14 +973,38 @@ void DeviceManager::endWatchdog()
 // of a device still listed): it is given up and reported removed, so that the front end asks the
 // user instead of restarting it for ever. The stream errors are the streaming device's own
 // (another device's, a held one's stop say, are not): they stop the stream, they never give it
-// up. The decision to stop is taken under the control lock, the stop made outside it.
-void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from)
+// up. The decision to stop is taken under the control lock, the stop made outside it. Every
+// message is sent with no lock of the manager held, so that a listener may call back into the
+// manager on this thread: one that stops streaming ends the watching, one that restarts it
+// (start, see startWatchdog) makes this thread watch the new stream.
+void DeviceManager::watch(WatchFrom from)
+{
+    watchdogOf = this;
+    for (;;) {
+        Device* given = nullptr;
+        const WatchEnd end = watchStream(from, given);
+        if (end == WatchEnd::kStopped)
+            send("velkorStopped");
+        else if (end == WatchEnd::kGivenUp)
+            deviceRemoved(given);
+        std::lock_guard<std::mutex> lock(watchLock_);
+        if (!restart_)
+            return;
+        from = *restart_;
+        restart_.reset();
+    }
+}
+
+DeviceManager::WatchEnd DeviceManager::watchStream(const WatchFrom& from, Device*& given)
 {
     const auto started = CallbackWatch::Clock::now();
     std::optional<CallbackWatch> callbacks;
     int64_t overloads = -1;
+    int64_t errors = from.errors;
     std::unique_lock<std::mutex> lock(watchLock_);
-    while (watching_) {
+    // A restart asked by a listener on this thread watches anew.
+    const auto ended = [this] { return !watching_ || restart_.has_value(); };
+    while (!ended()) {
         Device* device = nullptr;
         {
             std::lock_guard<std::mutex> control(control_);
@@ -954,24 +1013,33 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
                 overloads = device->countOverloads();
         }
         if (!device)
-            return;
+            return WatchEnd::kNothing;
         const double blockSeconds = device->getBlockSize() / device->getSampleRate();
         const auto interval = std::chrono::milliseconds(std::max<int64_t>(100, int64_t(8000 * blockSeconds)));
         if (!callbacks)
-            callbacks.emplace(countAtStart, started, from,
+            callbacks.emplace(from.count, started, from.from,
                               std::max<CallbackWatch::Clock::duration>(CallbackWatch::kStallLimit, interval));
-        if (watchWake_.wait_for(lock, interval, [this] { return !watching_; }))
-            return;
+        if (watchWake_.wait_for(lock, interval, ended))
+            return WatchEnd::kNothing;
         std::unique_lock<std::mutex> control(control_);
         if (device != streamingDevice())
-            return;
+            return WatchEnd::kNothing;
         const int64_t nowOverloads = device->countOverloads();
-        const int64_t nowErrors = device->countStreamErrors();
         if (nowOverloads != overloads) {
             overloads = nowOverloads;
+            control.unlock();
+            lock.unlock();
             send("overloadDetected");
+            // The listener may have stopped, restarted or closed the device meanwhile.
+            lock.lock();
+            if (ended())
+                return WatchEnd::kNothing;
+            control.lock();
+            if (device != streamingDevice())
+                return WatchEnd::kNothing;
         }
-        if (callbacks->stalled(device->countCallbacks(), CallbackWatch::Clock::now()) || nowErrors != errors) {
+        if (callbacks->stalled(device->countCallbacks(), CallbackWatch::Clock::now()) ||
+            device->countStreamErrors() != errors) {
             // The stop waits for a callback that may be stuck in the engine: not under the
             // control lock, which every query of the manager takes. The device stays alive
             // meanwhile (a close or the end waits for this thread), and counts as streaming.
@@ -988,32 +1056,28 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, int64_t failures
             // A close during the stop waits for this thread and then asks the device nothing
             // more.
             stoppedByWatchdog_ = device;
+            stopping_ = nullptr;
             // A device closed or unplugged during the stop is no longer the front end's.
-            if (device != streamingDevice()) {
-                stopping_ = nullptr;
-                return;
-            }
+            if (device != streamingDevice())
+                return WatchEnd::kNothing;
             noteStopped();
-            const bool failedAtStart = from == CallbackWatch::From::kStart &&
-                                       device->countFailedTransfers() != failuresAtStart &&
-                                       device->countCallbacks() - countAtStart <= kFirstBuffers;
-            if (failedAtStart && device->failedStartEnd == countAtStart) {
-                stopping_ = nullptr;
+            const bool failedAtStart = from.from == CallbackWatch::From::kStart &&
+                                       device->countFailedTransfers() != from.failures &&
+                                       device->countCallbacks() - from.count <= kFirstBuffers;
+            if (failedAtStart && device->failedStartEnd == from.count) {
                 device->giveUp();
-                control.unlock();
-                deviceRemoved(device);
-                return;
+                given = device;
+                return WatchEnd::kGivenUp;
             }
             if (failedAtStart)
                 device->failedStartEnd = device->countCallbacks();
             // Settled before it is told: a listener that restarts a stopped driver on
-            // "velkorStopped" (the front end, on its own thread) must find it stopped. isRunning
-            // takes no control lock; a start, which takes it, waits until this has been told.
-            stopping_ = nullptr;
-            send("velkorStopped");
-            return;
+            // "velkorStopped" must find it stopped. isRunning takes no control lock; a start on
+            // another thread joins this one, which ends once it has told.
+            return WatchEnd::kStopped;
         }
     }
+    return WatchEnd::kNothing;
 }
 
 } // namespace vorn::velkormodule

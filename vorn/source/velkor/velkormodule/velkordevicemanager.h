@@ -120,6 +120,9 @@ public:
     void addOpenDevice(Device* device);
 
     // DeviceHost
+    // A buffer that begins while the callback of a device held after its stop failed may still be
+    // inside the engine (the device switched to, say) leaves the engine alone, and plays the
+    // silence its outputs were cleared to: the engine is not run by two callbacks at once.
     void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override;
     void blockSizeChanged() override { send("blockSizeChanged"); }
     // Reports the device removed, and from then on looks for its hardware to come back (see
@@ -157,7 +160,10 @@ private:
     // Under the control lock or the list lock.
     Device* streamingDevice() const { return devices_.empty() ? nullptr : devices_.front(); }
     void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
-    // False when the system refuses the watchdog's thread: nothing watches then.
+    // False when the system refuses the watchdog's thread: nothing watches then. On the
+    // watchdog's own thread (a listener told of its message restarts streaming) no thread starts:
+    // the watchdog watches the new stream once the listener returned; false there when another
+    // thread asked it to end.
     bool startWatchdog(int64_t countAtStart, int64_t errorsAtStart, int64_t failuresAtStart, CallbackWatch::From from);
     // After a stop of the device that failed, whose stream therefore still runs: the watchdog
     // watches it from its counts now. Takes the control lock held and gives it up.
@@ -169,11 +175,35 @@ private:
     // False when the stream runs on.
     bool stopFailedStart(std::unique_lock<std::mutex>& control, Device& device);
     // Ends the watchdog's thread and joins it; any control thread, also two at once (see
-    // watchJoin_). Not under the control lock.
+    // watchJoin_). Not under the control lock. On the watchdog's own thread it only ends the
+    // watching: the thread ends once the listener it tells returned.
     void stopWatchdog();
     // What stopWatchdog and startWatchdog do under the join lock.
     void endWatchdog();
-    void watch(int64_t countAtStart, int64_t errors, int64_t failuresAtStart, CallbackWatch::From from);
+    // Whether the caller is this manager's watchdog thread (a listener it tells calls back).
+    bool onWatchdogThread() const;
+    // What the watchdog watches from: the device's counts read before its start, or after a
+    // failed stop, and which of the two.
+    struct WatchFrom
+    {
+        int64_t count;
+        int64_t errors;
+        int64_t failures;
+        CallbackWatch::From from;
+    };
+    // What a watch ended with, to be told with no lock held.
+    enum class WatchEnd
+    {
+        kNothing,
+        kStopped,
+        kGivenUp
+    };
+    // The watchdog's thread: watches, tells how each watch ended, and watches again when the
+    // listener told restarted streaming.
+    void watch(WatchFrom from);
+    // One watch of the streaming device; answers with neither the watch lock nor the control
+    // lock held. given: the device given up (kGivenUp).
+    WatchEnd watchStream(const WatchFrom& from, Device*& given);
     // A stop of the device within the limit whose back end may no longer answer (a sound server
     // that hangs): made on a call of its own (see BackEndCalls), which holds the device. False
     // also when the stop has not returned within its limit and the answer limit, or while the
@@ -298,6 +328,10 @@ private:
     // before watchLock_; never by the watchdog's thread.
     std::mutex watchJoin_;
     bool watching_ = false;
+    // Under watchLock_: a control thread asked the watchdog to end (set by endWatchdog until
+    // the next thread starts), and the watch a listener on the watchdog's thread asked for.
+    bool endAsked_ = false;
+    std::optional<WatchFrom> restart_;
     // The streaming device while the watchdog or a failed start stops it outside the control
     // lock; written under that lock.
     std::atomic<Device*> stopping_{nullptr};
@@ -328,6 +362,8 @@ private:
     // Callbacks that began and that ended running the processor.
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};
+    // The calls begun when a device was last held: no buffer runs the processor until they ended.
+    std::atomic<uint64_t> heldCallsBegun_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
     std::mutex arrivalLock_;
     std::condition_variable arrivalWake_;

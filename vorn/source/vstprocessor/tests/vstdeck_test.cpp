@@ -300,10 +300,10 @@ TEST(VstDeck, AnEngineDeactivatedAfterItsDriverStoppedDoesNotWaitForTheDriversAn
     // The studio deactivates its devices in reverse order: the front end, which stops the
     // driver, before the engine device.
     ASSERT_TRUE(setup.manager->deactivate());
-    const auto begin = std::chrono::steady_clock::now();
+    const int64_t limitsRunOut = setup.root->countAcknowledgeLimitsRunOut();
     ASSERT_TRUE(setup.deck->deactivate());
-    // A stop asked of a driver that no longer calls waits out the whole answer limit of 5 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+    // A stop that waits for a driver that no longer calls back waits out the whole limit.
+    EXPECT_EQ(setup.root->countAcknowledgeLimitsRunOut(), limitsRunOut) << "the stop waited for the driver's answer";
     EXPECT_TRUE(setup.root->isStopped());
 }
 
@@ -957,7 +957,8 @@ TEST(VstDeck, DeviceThatStopsCallingBackOrDisappearsNeverHangsTheEngine)
 }
 
 // The engine restarts the driver after the watchdog's report, but the device still makes no
-// call: a change of the graph then stops the engine without waiting out the answer limit of 5 s.
+// call: a change of the graph then stops the engine without waiting out the limit for the
+// driver's answer.
 TEST(VstDeck, AChangeWhileTheDeviceMakesNoCallDoesNotWaitForItsAnswer)
 {
     EngineSetup setup;
@@ -966,12 +967,12 @@ TEST(VstDeck, AChangeWhileTheDeviceMakesNoCallDoesNotWaitForItsAnswer)
     ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 2; }));
     setup.hardware->holdCallbacks(true);
     ASSERT_TRUE(deliverUntil([&] { return setup.deck->hasHeard("velkorStopped"); }));
-    const auto begin = std::chrono::steady_clock::now();
+    const int64_t limitsRunOut = setup.root->countAcknowledgeLimitsRunOut();
     {
         VstScopedRootStop change(setup.root.get(), VstScopedRootStop::Wait::kUntilLeft);
         EXPECT_TRUE(setup.root->isStopped());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+    EXPECT_EQ(setup.root->countAcknowledgeLimitsRunOut(), limitsRunOut) << "the stop waited for the device's answer";
     EXPECT_FALSE(setup.root->isStopped());
     setup.hardware->holdCallbacks(false);
     const int64_t blocks = setup.unit->blocks.load();

@@ -98,7 +98,7 @@ bool TGTransport::initialise()
         clock_->start();
     }
     clockMade_.store(true, std::memory_order_release);
-    tickStamp_ = microsecondCounter();
+    tickStamp_.store(microsecondCounter(), std::memory_order_relaxed);
     clockTime_.store(clock_->getTime(), std::memory_order_relaxed);
     leadTime_.store(TTransport::getLatency());
     FScopedLock guard(taskLock_);
@@ -998,7 +998,7 @@ void TGTransport::tick()
         tempoMaps_->bringIntoForce(*map);
     if (phase_.load() == kStopped && locateAfterAutoStop_)
         autoStopTime_ = -1.0;
-    tickStamp_ = microsecondCounter();
+    tickStamp_.store(microsecondCounter(), std::memory_order_relaxed);
     clockTime_.store(clock_ ? clock_->getTime() : 0.0, std::memory_order_relaxed);
 
     // Record pressed under synchronisation waits for the source's start, and records from it.
@@ -1036,7 +1036,7 @@ void TGTransport::tick()
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
                 setPositionSeconds(position_.getValue() + step);
                 setEnginePosition(enginePosition_.getValue() + step);
-                tickStamp_ = microsecondCounter();
+                tickStamp_.store(microsecondCounter(), std::memory_order_relaxed);
                 if (autoStopTime_ > 0.0 && autoStopTime_ < position_.getValue()) {
                     stopAtAutoStop();
                     return;

@@ -491,7 +491,9 @@ private:
     // run ends.
     int32_t taskRuns_ = 0;
     bool tasksCleared_ = false;
-    int64_t tickStamp_ = 0;
+    // The counter's time of the last tick or step, in microseconds; the "Timer" thread and the
+    // start both write it.
+    std::atomic<int64_t> tickStamp_{0};
     // The slices of the tick's interval, under taskLock_: kept between ticks, so that the
     // "Timer" thread cuts them into storage it has, growing it only for more than ever before.
     TProjectSlices tickSlices_{32, -1};

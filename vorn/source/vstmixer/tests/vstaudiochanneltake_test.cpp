@@ -1396,6 +1396,54 @@ TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheTransportStoppedTheEngineCloc
     EXPECT_LE(take.frames, frameOf(stop[1]) - start) << "nothing past the transport's stop";
 }
 
+// As above, and the transport starts again (Play pressed at once) before the GUI thread, busy
+// meanwhile, delivers the punches: the engine clock runs a new run from the start position, whose
+// blocks the record input captures. The take finds its start by the run it was punched in while
+// that run's frames are still in the ring, and holds them from its pre-record to the stop.
+TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheClockRanAgainKeepsTheFramesOfItsOwnRun)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    VSTRecorder* recorder = rig.deck->getRecorder();
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const auto waitWithoutDelivery = [](const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    rig.waitForPreRecord();
+    const int64_t punchedRun = clock->readState().runCount;
+    const double startBefore = VSTRecorder::getEngineSeconds();
+    std::thread([&] { recorder->startRecord(); }).join();
+    ASSERT_TRUE(waitWithoutDelivery([&] { return VSTRecorder::getEngineSeconds() >= startBefore + 0.25; }));
+    double stop[2] = {};
+    std::thread([&] {
+        stop[0] = VSTRecorder::getEngineSeconds();
+        recorder->stopRecord();
+        stop[1] = VSTRecorder::getEngineSeconds();
+        rig.deck->getTransportListener().stop();
+    }).join();
+    ASSERT_FALSE(clock->isRunning());
+    // The transport's next start arms the clock from project position 0.
+    clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    int64_t offset = 0;
+    ASSERT_TRUE(waitWithoutDelivery([&] {
+        const VstProcessTimer::State state = clock->readState();
+        return state.running && state.runCount > punchedRun &&
+               rig.channel->getRecordInput()->getSongOffset(offset, state.runCount);
+    })) << "the record input captures blocks of the new run";
+    Take take;
+    int64_t start = 0;
+    int64_t preRecord = 0;
+    ASSERT_NO_FATAL_FAILURE(deliverTake(rig, path, take, start, preRecord));
+    EXPECT_GE(start, frameOf(startBefore) - preRecord) << "the take keeps the pre-record before its start";
+    EXPECT_GE(take.frames, frameOf(stop[0]) - start) << "the take holds every frame up to the stop";
+    EXPECT_LE(take.frames, frameOf(stop[1]) - start) << "nothing past the transport's stop";
+}
+
 // The engine device deactivated with a punch in still posted: the punch is dropped, no take
 // starts on the closed graph.
 TEST_F(TakeWithTheGuiThread, APunchInPostedBeforeTheDeviceDeactivatesStartsNoTake)

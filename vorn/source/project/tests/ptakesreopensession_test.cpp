@@ -24,16 +24,6 @@ namespace fs = std::filesystem;
 using namespace taketest;
 using test::nativePath;
 
-std::vector<fs::path> filesIn(const fs::path& folder)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().front() != '.')
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class TakesReopenSession : public test::ProjectEngineSession
 {
 protected:

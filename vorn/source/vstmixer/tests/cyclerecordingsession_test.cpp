@@ -33,21 +33,6 @@ constexpr double kRate = 44100.0;
 constexpr double kLeft = 0.5;
 constexpr double kRight = 1.5;
 
-int64_t frameOf(double seconds)
-{
-    return std::llround(kRate * seconds);
-}
-
-std::vector<fs::path> filesIn(const fs::path& folder)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().front() != '.')
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The recording holds the positions of the engine before and after the call that began or ended
 // it: on a busy machine the engine may play a block between them.
 struct Around
@@ -122,14 +107,17 @@ protected:
         rig.waitForPreRecord();
     }
 
-    // Records the take (which plays, records and ends the recording) again while an engine stall
-    // met it: on a machine too busy for a moment the watchdog's restart of the engine ends a take
-    // early. The cut take's file goes before the next attempt. Call through
-    // ASSERT_NO_FATAL_FAILURE.
-    void recordWithoutStall(const std::function<void()>& take)
+    // Plays (play), notes the armed track's take's file in path and records the take (which
+    // records and ends the recording); again while an engine stall met it: on a machine too busy
+    // for a moment the watchdog's restart of the engine ends a take early. The cut take's file
+    // goes before the next attempt. Call through ASSERT_NO_FATAL_FAILURE.
+    void recordWithoutStall(std::string& path, const std::function<void()>& take)
     {
+        ASSERT_NE(rig.hardware, nullptr);
         for (int32_t attempt = 1;; ++attempt) {
             const int64_t stalls = rig.root->countStalls();
+            ASSERT_NO_FATAL_FAILURE(play());
+            path = rig.channel->getRecordFilePath();
             take();
             if (HasFatalFailure() || !rig.retakeAfterStall(stalls, attempt))
                 return;
@@ -158,7 +146,7 @@ protected:
         return playUntil([&] { return turned(last, turns) && turns >= laps; });
     }
 
-    // Records: the transport's recording started on the tick's thread, as Record pressed starts it.
+    // The transport's recording started on the tick's thread, as Record pressed starts it.
     Around startRecording()
     {
         Around at;
@@ -210,13 +198,10 @@ protected:
 // lap: one take of all the laps, every fed frame from the pre-record to the stop in order.
 TEST_F(CycleRecordingSession, ThreeLapsStoppedInALapRecordOneWholeTakeOfThemAll)
 {
-    ASSERT_NE(rig.hardware, nullptr);
     std::string path;
     Around start;
     Around stop;
-    ASSERT_NO_FATAL_FAILURE(recordWithoutStall([&] {
-        ASSERT_NO_FATAL_FAILURE(play());
-        path = rig.channel->getRecordFilePath();
+    ASSERT_NO_FATAL_FAILURE(recordWithoutStall(path, [&] {
         ASSERT_TRUE(playUntil([&] {
             const double position = transport->getPositionSeconds();
             return position > kLeft + 0.1 && position < kLeft + 0.3;
@@ -238,13 +223,10 @@ TEST_F(CycleRecordingSession, ThreeLapsStoppedInALapRecordOneWholeTakeOfThemAll)
 // turn, it holds every frame up to there.
 TEST_F(CycleRecordingSession, RecordPressedJustBeforeATurnStartsThereAndRunsOnThroughIt)
 {
-    ASSERT_NE(rig.hardware, nullptr);
     std::string path;
     Around start;
     Around stop;
-    ASSERT_NO_FATAL_FAILURE(recordWithoutStall([&] {
-        ASSERT_NO_FATAL_FAILURE(play());
-        path = rig.channel->getRecordFilePath();
+    ASSERT_NO_FATAL_FAILURE(recordWithoutStall(path, [&] {
         ASSERT_TRUE(playLaps(1));
         ASSERT_TRUE(playUntil([&] { return transport->getPositionSeconds() > kRight - 0.05; }));
         VSTRecorder::editLock(true);
@@ -262,13 +244,10 @@ TEST_F(CycleRecordingSession, RecordPressedJustBeforeATurnStartsThereAndRunsOnTh
 // there and moves): the take holds every frame up to it.
 TEST_F(CycleRecordingSession, ALocateDuringALapEndsTheTakeThereWhole)
 {
-    ASSERT_NE(rig.hardware, nullptr);
     std::string path;
     Around start;
     Around locate;
-    ASSERT_NO_FATAL_FAILURE(recordWithoutStall([&] {
-        ASSERT_NO_FATAL_FAILURE(play());
-        path = rig.channel->getRecordFilePath();
+    ASSERT_NO_FATAL_FAILURE(recordWithoutStall(path, [&] {
         ASSERT_TRUE(playUntil([&] { return transport->getPositionSeconds() > kLeft + 0.1; }));
         start = startRecording();
         ASSERT_TRUE(playLaps(1));

@@ -60,6 +60,8 @@ void VstOpRecorder::HistorySlot::store(const HistoryEntry& entry)
     songOffset.store(entry.songOffset, std::memory_order_release);
     offsetRun.store(entry.offsetRun, std::memory_order_release);
     offsetCarried.store(entry.offsetCarried, std::memory_order_release);
+    earlierOffset.store(entry.earlierOffset, std::memory_order_release);
+    earlierRun.store(entry.earlierRun, std::memory_order_release);
     firstPosition.store(entry.firstPosition, std::memory_order_release);
 }
 
@@ -71,6 +73,8 @@ VstOpRecorder::HistoryEntry VstOpRecorder::HistorySlot::load() const
     entry.songOffset = songOffset.load(std::memory_order_acquire);
     entry.offsetRun = offsetRun.load(std::memory_order_acquire);
     entry.offsetCarried = offsetCarried.load(std::memory_order_acquire);
+    entry.earlierOffset = earlierOffset.load(std::memory_order_acquire);
+    entry.earlierRun = earlierRun.load(std::memory_order_acquire);
     entry.firstPosition = firstPosition.load(std::memory_order_acquire);
     return entry;
 }
@@ -252,13 +256,24 @@ void VstOpRecorder::captureBlock()
     // The block's clock, held as the block began: the offset, the run it belongs to and the
     // position are one block's, whatever a locate or a stop on another thread does meanwhile.
     const VstProcessContext::BlockClock clock = root_ ? root_->readClock() : VstProcessContext::BlockClock{};
+    const int64_t previousOffset = previous.songOffset.load(std::memory_order_relaxed);
+    const int64_t previousRun = previous.offsetRun.load(std::memory_order_relaxed);
     if (root_ && clock.isRunning()) {
         entry.songOffset = blockStart - (clock.projectPosition(false) + getTimeOffsetSamples());
         entry.offsetRun = clock.timer.running ? clock.timer.runCount : -1;
-    } else if (follows && previous.songOffset.load(std::memory_order_relaxed) != kNoCapture) {
-        entry.songOffset = previous.songOffset.load(std::memory_order_relaxed);
-        entry.offsetRun = previous.offsetRun.load(std::memory_order_relaxed);
+    } else if (follows && previousOffset != kNoCapture) {
+        entry.songOffset = previousOffset;
+        entry.offsetRun = previousRun;
         entry.offsetCarried = true;
+    }
+    // The run before keeps its offset while the positions follow on: a take punched in there
+    // finds its frames in the ring at the positions that run gave them.
+    if (follows && entry.offsetRun != previousRun && previousOffset != kNoCapture && previousRun >= 0) {
+        entry.earlierOffset = previousOffset;
+        entry.earlierRun = previousRun;
+    } else if (follows) {
+        entry.earlierOffset = previous.earlierOffset.load(std::memory_order_relaxed);
+        entry.earlierRun = previous.earlierRun.load(std::memory_order_relaxed);
     }
     history_[(count + 1) % kHistorySize].store(entry);
     historyCount_.store(count + 1, std::memory_order_release);
@@ -280,6 +295,10 @@ bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
 bool VstOpRecorder::getSongOffset(int64_t& offset, int64_t run)
 {
     const HistoryEntry entry = latest();
+    if (run >= 0 && entry.offsetRun != run && entry.earlierRun == run) {
+        offset = entry.earlierOffset;
+        return true;
+    }
     if (entry.songOffset == kNoCapture || (run >= 0 && entry.offsetRun != run) || (run < 0 && entry.offsetCarried))
         return false;
     offset = entry.songOffset;

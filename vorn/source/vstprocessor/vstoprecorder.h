@@ -40,9 +40,10 @@ public:
     // The engine position minus the project position of the latest captured block, while the
     // engine clock ran for it; false until a block was captured with the clock running. With
     // the count of a run of the engine clock (VstProcessTimer::Run), the offset of that run
-    // only, also while the clock stands after it: the blocks captured since carry it, until the
-    // clock runs again or the engine position starts again. A take punched in while that run
-    // ran finds its start by it though the transport's stop ended the run before the take's
+    // only, also while the clock stands after it: the blocks captured since carry it, and once
+    // the clock runs again the run before its latest one keeps its offset, until the engine
+    // position starts again. A take punched in while that run ran finds its start by it though
+    // the transport's stop ended the run, and its next start began another, before the take's
     // first write.
     virtual bool getSongOffset(int64_t& offset, int64_t run = -1);
     // A zeroed ring of channels x frames while enabled, none while disabled; resets the history.
@@ -97,6 +98,10 @@ protected:
         int64_t songOffset = kNoCapture;
         int64_t offsetRun = -1;
         bool offsetCarried = false;
+        // The offset and run of the clock's run before offsetRun, while the engine position
+        // followed on from it (kNoCapture and -1 for none).
+        int64_t earlierOffset = kNoCapture;
+        int64_t earlierRun = -1;
         // The engine position of the first of the blocks captured one after the other since the
         // last reset; before the first capture the lowest position.
         int64_t firstPosition = kNoCapture;
@@ -112,6 +117,8 @@ protected:
         std::atomic<int64_t> songOffset{kNoCapture};
         std::atomic<int64_t> offsetRun{-1};
         std::atomic<bool> offsetCarried{false};
+        std::atomic<int64_t> earlierOffset{kNoCapture};
+        std::atomic<int64_t> earlierRun{-1};
         std::atomic<int64_t> firstPosition{kNoCapture};
 
         void store(const HistoryEntry& entry);

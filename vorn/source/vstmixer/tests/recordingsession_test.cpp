@@ -41,27 +41,10 @@ constexpr double kRate = 44100.0;
 // A minute of the stereo 16-bit take at that rate.
 constexpr uint64_t kMinuteBytes = 10584000;
 
-int64_t frameOf(double seconds)
-{
-    return std::llround(kRate * seconds);
-}
-
 // The input frame a take holds at its frame.
 int64_t inputFrameAt(const Take& take, int64_t frame)
 {
     return inputFrameOf(take.samples[size_t(frame) * 2], take.samples[size_t(frame) * 2 + 1]);
-}
-
-// The files in the folder, sorted; the hidden ones the writers of prepared files keep until
-// their takes put them in place are left out.
-std::vector<fs::path> filesIn(const fs::path& folder)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().front() != '.')
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // A session: the transport, made before the engine, which registers its recorder with it; the

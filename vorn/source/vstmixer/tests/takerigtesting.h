@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -49,6 +50,25 @@ inline float inputSample(int64_t frame, int32_t channel)
 inline int64_t inputFrameOf(int16_t left, int16_t right)
 {
     return (int64_t(right) + 512) << 10 | (int64_t(left) + 512);
+}
+
+// The whole frame of the seconds at the rigs' rate, 44100: the engine's positions and a take's
+// start are whole frames, whose seconds multiplied by the rate again may land a rounding off.
+inline int64_t frameOf(double seconds)
+{
+    return std::llround(44100.0 * seconds);
+}
+
+// The files in the folder, sorted; the hidden ones the writers of prepared files keep until
+// their takes put them in place are left out.
+inline std::vector<fs::path> filesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() != '.')
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // A recorded file as a reader that is not ours sees it.

@@ -1110,10 +1110,49 @@ protected:
         start = frameOf(rig.channel->getActualRecordStart());
         preRecord = int64_t(std::floor(44100.0 * rig.deck->getPreRecordSeconds()));
     }
-    // The engine's positions and the take's start are whole frames, compared as such: the
-    // seconds of a frame, multiplied by the rate again, can land a rounding below it, which a
-    // floor would take for the frame before.
-    static int64_t frameOf(double seconds) { return std::llround(44100.0 * seconds); }
+
+    // Waits up to 8 s for the condition while the engine plays on, with nothing delivered to the
+    // GUI thread.
+    static bool waitWithoutDelivery(const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    }
+
+    // The transport's start of a recording on its "Timer" thread once the ring holds the
+    // pre-record, and a quarter of a second later its stop there, which stops the engine clock;
+    // nothing is delivered to the GUI thread. The engine's position before the start, and before
+    // and after the stop. Call through ASSERT_NO_FATAL_FAILURE.
+    void startAndStopOnTheTimerThread(TakeRig& rig, double& startBefore, double (&stop)[2])
+    {
+        VSTRecorder* recorder = rig.deck->getRecorder();
+        rig.waitForPreRecord();
+        startBefore = VSTRecorder::getEngineSeconds();
+        std::thread([&] { recorder->startRecord(); }).join();
+        ASSERT_TRUE(waitWithoutDelivery([&] { return VSTRecorder::getEngineSeconds() >= startBefore + 0.25; }));
+        std::thread([&] {
+            stop[0] = VSTRecorder::getEngineSeconds();
+            recorder->stopRecord();
+            stop[1] = VSTRecorder::getEngineSeconds();
+            rig.deck->getTransportListener().stop();
+        }).join();
+        ASSERT_FALSE(VstProcessTimer::getInstance()->isRunning());
+    }
+
+    // The take at path, once the punches are delivered, holds the pre-record before its start
+    // and every frame up to the stop, nothing past it. Call through ASSERT_NO_FATAL_FAILURE.
+    void expectDeliveredTake(TakeRig& rig, const std::string& path, double startBefore, const double (&stop)[2])
+    {
+        Take take;
+        int64_t start = 0;
+        int64_t preRecord = 0;
+        ASSERT_NO_FATAL_FAILURE(deliverTake(rig, path, take, start, preRecord));
+        EXPECT_GE(start, frameOf(startBefore) - preRecord) << "the take keeps the pre-record before its start";
+        EXPECT_GE(take.frames, frameOf(stop[0]) - start) << "the take holds every frame up to the stop";
+        EXPECT_LE(take.frames, frameOf(stop[1]) - start) << "nothing past the transport's stop";
+    }
 };
 
 // The driver's latency change is left for after the take: the take goes on unbroken through
@@ -1359,41 +1398,44 @@ TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheTransportStoppedTheEngineCloc
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
     const std::string path = rig.channel->getRecordFilePath();
-    VSTRecorder* recorder = rig.deck->getRecorder();
-    // The engine plays on meanwhile, with nothing delivered to the GUI thread.
-    const auto waitWithoutDelivery = [](const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (!condition() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return condition();
-    };
     const auto capturedEnd = [&] {
         int64_t first = 0;
         int32_t count = 0;
         return rig.channel->getRecordInput()->getCapturedRange(first, count) ? first + count : 0;
     };
-    rig.waitForPreRecord();
-    const double startBefore = VSTRecorder::getEngineSeconds();
-    std::thread([&] { recorder->startRecord(); }).join();
-    ASSERT_TRUE(waitWithoutDelivery([&] { return VSTRecorder::getEngineSeconds() >= startBefore + 0.25; }));
+    double startBefore = 0.0;
     double stop[2] = {};
-    std::thread([&] {
-        stop[0] = VSTRecorder::getEngineSeconds();
-        recorder->stopRecord();
-        stop[1] = VSTRecorder::getEngineSeconds();
-        rig.deck->getTransportListener().stop();
-    }).join();
-    ASSERT_FALSE(VstProcessTimer::getInstance()->isRunning());
+    ASSERT_NO_FATAL_FAILURE(startAndStopOnTheTimerThread(rig, startBefore, stop));
     // Blocks captured while the clock stands.
     const int64_t stoppedAt = capturedEnd();
     ASSERT_TRUE(waitWithoutDelivery([&] { return capturedEnd() > stoppedAt + 2 * rig.root->getBlockFrames(); }));
-    Take take;
-    int64_t start = 0;
-    int64_t preRecord = 0;
-    ASSERT_NO_FATAL_FAILURE(deliverTake(rig, path, take, start, preRecord));
-    EXPECT_GE(start, frameOf(startBefore) - preRecord) << "the take keeps the pre-record before its start";
-    EXPECT_GE(take.frames, frameOf(stop[0]) - start) << "the take holds every frame up to the stop";
-    EXPECT_LE(take.frames, frameOf(stop[1]) - start) << "nothing past the transport's stop";
+    ASSERT_NO_FATAL_FAILURE(expectDeliveredTake(rig, path, startBefore, stop));
+}
+
+// As above, and the transport starts again (Play pressed at once) before the GUI thread, busy
+// meanwhile, delivers the punches: the engine clock runs a new run from the start position, whose
+// blocks the record input captures. The take finds its start by the run it was punched in while
+// that run's frames are still in the ring, and holds them from its pre-record to the stop.
+TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheClockRanAgainKeepsTheFramesOfItsOwnRun)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const int64_t punchedRun = clock->readState().runCount;
+    double startBefore = 0.0;
+    double stop[2] = {};
+    ASSERT_NO_FATAL_FAILURE(startAndStopOnTheTimerThread(rig, startBefore, stop));
+    // The transport's next start arms the clock from project position 0.
+    clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    int64_t offset = 0;
+    ASSERT_TRUE(waitWithoutDelivery([&] {
+        const VstProcessTimer::State state = clock->readState();
+        return state.running && state.runCount > punchedRun &&
+               rig.channel->getRecordInput()->getSongOffset(offset, state.runCount);
+    })) << "the record input captures blocks of the new run";
+    ASSERT_NO_FATAL_FAILURE(expectDeliveredTake(rig, path, startBefore, stop));
 }
 
 // The engine device deactivated with a punch in still posted: the punch is dropped, no take

@@ -305,7 +305,8 @@ TEST_F(VstOpRecorderTest, BlocksWrapAroundTheRingAndReadBackInterleaved)
 // The offset of a block to the project position comes from the engine clock while it runs.
 // While the clock stands the blocks carry the last run's offset for that run alone: a take whose
 // start lay in the run finds its frames by it, a take of no run waits for the clock to run, and
-// the next run gives its own offset. Positions that start again drop the carried one.
+// the next run gives its own offset, while the run before keeps its own for a take punched in
+// there. Positions that start again drop the carried one.
 TEST_F(VstOpRecorderTest, AnOffsetOfARunOfTheClockIsCarriedWhileTheClockStandsForThatRunAlone)
 {
     build(2, 40);
@@ -331,15 +332,17 @@ TEST_F(VstOpRecorderTest, AnOffsetOfARunOfTheClockIsCarriedWhileTheClockStandsFo
     const int64_t next = startClockRun(2000, 12);
     ASSERT_NE(next, run);
     block(512);
-    EXPECT_FALSE(recorder_->getSongOffset(offset, run)) << "the next run has an offset of its own";
     ASSERT_TRUE(recorder_->getSongOffset(offset, next));
-    EXPECT_EQ(offset, 500);
+    EXPECT_EQ(offset, 500) << "the next run has an offset of its own";
+    ASSERT_TRUE(recorder_->getSongOffset(offset, run)) << "the run before keeps its offset";
+    EXPECT_EQ(offset, 400);
 
     clock->reset();
     block(516);
     EXPECT_TRUE(recorder_->getSongOffset(offset, next));
     block(0);
     EXPECT_FALSE(recorder_->getSongOffset(offset, next)) << "the positions started again";
+    EXPECT_FALSE(recorder_->getSongOffset(offset, run)) << "the positions started again";
 }
 
 // A stop of the clock on another thread may come at any moment of a block's capture: the block

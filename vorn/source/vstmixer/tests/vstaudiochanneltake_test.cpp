@@ -92,6 +92,18 @@ class TakeOverNullDevice : public ::testing::Test, protected LateTransport, publ
 {
 protected:
     TakeOverNullDevice() : TakeRig(folderOfTest()) {}
+
+    // Records half a second from the engine clock's position 0 into the armed channel's prepared
+    // file: the take is whole and its header gives the rate.
+    void expectAHalfSecondTakeAt(int32_t rate)
+    {
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+        const std::string path = channel->getRecordFilePath();
+        ASSERT_TRUE(punchIn());
+        runFor(0.5);
+        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), rate));
+    }
 };
 
 TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecordedStartToItsStop)
@@ -801,12 +813,7 @@ TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
     deck->setSampleRate(48000.0, 1.0, true);
-    VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
-    const std::string path = channel->getRecordFilePath();
-    ASSERT_TRUE(punchIn());
-    runFor(0.5);
-    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 48000));
+    expectAHalfSecondTakeAt(48000);
     deck->setSampleRate(44100.0, 1.0, true);
 }
 
@@ -826,12 +833,7 @@ TEST_F(TakeOverNullDevice, TheHardwareTakingTheProjectsRateRenewsThePreparedFile
     deck->setSampleRate(48000.0, 1.0, true);
     ASSERT_EQ(VstProcessTimer::getInstance()->getSampleRate(), 48000.0) << "the null device takes 48000";
     EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace)) << "the minutes still count at 44100";
-    VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
-    const std::string path = channel->getRecordFilePath();
-    ASSERT_TRUE(punchIn());
-    runFor(0.5);
-    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 48000));
+    expectAHalfSecondTakeAt(48000);
     deck->setSampleRate(44100.0, 1.0, true);
 }
 

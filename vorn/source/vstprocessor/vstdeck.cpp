@@ -432,6 +432,17 @@ void VstDeck::restartEngine(bool force)
         if (root_)
             root_->setDriverProcessing(streaming);
     }
+    followEngineRate();
+}
+
+void VstDeck::followEngineRate()
+{
+    const double rate = getEngineRate();
+    if (rate == followedEngineRate_)
+        return;
+    followedEngineRate_ = rate;
+    setEngineFlag(kCheckRecordSpace, true);
+    renewRecordFiles();
 }
 
 bool VstDeck::isDriverCallingBack() const
@@ -935,10 +946,6 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
         }
     }
     const double oldEffective = getEffectiveSampleRate();
-    // The record minutes count frames at the engine clock's rate, which follows the rate and the
-    // pull factor where the hardware takes them.
-    if (rate != sampleRate_ || pull != pullFactor_)
-        setEngineFlag(kCheckRecordSpace, true);
     pullFactor_ = pull;
     sampleRate_ = rate;
     effectiveRate_ = rate * pull;
@@ -952,9 +959,8 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     const bool rateChanged = rate * pull != oldEffective;
     if ((rateChanged || hardwareAsked) && !hardwareRateOwed_)
         restartEngine(true);
-    // The prepared record files were made at the old rate.
-    if (rateChanged)
-        renewRecordFiles();
+    // Without a restart (one owed, or none needed) the engine clock may still have moved.
+    followEngineRate();
     // The engine clock counts samples: the transport takes up its position again in samples of
     // the new rate, or the position would move by the ratio of the rates. One that played plays
     // on from there.

@@ -513,6 +513,11 @@ private:
     // The audio channels that do not record make their prepared record files again, after a
     // change of the record rate, bit depth, file type or folder.
     void renewRecordFiles();
+    // The prepared record files and the record minutes follow the rate the engine clock counts
+    // at: made again, and checked again, when it differs from the rate they were last made at.
+    // A graph reopened at the hardware's rate moves that clock also where the project's rate
+    // stays (the hardware taking a rate it ran the project without, a device reset).
+    void followEngineRate();
     // The failures the takes' writes left: the failure's alert is shown, also for a failure met
     // once the recording had ended (the take's last writes at the stop). When a take still
     // running (recording or stopping) failed, the takes end with what was written and a
@@ -574,6 +579,8 @@ private:
     int32_t autoMonitoringMode_ = 0;
     int32_t recordMinutesLeft_ = 0;
     int64_t lastRecordSpaceCheckMs_ = 0;
+    // The engine clock's rate the prepared record files and the record minutes were made at.
+    double followedEngineRate_ = 0.0;
     // The volumes of the check that ended takes on a full disk, and told the user so; null once
     // one found room.
     IPtr<IRecordVolumes> fullVolumes_;

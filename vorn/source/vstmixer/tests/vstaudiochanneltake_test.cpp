@@ -92,6 +92,18 @@ class TakeOverNullDevice : public ::testing::Test, protected LateTransport, publ
 {
 protected:
     TakeOverNullDevice() : TakeRig(folderOfTest()) {}
+
+    // Records half a second from the engine clock's position 0 into the armed channel's prepared
+    // file: the take is whole and its header gives the rate.
+    void expectAHalfSecondTakeAt(int32_t rate)
+    {
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+        const std::string path = channel->getRecordFilePath();
+        ASSERT_TRUE(punchIn());
+        runFor(0.5);
+        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), rate));
+    }
 };
 
 TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecordedStartToItsStop)
@@ -801,12 +813,27 @@ TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
     deck->setSampleRate(48000.0, 1.0, true);
-    VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
-    const std::string path = channel->getRecordFilePath();
-    ASSERT_TRUE(punchIn());
-    runFor(0.5);
-    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 48000));
+    expectAHalfSecondTakeAt(48000);
+    deck->setSampleRate(44100.0, 1.0, true);
+}
+
+// A project whose rate the engine first ran at the hardware's old rate (the project's rate set
+// without the hardware) and then took to the hardware: the engine clock moves to the project's
+// rate although the project's rate stays. The take file prepared at the old rate is made again,
+// so that its header gives the rate the take's frames are captured at, and the record minutes
+// are counted again at that rate.
+TEST_F(TakeOverNullDevice, TheHardwareTakingTheProjectsRateRenewsThePreparedFileAndTheRecordMinutes)
+{
+    ASSERT_NE(hardware, nullptr);
+    deck->setSampleRate(48000.0, 1.0, false);
+    ASSERT_EQ(VstProcessTimer::getInstance()->getSampleRate(), 44100.0);
+    ASSERT_TRUE(armChannel());
+    deck->idleRecordSpace(VstDeck::tickMs());
+    ASSERT_FALSE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+    deck->setSampleRate(48000.0, 1.0, true);
+    ASSERT_EQ(VstProcessTimer::getInstance()->getSampleRate(), 48000.0) << "the null device takes 48000";
+    EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace)) << "the minutes still count at 44100";
+    expectAHalfSecondTakeAt(48000);
     deck->setSampleRate(44100.0, 1.0, true);
 }
 

@@ -318,12 +318,28 @@ IPtr<FNPath> folderMadeFor(const PArrangement& project)
     return (project.getFlags() & PArrangement::kFolderCreatedForProject) ? IPtr<FNPath>(made) : IPtr<FNPath>();
 }
 
-// The folder made for a new project goes with the project while nothing was put there; one that
-// holds a take or the project's file stays.
+// Whether the folder holds nothing but folders, at any depth (a link counts as something).
+bool holdsOnlyFolders(const FNPath& folder)
+{
+    char native[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(folder, native))
+        return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(native, error), end; !error && it != end; it.increment(error))
+        if (it->is_symlink(error) || !it->is_directory(error))
+            return false;
+    return !error;
+}
+
+// The folder made for a new project goes with the project while nothing was put there. One that
+// holds anything, a take or a project's file anywhere in it, stays whole: the Audio folder beside
+// a project's file is the one that project records into, also once the file is read again, and
+// another open project saved there records into its own.
 void removeWhileEmpty(const IPtr<FNPath>& made)
 {
     FNFileSystem& files = FNFileSystem::instance();
-    if (made && files.folderExists(made.get()) && files.removeEmptyFolders(made.get()))
+    if (made && files.folderExists(made.get()) && holdsOnlyFolders(*made) && files.removeEmptyFolders(made.get()))
         files.removeFolder(made.get(), false);
 }
 

@@ -147,6 +147,47 @@ TEST_F(NewProjectSession, ClosingANewProjectRemovesItsFolderOnlyWhileNothingWasP
     EXPECT_TRUE(fs::exists(recorded / "Audio" / "Take.wav")) << "a take of a project closed unsaved";
 }
 
+// A new project saved into the folder made for it and read again with Revert: the project read
+// again records into the Audio folder beside its file, which the close of the project it replaces
+// leaves where it is.
+TEST_F(NewProjectSession, RevertOfANewProjectSavedInItsOwnFolderKeepsTheFolderItRecordsInto)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    ASSERT_EQ(runWithFile("Save As", (fs::path("Documents") / made.filename() / "Song.vpr").string()), 1);
+    ASSERT_TRUE(fs::is_directory(made / "Audio"));
+    then([this] { display().typeKey(dialogtest::key::kReturn); });
+    ASSERT_EQ(run("Revert"), 1);
+    EXPECT_TRUE(display().steps.empty()) << "the revert was asked";
+    EXPECT_EQ(activeFolder(), made);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), made / "Audio");
+    EXPECT_TRUE(fs::is_directory(made / "Audio")) << "the folder the reverted project records into";
+    EXPECT_TRUE(fs::exists(made / "Song.vpr"));
+}
+
+// A new project closed while another open project was saved into the folder made for it, at its
+// top or in a folder within: the other project's folder and the Audio folder it records into stay.
+TEST_F(NewProjectSession, ClosingANewProjectKeepsItsFolderWhereAnotherOpenProjectWasSaved)
+{
+    for (const char* within : {"", "Within"}) {
+        SCOPED_TRACE(within);
+        ASSERT_EQ(run("New"), 1);
+        const fs::path made = activeFolder();
+        IPtr<PArrangement> unsaved(active());
+        ASSERT_EQ(run("New"), 1);
+        const fs::path saved = *within ? made / within : made;
+        fs::create_directories(saved);
+        ASSERT_EQ(runWithFile("Save As", fs::relative(saved / "Other.vpr", temp_.native("")).string()), 1);
+        ASSERT_EQ(activeFolder(), saved);
+        ASSERT_TRUE(fs::is_directory(saved / "Audio"));
+        ASSERT_TRUE(application->closeDocument(*unsaved));
+        EXPECT_EQ(nativeOf(engine->getRecordFolder()), saved / "Audio");
+        EXPECT_TRUE(fs::is_directory(saved / "Audio")) << "the other project records there";
+        EXPECT_TRUE(fs::exists(saved / "Other.vpr"));
+        ASSERT_EQ(run("Close"), 1);
+    }
+}
+
 std::string contentOf(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);

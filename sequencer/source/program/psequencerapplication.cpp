@@ -24,6 +24,7 @@
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/fstream.h"
 #include "collect/utranslator.h"
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
@@ -205,15 +206,22 @@ void saveDefaultsAtQuit()
         reportProjectFailure(String(UTranslator::translateText(u"The port set-up could not be saved.")));
 }
 
-// Whether the project may be saved to the target: true when no file is there or no other
-// application or version wrote the project, else the user's answer to the question naming the
-// writer.
-bool confirmOverwrite(const PArrangement& project, FPath* target)
+// The writer the project file at the path names; null when no project file can be read there.
+IPtr<PAppVersion> writerOfFileAt(FPath& path)
 {
-    PAppVersion* writer = project.getSavedByVersionRecord();
-    if (!writer || writer->isSameVersion(ConstString(kWriterName), ConstString(kWriterVersion)))
-        return true;
+    IPtr<FStream> stream = IPtr<FStream>::adopt(FNFileSystem::instance().openStream(&path, kStreamRead, nullptr));
+    return stream ? PProjectFile::readWriter(*stream, ConstString(kWriterName)) : IPtr<PAppVersion>();
+}
+
+// Whether the project may be saved to the target: true when no file is there or this version
+// wrote it, else the user's answer to the question naming the writer. The project's own file
+// was written by the version the project was read from; any other file by the one it names.
+bool confirmOverwrite(const PArrangement& project, FPath* target, bool ownFile)
+{
     if (!target || !FNFileSystem::instance().exists(target))
+        return true;
+    IPtr<PAppVersion> writer = ownFile ? IPtr<PAppVersion>(project.getSavedByVersionRecord()) : writerOfFileAt(*target);
+    if (!writer || writer->isSameVersion(ConstString(kWriterName), ConstString(kWriterVersion)))
         return true;
     String name;
     writer->getDisplayText(name);
@@ -817,7 +825,10 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
         reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
         return false;
     }
-    if (project && !confirmOverwrite(*project, target))
+    // The question canSaveTo asked for the path the document took since is not asked again.
+    const IPtr<FPath> judged = std::move(judgedTarget_);
+    if (project && !(target && target == judged.get())
+        && !confirmOverwrite(*project, target, target && findOpenDocument(*target) == document))
         return false;
     if (GApplication::saveDocument(document, path)) {
         if (project) {
@@ -841,6 +852,18 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     }
     reportProjectFailure(lastError_);
     return false;
+}
+
+bool PSequencerApplication::canSaveTo(GDocument& document, FPath& path)
+{
+    judgedTarget_ = nullptr;
+    // Another open project's file is refused by the save, before anything is asked.
+    if (!document.isTypeOf("PArrangement") || findOpenDocument(path, &document))
+        return true;
+    if (!confirmOverwrite(static_cast<PArrangement&>(document), &path, findOpenDocument(path) == &document))
+        return false;
+    judgedTarget_ = &path;
+    return true;
 }
 
 bool PSequencerApplication::canCloseDocument(GDocument& document)

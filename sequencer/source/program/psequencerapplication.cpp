@@ -19,6 +19,7 @@
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "base/onetimeprocedure.h"
 #include "collect/ffiletype.h"
@@ -287,10 +288,14 @@ IPtr<FNPath> makeDefaultProjectFolder()
 // another folder, go into the Audio folder beside its file, where the project finds them: each
 // finished take (not the hidden files armed tracks prepare takes in) whose name is free there.
 // One whose name is taken there, or that cannot be moved without a copy, stays where it was.
-// False while a take is recorded: nothing moves then, and the next save brings them.
+// False while a take is recorded or still being ended (its punch out, posted by the transport's
+// stop, not yet delivered): nothing moves then, and the next save brings them. A take moved while
+// it ends would be put in place after the move, in the folder the others left.
 bool bringTakesIntoProjectFolder(PArrangement& project)
 {
     if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+        return false;
+    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && recorder->hasTakes())
         return false;
     MRoot* root = project.getRoot();
     FNPath* made = root ? root->getWorkingDirectory() : nullptr;

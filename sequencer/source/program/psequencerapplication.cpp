@@ -823,6 +823,8 @@ bool PSequencerApplication::writeDocumentFile(GDocument& document, FStream& stre
 bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
 {
     lastError_ = "";
+    // The question canSaveTo asked for the path the document took since is not asked again.
+    const IPtr<FPath> judged = std::move(judgedTarget_);
     auto* project = document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
     FPath* target = path && path->isTypeOf("FNPath") ? path : document ? document->getPath() : nullptr;
     // Two projects on one file would each save over the other's edits.
@@ -830,8 +832,6 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
         reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
         return false;
     }
-    // The question canSaveTo asked for the path the document took since is not asked again.
-    const IPtr<FPath> judged = std::move(judgedTarget_);
     if (project && !(target && target == judged.get())
         && !confirmOverwrite(*project, target, target && findOpenDocument(*target) == document))
         return false;

@@ -677,7 +677,7 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         if (!perform)
             return 1;
         IPtr<FNPath> picked = IPtr<FNPath>::adopt(askSavePath(*document));
-        if (!picked)
+        if (!picked || !canSaveTo(*document, *picked))
             return -1;
         IPtr<FPath> previous(document->getPath());
         document->setPath(picked);
@@ -728,7 +728,7 @@ bool GApplication::saveToOwnPath(GDocument& document)
     if (document.getPath())
         return saveDocument(&document, nullptr);
     IPtr<FNPath> picked = IPtr<FNPath>::adopt(askSavePath(document));
-    if (!picked)
+    if (!picked || !canSaveTo(document, *picked))
         return false;
     document.setPath(picked);
     if (saveDocument(&document, nullptr))

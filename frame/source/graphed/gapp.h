@@ -60,6 +60,10 @@ public:
     // document's own. The file is replaced only when it was written whole: a failed save
     // keeps the old file and answers false, and a document that was modified stays modified.
     virtual bool saveDocument(GDocument* document, FPath* path);
+    // Whether the document may be saved to the file at the path the user chose for it in the save
+    // dialog, asked before the document takes the path (Save As, the first save of a document
+    // without a file), so that a save refused here changes nothing: here true.
+    virtual bool canSaveTo(GDocument& document, FPath& path) { return true; }
     // The system's error (errno) that made the last failed saveDocument fail; 0 when it failed
     // for another reason or did not fail.
     int32_t getSaveError() const { return saveError_; }

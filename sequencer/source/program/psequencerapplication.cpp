@@ -19,11 +19,13 @@
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "base/onetimeprocedure.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/fstream.h"
 #include "collect/utranslator.h"
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
@@ -205,15 +207,22 @@ void saveDefaultsAtQuit()
         reportProjectFailure(String(UTranslator::translateText(u"The port set-up could not be saved.")));
 }
 
-// Whether the project may be saved to the target: true when no file is there or no other
-// application or version wrote the project, else the user's answer to the question naming the
-// writer.
-bool confirmOverwrite(const PArrangement& project, FPath* target)
+// The writer the project file at the path names; null when no project file can be read there.
+IPtr<PAppVersion> writerOfFileAt(FPath& path)
 {
-    PAppVersion* writer = project.getSavedByVersionRecord();
-    if (!writer || writer->isSameVersion(ConstString(kWriterName), ConstString(kWriterVersion)))
-        return true;
+    IPtr<FStream> stream = IPtr<FStream>::adopt(FNFileSystem::instance().openStream(&path, kStreamRead, nullptr));
+    return stream ? PProjectFile::readWriter(*stream, ConstString(kWriterName)) : IPtr<PAppVersion>();
+}
+
+// Whether the project may be saved to the target: true when no file is there or this version
+// wrote it, else the user's answer to the question naming the writer. The project's own file
+// was written by the version the project was read from; any other file by the one it names.
+bool confirmOverwrite(const PArrangement& project, FPath* target, bool ownFile)
+{
     if (!target || !FNFileSystem::instance().exists(target))
+        return true;
+    IPtr<PAppVersion> writer = ownFile ? IPtr<PAppVersion>(project.getSavedByVersionRecord()) : writerOfFileAt(*target);
+    if (!writer || writer->isSameVersion(ConstString(kWriterName), ConstString(kWriterVersion)))
         return true;
     String name;
     writer->getDisplayText(name);
@@ -279,10 +288,14 @@ IPtr<FNPath> makeDefaultProjectFolder()
 // another folder, go into the Audio folder beside its file, where the project finds them: each
 // finished take (not the hidden files armed tracks prepare takes in) whose name is free there.
 // One whose name is taken there, or that cannot be moved without a copy, stays where it was.
-// False while a take is recorded: nothing moves then, and the next save brings them.
+// False while a take is recorded or still being ended (its punch out, posted by the transport's
+// stop, not yet delivered): nothing moves then, and the next save brings them. A take moved while
+// it ends would be put in place after the move, in the folder the others left.
 bool bringTakesIntoProjectFolder(PArrangement& project)
 {
     if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+        return false;
+    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && recorder->hasTakes())
         return false;
     MRoot* root = project.getRoot();
     FNPath* made = root ? root->getWorkingDirectory() : nullptr;
@@ -318,12 +331,28 @@ IPtr<FNPath> folderMadeFor(const PArrangement& project)
     return (project.getFlags() & PArrangement::kFolderCreatedForProject) ? IPtr<FNPath>(made) : IPtr<FNPath>();
 }
 
-// The folder made for a new project goes with the project while nothing was put there; one that
-// holds a take or the project's file stays.
+// Whether the folder holds nothing but folders, at any depth (a link counts as something).
+bool holdsOnlyFolders(const FNPath& folder)
+{
+    char native[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(folder, native))
+        return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(native, error), end; !error && it != end; it.increment(error))
+        if (it->is_symlink(error) || !it->is_directory(error))
+            return false;
+    return !error;
+}
+
+// The folder made for a new project goes with the project while nothing was put there. One that
+// holds anything, a take or a project's file anywhere in it, stays whole: the Audio folder beside
+// a project's file is the one that project records into, also once the file is read again, and
+// another open project saved there records into its own.
 void removeWhileEmpty(const IPtr<FNPath>& made)
 {
     FNFileSystem& files = FNFileSystem::instance();
-    if (made && files.folderExists(made.get()) && files.removeEmptyFolders(made.get()))
+    if (made && files.folderExists(made.get()) && holdsOnlyFolders(*made) && files.removeEmptyFolders(made.get()))
         files.removeFolder(made.get(), false);
 }
 
@@ -794,6 +823,8 @@ bool PSequencerApplication::writeDocumentFile(GDocument& document, FStream& stre
 bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
 {
     lastError_ = "";
+    // The question canSaveTo asked for the path the document took since is not asked again.
+    const IPtr<FPath> judged = std::move(judgedTarget_);
     auto* project = document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
     FPath* target = path && path->isTypeOf("FNPath") ? path : document ? document->getPath() : nullptr;
     // Two projects on one file would each save over the other's edits.
@@ -801,7 +832,8 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
         reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
         return false;
     }
-    if (project && !confirmOverwrite(*project, target))
+    if (project && !(target && target == judged.get())
+        && !confirmOverwrite(*project, target, target && findOpenDocument(*target) == document))
         return false;
     if (GApplication::saveDocument(document, path)) {
         if (project) {
@@ -825,6 +857,18 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     }
     reportProjectFailure(lastError_);
     return false;
+}
+
+bool PSequencerApplication::canSaveTo(GDocument& document, FPath& path)
+{
+    judgedTarget_ = nullptr;
+    // Another open project's file is refused by the save, before anything is asked.
+    if (!document.isTypeOf("PArrangement") || findOpenDocument(path, &document))
+        return true;
+    if (!confirmOverwrite(static_cast<PArrangement&>(document), &path, findOpenDocument(path) == &document))
+        return false;
+    judgedTarget_ = &path;
+    return true;
 }
 
 bool PSequencerApplication::canCloseDocument(GDocument& document)

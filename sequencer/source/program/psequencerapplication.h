@@ -114,13 +114,18 @@ public:
     GDocument* readDocumentFile(FStream& stream) override;
     bool writeDocumentFile(GDocument& document, FStream& stream) override;
     // GApplication's saving; a failure is reported with its reason as loading reports. A
-    // project whose file another application or version wrote is saved only when the user
-    // agrees to overwrite it (a question naming the writer, "Yes" and "No"); after a save the
-    // file is this version's and nobody is asked again. The file of another open project is
+    // project is saved over a file another application or version wrote only when the user
+    // agrees to overwrite it (a question naming the writer, "Yes" and "No"): over its own file,
+    // the writer of the file it was read from; over another, the writer that file names. After
+    // a save the file is this version's and nobody is asked again. The file of another open project is
     // never written: that is reported and the project keeps its modified state. The first save
     // of a project File New made in a folder of its own brings the takes recorded before it
     // beside the file; later saves leave takes where they are.
     bool saveDocument(GDocument* document, FPath* path) override;
+    // Before a project takes the path chosen for its save: the question over a file another
+    // application or version wrote there (as saveDocument asks it, which then asks it no more for
+    // that path); false when the user declines, and the project keeps its path and folders.
+    bool canSaveTo(GDocument& document, FPath& path) override;
     // GApplication's question; for the active project once a playing transport has been
     // stopped (waiting at most 5 s for the stop) and the posted messages, the recorders' ends of
     // their takes among them, delivered; false when a take under the record lock goes on (see
@@ -183,6 +188,8 @@ private:
     // The open projects File New made in a folder of their own that have not been saved yet:
     // their first save brings the takes recorded before it beside their file.
     std::vector<IPtr<PArrangement>> neverSaved_;
+    // The path canSaveTo answered for, until the save that follows it.
+    IPtr<FPath> judgedTarget_;
     // What the project file held besides the document, until loadDocument opens it.
     PProjectFileContents reading_;
     String lastError_;

@@ -82,19 +82,33 @@ IPtr<T> partOf(FRiffArchive& archive, const char* name, const char* className, I
     return IPtr<T>(static_cast<T*>(object.get()));
 }
 
-// The parts of the project in the stream, read as PProjectFile::read answers them.
-bool readParts(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents, String& error)
+// Whether the archive read from the stream holds a project.
+bool readProjectIndex(FRiffArchive& archive)
 {
-    FRiffArchive archive(stream);
-    if (!archive.readIndex(FRiffArchive::kProjectForm)
-        || archive.findEntry(ConstString(PProjectFile::kDocumentPart)) < 0) {
-        setReason(error, u"The file is not a project file or it is damaged.");
-        return false;
-    }
+    return archive.readIndex(FRiffArchive::kProjectForm)
+           && archive.findEntry(ConstString(PProjectFile::kDocumentPart)) >= 0;
+}
+
+// The archive's version record; for a file without one, the record of the application's older
+// version that wrote no record.
+IPtr<PAppVersion> writerOf(FRiffArchive& archive, const ConstString& applicationName)
+{
     IPtr<PAppVersion> version = partOf<PAppVersion>(archive, PProjectFile::kVersionPart, "PAppVersion");
     if (!version)
         version = IPtr<PAppVersion>::adopt(
             new PAppVersion(applicationName, ConstString(kOldVersion), kOldInternalNumber));
+    return version;
+}
+
+// The parts of the project in the stream, read as PProjectFile::read answers them.
+bool readParts(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents, String& error)
+{
+    FRiffArchive archive(stream);
+    if (!readProjectIndex(archive)) {
+        setReason(error, u"The file is not a project file or it is damaged.");
+        return false;
+    }
+    IPtr<PAppVersion> version = writerOf(archive, applicationName);
     ErrorCount errors;
     IPtr<PArrangement> document = partOf<PArrangement>(archive, PProjectFile::kDocumentPart, "PArrangement", &errors);
     // Newer files hold the device set-up as attributes, older ones in binary form.
@@ -206,6 +220,13 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
     if (buffered)
         stream.seek(buffered->tell(), FStreamer::kSeekSet);
     return read;
+}
+
+IPtr<PAppVersion> PProjectFile::readWriter(FStream& stream, const ConstString& applicationName)
+{
+    stream.setByteOrder(kFileByteOrder);
+    FRiffArchive archive(stream);
+    return readProjectIndex(archive) ? writerOf(archive, applicationName) : IPtr<PAppVersion>();
 }
 
 bool PProjectFile::open(PProjectFileContents& contents)

@@ -59,6 +59,9 @@ public:
     // are skipped and the readable rest is kept, with no notice.
     static bool read(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents,
                      String& error);
+    // The writer of the project file in the stream, as read answers it for the file, read alone;
+    // null when the stream holds no project archive.
+    static IPtr<PAppVersion> readWriter(FStream& stream, const ConstString& applicationName);
     // The steps after reading: the document keeps its file's writer, becomes the active
     // project, and the file's window layout is applied with its root as context. Answers the
     // activation.

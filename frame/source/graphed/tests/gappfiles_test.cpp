@@ -63,8 +63,22 @@ public:
         return type;
     }
     GDocument* getActiveDocument() override { return active; }
+    // Answers refuseSaveTo's opposite, noting the chosen path and the path the document had then.
+    bool canSaveTo(GDocument& document, FPath& path) override
+    {
+        const auto native = [](FPath* of) {
+            char text[FNFileSystem::kNativeTextSize] = {};
+            return of && of->isTypeOf("FNPath") && FNFileSystem::getNativeText(*static_cast<FNPath*>(of), text)
+                       ? std::string(text)
+                       : std::string("none");
+        };
+        asked.push_back(native(&path) + " over " + native(document.getPath()));
+        return !refuseSaveTo;
+    }
 
     GDocument* active = nullptr;
+    bool refuseSaveTo = false;
+    std::vector<std::string> asked;
 };
 
 class ApplicationFiles : public DialogTest
@@ -195,6 +209,30 @@ TEST_F(ApplicationFiles, AFailedFirstSaveOfANewDocumentLeavesItWithoutAPath)
         display().exhausted = false;
         display().steps.clear();
     }
+}
+
+// The program is asked about the path chosen for a save before the document takes it: a Save As
+// or a first save it refuses leaves the document with its path, and writes no file.
+TEST_F(ApplicationFiles, ASaveToAChosenPathIsAskedBeforeTheDocumentTakesItAndARefusalKeepsItsPath)
+{
+    IPtr<CounterDocument> document = counter(5);
+    application->active = document;
+    const std::string first = temp_.native("first.cnt");
+    const std::string second = temp_.native("second.cnt");
+    application->refuseSaveTo = true;
+    answer(first);
+    EXPECT_EQ(command("Save"), -1);
+    EXPECT_EQ(document->getPath(), nullptr);
+    application->refuseSaveTo = false;
+    answer(first);
+    ASSERT_EQ(command("Save As"), 1);
+    application->refuseSaveTo = true;
+    answer(second);
+    EXPECT_EQ(command("Save As"), -1);
+    EXPECT_EQ(pathText(*document), first);
+    EXPECT_FALSE(std::filesystem::exists(second));
+    const std::vector<std::string> asked = {first + " over none", first + " over none", second + " over " + first};
+    EXPECT_EQ(application->asked, asked);
 }
 
 // Proposes a folder of its own for saving, whatever its path.

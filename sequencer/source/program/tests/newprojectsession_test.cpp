@@ -13,11 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -147,6 +151,47 @@ TEST_F(NewProjectSession, ClosingANewProjectRemovesItsFolderOnlyWhileNothingWasP
     EXPECT_TRUE(fs::exists(recorded / "Audio" / "Take.wav")) << "a take of a project closed unsaved";
 }
 
+// A new project saved into the folder made for it and read again with Revert: the project read
+// again records into the Audio folder beside its file, which the close of the project it replaces
+// leaves where it is.
+TEST_F(NewProjectSession, RevertOfANewProjectSavedInItsOwnFolderKeepsTheFolderItRecordsInto)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    ASSERT_EQ(runWithFile("Save As", (fs::path("Documents") / made.filename() / "Song.vpr").string()), 1);
+    ASSERT_TRUE(fs::is_directory(made / "Audio"));
+    then([this] { display().typeKey(dialogtest::key::kReturn); });
+    ASSERT_EQ(run("Revert"), 1);
+    EXPECT_TRUE(display().steps.empty()) << "the revert was asked";
+    EXPECT_EQ(activeFolder(), made);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), made / "Audio");
+    EXPECT_TRUE(fs::is_directory(made / "Audio")) << "the folder the reverted project records into";
+    EXPECT_TRUE(fs::exists(made / "Song.vpr"));
+}
+
+// A new project closed while another open project was saved into the folder made for it, at its
+// top or in a folder within: the other project's folder and the Audio folder it records into stay.
+TEST_F(NewProjectSession, ClosingANewProjectKeepsItsFolderWhereAnotherOpenProjectWasSaved)
+{
+    for (const char* within : {"", "Within"}) {
+        SCOPED_TRACE(within);
+        ASSERT_EQ(run("New"), 1);
+        const fs::path made = activeFolder();
+        IPtr<PArrangement> unsaved(active());
+        ASSERT_EQ(run("New"), 1);
+        const fs::path saved = *within ? made / within : made;
+        fs::create_directories(saved);
+        ASSERT_EQ(runWithFile("Save As", fs::relative(saved / "Other.vpr", temp_.native("")).string()), 1);
+        ASSERT_EQ(activeFolder(), saved);
+        ASSERT_TRUE(fs::is_directory(saved / "Audio"));
+        ASSERT_TRUE(application->closeDocument(*unsaved));
+        EXPECT_EQ(nativeOf(engine->getRecordFolder()), saved / "Audio");
+        EXPECT_TRUE(fs::is_directory(saved / "Audio")) << "the other project records there";
+        EXPECT_TRUE(fs::exists(saved / "Other.vpr"));
+        ASSERT_EQ(run("Close"), 1);
+    }
+}
+
 std::string contentOf(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -182,40 +227,58 @@ TEST_F(NewProjectSession, TheFirstSaveIntoAChosenFolderBringsTheTakesRecordedBef
     EXPECT_EQ(contentOf(made / "Audio" / "Clash.wav"), "clashing take") << "after the project closed";
 }
 
-// A Save As the user refuses at the question over a file another version wrote fails after the
-// project took the chosen path: nothing is left in the chosen folder, and the project keeps its
-// file, its folder, the folder its takes go into and the one its freezes go into.
-TEST_F(NewProjectSession, ASaveAsThatFailsLeavesNothingInTheChosenFolderAndTheProjectAsItWas)
+// A Save As the user refuses at the question over a file another version wrote: nothing of the
+// chosen folder changes, not even the prepared take a crashed copy of the program left in its
+// Audio folder, and the project keeps its file, its folder, the folder its takes go into and the
+// one its freezes go into.
+TEST_F(NewProjectSession, ASaveAsRefusedOverAFileOfAnotherVersionChangesNothingThereNorInTheProject)
 {
     ASSERT_EQ(run("New"), 1);
     const fs::path song = temp_.native("Song");
     fs::create_directories(song);
     ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
-    IPtr<PAppVersion> elder =
-        IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("0.9"), 250));
-    active()->setSavedByVersion(elder);
     const fs::path chosen = temp_.native("Chosen");
-    fs::create_directories(chosen);
-    std::ofstream(chosen / "Song.vpr") << "the user's";
+    for (const bool audioThere : {false, true}) {
+        SCOPED_TRACE(audioThere ? "with an Audio folder" : "without an Audio folder");
+        fs::remove_all(chosen);
+        fs::create_directories(chosen);
+        ASSERT_NO_FATAL_FAILURE(testing::writeProjectFileBy((chosen / "Song.vpr").string(), "0.9"));
+        const std::string theirs = contentOf(chosen / "Song.vpr");
+        std::vector<fs::path> placed = {"Song.vpr"};
+        char crashed[64];
+        std::snprintf(crashed, sizeof(crashed), ".Take.wav.%x-3-5.tmp", unsigned(::getpid()));
+        if (audioThere) {
+            fs::create_directories(chosen / "Audio");
+            std::ofstream(chosen / "Audio" / crashed) << "left";
+            // Two days ago: before this process started and past any writer's first minute.
+            fs::last_write_time(chosen / "Audio" / crashed, fs::file_time_type::clock::now() - std::chrono::hours(48));
+            placed.insert(placed.begin(), "Audio");
+        }
 
-    typePath("Chosen/Song.vpr");
-    then([this] { display().typeKey(dialogtest::key::kReturn); });
-    then([this] { display().typeKey('N', U'n'); });
-    EXPECT_EQ(run("Save As"), -1);
-    EXPECT_TRUE(display().steps.empty()) << "the user was asked";
-    EXPECT_EQ(contentOf(chosen / "Song.vpr"), "the user's");
-    std::vector<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(chosen))
-        left.push_back(entry.path().filename());
-    EXPECT_EQ(left, std::vector<fs::path>{"Song.vpr"}) << "only the user's file in the chosen folder";
-    FPath* file = active()->getPath();
-    EXPECT_EQ(file && file->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(file)) : fs::path(), song / "Song.vpr");
-    EXPECT_EQ(activeFolder(), song);
-    EXPECT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
-    FMessage freeze("GetFreezeParams");
-    ASSERT_EQ(active()->notify(&freeze), 1);
-    CmObject* path = freeze.getObject("Path");
-    EXPECT_EQ(path && path->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(path)) : fs::path(), song);
+        typePath("Chosen/Song.vpr");
+        then([this] { display().typeKey(dialogtest::key::kReturn); });
+        then([this] { display().typeKey('N', U'n'); });
+        EXPECT_EQ(run("Save As"), -1);
+        EXPECT_TRUE(display().steps.empty()) << "the user was asked";
+        EXPECT_EQ(contentOf(chosen / "Song.vpr"), theirs);
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(chosen))
+            left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, placed) << "only what was in the chosen folder";
+        if (audioThere) {
+            EXPECT_EQ(contentOf(chosen / "Audio" / crashed), "left") << "the crashed copy's take, before a yes";
+        }
+        FPath* file = active()->getPath();
+        EXPECT_EQ(file && file->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(file)) : fs::path(),
+                  song / "Song.vpr");
+        EXPECT_EQ(activeFolder(), song);
+        EXPECT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
+        FMessage freeze("GetFreezeParams");
+        ASSERT_EQ(active()->notify(&freeze), 1);
+        CmObject* path = freeze.getObject("Path");
+        EXPECT_EQ(path && path->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(path)) : fs::path(), song);
+    }
 }
 
 // A new project saved into the folder it was made in keeps its takes beside its file.

@@ -11,6 +11,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fstream.h"
+#include "collect/fmemorystream.h"
 #include "collect/fmessenger.h"
 #include "collect/fnode.h"
 #include "collect/tests/testlanguage.h"
@@ -1346,6 +1347,57 @@ TEST_F(ProgramProjects, SavingOverAFileOfAnotherVersionAsksFirst)
         EXPECT_EQ(project->getSavedByVersionRecord() != nullptr, !c.saved) << "a saved file is this version's";
         if (!c.saved)
             answer('D', U'd');
+        EXPECT_EQ(run("Close"), 1);
+    }
+}
+
+// The bytes of the file, empty when there is none.
+std::string bytesOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Save As onto a file asks about that file: over one another version wrote the question names its
+// writer, whichever version wrote the project's own file; over a file of this version, or where no
+// file is, nothing is asked.
+TEST_F(ProgramProjects, SaveAsOntoAFileAsksByTheWriterOfThatFile)
+{
+    struct Case
+    {
+        const char* ownWriter;
+        const char* targetWriter; // null: no file there
+        const char* question;     // null: nothing asked
+    };
+    const Case cases[] = {
+        {"0.9", "1.0", nullptr},
+        {"0.9", nullptr, nullptr},
+        {"1.0", "0.8", "This project was saved by Vorn 0.8. Do you want to overwrite it?"},
+        {"0.9", "0.8", "This project was saved by Vorn 0.8. Do you want to overwrite it?"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string own = "Own" + std::to_string(n) + ".vpr";
+        const std::string target = "Target" + std::to_string(n++) + ".vpr";
+        ASSERT_NO_FATAL_FAILURE(testing::writeProjectFileBy(temp_.native(own), c.ownWriter));
+        if (c.targetWriter) {
+            ASSERT_NO_FATAL_FAILURE(testing::writeProjectFileBy(temp_.native(target), c.targetWriter));
+        }
+        IPtr<GDocument> project = IPtr<GDocument>::adopt(application->loadDocument(pathOf(own), false));
+        ASSERT_NE(project, nullptr);
+        const std::string before = bytesOf(temp_.native(target));
+        then([this, target] { display().typeText(temp_.native(target)); });
+        then([this] { display().typeKey(key::kReturn); });
+        if (c.targetWriter)
+            then([this] { display().typeKey(key::kReturn); }); // the dialog's replace question
+        std::string question = "no question";
+        if (c.question)
+            then([this, &question] { question = testing::answerAlertWith(display(), 'N', U'n'); });
+        EXPECT_EQ(run("Save As"), c.question ? -1 : 1);
+        EXPECT_TRUE(display().steps.empty());
+        EXPECT_EQ(question, c.question ? c.question : "no question");
+        EXPECT_EQ(bytesOf(temp_.native(target)) == before, c.question != nullptr) << "saved where nobody said no";
         EXPECT_EQ(run("Close"), 1);
     }
 }

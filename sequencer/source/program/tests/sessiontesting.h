@@ -6,18 +6,22 @@
 #include "psequencerapplication.h"
 
 #include "base/textconvert.h"
+#include "collect/fmemorystream.h"
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
 #include "gui/shell/ualertbox.h"
 #include "midi/pmidimixerdevice.h"
+#include "project/pappversion.h"
 #include "project/parrange.h"
+#include "project/pprojectfile.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstmixerdevice.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -73,6 +77,18 @@ inline std::string answerAlertWith(dialogtest::ScriptedDisplay& display, uint8_t
         static_cast<UAlertController*>(shown)->getValue("message")->toString(text);
     display.typeKey(virtualKey, character);
     return text.isEmpty() ? std::string("no question") : std::string(text.text8());
+}
+
+// Writes a project file at the native path as the version of the program would.
+inline void writeProjectFileBy(const std::string& file, const char* version)
+{
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    IPtr<PAppVersion> writer =
+        IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString(version), 250));
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    String error;
+    ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(stream->getData()), stream->getSize());
 }
 
 class SessionTest : public dialogtest::DialogTest

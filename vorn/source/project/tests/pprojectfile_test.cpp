@@ -1148,6 +1148,42 @@ TEST_F(ProjectFileTest, AFileWithoutVersionIsTakenAsAnOldProjectOfTheApplication
     EXPECT_FALSE(contents.layout);
 }
 
+// The writer of a file is read alone as reading the file answers it: the record of the file, the
+// older version's for a file without one, none for a stream that holds no project.
+TEST_F(ProjectFileTest, TheWriterOfAFileIsReadAloneAndNoneOfAStreamWithoutAProject)
+{
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    IPtr<FMemoryStream> written = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    String error;
+    ASSERT_TRUE(PProjectFile::write(*written, *writer, *project, error)) << error.text8();
+    IPtr<FMemoryStream> unversioned = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    unversioned->setByteOrder(FStreamer::kBigEndian);
+    {
+        FRiffArchive archive(*unversioned);
+        archive.addObject(ConstString("Arrangement1"), project.get());
+        ASSERT_TRUE(archive.writeArchive(FRiffArchive::kProjectForm));
+    }
+    IPtr<FMemoryStream> text = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_EQ(text->writeRaw("the user's notes", 16), 16);
+    struct Case
+    {
+        FMemoryStream* stream;
+        const char* writer; // null: none
+    };
+    const std::string own = std::string(String(writer->getApplication()).text8()) + " "
+                            + String(writer->getVersion()).text8();
+    const Case cases[] = {{written.get(), own.c_str()}, {unversioned.get(), "Vorn 1.x"}, {text.get(), nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer ? c.writer : "none");
+        c.stream->seek(0, FStreamer::kSeekSet);
+        IPtr<PAppVersion> found = PProjectFile::readWriter(*c.stream, ConstString("Vorn"));
+        String name;
+        if (found)
+            found->getDisplayText(name);
+        EXPECT_EQ(found ? std::string(name.text8()) : std::string("none"), c.writer ? c.writer : "none");
+    }
+}
+
 TEST_F(ProjectFileTest, AnOlderFilesBinaryDeviceSetUpComesBackWhenItOpens)
 {
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);

@@ -1072,7 +1072,9 @@ private:
 // buffers stops it, each calling back into the manager on the thread that tells: the call is
 // answered, from the state the watchdog settled, and a restart made there is watched as any
 // other (its stall is stopped and told of). A stop made there ends the watching: the watchdog
-// neither stops the stream again nor tells of a stop.
+// neither stops the stream again nor tells of a stop. Whether the driver runs after the call is
+// read on the thread that tells, before it watches again: the restarted stream, which no buffer
+// calls back, is stopped once the first-callback limit has passed.
 TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
 {
     const struct
@@ -1093,7 +1095,18 @@ TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
         // inside them for good.
         auto* setup = new ScriptedManager;
         ASSERT_NE(setup->device, nullptr);
-        auto* listener = new CallingBack(c.message, [setup, call = c.call] { return call(*setup->manager); });
+        struct After
+        {
+            std::atomic<bool> running{false};
+            std::atomic<bool> playing{false};
+        };
+        const auto after = std::make_shared<After>();
+        auto* listener = new CallingBack(c.message, [setup, call = c.call, after] {
+            const tresult answer = call(*setup->manager);
+            after->running = setup->manager->isRunning();
+            after->playing = setup->api->playing.load();
+            return answer;
+        });
         setup->manager->setMessageReceiver(listener);
         ASSERT_EQ(setup->manager->start(), kResultOk);
         const bool late = std::string(c.message) == "overloadDetected";
@@ -1111,8 +1124,8 @@ TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
             continue;
         }
         EXPECT_EQ(listener->answer(), kResultOk);
-        EXPECT_EQ(setup->manager->isRunning(), c.runsAfter);
-        EXPECT_EQ(setup->api->playing.load(), c.runsAfter);
+        EXPECT_EQ(after->running.load(), c.runsAfter);
+        EXPECT_EQ(after->playing.load(), c.runsAfter);
         if (c.runsAfter) {
             for (int i = 0; i < 4; ++i)
                 setup->api->callBack();

@@ -17,8 +17,8 @@
 // during its stop, each device's tries on one thread. A null device's failed start is not
 // stopped. A stream whose transfers fail while it calls back on is stopped by the watchdog, and
 // one whose transfers fail right after every start is reported removed; another device's errors
-// stop no stream but its own. A device switched to leaves the engine to the callback a held device
-// may still be inside.
+// stop no stream but its own. A device switched to leaves the engine to the callback a closed or
+// removed device may still be inside, also while the close still waits for it.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -1072,7 +1072,9 @@ private:
 // buffers stops it, each calling back into the manager on the thread that tells: the call is
 // answered, from the state the watchdog settled, and a restart made there is watched as any
 // other (its stall is stopped and told of). A stop made there ends the watching: the watchdog
-// neither stops the stream again nor tells of a stop.
+// neither stops the stream again nor tells of a stop. Whether the driver runs after the call is
+// read on the thread that tells, before it watches again: the restarted stream, which no buffer
+// calls back, is stopped once the first-callback limit has passed.
 TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
 {
     const struct
@@ -1093,7 +1095,18 @@ TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
         // inside them for good.
         auto* setup = new ScriptedManager;
         ASSERT_NE(setup->device, nullptr);
-        auto* listener = new CallingBack(c.message, [setup, call = c.call] { return call(*setup->manager); });
+        struct After
+        {
+            std::atomic<bool> running{false};
+            std::atomic<bool> playing{false};
+        };
+        const auto after = std::make_shared<After>();
+        auto* listener = new CallingBack(c.message, [setup, call = c.call, after] {
+            const tresult answer = call(*setup->manager);
+            after->running = setup->manager->isRunning();
+            after->playing = setup->api->playing.load();
+            return answer;
+        });
         setup->manager->setMessageReceiver(listener);
         ASSERT_EQ(setup->manager->start(), kResultOk);
         const bool late = std::string(c.message) == "overloadDetected";
@@ -1111,8 +1124,8 @@ TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
             continue;
         }
         EXPECT_EQ(listener->answer(), kResultOk);
-        EXPECT_EQ(setup->manager->isRunning(), c.runsAfter);
-        EXPECT_EQ(setup->api->playing.load(), c.runsAfter);
+        EXPECT_EQ(after->running.load(), c.runsAfter);
+        EXPECT_EQ(after->playing.load(), c.runsAfter);
         if (c.runsAfter) {
             for (int i = 0; i < 4; ++i)
                 setup->api->callBack();
@@ -1436,38 +1449,78 @@ TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
     }
 }
 
-// A driver switch while the streaming device's callback stays inside the engine past the stop's
-// wait: the closed device is held, and another device streams in its place. Its buffers play
-// silence, without reaching the engine, until that callback has left: the engine is never run by
-// two callbacks at once. Then they reach it again.
-TEST(VelkorDeviceManager, TheDeviceSwitchedToRunsNoBufferWhileTheClosedDevicesCallbackIsInside)
+// The streaming device's back end drops its stream and loses the device: the manager's restart
+// finds it gone and removes it. False when it did not.
+bool restartFindsItUnplugged(ScriptedManager& setup)
 {
-    ScriptedManager setup;
-    ASSERT_NE(setup.device, nullptr);
-    testing::GatedProcessor processor;
-    std::atomic<bool> switchedReturned{false};
-    testing::GatedThreads hardware([&processor] { processor.open(); });
-    setup.manager->setProcessor(&processor);
-    ASSERT_EQ(setup.manager->start(), kResultOk);
-    hardware.start([&setup] { setup.api->callBack(); });
-    ASSERT_TRUE(processor.waitEntered());
-    EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
-    auto* backEnd = new testing::ScriptedBackEnd(false);
-    velkormodule::RtDevice* switched = setup.openAnother(backEnd);
-    ASSERT_NE(switched, nullptr);
-    ASSERT_EQ(setup.manager->getOpenDevice(0), switched);
-    // Streamed by the device itself: no watchdog stops it meanwhile.
-    ASSERT_TRUE(switched->start());
-    hardware.start([backEnd, &switchedReturned] {
-        backEnd->callBack();
-        switchedReturned = true;
-    });
-    EXPECT_TRUE(waitFor([&] { return switchedReturned.load(); })) << "the new device's buffer waits inside the engine";
-    EXPECT_EQ(processor.countEntered(), 1) << "two callbacks ran the engine at once";
-    hardware.openAndJoin();
-    EXPECT_TRUE(backEnd->callBack());
-    EXPECT_EQ(processor.countEntered(), 2) << "the engine runs through the device switched to";
-    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    setup.api->abortStream();
+    setup.api->present = false;
+    return setup.manager->start() == kResultFalse && setup.device->isRemoved();
+}
+
+// Closes the streaming device: whether the close answered kResultOk.
+bool closeTheDevice(ScriptedManager& setup)
+{
+    return setup.manager->closeDevice(setup.device) == kResultOk;
+}
+
+// A driver switch while the streaming device's callback stays inside the engine: the device is
+// closed (and held once the stop's wait ran out), or a restart finds it unplugged (removed with
+// its stream's close owed). As soon as it left the open ones another device streams in its
+// place, also while the close still waits for that callback: its buffers play silence, without
+// reaching the engine, until that callback has left, so that the engine is never run by two
+// callbacks at once. Then they reach it again.
+TEST(VelkorDeviceManager, TheDeviceSwitchedToRunsNoBufferWhileTheLeftDevicesCallbackIsInside)
+{
+    const struct
+    {
+        const char* name;
+        bool (*leave)(ScriptedManager&);
+        // Whether the switch waits until the leave returned.
+        bool afterLeave;
+    } cases[] = {
+        {"closed", closeTheDevice, true},
+        {"switched during the close", closeTheDevice, false},
+        {"found unplugged", restartFindsItUnplugged, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        testing::GatedProcessor processor;
+        std::atomic<bool> switchedReturned{false};
+        std::atomic<bool> left{false};
+        testing::GatedThreads hardware([&processor] { processor.open(); });
+        setup.manager->setProcessor(&processor);
+        // Streamed by the devices themselves: no watchdog stops them meanwhile.
+        ASSERT_TRUE(setup.device->start());
+        hardware.start([&setup] { setup.api->callBack(); });
+        ASSERT_TRUE(processor.waitEntered());
+        std::jthread leaving([&] { left = c.leave(setup); });
+        if (c.afterLeave)
+            leaving.join();
+        ASSERT_TRUE(waitFor([&] { return setup.manager->getOpenDevice(0) == nullptr; }));
+        auto* backEnd = new testing::ScriptedBackEnd(false);
+        velkormodule::RtDevice* switched = setup.openAnother(backEnd);
+        ASSERT_NE(switched, nullptr);
+        ASSERT_EQ(setup.manager->getOpenDevice(0), switched);
+        ASSERT_TRUE(switched->start());
+        hardware.start([backEnd, &switchedReturned] {
+            backEnd->callBack();
+            switchedReturned = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return switchedReturned.load(); }))
+            << "the new device's buffer waits inside the engine";
+        EXPECT_EQ(processor.countEntered(), 1) << "two callbacks ran the engine at once";
+        // The close ends while the callback is still inside: the device is held, not freed.
+        if (leaving.joinable())
+            leaving.join();
+        EXPECT_TRUE(left.load()) << "the device did not leave";
+        hardware.openAndJoin();
+        EXPECT_TRUE(backEnd->callBack());
+        EXPECT_EQ(processor.countEntered(), 2) << "the engine runs through the device switched to";
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    }
 }
 
 // Streams the device itself through the processor, makes one callback on the hardware's thread,
@@ -1479,11 +1532,7 @@ bool removeWithACallbackInside(ScriptedManager& setup, GatedBufferWriter& proces
     if (!setup.device->start())
         return false;
     hardware.start([&setup] { setup.api->callBack(); });
-    if (!processor.gate.waitEntered())
-        return false;
-    setup.api->abortStream();
-    setup.api->present = false;
-    return setup.manager->start() == kResultFalse && setup.device->isRemoved();
+    return processor.gate.waitEntered() && restartFindsItUnplugged(setup);
 }
 
 // A restart finds the device unplugged while a callback is still inside the engine: the device

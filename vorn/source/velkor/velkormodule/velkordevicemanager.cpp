@@ -188,6 +188,7 @@ tresult DeviceManager::terminate()
         {
             std::lock_guard<std::mutex> list(listLock_);
             ending.swap(devices_);
+            leaveEngineToCallsBegun();
         }
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
@@ -318,7 +319,6 @@ void DeviceManager::releaseHeldReferences(int32_t count)
 
 void DeviceManager::holdDevice(Device* device)
 {
-    heldCallsBegun_.store(callsBegun_.load());
     addRef();
     std::lock_guard<std::mutex> lock(control_);
     held_.push_back(device);
@@ -551,6 +551,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
         streaming = at == devices_.begin();
         std::lock_guard<std::mutex> list(listLock_);
         devices_.erase(at);
+        leaveEngineToCallsBegun();
     }
     // The watchdog holds the streaming device between its checks: it ends before the release.
     if (streaming)
@@ -659,13 +660,19 @@ tresult DeviceManager::setSampleRate(double rate)
 void DeviceManager::runProcessor(int64_t systemTimeNs, int64_t samplePosition)
 {
     // The callback thread may not wait: the engine, called once per buffer from one callback
-    // thread, is left to the held device's call that may be inside.
-    if (callsEnded_.load() < heldCallsBegun_.load())
+    // thread, is left to a call that may still be inside of a device that left the open ones.
+    if (callsEnded_.load() < callsBegunAtLeave_.load())
         return;
     callsBegun_.fetch_add(1);
     if (IVelkorProcessor* processor = processor_.load())
         processor->process(systemTimeNs, samplePosition);
     callsEnded_.fetch_add(1);
+}
+
+void DeviceManager::leaveEngineToCallsBegun()
+{
+    // The leaves take turns under the list lock, so the count only grows.
+    callsBegunAtLeave_.store(callsBegun_.load());
 }
 
 void DeviceManager::deviceRemoved(IVelkorDevice* device)
@@ -680,6 +687,7 @@ void DeviceManager::deviceRemoved(IVelkorDevice* device)
                 removed_.push_back(devices_[i]);
                 std::lock_guard<std::mutex> list(listLock_);
                 devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
+                leaveEngineToCallsBegun();
                 break;
             }
     }

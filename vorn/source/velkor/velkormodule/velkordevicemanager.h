@@ -120,9 +120,10 @@ public:
     void addOpenDevice(Device* device);
 
     // DeviceHost
-    // A buffer that begins while the callback of a device held after its stop failed may still be
-    // inside the engine (the device switched to, say) leaves the engine alone, and plays the
-    // silence its outputs were cleared to: the engine is not run by two callbacks at once.
+    // A buffer that begins while the callback of a device that left the open ones (closed, held
+    // after its stop failed, or removed) may still be inside the engine (the device switched to,
+    // say) leaves the engine alone, and plays the silence its outputs were cleared to: the engine
+    // is not run by two callbacks at once.
     void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override;
     void blockSizeChanged() override { send("blockSizeChanged"); }
     // Reports the device removed, and from then on looks for its hardware to come back (see
@@ -287,6 +288,11 @@ private:
     // which may still be under way (the device must not be freed).
     std::vector<Device::TryStop> answeredTries(std::vector<HeldCall<Device::TryStop>>& tries,
                                                std::chrono::steady_clock::time_point deadline);
+    // As a device leaves the open ones, under the list lock: a callback of its that may still be
+    // inside the engine is the last to run it until it has left (see runProcessor). Any buffer
+    // that begins after the device left sees it, also one of the next device a start on another
+    // thread streams while the device's stop still waits for that callback.
+    void leaveEngineToCallsBegun();
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);
@@ -362,8 +368,9 @@ private:
     // Callbacks that began and that ended running the processor.
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};
-    // The calls begun when a device was last held: no buffer runs the processor until they ended.
-    std::atomic<uint64_t> heldCallsBegun_{0};
+    // The calls begun when a device last left the open ones: no buffer runs the processor until
+    // they ended.
+    std::atomic<uint64_t> callsBegunAtLeave_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
     std::mutex arrivalLock_;
     std::condition_variable arrivalWake_;

@@ -495,13 +495,16 @@ TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
         int32_t position;
         bool detach;
         int32_t pannerLatency = 0;
+        testing::DriverStall stall = testing::DriverStall::kNone;
     };
     const Case cases[] = {{"behind the input", VstProcessControlChannel::kDownmixBehindInput, false},
                           {"behind the merger", VstProcessControlChannel::kDownmixBehindMerger, false},
                           {"behind the fader", VstProcessControlChannel::kDownmixBehindFader, false},
                           {"plug-in detached", VstProcessControlChannel::kDownmixBehindFader, true},
                           {"plug-in detached before a latent panner", VstProcessControlChannel::kDownmixBehindFader,
-                           true, 2000}};
+                           true, 2000},
+                          {"plug-in detached while the driver stalls", VstProcessControlChannel::kDownmixBehindFader,
+                           true, 0, testing::DriverStall::kAtFirstChange}};
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     for (const Case& c : cases) {
         auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
@@ -527,7 +530,7 @@ TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
         startGraph();
         const float fadeStep = testing::swingingFadeStep(root_->getRampFrames());
 
-        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);
+        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change, c.stall);
         ASSERT_TRUE(played.ran) << c.name;
         ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
         EXPECT_TRUE(played.heard.quarter && played.heard.plain == !c.detach) << c.name << ": the paths were heard";

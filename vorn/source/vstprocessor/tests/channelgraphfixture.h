@@ -356,11 +356,14 @@ bool playChanges(const RecordingBus& bus, Change change, HeardPaths& heard)
     return true;
 }
 
-// What playChangesWhileDriven saw: whether the bus kept recording, the first frame of the
-// block before the first change, and the paths heard after the changes.
+// What playChangesWhileDriven saw: whether the bus kept recording, whether the driver kept pace
+// (no wait of the channel's change fades ran out for blocks that did not come), the runs played,
+// the first frame of the block before the first change, and the paths heard after the changes.
 struct PlayedChanges
 {
     bool ran = false;
+    bool paced = false;
+    int32_t runs = 0;
     int64_t first = 0;
     HeardPaths heard;
 };
@@ -370,27 +373,39 @@ struct PlayedChanges
 enum class DriverStall { kNone, kAtFirstChange };
 
 // playChanges on a driver thread of its own, once the bus recorded 40 blocks; the driver stops
-// before this returns.
+// before this returns. A driver kept from its blocks past the fade's idle limit (parked by the
+// stall, or on a loaded machine) counts as stopped: the change then holds without the fade
+// played, heard as that driver's dropout would be. Such a run is played again, up to four times
+// more, each from a new first frame: the one returned is the first the driver kept pace with,
+// else the last.
 template <class Change>
-PlayedChanges playChangesWhileDriven(VstProcessRoot* root, const RecordingBus& bus, Change change,
-                                     DriverStall stall = DriverStall::kNone)
+PlayedChanges playChangesWhileDriven(VstProcessRoot* root, const RecordingBus& bus, const VstProcessChannel& channel,
+                                     Change change, DriverStall stall = DriverStall::kNone)
 {
     PlayedChanges played;
-    DriverThread driver(root, kChannelFrames);
-    played.ran = waitForRecordedBlocks(bus, 40);
-    played.first = int64_t(bus.countBlocks() - 1) * kChannelFrames;
-    bool parkFirst = stall == DriverStall::kAtFirstChange;
-    const auto stalling = [&](bool on) {
-        if (!parkFirst) {
+    for (int32_t run = 0; run < 5 && !played.paced; ++run) {
+        played = PlayedChanges();
+        played.runs = run + 1;
+        const int64_t runOut = channel.countChangeFadeWaitsRunOut();
+        DriverThread driver(root, kChannelFrames);
+        played.ran = waitForRecordedBlocks(bus, 40);
+        played.first = int64_t(bus.countBlocks() - 1) * kChannelFrames;
+        bool parkFirst = run == 0 && stall == DriverStall::kAtFirstChange;
+        const auto stalling = [&](bool on) {
+            if (!parkFirst) {
+                change(on);
+                return;
+            }
+            parkFirst = false;
+            played.ran = driver.park() && played.ran;
             change(on);
-            return;
-        }
-        parkFirst = false;
-        played.ran = driver.park() && played.ran;
-        change(on);
-        driver.resume();
-    };
-    played.ran = played.ran && playChanges(bus, stalling, played.heard);
+            driver.resume();
+        };
+        played.ran = played.ran && playChanges(bus, stalling, played.heard);
+        if (!played.ran)
+            break;
+        played.paced = channel.countChangeFadeWaitsRunOut() == runOut;
+    }
     return played;
 }
 

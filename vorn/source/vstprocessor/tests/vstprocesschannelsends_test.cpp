@@ -478,8 +478,16 @@ TEST_F(ChannelSendsTest, ASendMovedBeforeAndBehindTheFaderWhilePlayingFadesRathe
 TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
-    for (const bool listen : {false, true}) {
-        const char* name = listen ? "listen effect" : "send target";
+    struct Case
+    {
+        const char* name;
+        bool listen;
+        testing::DriverStall stall = testing::DriverStall::kNone;
+    };
+    for (const Case& c : {Case{"send target", false}, Case{"listen effect", true},
+                          Case{"send target while the driver stalls", false, testing::DriverStall::kAtFirstChange}}) {
+        const bool listen = c.listen;
+        const char* name = c.name;
         auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
         auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
         VstProcessChannel* channel = addSwingingSendChannel(main, fx, listen);
@@ -515,7 +523,15 @@ TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
         const int64_t firstSent = int64_t(fx->countBlocks() - 1) * kChannelFrames;
         const int64_t firstMain = int64_t(main->countBlocks() - 1) * kChannelFrames;
         testing::HeardPaths heard;
-        ran = ran && testing::playChanges(*fx, change, heard);
+        bool parkFirst = c.stall == testing::DriverStall::kAtFirstChange;
+        const auto stalling = [&](bool through) {
+            const bool park = parkFirst;
+            parkFirst = false;
+            ran = (!park || driver.park()) && ran;
+            change(through);
+            driver.resume();
+        };
+        ran = ran && testing::playChanges(*fx, stalling, heard);
         driver.stop();
         ASSERT_TRUE(ran) << name;
         ASSERT_LT(fx->countBlocks(), fx->getCapacity()) << name;

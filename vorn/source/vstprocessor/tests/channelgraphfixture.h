@@ -358,13 +358,15 @@ bool playChanges(const RecordingBus& bus, Change change, HeardPaths& heard)
 
 // What playChangesWhileDriven saw: whether the bus kept recording, whether the driver kept pace
 // (no wait of the channel's change fades ran out for blocks that did not come), the runs played,
-// the first frame of the block before the first change, and the paths heard after the changes.
+// the first frame of the block before the first change, on the bus and on the one beside it, and
+// the paths heard after the changes.
 struct PlayedChanges
 {
     bool ran = false;
     bool paced = false;
     int32_t runs = 0;
     int64_t first = 0;
+    int64_t firstBeside = 0;
     HeardPaths heard;
 };
 
@@ -377,10 +379,11 @@ enum class DriverStall { kNone, kAtFirstChange };
 // stall, or on a loaded machine) counts as stopped: the change then holds without the fade
 // played, heard as that driver's dropout would be. Such a run is played again, up to four times
 // more, each from a new first frame: the one returned is the first the driver kept pace with,
-// else the last.
+// else the last. A bus beside (may be null) records the same blocks for the caller to measure.
 template <class Change>
 PlayedChanges playChangesWhileDriven(VstProcessRoot* root, const RecordingBus& bus, const VstProcessChannel& channel,
-                                     Change change, DriverStall stall = DriverStall::kNone)
+                                     Change change, DriverStall stall = DriverStall::kNone,
+                                     const RecordingBus* beside = nullptr)
 {
     PlayedChanges played;
     for (int32_t run = 0; run < 5 && !played.paced; ++run) {
@@ -390,6 +393,8 @@ PlayedChanges playChangesWhileDriven(VstProcessRoot* root, const RecordingBus& b
         DriverThread driver(root, kChannelFrames);
         played.ran = waitForRecordedBlocks(bus, 40);
         played.first = int64_t(bus.countBlocks() - 1) * kChannelFrames;
+        if (beside)
+            played.firstBeside = int64_t(beside->countBlocks() - 1) * kChannelFrames;
         bool parkFirst = run == 0 && stall == DriverStall::kAtFirstChange;
         const auto stalling = [&](bool on) {
             if (!parkFirst) {

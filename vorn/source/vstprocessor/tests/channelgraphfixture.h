@@ -24,6 +24,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -190,7 +192,7 @@ private:
 };
 
 // Runs the root's blocks on a thread of its own, as a driver calls back, until stop or
-// destruction; the root reports the driver processing meanwhile.
+// destruction (or, parked, not until resumed); the root reports the driver processing meanwhile.
 class DriverThread
 {
 public:
@@ -198,8 +200,12 @@ public:
     {
         root_->setDriverProcessing(true);
         thread_ = std::thread([this, frames] {
-            for (int64_t b = 0; driving_.load(); ++b) {
-                root_->processBuffer(0, b * frames);
+            for (int64_t b = 0; driving_.load();) {
+                if (parkRequested_.load()) {
+                    waitWhileParked();
+                    continue;
+                }
+                root_->processBuffer(0, b++ * frames);
                 std::this_thread::sleep_for(std::chrono::microseconds(250));
             }
         });
@@ -211,14 +217,48 @@ public:
     {
         if (!thread_.joinable())
             return;
-        driving_.store(false);
+        {
+            std::lock_guard<std::mutex> lock(parkMutex_);
+            driving_.store(false);
+        }
+        parkChanged_.notify_all();
         thread_.join();
         root_->setDriverProcessing(false);
     }
+    // Keeps the thread from the root's blocks, as a driver that stalls, until resume; answers
+    // once it waits before its next block, false when it does not within 5 s. Test thread.
+    bool park()
+    {
+        std::unique_lock<std::mutex> lock(parkMutex_);
+        parkRequested_.store(true);
+        return parkChanged_.wait_for(lock, std::chrono::seconds(5), [this] { return parked_; });
+    }
+    void resume()
+    {
+        {
+            std::lock_guard<std::mutex> lock(parkMutex_);
+            parkRequested_.store(false);
+        }
+        parkChanged_.notify_all();
+    }
 
 private:
+    void waitWhileParked()
+    {
+        std::unique_lock<std::mutex> lock(parkMutex_);
+        parked_ = true;
+        parkChanged_.notify_all();
+        parkChanged_.wait(lock, [this] { return !parkRequested_.load() || !driving_.load(); });
+        parked_ = false;
+    }
+
     VstProcessRoot* root_;
     std::atomic<bool> driving_{true};
+    std::atomic<bool> parkRequested_{false};
+    // Guarded by parkMutex_.
+    bool parked_ = false;
+    std::mutex parkMutex_;
+    std::condition_variable parkChanged_;
     std::thread thread_;
 };
 
@@ -316,25 +356,61 @@ bool playChanges(const RecordingBus& bus, Change change, HeardPaths& heard)
     return true;
 }
 
-// What playChangesWhileDriven saw: whether the bus kept recording, the first frame of the
-// block before the first change, and the paths heard after the changes.
+// What playChangesWhileDriven saw: whether the bus kept recording, whether the driver kept pace
+// (no wait of the channel's change fades ran out for blocks that did not come), the runs played,
+// the first frame of the block before the first change, on the bus and on the one beside it, and
+// the paths heard after the changes.
 struct PlayedChanges
 {
     bool ran = false;
+    bool paced = false;
+    int32_t runs = 0;
     int64_t first = 0;
+    int64_t firstBeside = 0;
     HeardPaths heard;
 };
 
+// Whether the driver playChangesWhileDriven starts stalls around the first change: parked
+// before its next block until the change returns.
+enum class DriverStall { kNone, kAtFirstChange };
+
 // playChanges on a driver thread of its own, once the bus recorded 40 blocks; the driver stops
-// before this returns.
+// before this returns. A driver kept from its blocks past the fade's idle limit (parked by the
+// stall, or on a loaded machine) counts as stopped: the change then holds without the fade
+// played, heard as that driver's dropout would be. Such a run is played again, up to four times
+// more, each from a new first frame: the one returned is the first the driver kept pace with,
+// else the last. A bus beside (may be null) records the same blocks for the caller to measure.
 template <class Change>
-PlayedChanges playChangesWhileDriven(VstProcessRoot* root, const RecordingBus& bus, Change change)
+PlayedChanges playChangesWhileDriven(VstProcessRoot* root, const RecordingBus& bus, const VstProcessChannel& channel,
+                                     Change change, DriverStall stall = DriverStall::kNone,
+                                     const RecordingBus* beside = nullptr)
 {
     PlayedChanges played;
-    DriverThread driver(root, kChannelFrames);
-    played.ran = waitForRecordedBlocks(bus, 40);
-    played.first = int64_t(bus.countBlocks() - 1) * kChannelFrames;
-    played.ran = played.ran && playChanges(bus, change, played.heard);
+    for (int32_t run = 0; run < 5 && !played.paced; ++run) {
+        played = PlayedChanges();
+        played.runs = run + 1;
+        const int64_t runOut = channel.countChangeFadeWaitsRunOut();
+        DriverThread driver(root, kChannelFrames);
+        played.ran = waitForRecordedBlocks(bus, 40);
+        played.first = int64_t(bus.countBlocks() - 1) * kChannelFrames;
+        if (beside)
+            played.firstBeside = int64_t(beside->countBlocks() - 1) * kChannelFrames;
+        bool parkFirst = run == 0 && stall == DriverStall::kAtFirstChange;
+        const auto stalling = [&](bool on) {
+            if (!parkFirst) {
+                change(on);
+                return;
+            }
+            parkFirst = false;
+            played.ran = driver.park() && played.ran;
+            change(on);
+            driver.resume();
+        };
+        played.ran = played.ran && playChanges(bus, stalling, played.heard);
+        if (!played.ran)
+            break;
+        played.paced = channel.countChangeFadeWaitsRunOut() == runOut;
+    }
     return played;
 }
 

@@ -750,8 +750,9 @@ TEST_F(VstProcessChannelInsertTest, ChangingAnInsertWhilePlayingFadesRatherThanJ
         const float fadeStep = testing::swingingFadeStep(ramp);
 
         // From a block the channel played whole, before the first switch.
-        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);
+        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, *channel, change);
         ASSERT_TRUE(played.ran) << c.name;
+        ASSERT_TRUE(played.paced) << c.name << ": the driver stalled at the changes of every run";
         ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
         EXPECT_TRUE(played.heard.quarter && played.heard.plain == !c.keepsPath())
             << c.name << ": the paths were heard";

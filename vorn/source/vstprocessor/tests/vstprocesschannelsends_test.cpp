@@ -474,12 +474,21 @@ TEST_F(ChannelSendsTest, ASendMovedBeforeAndBehindTheFaderWhilePlayingFadesRathe
 // channel dips around the hold that relinks the send, so that neither the send nor the main
 // output steps further than a fade of the steady signal over the ramp does, and the send is
 // heard through the operator and without it. The listen tap behind the fader, whose effect is
-// set and taken away alike, dips the same way.
+// set and taken away alike, dips the same way. A driver that stalls at a change is taken for
+// stopped and its run is played again: the fades are measured on a run it kept pace with.
 TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
-    for (const bool listen : {false, true}) {
-        const char* name = listen ? "listen effect" : "send target";
+    struct Case
+    {
+        const char* name;
+        bool listen;
+        testing::DriverStall stall = testing::DriverStall::kNone;
+    };
+    for (const Case& c : {Case{"send target", false}, Case{"listen effect", true},
+                          Case{"send target while the driver stalls", false, testing::DriverStall::kAtFirstChange}}) {
+        const bool listen = c.listen;
+        const char* name = c.name;
         auto main = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
         auto fx = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
         VstProcessChannel* channel = addSwingingSendChannel(main, fx, listen);
@@ -510,19 +519,18 @@ TEST_F(ChannelSendsTest, ASendTargetChangedWhilePlayingFadesRatherThanJumps)
         ASSERT_EQ(patcher->getOperator(), effect.get()) << name;
         const float fadeStep = testing::swingingFadeStep(root_->getRampFrames());
 
-        testing::DriverThread driver(root_, kChannelFrames);
-        bool ran = testing::waitForRecordedBlocks(*fx, 40);
-        const int64_t firstSent = int64_t(fx->countBlocks() - 1) * kChannelFrames;
-        const int64_t firstMain = int64_t(main->countBlocks() - 1) * kChannelFrames;
-        testing::HeardPaths heard;
-        ran = ran && testing::playChanges(*fx, change, heard);
-        driver.stop();
-        ASSERT_TRUE(ran) << name;
+        const testing::PlayedChanges played =
+            testing::playChangesWhileDriven(root_, *fx, *channel, change, c.stall, main.get());
+        ASSERT_TRUE(played.ran) << name;
+        ASSERT_TRUE(played.paced) << name << ": the driver stalled at the changes of every run";
+        if (c.stall == testing::DriverStall::kAtFirstChange) {
+            EXPECT_GT(played.runs, 1) << name << ": the stalled run counts as paced";
+        }
         ASSERT_LT(fx->countBlocks(), fx->getCapacity()) << name;
         ASSERT_LT(main->countBlocks(), main->getCapacity()) << name;
-        EXPECT_TRUE(heard.plain && heard.quarter) << name << ": heard with and without the operator";
-        EXPECT_LE(testing::largestStep(*fx, firstSent), fadeStep) << name << ": the send";
-        EXPECT_LE(testing::largestStep(*main, firstMain), fadeStep) << name << ": the main output";
+        EXPECT_TRUE(played.heard.plain && played.heard.quarter) << name << ": heard with and without the operator";
+        EXPECT_LE(testing::largestStep(*fx, played.first), fadeStep) << name << ": the send";
+        EXPECT_LE(testing::largestStep(*main, played.firstBeside), fadeStep) << name << ": the main output";
         root_->stopProcessing();
         change(false);
         if (listen)

@@ -485,7 +485,8 @@ TEST_F(ControlChannelTest, TheDownmixSitsAtItsPlaceAndCarriesTheSignal)
 // places, and its plug-in detached and attached again, also before a panner whose latency is
 // many blocks long: the room dips around each hold, so that no sample steps further than a fade
 // of the steady signal over the ramp does, and the room is heard through the downmix and, where
-// it goes, without it.
+// it goes, without it. A driver that stalls at a change is taken for stopped and its run is
+// played again: the fades are measured on a run it kept pace with.
 TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
 {
     using testing::RecordingBus;
@@ -495,13 +496,16 @@ TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
         int32_t position;
         bool detach;
         int32_t pannerLatency = 0;
+        testing::DriverStall stall = testing::DriverStall::kNone;
     };
     const Case cases[] = {{"behind the input", VstProcessControlChannel::kDownmixBehindInput, false},
                           {"behind the merger", VstProcessControlChannel::kDownmixBehindMerger, false},
                           {"behind the fader", VstProcessControlChannel::kDownmixBehindFader, false},
                           {"plug-in detached", VstProcessControlChannel::kDownmixBehindFader, true},
                           {"plug-in detached before a latent panner", VstProcessControlChannel::kDownmixBehindFader,
-                           true, 2000}};
+                           true, 2000},
+                          {"plug-in detached while the driver stalls", VstProcessControlChannel::kDownmixBehindFader,
+                           true, 0, testing::DriverStall::kAtFirstChange}};
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     for (const Case& c : cases) {
         auto recording = IPtr<RecordingBus>::adopt(new RecordingBus(8192));
@@ -527,8 +531,13 @@ TEST_F(ControlChannelTest, ADownmixChangedWhilePlayingFadesRatherThanJumps)
         startGraph();
         const float fadeStep = testing::swingingFadeStep(root_->getRampFrames());
 
-        const testing::PlayedChanges played = testing::playChangesWhileDriven(root_, *recording, change);
+        const testing::PlayedChanges played =
+            testing::playChangesWhileDriven(root_, *recording, *room, change, c.stall);
         ASSERT_TRUE(played.ran) << c.name;
+        ASSERT_TRUE(played.paced) << c.name << ": the driver stalled at the changes of every run";
+        if (c.stall == testing::DriverStall::kAtFirstChange) {
+            EXPECT_GT(played.runs, 1) << c.name << ": the stalled run counts as paced";
+        }
         ASSERT_LT(recording->countBlocks(), recording->getCapacity()) << c.name;
         EXPECT_TRUE(played.heard.quarter && played.heard.plain == !c.detach) << c.name << ": the paths were heard";
         EXPECT_LE(testing::largestStep(*recording, played.first), fadeStep) << c.name;

@@ -95,9 +95,9 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
         bool jumped = driverSamplePosition != lastDriverPosition_.load() + frames;
         if (jumped || (source && source->isDiscontinuity(systemTimeNs, driverSamplePosition, frames))) {
             // Disarmed as well: the clock stays stopped until the transport starts it again,
-            // rather than restarting at once from the old start time.
-            running_.store(false);
+            // rather than restarting at once from the old start time. Disarmed first, as in reset.
             armed_.store(false);
+            running_.store(false);
             restarted_.store(true);
             samplePosition_.fetch_add(frames);
             stopped = true;

@@ -78,6 +78,7 @@ tresult VstProcessTimer::queryInterface(const uint8_t* iid, void** obj)
 
 int32_t VstProcessTimer::setReference(double systemTimeSeconds, double positionSeconds)
 {
+    FScopedLock guard(&commandLock_);
     // The nearest sample: a sample's seconds land a rounding either side of it.
     startPosition_.store(samplesOf(std::floor(positionSeconds * getSampleRate() + 0.5)));
     startTimeNs_.store(truncateToInt64(systemTimeSeconds * kNsPerSecond));
@@ -94,9 +95,9 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
         bool jumped = driverSamplePosition != lastDriverPosition_.load() + frames;
         if (jumped || (source && source->isDiscontinuity(systemTimeNs, driverSamplePosition, frames))) {
             // Disarmed as well: the clock stays stopped until the transport starts it again,
-            // rather than restarting at once from the old start time.
-            running_.store(false);
+            // rather than restarting at once from the old start time. Disarmed first, as in reset.
             armed_.store(false);
+            running_.store(false);
             restarted_.store(true);
             samplePosition_.fetch_add(frames);
             stopped = true;
@@ -111,24 +112,11 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
         int64_t position = 0;
         int32_t answer = source ? source->getEnginePosition(driverSamplePosition, position)
                                 : PVelkorClockSource::kPositionNotAvailable;
-        if (answer == PVelkorClockSource::kPositionAvailable) {
-            runs_.fetch_add(1);
-            startPosition_.store(position);
-            samplePosition_.store(position);
-            runStart_.store(position);
-            driverOffset_.store(driverSamplePosition);
-            running_.store(true);
-            runs_.fetch_add(1);
-        } else if (answer == PVelkorClockSource::kPositionNotAvailable) {
-            const int64_t elapsed =
-                samplesOf(nanosecondsBetween(systemTimeNs, startTimeNs_.load()) * getSampleRate() / kNsPerSecond);
-            runs_.fetch_add(1);
-            samplePosition_.store(startPosition_.load() + elapsed);
-            runStart_.store(startPosition_.load() + elapsed);
-            driverOffset_.store(driverSamplePosition - elapsed);
-            running_.store(true);
-            runs_.fetch_add(1);
-        }
+        const bool answered = answer == PVelkorClockSource::kPositionAvailable
+                              || answer == PVelkorClockSource::kPositionNotAvailable;
+        if (answered && !startRun(answer == PVelkorClockSource::kPositionAvailable ? &position : nullptr,
+                                  systemTimeNs, driverSamplePosition))
+            samplePosition_.fetch_add(frames);
     } else {
         samplePosition_.fetch_add(frames);
     }
@@ -141,6 +129,36 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
         if (IVstClockClient* client = slot.load())
             client->clockAdvanced(driverSamplePosition, reported, running);
     }
+}
+
+bool VstProcessTimer::startRun(const int64_t* sourcePosition, int64_t systemTimeNs, int64_t driverSamplePosition)
+{
+    // The transport's commands hold the lock while they write, so none lands between the armed
+    // check and the start. The driver's thread never waits for one: while a command is under way
+    // the block passes stopped and the next block starts the run, if the clock is still armed.
+    if (!commandLock_.tryLock())
+        return false;
+    const bool armed = armed_.load();
+    if (armed) {
+        int64_t elapsed = 0;
+        int64_t position = 0;
+        if (sourcePosition) {
+            position = *sourcePosition;
+        } else {
+            elapsed = samplesOf(nanosecondsBetween(systemTimeNs, startTimeNs_.load()) * getSampleRate() / kNsPerSecond);
+            position = startPosition_.load() + elapsed;
+        }
+        runs_.fetch_add(1);
+        if (sourcePosition)
+            startPosition_.store(position);
+        samplePosition_.store(position);
+        runStart_.store(position);
+        driverOffset_.store(driverSamplePosition - elapsed);
+        running_.store(true);
+        runs_.fetch_add(1);
+    }
+    commandLock_.unlock();
+    return armed;
 }
 
 VstProcessTimer::Snapshot VstProcessTimer::readSnapshot() const
@@ -233,6 +251,7 @@ double VstProcessTimer::engineToSystem(double positionSeconds)
 // one armed to start from the position of the stop.
 void VstProcessTimer::reset()
 {
+    FScopedLock guard(&commandLock_);
     armed_.store(false);
     running_.store(false);
     changes_.fetch_add(1);
@@ -240,6 +259,7 @@ void VstProcessTimer::reset()
 
 void VstProcessTimer::stopAt(int64_t position)
 {
+    FScopedLock guard(&commandLock_);
     armed_.store(false);
     running_.store(false);
     startPosition_.store(position);

@@ -139,6 +139,10 @@ private:
     };
     // Never waits, reads again while a change is being written.
     Snapshot readSnapshot() const;
+    // Starts the run from the source's position, or without one from the armed start time; false
+    // when a command of the transport is under way or stopped the clock, then the block passes
+    // stopped. Driver thread.
+    bool startRun(const int64_t* sourcePosition, int64_t systemTimeNs, int64_t driverSamplePosition);
 
     std::atomic<bool> running_{false};
     std::atomic<bool> armed_{false};
@@ -160,6 +164,9 @@ private:
     std::atomic<int64_t> driverOffset_{0};
     std::atomic<double> sampleRate_{0.0};
     FLock lock_;
+    // Held by the transport's commands (setReference, stopAt, reset) while they write; the
+    // driver's thread only tries it to start a run.
+    FLock commandLock_;
 };
 
 } // namespace vorn

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -159,6 +163,135 @@ TEST(VstProcessTimer, ConversionsAreInversesInEveryState)
     ASSERT_TRUE(timer->isRunning());
     EXPECT_NEAR(timer->systemToEngine(3.5), 1.5, 1.0 / kRate);
     EXPECT_NEAR(timer->engineToSystem(1.5), 3.5, 1e-4);
+}
+
+// A source whose position answer waits there until another thread has run a command, so that
+// the command lands after the advance found the clock armed and before it starts the run.
+class SourceThatLetsACommandIn : public FakeSource
+{
+public:
+    int32_t getEnginePosition(int64_t driverSamplePosition, int64_t& enginePosition) override
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        asked = true;
+        changed.notify_all();
+        ranWithin = changed.wait_for(hold, std::chrono::seconds(10), [this] { return ran; });
+        return FakeSource::getEnginePosition(driverSamplePosition, enginePosition);
+    }
+
+    // On the calling thread: waits for the advance to ask, runs the command, lets it go on.
+    bool runWhenAsked(const std::function<void()>& command)
+    {
+        {
+            std::unique_lock<std::mutex> hold(mutex);
+            if (!changed.wait_for(hold, std::chrono::seconds(10), [this] { return asked; }))
+                return false;
+        }
+        command();
+        std::lock_guard<std::mutex> hold(mutex);
+        ran = true;
+        changed.notify_all();
+        return true;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false;
+    bool ran = false;
+    bool ranWithin = false;
+};
+
+// The transport stops the clock (a stop at a position, or a reset) while the driver's thread is
+// starting it: the clock stays stopped, reports the stop's position, and the next block does not
+// start it either, whether the source gave the start position or the start time did.
+TEST(VstProcessTimer, AStopDuringTheStartLeavesTheClockStopped)
+{
+    constexpr int64_t kArmedAt = 44100;
+    constexpr int64_t kStoppedAt = 9000;
+    struct Case
+    {
+        int32_t answer;
+        bool reset;
+        int64_t reported;
+    };
+    const Case cases[] = {
+        {PVelkorClockSource::kPositionAvailable, false, kStoppedAt},
+        {PVelkorClockSource::kPositionNotAvailable, false, kStoppedAt},
+        {PVelkorClockSource::kPositionAvailable, true, kArmedAt},
+        {PVelkorClockSource::kPositionNotAvailable, true, kArmedAt},
+    };
+    for (const Case& c : cases) {
+        auto timer = makeTimer();
+        SourceThatLetsACommandIn source;
+        source.answer = c.answer;
+        timer->setSource(&source);
+        Recorder recorder;
+        ASSERT_EQ(timer->addClient(&recorder), 0);
+        timer->setReference(0.0, 1.0);
+        bool commandRan = false;
+        std::thread transport([&] {
+            commandRan = source.runWhenAsked([&] {
+                if (c.reset)
+                    timer->reset();
+                else
+                    timer->stopAt(kStoppedAt);
+            });
+        });
+        timer->advance(kNs, 5000, kBlock);
+        transport.join();
+        ASSERT_TRUE(commandRan && source.ranWithin) << c.answer << " " << c.reset;
+
+        EXPECT_FALSE(timer->isRunning()) << c.answer << " " << c.reset;
+        EXPECT_FALSE(timer->isArmed()) << c.answer << " " << c.reset;
+        EXPECT_EQ(timer->getStartPosition(), c.reported) << c.answer << " " << c.reset;
+        EXPECT_EQ(timer->readState().reportedPosition(), c.reported) << c.answer << " " << c.reset;
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        EXPECT_FALSE(recorder.calls[0].running) << c.answer << " " << c.reset;
+        EXPECT_EQ(recorder.calls[0].engine, c.reported) << c.answer << " " << c.reset;
+        VstProcessTimer::Run run{};
+        EXPECT_FALSE(timer->readRun(run)) << c.answer << " " << c.reset;
+        EXPECT_EQ(timer->getRunCount(), 0) << c.answer << " " << c.reset;
+
+        timer->advance(kNs + kNs / 100, 5000 + kBlock, kBlock);
+        EXPECT_FALSE(timer->isRunning()) << "the next block " << c.answer << " " << c.reset;
+        EXPECT_EQ(timer->removeClient(&recorder), 0);
+    }
+}
+
+// The transport arms the clock and stops it at once, over and over, while the driver's thread
+// advances it without pause: every stop, wherever it lands in a start, leaves the clock stopped
+// at the stop's position until the transport arms it again.
+TEST(VstProcessTimer, AStopRacingTheStartLeavesTheClockStoppedAtItsPosition)
+{
+    constexpr int32_t kRounds = 100000;
+    auto timer = makeTimer();
+    std::atomic<bool> done{false};
+    std::atomic<bool> driving{false};
+    std::thread driver([&] {
+        int64_t driverPosition = 0;
+        int64_t ns = 0;
+        driving.store(true);
+        while (!done.load()) {
+            timer->advance(ns, driverPosition, kBlock);
+            driverPosition += kBlock;
+            ns += kNs / 100;
+        }
+    });
+    while (!driving.load())
+        std::this_thread::yield();
+    int32_t running = 0;
+    int32_t moved = 0;
+    for (int32_t round = 0; round < kRounds; ++round) {
+        const int64_t stoppedAt = 1000 + round;
+        timer->setReference(0.0, 1.0);
+        timer->stopAt(stoppedAt);
+        running += timer->isRunning() ? 1 : 0;
+        moved += timer->getStartPosition() != stoppedAt ? 1 : 0;
+    }
+    done.store(true);
+    driver.join();
+    EXPECT_EQ(running, 0) << "stops after which the clock ran on";
+    EXPECT_EQ(moved, 0) << "stops whose position a start overwrote";
 }
 
 // A locate on the transport's thread stops the running clock at another position while another

@@ -256,22 +256,20 @@ TEST(VelkorDeviceManager, AReleaseThatStoppedGivesTheHardwareUp)
 }
 
 // A stream whose stop failed ran before it: when it makes no callback either, the watchdog sees
-// the stall at its first look (after the stall limit), not after a start's grace of 2 s.
+// the stall at its first look past the stall limit; no look lets it be as a starting device.
 TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
 {
     ScriptedManager setup;
     ASSERT_TRUE(setup.startStuck());
     for (int i = 0; i < 4; ++i)
         setup.api->callBack();
-    const auto beforeTheStop = std::chrono::steady_clock::now();
     ASSERT_EQ(setup.manager->stop(true), kResultFalse);
+    const int64_t graces = setup.manager->countStartGraces();
     const int before = setup.api->stops;
     ASSERT_TRUE(waitFor([&] { return setup.api->stops > before; }));
-    // The watch went on from the failed stop, after beforeTheStop: a start's grace would hold
-    // its stop back until the whole limit after that, however fast the machine. Without one
-    // the stop comes after the stall limit and a look or two, which leaves a loaded machine the
-    // rest of the limit to delay them.
-    EXPECT_LT(std::chrono::steady_clock::now() - beforeTheStop, CallbackWatch::kFirstCallbackLimit);
+    // However late the looks come, a start's grace would hold at least one back: the first past
+    // the stall limit, unless that came after the whole grace.
+    EXPECT_EQ(setup.manager->countStartGraces(), graces) << "the stream watched on was given a start's grace";
 }
 
 // The engine as the callback runs it: takes the first output's buffer and the block size, waits

@@ -7,6 +7,7 @@
 // samples that are not finite crossing the device.
 #include "velkor/ivelkor.h"
 #include "velkor/velkormodule/velkorcallbackwatch.h"
+#include "velkor/velkormodule/velkordevicemanager.h"
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/tests/velkortesting.h"
@@ -245,50 +246,59 @@ bool gaveTheWatchdogNoReasonToStop(const PauseMeasuringProcessor& processor,
 // streams on (at least 16 more calls), or it was stopped although the calls, up to when the
 // test saw the stop, gave the watchdog no reason (a failure). A loaded machine runs the test's
 // and the device's threads late, so that a round may make a longer pause than it means: a
-// stop after one is no news, and the next round is made, at most ten. False when none told.
+// stop after one is no news, and the next round is made, at most ten. A failure too when none
+// told: a test that checked nothing does not pass.
 class WatchedNullDevice : public WatchedNullDeviceOf<PauseMeasuringProcessor>
 {
 protected:
-    template <class Pause> bool expectNoStopWithoutAReason(Pause pause);
+    template <class Pause> void expectNoStopWithoutAReason(Pause pause);
+    // The manager of the component, whose watchdog counts what its looks found.
+    velkormodule::DeviceManager& manager() { return static_cast<velkormodule::DeviceManager&>(*devices); }
 };
 
-template <class Pause> bool WatchedNullDevice::expectNoStopWithoutAReason(Pause pause)
+template <class Pause> void WatchedNullDevice::expectNoStopWithoutAReason(Pause pause)
 {
     for (int round = 0; round < 10; ++round) {
         EXPECT_EQ(devices->stop(true), kResultOk);
         processor.clear();
         const int32_t stopsBefore = counter.count("velkorStopped");
         const auto started = PauseMeasuringProcessor::Clock::now();
-        if (!pause())
-            return false;
+        if (!pause()) {
+            ADD_FAILURE() << "the round's pause could not be made";
+            return;
+        }
         const int64_t calls = processor.calls.load();
         waitFor([&] { return processor.calls.load() > calls + 16 || counter.count("velkorStopped") > stopsBefore; });
         const bool running = devices->isRunning();
         if (running && counter.count("velkorStopped") == stopsBefore)
-            return true;
+            return;
         const auto seen = PauseMeasuringProcessor::Clock::now();
         if (gaveTheWatchdogNoReasonToStop(processor, started, seen)) {
             ADD_FAILURE() << "the watchdog stopped a device that gave it no reason";
-            return true;
+            return;
         }
     }
-    return false;
+    ADD_FAILURE() << "every round's pause ran too long to tell whether the watchdog rides it out";
 }
 
 // A busy machine can run the device's thread late: a first buffer later than the stall limit
-// is a start, not a device that stopped calling back. One that never comes still stops the
-// device.
+// is a start, not a device that stopped calling back. The first buffer is held until a look of
+// the watchdog's has found no call for the stall limit since the start and let the device be,
+// however late the machine runs either thread. One that never comes still stops the device.
 TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCallsBack)
 {
-    const bool told = expectNoStopWithoutAReason([&] {
+    expectNoStopWithoutAReason([&] {
+        const int32_t stopsBefore = counter.count("velkorStopped");
+        const int64_t graces = manager().countStartGraces();
         hardware->holdCallbacks(true);
         const bool started = devices->start() == kResultOk;
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const bool graced = waitFor([&] {
+            return manager().countStartGraces() > graces || counter.count("velkorStopped") > stopsBefore;
+        }) && manager().countStartGraces() > graces;
+        EXPECT_TRUE(graced) << "the watchdog gave a device without its first buffer no grace";
         hardware->holdCallbacks(false);
-        return started;
+        return started && graced;
     });
-    if (!told)
-        GTEST_SKIP() << "every round's first buffer came too late to tell: the machine is too busy";
 
     ASSERT_EQ(devices->stop(true), kResultOk);
     const int32_t stopsBefore = counter.count("velkorStopped");
@@ -304,7 +314,7 @@ TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThat
 // running over the pause goes on.
 TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
 {
-    const bool told = expectNoStopWithoutAReason([&] {
+    expectNoStopWithoutAReason([&] {
         if (devices->start() != kResultOk)
             return false;
         const int64_t calls = processor.calls.load();
@@ -314,8 +324,6 @@ TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
         hardware->holdCallbacks(false);
         return true;
     });
-    if (!told)
-        GTEST_SKIP() << "every round's pause ran too long to tell: the machine is too busy";
 }
 
 // A buffer the engine holds for many buffers' time (a loaded machine) makes the device late: the

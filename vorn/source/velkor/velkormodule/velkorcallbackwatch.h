@@ -47,8 +47,14 @@ public:
             lastMoved_ = now;
             return false;
         }
-        return !starting && now - lastMoved_ >= stallLimit_;
+        const bool quiet = now - lastMoved_ >= stallLimit_;
+        if (quiet && starting)
+            ++startGraces_;
+        return quiet && !starting;
     }
+    // How many looks found no call for the stall limit and let the device be only because it
+    // was starting.
+    int64_t countStartGraces() const { return startGraces_; }
 
 private:
     int64_t countAtStart_;
@@ -57,6 +63,7 @@ private:
     Clock::time_point lastMoved_;
     From from_;
     Clock::duration stallLimit_;
+    int64_t startGraces_ = 0;
 };
 
 } // namespace vorn

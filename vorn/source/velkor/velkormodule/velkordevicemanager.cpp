@@ -1046,8 +1046,10 @@ DeviceManager::WatchEnd DeviceManager::watchStream(const WatchFrom& from, Device
             if (device != streamingDevice())
                 return WatchEnd::kNothing;
         }
-        if (callbacks->stalled(device->countCallbacks(), CallbackWatch::Clock::now()) ||
-            device->countStreamErrors() != errors) {
+        const int64_t graces = callbacks->countStartGraces();
+        const bool stalled = callbacks->stalled(device->countCallbacks(), CallbackWatch::Clock::now());
+        startGraces_.fetch_add(callbacks->countStartGraces() - graces, std::memory_order_relaxed);
+        if (stalled || device->countStreamErrors() != errors) {
             // The stop waits for a callback that may be stuck in the engine: not under the
             // control lock, which every query of the manager takes. The device stays alive
             // meanwhile (a close or the end waits for this thread), and counts as streaming.

@@ -133,6 +133,11 @@ public:
     // How often the removed devices are asked whether their hardware is back.
     static constexpr std::chrono::milliseconds kArrivalInterval{500};
 
+    // How many of the watchdog's looks found the streaming device without a call for the stall
+    // limit and let it be only because it was starting (see CallbackWatch), since the manager
+    // was made. Any thread.
+    int64_t countStartGraces() const { return startGraces_.load(std::memory_order_relaxed); }
+
 protected:
     ~DeviceManager() override { terminate(); }
 
@@ -372,6 +377,7 @@ private:
     // they ended.
     std::atomic<uint64_t> callsBegunAtLeave_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
+    std::atomic<int64_t> startGraces_{0};
     std::mutex arrivalLock_;
     std::condition_variable arrivalWake_;
     // Under arrivalLock_.

@@ -771,8 +771,8 @@ std::vector<VstProcessor*> placedProcessors(TestRoot& root)
     return processors;
 }
 
-// Makes the threads steal in one spread block, however evenly the machine runs them (or cannot
-// run them side by side at all): the first unit of the fullest stack of level 0 keeps its thread
+// Makes the threads steal in one spread block, however evenly the machine runs them, as long as
+// each has a processor of its own: the first unit of the fullest stack of level 0 keeps its thread
 // until the stack's last unit has run. An owner claims at most half of its units at once and a
 // steal takes the back first, so only a thief can run that unit, and from a stack of six or more
 // the steal that takes it takes one more with it, in reverse order: units out of their run until
@@ -820,6 +820,15 @@ private:
 // neighbours, as they were before the first steal. The last spread block steals for certain.
 TEST(VstProcessRootWorkers, StolenUnitsAreDealtAgainAsRunsOfNeighbouringUnits)
 {
+    // The held unit's thread spins until a thief has run its stack's last unit: at a worker's
+    // real-time priority it keeps a thread that shares its processor off it, so that no steal
+    // comes. Each of the four threads needs the processor it is pinned to: 0 for the driver's,
+    // 1 to 3 for the workers'.
+    const ProcessorInfo processors;
+    for (int32_t p = 0; p < 4; ++p) {
+        if (!processors.isAvailable(p))
+            GTEST_SKIP() << "needs processors 0 to 3, the process's";
+    }
     constexpr int32_t kBlocks = 300;
     constexpr int32_t kStealing = kBlocks - 2;
     const auto way = [](int32_t b) {

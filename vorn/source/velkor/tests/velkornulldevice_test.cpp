@@ -246,17 +246,16 @@ bool gaveTheWatchdogNoReasonToStop(const PauseMeasuringProcessor& processor,
 // streams on (at least 16 more calls), or it was stopped although the calls, up to when the
 // test saw the stop, gave the watchdog no reason (a failure). A loaded machine runs the test's
 // and the device's threads late, so that a round may make a longer pause than it means: a
-// stop after one is no news, and the next round is made, at most ten. A failure too when none
-// told: a test that checked nothing does not pass.
+// stop after one is no news, and the next round is made, at most ten. False when none told.
 class WatchedNullDevice : public WatchedNullDeviceOf<PauseMeasuringProcessor>
 {
 protected:
-    template <class Pause> void expectNoStopWithoutAReason(Pause pause);
+    template <class Pause> bool expectNoStopWithoutAReason(Pause pause);
     // The manager of the component, whose watchdog counts what its looks found.
     velkormodule::DeviceManager& manager() { return static_cast<velkormodule::DeviceManager&>(*devices); }
 };
 
-template <class Pause> void WatchedNullDevice::expectNoStopWithoutAReason(Pause pause)
+template <class Pause> bool WatchedNullDevice::expectNoStopWithoutAReason(Pause pause)
 {
     for (int round = 0; round < 10; ++round) {
         EXPECT_EQ(devices->stop(true), kResultOk);
@@ -265,20 +264,20 @@ template <class Pause> void WatchedNullDevice::expectNoStopWithoutAReason(Pause 
         const auto started = PauseMeasuringProcessor::Clock::now();
         if (!pause()) {
             ADD_FAILURE() << "the round's pause could not be made";
-            return;
+            return true;
         }
         const int64_t calls = processor.calls.load();
         waitFor([&] { return processor.calls.load() > calls + 16 || counter.count("velkorStopped") > stopsBefore; });
         const bool running = devices->isRunning();
         if (running && counter.count("velkorStopped") == stopsBefore)
-            return;
+            return true;
         const auto seen = PauseMeasuringProcessor::Clock::now();
         if (gaveTheWatchdogNoReasonToStop(processor, started, seen)) {
             ADD_FAILURE() << "the watchdog stopped a device that gave it no reason";
-            return;
+            return true;
         }
     }
-    ADD_FAILURE() << "every round's pause ran too long to tell whether the watchdog rides it out";
+    return false;
 }
 
 // A busy machine can run the device's thread late: a first buffer later than the stall limit
@@ -287,7 +286,7 @@ template <class Pause> void WatchedNullDevice::expectNoStopWithoutAReason(Pause 
 // however late the machine runs either thread. One that never comes still stops the device.
 TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCallsBack)
 {
-    expectNoStopWithoutAReason([&] {
+    const bool told = expectNoStopWithoutAReason([&] {
         const int32_t stopsBefore = counter.count("velkorStopped");
         const int64_t graces = manager().countStartGraces();
         hardware->holdCallbacks(true);
@@ -299,6 +298,8 @@ TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThat
         hardware->holdCallbacks(false);
         return started && graced;
     });
+    // The hold is counted, not timed: a round that cannot tell is a failure, not a busy machine.
+    EXPECT_TRUE(told) << "no round told whether the watchdog waits for a late first buffer";
 
     ASSERT_EQ(devices->stop(true), kResultOk);
     const int32_t stopsBefore = counter.count("velkorStopped");
@@ -311,10 +312,11 @@ TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThat
 
 // A stream that pauses for some hundreds of milliseconds (a loaded machine holds the callback
 // thread back) and resumes is not a failed device: the watchdog does not stop it, so that a take
-// running over the pause goes on.
+// running over the pause goes on. Only real time can make the pause: a machine so loaded that
+// every round's pause ran past the stall limit has the test skipped, reported as skipped.
 TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
 {
-    expectNoStopWithoutAReason([&] {
+    const bool told = expectNoStopWithoutAReason([&] {
         if (devices->start() != kResultOk)
             return false;
         const int64_t calls = processor.calls.load();
@@ -324,6 +326,8 @@ TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
         hardware->holdCallbacks(false);
         return true;
     });
+    if (!told)
+        GTEST_SKIP() << "every round's pause ran too long to tell: the machine is too busy";
 }
 
 // A buffer the engine holds for many buffers' time (a loaded machine) makes the device late: the

@@ -634,8 +634,7 @@ std::vector<uint8_t> savedBytes(const PAppVersion& writer, PArrangement& project
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     String error;
     EXPECT_TRUE(PProjectFile::write(*stream, writer, project, error)) << error.text8();
-    const uint8_t* data = stream->getData();
-    return data ? std::vector<uint8_t>(data, data + stream->getSize()) : std::vector<uint8_t>();
+    return test::bytesOf(*stream);
 }
 
 // Bar operations around the cycle marker: across its start, inside it, across its end and

@@ -205,13 +205,8 @@ void PArrangement::setPath(FPath* path)
     // once opened from there; a failed save that gives the old path back brings them back.
     IPtr<FNPath> left = std::move(unsavedRecordFolder_);
     if (isActiveProject(root_) && folder)
-        if (VstDeck* engine = VstDeck::getEngineDevice()) {
-            // The engine makes the folder "Audio" in the project folder when it is missing.
-            auto audio = IPtr<FNPath>::adopt(new FNPath(ConstString(u"Audio"), *folder, kFolder));
-            const bool missing = !FNFileSystem::instance().exists(audio.get());
-            if (engine->setRecordFolderFromProject(root_) && missing)
-                unsavedRecordFolder_ = audio;
-        }
+        if (VstDeck* engine = VstDeck::getEngineDevice())
+            engine->setRecordFolderFromProject(root_, &unsavedRecordFolder_);
     // The folder it made for a file that was never written there goes while no take went in.
     if (left)
         FNFileSystem::instance().removeFolder(left.get(), false);

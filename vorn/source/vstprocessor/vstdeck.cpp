@@ -1244,7 +1244,7 @@ void VstDeck::removeLeftPreparedTakes(const FNPath& folder)
         removeStaleTemporariesIn(native);
 }
 
-bool VstDeck::setRecordFolderFromProject(IProject* project)
+bool VstDeck::setRecordFolderFromProject(IProject* project, IPtr<FNPath>* made)
 {
     // A project records beside its file, as its freeze files lie there: a copy or a moved project
     // not into the folder it was saved in before, nor into a folder made again there.
@@ -1255,9 +1255,14 @@ bool VstDeck::setRecordFolderFromProject(IProject* project)
     // Projects answer no edit permissions here, so every project's folder takes recordings.
     IPtr<FNPath> audio = IPtr<FNPath>::adopt(new FNPath(ConstString(u"Audio"), *folder, kFolder));
     FNFileSystem& files = FNFileSystem::instance();
-    if (!files.folderExists(audio.get()) && (files.exists(audio.get()) || !files.createFolder(audio.get())))
+    const bool missing = !files.exists(audio.get());
+    if (!files.folderExists(audio.get()) && (!missing || !files.createFolder(audio.get())))
         return false;
-    return setRecordFolder(audio.get());
+    if (!setRecordFolder(audio.get()))
+        return false;
+    if (made && missing)
+        *made = audio;
+    return true;
 }
 
 tresult VstDeck::setObserver(FUnknown* observer)

@@ -323,8 +323,9 @@ public:
     // the record folder unchanged, without a project, without a project folder, or when "Audio"
     // is no folder and cannot be made. The device calls it, while active, each time a project of
     // the installed project list becomes the active one; the active project's document calls it
-    // when a new path of its file gives it another folder.
-    bool setRecordFolderFromProject(IProject* project);
+    // when a new path of its file gives it another folder. made, when given, receives the
+    // "Audio" folder when this call made it and it became the record folder.
+    bool setRecordFolderFromProject(IProject* project, IPtr<FNPath>* made = nullptr);
 
     // The one observer of the audio device interface, not counted: 0, or kInvalidArgument (and
     // nothing changed) when one is stored and another is given; null always clears.

@@ -133,8 +133,9 @@ void VstOpChannelMerger::renderClick(float* const* outputs, int32_t channels)
     VstAudioClick* click = VstAudioClick::getInstance();
     if (!clickEnabled || !click || !root_ || channels < 1)
         return;
-    const int64_t position = getTimeOffsetSamples() + root_->getProjectSamplePosition(true);
-    const bool running = root_->isOffline() || root_->isClockRunning();
+    const VstProcessContext::BlockClock clock = root_->readClock();
+    const int64_t position = getTimeOffsetSamples() + clock.projectPosition(true);
+    const bool running = clock.isRunning();
     if (channels >= 2) {
         click->render(clickReader_, running, blockFrames_, position, clickGainLeft, clickGainRight, outputs[0],
                       outputs[1]);

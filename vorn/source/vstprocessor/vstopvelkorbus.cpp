@@ -728,8 +728,9 @@ void VstOpVelkorOutputBus::renderClick(bool fading, float* const* targets, int32
     VstAudioClick* click = VstAudioClick::getInstance();
     if (!isClickEnabled() || !click || !root_ || channels < 1 || !targets)
         return;
-    int64_t position = getTimeOffsetSamples() + root_->getProjectSamplePosition(true);
-    bool running = root_->isClockRunning();
+    const VstProcessContext::BlockClock clock = root_->readClock();
+    const int64_t position = getTimeOffsetSamples() + clock.projectPosition(true);
+    const bool running = clock.isRunning();
     const float left = getClickGainLeft();
     const float right = getClickGainRight();
     if (channels >= 2) {

@@ -779,13 +779,9 @@ bool GApplication::canQuit(bool logonEnding)
     // The active document is asked last: a Cancel at another one's question leaves it as it was
     // (a project that plays goes on playing). The questions run modally: a document that leaves
     // the list meanwhile is not asked.
-    GDocument* active = getActiveDocument();
-    std::vector<GDocument*> order;
-    for (GDocument* document : documents_)
-        if (document != active)
-            order.push_back(document);
-    if (active && std::find(documents_.begin(), documents_.end(), active) != documents_.end())
-        order.push_back(active);
+    GDocument* const active = getActiveDocument();
+    std::vector<GDocument*> order = documents_;
+    std::stable_partition(order.begin(), order.end(), [active](GDocument* document) { return document != active; });
     for (GDocument* document : order) {
         if (std::find(documents_.begin(), documents_.end(), document) == documents_.end())
             continue;

@@ -3,11 +3,10 @@
 // names, the module handle, and the user's and computer's names.
 #pragma once
 
-#include <string>
-
 #include "base/fstring.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 

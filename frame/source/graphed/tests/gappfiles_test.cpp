@@ -53,6 +53,15 @@ std::vector<IPtr<GDocument>> CounterDocument::opened;
 FUnknown* createCounterDocument() { return static_cast<FObject*>(new CounterDocument()); }
 MetaClass CounterDocument::metaClass("CounterDocument", &createCounterDocument, nullptr, &GDocument::metaClass);
 
+// The native text of a file path; empty for none or another kind of path.
+std::string nativeTextOf(FPath* path)
+{
+    char native[FNFileSystem::kNativeTextSize] = {};
+    if (path && path->isTypeOf("FNPath"))
+        FNFileSystem::getNativeText(*static_cast<FNPath*>(path), native);
+    return native;
+}
+
 // Its documents are ".cnt" files; the active document is the one the test gives it.
 class CounterApplication : public GApplication
 {
@@ -66,13 +75,8 @@ public:
     // Answers refuseSaveTo's opposite, noting the chosen path and the path the document had then.
     bool canSaveTo(GDocument& document, FPath& path) override
     {
-        const auto native = [](FPath* of) {
-            char text[FNFileSystem::kNativeTextSize] = {};
-            return of && of->isTypeOf("FNPath") && FNFileSystem::getNativeText(*static_cast<FNPath*>(of), text)
-                       ? std::string(text)
-                       : std::string("none");
-        };
-        asked.push_back(native(&path) + " over " + native(document.getPath()));
+        const std::string over = nativeTextOf(document.getPath());
+        asked.push_back(nativeTextOf(&path) + " over " + (over.empty() ? "none" : over));
         return !refuseSaveTo;
     }
 
@@ -110,15 +114,7 @@ protected:
         then([this] { display().typeKey(key::kEscape); });
     }
     // The document's path as a native path text; empty without one.
-    static std::string pathText(GDocument& document)
-    {
-        FPath* path = document.getPath();
-        if (!path || !path->isTypeOf("FNPath"))
-            return "";
-        char native[FNFileSystem::kNativeTextSize] = {};
-        FNFileSystem::getNativeText(*static_cast<FNPath*>(path), native);
-        return native;
-    }
+    static std::string pathText(GDocument& document) { return nativeTextOf(document.getPath()); }
     IPtr<CounterDocument> counter(int32_t number)
     {
         IPtr<CounterDocument> document = IPtr<CounterDocument>::adopt(new CounterDocument());

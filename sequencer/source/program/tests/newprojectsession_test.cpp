@@ -53,11 +53,7 @@ private:
 
 const ::testing::Environment* const gOwnDocumentsFolder = ::testing::AddGlobalTestEnvironment(new OwnDocumentsFolder);
 
-fs::path nativeOf(const FNPath* path)
-{
-    char native[FNFileSystem::kNativeTextSize];
-    return path && FNFileSystem::getNativeText(*path, native) ? fs::path(native) : fs::path();
-}
+using testing::nativeOf;
 
 // The engine over no device, active, so that it hears which project becomes the active one; the
 // default project location in a folder of the test's own.
@@ -192,11 +188,7 @@ TEST_F(NewProjectSession, ClosingANewProjectKeepsItsFolderWhereAnotherOpenProjec
     }
 }
 
-std::string contentOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::contentOf;
 
 // The first save of a new project into a folder of the user's choice brings the takes recorded
 // before it into the Audio folder there, where the project finds them, also once opened again;

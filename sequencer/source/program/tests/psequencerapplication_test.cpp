@@ -1351,13 +1351,6 @@ TEST_F(ProgramProjects, SavingOverAFileOfAnotherVersionAsksFirst)
     }
 }
 
-// The bytes of the file, empty when there is none.
-std::string bytesOf(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Save As onto a file asks about that file: over one another version wrote the question names its
 // writer, whichever version wrote the project's own file; over a file of this version, or where no
 // file is, nothing is asked.
@@ -1386,7 +1379,7 @@ TEST_F(ProgramProjects, SaveAsOntoAFileAsksByTheWriterOfThatFile)
         }
         IPtr<GDocument> project = IPtr<GDocument>::adopt(application->loadDocument(pathOf(own), false));
         ASSERT_NE(project, nullptr);
-        const std::string before = bytesOf(temp_.native(target));
+        const std::string before = testing::contentOf(temp_.native(target));
         then([this, target] { display().typeText(temp_.native(target)); });
         then([this] { display().typeKey(key::kReturn); });
         if (c.targetWriter)
@@ -1397,7 +1390,7 @@ TEST_F(ProgramProjects, SaveAsOntoAFileAsksByTheWriterOfThatFile)
         EXPECT_EQ(run("Save As"), c.question ? -1 : 1);
         EXPECT_TRUE(display().steps.empty());
         EXPECT_EQ(question, c.question ? c.question : "no question");
-        EXPECT_EQ(bytesOf(temp_.native(target)) == before, c.question != nullptr) << "saved where nobody said no";
+        EXPECT_EQ(testing::contentOf(temp_.native(target)) == before, c.question != nullptr) << "saved where nobody said no";
         EXPECT_EQ(run("Close"), 1);
     }
 }
@@ -2135,10 +2128,7 @@ TEST_F(ProgramProjects, AStartThatEndsAtOnceOpensNoMidiPortsAndReleasesTheDevice
 TEST_F(ProgramProjects, TheEndOfTheRunRemovesTheEmptyFoldersMadeForNewProjects)
 {
     auto folderOf = [](PArrangement* project) {
-        char native[FNFileSystem::kNativeTextSize];
-        FNPath* made = project ? project->getRoot()->getWorkingDirectory() : nullptr;
-        return made && FNFileSystem::getNativeText(*made, native) ? std::filesystem::path(native)
-                                                                  : std::filesystem::path();
+        return testing::nativeOf(project ? project->getRoot()->getWorkingDirectory() : nullptr);
     };
     const std::filesystem::path recorded = folderOf(newProject());
     const std::filesystem::path empty = folderOf(newProject());

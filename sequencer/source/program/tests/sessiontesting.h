@@ -16,12 +16,16 @@
 #include "project/pappversion.h"
 #include "project/parrange.h"
 #include "project/pprojectfile.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstmixerdevice.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -77,6 +81,20 @@ inline std::string answerAlertWith(dialogtest::ScriptedDisplay& display, uint8_t
         static_cast<UAlertController*>(shown)->getValue("message")->toString(text);
     display.typeKey(virtualKey, character);
     return text.isEmpty() ? std::string("no question") : std::string(text.text8());
+}
+
+// The native path of the path; empty without one.
+inline std::filesystem::path nativeOf(const FNPath* path)
+{
+    char native[FNFileSystem::kNativeTextSize];
+    return path && FNFileSystem::getNativeText(*path, native) ? std::filesystem::path(native) : std::filesystem::path();
+}
+
+// The bytes of the file, empty when there is none.
+inline std::string contentOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Writes a project file at the native path as the version of the program would.

@@ -61,6 +61,16 @@ std::string readWhole(const std::string& path)
 class DefaultsFile : public ::testing::Test
 {
 protected:
+    // Saves the defaults file with a section "Window" and answers what the file holds.
+    std::string saveWindowDefaults()
+    {
+        auto pool = newPool();
+        pool->getSection("Window", 0, true)->setInt("Left", 12);
+        pool->applyLoaded();
+        EXPECT_TRUE(pool->save(false));
+        return readWhole(sandbox_.settingsFile("Defaults.xml"));
+    }
+
     SettingsSandbox sandbox_;
     static constexpr const char* kFile = "Defaults Pool Test";
     static constexpr const char* kRoot = "Defaults";
@@ -214,12 +224,8 @@ TEST_F(DefaultsFile, ASaveThatCannotReplaceTheDefaultsFileAnswersFalse)
 
 TEST_F(DefaultsFile, AnUnreadableDefaultsFileIsSetAsideAndNotWrittenOver)
 {
-    auto pool = newPool();
-    pool->getSection("Window", 0, true)->setInt("Left", 12);
-    pool->applyLoaded();
-    ASSERT_TRUE(pool->save(false));
+    const std::string whole = saveWindowDefaults();
     const std::string file = sandbox_.settingsFile("Defaults.xml");
-    const std::string whole = readWhole(file);
     ASSERT_GT(whole.size(), 2u);
     const std::string damaged = whole.substr(0, whole.size() / 2);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
@@ -243,13 +249,9 @@ TEST_F(DefaultsFile, AnUnreadableDefaultsFileIsSetAsideAndNotWrittenOver)
 // or later written over.
 TEST_F(DefaultsFile, AnUnreadableCopyOfTheDefaultsFileIsSetAsideAsWell)
 {
-    auto pool = newPool();
-    pool->getSection("Window", 0, true)->setInt("Left", 12);
-    pool->applyLoaded();
-    ASSERT_TRUE(pool->save(false));
+    const std::string whole = saveWindowDefaults();
     const std::string file = sandbox_.settingsFile("Defaults.xml");
     const std::string copy = sandbox_.settingsFile("Defaults_old.xml");
-    const std::string whole = readWhole(file);
     const std::string damaged = whole.substr(0, whole.size() / 2);
     for (const bool userFile : {false, true}) {
         SCOPED_TRACE(userFile ? "the user's file damaged too" : "the user's file missing");

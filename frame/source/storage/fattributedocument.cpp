@@ -179,7 +179,12 @@ bool finishSafeWrite(bool result, FStream* stream, FNPath* copyPath)
 bool setAsideUnreadableDocument(const ConstString& fileName)
 {
     auto path = IPtr<FNPath>::adopt(newAttributeDocumentPath(fileName, kUserSettingsFolder));
-    return path && setAsideUnreadableFile(*path);
+    if (!path)
+        return false;
+    // Without the user's file the read took its copy.
+    if (!FNFileSystem::instance().exists(path))
+        path = IPtr<FNPath>::adopt(newCopyPath(*path));
+    return setAsideUnreadableFile(*path);
 }
 
 bool setAsideUnreadableFile(FNPath& path)
@@ -228,11 +233,11 @@ FStream* openReadStream(const ConstString& fileName)
 {
     bool found = false;
     // A file of the user's that is there but does not open counts as one that cannot be read:
-    // with the copy read in its place the next save would write the older settings over it.
-    if (FStream* stream = openExisting(fileName, kUserSettingsFolder, false, found); stream || found)
-        return stream;
-    if (FStream* stream = openExisting(fileName, kUserSettingsFolder, true, found))
-        return stream;
+    // with the copy read in its place the next save would write the older settings over it. So
+    // does the copy in place of a missing file, which the second save would delete.
+    for (const bool copy : {false, true})
+        if (FStream* stream = openExisting(fileName, kUserSettingsFolder, copy, found); stream || found)
+            return stream;
     return openExisting(fileName, kProgramFolder, false, found);
 }
 

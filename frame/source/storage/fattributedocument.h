@@ -40,8 +40,9 @@ using SetAsideNotice = void (*)(const String& name, const String& keptAs);
 void setSetAsideNotice(SetAsideNotice notice);
 // Moves a document of the user settings folder that could not be read out of the way, to
 // "<name> (unreadable).xml" beside it, else "<name> (unreadable 2).xml" and so on up to 99, so
-// that the next save does not write over what the user may still want back. False when there is
-// no such file or no free name (the file then stays where it is).
+// that the next save does not write over what the user may still want back; when the document is
+// missing, its "_old" copy, which openReadStream read in its place. False when there is no such
+// file or no free name (the file then stays where it is).
 bool setAsideUnreadableDocument(const ConstString& fileName);
 // The same for a file at any path: afterwards the path names the file at its new place.
 bool setAsideUnreadableFile(FNPath& path);
@@ -50,8 +51,9 @@ bool setAsideUnreadableFile(FNPath& path);
 bool moveUnreadableFileAside(FNPath& path, String& keptAs);
 void tellSetAside(const String& name, const String& keptAs);
 // The file from the user settings folder, else its "_old" copy there (left by a save that was
-// cut off), else the program folder; null when none opens, and when the user's file is there but
-// does not open, which the caller handles as a file it cannot read (setAsideUnreadableDocument).
+// cut off), else the program folder; null when none opens, and when the user's file, or without
+// it its copy, is there but does not open, which the caller handles as a file it cannot read
+// (setAsideUnreadableDocument).
 // The caller releases the stream.
 FStream* openReadStream(const ConstString& fileName);
 

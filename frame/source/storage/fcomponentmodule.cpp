@@ -179,6 +179,8 @@ FDefaultPool* FModuleManager::getCache()
     if (object && object->isTypeOf("FDefaultPool", true)) {
         cache_ = static_cast<FDefaultPool*>(object);
         ownCache_ = true;
+        // A cache that cannot be read is not set aside: it holds only what the scan finds again,
+        // and the save writes it whole.
         cache_->loadFile(cacheName_, kCacheRootName);
     } else {
         if (made)

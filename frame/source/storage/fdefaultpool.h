@@ -192,8 +192,9 @@ public:
     // Not retained: it stays alive until the pool is saved and closed.
     void addAutoSaver(CmObject* object);
     // Reads the defaults file (the user settings folder, then the program folder); false, the
-    // pool as it was, when there is none. A file of the user's that cannot be read is set aside
-    // (setAsideUnreadableDocument) and the program folder's is read in its place.
+    // pool as it was, when there is none. A file of the user's that cannot be read, and its copy
+    // read in its place, are set aside (setAsideUnreadableDocument) and the program folder's is
+    // read in their place.
     bool load();
     // Refused (false, nothing written) until applyLoaded has run; else the before-save
     // callbacks when asked and the file written: whether the write succeeded (a failed one

@@ -528,15 +528,32 @@ void ensureKey(Tree& tree, const std::u16string& key)
     }
 }
 
+// The data of the value at the path, when its type is the one asked (kAnyType: any), read in one
+// reading of the store: a writer replacing the store between two readings could make a size
+// found in the first too small for the value the second finds.
+bool readValueData(int32_t root, const FPath& path, int32_t type, std::vector<uint8_t>& out)
+{
+    std::u16string key, name;
+    if (!resolve(path, key, name))
+        return false;
+    return withStore(root, false, [&](Tree& tree) {
+        auto entry = tree.find(fold(key));
+        if (entry == tree.end())
+            return false;
+        const Value* value = entry->second.findValue(name);
+        if (!value || (type != FRegistry::kAnyType && value->type != type))
+            return false;
+        out = value->data;
+        return true;
+    });
+}
+
 int32_t textValue(int32_t root, const FPath& path, String& out)
 {
-    int32_t size = FRegistry::getMaxValueSize(root, path);
-    if (size <= 0)
+    std::vector<uint8_t> bytes;
+    if (!readValueData(root, path, FRegistry::kText, bytes) || bytes.empty())
         return 0;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    int32_t n = FRegistry::getValue(root, path, bytes.data(), size, FRegistry::kText);
-    if (n <= 0)
-        return 0;
+    const int32_t n = int32_t(bytes.size());
     std::u16string text;
     for (int32_t i = 0; i + 1 < n; i += 2) {
         char16_t unit = char16_t(bytes[size_t(i)] | (bytes[size_t(i) + 1] << 8));
@@ -558,23 +575,12 @@ MetaClass FRegistryBackup::metaClass("FRegistryBackup", &createBackup, nullptr, 
 
 int32_t FRegistry::getValue(int32_t root, const FPath& path, void* buffer, int32_t size, int32_t type)
 {
-    std::u16string key, name;
-    if (!buffer || size < 0 || !resolve(path, key, name))
+    std::vector<uint8_t> data;
+    if (!buffer || size < 0 || !readValueData(root, path, type, data) || data.size() > size_t(size))
         return 0;
-    int32_t answer = 0;
-    withStore(root, false, [&](Tree& tree) {
-        auto entry = tree.find(fold(key));
-        if (entry == tree.end())
-            return false;
-        const Value* value = entry->second.findValue(name);
-        if (!value || (type != kAnyType && value->type != type) || value->data.size() > size_t(size))
-            return false;
-        if (!value->data.empty())
-            std::memcpy(buffer, value->data.data(), value->data.size());
-        answer = int32_t(value->data.size());
-        return true;
-    });
-    return answer;
+    if (!data.empty())
+        std::memcpy(buffer, data.data(), data.size());
+    return int32_t(data.size());
 }
 
 int32_t FRegistry::setValue(int32_t root, const FPath& path, const void* data, int32_t size, int32_t type)

@@ -55,7 +55,8 @@ public:
     // The size of the largest value data in the key; 0 when it cannot be opened.
     static int32_t getMaxValueSize(int32_t root, const FPath& path);
 
-    // Replaces out with the text value; false when there is none or it is not text.
+    // Replaces out with the text value, as one reading of the store finds it; false when there is
+    // none or it is not text.
     static bool getString(int32_t root, const FPath& path, String& out);
     // Null counts as the empty text.
     static bool setString(int32_t root, const FPath& path, const char16_t* text);

@@ -624,7 +624,8 @@ HandOverState peekConfirmation(int fd)
 }
 
 // The "frame" section of the placement file; null when the file or the section cannot be read
-// (a corrupt file counts as none: nothing of it is used).
+// (a corrupt file counts as none: nothing of it is used). Such a file is not set aside: it holds
+// only the window's last place, which the next save writes whole again.
 IPtr<FAttributes> readPlacement()
 {
     auto set = IPtr<FAttributes>::adopt(new FAttributes);

@@ -6,6 +6,8 @@
 #include "filesizelimit.h"
 #include "failingcalls.h"
 #include "freshprocess.h"
+#include "storage/applicationfolders.h"
+#include "storage/fnfilesystem.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +203,73 @@ TEST(FAttributesDocument, AFileThatDoesNotOpenIsNotReplacedByItsOlderCopy)
         ASSERT_EQ(gSetAside.size(), 1u);
         EXPECT_EQ(gSetAside[0].first, "Prefs.xml");
         EXPECT_EQ(gSetAside[0].second, "Prefs (unreadable).xml");
+    }
+}
+
+// A file in the program folder, under a name of this process's own, removed at the end.
+class ProgramFolderFile
+{
+public:
+    ProgramFolderFile(const std::string& name, const std::string& content)
+    {
+        char folder[FNFileSystem::kNativeTextSize];
+        EXPECT_TRUE(FNFileSystem::getNativeText(getProgramFolder(), folder));
+        path_ = std::string(folder) + "/" + name;
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
+    }
+    ~ProgramFolderFile() { ::unlink(path_.c_str()); }
+    ProgramFolderFile(const ProgramFolderFile&) = delete;
+    ProgramFolderFile& operator=(const ProgramFolderFile&) = delete;
+
+private:
+    std::string path_;
+};
+
+// With the user's file missing its copy is read in its place; a copy that is there but cannot be
+// read (damaged, or not opening) fails the load, as the user's file would. Setting the document
+// aside then moves the copy, which is what the read found, and the user is told; the next load
+// reads the program folder's file, as for a user who has none.
+TEST(FAttributesDocument, ACopyReadInPlaceOfAMissingFileIsSetAsideAndTheProgramFoldersFileIsRead)
+{
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "damaged copy" : "copy that does not open");
+        SettingsSandbox sandbox;
+        const std::string name = "Shipped Prefs " + std::to_string(::getpid());
+        auto shipped = IPtr<Stored>::adopt(new Stored(7));
+        ASSERT_TRUE(FAttributes::saveObjectAsXml(ConstString(name.c_str()), "Root", *shipped, false));
+        const std::string user = sandbox.settingsFile(name + ".xml");
+        ProgramFolderFile program(name + ".xml", readFile(user));
+        ASSERT_EQ(::unlink(user.c_str()), 0);
+        auto older = IPtr<Stored>::adopt(new Stored(1));
+        ASSERT_TRUE(FAttributes::saveObjectAsXml(ConstString((name + "_old").c_str()), "Root", *older, false));
+        const std::string copy = sandbox.settingsFile(name + "_old.xml");
+        if (opens)
+            std::ofstream(copy, std::ios::binary | std::ios::trunc) << readFile(copy).substr(0, 20);
+        const std::string before = readFile(copy);
+
+        auto loaded = IPtr<Stored>::adopt(new Stored(99));
+        bool read = false;
+        {
+            FailingCalls calls(copy.substr(0, copy.rfind('/')));
+            calls.failCall(opens ? 0 : 1);
+            read = FAttributes::loadObjectFromXml(ConstString(name.c_str()), "Root", *loaded);
+            if (!opens) {
+                ASSERT_EQ(calls.kindOf(1), FileCall::kOpen);
+            }
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(loaded->value(), 99);
+
+        gSetAside.clear();
+        setSetAsideNotice(&noteSetAside);
+        EXPECT_TRUE(setAsideUnreadableDocument(ConstString(name.c_str())));
+        setSetAsideNotice(nullptr);
+        EXPECT_EQ(readFile(sandbox.settingsFile(name + "_old (unreadable).xml")), before);
+        ASSERT_EQ(gSetAside.size(), 1u);
+        EXPECT_EQ(gSetAside[0].first, name + "_old.xml");
+        EXPECT_EQ(gSetAside[0].second, name + "_old (unreadable).xml");
+        EXPECT_TRUE(FAttributes::loadObjectFromXml(ConstString(name.c_str()), "Root", *loaded));
+        EXPECT_EQ(loaded->value(), 7);
     }
 }
 

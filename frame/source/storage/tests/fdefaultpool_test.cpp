@@ -61,6 +61,16 @@ std::string readWhole(const std::string& path)
 class DefaultsFile : public ::testing::Test
 {
 protected:
+    // Saves the defaults file with a section "Window" and answers what the file holds.
+    std::string saveWindowDefaults()
+    {
+        auto pool = newPool();
+        pool->getSection("Window", 0, true)->setInt("Left", 12);
+        pool->applyLoaded();
+        EXPECT_TRUE(pool->save(false));
+        return readWhole(sandbox_.settingsFile("Defaults.xml"));
+    }
+
     SettingsSandbox sandbox_;
     static constexpr const char* kFile = "Defaults Pool Test";
     static constexpr const char* kRoot = "Defaults";
@@ -214,12 +224,8 @@ TEST_F(DefaultsFile, ASaveThatCannotReplaceTheDefaultsFileAnswersFalse)
 
 TEST_F(DefaultsFile, AnUnreadableDefaultsFileIsSetAsideAndNotWrittenOver)
 {
-    auto pool = newPool();
-    pool->getSection("Window", 0, true)->setInt("Left", 12);
-    pool->applyLoaded();
-    ASSERT_TRUE(pool->save(false));
+    const std::string whole = saveWindowDefaults();
     const std::string file = sandbox_.settingsFile("Defaults.xml");
-    const std::string whole = readWhole(file);
     ASSERT_GT(whole.size(), 2u);
     const std::string damaged = whole.substr(0, whole.size() / 2);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
@@ -235,6 +241,40 @@ TEST_F(DefaultsFile, AnUnreadableDefaultsFileIsSetAsideAndNotWrittenOver)
         << "the save wrote beside the unreadable file, not over it";
     auto again = newPool();
     EXPECT_TRUE(again->load()) << "the file the save wrote is a readable one";
+}
+
+// A save cut off leaves the user's file's copy, which is read when the user's file is missing or
+// cannot be read. A copy that cannot be read either is set aside too, leaving the program
+// folder's file to the load, as for a user who has none; nothing of either damaged file is taken
+// or later written over.
+TEST_F(DefaultsFile, AnUnreadableCopyOfTheDefaultsFileIsSetAsideAsWell)
+{
+    const std::string whole = saveWindowDefaults();
+    const std::string file = sandbox_.settingsFile("Defaults.xml");
+    const std::string copy = sandbox_.settingsFile("Defaults_old.xml");
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    for (const bool userFile : {false, true}) {
+        SCOPED_TRACE(userFile ? "the user's file damaged too" : "the user's file missing");
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << damaged;
+        if (userFile)
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        else
+            ::unlink(file.c_str());
+
+        auto reader = newPool();
+        reader->getSection("Kept", 0, true)->setInt("k", 1);
+        EXPECT_FALSE(reader->load());
+        EXPECT_EQ(reader->getSection("Window", 0, false), nullptr) << "nothing of a damaged file is taken";
+        EXPECT_EQ(reader->getSection("Kept", 0, false)->getInt("k"), 1);
+        const std::string copyAside = sandbox_.settingsFile("Defaults_old (unreadable).xml");
+        const std::string fileAside = sandbox_.settingsFile("Defaults (unreadable).xml");
+        EXPECT_EQ(readWhole(copyAside), damaged);
+        EXPECT_EQ(readWhole(fileAside), userFile ? damaged : "");
+        ::unlink(copyAside.c_str());
+        ::unlink(fileAside.c_str());
+        EXPECT_NE(::access(copy.c_str(), F_OK), 0);
+        EXPECT_NE(::access(file.c_str(), F_OK), 0);
+    }
 }
 
 // Two copies of the program save their defaults and read them back at the same time, over and

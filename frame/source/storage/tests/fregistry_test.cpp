@@ -112,6 +112,42 @@ TEST_F(Registry, TwoProcessesSettingValuesAtOnceLoseNone)
         }
 }
 
+// Another copy of the program may put a new store in place between two readings of the store:
+// a text it lengthens meanwhile reads as the store held it when read, not as missing. A pipe at
+// the store's name hands the reader's first opening the store with the short text, and before
+// that reading ends a store with the longer text takes the name, for any later opening.
+TEST_F(Registry, ATextLengthenedByAnotherWriterMeanwhileReadsAsTheStoreHeldIt)
+{
+    IPtr<FPath> path = value(u"Software\\Test\\Path");
+    ASSERT_TRUE(FRegistry::setString(kUser, *path, u"short"));
+    const std::string file = storeFile();
+    const std::string shorter = fileContent(file);
+    ASSERT_TRUE(FRegistry::setString(kUser, *path, u"a much longer text"));
+    const std::string longer = file + ".longer";
+    ASSERT_EQ(::rename(file.c_str(), longer.c_str()), 0);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    bool written = false;
+    std::thread writer([&] {
+        // Opens once the reader has opened.
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        written = fd >= 0 && ::write(fd, shorter.data(), shorter.size()) == ssize_t(shorter.size());
+        written = ::rename(longer.c_str(), file.c_str()) == 0 && written;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    String text;
+    const bool read = FRegistry::getString(kUser, *path, text);
+    // Lets the writer go on should the reader not have opened the pipe.
+    const int release = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (release >= 0)
+        ::close(release);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(std::u16string(text.text16()), u"short");
+    EXPECT_EQ(readText(kUser, *path), u"a much longer text");
+}
+
 TEST_F(Registry, ValuesOfEachKindRoundTrip)
 {
     IPtr<FPath> number = value(u"Software\\Test\\Number");

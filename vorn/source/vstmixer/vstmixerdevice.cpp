@@ -89,8 +89,27 @@ int32_t numberAfterPrefix(const char* name, const char* prefix)
 }
 
 std::atomic<VSTMixerDevice*> gMixerDevice{nullptr};
-// Rises with every bus channel made.
+// Rises with every bus channel made, round within VSTMixerDevice::kBusChannelIdCount.
 std::atomic<int32_t> gBusChannelCounter{0};
+
+// The bus counter's next number.
+int32_t nextBusChannelNumber()
+{
+    int32_t number = gBusChannelCounter.load();
+    while (!gBusChannelCounter.compare_exchange_weak(number, (number + 1) % VSTMixerDevice::kBusChannelIdCount)) {
+    }
+    return number;
+}
+
+// The identifier of an input or output bus channel; 0 for any other channel.
+int32_t busChannelIdentifier(const VSTChannel* channel)
+{
+    if (channel->isTypeOf("VSTInputChannel"))
+        return static_cast<const VSTInputChannel*>(channel)->getIdentifier();
+    if (channel->isTypeOf("VSTOutputChannel"))
+        return static_cast<const VSTOutputChannel*>(channel)->getIdentifier();
+    return 0;
+}
 
 FUnknown* createMixerDevice()
 {
@@ -497,10 +516,20 @@ void VSTMixerDevice::makeUniqueBusName(String& name, const VSTChannel& channel) 
 
 VSTChannel* VSTMixerDevice::makeBusChannel(int32_t kind, const char* name)
 {
-    const int32_t identifier = gBusChannelCounter.fetch_add(1);
-    if (kind == kChannelInput)
-        return new VSTInputChannel(name, this, kInputChannelIdBase + identifier);
-    return new VSTOutputChannel(name, this, kOutputChannelIdBase + identifier);
+    const int32_t base = kind == kChannelInput ? kInputChannelIdBase : kOutputChannelIdBase;
+    const std::vector<VSTChannel*>& channels = *listOfKind(kind);
+    // Past the end of the range the counter starts again at its beginning, where a bus channel
+    // made long ago may still be in the mixer: its identifier is passed over.
+    for (int32_t tried = 0; tried < kBusChannelIdCount; ++tried) {
+        const int32_t identifier = base + nextBusChannelNumber();
+        const auto same = [identifier](const VSTChannel* channel) { return busChannelIdentifier(channel) == identifier; };
+        if (std::any_of(channels.begin(), channels.end(), same))
+            continue;
+        if (kind == kChannelInput)
+            return new VSTInputChannel(name, this, identifier);
+        return new VSTOutputChannel(name, this, identifier);
+    }
+    return nullptr;
 }
 
 VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect)
@@ -510,6 +539,8 @@ VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeake
     const std::string text = deviceNameUtf8(unique);
     EngineLock lock;
     auto* channel = static_cast<VSTInputChannel*>(makeBusChannel(kChannelInput, text.c_str()));
+    if (!channel)
+        return nullptr;
     VstOpVelkorInputBus* bus = channel->getInputBus();
     channel->setBusArrangement(arrangement);
     if (!adoptChannel(channel))
@@ -532,6 +563,8 @@ VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpea
     const std::string text = deviceNameUtf8(unique);
     EngineLock lock;
     auto* channel = static_cast<VSTOutputChannel*>(makeBusChannel(kChannelOutput, text.c_str()));
+    if (!channel)
+        return nullptr;
     channel->setBusArrangement(arrangement);
     if (!adoptChannel(channel))
         return nullptr;

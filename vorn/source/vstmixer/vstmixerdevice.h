@@ -57,9 +57,12 @@ public:
     static constexpr int32_t kMsgKindChanged = 100;
     static constexpr int32_t kMsgDefaultOutputChanged = 9999;
     static constexpr int32_t kMsgDefaultInputChanged = 10000;
-    // Identifiers of bus channels: these plus the process-wide bus counter.
+    // Identifiers of bus channels: these plus the process-wide bus counter, which goes round
+    // within kBusChannelIdCount, so that the inputs' stay below the outputs' and the outputs'
+    // below the export channels' (55555 on).
     static constexpr int32_t kInputChannelIdBase = 10000;
     static constexpr int32_t kOutputChannelIdBase = 20000;
+    static constexpr int32_t kBusChannelIdCount = 10000;
     static constexpr int32_t kMaxRemovals = 500000;
     // The highest N of the "hasInputChannel%d" values.
     static constexpr int32_t kMaxInputChannelValues = 256;
@@ -586,7 +589,8 @@ private:
     // The identifiers of an input bus's speaker children lie this far above the counter's.
     static constexpr int32_t kInputChildUidOffset = 1000000;
 
-    // A new input or output bus channel (by kind) with the next bus channel identifier.
+    // A new input or output bus channel (by kind) with the next bus channel identifier that no
+    // channel of the kind in the mixer has; null when every identifier of the kind is taken.
     VSTChannel* makeBusChannel(int32_t kind, const char* name);
     // "Stereo In" and "Stereo Out", connected to the hardware, the click on the default output.
     void addDefaultBusses();

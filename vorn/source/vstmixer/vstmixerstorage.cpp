@@ -409,7 +409,7 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
             // A value the channel cannot take is left out and keeps the new channel's default:
             // the rest of the record and the other channels are read as stored.
             const std::vector<std::string> damaged = VSTChannel::removeDamagedKeys(*entry);
-            restored = adoptChannel(channel);
+            restored = channel && adoptChannel(channel);
             // The children of single speakers are not stored: the channel gets them as a new bus
             // of its arrangement has them (a mono input none), before the restore adds the stored
             // children of more speakers after them, where a new bus's would be.

@@ -60,8 +60,10 @@ void VstOpRecorder::HistorySlot::store(const HistoryEntry& entry)
     songOffset.store(entry.songOffset, std::memory_order_release);
     offsetRun.store(entry.offsetRun, std::memory_order_release);
     offsetCarried.store(entry.offsetCarried, std::memory_order_release);
-    earlierOffset.store(entry.earlierOffset, std::memory_order_release);
-    earlierRun.store(entry.earlierRun, std::memory_order_release);
+    for (int32_t i = 0; i < kEarlierRuns; ++i) {
+        earlier[i].offset.store(entry.earlier[i].offset, std::memory_order_release);
+        earlier[i].run.store(entry.earlier[i].run, std::memory_order_release);
+    }
     firstPosition.store(entry.firstPosition, std::memory_order_release);
 }
 
@@ -73,8 +75,10 @@ VstOpRecorder::HistoryEntry VstOpRecorder::HistorySlot::load() const
     entry.songOffset = songOffset.load(std::memory_order_acquire);
     entry.offsetRun = offsetRun.load(std::memory_order_acquire);
     entry.offsetCarried = offsetCarried.load(std::memory_order_acquire);
-    entry.earlierOffset = earlierOffset.load(std::memory_order_acquire);
-    entry.earlierRun = earlierRun.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < kEarlierRuns; ++i) {
+        entry.earlier[i].offset = earlier[i].offset.load(std::memory_order_acquire);
+        entry.earlier[i].run = earlier[i].run.load(std::memory_order_acquire);
+    }
     entry.firstPosition = firstPosition.load(std::memory_order_acquire);
     return entry;
 }
@@ -266,14 +270,18 @@ void VstOpRecorder::captureBlock()
         entry.offsetRun = previousRun;
         entry.offsetCarried = true;
     }
-    // The run before keeps its offset while the positions follow on: a take punched in there
-    // finds its frames in the ring at the positions that run gave them.
-    if (follows && entry.offsetRun != previousRun && previousOffset != kNoCapture && previousRun >= 0) {
-        entry.earlierOffset = previousOffset;
-        entry.earlierRun = previousRun;
-    } else if (follows) {
-        entry.earlierOffset = previous.earlierOffset.load(std::memory_order_relaxed);
-        entry.earlierRun = previous.earlierRun.load(std::memory_order_relaxed);
+    // The runs before keep their offsets while the positions follow on: a take punched in there
+    // finds its frames in the ring at the positions that run gave them. A run ended goes first,
+    // the earliest kept goes when there are more.
+    if (follows) {
+        const bool ended = entry.offsetRun != previousRun && previousOffset != kNoCapture && previousRun >= 0;
+        const int32_t shift = ended ? 1 : 0;
+        for (int32_t i = shift; i < kEarlierRuns; ++i) {
+            entry.earlier[i].offset = previous.earlier[i - shift].offset.load(std::memory_order_relaxed);
+            entry.earlier[i].run = previous.earlier[i - shift].run.load(std::memory_order_relaxed);
+        }
+        if (ended)
+            entry.earlier[0] = {previousOffset, previousRun};
     }
     history_[(count + 1) % kHistorySize].store(entry);
     historyCount_.store(count + 1, std::memory_order_release);
@@ -295,11 +303,15 @@ bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
 bool VstOpRecorder::getSongOffset(int64_t& offset, int64_t run)
 {
     const HistoryEntry entry = latest();
-    if (run >= 0 && entry.offsetRun != run && entry.earlierRun == run) {
-        offset = entry.earlierOffset;
-        return true;
+    if (run >= 0 && entry.offsetRun != run) {
+        for (const RunOffset& earlier : entry.earlier)
+            if (earlier.run == run) {
+                offset = earlier.offset;
+                return true;
+            }
+        return false;
     }
-    if (entry.songOffset == kNoCapture || (run >= 0 && entry.offsetRun != run) || (run < 0 && entry.offsetCarried))
+    if (entry.songOffset == kNoCapture || (run < 0 && entry.offsetCarried))
         return false;
     offset = entry.songOffset;
     return true;

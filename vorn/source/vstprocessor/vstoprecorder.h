@@ -4,6 +4,7 @@
 
 #include "vstprocessor/vstopbus.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -41,11 +42,16 @@ public:
     // engine clock ran for it; false until a block was captured with the clock running. With
     // the count of a run of the engine clock (VstProcessTimer::Run), the offset of that run
     // only, also while the clock stands after it: the blocks captured since carry it, and once
-    // the clock runs again the run before its latest one keeps its offset, until the engine
-    // position starts again. A take punched in while that run ran finds its start by it though
-    // the transport's stop ended the run, and its next start began another, before the take's
-    // first write.
+    // the clock runs again the kEarlierRuns runs before its latest one keep their offsets, until
+    // the engine position starts again. A take punched in while that run ran finds its start by
+    // it though the transport's stops ended the run, and its next starts began others, before
+    // the take's first write. A run further back answers false.
     virtual bool getSongOffset(int64_t& offset, int64_t run = -1);
+    // The runs of the engine clock before the latest whose offsets a recorder keeps: every
+    // transport start begins one, and a take writes its first frames at the disk thread's next
+    // pass once the GUI thread delivered its punch, well before the user starts the transport
+    // this many times.
+    static constexpr int32_t kEarlierRuns = 8;
     // A zeroed ring of channels x frames while enabled, none while disabled; resets the history.
     // A ring past the bound of its byte count is made at the longest length within it: the
     // pre-record is shortened, the takes are whole.
@@ -88,6 +94,11 @@ public:
 
 protected:
     static constexpr int64_t kNoCapture = std::numeric_limits<int64_t>::min();
+    struct RunOffset
+    {
+        int64_t offset = kNoCapture;
+        int64_t run = -1;
+    };
     struct HistoryEntry
     {
         int32_t writePos = 0;
@@ -98,10 +109,9 @@ protected:
         int64_t songOffset = kNoCapture;
         int64_t offsetRun = -1;
         bool offsetCarried = false;
-        // The offset and run of the clock's run before offsetRun, while the engine position
-        // followed on from it (kNoCapture and -1 for none).
-        int64_t earlierOffset = kNoCapture;
-        int64_t earlierRun = -1;
+        // The offsets and runs of the clock's runs before offsetRun, the latest first, while the
+        // engine position followed on from them (kNoCapture and -1 for none).
+        std::array<RunOffset, kEarlierRuns> earlier{};
         // The engine position of the first of the blocks captured one after the other since the
         // last reset; before the first capture the lowest position.
         int64_t firstPosition = kNoCapture;
@@ -117,8 +127,12 @@ protected:
         std::atomic<int64_t> songOffset{kNoCapture};
         std::atomic<int64_t> offsetRun{-1};
         std::atomic<bool> offsetCarried{false};
-        std::atomic<int64_t> earlierOffset{kNoCapture};
-        std::atomic<int64_t> earlierRun{-1};
+        struct EarlierRun
+        {
+            std::atomic<int64_t> offset{kNoCapture};
+            std::atomic<int64_t> run{-1};
+        };
+        EarlierRun earlier[kEarlierRuns];
         std::atomic<int64_t> firstPosition{kNoCapture};
 
         void store(const HistoryEntry& entry);

@@ -1439,30 +1439,39 @@ TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheTransportStoppedTheEngineCloc
     ASSERT_NO_FATAL_FAILURE(expectDeliveredTake(rig, path, startBefore, stop));
 }
 
-// As above, and the transport starts again (Play pressed at once) before the GUI thread, busy
-// meanwhile, delivers the punches: the engine clock runs a new run from the start position, whose
-// blocks the record input captures. The take finds its start by the run it was punched in while
-// that run's frames are still in the ring, and holds them from its pre-record to the stop.
+// As above, and the transport starts again (Play pressed at once), once or is stopped and
+// started again twice more, before the GUI thread, busy meanwhile, delivers the punches: the
+// engine clock runs a new run from the start position at each start, whose blocks the record
+// input captures. The take finds its start by the run it was punched in while that run's frames
+// are still in the ring, and holds them from its pre-record to the stop.
 TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheClockRanAgainKeepsTheFramesOfItsOwnRun)
 {
-    TakeRig rig(TakeRig::folderOfTest());
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    const std::string path = rig.channel->getRecordFilePath();
-    VstProcessTimer* clock = VstProcessTimer::getInstance();
-    const int64_t punchedRun = clock->readState().runCount;
-    double startBefore = 0.0;
-    double stop[2] = {};
-    ASSERT_NO_FATAL_FAILURE(startAndStopOnTheTimerThread(rig, startBefore, stop));
-    // The transport's next start arms the clock from project position 0.
-    clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
-    int64_t offset = 0;
-    ASSERT_TRUE(waitWithoutDelivery([&] {
-        const VstProcessTimer::State state = clock->readState();
-        return state.running && state.runCount > punchedRun &&
-               rig.channel->getRecordInput()->getSongOffset(offset, state.runCount);
-    })) << "the record input captures blocks of the new run";
-    ASSERT_NO_FATAL_FAILURE(expectDeliveredTake(rig, path, startBefore, stop));
+    for (const int32_t starts : {1, 3}) {
+        SCOPED_TRACE(starts);
+        TakeRig rig(TakeRig::folderOfTest());
+        ASSERT_NE(rig.hardware, nullptr);
+        ASSERT_TRUE(rig.armChannel());
+        const std::string path = rig.channel->getRecordFilePath();
+        VstProcessTimer* clock = VstProcessTimer::getInstance();
+        int64_t lastRun = clock->readState().runCount;
+        double startBefore = 0.0;
+        double stop[2] = {};
+        ASSERT_NO_FATAL_FAILURE(startAndStopOnTheTimerThread(rig, startBefore, stop));
+        for (int32_t start = 0; start < starts; ++start) {
+            if (start > 0)
+                std::thread([&] { rig.deck->getTransportListener().stop(); }).join();
+            // The transport's next start arms the clock from project position 0.
+            clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+            int64_t offset = 0;
+            ASSERT_TRUE(waitWithoutDelivery([&] {
+                const VstProcessTimer::State state = clock->readState();
+                return state.running && state.runCount > lastRun &&
+                       rig.channel->getRecordInput()->getSongOffset(offset, state.runCount);
+            })) << "the record input captures blocks of the new run";
+            lastRun = clock->readState().runCount;
+        }
+        ASSERT_NO_FATAL_FAILURE(expectDeliveredTake(rig, path, startBefore, stop));
+    }
 }
 
 // The engine device deactivated with a punch in still posted: the punch is dropped, no take

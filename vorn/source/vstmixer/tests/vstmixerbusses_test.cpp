@@ -244,11 +244,39 @@ TEST_F(VSTMixerBussesTest, IdentifiersCountEveryBusChannel)
     mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
     mixer->addOutputBusOfType("Out", ASpeakerArrangement::kStereo, false);
     mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
-    const int32_t first = inputChannel(0)->getIdentifier();
-    EXPECT_GE(first, VSTMixerDevice::kInputChannelIdBase);
-    EXPECT_LT(first, VSTMixerDevice::kOutputChannelIdBase);
-    EXPECT_EQ(outputChannel(0)->getIdentifier(), VSTMixerDevice::kOutputChannelIdBase + first - 10000 + 1);
-    EXPECT_EQ(inputChannel(1)->getIdentifier(), first + 2);
+    const int32_t first = inputChannel(0)->getIdentifier() - VSTMixerDevice::kInputChannelIdBase;
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, VSTMixerDevice::kBusChannelIdCount);
+    // The counter goes round at the end of the range.
+    const auto after = [first](int32_t n) { return (first + n) % VSTMixerDevice::kBusChannelIdCount; };
+    EXPECT_EQ(outputChannel(0)->getIdentifier(), VSTMixerDevice::kOutputChannelIdBase + after(1));
+    EXPECT_EQ(inputChannel(1)->getIdentifier(), VSTMixerDevice::kInputChannelIdBase + after(2));
+}
+
+// A long session adds and removes more input busses than an identifier range holds: each new one
+// keeps to the input range and answers to no identifier a live bus channel has.
+TEST_F(VSTMixerBussesTest, BusChannelsAddedPastTheRangeKeepToItAndShareNoIdentifier)
+{
+    constexpr int32_t kRange = VSTMixerDevice::kBusChannelIdCount;
+    ASSERT_NE(mixer->addOutputBusOfType("Out", ASpeakerArrangement::kStereo, false), nullptr);
+    ASSERT_NE(mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false), nullptr);
+    const int32_t live[] = {outputChannel(0)->getIdentifier(), inputChannel(0)->getIdentifier()};
+    int32_t strayed = 0;
+    for (int32_t i = 0; i <= kRange && !strayed; ++i) {
+        ASSERT_NE(mixer->addInputBusOfType("Passing", ASpeakerArrangement::kMono, false), nullptr);
+        VSTInputChannel* passing = inputChannel(1);
+        const int32_t identifier = passing->getIdentifier();
+        if (identifier < VSTMixerDevice::kInputChannelIdBase || identifier >= VSTMixerDevice::kInputChannelIdBase + kRange ||
+            std::count(std::begin(live), std::end(live), identifier) > 0)
+            strayed = identifier;
+        ASSERT_TRUE(mixer->removeChannel(passing));
+    }
+    EXPECT_EQ(strayed, 0) << "the input bus answers to the input range and to an identifier of its own";
+    ASSERT_NE(mixer->addOutputBusOfType("Out", ASpeakerArrangement::kStereo, false), nullptr);
+    const int32_t output = outputChannel(1)->getIdentifier();
+    EXPECT_GE(output, VSTMixerDevice::kOutputChannelIdBase);
+    EXPECT_LT(output, VSTMixerDevice::kOutputChannelIdBase + kRange) << "below the export channels'";
+    EXPECT_NE(output, live[0]);
 }
 
 TEST_F(VSTMixerBussesTest, InputsComeFirstAndOutputsLastInTheCombinedOrder)

@@ -345,6 +345,42 @@ TEST_F(VstOpRecorderTest, AnOffsetOfARunOfTheClockIsCarriedWhileTheClockStandsFo
     EXPECT_FALSE(recorder_->getSongOffset(offset, run)) << "the positions started again";
 }
 
+// The clock stopped and started again several times before a take punched in an earlier run
+// writes its first frames: each of the latest earlier runs keeps its own offset, however many
+// later runs came since, up to the bound; a run further back is dropped, and so are they all
+// when the positions start again.
+TEST_F(VstOpRecorderTest, EachOfTheLatestEarlierRunsOfTheClockKeepsItsOwnOffset)
+{
+    constexpr int32_t kEarlier = VstOpRecorder::kEarlierRuns;
+    build(2, 40);
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    std::vector<int64_t> runs;
+    int64_t position = 500;
+    for (int32_t i = 0; i <= kEarlier + 1; ++i) {
+        runs.push_back(startClockRun(1000 + i, 100 + 10 * i));
+        block(position);
+        position += kFrames;
+        clock->reset();
+        block(position);
+        position += kFrames;
+    }
+    const auto offsetOfRun = [&](size_t i) { return 500 + 2 * kFrames * int64_t(i) - (100 + 10 * int64_t(i)); };
+    int64_t offset = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool kept = runs.size() - 1 - i <= size_t(kEarlier);
+        EXPECT_EQ(recorder_->getSongOffset(offset, runs[i]), kept);
+        if (kept) {
+            EXPECT_EQ(offset, offsetOfRun(i));
+        }
+    }
+    EXPECT_FALSE(recorder_->getSongOffset(offset, runs.back() + 1)) << "a run not yet captured has none";
+
+    block(0);
+    for (const int64_t run : runs)
+        EXPECT_FALSE(recorder_->getSongOffset(offset, run)) << "the positions started again";
+}
+
 // A stop of the clock on another thread may come at any moment of a block's capture: the block
 // then gives the offset of the run that was running, or carries it from the block before, never
 // an offset of no run, which would leave a take punched in during the run without its start

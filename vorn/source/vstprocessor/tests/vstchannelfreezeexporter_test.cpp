@@ -1102,8 +1102,9 @@ TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTh
     std::error_code error;
     const std::filesystem::space_info space = std::filesystem::space(folder_, error);
     ASSERT_FALSE(error);
-    // Stereo 32-bit frames at the rate, for longer than the free space holds.
-    const double tooLong = double(space.available) / (testing::kChannelRate * 2 * 4) + 60.0;
+    // Stereo 32-bit frames at the rate, for twice as long as the free space holds: the free space
+    // moves while other programs write beside the test, and a freeze that fits would fill the disk.
+    const double tooLong = 2.0 * double(space.available) / (testing::kChannelRate * 2 * 4) + 60.0;
     auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
     ASSERT_TRUE(first->freeze(0.0, 0.5, 0.75, false));
     audio->setFrozenStream("");

@@ -284,43 +284,64 @@ IPtr<FNPath> makeDefaultProjectFolder()
     return {};
 }
 
-// The takes a new project recorded into the folder File New made for it, at its first save into
-// another folder, go into the Audio folder beside its file, where the project finds them: each
-// finished take (not the hidden files armed tracks prepare takes in) whose name is free there.
-// One whose name is taken there, or that cannot be moved without a copy, stays where it was.
-// False while a take is recorded or still being ended (its punch out, posted by the transport's
-// stop, not yet delivered): nothing moves then, and the next save brings them. A take moved while
-// it ends would be put in place after the move, in the folder the others left.
-bool bringTakesIntoProjectFolder(PArrangement& project)
+// The Audio folder a new project recorded into before its first save, and the Audio folder
+// beside its file; both empty when the project has no file outside the folder made for it.
+struct TakesToBring
 {
-    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
-        return false;
-    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && recorder->hasTakes())
-        return false;
+    std::filesystem::path from;
+    std::filesystem::path to;
+};
+
+TakesToBring takesToBring(PArrangement& project)
+{
     MRoot* root = project.getRoot();
     FNPath* made = root ? root->getWorkingDirectory() : nullptr;
     IPtr<FNPath> folder = root ? root->findProjectFolder() : IPtr<FNPath>();
     char from[FNFileSystem::kNativeTextSize];
     char to[FNFileSystem::kNativeTextSize];
     if (!made || !folder || !FNFileSystem::getNativeText(*made, from) || !FNFileSystem::getNativeText(*folder, to))
-        return true;
+        return {};
+    std::error_code error;
+    if (std::filesystem::equivalent(from, to, error) || error)
+        return {};
+    return {std::filesystem::path(from) / "Audio", std::filesystem::path(to) / "Audio"};
+}
+
+// Moves each finished take of the first folder (not the hidden files armed tracks prepare takes
+// in) into the second, made when missing, where its name is free. One whose name is taken there,
+// or that cannot be moved without a copy, stays where it was.
+void moveTakes(const TakesToBring& takes)
+{
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path source = fs::path(from) / "Audio";
-    const fs::path target = fs::path(to) / "Audio";
-    if (fs::equivalent(from, to, error) || error || !fs::is_directory(source, error))
-        return true;
-    fs::create_directory(target, error);
-    if (!fs::is_directory(target, error))
-        return true;
-    std::vector<fs::path> takes;
-    for (const auto& entry : fs::directory_iterator(source, error))
+    if (takes.from.empty() || !fs::is_directory(takes.from, error))
+        return;
+    fs::create_directory(takes.to, error);
+    if (!fs::is_directory(takes.to, error))
+        return;
+    std::vector<fs::path> finished;
+    for (const auto& entry : fs::directory_iterator(takes.from, error))
         if (entry.path().filename().string().front() != '.' && entry.is_regular_file(error))
-            takes.push_back(entry.path());
+            finished.push_back(entry.path());
     // A link gives the take its new name only where no entry has that name: nothing is replaced.
-    for (const fs::path& take : takes)
-        if (::link(take.c_str(), (target / take.filename()).c_str()) == 0)
+    for (const fs::path& take : finished)
+        if (::link(take.c_str(), (takes.to / take.filename()).c_str()) == 0)
             ::unlink(take.c_str());
+}
+
+// The takes a new project recorded into the folder File New made for it, at its first save into
+// another folder, go into the Audio folder beside its file, where the project finds them (see
+// moveTakes). False while a take is recorded or still being ended (its punch out, posted by the
+// transport's stop, not yet delivered): nothing moves then, and the next save, or the project's
+// end, brings them. A take moved while it ends would be put in place after the move, in the
+// folder the others left.
+bool bringTakesIntoProjectFolder(PArrangement& project)
+{
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+        return false;
+    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && recorder->hasTakes())
+        return false;
+    moveTakes(takesToBring(project));
     return true;
 }
 
@@ -676,6 +697,11 @@ void PSequencerApplication::endRun()
     std::vector<IPtr<FNPath>> made;
     for (const IPtr<PArrangement>& project : openProjects_)
         made.push_back(folderMadeFor(*project));
+    // The takes of a new project whose first save could not bring them come beside its file
+    // once no take is recorded or ended any more.
+    std::vector<TakesToBring> takes;
+    for (const IPtr<PArrangement>& project : neverSaved_)
+        takes.push_back(takesToBring(*project));
     neverSaved_.clear();
     openProjects_.clear();
     // The sender thread reads the transport: it ends while the transport is still there.
@@ -690,6 +716,8 @@ void PSequencerApplication::endRun()
         std::printf("The audio engine has stopped.\n");
     }
     studio_->releaseDevices();
+    for (const TakesToBring& pending : takes)
+        moveTakes(pending);
     for (const IPtr<FNPath>& folder : made)
         removeWhileEmpty(folder);
     // The "Timer" thread ends with the devices it ran tasks for.
@@ -940,9 +968,13 @@ void PSequencerApplication::discardDocument(GDocument& document)
         return;
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
-    neverSaved_.erase(std::remove_if(neverSaved_.begin(), neverSaved_.end(),
-                                     [&project](const IPtr<PArrangement>& held) { return held == project; }),
-                      neverSaved_.end());
+    // A new project whose first save could not bring its takes brings them as it goes; the one
+    // that played was stopped before it was asked to close.
+    const auto unsaved = std::find(neverSaved_.begin(), neverSaved_.end(), project);
+    if (unsaved != neverSaved_.end()) {
+        bringTakesIntoProjectFolder(*project);
+        neverSaved_.erase(unsaved);
+    }
     projects_->removeRoot(project->getRoot());
     removeWhileEmpty(folderMadeFor(*project));
     // No window of its own brings a project forward: the one active before the closed one (the

@@ -120,7 +120,8 @@ public:
     // a save the file is this version's and nobody is asked again. The file of another open project is
     // never written: that is reported and the project keeps its modified state. The first save
     // of a project File New made in a folder of its own brings the takes recorded before it
-    // beside the file; later saves leave takes where they are.
+    // beside the file (one made while a take is recorded or ended leaves that to the next save,
+    // else to the project's close or the end of the run); later saves leave takes where they are.
     bool saveDocument(GDocument* document, FPath* path) override;
     // Before a project takes the path chosen for its save: the question over a file another
     // application or version wrote there (as saveDocument asks it, which then asks it no more for
@@ -152,8 +153,8 @@ protected:
 private:
     // The one teardown of every run, whether the start got through or ended early: the projects
     // go, the MIDI ports close, the started devices store their settings and stop, the devices
-    // go, the folders File New made for the projects go while empty (as discardDocument), then
-    // the transport.
+    // go, the takes a first save left behind come beside their project's file, the folders File
+    // New made for the projects go while empty (as discardDocument), then the transport.
     void endRun();
     // The command is "File"/"Close" while the start window is the front document window.
     bool isCloseOverStartWindow(const GAction& action) const;
@@ -185,8 +186,9 @@ private:
     UWindow* startWindow_ = nullptr; // held
     IPtr<MProject> projects_;
     std::vector<IPtr<PArrangement>> openProjects_;
-    // The open projects File New made in a folder of their own that have not been saved yet:
-    // their first save brings the takes recorded before it beside their file.
+    // The open projects File New made in a folder of their own whose takes recorded before the
+    // first save have not come beside their file yet: not saved yet, or first saved while a take
+    // was recorded or ended.
     std::vector<IPtr<PArrangement>> neverSaved_;
     // The path canSaveTo answered for, until the save that follows it.
     IPtr<FPath> judgedTarget_;

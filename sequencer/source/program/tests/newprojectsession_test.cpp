@@ -360,5 +360,44 @@ TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeWithT
     EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
 }
 
+// A new project first saved while it records, whose recording then stops, and which then ends
+// without another save (closed, read again with Revert, or the program quit): the takes recorded
+// before the first save still come beside its file as it goes.
+TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeBesideItsFileWhenItGoesUnsavedAgain)
+{
+    for (const char* ending : {"Close", "Revert", "Quit"}) {
+        SCOPED_TRACE(ending);
+        ASSERT_EQ(run("New"), 1);
+        const fs::path made = activeFolder();
+        std::ofstream(made / "Audio" / "Take.wav") << "take";
+        const fs::path chosen = temp_.native(std::string("Chosen ") + ending);
+        fs::create_directories(chosen);
+        TGTransport* transport = TGTransport::instance();
+        ASSERT_NE(transport, nullptr);
+        transport->start();
+        ASSERT_TRUE(transport->waitForCommands());
+        ASSERT_TRUE(transport->startRecording());
+        ASSERT_EQ(runWithFile("Save As", fs::path(chosen.filename() / "Song.vpr").string()), 1);
+        ASSERT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
+        ASSERT_TRUE(transport->stopRecording());
+        transport->stop();
+        ASSERT_TRUE(transport->waitForCommands());
+        if (std::string(ending) == "Quit") {
+            ASSERT_TRUE(controller_->requestQuit(false));
+            application->run();
+        } else {
+            if (std::string(ending) == "Revert")
+                then([this] { display().typeKey(dialogtest::key::kReturn); });
+            ASSERT_EQ(run(ending), 1);
+            EXPECT_TRUE(display().steps.empty());
+        }
+        EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "beside the file saved";
+        EXPECT_FALSE(fs::exists(made)) << "the folder made for the project, left empty";
+        if (std::string(ending) == "Revert") {
+            ASSERT_EQ(run("Close"), 1);
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -864,9 +864,10 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
         && !confirmOverwrite(*project, target, target && findOpenDocument(*target) == document))
         return false;
     if (GApplication::saveDocument(document, path)) {
-        if (project) {
-            if (!path || path == project->getPath())
-                project->onSaved();
+        // A copy written elsewhere leaves the project's own file, its writer and its takes as
+        // they were.
+        if (project && (target == project->getPath() || findOpenDocument(*target) == document)) {
+            project->onSaved();
             project->setSavedByVersion(nullptr);
             const auto unsaved = std::find_if(neverSaved_.begin(), neverSaved_.end(),
                                               [project](const IPtr<PArrangement>& held) { return held.get() == project; });

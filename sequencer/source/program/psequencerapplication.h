@@ -117,7 +117,8 @@ public:
     // project is saved over a file another application or version wrote only when the user
     // agrees to overwrite it (a question naming the writer, "Yes" and "No"): over its own file,
     // the writer of the file it was read from; over another, the writer that file names. After
-    // a save the file is this version's and nobody is asked again. The file of another open project is
+    // a save of its own file the file is this version's and nobody is asked again; a copy
+    // written to another path changes nothing of the project's file, its writer or its takes. The file of another open project is
     // never written: that is reported and the project keeps its modified state. The first save
     // of a project File New made in a folder of its own brings the takes recorded before it
     // beside the file (one made while a take is recorded or ended leaves that to the next save,

@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "engine/mroot.h"
 #include "project/pappversion.h"
+#include "project/tests/projectsessiontesting.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -397,6 +398,23 @@ TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeBesid
             ASSERT_EQ(run("Close"), 1);
         }
     }
+}
+
+// A copy of a new project written elsewhere before its first save is no first save: the takes
+// recorded before come beside its file at the save that gives it its file.
+TEST_F(NewProjectSession, ACopyWrittenBeforeTheFirstSaveLeavesTheTakesToTheFirstSave)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path made = activeFolder();
+    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    fs::create_directories(temp_.native("Copy"));
+    ASSERT_TRUE(application->saveDocument(active(), test::nativePath(temp_.native("Copy/Song.vpr"), kFile).get()));
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "the copy takes no take";
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen);
+    ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "the first save of its own file";
+    EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
 }
 
 } // namespace

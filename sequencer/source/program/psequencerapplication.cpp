@@ -284,48 +284,43 @@ IPtr<FNPath> makeDefaultProjectFolder()
     return {};
 }
 
-// The Audio folder a new project recorded into before its first save, and the Audio folder
-// beside its file; both empty when the project has no file outside the folder made for it.
-struct TakesToBring
-{
-    std::filesystem::path from;
-    std::filesystem::path to;
-};
+// The folder File New made for a project, which its takes went into before its first save, and
+// the folder of its file (the same one while it has no file).
+using TakeFolders = std::pair<IPtr<FNPath>, IPtr<FNPath>>;
 
-TakesToBring takesToBring(PArrangement& project)
+TakeFolders takeFoldersOf(const PArrangement& project)
 {
     MRoot* root = project.getRoot();
-    FNPath* made = root ? root->getWorkingDirectory() : nullptr;
-    IPtr<FNPath> folder = root ? root->findProjectFolder() : IPtr<FNPath>();
-    char from[FNFileSystem::kNativeTextSize];
-    char to[FNFileSystem::kNativeTextSize];
-    if (!made || !folder || !FNFileSystem::getNativeText(*made, from) || !FNFileSystem::getNativeText(*folder, to))
-        return {};
-    std::error_code error;
-    if (std::filesystem::equivalent(from, to, error) || error)
-        return {};
-    return {std::filesystem::path(from) / "Audio", std::filesystem::path(to) / "Audio"};
+    return root ? TakeFolders(IPtr<FNPath>(root->getWorkingDirectory()), root->findProjectFolder()) : TakeFolders();
 }
 
-// Moves each finished take of the first folder (not the hidden files armed tracks prepare takes
-// in) into the second, made when missing, where its name is free. One whose name is taken there,
-// or that cannot be moved without a copy, stays where it was.
-void moveTakes(const TakesToBring& takes)
+// Moves each finished take of the Audio folder in the first folder (not the hidden files armed
+// tracks prepare takes in) into the Audio folder of the second, made when missing, where its name
+// is free. One whose name is taken there, or that cannot be moved without a copy, stays where it
+// was; nothing moves between folders that are one.
+void moveTakes(const TakeFolders& folders)
 {
+    char from[FNFileSystem::kNativeTextSize];
+    char to[FNFileSystem::kNativeTextSize];
+    if (!folders.first || !folders.second || !FNFileSystem::getNativeText(*folders.first, from)
+        || !FNFileSystem::getNativeText(*folders.second, to))
+        return;
     namespace fs = std::filesystem;
     std::error_code error;
-    if (takes.from.empty() || !fs::is_directory(takes.from, error))
+    const fs::path source = fs::path(from) / "Audio";
+    const fs::path target = fs::path(to) / "Audio";
+    if (fs::equivalent(from, to, error) || error || !fs::is_directory(source, error))
         return;
-    fs::create_directory(takes.to, error);
-    if (!fs::is_directory(takes.to, error))
+    fs::create_directory(target, error);
+    if (!fs::is_directory(target, error))
         return;
-    std::vector<fs::path> finished;
-    for (const auto& entry : fs::directory_iterator(takes.from, error))
+    std::vector<fs::path> takes;
+    for (const auto& entry : fs::directory_iterator(source, error))
         if (entry.path().filename().string().front() != '.' && entry.is_regular_file(error))
-            finished.push_back(entry.path());
+            takes.push_back(entry.path());
     // A link gives the take its new name only where no entry has that name: nothing is replaced.
-    for (const fs::path& take : finished)
-        if (::link(take.c_str(), (takes.to / take.filename()).c_str()) == 0)
+    for (const fs::path& take : takes)
+        if (::link(take.c_str(), (target / take.filename()).c_str()) == 0)
             ::unlink(take.c_str());
 }
 
@@ -341,7 +336,7 @@ bool bringTakesIntoProjectFolder(PArrangement& project)
         return false;
     if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && recorder->hasTakes())
         return false;
-    moveTakes(takesToBring(project));
+    moveTakes(takeFoldersOf(project));
     return true;
 }
 
@@ -697,11 +692,10 @@ void PSequencerApplication::endRun()
     std::vector<IPtr<FNPath>> made;
     for (const IPtr<PArrangement>& project : openProjects_)
         made.push_back(folderMadeFor(*project));
-    // The takes of a new project whose first save could not bring them come beside its file
-    // once no take is recorded or ended any more.
-    std::vector<TakesToBring> takes;
+    // The takes first saves could not bring come beside their projects' files once no take is
+    // recorded or ended any more.
     for (const IPtr<PArrangement>& project : neverSaved_)
-        takes.push_back(takesToBring(*project));
+        takesLeft_.push_back(takeFoldersOf(*project));
     neverSaved_.clear();
     openProjects_.clear();
     // The sender thread reads the transport: it ends while the transport is still there.
@@ -716,8 +710,11 @@ void PSequencerApplication::endRun()
         std::printf("The audio engine has stopped.\n");
     }
     studio_->releaseDevices();
-    for (const TakesToBring& pending : takes)
-        moveTakes(pending);
+    for (const TakeFolders& left : takesLeft_) {
+        moveTakes(left);
+        made.push_back(left.first);
+    }
+    takesLeft_.clear();
     for (const IPtr<FNPath>& folder : made)
         removeWhileEmpty(folder);
     // The "Timer" thread ends with the devices it ran tasks for.
@@ -969,11 +966,13 @@ void PSequencerApplication::discardDocument(GDocument& document)
         return;
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
-    // A new project whose first save could not bring its takes brings them as it goes; the one
-    // that played was stopped before it was asked to close.
+    // A new project whose first save could not bring its takes brings them as it goes (the one
+    // that played was stopped before it was asked to close), else at the end of the run, while
+    // another project records.
     const auto unsaved = std::find(neverSaved_.begin(), neverSaved_.end(), project);
     if (unsaved != neverSaved_.end()) {
-        bringTakesIntoProjectFolder(*project);
+        if (!bringTakesIntoProjectFolder(*project))
+            takesLeft_.push_back(takeFoldersOf(*project));
         neverSaved_.erase(unsaved);
     }
     projects_->removeRoot(project->getRoot());

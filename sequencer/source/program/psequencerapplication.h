@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -18,6 +19,7 @@ class GHTMLBrowser;
 class GPreferenceManager;
 class MProject;
 class PAlsaMidiPorts;
+class FNPath;
 class PArrangement;
 class PStudio;
 class TGTransport;
@@ -122,7 +124,8 @@ public:
     // never written: that is reported and the project keeps its modified state. The first save
     // of a project File New made in a folder of its own brings the takes recorded before it
     // beside the file (one made while a take is recorded or ended leaves that to the next save,
-    // else to the project's close or the end of the run); later saves leave takes where they are.
+    // else to the project's close, else, while another project records then, to the end of the
+    // run); later saves leave takes where they are.
     bool saveDocument(GDocument* document, FPath* path) override;
     // Before a project takes the path chosen for its save: the question over a file another
     // application or version wrote there (as saveDocument asks it, which then asks it no more for
@@ -191,6 +194,9 @@ private:
     // first save have not come beside their file yet: not saved yet, or first saved while a take
     // was recorded or ended.
     std::vector<IPtr<PArrangement>> neverSaved_;
+    // Of each closed project whose takes recorded before its first save could not come beside
+    // its file while another project recorded: the folder made for it and the folder of its file.
+    std::vector<std::pair<IPtr<FNPath>, IPtr<FNPath>>> takesLeft_;
     // The path canSaveTo answered for, until the save that follows it.
     IPtr<FPath> judgedTarget_;
     // What the project file held besides the document, until loadDocument opens it.

@@ -417,5 +417,41 @@ TEST_F(NewProjectSession, ACopyWrittenBeforeTheFirstSaveLeavesTheTakesToTheFirst
     EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
 }
 
+// A new project first saved while it recorded, closed while another project records: its takes
+// recorded before the first save come beside its file once the recording no longer holds them,
+// at the latest when the program ends.
+TEST_F(NewProjectSession, TheTakesOfANewProjectClosedWhileAnotherRecordsComeBesideItsFileAtTheEnd)
+{
+    ASSERT_EQ(run("New"), 1);
+    IPtr<PArrangement> first(active());
+    const fs::path made = activeFolder();
+    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen);
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr);
+    transport->start();
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
+    ASSERT_TRUE(transport->stopRecording());
+    transport->stop();
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_EQ(run("New"), 1);
+    ASSERT_NE(active(), first.get());
+    transport->start();
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(application->closeDocument(*first));
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
+    ASSERT_TRUE(transport->stopRecording());
+    transport->stop();
+    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_TRUE(controller_->requestQuit(false));
+    application->run();
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "beside the file saved";
+    EXPECT_FALSE(fs::exists(made)) << "the folder made for the project, left empty";
+}
+
 } // namespace
 } // namespace vorn

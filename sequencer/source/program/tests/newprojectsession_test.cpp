@@ -86,6 +86,39 @@ protected:
         return project ? nativeOf(project->getRoot()->findProjectFolder().get()) : fs::path();
     }
     fs::path documents() { return temp_.native("Documents"); }
+    // File New, and a take recorded into the Audio folder of the folder made for the project,
+    // which is answered.
+    fs::path newProjectWithATake()
+    {
+        EXPECT_EQ(run("New"), 1);
+        const fs::path made = activeFolder();
+        std::ofstream(made / "Audio" / "Take.wav") << "take";
+        return made;
+    }
+    // The global transport started recording, and stopped again. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    static void startRecording()
+    {
+        TGTransport* transport = TGTransport::instance();
+        ASSERT_NE(transport, nullptr);
+        transport->start();
+        ASSERT_TRUE(transport->waitForCommands());
+        ASSERT_TRUE(transport->startRecording());
+    }
+    static void stopRecording()
+    {
+        TGTransport* transport = TGTransport::instance();
+        ASSERT_NE(transport, nullptr);
+        ASSERT_TRUE(transport->stopRecording());
+        transport->stop();
+        ASSERT_TRUE(transport->waitForCommands());
+    }
+    // Quit, and the run of the program it ends.
+    void quit()
+    {
+        ASSERT_TRUE(controller_->requestQuit(false));
+        application->run();
+    }
 
     IPtr<VstDeck> engine = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
 };
@@ -341,21 +374,13 @@ TEST_F(NewProjectSession, SavingANewProjectIntoAFolderWithATakeOfTheSameNameThen
 // recording brings the takes recorded before the first save beside the file.
 TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeWithTheNextSave)
 {
-    ASSERT_EQ(run("New"), 1);
-    const fs::path made = activeFolder();
-    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    const fs::path made = newProjectWithATake();
     const fs::path chosen = temp_.native("Chosen");
     fs::create_directories(chosen);
-    TGTransport* transport = TGTransport::instance();
-    ASSERT_NE(transport, nullptr);
-    transport->start();
-    ASSERT_TRUE(transport->waitForCommands());
-    ASSERT_TRUE(transport->startRecording());
+    ASSERT_NO_FATAL_FAILURE(startRecording());
     ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
     EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
-    ASSERT_TRUE(transport->stopRecording());
-    transport->stop();
-    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_NO_FATAL_FAILURE(stopRecording());
     ASSERT_EQ(run("Save"), 1);
     EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "the save after the recording";
     EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
@@ -368,24 +393,15 @@ TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeBesid
 {
     for (const char* ending : {"Close", "Revert", "Quit"}) {
         SCOPED_TRACE(ending);
-        ASSERT_EQ(run("New"), 1);
-        const fs::path made = activeFolder();
-        std::ofstream(made / "Audio" / "Take.wav") << "take";
+        const fs::path made = newProjectWithATake();
         const fs::path chosen = temp_.native(std::string("Chosen ") + ending);
         fs::create_directories(chosen);
-        TGTransport* transport = TGTransport::instance();
-        ASSERT_NE(transport, nullptr);
-        transport->start();
-        ASSERT_TRUE(transport->waitForCommands());
-        ASSERT_TRUE(transport->startRecording());
+        ASSERT_NO_FATAL_FAILURE(startRecording());
         ASSERT_EQ(runWithFile("Save As", fs::path(chosen.filename() / "Song.vpr").string()), 1);
         ASSERT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
-        ASSERT_TRUE(transport->stopRecording());
-        transport->stop();
-        ASSERT_TRUE(transport->waitForCommands());
+        ASSERT_NO_FATAL_FAILURE(stopRecording());
         if (std::string(ending) == "Quit") {
-            ASSERT_TRUE(controller_->requestQuit(false));
-            application->run();
+            ASSERT_NO_FATAL_FAILURE(quit());
         } else {
             if (std::string(ending) == "Revert")
                 then([this] { display().typeKey(dialogtest::key::kReturn); });
@@ -404,9 +420,7 @@ TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeBesid
 // recorded before come beside its file at the save that gives it its file.
 TEST_F(NewProjectSession, ACopyWrittenBeforeTheFirstSaveLeavesTheTakesToTheFirstSave)
 {
-    ASSERT_EQ(run("New"), 1);
-    const fs::path made = activeFolder();
-    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    const fs::path made = newProjectWithATake();
     fs::create_directories(temp_.native("Copy"));
     ASSERT_TRUE(application->saveDocument(active(), test::nativePath(temp_.native("Copy/Song.vpr"), kFile).get()));
     EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "the copy takes no take";
@@ -422,33 +436,20 @@ TEST_F(NewProjectSession, ACopyWrittenBeforeTheFirstSaveLeavesTheTakesToTheFirst
 // at the latest when the program ends.
 TEST_F(NewProjectSession, TheTakesOfANewProjectClosedWhileAnotherRecordsComeBesideItsFileAtTheEnd)
 {
-    ASSERT_EQ(run("New"), 1);
+    const fs::path made = newProjectWithATake();
     IPtr<PArrangement> first(active());
-    const fs::path made = activeFolder();
-    std::ofstream(made / "Audio" / "Take.wav") << "take";
     const fs::path chosen = temp_.native("Chosen");
     fs::create_directories(chosen);
-    TGTransport* transport = TGTransport::instance();
-    ASSERT_NE(transport, nullptr);
-    transport->start();
-    ASSERT_TRUE(transport->waitForCommands());
-    ASSERT_TRUE(transport->startRecording());
+    ASSERT_NO_FATAL_FAILURE(startRecording());
     ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
-    ASSERT_TRUE(transport->stopRecording());
-    transport->stop();
-    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_NO_FATAL_FAILURE(stopRecording());
     ASSERT_EQ(run("New"), 1);
     ASSERT_NE(active(), first.get());
-    transport->start();
-    ASSERT_TRUE(transport->waitForCommands());
-    ASSERT_TRUE(transport->startRecording());
+    ASSERT_NO_FATAL_FAILURE(startRecording());
     ASSERT_TRUE(application->closeDocument(*first));
     EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
-    ASSERT_TRUE(transport->stopRecording());
-    transport->stop();
-    ASSERT_TRUE(transport->waitForCommands());
-    ASSERT_TRUE(controller_->requestQuit(false));
-    application->run();
+    ASSERT_NO_FATAL_FAILURE(stopRecording());
+    ASSERT_NO_FATAL_FAILURE(quit());
     EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "beside the file saved";
     EXPECT_FALSE(fs::exists(made)) << "the folder made for the project, left empty";
 }

@@ -284,35 +284,36 @@ IPtr<FNPath> makeDefaultProjectFolder()
     return {};
 }
 
-// The takes a new project recorded into the folder File New made for it, at its first save into
-// another folder, go into the Audio folder beside its file, where the project finds them: each
-// finished take (not the hidden files armed tracks prepare takes in) whose name is free there.
-// One whose name is taken there, or that cannot be moved without a copy, stays where it was.
-// False while a take is recorded or still being ended (its punch out, posted by the transport's
-// stop, not yet delivered): nothing moves then, and the next save brings them. A take moved while
-// it ends would be put in place after the move, in the folder the others left.
-bool bringTakesIntoProjectFolder(PArrangement& project)
+// The folder File New made for a project, which its takes went into before its first save, and
+// the folder of its file (the same one while it has no file).
+using TakeFolders = std::pair<IPtr<FNPath>, IPtr<FNPath>>;
+
+TakeFolders takeFoldersOf(const PArrangement& project)
 {
-    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
-        return false;
-    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && recorder->hasTakes())
-        return false;
     MRoot* root = project.getRoot();
-    FNPath* made = root ? root->getWorkingDirectory() : nullptr;
-    IPtr<FNPath> folder = root ? root->findProjectFolder() : IPtr<FNPath>();
+    return root ? TakeFolders(IPtr<FNPath>(root->getWorkingDirectory()), root->findProjectFolder()) : TakeFolders();
+}
+
+// Moves each finished take of the Audio folder in the first folder (not the hidden files armed
+// tracks prepare takes in) into the Audio folder of the second, made when missing, where its name
+// is free. One whose name is taken there, or that cannot be moved without a copy, stays where it
+// was; nothing moves between folders that are one.
+void moveTakes(const TakeFolders& folders)
+{
     char from[FNFileSystem::kNativeTextSize];
     char to[FNFileSystem::kNativeTextSize];
-    if (!made || !folder || !FNFileSystem::getNativeText(*made, from) || !FNFileSystem::getNativeText(*folder, to))
-        return true;
+    if (!folders.first || !folders.second || !FNFileSystem::getNativeText(*folders.first, from)
+        || !FNFileSystem::getNativeText(*folders.second, to))
+        return;
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path source = fs::path(from) / "Audio";
     const fs::path target = fs::path(to) / "Audio";
     if (fs::equivalent(from, to, error) || error || !fs::is_directory(source, error))
-        return true;
+        return;
     fs::create_directory(target, error);
     if (!fs::is_directory(target, error))
-        return true;
+        return;
     std::vector<fs::path> takes;
     for (const auto& entry : fs::directory_iterator(source, error))
         if (entry.path().filename().string().front() != '.' && entry.is_regular_file(error))
@@ -321,6 +322,21 @@ bool bringTakesIntoProjectFolder(PArrangement& project)
     for (const fs::path& take : takes)
         if (::link(take.c_str(), (target / take.filename()).c_str()) == 0)
             ::unlink(take.c_str());
+}
+
+// The takes a new project recorded into the folder File New made for it, at its first save into
+// another folder, go into the Audio folder beside its file, where the project finds them (see
+// moveTakes). False while a take is recorded or still being ended (its punch out, posted by the
+// transport's stop, not yet delivered): nothing moves then, and the next save, or the project's
+// end, brings them. A take moved while it ends would be put in place after the move, in the
+// folder the others left.
+bool bringTakesIntoProjectFolder(PArrangement& project)
+{
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording())
+        return false;
+    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && recorder->hasTakes())
+        return false;
+    moveTakes(takeFoldersOf(project));
     return true;
 }
 
@@ -676,6 +692,10 @@ void PSequencerApplication::endRun()
     std::vector<IPtr<FNPath>> made;
     for (const IPtr<PArrangement>& project : openProjects_)
         made.push_back(folderMadeFor(*project));
+    // The takes first saves could not bring come beside their projects' files once no take is
+    // recorded or ended any more.
+    for (const IPtr<PArrangement>& project : neverSaved_)
+        takesLeft_.push_back(takeFoldersOf(*project));
     neverSaved_.clear();
     openProjects_.clear();
     // The sender thread reads the transport: it ends while the transport is still there.
@@ -690,6 +710,11 @@ void PSequencerApplication::endRun()
         std::printf("The audio engine has stopped.\n");
     }
     studio_->releaseDevices();
+    for (const TakeFolders& left : takesLeft_) {
+        moveTakes(left);
+        made.push_back(left.first);
+    }
+    takesLeft_.clear();
     for (const IPtr<FNPath>& folder : made)
         removeWhileEmpty(folder);
     // The "Timer" thread ends with the devices it ran tasks for.
@@ -836,9 +861,10 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
         && !confirmOverwrite(*project, target, target && findOpenDocument(*target) == document))
         return false;
     if (GApplication::saveDocument(document, path)) {
-        if (project) {
-            if (!path || path == project->getPath())
-                project->onSaved();
+        // A copy written elsewhere leaves the project's own file, its writer and its takes as
+        // they were.
+        if (project && (target == project->getPath() || findOpenDocument(*target) == document)) {
+            project->onSaved();
             project->setSavedByVersion(nullptr);
             const auto unsaved = std::find_if(neverSaved_.begin(), neverSaved_.end(),
                                               [project](const IPtr<PArrangement>& held) { return held.get() == project; });
@@ -940,9 +966,15 @@ void PSequencerApplication::discardDocument(GDocument& document)
         return;
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
-    neverSaved_.erase(std::remove_if(neverSaved_.begin(), neverSaved_.end(),
-                                     [&project](const IPtr<PArrangement>& held) { return held == project; }),
-                      neverSaved_.end());
+    // A new project whose first save could not bring its takes brings them as it goes (the one
+    // that played was stopped before it was asked to close), else at the end of the run, while
+    // another project records.
+    const auto unsaved = std::find(neverSaved_.begin(), neverSaved_.end(), project);
+    if (unsaved != neverSaved_.end()) {
+        if (!bringTakesIntoProjectFolder(*project))
+            takesLeft_.push_back(takeFoldersOf(*project));
+        neverSaved_.erase(unsaved);
+    }
     projects_->removeRoot(project->getRoot());
     removeWhileEmpty(folderMadeFor(*project));
     // No window of its own brings a project forward: the one active before the closed one (the

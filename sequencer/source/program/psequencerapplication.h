@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -18,6 +19,7 @@ class GHTMLBrowser;
 class GPreferenceManager;
 class MProject;
 class PAlsaMidiPorts;
+class FNPath;
 class PArrangement;
 class PStudio;
 class TGTransport;
@@ -117,10 +119,13 @@ public:
     // project is saved over a file another application or version wrote only when the user
     // agrees to overwrite it (a question naming the writer, "Yes" and "No"): over its own file,
     // the writer of the file it was read from; over another, the writer that file names. After
-    // a save the file is this version's and nobody is asked again. The file of another open project is
+    // a save of its own file the file is this version's and nobody is asked again; a copy
+    // written to another path changes nothing of the project's file, its writer or its takes. The file of another open project is
     // never written: that is reported and the project keeps its modified state. The first save
     // of a project File New made in a folder of its own brings the takes recorded before it
-    // beside the file; later saves leave takes where they are.
+    // beside the file (one made while a take is recorded or ended leaves that to the next save,
+    // else to the project's close, else, while another project records then, to the end of the
+    // run); later saves leave takes where they are.
     bool saveDocument(GDocument* document, FPath* path) override;
     // Before a project takes the path chosen for its save: the question over a file another
     // application or version wrote there (as saveDocument asks it, which then asks it no more for
@@ -152,8 +157,8 @@ protected:
 private:
     // The one teardown of every run, whether the start got through or ended early: the projects
     // go, the MIDI ports close, the started devices store their settings and stop, the devices
-    // go, the folders File New made for the projects go while empty (as discardDocument), then
-    // the transport.
+    // go, the takes a first save left behind come beside their project's file, the folders File
+    // New made for the projects go while empty (as discardDocument), then the transport.
     void endRun();
     // The command is "File"/"Close" while the start window is the front document window.
     bool isCloseOverStartWindow(const GAction& action) const;
@@ -185,9 +190,13 @@ private:
     UWindow* startWindow_ = nullptr; // held
     IPtr<MProject> projects_;
     std::vector<IPtr<PArrangement>> openProjects_;
-    // The open projects File New made in a folder of their own that have not been saved yet:
-    // their first save brings the takes recorded before it beside their file.
+    // The open projects File New made in a folder of their own whose takes recorded before the
+    // first save have not come beside their file yet: not saved yet, or first saved while a take
+    // was recorded or ended.
     std::vector<IPtr<PArrangement>> neverSaved_;
+    // Of each closed project whose takes recorded before its first save could not come beside
+    // its file while another project recorded: the folder made for it and the folder of its file.
+    std::vector<std::pair<IPtr<FNPath>, IPtr<FNPath>>> takesLeft_;
     // The path canSaveTo answered for, until the save that follows it.
     IPtr<FPath> judgedTarget_;
     // What the project file held besides the document, until loadDocument opens it.

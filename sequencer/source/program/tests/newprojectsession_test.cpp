@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "engine/mroot.h"
 #include "project/pappversion.h"
+#include "project/tests/projectsessiontesting.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -85,6 +86,39 @@ protected:
         return project ? nativeOf(project->getRoot()->findProjectFolder().get()) : fs::path();
     }
     fs::path documents() { return temp_.native("Documents"); }
+    // File New, and a take recorded into the Audio folder of the folder made for the project,
+    // which is answered.
+    fs::path newProjectWithATake()
+    {
+        EXPECT_EQ(run("New"), 1);
+        const fs::path made = activeFolder();
+        std::ofstream(made / "Audio" / "Take.wav") << "take";
+        return made;
+    }
+    // The global transport started recording, and stopped again. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    static void startRecording()
+    {
+        TGTransport* transport = TGTransport::instance();
+        ASSERT_NE(transport, nullptr);
+        transport->start();
+        ASSERT_TRUE(transport->waitForCommands());
+        ASSERT_TRUE(transport->startRecording());
+    }
+    static void stopRecording()
+    {
+        TGTransport* transport = TGTransport::instance();
+        ASSERT_NE(transport, nullptr);
+        ASSERT_TRUE(transport->stopRecording());
+        transport->stop();
+        ASSERT_TRUE(transport->waitForCommands());
+    }
+    // Quit, and the run of the program it ends.
+    void quit()
+    {
+        ASSERT_TRUE(controller_->requestQuit(false));
+        application->run();
+    }
 
     IPtr<VstDeck> engine = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
 };
@@ -340,24 +374,84 @@ TEST_F(NewProjectSession, SavingANewProjectIntoAFolderWithATakeOfTheSameNameThen
 // recording brings the takes recorded before the first save beside the file.
 TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeWithTheNextSave)
 {
-    ASSERT_EQ(run("New"), 1);
-    const fs::path made = activeFolder();
-    std::ofstream(made / "Audio" / "Take.wav") << "take";
+    const fs::path made = newProjectWithATake();
     const fs::path chosen = temp_.native("Chosen");
     fs::create_directories(chosen);
-    TGTransport* transport = TGTransport::instance();
-    ASSERT_NE(transport, nullptr);
-    transport->start();
-    ASSERT_TRUE(transport->waitForCommands());
-    ASSERT_TRUE(transport->startRecording());
+    ASSERT_NO_FATAL_FAILURE(startRecording());
     ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
     EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
-    ASSERT_TRUE(transport->stopRecording());
-    transport->stop();
-    ASSERT_TRUE(transport->waitForCommands());
+    ASSERT_NO_FATAL_FAILURE(stopRecording());
     ASSERT_EQ(run("Save"), 1);
     EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "the save after the recording";
     EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
+}
+
+// A new project first saved while it records, whose recording then stops, and which then ends
+// without another save (closed, read again with Revert, or the program quit): the takes recorded
+// before the first save still come beside its file as it goes.
+TEST_F(NewProjectSession, TheTakesOfANewProjectFirstSavedWhileRecordingComeBesideItsFileWhenItGoesUnsavedAgain)
+{
+    for (const char* ending : {"Close", "Revert", "Quit"}) {
+        SCOPED_TRACE(ending);
+        const fs::path made = newProjectWithATake();
+        const fs::path chosen = temp_.native(std::string("Chosen ") + ending);
+        fs::create_directories(chosen);
+        ASSERT_NO_FATAL_FAILURE(startRecording());
+        ASSERT_EQ(runWithFile("Save As", fs::path(chosen.filename() / "Song.vpr").string()), 1);
+        ASSERT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
+        ASSERT_NO_FATAL_FAILURE(stopRecording());
+        if (std::string(ending) == "Quit") {
+            ASSERT_NO_FATAL_FAILURE(quit());
+        } else {
+            if (std::string(ending) == "Revert")
+                then([this] { display().typeKey(dialogtest::key::kReturn); });
+            ASSERT_EQ(run(ending), 1);
+            EXPECT_TRUE(display().steps.empty());
+        }
+        EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "beside the file saved";
+        EXPECT_FALSE(fs::exists(made)) << "the folder made for the project, left empty";
+        if (std::string(ending) == "Revert") {
+            ASSERT_EQ(run("Close"), 1);
+        }
+    }
+}
+
+// A copy of a new project written elsewhere before its first save is no first save: the takes
+// recorded before come beside its file at the save that gives it its file.
+TEST_F(NewProjectSession, ACopyWrittenBeforeTheFirstSaveLeavesTheTakesToTheFirstSave)
+{
+    const fs::path made = newProjectWithATake();
+    fs::create_directories(temp_.native("Copy"));
+    ASSERT_TRUE(application->saveDocument(active(), test::nativePath(temp_.native("Copy/Song.vpr"), kFile).get()));
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "the copy takes no take";
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen);
+    ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "the first save of its own file";
+    EXPECT_FALSE(fs::exists(made / "Audio" / "Take.wav"));
+}
+
+// A new project first saved while it recorded, closed while another project records: its takes
+// recorded before the first save come beside its file once the recording no longer holds them,
+// at the latest when the program ends.
+TEST_F(NewProjectSession, TheTakesOfANewProjectClosedWhileAnotherRecordsComeBesideItsFileAtTheEnd)
+{
+    const fs::path made = newProjectWithATake();
+    IPtr<PArrangement> first(active());
+    const fs::path chosen = temp_.native("Chosen");
+    fs::create_directories(chosen);
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    ASSERT_EQ(runWithFile("Save As", "Chosen/Song.vpr"), 1);
+    ASSERT_NO_FATAL_FAILURE(stopRecording());
+    ASSERT_EQ(run("New"), 1);
+    ASSERT_NE(active(), first.get());
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    ASSERT_TRUE(application->closeDocument(*first));
+    EXPECT_EQ(contentOf(made / "Audio" / "Take.wav"), "take") << "nothing moves while recording";
+    ASSERT_NO_FATAL_FAILURE(stopRecording());
+    ASSERT_NO_FATAL_FAILURE(quit());
+    EXPECT_EQ(contentOf(chosen / "Audio" / "Take.wav"), "take") << "beside the file saved";
+    EXPECT_FALSE(fs::exists(made)) << "the folder made for the project, left empty";
 }
 
 } // namespace

@@ -1395,6 +1395,26 @@ TEST_F(ProgramProjects, SaveAsOntoAFileAsksByTheWriterOfThatFile)
     }
 }
 
+// A copy of a project written to another path leaves the project's own file as it was: a later
+// Save over that file, which another version wrote, still asks first.
+TEST_F(ProgramProjects, ACopyWrittenElsewhereLeavesTheQuestionOverTheProjectsOwnFile)
+{
+    ASSERT_NO_FATAL_FAILURE(testing::writeProjectFileBy(temp_.native("Own.vpr"), "0.9"));
+    IPtr<GDocument> project = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Own.vpr"), false));
+    ASSERT_NE(project, nullptr);
+    const std::string before = testing::contentOf(temp_.native("Own.vpr"));
+    ASSERT_TRUE(application->saveDocument(project, pathOf("Copy.vpr")));
+    ASSERT_TRUE(std::filesystem::exists(temp_.native("Copy.vpr")));
+    project->setModified();
+    std::string question = "no question";
+    then([this, &question] { question = testing::answerAlertWith(display(), 'N', U'n'); });
+    EXPECT_EQ(run("Save"), -1);
+    EXPECT_EQ(question, "This project was saved by Vorn 0.9. Do you want to overwrite it?");
+    EXPECT_TRUE(testing::contentOf(temp_.native("Own.vpr")) == before) << "the file the older version wrote";
+    answer('D', U'd');
+    EXPECT_EQ(run("Close"), 1);
+}
+
 // A window of the project that records its corner.
 class PlacedWindow : public desktoptest::TestWindow
 {

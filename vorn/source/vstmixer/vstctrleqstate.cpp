@@ -102,6 +102,29 @@ bool VstCtrlEQ::restore(const FAttributes& attributes)
     return true;
 }
 
+bool VstCtrlEQ::isRestorable(const FAttributes& attributes)
+{
+    const auto isIntegerIn = [](const FAttributes& set, const char* key, int64_t high) {
+        int64_t number = 0;
+        return !set.hasAttribute(key) || (set.getInt64(key, number) && number >= 0 && number <= high);
+    };
+    const auto isFiniteIn = [](const FAttributes& set, const char* key) {
+        double number = 0.0;
+        return !set.hasAttribute(key) || (set.getDouble(key, number) && std::isfinite(number));
+    };
+    if (!isIntegerIn(attributes, "Bypass", 1) || (attributes.hasAttribute("Band") && attributes.getListCount("Band") == 0))
+        return false;
+    auto* copy = static_cast<FAttributes*>(attributes.clone());
+    bool restorable = true;
+    for (FAttributes* band = copy->getNextSubAttributes("Band"); band; band = copy->getNextSubAttributes("Band")) {
+        restorable = restorable && isIntegerIn(*band, "Enable", 1) && isIntegerIn(*band, "Type", 7) &&
+                     isFiniteIn(*band, "Gain") && isFiniteIn(*band, "Freq") && isFiniteIn(*band, "Q");
+        band->release();
+    }
+    copy->release();
+    return restorable;
+}
+
 bool VstCtrlEQ::readBinary(CmStreamContext& archive)
 {
     FStreamer& in = archive.getStreamer();
@@ -180,6 +203,10 @@ bool VstCtrlEQ::applyPresetObject(CmObject* context, CmObject* object)
     } else {
         return false;
     }
+    // A preset file holds what its reader found: a value the bands cannot take would come in
+    // clamped to an end or constrained to another type, another sound than the one stored.
+    if (!isRestorable(*preset))
+        return false;
     const int32_t selection = preset_ ? preset_->getInt() : -1;
     preset->resetReadPositions();
     restore(*preset);

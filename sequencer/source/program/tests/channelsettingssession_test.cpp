@@ -7,6 +7,7 @@
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
+#include "audio/eq/meqbandfilter.h"
 #include "gui/values/upresetlistvalue.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
@@ -18,12 +19,15 @@
 #include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopeq.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -292,6 +296,63 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetGoesOntoAChannelOfAnotherProject
     chosen->setInt(-1);
     chosen->setInt(0);
     EXPECT_EQ(differences(wanted, equaliserOf(*output(1))), std::vector<std::string>()) << "after the next start";
+}
+
+// Preset files whose preset holds a band value no equaliser can take: a gain or frequency that
+// is no number or is infinite, a type no menu has, an "on" of neither 0 nor 1.
+// Choosing the preset changes nothing of the channel's bands, and its engine keeps finite
+// values.
+TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(newProject());
+    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    UPresetListValue* stored = output(0)->getEqualiserDevice()->getPresetValue();
+    ASSERT_NE(stored, nullptr);
+    TypedName typed(u"Large");
+    stored->setNameCallback(&typed);
+    output(0)->getEqualiserDevice()->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
+    stored->setNameCallback(nullptr);
+    temp_.makeFolder("Presets");
+    ASSERT_TRUE(FPresetPool::instance()->save(*temp_.folder("Presets")));
+    const std::string good = temp_.read("Presets/VstEqPreset.pxml");
+    // The user's band, the second, as the file holds it, and each damage of one of its values.
+    const size_t gainAt = good.find("\"Gain\" value=\"-13.7454681396484375\"");
+    ASSERT_NE(gainAt, std::string::npos) << good;
+    const size_t bandAt = good.rfind("<item>", gainAt);
+    ASSERT_NE(bandAt, std::string::npos);
+    const std::string band = good.substr(bandAt, good.find("</item>", gainAt) - bandAt);
+    const std::pair<std::string, std::string> damages[] = {
+        {"\"Gain\" value=\"-13.7454681396484375\"", "\"Gain\" value=\"nan\""},
+        {"\"Gain\" value=\"-13.7454681396484375\"", "\"Gain\" value=\"inf\""},
+        {"\"Freq\" value=\"1234\"", "\"Freq\" value=\"nan\""},
+        {"\"Freq\" value=\"1234\"", "\"Freq\" value=\"-inf\""},
+        {"\"Type\" value=\"0\"", "\"Type\" value=\"99\""},
+        {"\"Enable\" value=\"1\"", "\"Enable\" value=\"-5\""},
+    };
+    VstCtrlEQ* eq = output(1)->getEqualiserDevice();
+    UPresetListValue* chosen = eq->getPresetValue();
+    ASSERT_NE(chosen, nullptr);
+    for (const auto& [value, damage] : damages) {
+        std::string damagedBand = band;
+        damagedBand.replace(damagedBand.find(value), value.size(), damage);
+        std::string bytes = good;
+        bytes.replace(bytes.find(band), band.size(), damagedBand);
+        temp_.write("Presets/VstEqPreset.pxml", bytes);
+        equaliserPresets()->clear();
+        ASSERT_TRUE(FPresetPool::instance()->load(*temp_.folder("Presets"))) << damage;
+        ASSERT_EQ(equaliserPresets()->countPresets(), 1) << damage;
+        eq->resetToDefaults();
+        const Rows before = equaliserOf(*output(1));
+        chosen->setInt(-1);
+        chosen->setInt(0);
+        EXPECT_EQ(differences(before, equaliserOf(*output(1))), std::vector<std::string>()) << damage;
+        for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b) {
+            const MEqBandFilter* engine = eq->getOperator()->getBand(b);
+            EXPECT_TRUE(std::isfinite(engine->getGain()) && std::isfinite(engine->getFrequency()) &&
+                        std::isfinite(engine->getQ()))
+                << damage << " band " << b;
+        }
+    }
 }
 
 // Files a user may choose to load that hold no settings, or none of the form: each is refused

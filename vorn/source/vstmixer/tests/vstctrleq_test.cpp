@@ -29,6 +29,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -583,6 +586,49 @@ TEST_F(VstCtrlEQPresetTest, OnlyAttributeSetsApply)
     auto bare = resetDevice();
     bare->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
     EXPECT_EQ(presets()->countPresets(), 0);
+}
+
+// A preset whose band holds a value the bands cannot take is refused whole: none of its values
+// comes in clamped or constrained to another.
+TEST_F(VstCtrlEQPresetTest, APresetWithABandValueTheBandsCannotTakeIsRefused)
+{
+    eq->getGainValue(1)->fromString(u"3");
+    auto made = IPtr<CmObject>::adopt(eq->createPresetObject(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("FAttributes", true));
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* key;
+        double value;
+    } damages[] = {{"Gain", std::nan("")}, {"Gain", inf}, {"Freq", -inf}, {"Q", std::nan("")},
+                   {"Type", 8},            {"Enable", 2}};
+    for (const auto& damage : damages) {
+        auto preset = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(made->clone()));
+        FAttributes* band = preset->getNextSubAttributes("Band");
+        ASSERT_NE(band, nullptr);
+        if (std::strcmp(damage.key, "Type") == 0 || std::strcmp(damage.key, "Enable") == 0)
+            band->setInt(damage.key, int64_t(damage.value));
+        else
+            band->setFloat(damage.key, damage.value);
+        band->release();
+        preset->resetReadPositions();
+        EXPECT_FALSE(VstCtrlEQ::isRestorable(*preset)) << damage.key << " " << damage.value;
+        auto fresh = resetDevice();
+        const auto bands = [&fresh] {
+            std::string text;
+            for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b)
+                text += std::to_string(fresh->getOnValue(b)->getInt()) + " " +
+                        std::to_string(fresh->getTypeValue(b)->getInt()) + " " +
+                        std::to_string(fresh->getGainValue(b)->getInt()) + " " +
+                        std::to_string(fresh->getFrequencyValue(b)->getHz()) + " " +
+                        std::to_string(fresh->getQValue(b)->getInt()) + ";";
+            return text;
+        };
+        const std::string before = bands();
+        EXPECT_FALSE(fresh->applyPresetObject(nullptr, preset)) << damage.key << " " << damage.value;
+        EXPECT_EQ(bands(), before) << damage.key << " " << damage.value;
+    }
+    EXPECT_TRUE(VstCtrlEQ::isRestorable(*static_cast<FAttributes*>(made.get())));
 }
 
 TEST_F(VstCtrlEQPresetTest, OldPresetsBecomePresetsOfTheNewListAndTheOldListEmpties)

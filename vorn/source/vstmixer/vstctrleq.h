@@ -164,7 +164,8 @@ public:
     CmObject* createPresetObject(CmObject* context) override;
     // Restores an attribute set of the stored form, or an old VSTEqPreset through its stored
     // form, and keeps the preset value's selection; false for null, an object of any other
-    // class or a set that isRestorable refuses (a damaged preset file), nothing changed then.
+    // class or a set that isRestorable refuses (a damaged preset file), nothing changed then
+    // but the preset value's selection, which a refused set leaves at none.
     bool applyPresetObject(CmObject* context, CmObject* object) override;
 
     // The automation the device plays (not counted; null: none).

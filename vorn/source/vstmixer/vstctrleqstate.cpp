@@ -204,9 +204,12 @@ bool VstCtrlEQ::applyPresetObject(CmObject* context, CmObject* object)
         return false;
     }
     // A preset file holds what its reader found: a value the bands cannot take would come in
-    // clamped to an end or constrained to another type, another sound than the one stored.
-    if (!isRestorable(*preset))
+    // clamped to an end or constrained to another type, another sound than the one stored. The
+    // menu, which chose the preset before asking for it, then shows none chosen.
+    if (!isRestorable(*preset)) {
+        selectPresetQuietly(-1);
         return false;
+    }
     const int32_t selection = preset_ ? preset_->getInt() : -1;
     preset->resetReadPositions();
     restore(*preset);

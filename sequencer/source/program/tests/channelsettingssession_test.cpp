@@ -300,8 +300,8 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetGoesOntoAChannelOfAnotherProject
 
 // Preset files whose preset holds a band value no equaliser can take: a gain or frequency that
 // is no number or is infinite, a type no menu has, an "on" of neither 0 nor 1.
-// Choosing the preset changes nothing of the channel's bands, and its engine keeps finite
-// values.
+// Choosing the preset changes nothing of the channel's bands, its engine keeps finite values,
+// and the preset menu shows no preset chosen.
 TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
@@ -346,6 +346,7 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesCh
         chosen->setInt(-1);
         chosen->setInt(0);
         EXPECT_EQ(differences(before, equaliserOf(*output(1))), std::vector<std::string>()) << damage;
+        EXPECT_EQ(chosen->getInt(), -1) << damage << ": the menu shows no preset taken";
         for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b) {
             const MEqBandFilter* engine = eq->getOperator()->getBand(b);
             EXPECT_TRUE(std::isfinite(engine->getGain()) && std::isfinite(engine->getFrequency()) &&

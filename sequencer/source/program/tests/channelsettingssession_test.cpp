@@ -447,5 +447,19 @@ TEST_F(ChannelSettingsSession, SavingOverAnExistingFileAsksAndKeepsItOrReplacesI
     EXPECT_EQ(differences(wanted, settingsOf(*output(1))), std::vector<std::string>());
 }
 
+// Saving over a settings file the user may only read: the user is asked whether to replace it,
+// then told that the settings could not be saved and why; the file keeps what it held.
+TEST_F(ChannelSettingsSession, SavingOverAReadOnlyFileTellsWhyAndKeepsTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(newProject());
+    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    mixer()->selectOnlyChannel(output(0));
+    std::string asked;
+    std::string told;
+    ASSERT_NO_FATAL_FAILURE(thenSaveOverReadOnlyFile("Kept.vmx", "earlier settings", asked, told));
+    EXPECT_FALSE(mixer()->runMixerSettingsCommand(VSTMixerDevice::kSaveSelectedChannels));
+    expectReadOnlyFileKept("Kept.vmx", "earlier settings", asked, told, "The mixer settings could not be saved.");
+}
+
 }  // namespace
 }  // namespace vorn

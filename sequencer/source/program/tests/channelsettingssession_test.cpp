@@ -11,6 +11,7 @@
 #include "gui/values/upresetlistvalue.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
+#include "vstmixer/tests/fixedpresetname.h"
 #include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstchannelvalues.h"
@@ -83,21 +84,6 @@ Rows equaliserOf(VSTChannel& channel)
     return rows;
 }
 
-// The name the user gives a preset in the store's name prompt.
-class TypedName : public IPresetNameCallback
-{
-public:
-    explicit TypedName(const char16_t* name) : name_(name) {}
-    bool getName(CmObject*, String& name) override
-    {
-        name = name_;
-        return true;
-    }
-
-private:
-    const char16_t* name_;
-};
-
 FPresetList* equaliserPresets()
 {
     FPresetPool* pool = FPresetPool::instance();
@@ -167,6 +153,16 @@ protected:
     {
         typePath(name);
         return mixer()->runMixerSettingsCommand(code);
+    }
+    // The channel's equaliser stored as a preset under the name, through its store command.
+    static void storeEqualiserPreset(VSTChannel& channel, const char16_t* name)
+    {
+        UPresetListValue* presets = channel.getEqualiserDevice()->getPresetValue();
+        ASSERT_NE(presets, nullptr);
+        testing::FixedPresetName typed(name);
+        presets->setNameCallback(&typed);
+        channel.getEqualiserDevice()->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
+        presets->setNameCallback(nullptr);
     }
     // Closes the active project without saving it.
     void closeWithoutSaving()
@@ -261,12 +257,7 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetGoesOntoAChannelOfAnotherProject
     ASSERT_NE(equaliserPresets(), nullptr);
     ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
     const Rows wanted = equaliserOf(*output(0));
-    UPresetListValue* stored = output(0)->getEqualiserDevice()->getPresetValue();
-    ASSERT_NE(stored, nullptr);
-    TypedName typed(u"Éclat ♪");
-    stored->setNameCallback(&typed);
-    output(0)->getEqualiserDevice()->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
-    stored->setNameCallback(nullptr);
+    ASSERT_NO_FATAL_FAILURE(storeEqualiserPreset(*output(0), u"Éclat ♪"));
     ASSERT_EQ(equaliserPresets()->countPresets(), 1);
     closeWithoutSaving();
 
@@ -306,12 +297,7 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesCh
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
     ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
-    UPresetListValue* stored = output(0)->getEqualiserDevice()->getPresetValue();
-    ASSERT_NE(stored, nullptr);
-    TypedName typed(u"Large");
-    stored->setNameCallback(&typed);
-    output(0)->getEqualiserDevice()->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
-    stored->setNameCallback(nullptr);
+    ASSERT_NO_FATAL_FAILURE(storeEqualiserPreset(*output(0), u"Large"));
     temp_.makeFolder("Presets");
     ASSERT_TRUE(FPresetPool::instance()->save(*temp_.folder("Presets")));
     const std::string good = temp_.read("Presets/VstEqPreset.pxml");

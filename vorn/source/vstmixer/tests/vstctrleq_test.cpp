@@ -13,6 +13,7 @@
 #include "collect/tests/streamprobe.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
+#include "vstmixer/tests/fixedpresetname.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
@@ -502,21 +503,6 @@ TEST_F(EqualiserGraphTest, ABandGainOfTheChannelsEqualiserChangesTheLevelOfASine
     channels_.clear();
 }
 
-// Names every stored preset as given.
-class FixedName : public IPresetNameCallback
-{
-public:
-    explicit FixedName(const char16_t* name) : name_(name) {}
-    bool getName(CmObject*, String& name) override
-    {
-        name = name_;
-        return true;
-    }
-
-private:
-    const char16_t* name_;
-};
-
 class VstCtrlEQPresetTest : public ::testing::Test
 {
 protected:
@@ -532,7 +518,7 @@ protected:
     }
 
     IPtr<VstCtrlEQ> eq = resetDevice();
-    FixedName name{u"Bright"};
+    testing::FixedPresetName name{u"Bright"};
 };
 
 TEST_F(VstCtrlEQPresetTest, AStoredPresetComesBackWhenChosenAndKeepsItsSelection)

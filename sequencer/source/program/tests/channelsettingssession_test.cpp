@@ -1,13 +1,14 @@
 // Tests of a user's session with one channel's settings through the program's own paths: the
-// settings saved to a file, loaded onto another channel and into another project, kept by the
-// project's Save and Open; and the files and places a user meets that cannot be read or written.
+// settings saved to a file or copied, loaded onto another channel and into another project, kept
+// by the project's Save and Open; the channel's equaliser stored as a preset and chosen
+// elsewhere; and the files and places a user meets that cannot be read or written.
 #include "sessiontesting.h"
 
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
-#include "base/updatehandler.h"
 #include "audio/eq/meqbandfilter.h"
+#include "base/updatehandler.h"
 #include "gui/values/upresetlistvalue.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
@@ -29,7 +30,6 @@
 #include <filesystem>
 #include <string>
 #include <utility>
-#include <sys/stat.h>
 #include <vector>
 
 namespace vorn {
@@ -55,7 +55,7 @@ Rows settingsOf(VSTChannel& channel)
         rows["eq band " + std::to_string(band)] =
             std::to_string(eq->getOnValue(band)->getInt()) + " type " + std::to_string(eq->getTypeValue(band)->getInt())
             + " gain " + std::to_string(eq->getGainValue(band)->getInt()) + " freq "
-            + number(eq->getFrequencyValue(band)->getHz());
+            + number(eq->getFrequencyValue(band)->getHz()) + " q " + std::to_string(eq->getQValue(band)->getInt());
     rows["bypass all"] = std::to_string(channel.getBypassAllValue()->getInt());
     ASlotFolder* inserts = channel.getInserts();
     for (int32_t n = 0; n < inserts->countSlots(); ++n) {
@@ -123,7 +123,7 @@ protected:
     VSTChannel* output(int32_t index) const { return channel(kChannelOutput, outputs_ - 2 + index); }
     // The user's channel: fader, pan, input, an equaliser band, a gain plug-in in the third
     // insert, and a send to the effect return.
-    static void setUp(VSTChannel& channel)
+    static void setUpUsersChannel(VSTChannel& channel)
     {
         channel.getVolumeValue()->editGain(0.375f);
         channel.getMuteValue()->editInt(1);
@@ -164,11 +164,12 @@ protected:
         channel.getEqualiserDevice()->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
         presets->setNameCallback(nullptr);
     }
-    // Closes the active project without saving it.
+    // Closes the active project, answering its question to save the changes with Don't Save.
     void closeWithoutSaving()
     {
-        then([this] { display().typeKey(dialogtest::key::kEscape); });
-        run("Close");
+        then([this] { display().typeKey('D', U'd'); });
+        EXPECT_EQ(run("Close"), 1);
+        EXPECT_EQ(active(), nullptr) << "the project is closed";
         project_ = {};
     }
 
@@ -185,7 +186,7 @@ TEST_F(ChannelSettingsSession, AChannelsSettingsGoOntoAnotherChannelOfItsKind)
     for (int32_t kind : {kChannelAudio, kChannelOutput}) {
         VSTChannel* source = kind == kChannelOutput ? output(0) : channel(kind, 0);
         VSTChannel* target = kind == kChannelOutput ? output(1) : channel(kind, 1);
-        ASSERT_NO_FATAL_FAILURE(setUp(*source));
+        ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*source));
         IPtr<VstOpEffect> own = testing::newPlugin(VstPlugGain::classId(), "Own");
         ASSERT_TRUE(own);
         static_cast<APluginSlot*>(target->getInserts()->getSlot(0))->setPluginOperator(own);
@@ -205,7 +206,7 @@ TEST_F(ChannelSettingsSession, AChannelsSettingsGoOntoAnotherChannelOfItsKind)
 TEST_F(ChannelSettingsSession, AChannelsSettingsGoIntoAnotherProjectAndStayThroughItsSaveAndOpen)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
-    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*output(0)));
     const Rows wanted = settingsOf(*output(0));
     mixer()->selectOnlyChannel(output(0));
     ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kSaveSelectedChannels, "Channel.vmx"));
@@ -233,7 +234,7 @@ TEST_F(ChannelSettingsSession, AChannelsSettingsGoIntoAnotherProjectAndStayThrou
 TEST_F(ChannelSettingsSession, ACopiedChannelPastesIntoAnotherProjectAfterItsOwnIsClosed)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
-    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*output(0)));
     const Rows wanted = settingsOf(*output(0));
     mixer()->selectOnlyChannel(output(0));
     ASSERT_TRUE(mixer()->copyChannelSettings());
@@ -255,7 +256,7 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetGoesOntoAChannelOfAnotherProject
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
     ASSERT_NE(equaliserPresets(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*output(0)));
     const Rows wanted = equaliserOf(*output(0));
     ASSERT_NO_FATAL_FAILURE(storeEqualiserPreset(*output(0), u"Éclat ♪"));
     ASSERT_EQ(equaliserPresets()->countPresets(), 1);
@@ -296,7 +297,7 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetGoesOntoAChannelOfAnotherProject
 TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
-    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*output(0)));
     ASSERT_NO_FATAL_FAILURE(storeEqualiserPreset(*output(0), u"Large"));
     temp_.makeFolder("Presets");
     ASSERT_TRUE(FPresetPool::instance()->save(*temp_.folder("Presets")));
@@ -347,7 +348,7 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesCh
 TEST_F(ChannelSettingsSession, AFileThatHoldsNoSettingsIsRefusedWithAMessageAndTheChannelStays)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
-    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*output(0)));
     mixer()->selectOnlyChannel(output(0));
     ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kSaveSelectedChannels, "Good.vmx"));
     const std::string good = temp_.read("Good.vmx");
@@ -387,7 +388,7 @@ TEST_F(ChannelSettingsSession, AFileThatHoldsNoSettingsIsRefusedWithAMessageAndT
 TEST_F(ChannelSettingsSession, ASaveWhereNoFileCanBeWrittenAnswersFalseWithAMessageAndLeavesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
-    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*output(0)));
     mixer()->selectOnlyChannel(output(0));
     temp_.write("Plain", "a file, not a folder");
     std::filesystem::create_directory(temp_.native("Taken.vmx"));
@@ -410,7 +411,7 @@ TEST_F(ChannelSettingsSession, SavingOverAnExistingFileAsksAndKeepsItOrReplacesI
     ASSERT_TRUE(runMixerCommand(VSTMixerDevice::kSaveSelectedChannels, "Channel.vmx"));
     const std::string fresh = temp_.read("Channel.vmx");
     const Rows freshRows = settingsOf(*output(1));
-    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*output(0)));
     const Rows wanted = settingsOf(*output(0));
     mixer()->selectOnlyChannel(output(0));
 
@@ -438,7 +439,7 @@ TEST_F(ChannelSettingsSession, SavingOverAnExistingFileAsksAndKeepsItOrReplacesI
 TEST_F(ChannelSettingsSession, SavingOverAReadOnlyFileTellsWhyAndKeepsTheFile)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
-    ASSERT_NO_FATAL_FAILURE(setUp(*output(0)));
+    ASSERT_NO_FATAL_FAILURE(setUpUsersChannel(*output(0)));
     mixer()->selectOnlyChannel(output(0));
     std::string asked;
     std::string told;

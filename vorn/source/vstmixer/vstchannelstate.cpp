@@ -17,6 +17,7 @@
 #include "storage/fnpath.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstctrleq.h"
 #include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
@@ -93,35 +94,14 @@ bool areSendsRestorable(const FAttributes& attributes, const char* key)
     return restorable;
 }
 
-// A number under the key, when there is one, is finite.
-bool isFiniteIn(const FAttributes& attributes, const char* key)
-{
-    if (!attributes.hasAttribute(key))
-        return true;
-    double number = 0.0;
-    return attributes.getDouble(key, number) && std::isfinite(number);
-}
-
-// The equaliser's sub-set, when there is one: "Bypass" 0 or 1 and each "Band" with an "Enable"
-// of 0 or 1, a "Type" among the eight of a band's table and a finite "Gain", "Freq" and "Q".
+// The equaliser's sub-set, when there is one, is one the equaliser can take
+// (VstCtrlEQ::isRestorable).
 bool isEqualiserRestorable(const FAttributes& attributes)
 {
     if (!attributes.hasAttribute("EQ"))
         return true;
     const FAttributes* eq = attributes.getAttributes("EQ");
-    if (!eq || !isIntegerIn(*eq, "Bypass", 0, 1))
-        return false;
-    if (eq->hasAttribute("Band") && eq->getListCount("Band") == 0)
-        return false;
-    auto* copy = static_cast<FAttributes*>(eq->clone());
-    bool restorable = true;
-    for (FAttributes* band = copy->getNextSubAttributes("Band"); band; band = copy->getNextSubAttributes("Band")) {
-        restorable = restorable && isIntegerIn(*band, "Enable", 0, 1) && isIntegerIn(*band, "Type", 0, 7) &&
-                     isFiniteIn(*band, "Gain") && isFiniteIn(*band, "Freq") && isFiniteIn(*band, "Q");
-        band->release();
-    }
-    copy->release();
-    return restorable;
+    return eq && VstCtrlEQ::isRestorable(*eq);
 }
 
 // The stored insert folder, when there is one, is a tree the insert rack can take, with a

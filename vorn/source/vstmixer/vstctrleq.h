@@ -154,13 +154,18 @@ public:
     // bands past the fourth are skipped. True. The channel's isRestorable refuses damaged
     // entries before.
     bool restore(const FAttributes& attributes) override;
+    // Whether restore can take the set as it stands: "Bypass" 0 or 1 and each "Band" with an
+    // "Enable" of 0 or 1, a "Type" among the eight of a band's table and a finite "Gain",
+    // "Freq" and "Q" (any of them may be absent), and a "Band" key holding at least one entry.
+    static bool isRestorable(const FAttributes& attributes);
 
     // A new attribute set (the caller's reference) holding the stored form, detached from
     // live objects.
     CmObject* createPresetObject(CmObject* context) override;
     // Restores an attribute set of the stored form, or an old VSTEqPreset through its stored
-    // form, and keeps the preset value's selection; false for null or an object of any other
-    // class, nothing changed then.
+    // form, and keeps the preset value's selection; false for null, an object of any other
+    // class or a set that isRestorable refuses (a damaged preset file), nothing changed then
+    // but the preset value's selection, which a refused set leaves at none.
     bool applyPresetObject(CmObject* context, CmObject* object) override;
 
     // The automation the device plays (not counted; null: none).

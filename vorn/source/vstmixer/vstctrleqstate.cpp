@@ -102,6 +102,29 @@ bool VstCtrlEQ::restore(const FAttributes& attributes)
     return true;
 }
 
+bool VstCtrlEQ::isRestorable(const FAttributes& attributes)
+{
+    const auto isIntegerIn = [](const FAttributes& set, const char* key, int64_t high) {
+        int64_t number = 0;
+        return !set.hasAttribute(key) || (set.getInt64(key, number) && number >= 0 && number <= high);
+    };
+    const auto isFiniteIn = [](const FAttributes& set, const char* key) {
+        double number = 0.0;
+        return !set.hasAttribute(key) || (set.getDouble(key, number) && std::isfinite(number));
+    };
+    if (!isIntegerIn(attributes, "Bypass", 1) || (attributes.hasAttribute("Band") && attributes.getListCount("Band") == 0))
+        return false;
+    auto* copy = static_cast<FAttributes*>(attributes.clone());
+    bool restorable = true;
+    for (FAttributes* band = copy->getNextSubAttributes("Band"); band; band = copy->getNextSubAttributes("Band")) {
+        restorable = restorable && isIntegerIn(*band, "Enable", 1) && isIntegerIn(*band, "Type", 7) &&
+                     isFiniteIn(*band, "Gain") && isFiniteIn(*band, "Freq") && isFiniteIn(*band, "Q");
+        band->release();
+    }
+    copy->release();
+    return restorable;
+}
+
 bool VstCtrlEQ::readBinary(CmStreamContext& archive)
 {
     FStreamer& in = archive.getStreamer();
@@ -178,6 +201,13 @@ bool VstCtrlEQ::applyPresetObject(CmObject* context, CmObject* object)
     } else if (object && object->isTypeOf("FAttributes", true)) {
         preset = static_cast<FAttributes*>(object);
     } else {
+        return false;
+    }
+    // A preset file holds what its reader found: a value the bands cannot take would come in
+    // clamped to an end or constrained to another type, another sound than the one stored. The
+    // menu, which chose the preset before asking for it, then shows none chosen.
+    if (!isRestorable(*preset)) {
+        selectPresetQuietly(-1);
         return false;
     }
     const int32_t selection = preset_ ? preset_->getInt() : -1;

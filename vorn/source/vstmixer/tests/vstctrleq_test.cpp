@@ -13,6 +13,7 @@
 #include "collect/tests/streamprobe.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
+#include "vstmixer/tests/fixedpresetname.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
@@ -29,6 +30,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -499,21 +503,6 @@ TEST_F(EqualiserGraphTest, ABandGainOfTheChannelsEqualiserChangesTheLevelOfASine
     channels_.clear();
 }
 
-// Names every stored preset as given.
-class FixedName : public IPresetNameCallback
-{
-public:
-    explicit FixedName(const char16_t* name) : name_(name) {}
-    bool getName(CmObject*, String& name) override
-    {
-        name = name_;
-        return true;
-    }
-
-private:
-    const char16_t* name_;
-};
-
 class VstCtrlEQPresetTest : public ::testing::Test
 {
 protected:
@@ -529,7 +518,7 @@ protected:
     }
 
     IPtr<VstCtrlEQ> eq = resetDevice();
-    FixedName name{u"Bright"};
+    testing::FixedPresetName name{u"Bright"};
 };
 
 TEST_F(VstCtrlEQPresetTest, AStoredPresetComesBackWhenChosenAndKeepsItsSelection)
@@ -583,6 +572,49 @@ TEST_F(VstCtrlEQPresetTest, OnlyAttributeSetsApply)
     auto bare = resetDevice();
     bare->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
     EXPECT_EQ(presets()->countPresets(), 0);
+}
+
+// A preset whose band holds a value the bands cannot take is refused whole: none of its values
+// comes in clamped or constrained to another.
+TEST_F(VstCtrlEQPresetTest, APresetWithABandValueTheBandsCannotTakeIsRefused)
+{
+    eq->getGainValue(1)->fromString(u"3");
+    auto made = IPtr<CmObject>::adopt(eq->createPresetObject(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("FAttributes", true));
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* key;
+        double value;
+    } damages[] = {{"Gain", std::nan("")}, {"Gain", inf}, {"Freq", -inf}, {"Q", std::nan("")},
+                   {"Type", 8},            {"Enable", 2}};
+    for (const auto& damage : damages) {
+        auto preset = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(made->clone()));
+        FAttributes* band = preset->getNextSubAttributes("Band");
+        ASSERT_NE(band, nullptr);
+        if (std::strcmp(damage.key, "Type") == 0 || std::strcmp(damage.key, "Enable") == 0)
+            band->setInt(damage.key, int64_t(damage.value));
+        else
+            band->setFloat(damage.key, damage.value);
+        band->release();
+        preset->resetReadPositions();
+        EXPECT_FALSE(VstCtrlEQ::isRestorable(*preset)) << damage.key << " " << damage.value;
+        auto fresh = resetDevice();
+        const auto bands = [&fresh] {
+            std::string text;
+            for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b)
+                text += std::to_string(fresh->getOnValue(b)->getInt()) + " " +
+                        std::to_string(fresh->getTypeValue(b)->getInt()) + " " +
+                        std::to_string(fresh->getGainValue(b)->getInt()) + " " +
+                        std::to_string(fresh->getFrequencyValue(b)->getHz()) + " " +
+                        std::to_string(fresh->getQValue(b)->getInt()) + ";";
+            return text;
+        };
+        const std::string before = bands();
+        EXPECT_FALSE(fresh->applyPresetObject(nullptr, preset)) << damage.key << " " << damage.value;
+        EXPECT_EQ(bands(), before) << damage.key << " " << damage.value;
+    }
+    EXPECT_TRUE(VstCtrlEQ::isRestorable(*static_cast<FAttributes*>(made.get())));
 }
 
 TEST_F(VstCtrlEQPresetTest, OldPresetsBecomePresetsOfTheNewListAndTheOldListEmpties)

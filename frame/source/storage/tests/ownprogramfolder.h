@@ -1,7 +1,7 @@
 // A test helper: a program folder of a test's own. The program folder is the executable's, which
 // the shards of a test program run side by side share, so files put there under the names the
 // program reads would be seen by the other shards' tests. This helper links the test program into
-// a new folder and runs one test of it from there: that run's program folder holds only what the
+// a new folder beside it and runs one test of it from there: that run's program folder holds only what the
 // test put in it.
 #pragma once
 
@@ -46,20 +46,18 @@ inline void expectTestPassesIn(const std::string& program, const std::string& te
     EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
 }
 
+// The folder is made beside the test program, so that the link never crosses file systems.
 class OwnProgramFolder
 {
 public:
-    OwnProgramFolder()
+    OwnProgramFolder() : self_(selfPath()), temp_(std::filesystem::path(self_).parent_path().string())
     {
-        char self[PATH_MAX + 1];
-        const ssize_t n = ::readlink("/proc/self/exe", self, PATH_MAX);
-        EXPECT_GT(n, 0);
-        if (n <= 0)
+        EXPECT_FALSE(self_.empty());
+        if (self_.empty())
             return;
-        self[n] = 0;
         temp_.makeFolder("program");
         program_ = temp_.native("program/tests");
-        ready_ = ::link(self, program_.c_str()) == 0;
+        ready_ = ::link(self_.c_str(), program_.c_str()) == 0;
         EXPECT_TRUE(ready_) << "no link to the test program in " << program_ << ": " << std::strerror(errno);
     }
     OwnProgramFolder(const OwnProgramFolder&) = delete;
@@ -79,6 +77,14 @@ public:
     }
 
 private:
+    static std::string selfPath()
+    {
+        char self[PATH_MAX + 1];
+        const ssize_t n = ::readlink("/proc/self/exe", self, PATH_MAX);
+        return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+    }
+
+    std::string self_;
     TempFolder temp_;
     std::string program_;
     bool ready_ = false;

@@ -241,6 +241,19 @@ FStream* openReadStream(const ConstString& fileName)
     return openExisting(fileName, kProgramFolder, false, found);
 }
 
+bool loadSettingsDocument(const ConstString& fileName, const std::function<bool()>& read)
+{
+    // The user's file, then its copy: a third would be one another copy of the program saved
+    // meanwhile, which this reading leaves alone.
+    constexpr int32_t kUserFiles = 2;
+    for (int32_t setAside = 0;; ++setAside) {
+        if (read())
+            return true;
+        if (setAside == kUserFiles || !setAsideUnreadableDocument(fileName))
+            return false;
+    }
+}
+
 bool FAttributes::saveObjectAsXml(const ConstString& fileName, const char* rootName, const CmObject& object, bool ask)
 {
     return saveSet(fileName, rootName, nullptr, &object, ask);

@@ -4,6 +4,8 @@
 
 #include "base/fstring.h"
 
+#include <functional>
+
 namespace vorn {
 
 class FFileType;
@@ -56,5 +58,11 @@ void tellSetAside(const String& name, const String& keptAs);
 // (setAsideUnreadableDocument).
 // The caller releases the stream.
 FStream* openReadStream(const ConstString& fileName);
+// Reads a settings document through read (a reading of fileName through openReadStream, true
+// when it read the document). When read fails on a file of the user's, the file or its copy read
+// in its place, that file is set aside (setAsideUnreadableDocument) and read runs again, so that
+// the program folder's file is read as for a user who has none. Answers whether a read
+// succeeded. Each read starts afresh: it must not build on what a failed one left.
+bool loadSettingsDocument(const ConstString& fileName, const std::function<bool()>& read);
 
 } // namespace vorn

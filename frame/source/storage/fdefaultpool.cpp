@@ -592,16 +592,12 @@ void FDefaultPool::addAutoSaver(CmObject* object)
 
 bool FDefaultPool::load()
 {
-    // An unreadable file of the user's is kept aside rather than written over by the next save,
-    // and so is its copy (left by a save that was cut off) when that is read next and cannot be
-    // read either; the defaults then come from the program folder, as for a user who has none.
-    constexpr int32_t kUserFiles = 2;
-    for (int32_t setAside = 0;; ++setAside) {
-        if (loadFile(ConstString(kFileName), kRootName))
-            return true;
-        if (closed_ || setAside == kUserFiles || !setAsideUnreadableDocument(ConstString(kFileName)))
-            return false;
-    }
+    // An unreadable file of the user's, and its copy read next, are kept aside rather than
+    // written over by the next save; the defaults then come from the program folder, as for a
+    // user who has none. A closed pool reads nothing, so no file of its is set aside.
+    return !closed_ && loadSettingsDocument(ConstString(kFileName), [this] {
+        return loadFile(ConstString(kFileName), kRootName);
+    });
 }
 
 bool FDefaultPool::save(bool runCallbacks)

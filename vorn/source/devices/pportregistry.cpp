@@ -556,13 +556,15 @@ PPort* PPortRegistry::findMappedPort(const char* identifier) const
 
 bool PPortRegistry::loadSetup()
 {
-    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
-    if (!FAttributes::loadFromXmlFile(ConstString(kSetupFile), kSetupRoot, *setup)) {
-        // A file that cannot be read is kept aside: the next save would delete it or write over
-        // the user's names and replacements.
-        setAsideUnreadableDocument(ConstString(kSetupFile));
+    // A file of the user's that cannot be read is kept aside, and the next one read: the next
+    // save would delete it or write over the user's names and replacements. Each reading starts
+    // from an empty set, as a failed one may have filled it in part.
+    IPtr<FAttributes> setup;
+    if (!loadSettingsDocument(ConstString(kSetupFile), [&setup] {
+            setup = IPtr<FAttributes>::adopt(new FAttributes());
+            return FAttributes::loadFromXmlFile(ConstString(kSetupFile), kSetupRoot, *setup);
+        }))
         return false;
-    }
     storedSettings_.clear();
     setup->resetList("Settings");
     while (FAttributes* entry = setup->getNextSubAttributes("Settings"))

@@ -434,10 +434,11 @@ void GCommandManager::loadKeyCommands()
 {
     if (!savesKeyCommands())
         return;
-    if (FAttributes::loadObjectFromXml(ConstString(kSettingsFile), kRootName, *this))
+    // A file of the user's that cannot be read is kept aside, and the next one read: the next
+    // save would write over the user's keys.
+    if (loadSettingsDocument(ConstString(kSettingsFile),
+                             [this] { return FAttributes::loadObjectFromXml(ConstString(kSettingsFile), kRootName, *this); }))
         return;
-    // A file that cannot be read is kept aside: the next save would write over the user's keys.
-    setAsideUnreadableDocument(ConstString(kSettingsFile));
     IPtr<FNPath> legacy = IPtr<FNPath>::adopt(new FNPath(ConstString(kLegacyFile), kProgramFolder, kFile, nullptr, false));
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(legacy, kStreamRead, nullptr);

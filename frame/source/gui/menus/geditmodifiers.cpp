@@ -368,9 +368,10 @@ void GEditModifierPreference::loadFromDefaults()
 {
     // Taken also when no document was stored (a first run), so that Defaults has them.
     keepFactoryDefaults();
-    // A document that cannot be read is kept aside rather than written over by the next store.
-    if (!FAttributes::loadObjectFromXml(ConstString(kSettingsName), kRootName, *this))
-        setAsideUnreadableDocument(ConstString(kSettingsName));
+    // A document of the user's that cannot be read is kept aside rather than written over by the
+    // next store, and the next one read.
+    loadSettingsDocument(ConstString(kSettingsName),
+                         [this] { return FAttributes::loadObjectFromXml(ConstString(kSettingsName), kRootName, *this); });
 }
 
 // ---- GEditModifierMatrix ----

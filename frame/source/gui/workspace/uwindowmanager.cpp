@@ -551,11 +551,11 @@ bool UWindowManager::restore(const FAttributes& attributes)
 
 bool UWindowManager::loadPresets()
 {
-    if (FAttributes::loadObjectFromXml(ConstString(kPresetsFileName), kPresetsRootName, *this))
-        return true;
-    // The next save must not write over the layouts the file still holds.
-    setAsideUnreadableDocument(ConstString(kPresetsFileName));
-    return false;
+    // A file of the user's that cannot be read is kept aside, and the next one read: the next
+    // save must not write over the layouts the file still holds.
+    return loadSettingsDocument(ConstString(kPresetsFileName), [this] {
+        return FAttributes::loadObjectFromXml(ConstString(kPresetsFileName), kPresetsRootName, *this);
+    });
 }
 
 bool UWindowManager::savePresets() const

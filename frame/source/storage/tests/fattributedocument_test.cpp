@@ -9,6 +9,7 @@
 #include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
 #include "storage/tests/settingssandbox.h"
+#include "storage/tests/unreadableuserfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,8 @@ public:
     ProgramFolderFile(const ProgramFolderFile&) = delete;
     ProgramFolderFile& operator=(const ProgramFolderFile&) = delete;
 
+    const std::string& path() const { return path_; }
+
 private:
     std::string path_;
 };
@@ -270,6 +273,30 @@ TEST(FAttributesDocument, ACopyReadInPlaceOfAMissingFileIsSetAsideAndTheProgramF
         EXPECT_EQ(gSetAside[0].second, name + "_old (unreadable).xml");
         EXPECT_TRUE(FAttributes::loadObjectFromXml(ConstString(name.c_str()), "Root", *loaded));
         EXPECT_EQ(loaded->value(), 7);
+    }
+}
+
+// The load of a settings document reads on past each file of the user's that it cannot read, and
+// stops at the program folder's: that file is no user's, and is neither moved nor read again.
+TEST(FAttributesDocument, ALoadOfASettingsDocumentSetsAsideOnlyTheUsersFilesItCannotRead)
+{
+    for (const UnreadableUserFiles& files : kUnreadableUserFiles) {
+        SCOPED_TRACE(files.what);
+        SettingsSandbox sandbox;
+        const std::string name = "Shipped Document " + std::to_string(::getpid());
+        const std::string shipped = "<?xml version=\"1.0\"?>\n<Root><Damaged";
+        ProgramFolderFile program(name + ".xml", shipped);
+        const DamagedUserFiles damaged(sandbox, name, files);
+        auto loaded = IPtr<Stored>::adopt(new Stored(99));
+        int32_t reads = 0;
+        EXPECT_FALSE(loadSettingsDocument(ConstString(name.c_str()), [&] {
+            ++reads;
+            return FAttributes::loadObjectFromXml(ConstString(name.c_str()), "Root", *loaded);
+        }));
+        EXPECT_EQ(reads, 1 + int32_t(files.file) + int32_t(files.copy));
+        EXPECT_EQ(loaded->value(), 99);
+        EXPECT_EQ(readFile(program.path()), shipped);
+        damaged.expectKeptAside();
     }
 }
 

@@ -183,10 +183,11 @@ class TempFolder
 {
 public:
     // Made in $TMPDIR (else /tmp).
-    TempFolder()
+    TempFolder() : TempFolder(temporaryFolder()) {}
+    // Made in the given folder.
+    explicit TempFolder(const std::string& parent)
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/vorn-files-XXXXXX";
+        std::string pattern = parent + "/vorn-files-XXXXXX";
         const char* made = ::mkdtemp(pattern.data());
         EXPECT_NE(made, nullptr);
         root_ = made ? made : "";
@@ -231,6 +232,12 @@ public:
     void makeFolder(const std::string& relative) const { ::mkdir(native(relative).c_str(), 0777); }
 
 private:
+    static std::string temporaryFolder()
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        return temporary && *temporary ? temporary : "/tmp";
+    }
+
     static int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
     {
         if (type == FTW_DP)

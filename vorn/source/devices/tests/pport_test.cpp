@@ -7,10 +7,13 @@
 
 #include "collect/fattributes.h"
 #include "collect/fnode.h"
+#include "storage/tests/ownprogramfolder.h"
 #include "storage/tests/settingssandbox.h"
+#include "storage/tests/unreadableuserfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -238,6 +241,42 @@ TEST(PPortRegistry, SettingsOfPortsNamedBeyondAsciiComeBackFromTheSettingsFile)
     auto empty = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *empty, false));
     ASSERT_TRUE(registry.loadSetup());
+}
+
+// Run from a program folder whose settings file names the port "In 1" of "Shipped Card" "Keys"
+// (the test below).
+TEST(PPortRegistry, DISABLED_UnreadableUserFilesAreSetAsideAndTheProgramFoldersSetupRead)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    for (const UnreadableUserFiles& files : kUnreadableUserFiles) {
+        SCOPED_TRACE(files.what);
+        SettingsSandbox sandbox;
+        const DamagedUserFiles damaged(sandbox, "Port Setup", files);
+        EXPECT_TRUE(registry.loadSetup());
+        FAttributes* settings = registry.findStoredSettings("I|Shipped Card|In 1");
+        ASSERT_NE(settings, nullptr);
+        EXPECT_STREQ(settings->getString8("UserName"), "Keys");
+        damaged.expectKeptAside();
+    }
+}
+
+// A user whose port settings file, or its copy read in its place, cannot be read gets the
+// program folder's names and replacements that session, and keeps the unreadable files.
+TEST(PPortRegistry, UnreadableUserFilesLeaveTheProgramFoldersSetupRead)
+{
+    OwnProgramFolder program;
+    {
+        SettingsSandbox sandbox;
+        auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+        auto* entry = new FAttributes();
+        entry->setString8("ID", "I|Shipped Card|In 1", true);
+        entry->setString8("UserName", "Keys", true);
+        ASSERT_TRUE(setup->addSubAttributes("Settings", entry));
+        ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *setup, false));
+        std::ifstream in(sandbox.settingsFile("Port Setup.xml"), std::ios::binary);
+        program.write("Port Setup.xml", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    program.runTest("PPortRegistry.DISABLED_UnreadableUserFilesAreSetAsideAndTheProgramFoldersSetupRead");
 }
 
 TEST(PPortRegistry, NumbersPortsAndFindsThemByNumberIdentifierAndQuery)

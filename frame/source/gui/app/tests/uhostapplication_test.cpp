@@ -13,7 +13,7 @@
 #include "storage/fnpath.h"
 #include "storage/fservicemanager.h"
 #include "storage/tests/filetesting.h"
-#include "childprocess.h"
+#include "storage/tests/ownprogramfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -228,18 +228,7 @@ TEST_F(HostApplication, AnApplicationFolderPastTheCallersBufferIsHandedOutEmpty)
         GTEST_SKIP() << "no link to the test program here: " << std::strerror(errno);
     // The child starts with an environment of its own: no sharding of the run it came from
     // filters its one test away.
-    ChildFolders folders;
-    ASSERT_TRUE(folders.isReady());
-    const std::filesystem::path output = folders.root() / "output";
-    const pid_t child = startChild({program, "--gtest_filter=HostApplication.TheApplicationFolderIsWrittenIntoTheCallersBuffer"},
-                                   folders, {}, output, output);
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    std::ifstream file(output);
-    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
-    EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
+    expectTestPassesIn(program, "HostApplication.TheApplicationFolderIsWrittenIntoTheCallersBuffer");
 }
 
 TEST_F(HostApplication, LanguageAndTranslationsGoIntoTheCallersBuffer)

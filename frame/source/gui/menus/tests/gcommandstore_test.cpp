@@ -9,10 +9,13 @@
 #include "gui/menus/gmacrocommand.h"
 #include "gui/menus/umenu.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/tests/ownprogramfolder.h"
 #include "storage/tests/settingssandbox.h"
+#include "storage/tests/unreadableuserfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -222,6 +225,51 @@ TEST(CommandStore, AnUnreadableSettingsFileIsSetAsideAndNotWrittenOver)
         aside.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     EXPECT_EQ(aside, damaged) << "the save wrote beside the unreadable file, not over it";
+}
+
+// Run from a program folder whose key commands, in the settings file or in the older binary
+// file, put Shift+F5 on Edit Cut (the test below).
+TEST(CommandStore, DISABLED_UnreadableUserFilesAreSetAsideAndTheProgramFoldersKeysRead)
+{
+    for (const UnreadableUserFiles& files : kUnreadableUserFiles) {
+        SCOPED_TRACE(files.what);
+        SettingsSandbox sandbox;
+        const DamagedUserFiles damaged(sandbox, "Key Commands", files);
+        IPtr<GCommandManager> manager = freshManager();
+        manager->loadKeyCommands();
+        const std::vector<std::string> keys = keyTexts(*manager, "Edit", "Cut");
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "Shift+F5"), keys.end());
+        damaged.expectKeptAside();
+    }
+}
+
+// A user whose key commands file, or its copy read in its place, cannot be read gets the program
+// folder's key commands that session, from its settings file or else its older binary file, and
+// keeps the unreadable files.
+TEST(CommandStore, UnreadableUserFilesLeaveTheProgramFoldersKeysRead)
+{
+    IPtr<GCommandManager> source = freshManager();
+    source->unassignKeys("Edit", "Cut");
+    ASSERT_TRUE(source->assignKey("Edit", "Cut", UKeyCode(0, UKeyType::kF1 + 4, UModifier::kShift)));
+    std::string settings;
+    {
+        SettingsSandbox sandbox;
+        ASSERT_TRUE(source->writeKeyCommandsFile());
+        std::ifstream in(sandbox.settingsFile("Key Commands.xml"), std::ios::binary);
+        settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    IPtr<FMemoryStream> binary = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive archive(*binary, true);
+        ASSERT_TRUE(source->writeBinary(archive));
+    }
+    const std::string older(reinterpret_cast<const char*>(binary->getData()), size_t(binary->getSize()));
+    for (const auto& [name, content] : {std::pair{"Key Commands.xml", settings}, std::pair{"Key Commands.bin", older}}) {
+        SCOPED_TRACE(name);
+        OwnProgramFolder program;
+        program.write(name, content);
+        program.runTest("CommandStore.DISABLED_UnreadableUserFilesAreSetAsideAndTheProgramFoldersKeysRead");
+    }
 }
 
 TEST(CommandStore, SavingFlagClearLoadsAndSavesNothing)

@@ -3,7 +3,9 @@
 #include "gui/menus/geditmodifiers.h"
 
 #include "collect/fattributes.h"
+#include "storage/tests/ownprogramfolder.h"
 #include "storage/tests/settingssandbox.h"
+#include "storage/tests/unreadableuserfiles.h"
 #include "freshprocess.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +226,49 @@ TEST(GEditModifierPreference, AnUnreadableDocumentIsSetAsideAndTheDefaultsStay)
     std::ifstream aside(sandbox.settingsFile("Edit Modifiers (unreadable).xml"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), std::istreambuf_iterator<char>()), damaged)
         << "the store wrote beside the unreadable document, not over it";
+}
+
+// Run from a program folder whose document puts Copy of the category "Program Folder Test" on
+// the modifier 4 (the test below).
+TEST(GEditModifierPreference, DISABLED_UnreadableUserFilesAreSetAsideAndTheProgramFoldersDocumentRead)
+{
+    auto* category = new GEditModifiers(ConstString("Program Folder Test"));
+    ASSERT_TRUE(GEditModifierPool::instance()->addCategory(category));
+    for (const UnreadableUserFiles& files : kUnreadableUserFiles) {
+        SCOPED_TRACE(files.what);
+        SettingsSandbox sandbox;
+        const DamagedUserFiles damaged(sandbox, "Edit Modifiers", files);
+        category->addAction(ConstString("Copy"), 2);
+        IPtr<GEditModifierPreference> preference =
+            IPtr<GEditModifierPreference>::adopt(new GEditModifierPreference(u"Tool Modifiers"));
+        preference->loadFromDefaults();
+        EXPECT_EQ(category->getModifier(ConstString("Copy")), 4u);
+        damaged.expectKeptAside();
+    }
+}
+
+// A user whose document, or its copy read in its place, cannot be read gets the program folder's
+// assignments that session, and keeps the unreadable files.
+TEST(GEditModifierPreference, UnreadableUserFilesLeaveTheProgramFoldersDocumentRead)
+{
+    OwnProgramFolder program;
+    {
+        SettingsSandbox sandbox;
+        GEditModifierPool* pool = GEditModifierPool::instance();
+        GEditModifiers* category = pool->findCategory(ConstString("Program Folder Test"));
+        if (!category) {
+            category = new GEditModifiers(ConstString("Program Folder Test"));
+            ASSERT_TRUE(pool->addCategory(category));
+        }
+        category->addAction(ConstString("Copy"), 4);
+        IPtr<GEditModifierPreference> preference =
+            IPtr<GEditModifierPreference>::adopt(new GEditModifierPreference(u"Tool Modifiers"));
+        preference->storeToDefaults();
+        std::ifstream in(sandbox.settingsFile("Edit Modifiers.xml"), std::ios::binary);
+        program.write("Edit Modifiers.xml", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    ASSERT_NE(program.read("Edit Modifiers.xml"), "");
+    program.runTest("GEditModifierPreference.DISABLED_UnreadableUserFilesAreSetAsideAndTheProgramFoldersDocumentRead");
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "gui/workspace/uwindowlayout.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
+#include "storage/tests/ownprogramfolder.h"
 #include "storage/tests/settingssandbox.h"
+#include "storage/tests/unreadableuserfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -525,6 +527,37 @@ TEST_F(WorkspaceTest, AnUnreadablePresetsFileIsSetAsideInsteadOfBeingOverwritten
     EXPECT_FALSE(manager.loadPresets());
     EXPECT_EQ(read("Window Layouts (unreadable 2).xml"), second);
     EXPECT_EQ(read("Window Layouts (unreadable).xml"), first);
+}
+
+// Run from a program folder whose presets file has windows not made at once (the test below).
+TEST_F(WorkspaceTest, DISABLED_UnreadableUserFilesAreSetAsideAndTheProgramFoldersPresetsRead)
+{
+    for (const UnreadableUserFiles& files : kUnreadableUserFiles) {
+        SCOPED_TRACE(files.what);
+        SettingsSandbox settings;
+        const DamagedUserFiles damaged(settings, "Window Layouts", files);
+        ProgramRun run({});
+        EXPECT_TRUE(manager.loadPresets());
+        EXPECT_FALSE(manager.isAutoInstantiate());
+        damaged.expectKeptAside();
+    }
+}
+
+// A user whose presets file, or its copy read in its place, cannot be read gets the program
+// folder's presets that session, and keeps the unreadable files.
+TEST_F(WorkspaceTest, UnreadableUserFilesLeaveTheProgramFoldersPresetsRead)
+{
+    OwnProgramFolder program;
+    {
+        SettingsSandbox settings;
+        ProgramRun run({});
+        manager.setAutoInstantiate(false);
+        ASSERT_TRUE(manager.savePresets());
+        std::ifstream in(settings.settingsFile("Window Layouts.xml"), std::ios::binary);
+        program.write("Window Layouts.xml", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        manager.setAutoInstantiate(true);
+    }
+    program.runTest("WorkspaceTest.DISABLED_UnreadableUserFilesAreSetAsideAndTheProgramFoldersPresetsRead");
 }
 
 TEST_F(WorkspaceTest, MissingFilesAndPositionsChangeNothing)

@@ -499,7 +499,7 @@ TEST(NullDevice, SignalsInterruptingTheTimedThreadRunNoBufferBeforeItIsDue)
 class IdleHost final : public velkormodule::DeviceHost
 {
 public:
-    void runProcessor(int64_t, int64_t) override {}
+    void runProcessor(velkormodule::Device&, int64_t, int64_t) override {}
     void deviceRemoved(IVelkorDevice*) override {}
     void blockSizeChanged() override {}
 };

@@ -188,7 +188,8 @@ tresult DeviceManager::terminate()
         {
             std::lock_guard<std::mutex> list(listLock_);
             ending.swap(devices_);
-            leaveEngineToCallsBegun();
+            for (Device* device : ending)
+                leaveEngine(*device);
         }
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
@@ -551,7 +552,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
         streaming = at == devices_.begin();
         std::lock_guard<std::mutex> list(listLock_);
         devices_.erase(at);
-        leaveEngineToCallsBegun();
+        leaveEngine(*open);
     }
     // The watchdog holds the streaming device between its checks: it ends before the release.
     if (streaming)
@@ -657,22 +658,39 @@ tresult DeviceManager::setSampleRate(double rate)
                        [rate](Device& device) { return device.setSampleRate(rate); });
 }
 
-void DeviceManager::runProcessor(int64_t systemTimeNs, int64_t samplePosition)
+void DeviceManager::runProcessor(Device& caller, int64_t systemTimeNs, int64_t samplePosition)
 {
-    // The callback thread may not wait: the engine, called once per buffer from one callback
-    // thread, is left to a call that may still be inside of a device that left the open ones.
-    if (callsEnded_.load() < callsBegunAtLeave_.load())
-        return;
-    callsBegun_.fetch_add(1);
-    if (IVelkorProcessor* processor = processor_.load())
-        processor->process(systemTimeNs, samplePosition);
-    callsEnded_.fetch_add(1);
+    // Counted inside before anything is looked at: a leave that then looks at the count either
+    // sees this call inside and waits for it, or this call sees the leave. The callback thread
+    // may not wait: the engine, called once per buffer from one callback thread, is left to a
+    // call that is still inside, of a device that left the open ones.
+    caller.engineCalls.fetch_add(1);
+    if (!caller.leftEngine.load() && leftInside_.load() <= 0) {
+        callsBegun_.fetch_add(1);
+        if (IVelkorProcessor* processor = processor_.load())
+            processor->process(systemTimeNs, samplePosition);
+        callsEnded_.fetch_add(1);
+    }
+    if (caller.engineCalls.fetch_sub(1) == 1 && caller.leftEngine.load())
+        endLeave(caller);
 }
 
-void DeviceManager::leaveEngineToCallsBegun()
+void DeviceManager::leaveEngine(Device& device)
 {
-    // The leaves take turns under the list lock, so the count only grows.
-    callsBegunAtLeave_.store(callsBegun_.load());
+    if (device.leftEngine.exchange(true))
+        return;
+    device.leaveOwed.store(true);
+    leftInside_.fetch_add(1);
+    // Its last call may have left before the leave was owed: none ends it then.
+    if (device.engineCalls.load() == 0)
+        endLeave(device);
+}
+
+void DeviceManager::endLeave(Device& device)
+{
+    // Taken once, by the leave or by the device's last call inside, whichever comes last.
+    if (device.leaveOwed.exchange(false))
+        leftInside_.fetch_sub(1);
 }
 
 void DeviceManager::deviceRemoved(IVelkorDevice* device)
@@ -686,8 +704,8 @@ void DeviceManager::deviceRemoved(IVelkorDevice* device)
                 // The device object stays alive (the front end still names it) until exit.
                 removed_.push_back(devices_[i]);
                 std::lock_guard<std::mutex> list(listLock_);
+                leaveEngine(*devices_[i]);
                 devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
-                leaveEngineToCallsBegun();
                 break;
             }
     }

@@ -120,11 +120,12 @@ public:
     void addOpenDevice(Device* device);
 
     // DeviceHost
-    // A buffer that begins while the callback of a device that left the open ones (closed, held
-    // after its stop failed, or removed) may still be inside the engine (the device switched to,
-    // say) leaves the engine alone, and plays the silence its outputs were cleared to: the engine
-    // is not run by two callbacks at once.
-    void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override;
+    // A buffer of a device that left the open ones (closed, held after its stop failed, removed,
+    // or reported removed when its start or change did not answer in time, which may run its
+    // stream late) leaves the engine alone, and plays the silence its outputs were cleared to.
+    // So does one that begins while a callback of such a device that was inside when it left is
+    // still inside (the device switched to, say): the engine is not run by two callbacks at once.
+    void runProcessor(Device& caller, int64_t systemTimeNs, int64_t samplePosition) override;
     void blockSizeChanged() override { send("blockSizeChanged"); }
     // Reports the device removed, and from then on looks for its hardware to come back (see
     // watchArrivals).
@@ -293,11 +294,13 @@ private:
     // which may still be under way (the device must not be freed).
     std::vector<Device::TryStop> answeredTries(std::vector<HeldCall<Device::TryStop>>& tries,
                                                std::chrono::steady_clock::time_point deadline);
-    // As a device leaves the open ones, under the list lock: a callback of its that may still be
-    // inside the engine is the last to run it until it has left (see runProcessor). Any buffer
-    // that begins after the device left sees it, also one of the next device a start on another
-    // thread streams while the device's stop still waits for that callback.
-    void leaveEngineToCallsBegun();
+    // As a device leaves the open ones, under the list lock: none of its buffers that begins
+    // from now on runs the engine, and none of any device's while one of its is still inside
+    // (see runProcessor). Once for each device.
+    void leaveEngine(Device& device);
+    // The device that left has no call inside any more: the other devices' buffers may run the
+    // engine again. Any thread.
+    void endLeave(Device& device);
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);
@@ -373,9 +376,10 @@ private:
     // Callbacks that began and that ended running the processor.
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};
-    // The calls begun when a device last left the open ones: no buffer runs the processor until
-    // they ended.
-    std::atomic<uint64_t> callsBegunAtLeave_{0};
+    // The devices that left the open ones while a call of theirs was inside (or may have been):
+    // no buffer runs the processor until none is left. Briefly below zero while a leave and the
+    // device's last call cross.
+    std::atomic<int32_t> leftInside_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
     std::atomic<int64_t> startGraces_{0};
     std::mutex arrivalLock_;

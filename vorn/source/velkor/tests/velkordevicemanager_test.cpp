@@ -1139,6 +1139,48 @@ TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
     }
 }
 
+// A listener told of the watchdog's stop restarts the driver on the thread that tells, while
+// another thread's start, which has started the stream, waits to replace the watchdog: both
+// starts answer kResultOk and the stream runs on, watched by the watchdog of the other start (its
+// stall is stopped and told of), not stopped for want of one.
+TEST(VelkorDeviceManager, AListenersRestartBesideAnotherThreadsStartLeavesTheStreamRunning)
+{
+    // Both are kept, not freed, when the call does not return: the thread that tells stays
+    // inside them for good.
+    auto* setup = new ScriptedManager;
+    ASSERT_NE(setup->device, nullptr);
+    std::atomic<bool> otherStarted{false};
+    std::atomic<tresult> otherAnswer{kResultFalse};
+    std::thread other;
+    auto* listener = new CallingBack("velkorStopped", [setup, &otherStarted, &otherAnswer, &other] {
+        setup->api->onStarted = [&otherStarted] { otherStarted = true; };
+        other = std::thread([setup, &otherAnswer] { otherAnswer = setup->manager->start(); });
+        if (!waitFor([&otherStarted] { return otherStarted.load(); }))
+            return kResultFalse;
+        return setup->manager->start();
+    });
+    setup->manager->setMessageReceiver(listener);
+    ASSERT_EQ(setup->manager->start(), kResultOk);
+    for (int i = 0; i < 4; ++i)
+        setup->api->callBack();
+    if (!listener->waitReturned()) {
+        ADD_FAILURE() << "the call back into the manager does not return";
+        return;
+    }
+    other.join();
+    EXPECT_EQ(listener->answer(), kResultOk);
+    EXPECT_EQ(otherAnswer.load(), kResultOk);
+    EXPECT_TRUE(setup->manager->isRunning());
+    EXPECT_TRUE(setup->api->playing.load()) << "the restart stopped the stream the other start started";
+    for (int i = 0; i < 4; ++i)
+        setup->api->callBack();
+    EXPECT_TRUE(waitFor([&] { return listener->log.count("velkorStopped") == 2; })) << "the stream is not watched";
+    EXPECT_FALSE(setup->manager->isRunning());
+    EXPECT_EQ(setup->manager->stop(true), kResultOk);
+    delete setup;
+    delete listener;
+}
+
 // The watchdog's stop of a stalled stream ends it (closing it, since the back end reported an
 // error). Another thread's call then holds the device's lock: a start of the device's own, which
 // reopens the closed stream at the size the back end chooses, tells of the change under that

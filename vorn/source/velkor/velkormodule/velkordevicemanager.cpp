@@ -916,9 +916,10 @@ bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, i
     const WatchFrom watched{countAtStart, errorsAtStart, failuresAtStart, from};
     if (onWatchdogThread()) {
         // A control thread that asked the end waits for this thread: it watches nothing more.
+        // One that replaces it with a watchdog of its own (a start) watches this stream then.
         std::lock_guard<std::mutex> lock(watchLock_);
         if (endAsked_)
-            return false;
+            return replaceAsked_;
         restart_ = watched;
         watching_ = true;
         return true;
@@ -926,7 +927,7 @@ bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, i
     // A stop on another thread meanwhile ends the watchdog before or after, never one started
     // after it asked the end, which it would then wait for as long as that one watches.
     std::lock_guard<std::mutex> join(watchJoin_);
-    endWatchdog();
+    endWatchdog(true);
     std::lock_guard<std::mutex> lock(watchLock_);
     endAsked_ = false;
     watching_ = startThread(watchdog_, [this, watched] { watch(watched); });
@@ -959,15 +960,16 @@ void DeviceManager::stopWatchdog()
     // wait between checks; the first waits only for a stop of the watchdog's under way, which is
     // bounded by that stop's own limit, or for the listener it tells.
     std::lock_guard<std::mutex> join(watchJoin_);
-    endWatchdog();
+    endWatchdog(false);
 }
 
-void DeviceManager::endWatchdog()
+void DeviceManager::endWatchdog(bool replacing)
 {
     {
         std::lock_guard<std::mutex> lock(watchLock_);
         watching_ = false;
         endAsked_ = true;
+        replaceAsked_ = replacing;
         restart_.reset();
     }
     watchWake_.notify_all();

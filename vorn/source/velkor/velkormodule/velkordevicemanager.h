@@ -169,8 +169,9 @@ private:
     void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
     // False when the system refuses the watchdog's thread: nothing watches then. On the
     // watchdog's own thread (a listener told of its message restarts streaming) no thread starts:
-    // the watchdog watches the new stream once the listener returned; false there when another
-    // thread asked it to end.
+    // the watchdog watches the new stream once the listener returned; there, when another thread
+    // asked it to end, true only when that thread replaces it (a start, which watches the stream
+    // then).
     bool startWatchdog(int64_t countAtStart, int64_t errorsAtStart, int64_t failuresAtStart, CallbackWatch::From from);
     // After a stop of the device that failed, whose stream therefore still runs: the watchdog
     // watches it from its counts now. Takes the control lock held and gives it up.
@@ -185,8 +186,8 @@ private:
     // watchJoin_). Not under the control lock. On the watchdog's own thread it only ends the
     // watching: the thread ends once the listener it tells returned.
     void stopWatchdog();
-    // What stopWatchdog and startWatchdog do under the join lock.
-    void endWatchdog();
+    // What stopWatchdog and startWatchdog do under the join lock; replacing: startWatchdog's.
+    void endWatchdog(bool replacing);
     // Whether the caller is this manager's watchdog thread (a listener it tells calls back).
     bool onWatchdogThread() const;
     // What the watchdog watches from: the device's counts read before its start, or after a
@@ -346,6 +347,8 @@ private:
     // the next thread starts), and the watch a listener on the watchdog's thread asked for.
     bool endAsked_ = false;
     std::optional<WatchFrom> restart_;
+    // Under watchLock_: the thread that asked the end starts a watchdog in its place.
+    bool replaceAsked_ = false;
     // The streaming device while the watchdog or a failed start stops it outside the control
     // lock; written under that lock.
     std::atomic<Device*> stopping_{nullptr};

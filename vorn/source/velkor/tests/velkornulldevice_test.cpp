@@ -310,10 +310,10 @@ TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThat
     EXPECT_EQ(counter.count("velkorStopped"), stopsBefore + 1);
 }
 
-// A stream that pauses for some hundreds of milliseconds (a loaded machine holds the callback
-// thread back) and resumes is not a failed device: the watchdog does not stop it, so that a take
-// running over the pause goes on. Only real time can make the pause: a machine so loaded that
-// every round's pause ran past the stall limit has the test skipped, reported as skipped.
+// A stream that pauses (a loaded machine holds the callback thread back) and resumes is not a
+// failed device: the watchdog does not stop it, so that a take running over the pause goes on.
+// The callbacks are held until a look of the watchdog's has found no call since its last one and
+// let the device be, however late the machine runs either thread.
 TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
 {
     const bool told = expectNoStopWithoutAReason([&] {
@@ -321,13 +321,18 @@ TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
             return false;
         const int64_t calls = processor.calls.load();
         waitFor([&] { return processor.calls.load() > calls + 4 || !devices->isRunning(); });
+        const int32_t stopsBefore = counter.count("velkorStopped");
+        const int64_t pauses = manager().countPauses();
         hardware->holdCallbacks(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool paused = waitFor([&] {
+            return manager().countPauses() > pauses || counter.count("velkorStopped") > stopsBefore;
+        }) && manager().countPauses() > pauses;
+        EXPECT_TRUE(paused) << "no look of the watchdog's found the pause and let the device be";
         hardware->holdCallbacks(false);
-        return true;
+        return paused;
     });
-    if (!told)
-        GTEST_SKIP() << "every round's pause ran too long to tell: the machine is too busy";
+    // The pause is counted, not timed: a round that cannot tell is a failure, not a busy machine.
+    EXPECT_TRUE(told) << "no round told whether the watchdog rides out a pause";
 }
 
 // A buffer the engine holds for many buffers' time (a loaded machine) makes the device late: the

@@ -1067,8 +1067,10 @@ DeviceManager::WatchEnd DeviceManager::watchStream(const WatchFrom& from, Device
                 return WatchEnd::kNothing;
         }
         const int64_t graces = callbacks->countStartGraces();
+        const int64_t pauses = callbacks->countPauses();
         const bool stalled = callbacks->stalled(device->countCallbacks(), CallbackWatch::Clock::now());
         startGraces_.fetch_add(callbacks->countStartGraces() - graces, std::memory_order_relaxed);
+        pauses_.fetch_add(callbacks->countPauses() - pauses, std::memory_order_relaxed);
         if (stalled || device->countStreamErrors() != errors) {
             // The stop waits for a callback that may be stuck in the engine: not under the
             // control lock, which every query of the manager takes. The device stays alive

@@ -138,6 +138,9 @@ public:
     // limit and let it be only because it was starting (see CallbackWatch), since the manager
     // was made. Any thread.
     int64_t countStartGraces() const { return startGraces_.load(std::memory_order_relaxed); }
+    // How many of those looks found a device that had called back without a call since the last
+    // look, short of the stall limit, and let it be (see CallbackWatch). Any thread.
+    int64_t countPauses() const { return pauses_.load(std::memory_order_relaxed); }
 
 protected:
     ~DeviceManager() override { terminate(); }
@@ -385,6 +388,7 @@ private:
     std::atomic<int32_t> leftInside_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
     std::atomic<int64_t> startGraces_{0};
+    std::atomic<int64_t> pauses_{0};
     std::mutex arrivalLock_;
     std::condition_variable arrivalWake_;
     // Under arrivalLock_.

@@ -1139,6 +1139,52 @@ TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
     }
 }
 
+// A listener told that a removed device is back ends the manager on the thread that tells, and
+// may then stream another device, which a start finds gone: the end returns, and the thread
+// ends once the listener has, or watches for the other device's return; a later end joins it.
+TEST(VelkorDeviceManager, AListenerEndsTheManagerOnTheThreadThatTellsOfAReturn)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another device found gone" : "ended");
+        // Both are kept, not freed, when the call does not return: the thread that tells stays
+        // inside them for good.
+        auto* setup = new ScriptedManager;
+        ASSERT_NE(setup->device, nullptr);
+        ASSERT_EQ(setup->manager->start(), kResultOk);
+        for (int i = 0; i < 4; ++i)
+            setup->api->callBack();
+        setup->api->present = false;
+        ASSERT_TRUE(waitFor([&] { return setup->log.count("velkorStopped") == 1; }));
+        ASSERT_EQ(setup->manager->start(), kResultFalse);
+        ASSERT_EQ(setup->log.count("deviceWasRemoved"), 1);
+        auto* otherApi = new testing::ScriptedBackEnd(false);
+        auto* listener = new CallingBack("registeredDeviceArrived", [setup, another, otherApi] {
+            const tresult ended = setup->manager->terminate();
+            if (!another) {
+                delete otherApi;
+                return ended;
+            }
+            if (!setup->openAnother(otherApi))
+                return kResultFalse;
+            otherApi->present = false;
+            return setup->manager->start() == kResultFalse ? ended : kResultFalse;
+        });
+        setup->manager->setMessageReceiver(listener);
+        setup->api->present = true;
+        if (!listener->waitReturned()) {
+            ADD_FAILURE() << "the end on the thread that tells does not return";
+            continue;
+        }
+        EXPECT_EQ(listener->answer(), kResultOk);
+        EXPECT_EQ(setup->manager->getOpenDevice(0), nullptr);
+        EXPECT_EQ(listener->log.count("deviceWasRemoved"), another ? 1 : 0);
+        // The end freed the device and its back end.
+        setup->api = nullptr;
+        delete setup;
+        delete listener;
+    }
+}
+
 // A listener told of the watchdog's stop restarts the driver on the thread that tells, while
 // another thread's start, which has started the stream, waits to replace the watchdog: both
 // starts answer kResultOk and the stream runs on, watched by the watchdog of the other start (its

@@ -721,6 +721,12 @@ void DeviceManager::startArrivalWatch()
     std::lock_guard<std::mutex> lock(arrivalLock_);
     if (watchingArrivals_)
         return;
+    // A listener the thread tells, which ended the watch, removed a device: the thread watches
+    // on once the listener has returned.
+    if (arrivals_.get_id() == std::this_thread::get_id()) {
+        watchingArrivals_ = true;
+        return;
+    }
     // A thread that ended for want of devices to watch is joined before another starts.
     if (arrivals_.joinable())
         arrivals_.join();
@@ -733,6 +739,10 @@ void DeviceManager::stopArrivalWatch()
     {
         std::lock_guard<std::mutex> lock(arrivalLock_);
         watchingArrivals_ = false;
+        // A listener the thread tells ends the manager on it: the thread cannot join itself, and
+        // ends once the listener has returned; a later end, or a start of the watch, joins it.
+        if (arrivals_.get_id() == std::this_thread::get_id())
+            return;
         ending = std::move(arrivals_);
     }
     arrivalWake_.notify_all();

@@ -308,10 +308,12 @@ private:
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);
-    // Starts the thread of watchArrivals unless it runs; any thread but a callback.
+    // Starts the thread of watchArrivals unless it runs; any thread but a callback. On that
+    // thread, once stopArrivalWatch ended the watch there, the thread watches on.
     void startArrivalWatch();
     // Ends that thread and joins it, which waits the answer limit at most for an ask under way
-    // that its back end does not answer; not from it.
+    // that its back end does not answer. On that thread (a listener it tells ends the manager)
+    // it only ends the watch. The last release must not come on it: nothing would join it.
     void stopArrivalWatch();
     // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
     // yet is asked whether its hardware is back (within the answer limit, see askAnswering);

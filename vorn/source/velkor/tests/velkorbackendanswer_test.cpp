@@ -258,6 +258,17 @@ struct Unanswered
         return streamOver(*manager, api) && manager->stop(true) == kResultOk;
     }
 
+    // A late start gave the stream up: it stops with nothing asking for it, and once the
+    // processor and the listener are cleared, the end frees the device and the manager.
+    void expectTheGivenUpStreamStopsAndTheEndFreesIt()
+    {
+        EXPECT_TRUE(waitFor([this] { return !api->playing.load(); })) << "the stream given up runs on";
+        ASSERT_EQ(manager->setProcessor(nullptr), kResultOk);
+        manager->setMessageReceiver(nullptr);
+        EXPECT_TRUE(endFreesTheHeldDevices(manager));
+        EXPECT_TRUE(waitFor([this] { return ended->load(); }));
+    }
+
     std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
@@ -374,11 +385,7 @@ TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngineAndStopsOnceTheC
     for (int i = 0; i < 4; ++i)
         api->callBack();
     EXPECT_EQ(engine.countEntered(), 1) << "a callback reached the engine through a device given up";
-    EXPECT_TRUE(waitFor([api] { return !api->playing.load(); })) << "the stream given up runs on";
-    ASSERT_EQ(manager->setProcessor(nullptr), kResultOk);
-    manager->setMessageReceiver(nullptr);
-    EXPECT_TRUE(endFreesTheHeldDevices(manager));
-    EXPECT_TRUE(waitFor([&setup] { return setup.ended->load(); }));
+    setup.expectTheGivenUpStreamStopsAndTheEndFreesIt();
 }
 
 // A start its back end answers late, once the device was reported removed: the buffers its
@@ -409,11 +416,7 @@ TEST(VelkorBackEndAnswer, TheBuffersOfALateStartBeforeItReturnsReachNoEngine)
     }
     ASSERT_TRUE(waitFor([&calledBack] { return calledBack.load() == 4; })) << "the late start ran no stream";
     EXPECT_EQ(engine.countEntered(), entered) << "a buffer of the late start reached the engine";
-    EXPECT_TRUE(waitFor([api] { return !api->playing.load(); })) << "the stream given up runs on";
-    ASSERT_EQ(manager->setProcessor(nullptr), kResultOk);
-    manager->setMessageReceiver(nullptr);
-    EXPECT_TRUE(endFreesTheHeldDevices(manager));
-    EXPECT_TRUE(waitFor([&setup] { return setup.ended->load(); }));
+    setup.expectTheGivenUpStreamStopsAndTheEndFreesIt();
 }
 
 // The end's first stop of a stream whose back end does not answer (no stop before found it

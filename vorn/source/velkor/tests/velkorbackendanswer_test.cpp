@@ -6,8 +6,9 @@
 // the back end does not answer holds up no stop nor the end, nor does the watch for a removed
 // device's return, a failed start's stop, or a try to stop a held device. The end's ask to stop
 // a stream waits for a back end that answers even once a watchdog's stop took its limit, a
-// stream a late start gave up is stopped once the callback inside it has left, and the getters
-// answer while a start waits for its back end.
+// stream a late start gave up runs no buffer in the engine, also before the start returned, and
+// is stopped once the callback inside it has left, and the getters answer while a start waits
+// for its back end.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"

@@ -2,7 +2,9 @@
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
 // that succeeds when the release's own failed), the watchdog tells of a stop only when its
 // own stop succeeded and the manager stands stopped, and the manager answers while that stop
-// waits for a callback, also a listener that calls back on the thread that tells. A block size
+// waits for a callback, also a listener that calls back on the thread that tells (a restart
+// on the watchdog's beside another thread's start leaves the stream running, and an end on the
+// thread that tells of a device's return returns). A block size
 // change replaces the channel buffers only once no callback is inside the engine. Held devices
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close, which a back end that does not answer the try holds up only

@@ -6,8 +6,9 @@
 // the back end does not answer holds up no stop nor the end, nor does the watch for a removed
 // device's return, a failed start's stop, or a try to stop a held device. The end's ask to stop
 // a stream waits for a back end that answers even once a watchdog's stop took its limit, a
-// stream a late start gave up is stopped once the callback inside it has left, and the getters
-// answer while a start waits for its back end.
+// stream a late start gave up runs no buffer in the engine, also before the start returned, and
+// is stopped once the callback inside it has left, and the getters answer while a start waits
+// for its back end.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -258,6 +259,17 @@ struct Unanswered
         return streamOver(*manager, api) && manager->stop(true) == kResultOk;
     }
 
+    // A late start gave the stream up: it stops with nothing asking for it, and once the
+    // processor and the listener are cleared, the end frees the device and the manager.
+    void expectTheGivenUpStreamStopsAndTheEndFreesIt()
+    {
+        EXPECT_TRUE(waitFor([this] { return !api->playing.load(); })) << "the stream given up runs on";
+        ASSERT_EQ(manager->setProcessor(nullptr), kResultOk);
+        manager->setMessageReceiver(nullptr);
+        EXPECT_TRUE(endFreesTheHeldDevices(manager));
+        EXPECT_TRUE(waitFor([this] { return ended->load(); }));
+    }
+
     std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
@@ -339,12 +351,14 @@ TEST(VelkorBackEndAnswer, AStartOrChangeThatTheBackEndDoesNotAnswerFailsTheDevic
 }
 
 // A start its back end answers late, once the device was reported removed, gives the stream
-// up: a callback inside the device just then (the stream runs at once) keeps it from closing,
-// and the callbacks after it reach the engine no more. Once that callback has left, the stream
-// is stopped with no open, close or end to ask for it.
+// up: a callback that entered the engine before the device was reported removed (the stream
+// runs at once) and is still inside keeps it from closing, and the callbacks after it reach the
+// engine no more. Once that callback has left, the stream is stopped with no open, close or end
+// to ask for it.
 TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngineAndStopsOnceTheCallbackLeft)
 {
-    Unanswered setup;
+    // Long enough for a callback to reach the engine before the start counts as unanswered.
+    Unanswered setup(std::chrono::milliseconds(2000));
     testing::MessageCounter log;
     velkormodule::DeviceManager* manager = setup.manager;
     ASSERT_TRUE(setup.streamAndStop(log));
@@ -352,28 +366,58 @@ TEST(VelkorBackEndAnswer, ALateStartLetsNoCallbackReachTheEngineAndStopsOnceTheC
     testing::GatedProcessor engine;
     ASSERT_EQ(manager->setProcessor(&engine), kResultOk);
     testing::ScriptedBackEnd* api = setup.api;
+    testing::GatedThreads hardware([&engine] { engine.open(); });
+    // Once the stream runs, a callback enters the engine and stays; then the start waits for the
+    // back end's answer until the gate opens.
+    api->onStarted = [api, &engine, &hardware, gate = setup.gate] {
+        hardware.start([api] { api->callBack(); });
+        engine.waitEntered();
+        gate->pass();
+    };
+    {
+        BoundedRun start(setup.gate, [manager] { manager->start(); });
+        ASSERT_TRUE(start.returned()) << "the start waited for the back end";
+        ASSERT_EQ(log.count("deviceWasRemoved"), 1);
+        ASSERT_EQ(engine.countEntered(), 1) << "no callback reached the engine before the start counted as unanswered";
+    }
+    EXPECT_TRUE(waitFor([device] { return device->isRemoved(); })) << "the late start did not give the device up";
+    EXPECT_TRUE(api->playing.load()) << "the stream closed under the callback inside";
+    hardware.openAndJoin();
+    for (int i = 0; i < 4; ++i)
+        api->callBack();
+    EXPECT_EQ(engine.countEntered(), 1) << "a callback reached the engine through a device given up";
+    setup.expectTheGivenUpStreamStopsAndTheEndFreesIt();
+}
+
+// A start its back end answers late, once the device was reported removed: the buffers its
+// stream calls back before the start returns, and so before the late start gives the device up,
+// reach the engine no more than those after.
+TEST(VelkorBackEndAnswer, TheBuffersOfALateStartBeforeItReturnsReachNoEngine)
+{
+    Unanswered setup;
+    testing::MessageCounter log;
+    velkormodule::DeviceManager* manager = setup.manager;
+    ASSERT_TRUE(setup.streamAndStop(log));
+    testing::GatedProcessor engine;
+    engine.open();
+    ASSERT_EQ(manager->setProcessor(&engine), kResultOk);
+    const int32_t entered = engine.countEntered();
+    testing::ScriptedBackEnd* api = setup.api;
+    std::atomic<int> calledBack{0};
     api->onStart = [gate = setup.gate] { gate->pass(); };
-    // The late start returns only once a callback that began as the stream ran is in the engine.
-    api->onStarted = [&engine] { engine.waitEntered(); };
+    // On the start's own thread, once the stream runs and before the start returns.
+    api->onStarted = [api, &calledBack] {
+        for (int i = 0; i < 4; ++i)
+            calledBack += api->callBack() ? 1 : 0;
+    };
     {
         BoundedRun start(setup.gate, [manager] { manager->start(); });
         ASSERT_TRUE(start.returned()) << "the start waited for the back end";
         ASSERT_EQ(log.count("deviceWasRemoved"), 1);
     }
-    testing::GatedThreads hardware([&engine] { engine.open(); });
-    hardware.start([api] { waitFor([api] { return api->callBack(); }); });
-    ASSERT_TRUE(engine.waitEntered()) << "no callback came once the late start ran the stream";
-    EXPECT_TRUE(waitFor([device] { return device->isRemoved(); })) << "the late start did not give the device up";
-    hardware.openAndJoin();
-    const int32_t entered = engine.countEntered();
-    for (int i = 0; i < 4; ++i)
-        api->callBack();
-    EXPECT_EQ(engine.countEntered(), entered) << "a callback reached the engine through a device given up";
-    EXPECT_TRUE(waitFor([api] { return !api->playing.load(); })) << "the stream given up runs on";
-    ASSERT_EQ(manager->setProcessor(nullptr), kResultOk);
-    manager->setMessageReceiver(nullptr);
-    EXPECT_TRUE(endFreesTheHeldDevices(manager));
-    EXPECT_TRUE(waitFor([&setup] { return setup.ended->load(); }));
+    ASSERT_TRUE(waitFor([&calledBack] { return calledBack.load() == 4; })) << "the late start ran no stream";
+    EXPECT_EQ(engine.countEntered(), entered) << "a buffer of the late start reached the engine";
+    setup.expectTheGivenUpStreamStopsAndTheEndFreesIt();
 }
 
 // The end's first stop of a stream whose back end does not answer (no stop before found it

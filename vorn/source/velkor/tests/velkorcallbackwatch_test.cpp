@@ -61,29 +61,40 @@ TEST(CallbackWatch, ADeviceThatCalledBackAndStopsIsStalledAtOnceOneWithoutACallb
 
 // A busy machine holds a callback thread back for some tens of milliseconds, at times some
 // hundreds: the stream resumes, and a take running over it must go on. Only a device without a
-// call for the whole limit, however often the watchdog looks meanwhile, is stalled.
+// call for the whole limit, however often the watchdog looks meanwhile, is stalled. Each look
+// that found no call since the last one and let the device be counts as a pause; a starting
+// device's looks do not.
 TEST(CallbackWatch, APauseShorterThanTheStallLimitIsRiddenOut)
 {
-    const Case cases[] = {
-        {"a pause of 300 ms", 0, From::kStart,
-         {{5, milliseconds(100), false}, {5, milliseconds(200), false}, {5, milliseconds(300), false},
-          {5, milliseconds(400), false}, {9, milliseconds(500), false}, {12, milliseconds(600), false}}},
-        {"no call for the limit", 0, From::kStart,
-         {{5, milliseconds(100), false}, {5, milliseconds(200), false}, {5, milliseconds(500), false},
-          {5, milliseconds(600), true}}},
-        {"watched on, a pause", 500, From::kRunning,
-         {{500, milliseconds(100), false}, {500, milliseconds(400), false}, {501, milliseconds(450), false},
-          {501, milliseconds(900), false}, {501, milliseconds(950), true}}},
-        {"a pause after a late first call", 0, From::kStart,
-         {{0, milliseconds(1500), false}, {2, milliseconds(1600), false}, {2, milliseconds(2050), false},
-          {2, milliseconds(2100), true}}},
+    const struct
+    {
+        Case c;
+        int64_t pauses;
+    } cases[] = {
+        {{"a pause of 300 ms", 0, From::kStart,
+          {{5, milliseconds(100), false}, {5, milliseconds(200), false}, {5, milliseconds(300), false},
+           {5, milliseconds(400), false}, {9, milliseconds(500), false}, {12, milliseconds(600), false}}},
+         3},
+        {{"no call for the limit", 0, From::kStart,
+          {{5, milliseconds(100), false}, {5, milliseconds(200), false}, {5, milliseconds(500), false},
+           {5, milliseconds(600), true}}},
+         2},
+        {{"watched on, a pause", 500, From::kRunning,
+          {{500, milliseconds(100), false}, {500, milliseconds(400), false}, {501, milliseconds(450), false},
+           {501, milliseconds(900), false}, {501, milliseconds(950), true}}},
+         3},
+        {{"a pause after a late first call", 0, From::kStart,
+          {{0, milliseconds(100), false}, {0, milliseconds(1500), false}, {2, milliseconds(1600), false},
+           {2, milliseconds(2050), false}, {2, milliseconds(2100), true}}},
+         1},
     };
     const CallbackWatch::Clock::time_point started{};
-    for (const Case& c : cases) {
+    for (const auto& [c, pauses] : cases) {
         SCOPED_TRACE(c.name);
         CallbackWatch watch(c.countAtStart, started, c.from, CallbackWatch::kStallLimit);
         for (const Look& look : c.looks)
             EXPECT_EQ(watch.stalled(look.count, started + look.at), look.stalled) << look.at.count() << " ms";
+        EXPECT_EQ(watch.countPauses(), pauses);
     }
 }
 

@@ -2,7 +2,9 @@
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
 // that succeeds when the release's own failed), the watchdog tells of a stop only when its
 // own stop succeeded and the manager stands stopped, and the manager answers while that stop
-// waits for a callback, also a listener that calls back on the thread that tells. A block size
+// waits for a callback, also a listener that calls back on the thread that tells (a restart
+// on the watchdog's beside another thread's start leaves the stream running, and an end on the
+// thread that tells of a device's return returns). A block size
 // change replaces the channel buffers only once no callback is inside the engine. Held devices
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close, which a back end that does not answer the try holds up only
@@ -1137,6 +1139,94 @@ TEST(VelkorDeviceManager, AListenerCallsBackIntoTheManagerOnTheWatchdogsMessage)
         delete setup;
         delete listener;
     }
+}
+
+// A listener told that a removed device is back ends the manager on the thread that tells, and
+// may then stream another device, which a start finds gone: the end returns, and the thread
+// ends once the listener has, or watches for the other device's return; a later end joins it.
+TEST(VelkorDeviceManager, AListenerEndsTheManagerOnTheThreadThatTellsOfAReturn)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another device found gone" : "ended");
+        // Both are kept, not freed, when the call does not return: the thread that tells stays
+        // inside them for good.
+        auto* setup = new ScriptedManager;
+        ASSERT_NE(setup->device, nullptr);
+        ASSERT_EQ(setup->manager->start(), kResultOk);
+        for (int i = 0; i < 4; ++i)
+            setup->api->callBack();
+        setup->api->present = false;
+        ASSERT_TRUE(waitFor([&] { return setup->log.count("velkorStopped") == 1; }));
+        ASSERT_EQ(setup->manager->start(), kResultFalse);
+        ASSERT_EQ(setup->log.count("deviceWasRemoved"), 1);
+        auto* otherApi = new testing::ScriptedBackEnd(false);
+        auto* listener = new CallingBack("registeredDeviceArrived", [setup, another, otherApi] {
+            const tresult ended = setup->manager->terminate();
+            if (!another) {
+                delete otherApi;
+                return ended;
+            }
+            if (!setup->openAnother(otherApi))
+                return kResultFalse;
+            otherApi->present = false;
+            return setup->manager->start() == kResultFalse ? ended : kResultFalse;
+        });
+        setup->manager->setMessageReceiver(listener);
+        setup->api->present = true;
+        if (!listener->waitReturned()) {
+            ADD_FAILURE() << "the end on the thread that tells does not return";
+            continue;
+        }
+        EXPECT_EQ(listener->answer(), kResultOk);
+        EXPECT_EQ(setup->manager->getOpenDevice(0), nullptr);
+        EXPECT_EQ(listener->log.count("deviceWasRemoved"), another ? 1 : 0);
+        // The end freed the device and its back end.
+        setup->api = nullptr;
+        delete setup;
+        delete listener;
+    }
+}
+
+// A listener told of the watchdog's stop restarts the driver on the thread that tells, while
+// another thread's start, which has started the stream, waits to replace the watchdog: both
+// starts answer kResultOk and the stream runs on, watched by the watchdog of the other start (its
+// stall is stopped and told of), not stopped for want of one.
+TEST(VelkorDeviceManager, AListenersRestartBesideAnotherThreadsStartLeavesTheStreamRunning)
+{
+    // Both are kept, not freed, when the call does not return: the thread that tells stays
+    // inside them for good.
+    auto* setup = new ScriptedManager;
+    ASSERT_NE(setup->device, nullptr);
+    std::atomic<bool> otherStarted{false};
+    std::atomic<tresult> otherAnswer{kResultFalse};
+    std::thread other;
+    auto* listener = new CallingBack("velkorStopped", [setup, &otherStarted, &otherAnswer, &other] {
+        setup->api->onStarted = [&otherStarted] { otherStarted = true; };
+        other = std::thread([setup, &otherAnswer] { otherAnswer = setup->manager->start(); });
+        if (!waitFor([&otherStarted] { return otherStarted.load(); }))
+            return kResultFalse;
+        return setup->manager->start();
+    });
+    setup->manager->setMessageReceiver(listener);
+    ASSERT_EQ(setup->manager->start(), kResultOk);
+    for (int i = 0; i < 4; ++i)
+        setup->api->callBack();
+    if (!listener->waitReturned()) {
+        ADD_FAILURE() << "the call back into the manager does not return";
+        return;
+    }
+    other.join();
+    EXPECT_EQ(listener->answer(), kResultOk);
+    EXPECT_EQ(otherAnswer.load(), kResultOk);
+    EXPECT_TRUE(setup->manager->isRunning());
+    EXPECT_TRUE(setup->api->playing.load()) << "the restart stopped the stream the other start started";
+    for (int i = 0; i < 4; ++i)
+        setup->api->callBack();
+    EXPECT_TRUE(waitFor([&] { return listener->log.count("velkorStopped") == 2; })) << "the stream is not watched";
+    EXPECT_FALSE(setup->manager->isRunning());
+    EXPECT_EQ(setup->manager->stop(true), kResultOk);
+    delete setup;
+    delete listener;
 }
 
 // The watchdog's stop of a stalled stream ends it (closing it, since the back end reported an

@@ -310,10 +310,10 @@ TEST_F(WatchedNullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThat
     EXPECT_EQ(counter.count("velkorStopped"), stopsBefore + 1);
 }
 
-// A stream that pauses for some hundreds of milliseconds (a loaded machine holds the callback
-// thread back) and resumes is not a failed device: the watchdog does not stop it, so that a take
-// running over the pause goes on. Only real time can make the pause: a machine so loaded that
-// every round's pause ran past the stall limit has the test skipped, reported as skipped.
+// A stream that pauses (a loaded machine holds the callback thread back) and resumes is not a
+// failed device: the watchdog does not stop it, so that a take running over the pause goes on.
+// The callbacks are held until a look of the watchdog's has found no call since its last one and
+// let the device be, however late the machine runs either thread.
 TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
 {
     const bool told = expectNoStopWithoutAReason([&] {
@@ -321,34 +321,44 @@ TEST_F(WatchedNullDevice, TheWatchdogRidesOutAPauseOfAStreamThatResumes)
             return false;
         const int64_t calls = processor.calls.load();
         waitFor([&] { return processor.calls.load() > calls + 4 || !devices->isRunning(); });
+        const int32_t stopsBefore = counter.count("velkorStopped");
+        const int64_t pauses = manager().countPauses();
         hardware->holdCallbacks(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool paused = waitFor([&] {
+            return manager().countPauses() > pauses || counter.count("velkorStopped") > stopsBefore;
+        }) && manager().countPauses() > pauses;
+        EXPECT_TRUE(paused) << "no look of the watchdog's found the pause and let the device be";
         hardware->holdCallbacks(false);
-        return true;
+        return paused;
     });
-    if (!told)
-        GTEST_SKIP() << "every round's pause ran too long to tell: the machine is too busy";
+    // The pause is counted, not timed: a round that cannot tell is a failure, not a busy machine.
+    EXPECT_TRUE(told) << "no round told whether the watchdog rides out a pause";
 }
 
 // A buffer the engine holds for many buffers' time (a loaded machine) makes the device late: the
 // buffers missed meanwhile are dropped and reported late, as a sound card drops them, and the
 // device paces on from there instead of running them back to back, which would hand the engine,
-// and the MIDI and clicks it plays, all that time at once.
+// and the MIDI and clicks it plays, all that time at once. Counted: run back to back, each of
+// them would be late.
 TEST_F(WatchedGatedNullDevice, BuffersMissedWhileTheEngineHeldOneAreDroppedAndReportedNotRunBackToBack)
 {
     const auto period = std::chrono::duration<double>(devices->getBlockSize() / devices->getSampleRate());
+    constexpr std::chrono::milliseconds kHold{300};
+    // At least this many are missed: a loaded machine only holds the buffer longer.
+    const auto missed = static_cast<int32_t>(std::chrono::duration<double>(kHold) / period);
+    ASSERT_GE(missed, 16);
+    const auto* held = static_cast<velkormodule::Device*>(device);
 
     ASSERT_EQ(devices->start(), kResultOk);
     ASSERT_TRUE(processor.waitEntered());
-    // Held for about 50 buffers: the first since the start, which the start's grace covers.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto released = std::chrono::steady_clock::now();
+    // Held for many buffers: the first since the start, which the start's grace covers.
+    std::this_thread::sleep_for(kHold);
+    const int64_t overloads = held->countOverloads();
     processor.open();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    const int32_t calls = processor.countEntered();
-    const auto paced = std::chrono::duration<double>(std::chrono::steady_clock::now() - released) / period;
-    // The held buffer, the late one run at once, and one for every period since.
-    EXPECT_LE(calls, paced + 4.0) << "buffers run back to back after the held one";
+    ASSERT_TRUE(waitFor([&] { return processor.countEntered() > missed; }));
+    // The held buffer's successor is late; a few more may be on a loaded machine.
+    EXPECT_GE(held->countOverloads(), overloads + 1);
+    EXPECT_LT(held->countOverloads(), overloads + missed / 2) << "buffers run back to back after the held one";
     EXPECT_TRUE(waitFor([&] { return counter.count("overloadDetected") > 0; }));
     EXPECT_TRUE(devices->isRunning());
 }
@@ -499,7 +509,7 @@ TEST(NullDevice, SignalsInterruptingTheTimedThreadRunNoBufferBeforeItIsDue)
 class IdleHost final : public velkormodule::DeviceHost
 {
 public:
-    void runProcessor(int64_t, int64_t) override {}
+    void runProcessor(velkormodule::Device&, int64_t, int64_t) override {}
     void deviceRemoved(IVelkorDevice*) override {}
     void blockSizeChanged() override {}
 };

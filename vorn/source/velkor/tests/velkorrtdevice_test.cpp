@@ -38,7 +38,7 @@ namespace {
 class SilentHost final : public velkormodule::DeviceHost
 {
 public:
-    void runProcessor(int64_t, int64_t) override {}
+    void runProcessor(velkormodule::Device&, int64_t, int64_t) override {}
     void deviceRemoved(IVelkorDevice*) override {}
     void blockSizeChanged() override { ++blockSizeChanges; }
     int32_t blockSizeChanges = 0;
@@ -48,7 +48,7 @@ public:
 class WritingHost final : public velkormodule::DeviceHost
 {
 public:
-    void runProcessor(int64_t, int64_t) override
+    void runProcessor(velkormodule::Device&, int64_t, int64_t) override
     {
         for (int32_t c = 0; c < device->getChannelCount(IVelkorDevice::kOutputs); ++c)
             std::copy(samples.begin(), samples.end(), device->getChannelAt(IVelkorDevice::kOutputs, c)->getBuffer());
@@ -270,7 +270,7 @@ TEST(VelkorRtDevice, AFailedTransferOfAStreamShutOutIsNotCounted)
 class GatedHost final : public velkormodule::DeviceHost
 {
 public:
-    void runProcessor(int64_t, int64_t) override { gate.pass(std::chrono::seconds(30)); }
+    void runProcessor(velkormodule::Device&, int64_t, int64_t) override { gate.pass(std::chrono::seconds(30)); }
     void deviceRemoved(IVelkorDevice*) override {}
     void blockSizeChanged() override {}
     testing::TestGate gate;

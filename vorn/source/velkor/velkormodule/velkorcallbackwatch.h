@@ -50,11 +50,16 @@ public:
         const bool quiet = now - lastMoved_ >= stallLimit_;
         if (quiet && starting)
             ++startGraces_;
+        if (!quiet && (from_ == From::kRunning || count != countAtStart_))
+            ++pauses_;
         return quiet && !starting;
     }
     // How many looks found no call for the stall limit and let the device be only because it
     // was starting.
     int64_t countStartGraces() const { return startGraces_; }
+    // How many looks found no call since the last look, short of the stall limit, of a device
+    // that has called back or was watched on: a pause it was let be for.
+    int64_t countPauses() const { return pauses_; }
 
 private:
     int64_t countAtStart_;
@@ -64,6 +69,7 @@ private:
     From from_;
     Clock::duration stallLimit_;
     int64_t startGraces_ = 0;
+    int64_t pauses_ = 0;
 };
 
 } // namespace vorn

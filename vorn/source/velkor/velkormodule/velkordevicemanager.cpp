@@ -188,7 +188,8 @@ tresult DeviceManager::terminate()
         {
             std::lock_guard<std::mutex> list(listLock_);
             ending.swap(devices_);
-            leaveEngineToCallsBegun();
+            for (Device* device : ending)
+                leaveEngine(*device);
         }
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
@@ -551,7 +552,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
         streaming = at == devices_.begin();
         std::lock_guard<std::mutex> list(listLock_);
         devices_.erase(at);
-        leaveEngineToCallsBegun();
+        leaveEngine(*open);
     }
     // The watchdog holds the streaming device between its checks: it ends before the release.
     if (streaming)
@@ -657,22 +658,39 @@ tresult DeviceManager::setSampleRate(double rate)
                        [rate](Device& device) { return device.setSampleRate(rate); });
 }
 
-void DeviceManager::runProcessor(int64_t systemTimeNs, int64_t samplePosition)
+void DeviceManager::runProcessor(Device& caller, int64_t systemTimeNs, int64_t samplePosition)
 {
-    // The callback thread may not wait: the engine, called once per buffer from one callback
-    // thread, is left to a call that may still be inside of a device that left the open ones.
-    if (callsEnded_.load() < callsBegunAtLeave_.load())
-        return;
-    callsBegun_.fetch_add(1);
-    if (IVelkorProcessor* processor = processor_.load())
-        processor->process(systemTimeNs, samplePosition);
-    callsEnded_.fetch_add(1);
+    // Counted inside before anything is looked at: a leave that then looks at the count either
+    // sees this call inside and waits for it, or this call sees the leave. The callback thread
+    // may not wait: the engine, called once per buffer from one callback thread, is left to a
+    // call that is still inside, of a device that left the open ones.
+    caller.engineCalls.fetch_add(1);
+    if (!caller.leftEngine.load() && leftInside_.load() <= 0) {
+        callsBegun_.fetch_add(1);
+        if (IVelkorProcessor* processor = processor_.load())
+            processor->process(systemTimeNs, samplePosition);
+        callsEnded_.fetch_add(1);
+    }
+    if (caller.engineCalls.fetch_sub(1) == 1 && caller.leftEngine.load())
+        endLeave(caller);
 }
 
-void DeviceManager::leaveEngineToCallsBegun()
+void DeviceManager::leaveEngine(Device& device)
 {
-    // The leaves take turns under the list lock, so the count only grows.
-    callsBegunAtLeave_.store(callsBegun_.load());
+    if (device.leftEngine.exchange(true))
+        return;
+    device.leaveOwed.store(true);
+    leftInside_.fetch_add(1);
+    // Its last call may have left before the leave was owed: none ends it then.
+    if (device.engineCalls.load() == 0)
+        endLeave(device);
+}
+
+void DeviceManager::endLeave(Device& device)
+{
+    // Taken once, by the leave or by the device's last call inside, whichever comes last.
+    if (device.leaveOwed.exchange(false))
+        leftInside_.fetch_sub(1);
 }
 
 void DeviceManager::deviceRemoved(IVelkorDevice* device)
@@ -686,8 +704,8 @@ void DeviceManager::deviceRemoved(IVelkorDevice* device)
                 // The device object stays alive (the front end still names it) until exit.
                 removed_.push_back(devices_[i]);
                 std::lock_guard<std::mutex> list(listLock_);
+                leaveEngine(*devices_[i]);
                 devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
-                leaveEngineToCallsBegun();
                 break;
             }
     }
@@ -703,6 +721,12 @@ void DeviceManager::startArrivalWatch()
     std::lock_guard<std::mutex> lock(arrivalLock_);
     if (watchingArrivals_)
         return;
+    // A listener the thread tells, which ended the watch, removed a device: the thread watches
+    // on once the listener has returned.
+    if (arrivals_.get_id() == std::this_thread::get_id()) {
+        watchingArrivals_ = true;
+        return;
+    }
     // A thread that ended for want of devices to watch is joined before another starts.
     if (arrivals_.joinable())
         arrivals_.join();
@@ -715,6 +739,10 @@ void DeviceManager::stopArrivalWatch()
     {
         std::lock_guard<std::mutex> lock(arrivalLock_);
         watchingArrivals_ = false;
+        // A listener the thread tells ends the manager on it: the thread cannot join itself, and
+        // ends once the listener has returned; a later end, or a start of the watch, joins it.
+        if (arrivals_.get_id() == std::this_thread::get_id())
+            return;
         ending = std::move(arrivals_);
     }
     arrivalWake_.notify_all();
@@ -898,9 +926,10 @@ bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, i
     const WatchFrom watched{countAtStart, errorsAtStart, failuresAtStart, from};
     if (onWatchdogThread()) {
         // A control thread that asked the end waits for this thread: it watches nothing more.
+        // One that replaces it with a watchdog of its own (a start) watches this stream then.
         std::lock_guard<std::mutex> lock(watchLock_);
         if (endAsked_)
-            return false;
+            return replaceAsked_;
         restart_ = watched;
         watching_ = true;
         return true;
@@ -908,7 +937,7 @@ bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, i
     // A stop on another thread meanwhile ends the watchdog before or after, never one started
     // after it asked the end, which it would then wait for as long as that one watches.
     std::lock_guard<std::mutex> join(watchJoin_);
-    endWatchdog();
+    endWatchdog(true);
     std::lock_guard<std::mutex> lock(watchLock_);
     endAsked_ = false;
     watching_ = startThread(watchdog_, [this, watched] { watch(watched); });
@@ -941,15 +970,16 @@ void DeviceManager::stopWatchdog()
     // wait between checks; the first waits only for a stop of the watchdog's under way, which is
     // bounded by that stop's own limit, or for the listener it tells.
     std::lock_guard<std::mutex> join(watchJoin_);
-    endWatchdog();
+    endWatchdog(false);
 }
 
-void DeviceManager::endWatchdog()
+void DeviceManager::endWatchdog(bool replacing)
 {
     {
         std::lock_guard<std::mutex> lock(watchLock_);
         watching_ = false;
         endAsked_ = true;
+        replaceAsked_ = replacing;
         restart_.reset();
     }
     watchWake_.notify_all();
@@ -1047,8 +1077,10 @@ DeviceManager::WatchEnd DeviceManager::watchStream(const WatchFrom& from, Device
                 return WatchEnd::kNothing;
         }
         const int64_t graces = callbacks->countStartGraces();
+        const int64_t pauses = callbacks->countPauses();
         const bool stalled = callbacks->stalled(device->countCallbacks(), CallbackWatch::Clock::now());
         startGraces_.fetch_add(callbacks->countStartGraces() - graces, std::memory_order_relaxed);
+        pauses_.fetch_add(callbacks->countPauses() - pauses, std::memory_order_relaxed);
         if (stalled || device->countStreamErrors() != errors) {
             // The stop waits for a callback that may be stuck in the engine: not under the
             // control lock, which every query of the manager takes. The device stays alive

@@ -120,11 +120,12 @@ public:
     void addOpenDevice(Device* device);
 
     // DeviceHost
-    // A buffer that begins while the callback of a device that left the open ones (closed, held
-    // after its stop failed, or removed) may still be inside the engine (the device switched to,
-    // say) leaves the engine alone, and plays the silence its outputs were cleared to: the engine
-    // is not run by two callbacks at once.
-    void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override;
+    // A buffer of a device that left the open ones (closed, held after its stop failed, removed,
+    // or reported removed when its start or change did not answer in time, which may run its
+    // stream late) leaves the engine alone, and plays the silence its outputs were cleared to.
+    // So does one that begins while a callback of such a device that was inside when it left is
+    // still inside (the device switched to, say): the engine is not run by two callbacks at once.
+    void runProcessor(Device& caller, int64_t systemTimeNs, int64_t samplePosition) override;
     void blockSizeChanged() override { send("blockSizeChanged"); }
     // Reports the device removed, and from then on looks for its hardware to come back (see
     // watchArrivals).
@@ -137,6 +138,9 @@ public:
     // limit and let it be only because it was starting (see CallbackWatch), since the manager
     // was made. Any thread.
     int64_t countStartGraces() const { return startGraces_.load(std::memory_order_relaxed); }
+    // How many of those looks found a device that had called back without a call since the last
+    // look, short of the stall limit, and let it be (see CallbackWatch). Any thread.
+    int64_t countPauses() const { return pauses_.load(std::memory_order_relaxed); }
 
 protected:
     ~DeviceManager() override { terminate(); }
@@ -168,8 +172,9 @@ private:
     void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
     // False when the system refuses the watchdog's thread: nothing watches then. On the
     // watchdog's own thread (a listener told of its message restarts streaming) no thread starts:
-    // the watchdog watches the new stream once the listener returned; false there when another
-    // thread asked it to end.
+    // the watchdog watches the new stream once the listener returned; there, when another thread
+    // asked it to end, true only when that thread replaces it (a start, which watches the stream
+    // then).
     bool startWatchdog(int64_t countAtStart, int64_t errorsAtStart, int64_t failuresAtStart, CallbackWatch::From from);
     // After a stop of the device that failed, whose stream therefore still runs: the watchdog
     // watches it from its counts now. Takes the control lock held and gives it up.
@@ -184,8 +189,8 @@ private:
     // watchJoin_). Not under the control lock. On the watchdog's own thread it only ends the
     // watching: the thread ends once the listener it tells returned.
     void stopWatchdog();
-    // What stopWatchdog and startWatchdog do under the join lock.
-    void endWatchdog();
+    // What stopWatchdog and startWatchdog do under the join lock; replacing: startWatchdog's.
+    void endWatchdog(bool replacing);
     // Whether the caller is this manager's watchdog thread (a listener it tells calls back).
     bool onWatchdogThread() const;
     // What the watchdog watches from: the device's counts read before its start, or after a
@@ -293,18 +298,22 @@ private:
     // which may still be under way (the device must not be freed).
     std::vector<Device::TryStop> answeredTries(std::vector<HeldCall<Device::TryStop>>& tries,
                                                std::chrono::steady_clock::time_point deadline);
-    // As a device leaves the open ones, under the list lock: a callback of its that may still be
-    // inside the engine is the last to run it until it has left (see runProcessor). Any buffer
-    // that begins after the device left sees it, also one of the next device a start on another
-    // thread streams while the device's stop still waits for that callback.
-    void leaveEngineToCallsBegun();
+    // As a device leaves the open ones, under the list lock: none of its buffers that begins
+    // from now on runs the engine, and none of any device's while one of its is still inside
+    // (see runProcessor). Once for each device.
+    void leaveEngine(Device& device);
+    // The device that left has no call inside any more: the other devices' buffers may run the
+    // engine again. Any thread.
+    void endLeave(Device& device);
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);
-    // Starts the thread of watchArrivals unless it runs; any thread but a callback.
+    // Starts the thread of watchArrivals unless it runs; any thread but a callback. On that
+    // thread, once stopArrivalWatch ended the watch there, the thread watches on.
     void startArrivalWatch();
     // Ends that thread and joins it, which waits the answer limit at most for an ask under way
-    // that its back end does not answer; not from it.
+    // that its back end does not answer. On that thread (a listener it tells ends the manager)
+    // it only ends the watch. The last release must not come on it: nothing would join it.
     void stopArrivalWatch();
     // The arrivals' thread: every kArrivalInterval, each removed device whose return was not told
     // yet is asked whether its hardware is back (within the answer limit, see askAnswering);
@@ -343,6 +352,8 @@ private:
     // the next thread starts), and the watch a listener on the watchdog's thread asked for.
     bool endAsked_ = false;
     std::optional<WatchFrom> restart_;
+    // Under watchLock_: the thread that asked the end starts a watchdog in its place.
+    bool replaceAsked_ = false;
     // The streaming device while the watchdog or a failed start stops it outside the control
     // lock; written under that lock.
     std::atomic<Device*> stopping_{nullptr};
@@ -373,11 +384,13 @@ private:
     // Callbacks that began and that ended running the processor.
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};
-    // The calls begun when a device last left the open ones: no buffer runs the processor until
-    // they ended.
-    std::atomic<uint64_t> callsBegunAtLeave_{0};
+    // The devices that left the open ones while a call of theirs was inside (or may have been):
+    // no buffer runs the processor until none is left. Briefly below zero while a leave and the
+    // device's last call cross.
+    std::atomic<int32_t> leftInside_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
     std::atomic<int64_t> startGraces_{0};
+    std::atomic<int64_t> pauses_{0};
     std::mutex arrivalLock_;
     std::condition_variable arrivalWake_;
     // Under arrivalLock_.

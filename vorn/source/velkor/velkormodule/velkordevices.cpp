@@ -320,7 +320,7 @@ void Device::runBuffer(const float* hardwareIn, int32_t inChannels, float* hardw
     // What the engine does not write this time is silence, not the last buffer again.
     for (Channel* channel : channels_[kOutputs])
         std::memset(channel->getBuffer(), 0, sizeof(float) * static_cast<size_t>(frames));
-    host_.runProcessor(systemTimeNs, samplePosition_);
+    host_.runProcessor(*this, systemTimeNs, samplePosition_);
     samplePosition_ += frames;
     callbacks_.fetch_add(1, std::memory_order_relaxed);
     if (!hardwareOut)

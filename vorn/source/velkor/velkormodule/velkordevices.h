@@ -87,12 +87,15 @@ private:
 
 bool sameId(const uint8_t* iid, const InterfaceId& id);
 
+class Device;
+
 // What a device asks of the device manager. runProcessor is called from the callback thread;
 // the others from the device's own non-real-time threads.
 class DeviceHost
 {
 public:
-    virtual void runProcessor(int64_t systemTimeNs, int64_t samplePosition) = 0;
+    // One buffer of the caller's.
+    virtual void runProcessor(Device& caller, int64_t systemTimeNs, int64_t samplePosition) = 0;
     // The device leaves the open ones; the caller holds a reference to it for the call.
     virtual void deviceRemoved(IVelkorDevice* device) = 0;
     // The device's block size and channel buffers changed outside a block size change the host
@@ -220,6 +223,12 @@ public:
     int64_t failedStartEnd = -1;
     // Of a removed device: its return was told. The manager's, under its control lock.
     bool arrivalSent = false;
+    // The host's, any thread: the device's calls of runProcessor under way, whether the device
+    // left the host's open ones, and whether the host still waits for the calls that were under
+    // way then.
+    std::atomic<int32_t> engineCalls{0};
+    std::atomic<bool> leftEngine{false};
+    std::atomic<bool> leaveOwed{false};
 
 protected:
     ~Device() override;

@@ -94,10 +94,7 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
     if (running_.load()) {
         bool jumped = driverSamplePosition != lastDriverPosition_.load() + frames;
         if (jumped || (source && source->isDiscontinuity(systemTimeNs, driverSamplePosition, frames))) {
-            // Disarmed as well: the clock stays stopped until the transport starts it again,
-            // rather than restarting at once from the old start time. Disarmed first, as in reset.
-            armed_.store(false);
-            running_.store(false);
+            stopRun();
             restarted_.store(true);
             samplePosition_.fetch_add(frames);
             stopped = true;
@@ -159,6 +156,25 @@ bool VstProcessTimer::startRun(const int64_t* sourcePosition, int64_t systemTime
     }
     commandLock_.unlock();
     return armed;
+}
+
+void VstProcessTimer::stopRun()
+{
+    // Disarmed as well: the clock stays stopped until the transport starts it again, rather than
+    // restarting at once from the old start time; disarmed first, as in reset. Only under the
+    // commands' lock, and only while the clock still runs: a locate that stopped the clock and
+    // armed the next start since the running check keeps that start. While a command is under
+    // way it leaves the clock armed as it means to; only the driver's thread starts a run, so
+    // the stop alone never undoes one of the command's writes.
+    if (!commandLock_.tryLock()) {
+        running_.store(false);
+        return;
+    }
+    if (running_.load()) {
+        armed_.store(false);
+        running_.store(false);
+    }
+    commandLock_.unlock();
 }
 
 VstProcessTimer::Snapshot VstProcessTimer::readSnapshot() const

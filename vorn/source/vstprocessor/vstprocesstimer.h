@@ -143,6 +143,8 @@ private:
     // when a command of the transport is under way or stopped the clock, then the block passes
     // stopped. Driver thread.
     bool startRun(const int64_t* sourcePosition, int64_t systemTimeNs, int64_t driverSamplePosition);
+    // Stops the run at a discontinuity of the driver's counter or of the source. Driver thread.
+    void stopRun();
 
     std::atomic<bool> running_{false};
     std::atomic<bool> armed_{false};
@@ -165,7 +167,7 @@ private:
     std::atomic<double> sampleRate_{0.0};
     FLock lock_;
     // Held by the transport's commands (setReference, stopAt, reset) while they write; the
-    // driver's thread only tries it to start a run.
+    // driver's thread only tries it to start or stop a run.
     FLock commandLock_;
 };
 

@@ -4,6 +4,8 @@
 
 #include "velkor/pvelkorclocksource.h"
 
+#include "clockstoptesting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -405,44 +407,20 @@ TEST(VstProcessTimer, AConversionDuringALocateAnswersByTheClockBeforeOrAfterIt)
 // The transport's thread locates the running clock (a stop at another position) while another
 // thread reads the clock's state: it reads the clock running or stopped at the located position,
 // never stopped at the start of the run the locate ended, where a take ended on that read would
-// end before it began. Each round starts the clock at 2 s and runs it to 3 s (an even phase from
-// then on), then stops it at 5 s; a read made wholly within an even phase sees one of those.
+// end before it began.
 TEST(VstProcessTimer, AStateReadDuringAStopIsTheRunningClocksOrTheStops)
 {
-    constexpr int32_t kRounds = 100000;
-    constexpr int64_t kStarted = 2 * int64_t(kRate);
-    constexpr int64_t kRunning = 3 * int64_t(kRate);
-    constexpr int64_t kStopped = 5 * int64_t(kRate);
     auto timer = makeTimer();
-    std::atomic<int64_t> phase{0};
-    std::atomic<bool> reading{false};
-    std::atomic<bool> done{false};
-    int32_t torn = 0;
     VstProcessTimer::State tornState;
-    std::thread reader([&] {
-        reading.store(true);
-        while (!done.load()) {
-            const int64_t before = phase.load();
-            const VstProcessTimer::State state = timer->readState();
-            const bool whole = (state.running && state.samplePosition == kRunning && state.startPosition == kStarted)
-                               || (!state.running && state.startPosition == kStopped);
-            if (before == phase.load() && before > 0 && (before & 1) == 0 && !whole) {
-                ++torn;
-                tornState = state;
-            }
-        }
+    const int32_t torn = testing::countTornReadsAcrossStops(*timer, 100000, [&] {
+        const VstProcessTimer::State state = timer->readState();
+        const bool running = state.running && state.samplePosition == testing::kRoundRunning
+                             && state.startPosition == testing::kRoundStarted;
+        if (running || (!state.running && state.startPosition == testing::kRoundStopped))
+            return true;
+        tornState = state;
+        return false;
     });
-    while (!reading.load())
-        std::this_thread::yield();
-    for (int32_t round = 0; round < kRounds; ++round) {
-        phase.fetch_add(1);
-        timer->setReference(0.0, 2.0);
-        timer->advance(kNs, 1000, kBlock);
-        phase.fetch_add(1);
-        timer->stopAt(kStopped);
-    }
-    done.store(true);
-    reader.join();
     EXPECT_EQ(torn, 0) << "states torn by a stop, the last " << (tornState.running ? "running" : "stopped") << " at "
                        << tornState.samplePosition << " from " << tornState.startPosition;
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "addressspacelimit.h"
+#include "clockstoptesting.h"
 
 #include <atomic>
 #include <future>
@@ -131,47 +132,21 @@ TEST(VSTRecorder, TheEngineSecondsDuringAStopAreTheRunningClocksOrTheStoppedOnes
 // The preload thread asks where to load while the transport's thread stops the running clock at
 // another position: the answer is where the running clock stood or the stop's position, never
 // the start of the run that the stop ended, which would load seconds away from where the
-// transport plays next. Each round arms the clock at 2 s and runs it to 3 s (an even phase from
-// then on), then stops it at 5 s; a read made wholly within an even phase sees 3 s or 5 s.
+// transport plays next.
 TEST(VSTRecorder, ThePreloadPositionDuringAStopIsTheRunningClocksOrTheStops)
 {
-    constexpr int32_t kRounds = 100000;
-    constexpr int64_t kNs = 1000000000;
-    constexpr int64_t kRunning = 3 * 44100;
-    constexpr int64_t kStopped = 5 * 44100;
     VstProcessTimer* clock = VstProcessTimer::getInstance();
     const double oldRate = clock->getSampleRate();
     clock->setSampleRate(44100.0);
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
-    std::atomic<int64_t> phase{0};
-    std::atomic<bool> reading{false};
-    std::atomic<bool> done{false};
-    int32_t torn = 0;
     int64_t tornPosition = 0;
-    std::thread reader([&] {
-        reading.store(true);
-        while (!done.load()) {
-            const int64_t before = phase.load();
-            const int64_t position = recorder->takePreloadPosition();
-            if (before == phase.load() && before > 0 && (before & 1) == 0 && position != kRunning
-                && position != kStopped) {
-                ++torn;
-                tornPosition = position;
-            }
-        }
+    const int32_t torn = testing::countTornReadsAcrossStops(*clock, 100000, [&] {
+        const int64_t position = recorder->takePreloadPosition();
+        if (position == testing::kRoundRunning || position == testing::kRoundStopped)
+            return true;
+        tornPosition = position;
+        return false;
     });
-    while (!reading.load())
-        std::this_thread::yield();
-    for (int32_t round = 0; round < kRounds; ++round) {
-        phase.fetch_add(1);
-        clock->setReference(0.0, 2.0);
-        clock->advance(kNs, 1000, 512);
-        phase.fetch_add(1);
-        clock->stopAt(kStopped);
-        clock->setSamplePosition(kStopped);
-    }
-    done.store(true);
-    reader.join();
     EXPECT_EQ(torn, 0) << "preload positions torn by a stop, the last " << tornPosition;
     clock->reset();
     clock->setSampleRate(oldRate);

@@ -79,11 +79,12 @@ tresult VstProcessTimer::queryInterface(const uint8_t* iid, void** obj)
 int32_t VstProcessTimer::setReference(double systemTimeSeconds, double positionSeconds)
 {
     FScopedLock guard(&commandLock_);
+    beginCommandWrite();
     // The nearest sample: a sample's seconds land a rounding either side of it.
     startPosition_.store(samplesOf(std::floor(positionSeconds * getSampleRate() + 0.5)));
     startTimeNs_.store(truncateToInt64(systemTimeSeconds * kNsPerSecond));
     armed_.store(true);
-    changes_.fetch_add(1);
+    endCommandWrite();
     return 0;
 }
 
@@ -94,10 +95,7 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
     if (running_.load()) {
         bool jumped = driverSamplePosition != lastDriverPosition_.load() + frames;
         if (jumped || (source && source->isDiscontinuity(systemTimeNs, driverSamplePosition, frames))) {
-            // Disarmed as well: the clock stays stopped until the transport starts it again,
-            // rather than restarting at once from the old start time. Disarmed first, as in reset.
-            armed_.store(false);
-            running_.store(false);
+            stopRun();
             restarted_.store(true);
             samplePosition_.fetch_add(frames);
             stopped = true;
@@ -161,28 +159,71 @@ bool VstProcessTimer::startRun(const int64_t* sourcePosition, int64_t systemTime
     return armed;
 }
 
+void VstProcessTimer::stopRun()
+{
+    // Disarmed as well: the clock stays stopped until the transport starts it again, rather than
+    // restarting at once from the old start time; disarmed first, as in reset. Only under the
+    // commands' lock, and only while the clock still runs: a locate that stopped the clock and
+    // armed the next start since the running check keeps that start. While a command is under
+    // way it leaves the clock armed as it means to; only the driver's thread starts a run, so
+    // the stop alone never undoes one of the command's writes.
+    if (!commandLock_.tryLock()) {
+        running_.store(false);
+        return;
+    }
+    if (running_.load()) {
+        beginCommandWrite();
+        armed_.store(false);
+        running_.store(false);
+        endCommandWrite();
+    }
+    commandLock_.unlock();
+}
+
+void VstProcessTimer::beginCommandWrite()
+{
+    commandBefore_.running.store(running_.load());
+    commandBefore_.armed.store(armed_.load());
+    commandBefore_.startPosition.store(startPosition_.load());
+    commandBefore_.startTimeNs.store(startTimeNs_.load());
+    commandWrites_.fetch_add(1);
+}
+
+void VstProcessTimer::endCommandWrite()
+{
+    changes_.fetch_add(1);
+    commandWrites_.fetch_add(1);
+}
+
 VstProcessTimer::Snapshot VstProcessTimer::readSnapshot() const
 {
-    const auto once = [this] {
+    // While a command writes (its count odd), the fields it writes are read as they stood before
+    // it, from the copy it made before it began: a reader never waits for a command, which may
+    // be held between two of its stores by a thread of higher priority, as the engine's thread
+    // that reads here.
+    const auto once = [this](bool commandUnderWay) {
         Snapshot snapshot;
-        snapshot.state = State{running_.load(), samplePosition_.load(), startPosition_.load(), runs_.load()};
-        snapshot.armed = armed_.load();
-        snapshot.startTimeNs = startTimeNs_.load();
+        const bool running = commandUnderWay ? commandBefore_.running.load() : running_.load();
+        const int64_t startPosition = commandUnderWay ? commandBefore_.startPosition.load() : startPosition_.load();
+        snapshot.state = State{running, samplePosition_.load(), startPosition, runs_.load()};
+        snapshot.armed = commandUnderWay ? commandBefore_.armed.load() : armed_.load();
+        snapshot.startTimeNs = commandUnderWay ? commandBefore_.startTimeNs.load() : startTimeNs_.load();
         snapshot.driverOffset = driverOffset_.load();
         snapshot.lastSystemTimeNs = lastSystemTimeNs_.load();
         snapshot.lastDriverPosition = lastDriverPosition_.load();
         return snapshot;
     };
-    // Two equal reads with no change counted from before the first to after the second, and no
-    // start under way (the run count doubled is odd while one writes the positions), stood
-    // together: a value that changed between the looks and changed back, as a stop and the
-    // next start do, changed the count. Only a writer held between two of its stores for the
-    // whole of both reads goes unseen; the reader does not wait for one, as the engine's thread
-    // reads here and must not wait on a thread of lower priority.
+    // Two equal reads within one command's count, with no change counted from before the first
+    // to after the second, and no start under way (the run count doubled is odd while one
+    // writes the positions), stood together: a value that changed between the looks and changed
+    // back, as a stop and the next start do, changed the count.
     for (;;) {
         const int64_t changes = changes_.load();
-        Snapshot snapshot = once();
-        if ((snapshot.state.runCount & 1) == 0 && once() == snapshot && changes_.load() == changes) {
+        const int64_t writes = commandWrites_.load();
+        const bool commandUnderWay = (writes & 1) != 0;
+        Snapshot snapshot = once(commandUnderWay);
+        if ((snapshot.state.runCount & 1) == 0 && once(commandUnderWay) == snapshot && changes_.load() == changes
+            && commandWrites_.load() == writes) {
             snapshot.state.runCount /= 2;
             return snapshot;
         }
@@ -252,18 +293,20 @@ double VstProcessTimer::engineToSystem(double positionSeconds)
 void VstProcessTimer::reset()
 {
     FScopedLock guard(&commandLock_);
+    beginCommandWrite();
     armed_.store(false);
     running_.store(false);
-    changes_.fetch_add(1);
+    endCommandWrite();
 }
 
 void VstProcessTimer::stopAt(int64_t position)
 {
     FScopedLock guard(&commandLock_);
+    beginCommandWrite();
     armed_.store(false);
     running_.store(false);
     startPosition_.store(position);
-    changes_.fetch_add(1);
+    endCommandWrite();
 }
 
 bool VstProcessTimer::sourceState()

@@ -143,6 +143,12 @@ private:
     // when a command of the transport is under way or stopped the clock, then the block passes
     // stopped. Driver thread.
     bool startRun(const int64_t* sourcePosition, int64_t systemTimeNs, int64_t driverSamplePosition);
+    // Stops the run at a discontinuity of the driver's counter or of the source. Driver thread.
+    void stopRun();
+    // Around the stores of a holder of commandLock_ to the run state, the start position and
+    // time: the state as it stood before is copied, and the count of the writes is odd between.
+    void beginCommandWrite();
+    void endCommandWrite();
 
     std::atomic<bool> running_{false};
     std::atomic<bool> armed_{false};
@@ -157,6 +163,16 @@ private:
     // Counted after every change of the state a snapshot reads, by whichever thread made it: two
     // equal reads between which no change was counted stood together.
     std::atomic<int64_t> changes_{0};
+    // The writes under commandLock_ counted doubled, odd while one is under way, and what it
+    // writes as it stood before it began.
+    std::atomic<int64_t> commandWrites_{0};
+    struct
+    {
+        std::atomic<bool> running{false};
+        std::atomic<bool> armed{false};
+        std::atomic<int64_t> startPosition{0};
+        std::atomic<int64_t> startTimeNs{0};
+    } commandBefore_;
     std::atomic<PVelkorClockSource*> source_{nullptr};
     std::atomic<IVstClockClient*> clients_[kClientSlots] = {};
     std::atomic<int64_t> lastSystemTimeNs_{0};
@@ -165,7 +181,7 @@ private:
     std::atomic<double> sampleRate_{0.0};
     FLock lock_;
     // Held by the transport's commands (setReference, stopAt, reset) while they write; the
-    // driver's thread only tries it to start a run.
+    // driver's thread only tries it to start or stop a run.
     FLock commandLock_;
 };
 

@@ -653,23 +653,27 @@ void VSTRecorder::stopPreloadThread()
     preloader_.join();
 }
 
+int64_t VSTRecorder::takePreloadPosition()
+{
+    // The play position as the units read it while the engine runs: the clock's position while
+    // it runs, else where it will start. Read whole: a stop between separate looks would pair
+    // the stopped state with the start of the run it ended.
+    const VstProcessTimer::State clock = VstProcessTimer::getInstance()->readState();
+    if (clock.running) {
+        jumpPending_.store(false);
+        return clock.samplePosition;
+    }
+    return jumpPending_.load() ? jumpTarget_.load() : clock.startPosition;
+}
+
 void VSTRecorder::runPreloader()
 {
     std::unique_lock<std::mutex> guard(wakeMutex_);
     while (!quit_) {
         guard.unlock();
-        // The play position as the units read it while the engine runs: the clock's position
-        // while it runs, else where it will start.
         if (!offlineRendering_.load()) {
-            VstProcessTimer* clock = VstProcessTimer::getInstance();
-            int64_t position = clock->getStartPosition();
-            if (clock->isRunning()) {
-                jumpPending_.store(false);
-                position = clock->getSamplePosition();
-            } else if (jumpPending_.load()) {
-                position = jumpTarget_.load();
-            }
-            const double rate = clock->getSampleRate();
+            const int64_t position = takePreloadPosition();
+            const double rate = VstProcessTimer::getInstance()->getSampleRate();
             if (VstProcessContext* context = context_.load(); context && rate > 0.0)
                 context->refreshSlices(double(position) / rate);
             preloadPass(position, true);

@@ -168,6 +168,10 @@ public:
     // The preload thread jumps to the sample: it loads from there until the engine clock runs
     // or an offline render ends. Any thread.
     void setPreloadPosition(int64_t sample);
+    // The play position (samples) the preload thread loads at: the engine clock's while it runs,
+    // which ends a jump, else a pending jump's target, else where the clock starts. Any thread;
+    // the preload thread asks on every pass.
+    int64_t takePreloadPosition();
     // Disk streaming for a start at the time: the preloader jumps there; while rendering offline
     // that is all (true). In real time waits, polling every 10 ms for at most 1000 ms and
     // processing events when pump is set, until every streamed buffer holds the frames from

@@ -4,6 +4,8 @@
 
 #include "velkor/pvelkorclocksource.h"
 
+#include "clockstoptesting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -166,17 +168,31 @@ TEST(VstProcessTimer, ConversionsAreInversesInEveryState)
 }
 
 // A source whose position answer waits there until another thread has run a command, so that
-// the command lands after the advance found the clock armed and before it starts the run.
+// the command lands after the advance found the clock armed and before it starts the run. With
+// breakAfterCommand, its discontinuity answer waits instead and then reports one, so that the
+// command lands after the advance found the clock running and before it stops it.
 class SourceThatLetsACommandIn : public FakeSource
 {
 public:
     int32_t getEnginePosition(int64_t driverSamplePosition, int64_t& enginePosition) override
     {
+        if (!breakAfterCommand)
+            letCommandIn();
+        return FakeSource::getEnginePosition(driverSamplePosition, enginePosition);
+    }
+    bool isDiscontinuity(int64_t systemTimeNs, int64_t driverSamplePosition, int32_t frames) override
+    {
+        if (!breakAfterCommand)
+            return FakeSource::isDiscontinuity(systemTimeNs, driverSamplePosition, frames);
+        letCommandIn();
+        return true;
+    }
+    void letCommandIn()
+    {
         std::unique_lock<std::mutex> hold(mutex);
         asked = true;
         changed.notify_all();
         ranWithin = changed.wait_for(hold, std::chrono::seconds(10), [this] { return ran; });
-        return FakeSource::getEnginePosition(driverSamplePosition, enginePosition);
     }
 
     // On the calling thread: waits for the advance to ask, runs the command, lets it go on.
@@ -196,6 +212,7 @@ public:
 
     std::mutex mutex;
     std::condition_variable changed;
+    bool breakAfterCommand = false;
     bool asked = false;
     bool ran = false;
     bool ranWithin = false;
@@ -255,6 +272,51 @@ TEST(VstProcessTimer, AStopDuringTheStartLeavesTheClockStopped)
         timer->advance(kNs + kNs / 100, 5000 + kBlock, kBlock);
         EXPECT_FALSE(timer->isRunning()) << "the next block " << c.answer << " " << c.reset;
         EXPECT_EQ(timer->removeClient(&recorder), 0);
+    }
+}
+
+// The transport locates while the clock runs (it stops the clock, sets the position and arms
+// a start from there) as the driver's thread finds a discontinuity and stops the clock: the
+// transport's start is kept, and the next block starts the clock from the located position,
+// rather than the clock standing while the transport plays. A plain stop landing there leaves it
+// stopped at the stop's position.
+TEST(VstProcessTimer, ALocateDuringADriversStopKeepsTheTransportsStart)
+{
+    constexpr int64_t kLocatedAt = 88200;
+    for (const bool start : {true, false}) {
+        auto timer = makeTimer();
+        SourceThatLetsACommandIn source;
+        source.shift = 0;
+        source.breakAfterCommand = true;
+        timer->setSource(&source);
+        timer->setReference(0.0, 0.0);
+        timer->advance(0, 0, kBlock);
+        ASSERT_TRUE(timer->isRunning());
+        bool commandRan = false;
+        std::thread transport([&] {
+            commandRan = source.runWhenAsked([&] {
+                timer->reset();
+                timer->setSamplePosition(0);
+                timer->stopAt(kLocatedAt);
+                timer->setSamplePosition(kLocatedAt);
+                if (start)
+                    timer->setReference(0.0, double(kLocatedAt) / kRate);
+            });
+        });
+        timer->advance(kNs / 100, kBlock, kBlock);
+        transport.join();
+        ASSERT_TRUE(commandRan && source.ranWithin) << start;
+        EXPECT_TRUE(timer->takeRestarted()) << start;
+        EXPECT_FALSE(timer->isRunning()) << start;
+        EXPECT_EQ(timer->isArmed(), start) << start;
+        EXPECT_EQ(timer->getStartPosition(), kLocatedAt) << start;
+
+        source.answer = PVelkorClockSource::kPositionNotAvailable;
+        timer->advance(kNs / 100 * 2, 2 * kBlock, kBlock);
+        EXPECT_EQ(timer->isRunning(), start) << "the next block " << start;
+        // Without the source's position the start counts from the armed time, 20 ms before.
+        EXPECT_EQ(timer->readState().reportedPosition(), start ? kLocatedAt + int64_t(kRate / 50) : kLocatedAt)
+            << start;
     }
 }
 
@@ -340,6 +402,27 @@ TEST(VstProcessTimer, AConversionDuringALocateAnswersByTheClockBeforeOrAfterIt)
     reader.join();
     EXPECT_EQ(torn, 0) << "conversions of a clock torn by a locate, the last " << tornPosition << " s and "
                        << tornTime << " s";
+}
+
+// The transport's thread locates the running clock (a stop at another position) while another
+// thread reads the clock's state: it reads the clock running or stopped at the located position,
+// never stopped at the start of the run the locate ended, where a take ended on that read would
+// end before it began.
+TEST(VstProcessTimer, AStateReadDuringAStopIsTheRunningClocksOrTheStops)
+{
+    auto timer = makeTimer();
+    VstProcessTimer::State tornState;
+    const int32_t torn = testing::countTornReadsAcrossStops(*timer, 100000, [&] {
+        const VstProcessTimer::State state = timer->readState();
+        const bool running = state.running && state.samplePosition == testing::kRoundRunning
+                             && state.startPosition == testing::kRoundStarted;
+        if (running || (!state.running && state.startPosition == testing::kRoundStopped))
+            return true;
+        tornState = state;
+        return false;
+    });
+    EXPECT_EQ(torn, 0) << "states torn by a stop, the last " << (tornState.running ? "running" : "stopped") << " at "
+                       << tornState.samplePosition << " from " << tornState.startPosition;
 }
 
 // A position or time beyond what the sample counter holds (a far locate, a damaged file's time)

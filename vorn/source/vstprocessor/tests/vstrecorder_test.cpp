@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "addressspacelimit.h"
+#include "clockstoptesting.h"
 
 #include <atomic>
 #include <future>
@@ -125,6 +126,29 @@ TEST(VSTRecorder, TheEngineSecondsDuringAStopAreTheRunningClocksOrTheStoppedOnes
     done.store(true);
     reader.join();
     EXPECT_EQ(torn, 0) << "the engine seconds torn by a stop, the last " << tornSeconds << " s in run " << tornRun;
+    clock->setSampleRate(oldRate);
+}
+
+// The preload thread asks where to load while the transport's thread stops the running clock at
+// another position: the answer is where the running clock stood or the stop's position, never
+// the start of the run that the stop ended, which would load seconds away from where the
+// transport plays next.
+TEST(VSTRecorder, ThePreloadPositionDuringAStopIsTheRunningClocksOrTheStops)
+{
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const double oldRate = clock->getSampleRate();
+    clock->setSampleRate(44100.0);
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    int64_t tornPosition = 0;
+    const int32_t torn = testing::countTornReadsAcrossStops(*clock, 100000, [&] {
+        const int64_t position = recorder->takePreloadPosition();
+        if (position == testing::kRoundRunning || position == testing::kRoundStopped)
+            return true;
+        tornPosition = position;
+        return false;
+    });
+    EXPECT_EQ(torn, 0) << "preload positions torn by a stop, the last " << tornPosition;
+    clock->reset();
     clock->setSampleRate(oldRate);
 }
 

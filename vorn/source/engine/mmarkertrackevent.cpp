@@ -530,6 +530,11 @@ bool MMarkerTrackEvent::readBinary(CmStreamContext& archive)
             objectArchive->holdReference(event);
         event->release();
     }
+    // The read node is set up anew: a marker whose number another of its class holds (a damaged
+    // or an older file) gets the next free number, the first of them in the track's order.
+    for (bool cycle : {false, true})
+        for (MMarkerEvent* marker : markersOf(node, cycle))
+            marker->refreshInNode();
     return archive.getResult() == 0;
 }
 

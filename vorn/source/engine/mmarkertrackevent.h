@@ -111,7 +111,8 @@ public:
     int64_t notify(FMessage* message) override;
 
     // The track's binary form; reading takes at most two markers of the old cycle class out of
-    // the node (the archive keeps them for later references).
+    // the node (the archive keeps them for later references) and renumbers a marker whose
+    // number another of its class has, as a node set up again does.
     bool readBinary(CmStreamContext& archive) override;
 
 protected:

@@ -451,5 +451,29 @@ TEST_F(MarkerSession, ACycleMarkerOfNoLengthStaysACycleMarkerAndPlayingInItGoesO
     EXPECT_EQ(markers()->countCycleMarkers(), 1);
 }
 
+// A stored project whose position markers share a number (a damaged or an older file) opens with
+// every marker numbered apart, the first of the two in the track's order given the next free
+// number, so that the transport reaches each by its number.
+TEST_F(MarkerSession, AStoredProjectWhoseMarkersShareANumberOpensWithEachNumberedApart)
+{
+    ASSERT_NO_FATAL_FAILURE(fillSession());
+    markers()->findMarker(1)->setID(2);
+    ASSERT_EQ(runWithFile("Save As", "Damaged.vpr"), 1);
+    ASSERT_EQ(run("Close"), 1);
+    ASSERT_EQ(runWithFile("Open", "Damaged.vpr"), 1);
+    ASSERT_NE(markers(), nullptr);
+    const Rows opened = describeMarkers(*markers());
+    EXPECT_EQ(opened.count("position 1 start") ? opened.at("position 1 start") : "none", "4");
+    EXPECT_EQ(opened.count("position 1 name") ? opened.at("position 1 name") : "none", "Strophe");
+    EXPECT_EQ(opened.count("position 2 start") ? opened.at("position 2 start") : "none", "12");
+    EXPECT_EQ(opened.count("position 2'' start"), 0u) << "no two markers share a number";
+    EXPECT_EQ(opened.count("position 2' start"), 0u) << "no two markers share a number";
+    for (const auto& [to, at] : {std::pair{"To Marker 1", 4.0}, std::pair{"To Marker 2", 12.0}}) {
+        locate(30.0);
+        EXPECT_EQ(command(to), 1);
+        EXPECT_DOUBLE_EQ(position(), at) << to;
+    }
+}
+
 } // namespace
 } // namespace vorn

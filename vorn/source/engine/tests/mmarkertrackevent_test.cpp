@@ -482,6 +482,35 @@ TEST_F(MarkerTrackTest, ReadingTakesAtMostTwoOldCycleEventsOutOfTheTrack)
     EXPECT_TRUE(back->getListNode()->eventAt(1)->isA("MMarkerEvent"));
 }
 
+// A stored track whose markers of one class share a number is read with the first of them in
+// the track's order given the next free number of its kind; a position and a cycle marker may
+// share one.
+TEST_F(MarkerTrackTest, ReadingRenumbersTheFirstOfTwoMarkersOfAClassSharingANumber)
+{
+    add(marker<MMarkerEvent>(2, 4.0));
+    add(marker<MMarkerEvent>(2, 12.0));
+    add(marker<MRangeMarkerEvent>(1, 8.0, 4.0));
+    add(marker<MRangeMarkerEvent>(1, 9.0, 4.0));
+    add(marker<MRangeMarkerEvent>(2, 20.0, 4.0));
+    add(marker<MMarkerEvent>(5, 30.0));
+    IPtr<MMarkerTrackEvent> back = readBack<MMarkerTrackEvent, CmObject>(archived(static_cast<MTrackEvent*>(track)),
+                                                                         "MMarkerTrackEvent");
+    ASSERT_TRUE(back);
+    MListNode* node = back->getListNode();
+    ASSERT_EQ(node->countEvents(), 6);
+    std::vector<std::tuple<std::string, double, int32_t>> read;
+    for (int32_t i = 0; i < node->countEvents(); ++i) {
+        auto* event = static_cast<MMarkerEvent*>(node->eventAt(i));
+        read.emplace_back(event->className(), event->getStart(), event->getID());
+    }
+    EXPECT_EQ(read, (std::vector<std::tuple<std::string, double, int32_t>>{{"MMarkerEvent", 4.0, 1},
+                                                                           {"MRangeMarkerEvent", 8.0, 3},
+                                                                           {"MRangeMarkerEvent", 9.0, 1},
+                                                                           {"MMarkerEvent", 12.0, 2},
+                                                                           {"MRangeMarkerEvent", 20.0, 2},
+                                                                           {"MMarkerEvent", 30.0, 5}}));
+}
+
 TEST_F(MarkerTrackTest, MarkerTrackIsNeverCopiedAndTakesNoMixerChannel)
 {
     EXPECT_EQ(track->copy(MEvent::kCopyDeep), nullptr);

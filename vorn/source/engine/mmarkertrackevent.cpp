@@ -259,6 +259,9 @@ bool MMarkerTrackEvent::insertMarker(MMarkerEvent* marker)
 bool MMarkerTrackEvent::setMarker(double seconds, int32_t id)
 {
     const double start = toTrack(seconds);
+    // A marker at no number would be stored in a file that cannot be read back.
+    if (!std::isfinite(start))
+        return false;
     if (id < 0 || isMarkerIDFree(id)) {
         auto* marker = new MMarkerEvent;
         marker->setID(id >= 0 ? id : nextMarkerID());
@@ -320,6 +323,8 @@ bool MMarkerTrackEvent::setCycleMarker(double a, double b, int32_t id)
     const double to = toTrack(b);
     const double start = from < to ? from : to;
     const double length = from < to ? to - from : from - to;
+    if (!std::isfinite(start) || !std::isfinite(length))
+        return false;
     if (id < 0 || isCycleMarkerIDFree(id)) {
         auto* marker = new MRangeMarkerEvent;
         marker->setID(id >= 0 ? id : nextCycleMarkerID());

@@ -475,5 +475,33 @@ TEST_F(MarkerSession, AStoredProjectWhoseMarkersShareANumberOpensWithEachNumbere
     }
 }
 
+// A time that is no number, given to the marker track by a component, makes no marker: a marker
+// there would be saved into a file that no longer opens. The project saved after the refusals
+// opens with its markers.
+TEST_F(MarkerSession, AMarkerTimeThatIsNoNumberIsRefusedAndTheProjectStillOpensFromItsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(fillSession());
+    const Rows made = describeMarkers(*markers());
+    IMarkerTrack* face = root()->getMarkerTrack();
+    ASSERT_NE(face, nullptr);
+    const double nan = std::nan("");
+    const double endless = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(face->setMarker(nan, -1));
+    EXPECT_FALSE(face->setMarker(endless, -1));
+    EXPECT_FALSE(face->setMarker(nan, 1)) << "moving a marker there";
+    EXPECT_FALSE(face->setCycleMarker(nan, 4.0, -1));
+    EXPECT_FALSE(face->setCycleMarker(2.0, -endless, -1));
+    EXPECT_FALSE(face->setCycleMarker(2.0, nan, 1)) << "sizing a cycle marker there";
+    EXPECT_EQ(differences(made, describeMarkers(*markers())), std::vector<std::string>());
+    double from = nan;
+    EXPECT_FALSE(face->findNeighbour(0, from));
+
+    ASSERT_EQ(runWithFile("Save As", "Markers.vpr"), 1);
+    ASSERT_EQ(run("Close"), 1);
+    ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
+    ASSERT_NE(markers(), nullptr);
+    EXPECT_EQ(differences(made, describeMarkers(*markers())), std::vector<std::string>());
+}
+
 } // namespace
 } // namespace vorn

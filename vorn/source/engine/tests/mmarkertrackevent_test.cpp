@@ -33,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -263,6 +265,35 @@ TEST_F(MarkerTrackTest, SetMarkerInsertsANewOneWithTheNextIdAndUndoes)
     EXPECT_FALSE(track->getMarker(2, seconds));
     ASSERT_TRUE(root->getActionProcessor()->redo());
     EXPECT_EQ(track->countMarkers(), 2);
+}
+
+// A time that is no finite number makes, moves and sizes no marker and adds no step: the
+// project would be saved into a file that cannot be read back.
+TEST_F(MarkerTrackTest, ATimeThatIsNoFiniteNumberSetsNoMarker)
+{
+    add(marker<MMarkerEvent>(1, 4.0));
+    add(marker<MRangeMarkerEvent>(1, 8.0, 4.0));
+    const double nan = std::nan("");
+    const double endless = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* what;
+        std::function<bool()> set;
+    } cases[] = {
+        {"new marker at no number", [&] { return track->setMarker(nan, -1); }},
+        {"new marker at the endless end", [&] { return track->setMarker(endless, 3); }},
+        {"marker 1 moved to no number", [&] { return track->setMarker(nan, 1); }},
+        {"new cycle from no number", [&] { return track->setCycleMarker(nan, 2.0, -1); }},
+        {"new cycle to the endless start", [&] { return track->setCycleMarker(2.0, -endless, -1); }},
+        {"cycle 1 sized to no number", [&] { return track->setCycleMarker(8.0, nan, 1); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.set()) << c.what;
+        EXPECT_EQ(track->getListNode()->countEvents(), 2) << c.what;
+        EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr) << c.what;
+    }
+    EXPECT_EQ(track->findMarker(1)->getStart(), 4.0);
+    EXPECT_EQ(track->findCycleMarker(1)->getLength(), 4.0);
 }
 
 TEST_F(MarkerTrackTest, SetMarkerWithAnIdInUseMovesThatMarker)

@@ -239,6 +239,13 @@ void MMarkerEvent::settleKind()
     setFlag(kMarkerFlags, true);
     setFlag(kLengthFixed, hasNoLength());
     getAttributeSet();
+    // A range stored running backwards (a damaged file) would give the cycle its locators the
+    // wrong way round: it covers the same span from its earlier end.
+    const double length = getLength();
+    if (length < 0.0) {
+        setStart(getStart() + length);
+        setLength(-length);
+    }
 }
 
 bool MMarkerEvent::store(FAttributes& attributes) const

@@ -107,7 +107,8 @@ public:
     virtual bool takeCopyMark(MDataNode* node);
 
     // The event's part, then "Name" and "ID"; restoring reads "Name" and "ID" first (a missing
-    // value keeps the field), then the event's part, and sets the sizing flag by kind.
+    // value keeps the field), then the event's part, and sets the sizing flag by kind. Reading
+    // either form puts a range stored with a length below 0 in order.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     // The name (archive string), the ID as int32, then the event's part; reading fails on a
@@ -118,7 +119,8 @@ public:
 protected:
     ~MMarkerEvent() override = default;
 
-    // Flags and attribute set as a freshly made or freshly read marker of this kind has them.
+    // Flags and attribute set as a freshly made or freshly read marker of this kind has them,
+    // and a range in order.
     void settleKind();
 
 private:

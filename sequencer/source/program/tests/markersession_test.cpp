@@ -503,5 +503,29 @@ TEST_F(MarkerSession, AMarkerTimeThatIsNoNumberIsRefusedAndTheProjectStillOpensF
     EXPECT_EQ(differences(made, describeMarkers(*markers())), std::vector<std::string>());
 }
 
+
+// A stored project whose cycle marker runs backwards (a damaged file: its end before its start)
+// opens with the marker over the same range from its earlier end, so that recalling it gives a
+// cycle whose left locator lies before the right one.
+TEST_F(MarkerSession, AStoredCycleMarkerRunningBackwardsOpensOverItsRangeInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(fillSession());
+    auto* backwards = new MRangeMarkerEvent;
+    backwards->setID(2);
+    backwards->setStart(30.0);
+    backwards->setLength(-5.0);
+    ASSERT_TRUE(markers()->getListNode()->addEvent(backwards));
+    ASSERT_EQ(runWithFile("Save As", "Damaged.vpr"), 1);
+    ASSERT_EQ(run("Close"), 1);
+    ASSERT_EQ(runWithFile("Open", "Damaged.vpr"), 1);
+    ASSERT_NE(markers(), nullptr);
+    const Rows opened = describeMarkers(*markers());
+    EXPECT_EQ(opened.count("cycle 2 range") ? opened.at("cycle 2 range") : "none", "25 to 30");
+    EXPECT_EQ(opened.count("cycle 1 range") ? opened.at("cycle 1 range") : "none", "8 to 16");
+    EXPECT_EQ(command("Recall Cycle Marker 2"), 1);
+    EXPECT_DOUBLE_EQ(transport()->getLeftLocator().getSeconds(), 25.0);
+    EXPECT_DOUBLE_EQ(transport()->getRightLocator().getSeconds(), 30.0);
+}
+
 } // namespace
 } // namespace vorn

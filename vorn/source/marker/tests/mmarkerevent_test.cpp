@@ -232,6 +232,35 @@ TEST(MMarkerEvent, TheTreeFormSetsTheSizingFlagByKindAndDropsALengthForAPoint)
     EXPECT_EQ(point->getID(), 5);
 }
 
+// A stored cycle marker whose length is below 0 (a damaged file) is read in either form over the
+// same range from its earlier end; a range in order is read as stored.
+TEST(MMarkerEvent, ACycleMarkerStoredRunningBackwardsIsReadOverItsRangeInOrder)
+{
+    const struct
+    {
+        double start;
+        double length;
+        double readStart;
+        double readLength;
+    } cases[] = {{30.0, -5.0, 25.0, 5.0}, {30.0, 5.0, 30.0, 5.0}, {4.0, 0.0, 4.0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        auto range = make<MRangeMarkerEvent>();
+        range->setStart(c.start);
+        range->setLength(c.length);
+        IPtr<MMarkerEvent> binary = readMarker(archived(range.get()));
+        ASSERT_TRUE(binary);
+        auto stored = make<FAttributes>();
+        ASSERT_TRUE(range->store(*stored));
+        auto tree = make<MRangeMarkerEvent>();
+        tree->restore(*stored);
+        for (MMarkerEvent* read : {binary.get(), static_cast<MMarkerEvent*>(tree.get())}) {
+            EXPECT_EQ(read->getStart(), c.readStart);
+            EXPECT_EQ(read->getLength(), c.readLength);
+        }
+    }
+}
+
 TEST(MMarkerEvent, TheClassRecordsMakeMarkersByNameAndByIdentifier)
 {
     ClassFactory* registry = ClassFactory::instance();

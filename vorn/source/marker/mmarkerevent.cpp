@@ -104,6 +104,11 @@ bool MMarkerEvent::isKind(const char* kind) const
     return (kind && strcasecmp(kind, "marker") == 0) || MEvent::isKind(kind);
 }
 
+void MMarkerEvent::setName(const ConstString& name)
+{
+    name_.assign(name, archivableLength(name.rawBuffer(), name.length(), name.isWide()));
+}
+
 FString MMarkerEvent::getName() const
 {
     FString name;
@@ -258,7 +263,9 @@ bool MMarkerEvent::store(FAttributes& attributes) const
 
 bool MMarkerEvent::restore(const FAttributes& attributes)
 {
-    attributes.getString("Name", name_);
+    String name;
+    if (attributes.getString("Name", name))
+        setName(name);
     attributes.getInt32("ID", id_);
     MEvent::restore(attributes);
     settleKind();

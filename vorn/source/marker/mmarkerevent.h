@@ -73,7 +73,9 @@ public:
     // "marker", in any case; else as every event answers.
     bool isKind(const char* kind) const override;
 
-    void setName(const ConstString& name) override { name_ = name; }
+    // Keeps the longest beginning of the name, cut at a character, that the stored form takes: a
+    // longer name would keep the project from being saved.
+    void setName(const ConstString& name) override;
     FString getName() const override;
 
     // The attribute set, made empty when the attribute is missing or holds no FAttributes. The

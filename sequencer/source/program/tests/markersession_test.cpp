@@ -527,5 +527,25 @@ TEST_F(MarkerSession, AStoredCycleMarkerRunningBackwardsOpensOverItsRangeInOrder
     EXPECT_DOUBLE_EQ(transport()->getRightLocator().getSeconds(), 30.0);
 }
 
+// A name pasted into a marker's info line that is longer than the project file holds is kept to
+// the longest beginning the file takes: the project is still saved, and the name comes back.
+TEST_F(MarkerSession, AMarkerNameLongerThanTheFileHoldsIsKeptToWhatItTakesAndTheProjectIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(fillSession());
+    const std::u16string pasted = std::u16string(30000, u'é') + u"end";
+    IPtr<MEventInfoController> info = infoLineOf(markers()->findMarker(1));
+    static_cast<UStringValue*>(info->getValue("name"))->setStringAndEdit(ConstString(pasted.c_str()));
+    const std::string kept = text(markers()->findMarker(1)->getName());
+    EXPECT_GT(kept.size(), 40000u);
+    EXPECT_LT(kept.size(), 50000u);
+    EXPECT_EQ(kept, text(ConstString(pasted.substr(0, kept.size() / 2).c_str())));
+    const Rows named = describeMarkers(*markers());
+    ASSERT_EQ(runWithFile("Save As", "Markers.vpr"), 1);
+    ASSERT_EQ(run("Close"), 1);
+    ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
+    ASSERT_NE(markers(), nullptr);
+    EXPECT_EQ(differences(named, describeMarkers(*markers())), std::vector<std::string>());
+}
+
 } // namespace
 } // namespace vorn

@@ -2,8 +2,9 @@
 // markers added with the transport's commands, named, moved and sized in the info line, given
 // attribute values, located to and cycled between while playing, each step undone and redone,
 // saved and opened again; the markers' places across a tempo change and a change of the marker
-// track's time domain; markers at the project's end, at one position, of no length, and a
-// stored project whose markers are damaged.
+// track's time domain; markers at the project's end, at one position, of no length, with a name
+// longer than the file holds or a time that is no number, and stored projects whose markers are
+// damaged.
 #include "sessiontesting.h"
 
 #include "collect/fattributes.h"
@@ -14,6 +15,7 @@
 #include "engine/meventcontroller.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmarkertrackevent.h"
+#include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrackcommands.h"
 #include "graphed/gactionprocessor.h"
@@ -545,6 +547,33 @@ TEST_F(MarkerSession, AMarkerNameLongerThanTheFileHoldsIsKeptToWhatItTakesAndThe
     ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
     ASSERT_NE(markers(), nullptr);
     EXPECT_EQ(differences(named, describeMarkers(*markers())), std::vector<std::string>());
+}
+
+// A project file whose marker's name claims more bytes than the file holds is refused as damaged
+// when it is opened: the project open before stays as it was with its markers, and the file is
+// left as it is.
+TEST_F(MarkerSession, AProjectFileWithADamagedMarkerIsRefusedAndLeavesTheOpenProjectAndTheFileAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(fillSession());
+    ASSERT_EQ(runWithFile("Save As", "Damaged.vpr"), 1);
+    std::string bytes = temp_.read("Damaged.vpr");
+    const size_t name = bytes.find("Strophe");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_GE(name, 4u);
+    for (size_t i = name - 4; i < name; ++i)
+        bytes[i] = '\x7f';
+    std::ofstream(temp_.native("Damaged.vpr"), std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_EQ(run("Close"), 1);
+    ASSERT_NO_FATAL_FAILURE(fillSession());
+    PArrangement* open = active();
+    const Rows before = describeMarkers(*markers());
+
+    runWithFile("Open", "Damaged.vpr");
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1) << "no project made of the damaged file";
+    EXPECT_EQ(active(), open);
+    ASSERT_NE(markers(), nullptr);
+    EXPECT_EQ(differences(before, describeMarkers(*markers())), std::vector<std::string>());
+    EXPECT_EQ(temp_.read("Damaged.vpr"), bytes);
 }
 
 } // namespace

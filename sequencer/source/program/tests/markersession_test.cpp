@@ -166,6 +166,36 @@ protected:
     }
 
     void fillSession();
+    // The text attribute "Prise" added to the project's marker attributes as one undoable step;
+    // its ID.
+    void addTakeAttribute(const char*& id)
+    {
+        PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(root());
+        ASSERT_NE(settings, nullptr);
+        IPtr<MAddUserAttributeCommand> add = IPtr<MAddUserAttributeCommand>::adopt(
+            new MAddUserAttributeCommand(ConstString(u"Prise"), PMarkerAttributeDef::kText, settings));
+        ASSERT_TRUE(add->executeAsAction(u"Add Attribute", root()));
+        id = settings->findAttributeID(u"Prise", PMarkerAttributeDef::kText, true);
+        ASSERT_NE(id, nullptr);
+    }
+    // The marker's value of the attribute set as one undoable step, as the marker list's cell does.
+    bool giveValue(MMarkerEvent* marker, const char* id, const char16_t* text)
+    {
+        FVariant value;
+        value.setString16(text);
+        IPtr<MChangeAttributeCommand> set = IPtr<MChangeAttributeCommand>::adopt(
+            new MChangeAttributeCommand(marker, id, value, PMarkerAttributeSettings::getForRoot(root())));
+        return set->executeAsAction(u"Edit Marker Attribute", root());
+    }
+    // The project saved as the file, closed and opened from it again.
+    void saveAndOpenAgain(const char* file)
+    {
+        ASSERT_EQ(runWithFile("Save As", file), 1);
+        ASSERT_EQ(run("Close"), 1);
+        ASSERT_EQ(active(), nullptr);
+        ASSERT_EQ(runWithFile("Open", file), 1);
+        ASSERT_NE(markers(), nullptr);
+    }
     // A marker track of the track list, as the user adds one: the project's marker track from
     // then on.
     void addMarkerTrack()
@@ -217,20 +247,10 @@ TEST_F(MarkerSession, EachMarkerEditChangesWhatItSaysAndUndoesAndRedoes)
         IPtr<MEventInfoController> info = infoLineOf(markers()->findCycleMarker(1));
         static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(9.0, true);
     }, {"cycle 1 range: was 8 to 20, is 9 to 21"});
-    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(root());
-    ASSERT_NE(settings, nullptr);
-    IPtr<MAddUserAttributeCommand> add = IPtr<MAddUserAttributeCommand>::adopt(
-        new MAddUserAttributeCommand(ConstString(u"Prise"), PMarkerAttributeDef::kText, settings));
-    ASSERT_TRUE(add->executeAsAction(u"Add Attribute", root()));
-    const char* take = settings->findAttributeID(u"Prise", PMarkerAttributeDef::kText, true);
-    ASSERT_NE(take, nullptr);
-    step("give marker 2 a take", [&] {
-        FVariant value;
-        value.setString16(u"n° 3");
-        IPtr<MChangeAttributeCommand> set = IPtr<MChangeAttributeCommand>::adopt(
-            new MChangeAttributeCommand(markers()->findMarker(2), take, value, settings));
-        EXPECT_TRUE(set->executeAsAction(u"Edit Marker Attribute", root()));
-    }, {std::string("position 2 ") + take + ": is n° 3, was nothing"});
+    const char* take = nullptr;
+    ASSERT_NO_FATAL_FAILURE(addTakeAttribute(take));
+    step("give marker 2 a take", [&] { EXPECT_TRUE(giveValue(markers()->findMarker(2), take, u"n° 3")); },
+         {std::string("position 2 ") + take + ": is n° 3, was nothing"});
 }
 
 
@@ -255,18 +275,9 @@ void MarkerSession::fillSession()
                                            : marker->hasNoLength()                      ? u"Brücke"
                                                                                         : u"Refrain"));
     }
-    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(root());
-    ASSERT_NE(settings, nullptr);
-    IPtr<MAddUserAttributeCommand> add = IPtr<MAddUserAttributeCommand>::adopt(
-        new MAddUserAttributeCommand(ConstString(u"Prise"), PMarkerAttributeDef::kText, settings));
-    ASSERT_TRUE(add->executeAsAction(u"Add Attribute", root()));
-    const char* take = settings->findAttributeID(u"Prise", PMarkerAttributeDef::kText, true);
-    ASSERT_NE(take, nullptr);
-    FVariant value;
-    value.setString16(u"n° 3");
-    IPtr<MChangeAttributeCommand> set = IPtr<MChangeAttributeCommand>::adopt(
-        new MChangeAttributeCommand(markers()->findCycleMarker(1), take, value, settings));
-    ASSERT_TRUE(set->executeAsAction(u"Edit Marker Attribute", root()));
+    const char* take = nullptr;
+    ASSERT_NO_FATAL_FAILURE(addTakeAttribute(take));
+    ASSERT_TRUE(giveValue(markers()->findCycleMarker(1), take, u"n° 3"));
 }
 
 // The user locates to each marker and to the cycle marker, recalls its range as the cycle and
@@ -315,11 +326,7 @@ TEST_F(MarkerSession, SavedAndOpenedAgainTheProjectHasEveryMarkerAsItWas)
     ASSERT_NO_FATAL_FAILURE(fillSession());
     const Rows made = describeMarkers(*markers());
     ASSERT_EQ(made.size(), 7u);
-    ASSERT_EQ(runWithFile("Save As", "Markers.vpr"), 1);
-    ASSERT_EQ(run("Close"), 1);
-    ASSERT_EQ(active(), nullptr);
-    ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
-    ASSERT_NE(markers(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveAndOpenAgain("Markers.vpr"));
     EXPECT_EQ(differences(made, describeMarkers(*markers())), std::vector<std::string>());
     PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(root());
     ASSERT_NE(settings, nullptr);
@@ -415,10 +422,7 @@ TEST_F(MarkerSession, TwoMarkersAtOnePositionAndOneAtTheProjectsEndAreEachFoundA
     EXPECT_EQ(command("To Marker 3"), 1);
     EXPECT_DOUBLE_EQ(position(), 600.0);
 
-    ASSERT_EQ(runWithFile("Save As", "Markers.vpr"), 1);
-    ASSERT_EQ(run("Close"), 1);
-    ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
-    ASSERT_NE(markers(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveAndOpenAgain("Markers.vpr"));
     EXPECT_EQ(differences(made, describeMarkers(*markers())), std::vector<std::string>());
 }
 
@@ -445,10 +449,7 @@ TEST_F(MarkerSession, ACycleMarkerOfNoLengthStaysACycleMarkerAndPlayingInItGoesO
     transport()->stop();
     ASSERT_TRUE(transport()->waitForCommands());
 
-    ASSERT_EQ(runWithFile("Save As", "Markers.vpr"), 1);
-    ASSERT_EQ(run("Close"), 1);
-    ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
-    ASSERT_NE(markers(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveAndOpenAgain("Markers.vpr"));
     EXPECT_EQ(differences(made, describeMarkers(*markers())), std::vector<std::string>());
     EXPECT_EQ(markers()->countCycleMarkers(), 1);
 }
@@ -460,10 +461,7 @@ TEST_F(MarkerSession, AStoredProjectWhoseMarkersShareANumberOpensWithEachNumbere
 {
     ASSERT_NO_FATAL_FAILURE(fillSession());
     markers()->findMarker(1)->setID(2);
-    ASSERT_EQ(runWithFile("Save As", "Damaged.vpr"), 1);
-    ASSERT_EQ(run("Close"), 1);
-    ASSERT_EQ(runWithFile("Open", "Damaged.vpr"), 1);
-    ASSERT_NE(markers(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveAndOpenAgain("Damaged.vpr"));
     const Rows opened = describeMarkers(*markers());
     EXPECT_EQ(opened.count("position 1 start") ? opened.at("position 1 start") : "none", "4");
     EXPECT_EQ(opened.count("position 1 name") ? opened.at("position 1 name") : "none", "Strophe");
@@ -498,10 +496,7 @@ TEST_F(MarkerSession, AMarkerTimeThatIsNoNumberIsRefusedAndTheProjectStillOpensF
     double from = nan;
     EXPECT_FALSE(face->findNeighbour(0, from));
 
-    ASSERT_EQ(runWithFile("Save As", "Markers.vpr"), 1);
-    ASSERT_EQ(run("Close"), 1);
-    ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
-    ASSERT_NE(markers(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveAndOpenAgain("Markers.vpr"));
     EXPECT_EQ(differences(made, describeMarkers(*markers())), std::vector<std::string>());
 }
 
@@ -517,10 +512,7 @@ TEST_F(MarkerSession, AStoredCycleMarkerRunningBackwardsOpensOverItsRangeInOrder
     backwards->setStart(30.0);
     backwards->setLength(-5.0);
     ASSERT_TRUE(markers()->getListNode()->addEvent(backwards));
-    ASSERT_EQ(runWithFile("Save As", "Damaged.vpr"), 1);
-    ASSERT_EQ(run("Close"), 1);
-    ASSERT_EQ(runWithFile("Open", "Damaged.vpr"), 1);
-    ASSERT_NE(markers(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveAndOpenAgain("Damaged.vpr"));
     const Rows opened = describeMarkers(*markers());
     EXPECT_EQ(opened.count("cycle 2 range") ? opened.at("cycle 2 range") : "none", "25 to 30");
     EXPECT_EQ(opened.count("cycle 1 range") ? opened.at("cycle 1 range") : "none", "8 to 16");
@@ -542,10 +534,7 @@ TEST_F(MarkerSession, AMarkerNameLongerThanTheFileHoldsIsKeptToWhatItTakesAndThe
     EXPECT_LT(kept.size(), 50000u);
     EXPECT_EQ(kept, text(ConstString(pasted.substr(0, kept.size() / 2).c_str())));
     const Rows named = describeMarkers(*markers());
-    ASSERT_EQ(runWithFile("Save As", "Markers.vpr"), 1);
-    ASSERT_EQ(run("Close"), 1);
-    ASSERT_EQ(runWithFile("Open", "Markers.vpr"), 1);
-    ASSERT_NE(markers(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveAndOpenAgain("Markers.vpr"));
     EXPECT_EQ(differences(named, describeMarkers(*markers())), std::vector<std::string>());
 }
 

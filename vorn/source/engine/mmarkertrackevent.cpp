@@ -259,6 +259,9 @@ bool MMarkerTrackEvent::insertMarker(MMarkerEvent* marker)
 bool MMarkerTrackEvent::setMarker(double seconds, int32_t id)
 {
     const double start = toTrack(seconds);
+    // A marker at no number would be stored in a file that cannot be read back.
+    if (!std::isfinite(start))
+        return false;
     if (id < 0 || isMarkerIDFree(id)) {
         auto* marker = new MMarkerEvent;
         marker->setID(id >= 0 ? id : nextMarkerID());
@@ -320,6 +323,8 @@ bool MMarkerTrackEvent::setCycleMarker(double a, double b, int32_t id)
     const double to = toTrack(b);
     const double start = from < to ? from : to;
     const double length = from < to ? to - from : from - to;
+    if (!std::isfinite(start) || !std::isfinite(length))
+        return false;
     if (id < 0 || isCycleMarkerIDFree(id)) {
         auto* marker = new MRangeMarkerEvent;
         marker->setID(id >= 0 ? id : nextCycleMarkerID());
@@ -530,6 +535,11 @@ bool MMarkerTrackEvent::readBinary(CmStreamContext& archive)
             objectArchive->holdReference(event);
         event->release();
     }
+    // The read node is set up anew: a marker whose number another of its class holds (a damaged
+    // or an older file) gets the next free number, the first of them in the track's order.
+    for (bool cycle : {false, true})
+        for (MMarkerEvent* marker : markersOf(node, cycle))
+            marker->refreshInNode();
     return archive.getResult() == 0;
 }
 

@@ -26,7 +26,8 @@ public:
     virtual int32_t countMarkers() = 0;
     // A negative ID, or one no position marker has, inserts a new marker (the ID, else the
     // next free one) as the undoable action "Insert Marker"; an ID a marker has moves it there
-    // as "Move Events". False without node or when the action is refused.
+    // as "Move Events". False, nothing changed, for a time that is no finite number in the
+    // track; false without node or when the action is refused.
     virtual bool setMarker(double seconds, int32_t id) = 0;
     // False, seconds unchanged, when no position marker has the ID.
     virtual bool getMarker(int32_t id, double& seconds) = 0;
@@ -36,6 +37,7 @@ public:
     virtual int32_t countCycleMarkers() = 0;
     // As setMarker for the range between the two times; an existing cycle marker is moved and
     // sized as "Move Events", and one that has the range already changes nothing (true).
+    // False, nothing changed, when either end is no finite number in the track.
     virtual bool setCycleMarker(double a, double b, int32_t id) = 0;
     // False, outputs unchanged, when no cycle marker has the ID.
     virtual bool getCycleMarker(int32_t id, double& start, double& end) = 0;
@@ -111,7 +113,8 @@ public:
     int64_t notify(FMessage* message) override;
 
     // The track's binary form; reading takes at most two markers of the old cycle class out of
-    // the node (the archive keeps them for later references).
+    // the node (the archive keeps them for later references) and renumbers a marker whose
+    // number another of its class has, as a node set up again does.
     bool readBinary(CmStreamContext& archive) override;
 
 protected:

@@ -104,6 +104,11 @@ bool MMarkerEvent::isKind(const char* kind) const
     return (kind && strcasecmp(kind, "marker") == 0) || MEvent::isKind(kind);
 }
 
+void MMarkerEvent::setName(const ConstString& name)
+{
+    name_.assign(name, archivableLength(name.rawBuffer(), name.length(), name.isWide()));
+}
+
 FString MMarkerEvent::getName() const
 {
     FString name;
@@ -239,6 +244,13 @@ void MMarkerEvent::settleKind()
     setFlag(kMarkerFlags, true);
     setFlag(kLengthFixed, hasNoLength());
     getAttributeSet();
+    // A range stored running backwards (a damaged file) would give the cycle its locators the
+    // wrong way round: it covers the same span from its earlier end.
+    const double length = getLength();
+    if (length < 0.0) {
+        setStart(getStart() + length);
+        setLength(-length);
+    }
 }
 
 bool MMarkerEvent::store(FAttributes& attributes) const
@@ -251,7 +263,9 @@ bool MMarkerEvent::store(FAttributes& attributes) const
 
 bool MMarkerEvent::restore(const FAttributes& attributes)
 {
-    attributes.getString("Name", name_);
+    String name;
+    if (attributes.getString("Name", name))
+        setName(name);
     attributes.getInt32("ID", id_);
     MEvent::restore(attributes);
     settleKind();

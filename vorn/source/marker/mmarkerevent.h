@@ -73,7 +73,9 @@ public:
     // "marker", in any case; else as every event answers.
     bool isKind(const char* kind) const override;
 
-    void setName(const ConstString& name) override { name_ = name; }
+    // Keeps the longest beginning of the name, cut at a character, that the stored form takes: a
+    // longer name would keep the project from being saved.
+    void setName(const ConstString& name) override;
     FString getName() const override;
 
     // The attribute set, made empty when the attribute is missing or holds no FAttributes. The
@@ -107,7 +109,8 @@ public:
     virtual bool takeCopyMark(MDataNode* node);
 
     // The event's part, then "Name" and "ID"; restoring reads "Name" and "ID" first (a missing
-    // value keeps the field), then the event's part, and sets the sizing flag by kind.
+    // value keeps the field), then the event's part, and sets the sizing flag by kind. Reading
+    // either form puts a range stored with a length below 0 in order.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     // The name (archive string), the ID as int32, then the event's part; reading fails on a
@@ -118,7 +121,8 @@ public:
 protected:
     ~MMarkerEvent() override = default;
 
-    // Flags and attribute set as a freshly made or freshly read marker of this kind has them.
+    // Flags and attribute set as a freshly made or freshly read marker of this kind has them,
+    // and a range in order.
     void settleKind();
 
 private:

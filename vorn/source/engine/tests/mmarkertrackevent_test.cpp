@@ -33,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -265,6 +267,35 @@ TEST_F(MarkerTrackTest, SetMarkerInsertsANewOneWithTheNextIdAndUndoes)
     EXPECT_EQ(track->countMarkers(), 2);
 }
 
+// A time that is no finite number makes, moves and sizes no marker and adds no step: the
+// project would be saved into a file that cannot be read back.
+TEST_F(MarkerTrackTest, ATimeThatIsNoFiniteNumberSetsNoMarker)
+{
+    add(marker<MMarkerEvent>(1, 4.0));
+    add(marker<MRangeMarkerEvent>(1, 8.0, 4.0));
+    const double nan = std::nan("");
+    const double endless = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* what;
+        std::function<bool()> set;
+    } cases[] = {
+        {"new marker at no number", [&] { return track->setMarker(nan, -1); }},
+        {"new marker at the endless end", [&] { return track->setMarker(endless, 3); }},
+        {"marker 1 moved to no number", [&] { return track->setMarker(nan, 1); }},
+        {"new cycle from no number", [&] { return track->setCycleMarker(nan, 2.0, -1); }},
+        {"new cycle to the endless start", [&] { return track->setCycleMarker(2.0, -endless, -1); }},
+        {"cycle 1 sized to no number", [&] { return track->setCycleMarker(8.0, nan, 1); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.set()) << c.what;
+        EXPECT_EQ(track->getListNode()->countEvents(), 2) << c.what;
+        EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr) << c.what;
+    }
+    EXPECT_EQ(track->findMarker(1)->getStart(), 4.0);
+    EXPECT_EQ(track->findCycleMarker(1)->getLength(), 4.0);
+}
+
 TEST_F(MarkerTrackTest, SetMarkerWithAnIdInUseMovesThatMarker)
 {
     add(marker<MMarkerEvent>(7, 1.0));
@@ -480,6 +511,35 @@ TEST_F(MarkerTrackTest, ReadingTakesAtMostTwoOldCycleEventsOutOfTheTrack)
     ASSERT_EQ(back->getListNode()->countEvents(), 2);
     EXPECT_TRUE(back->getListNode()->eventAt(0)->isA("MCycleEvent"));
     EXPECT_TRUE(back->getListNode()->eventAt(1)->isA("MMarkerEvent"));
+}
+
+// A stored track whose markers of one class share a number is read with the first of them in
+// the track's order given the next free number of its kind; a position and a cycle marker may
+// share one.
+TEST_F(MarkerTrackTest, ReadingRenumbersTheFirstOfTwoMarkersOfAClassSharingANumber)
+{
+    add(marker<MMarkerEvent>(2, 4.0));
+    add(marker<MMarkerEvent>(2, 12.0));
+    add(marker<MRangeMarkerEvent>(1, 8.0, 4.0));
+    add(marker<MRangeMarkerEvent>(1, 9.0, 4.0));
+    add(marker<MRangeMarkerEvent>(2, 20.0, 4.0));
+    add(marker<MMarkerEvent>(5, 30.0));
+    IPtr<MMarkerTrackEvent> back = readBack<MMarkerTrackEvent, CmObject>(archived(static_cast<MTrackEvent*>(track)),
+                                                                         "MMarkerTrackEvent");
+    ASSERT_TRUE(back);
+    MListNode* node = back->getListNode();
+    ASSERT_EQ(node->countEvents(), 6);
+    std::vector<std::tuple<std::string, double, int32_t>> read;
+    for (int32_t i = 0; i < node->countEvents(); ++i) {
+        auto* event = static_cast<MMarkerEvent*>(node->eventAt(i));
+        read.emplace_back(event->className(), event->getStart(), event->getID());
+    }
+    EXPECT_EQ(read, (std::vector<std::tuple<std::string, double, int32_t>>{{"MMarkerEvent", 4.0, 1},
+                                                                           {"MRangeMarkerEvent", 8.0, 3},
+                                                                           {"MRangeMarkerEvent", 9.0, 1},
+                                                                           {"MMarkerEvent", 12.0, 2},
+                                                                           {"MRangeMarkerEvent", 20.0, 2},
+                                                                           {"MMarkerEvent", 30.0, 5}}));
 }
 
 TEST_F(MarkerTrackTest, MarkerTrackIsNeverCopiedAndTakesNoMixerChannel)

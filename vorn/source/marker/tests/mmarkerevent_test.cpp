@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -230,6 +231,66 @@ TEST(MMarkerEvent, TheTreeFormSetsTheSizingFlagByKindAndDropsALengthForAPoint)
     point->restore(*make<FAttributes>());
     EXPECT_EQ(point->getName(), ConstString(u"Chorus")) << "a missing value keeps the field";
     EXPECT_EQ(point->getID(), 5);
+}
+
+// A stored cycle marker whose length is below 0 (a damaged file) is read in either form over the
+// same range from its earlier end; a range in order is read as stored.
+TEST(MMarkerEvent, ACycleMarkerStoredRunningBackwardsIsReadOverItsRangeInOrder)
+{
+    const struct
+    {
+        double start;
+        double length;
+        double readStart;
+        double readLength;
+    } cases[] = {{30.0, -5.0, 25.0, 5.0}, {30.0, 5.0, 30.0, 5.0}, {4.0, 0.0, 4.0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        auto range = make<MRangeMarkerEvent>();
+        range->setStart(c.start);
+        range->setLength(c.length);
+        IPtr<MMarkerEvent> binary = readMarker(archived(range.get()));
+        ASSERT_TRUE(binary);
+        auto stored = make<FAttributes>();
+        ASSERT_TRUE(range->store(*stored));
+        auto tree = make<MRangeMarkerEvent>();
+        tree->restore(*stored);
+        for (MMarkerEvent* read : {binary.get(), static_cast<MMarkerEvent*>(tree.get())}) {
+            EXPECT_EQ(read->getStart(), c.readStart);
+            EXPECT_EQ(read->getLength(), c.readLength);
+        }
+    }
+}
+
+// A name is kept to the longest beginning, cut at a character, that the stored form takes, so
+// that the marker can always be written and read back.
+TEST(MMarkerEvent, ANameIsKeptToWhatTheStoredFormTakes)
+{
+    const struct
+    {
+        std::u16string name;
+        size_t kept;
+    } cases[] = {{u"Intro", 5}, {std::u16string(49995, u'a'), 49995}, {std::u16string(60000, u'a'), 49996},
+                 {std::u16string(30000, u'\u00e9'), 24998}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        auto point = make<MMarkerEvent>();
+        point->setName(ConstString(c.name.c_str()));
+        ASSERT_EQ(size_t(point->getName().length()), c.kept);
+        IPtr<MMarkerEvent> read = readMarker(archived(point.get()));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->getName(), ConstString(c.name.substr(0, c.kept).c_str()));
+    }
+    auto stored = make<FAttributes>();
+    ASSERT_TRUE(stored->setString("Name", ConstString(std::u16string(60000, u'c').c_str()), true));
+    auto restored = make<MMarkerEvent>();
+    restored->restore(*stored);
+    EXPECT_EQ(restored->getName().length(), 49996) << "restored from the tree form";
+    auto narrow = make<MMarkerEvent>();
+    const std::string eight(60000, 'b');
+    narrow->setName(ConstString(eight.c_str()));
+    EXPECT_EQ(narrow->getName().length(), 49999);
+    EXPECT_TRUE(readMarker(archived(narrow.get())));
 }
 
 TEST(MMarkerEvent, TheClassRecordsMakeMarkersByNameAndByIdentifier)

@@ -293,7 +293,7 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetGoesOntoAChannelOfAnotherProject
 // Preset files whose preset holds a band value no equaliser can take: a gain or frequency that
 // is no number or is infinite, a type no menu has, an "on" of neither 0 nor 1.
 // Choosing the preset changes nothing of the channel's bands, its engine keeps finite values,
-// and the preset menu shows no preset chosen.
+// the user is told the preset is invalid, and the preset menu shows no preset chosen.
 TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
@@ -331,7 +331,12 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesCh
         eq->resetToDefaults();
         const Rows before = equaliserOf(*output(1));
         chosen->setInt(-1);
+        std::string told;
+        then([this, &told] { dialogtest::answerAlertWhenShown(display(), told); });
         chosen->setInt(0);
+        EXPECT_EQ(told, "Preset is invalid!") << damage;
+        EXPECT_FALSE(display().exhausted) << damage << ": no alert was left unanswered";
+        display().steps.clear();
         EXPECT_EQ(differences(before, equaliserOf(*output(1))), std::vector<std::string>()) << damage;
         EXPECT_EQ(chosen->getInt(), -1) << damage << ": the menu shows no preset taken";
         for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b) {

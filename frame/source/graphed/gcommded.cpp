@@ -323,11 +323,11 @@ bool GCommandEditController::applyPresetObject(CmObject* context, CmObject* obje
 {
     if (!manager_ || !object || !object->isTypeOf("FAttributes", true))
         return false;
-    if (manager_->restore(*static_cast<FAttributes*>(object))) {
-        modified_ = true;
-        refreshAll(true);
-    }
-    return false;
+    if (!manager_->restore(*static_cast<FAttributes*>(object)))
+        return false;
+    modified_ = true;
+    refreshAll(true);
+    return true;
 }
 
 void GCommandEditController::detachViews()

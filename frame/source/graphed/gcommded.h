@@ -71,7 +71,8 @@ public:
     // "Preset": the presets of the list "KeyCommands" of the preset store, made on first request.
     IController* getSubController(const char* name) override;
     // A preset is the selection store's tree; applying one restores the manager from it and
-    // refreshes the dialog as a load does (always false).
+    // refreshes the dialog as a load does; whether the manager took it (false for anything but
+    // an attribute set).
     CmObject* createPresetObject(CmObject* context) override;
     bool applyPresetObject(CmObject* context, CmObject* object) override;
     // "Before Open" (or the modal run's start), "Before Close" and "Interpret" of

@@ -1046,6 +1046,29 @@ TEST_F(KeyCommandsDialogTest, APresetHoldsTheKeysAndChoosingItGivesThemBack)
     value->setLive(true);
     value->setInt(stored);
     EXPECT_EQ(keysOf("Edit", "Undo").size(), keys) << "the preset gives the keys back";
+    EXPECT_EQ(value->getInt(), stored) << "the preset taken stays chosen";
+}
+
+// The controller answers whether it took a preset: a set of keys it gave the manager, or
+// something that is no set, which changes nothing.
+TEST_F(KeyCommandsDialogTest, APresetOfKeysIsAnsweredTakenAndAnythingElseRefused)
+{
+    SettingsSandbox sandbox;
+    GCommandEditController* controller = build();
+    IPtr<CmObject> preset = IPtr<CmObject>::adopt(controller->createPresetObject(nullptr));
+    ASSERT_TRUE(preset);
+    const std::vector<std::string> keys = keysOf("Edit", "Undo");
+    ASSERT_FALSE(keys.empty());
+    manager->unassignKeys("Edit", "Undo");
+    EXPECT_TRUE(controller->applyPresetObject(nullptr, preset.get()));
+    EXPECT_EQ(keysOf("Edit", "Undo"), keys);
+
+    manager->unassignKeys("Edit", "Undo");
+    IPtr<CmObject> other = IPtr<CmObject>::adopt(new GCommandManager());
+    for (CmObject* refused : {static_cast<CmObject*>(nullptr), other.get()}) {
+        EXPECT_FALSE(controller->applyPresetObject(nullptr, refused));
+        EXPECT_TRUE(keysOf("Edit", "Undo").empty());
+    }
 }
 
 } // namespace

@@ -413,14 +413,19 @@ bool UPresetListValue::loadPreset()
         return false;
     const bool handedOut = list->getStorageKind() == kPresetListFolder;
     CmObject* object = list->getPresetObject(inList);
-    if (!object) {
+    const auto refuse = [this] {
         showAlert(kInvalidPreset.text(), kAlertWarning, kOk.text());
         select(-1);
         changed(kMsgChanged);
         return false;
-    }
+    };
+    if (!object)
+        return refuse();
+    // A preset its provider refuses (one it cannot take whole) is as invalid as one without an
+    // object: the choice changed nothing, and the menu must not show it chosen.
+    bool taken = true;
     if (provider_) {
-        provider_->applyPresetObject(context_, object);
+        taken = provider_->applyPresetObject(context_, object);
     } else if (CmObject* target = getTarget()) {
         if (mode_ == kAttributeMode) {
             if (object->isTypeOf("FAttributes", true))
@@ -438,7 +443,7 @@ bool UPresetListValue::loadPreset()
     }
     if (handedOut)
         object->release();
-    return true;
+    return taken || refuse();
 }
 
 int32_t UPresetListValue::checkPresetName(FPresetList* list, const String& name, bool overwrite)

@@ -24,6 +24,7 @@ public:
     virtual ~IPresetStorage() = default;
     // A new object (the caller's reference) or null.
     virtual CmObject* createPresetObject(CmObject* context) = 0;
+    // Whether the preset was taken; the preset list value reports a refused one as invalid.
     virtual bool applyPresetObject(CmObject* context, CmObject* object) = 0;
 };
 
@@ -107,6 +108,8 @@ public:
     // Takes over the caller's reference to the hook object.
     void addHook(CmObject* hook);
     void setNameCallback(IPresetNameCallback* callback) { nameCallback_ = callback; }
+    // Loads the selected preset; a preset without an object, or one the provider refuses, is
+    // reported ("Preset is invalid!") and deselected, and answers false.
     bool loadPreset();
     // -3 empty name (or ask again), -2 refused, -1 a new preset, else the position to overwrite.
     int32_t checkPresetName(FPresetList* list, const String& name, bool overwrite);

@@ -293,7 +293,7 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetGoesOntoAChannelOfAnotherProject
 // Preset files whose preset holds a band value no equaliser can take: a gain or frequency that
 // is no number or is infinite, a type no menu has, an "on" of neither 0 nor 1.
 // Choosing the preset changes nothing of the channel's bands, its engine keeps finite values,
-// and the preset menu shows no preset chosen.
+// the user is told the preset is invalid, and the preset menu shows no preset chosen.
 TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(newProject());
@@ -302,26 +302,31 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesCh
     temp_.makeFolder("Presets");
     ASSERT_TRUE(FPresetPool::instance()->save(*temp_.folder("Presets")));
     const std::string good = temp_.read("Presets/VstEqPreset.pxml");
-    // The user's band, the second, as the file holds it, and each damage of one of its values.
-    const size_t gainAt = good.find("\"Gain\" value=\"-13.7454681396484375\"");
-    ASSERT_NE(gainAt, std::string::npos) << good;
-    const size_t bandAt = good.rfind("<item>", gainAt);
+    // The user's band, the one switched on, as the file holds it, and each damage of one of its
+    // values: the number the file holds under the key, whatever its digits, replaced.
+    const size_t onAt = good.find("\"Enable\" value=\"1\"");
+    ASSERT_NE(onAt, std::string::npos) << good;
+    const size_t bandAt = good.rfind("<item>", onAt);
     ASSERT_NE(bandAt, std::string::npos);
-    const std::string band = good.substr(bandAt, good.find("</item>", gainAt) - bandAt);
+    const std::string band = good.substr(bandAt, good.find("</item>", onAt) - bandAt);
+    const auto damaged = [&band](const std::string& key, const std::string& damage) {
+        const std::string name = "\"" + key + "\" value=\"";
+        const size_t at = band.find(name);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t from = at + name.size();
+        return std::string(band).replace(from, band.find('"', from) - from, damage);
+    };
     const std::pair<std::string, std::string> damages[] = {
-        {"\"Gain\" value=\"-13.7454681396484375\"", "\"Gain\" value=\"nan\""},
-        {"\"Gain\" value=\"-13.7454681396484375\"", "\"Gain\" value=\"inf\""},
-        {"\"Freq\" value=\"1234\"", "\"Freq\" value=\"nan\""},
-        {"\"Freq\" value=\"1234\"", "\"Freq\" value=\"-inf\""},
-        {"\"Type\" value=\"0\"", "\"Type\" value=\"99\""},
-        {"\"Enable\" value=\"1\"", "\"Enable\" value=\"-5\""},
+        {"Gain", "nan"}, {"Gain", "inf"}, {"Freq", "nan"}, {"Freq", "-inf"}, {"Type", "99"}, {"Enable", "-5"},
     };
     VstCtrlEQ* eq = output(1)->getEqualiserDevice();
     UPresetListValue* chosen = eq->getPresetValue();
     ASSERT_NE(chosen, nullptr);
-    for (const auto& [value, damage] : damages) {
-        std::string damagedBand = band;
-        damagedBand.replace(damagedBand.find(value), value.size(), damage);
+    for (const auto& [key, value] : damages) {
+        const std::string damage = key + " " + value;
+        const std::string damagedBand = damaged(key, value);
+        ASSERT_NE(damagedBand, "") << damage << " in " << band;
         std::string bytes = good;
         bytes.replace(bytes.find(band), band.size(), damagedBand);
         temp_.write("Presets/VstEqPreset.pxml", bytes);
@@ -331,7 +336,12 @@ TEST_F(ChannelSettingsSession, AnEqualiserPresetWithABandValueNoEqualiserTakesCh
         eq->resetToDefaults();
         const Rows before = equaliserOf(*output(1));
         chosen->setInt(-1);
+        std::string told;
+        then([this, &told] { dialogtest::answerAlertWhenShown(display(), told); });
         chosen->setInt(0);
+        EXPECT_EQ(told, "Preset is invalid!") << damage;
+        EXPECT_FALSE(display().exhausted) << damage << ": no alert was left unanswered";
+        display().steps.clear();
         EXPECT_EQ(differences(before, equaliserOf(*output(1))), std::vector<std::string>()) << damage;
         EXPECT_EQ(chosen->getInt(), -1) << damage << ": the menu shows no preset taken";
         for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b) {

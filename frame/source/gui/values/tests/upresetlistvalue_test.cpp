@@ -273,6 +273,47 @@ TEST_F(PresetListValue, APresetWithoutAnObjectIsReportedAndDeselected)
     EXPECT_FALSE(display().exhausted) << "the alert was shown and answered";
 }
 
+// A provider that takes every preset handed to it, or refuses each, and counts them.
+class Provider : public IPresetStorage
+{
+public:
+    explicit Provider(bool takes) : takes(takes) {}
+    CmObject* createPresetObject(CmObject*) override { return new Patch(0); }
+    bool applyPresetObject(CmObject*, CmObject* object) override
+    {
+        handed += object ? 1 : 0;
+        return takes;
+    }
+
+    bool takes;
+    int32_t handed = 0;
+};
+
+// A preset its provider refuses (a damaged one) is reported and deselected as one without an
+// object is: the menu shows none chosen and the user knows the choice did nothing. One it takes
+// stays chosen, without a word.
+TEST_F(PresetListValue, APresetTheProviderRefusesIsReportedAndDeselected)
+{
+    for (const bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "taken" : "refused");
+        Provider provider(takes);
+        IPtr<UPresetListValue> value = IPtr<UPresetListValue>::adopt(new UPresetListValue(nullptr, list.get(), &provider));
+        value->setImmediate(true);
+        std::string told;
+        if (!takes) {
+            then([] {});
+            then([this, &told] { told = answerAlert(display()); });
+        }
+        value->setInt(1);
+        EXPECT_EQ(provider.handed, 1);
+        EXPECT_EQ(value->getInt(), takes ? 1 : -1);
+        EXPECT_EQ(told, takes ? "" : "Preset is invalid!");
+        EXPECT_TRUE(display().steps.empty()) << "the alert was shown";
+        EXPECT_FALSE(display().exhausted) << "no alert was left unanswered";
+        display().steps.clear();
+    }
+}
+
 TEST_F(PresetListValue, StoringUnderANewNameAppendsAndSelectsIt)
 {
     IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(77));

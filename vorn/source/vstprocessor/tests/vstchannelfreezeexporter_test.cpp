@@ -1011,6 +1011,59 @@ TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveAndAnE
     audio->setFrozenStream("");
 }
 
+// A channel freeze whose progress the test reads.
+class WatchedChannelFreeze : public VstChannelFreezeExporter
+{
+public:
+    using VstChannelFreezeExporter::VstChannelFreezeExporter;
+    IAudioExportProgress* getProgress() override { return &progress; }
+
+    testing::TestProgress progress;
+
+protected:
+    ~WatchedChannelFreeze() override = default;
+};
+
+// A long freeze of a sound that never dies away (no tail limit: it would render 20 s and the two
+// minutes behind them) on a disk that fills a fraction of a second in stops rendering soon after
+// the refused write: the progress reaches no further than the blocks the writer lags behind by
+// (the three seconds its ring holds) before it jumps to its end, and the disk is asked for
+// nothing more once it refused. The file never appears and the channel stays live.
+TEST_F(VstChannelFreezeTest, AFreezeOnADiskThatFillsStopsRenderingSoonAfterTheRefusedWrite)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    constexpr double kLength = 20.0;
+    auto exporter = IPtr<WatchedChannelFreeze>::adopt(new WatchedChannelFreeze(folder_.c_str(), std::vector<VSTChannel*>{channel_}));
+    bool done = true;
+    int64_t written = 0;
+    {
+        FailingCalls calls(folder_);
+        // A tenth of a second of stereo 32-bit frames.
+        calls.setRoom(int64_t(0.1 * testing::kChannelRate) * 2 * int64_t(sizeof(float)));
+        done = exporter->freeze(0.0, kLength, 0.0, false);
+        EXPECT_TRUE(calls.hasFailed()) << "the disk filled";
+        written = calls.bytesWritten();
+    }
+    EXPECT_FALSE(done);
+    const std::vector<int32_t>& positions = exporter->progress.positions;
+    ASSERT_GE(positions.size(), 2u);
+    // The last position is the run's end, set whatever ended it; the one before is how far it rendered.
+    EXPECT_EQ(positions.back(), int32_t(kLength));
+    EXPECT_LT(positions[positions.size() - 2], 6) << "rendered on after the disk filled";
+    EXPECT_LE(written, int64_t(0.1 * testing::kChannelRate) * 2 * int64_t(sizeof(float)));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(temporariesBelow(folder_), "");
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_TRUE(audio->getFrozenStream().empty());
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isOffline());
+    root_->stopProcessing();
+}
+
 // A freeze into a project folder that is read-only, with no freeze folder in it yet, or whose
 // freeze folder is read-only, answers false and leaves the channel live: no folder is made, and
 // an earlier freeze file stays whole with nothing beside it.

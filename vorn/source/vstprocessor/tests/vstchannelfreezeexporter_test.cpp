@@ -10,6 +10,7 @@
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/tests/answeredalerts.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/exporttesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
@@ -22,7 +23,6 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "failingcalls.h"
-#include "gui/dialogs/tests/dialogtesting.h"
 #include "filerights.h"
 #include "freshprocess.h"
 
@@ -1104,45 +1104,6 @@ TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveAndAn
     });
 }
 
-// A headless display that plays the user's answers whenever a modal loop waits, under an event
-// loop and a controller of its own, with the settings in a folder of their own, for one scope.
-class AnsweredAlerts
-{
-public:
-    AnsweredAlerts()
-        : previousDisplay_(OsDisplay::install(std::make_unique<dialogtest::ScriptedDisplay>())),
-          previousLoop_(UEventLoop::install(std::make_unique<UEventLoop>())), controller_(std::make_unique<UController>())
-    {
-    }
-    ~AnsweredAlerts()
-    {
-        controller_.reset();
-        UEventLoop::install(std::move(previousLoop_));
-        OsDisplay::install(std::move(previousDisplay_));
-    }
-    AnsweredAlerts(const AnsweredAlerts&) = delete;
-    AnsweredAlerts& operator=(const AnsweredAlerts&) = delete;
-
-    // The next alert is answered with Return once it shows, its message kept in alerted.
-    void answerNext()
-    {
-        alerted.clear();
-        display().steps.push_back([this] { dialogtest::answerAlertWhenShown(display(), alerted); });
-    }
-    // Whether a modal window was left open until the display closed it.
-    bool leftOpen() { return display().exhausted; }
-
-    std::string alerted;
-
-private:
-    dialogtest::ScriptedDisplay& display() { return static_cast<dialogtest::ScriptedDisplay&>(OsDisplay::instance()); }
-
-    SettingsSandbox sandbox_;
-    std::unique_ptr<OsDisplay> previousDisplay_;
-    std::unique_ptr<UEventLoop> previousLoop_;
-    std::unique_ptr<UController> controller_;
-};
-
 // A freeze whose files would need more than the free space of the disk tells the user so before
 // it renders and writes nothing: the channel stays live, an earlier freeze file at its place
 // stays whole, and the engine runs again.
@@ -1168,7 +1129,7 @@ TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTh
             std::filesystem::remove(path);
         bool done = true;
         {
-            AnsweredAlerts alerts;
+            testing::AnsweredAlerts alerts;
             alerts.answerNext();
             auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
             done = exporter->freeze(0.0, tooLong, tooLong, false);
@@ -1186,6 +1147,47 @@ TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTh
         EXPECT_FALSE(transport_->isExporting());
         EXPECT_FALSE(root_->isStopped());
     }
+    root_->stopProcessing();
+}
+
+// The freeze file is aligned with the project start: a freeze far into the project writes the
+// silence before its start too, and needs room for it. A short freeze that starts further in than
+// the free space holds (twice as far, as the free space moves) is refused with the alert before
+// any of it is written, rather than writing silence until the disk is full (the test gives the
+// writes a megabyte of room, so that the disk never fills) and failing without a word.
+TEST_F(VstChannelFreezeTest, AFreezeFarIntoTheProjectNeedsRoomForTheSilenceBeforeItsStart)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder_, error);
+    ASSERT_FALSE(error);
+    const double farIn = 2.0 * double(space.available) / (testing::kChannelRate * 2 * 4) + 60.0;
+    bool done = true;
+    int64_t written = 0;
+    {
+        FailingCalls calls(folder_);
+        calls.setRoom(1 << 20);
+        testing::AnsweredAlerts alerts;
+        alerts.answerNext();
+        auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+        done = exporter->freeze(farIn, 0.5, farIn + 0.75, false);
+        EXPECT_EQ(alerts.alerted, "There is not enough disk space for this operation!");
+        EXPECT_FALSE(alerts.leftOpen());
+        written = calls.bytesWritten();
+    }
+    EXPECT_FALSE(done);
+    EXPECT_EQ(written, 0) << "the freeze wrote before it knew it had room";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(temporariesBelow(folder_), "");
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    EXPECT_TRUE(audio->getFrozenStream().empty());
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_EQ(unit->getFreezePatcher(), nullptr) << "the exporter is still in the channel";
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_FALSE(root_->isStopped());
     root_->stopProcessing();
 }
 

@@ -10,7 +10,7 @@
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
-#include "vstprocessor/tests/answeredalerts.h"
+#include "vstprocessor/tests/freezespacetesting.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/exporttesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
@@ -1104,90 +1104,56 @@ TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveAndAn
     });
 }
 
-// A freeze whose files would need more than the free space of the disk tells the user so before
-// it renders and writes nothing: the channel stays live, an earlier freeze file at its place
-// stays whole, and the engine runs again.
+// A freeze whose file would need more than the free space of the disk tells the user so before
+// it renders and writes nothing: one longer than the free space holds, and one far into the
+// project, whose file holds the silence before its start too. The channel stays live, an
+// earlier freeze file at its place stays whole, and the engine runs again.
 TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTheChannelAsItWas)
 {
     VstProcessChannel* unit = channel_->getProcessUnit();
     startGraph();
     auto* audio = static_cast<VSTAudioChannel*>(channel_);
     const std::string path = freezeFile(channel_);
-    std::error_code error;
-    const std::filesystem::space_info space = std::filesystem::space(folder_, error);
-    ASSERT_FALSE(error);
-    // Stereo 32-bit frames at the rate, for twice as long as the free space holds: the free space
-    // moves while other programs write beside the test, and a freeze that fits would fill the disk.
-    const double tooLong = 2.0 * double(space.available) / (testing::kChannelRate * 2 * 4) + 60.0;
+    const double beyond = testing::secondsBeyondTheFreeSpace(folder_);
+    ASSERT_GT(beyond, 0.0);
+    const struct
+    {
+        const char* name;
+        double start;
+        double length;
+    } cases[] = {
+        {"longer than the free space holds", 0.0, beyond},
+        {"starting further in than the free space holds", beyond, 0.5},
+    };
     auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
     ASSERT_TRUE(first->freeze(0.0, 0.5, 0.75, false));
     audio->setFrozenStream("");
     const std::string earlier = fileBytes(path);
     for (const bool kept : {true, false}) {
-        SCOPED_TRACE(kept ? "an earlier file at its place" : "no file");
         if (!kept)
             std::filesystem::remove(path);
-        bool done = true;
-        {
-            testing::AnsweredAlerts alerts;
-            alerts.answerNext();
-            auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
-            done = exporter->freeze(0.0, tooLong, tooLong, false);
-            EXPECT_EQ(alerts.alerted, "There is not enough disk space for this operation!");
-            EXPECT_FALSE(alerts.leftOpen());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kept ? "an earlier file at its place: " : "no file: ") + c.name);
+            const testing::FreezeWithoutRoom freeze = testing::freezeWithoutRoom(folder_, [&] {
+                auto exporter =
+                    IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+                return exporter->freeze(c.start, c.length, c.start + c.length + 0.25, false);
+            });
+            EXPECT_EQ(freeze.alerted, "There is not enough disk space for this operation!");
+            EXPECT_FALSE(freeze.alertLeftOpen);
+            EXPECT_FALSE(freeze.done);
+            EXPECT_EQ(freeze.written, 0) << "the freeze wrote before it knew it had room";
+            EXPECT_EQ(temporariesBelow(folder_), "");
+            EXPECT_EQ(testing::filesBeside(path), 0);
+            EXPECT_EQ(std::filesystem::exists(path), kept);
+            EXPECT_TRUE(!kept || fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+            EXPECT_TRUE(audio->getFrozenStream().empty());
+            EXPECT_FALSE(unit->isFrozen());
+            EXPECT_EQ(unit->getFreezePatcher(), nullptr) << "the exporter is still in the channel";
+            EXPECT_FALSE(transport_->isExporting());
+            EXPECT_FALSE(root_->isStopped());
         }
-        EXPECT_FALSE(done);
-        EXPECT_EQ(temporariesBelow(folder_), "");
-        EXPECT_EQ(testing::filesBeside(path), 0);
-        EXPECT_EQ(std::filesystem::exists(path), kept);
-        EXPECT_TRUE(!kept || fileBytes(path) == earlier) << "the earlier freeze file was replaced";
-        EXPECT_TRUE(audio->getFrozenStream().empty());
-        EXPECT_FALSE(unit->isFrozen());
-        EXPECT_EQ(unit->getFreezePatcher(), nullptr) << "the exporter is still in the channel";
-        EXPECT_FALSE(transport_->isExporting());
-        EXPECT_FALSE(root_->isStopped());
     }
-    root_->stopProcessing();
-}
-
-// The freeze file is aligned with the project start: a freeze far into the project writes the
-// silence before its start too, and needs room for it. A short freeze that starts further in than
-// the free space holds (twice as far, as the free space moves) is refused with the alert before
-// any of it is written, rather than writing silence until the disk is full (the test gives the
-// writes a megabyte of room, so that the disk never fills) and failing without a word.
-TEST_F(VstChannelFreezeTest, AFreezeFarIntoTheProjectNeedsRoomForTheSilenceBeforeItsStart)
-{
-    VstProcessChannel* unit = channel_->getProcessUnit();
-    startGraph();
-    auto* audio = static_cast<VSTAudioChannel*>(channel_);
-    const std::string path = freezeFile(channel_);
-    std::error_code error;
-    const std::filesystem::space_info space = std::filesystem::space(folder_, error);
-    ASSERT_FALSE(error);
-    const double farIn = 2.0 * double(space.available) / (testing::kChannelRate * 2 * 4) + 60.0;
-    bool done = true;
-    int64_t written = 0;
-    {
-        FailingCalls calls(folder_);
-        calls.setRoom(1 << 20);
-        testing::AnsweredAlerts alerts;
-        alerts.answerNext();
-        auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
-        done = exporter->freeze(farIn, 0.5, farIn + 0.75, false);
-        EXPECT_EQ(alerts.alerted, "There is not enough disk space for this operation!");
-        EXPECT_FALSE(alerts.leftOpen());
-        written = calls.bytesWritten();
-    }
-    EXPECT_FALSE(done);
-    EXPECT_EQ(written, 0) << "the freeze wrote before it knew it had room";
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(temporariesBelow(folder_), "");
-    EXPECT_EQ(testing::filesBeside(path), 0);
-    EXPECT_TRUE(audio->getFrozenStream().empty());
-    EXPECT_FALSE(unit->isFrozen());
-    EXPECT_EQ(unit->getFreezePatcher(), nullptr) << "the exporter is still in the channel";
-    EXPECT_FALSE(transport_->isExporting());
-    EXPECT_FALSE(root_->isStopped());
     root_->stopProcessing();
 }
 

@@ -7,7 +7,7 @@
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstmixerdevice.h"
-#include "vstprocessor/tests/answeredalerts.h"
+#include "vstprocessor/tests/freezespacetesting.h"
 #include "vstprocessor/tests/changingtone.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/exporttesting.h"
@@ -745,25 +745,16 @@ TEST_F(VstInstrumentFreezeTest, AFreezeFarIntoTheProjectNeedsRoomForTheSilenceBe
 {
     makeMixer();
     VstProcessSynth* unit = addInstrument();
-    std::error_code error;
-    const std::filesystem::space_info space = std::filesystem::space(folder_, error);
-    ASSERT_FALSE(error);
-    const double farIn = 2.0 * double(space.available) / (kChannelRate * 2 * 4) + 60.0;
-    bool done = true;
-    int64_t written = 0;
-    {
-        FailingCalls calls(folder_);
-        calls.setRoom(1 << 20);
-        testing::AnsweredAlerts alerts;
-        alerts.answerNext();
+    const double farIn = testing::secondsBeyondTheFreeSpace(folder_);
+    ASSERT_GT(farIn, 0.0);
+    const testing::FreezeWithoutRoom freeze = testing::freezeWithoutRoom(folder_, [&] {
         auto exporter = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
-        done = exporter->freeze(farIn, 0.5, farIn + 0.75, false);
-        EXPECT_EQ(alerts.alerted, "There is not enough disk space for this operation!");
-        EXPECT_FALSE(alerts.leftOpen());
-        written = calls.bytesWritten();
-    }
-    EXPECT_FALSE(done);
-    EXPECT_EQ(written, 0) << "the freeze wrote before it knew it had room";
+        return exporter->freeze(farIn, 0.5, farIn + 0.75, false);
+    });
+    EXPECT_EQ(freeze.alerted, "There is not enough disk space for this operation!");
+    EXPECT_FALSE(freeze.alertLeftOpen);
+    EXPECT_FALSE(freeze.done);
+    EXPECT_EQ(freeze.written, 0) << "the freeze wrote before it knew it had room";
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/Freeze/Tone - Tone.wav"));
     EXPECT_EQ(temporariesBelow(folder_), "");
     EXPECT_TRUE(slot_->getFrozenStream(0).empty());

@@ -1106,8 +1106,9 @@ TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveAndAn
 
 // A freeze whose file would need more than the free space of the disk tells the user so before
 // it renders and writes nothing: one longer than the free space holds, and one far into the
-// project, whose file holds the silence before its start too. The channel stays live, an
-// earlier freeze file at its place stays whole, and the engine runs again.
+// project, whose file holds the silence before its start too, even one so far in that its bytes
+// pass the 64-bit count. The channel stays live, an earlier freeze file at its place stays whole,
+// and the engine runs again.
 TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTheChannelAsItWas)
 {
     VstProcessChannel* unit = channel_->getProcessUnit();
@@ -1116,6 +1117,9 @@ TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTh
     const std::string path = freezeFile(channel_);
     const double beyond = testing::secondsBeyondTheFreeSpace(folder_);
     ASSERT_GT(beyond, 0.0);
+    // A run that ends a second past 2^61 samples: its stereo 32-bit frames from the project start
+    // are a few hundred kilobytes past the 64-bit count of bytes, which must not wrap round to them.
+    const double pastTheCount = 2305843009213693952.0 / testing::kChannelRate + 1.0 - 120.5;
     const struct
     {
         const char* name;
@@ -1124,6 +1128,7 @@ TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTh
     } cases[] = {
         {"longer than the free space holds", 0.0, beyond},
         {"starting further in than the free space holds", beyond, 0.5},
+        {"whose bytes pass the 64-bit count", pastTheCount, 0.5},
     };
     auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
     ASSERT_TRUE(first->freeze(0.0, 0.5, 0.75, false));

@@ -168,6 +168,25 @@ bool declinedRealTimeFreeze()
                      kAlertQuestion, UTranslator::translateText(u"OK"), UTranslator::translateText(u"Cancel")) != 1;
 }
 
+// The bytes of one freeze file of the channel count: its header and 32-bit frames from the
+// project start (the file is aligned with it, the silence before the freeze start written too),
+// or from the start when that lies before it, to the run's end. Beyond the count, the largest.
+uint64_t freezeFileBytes(int64_t startSample, int64_t lastSample, int32_t channels)
+{
+    constexpr uint64_t kHeaderBytes = 1000;
+    const auto frames = uint64_t(std::max<int64_t>(lastSample - std::min<int64_t>(startSample, 0), 0));
+    const uint64_t frameBytes = uint64_t(std::max(channels, 0)) * sizeof(float);
+    if (frameBytes > 0 && frames > (UINT64_MAX - kHeaderBytes) / frameBytes)
+        return UINT64_MAX;
+    return frames * frameBytes + kHeaderBytes;
+}
+
+// Adds without passing the largest count.
+uint64_t addBytes(uint64_t a, uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
 bool enoughSpace(const std::string& folder, uint64_t needed)
 {
     std::error_code error;
@@ -262,8 +281,7 @@ bool VstInstrumentFreezeExporter::attachExporters(VstProcessSynth* unit, int64_t
         if (!unit->getOutputDestination(i) || !arrangement)
             continue;
         frozenOutputs_.push_back(i);
-        needed += uint64_t(std::max<int64_t>(lastSample - startSample, 0)) * uint64_t(arrangement->countSpeakers()) * 4u +
-                  1000u;
+        needed = addBytes(needed, freezeFileBytes(startSample, lastSample, arrangement->countSpeakers()));
     }
     // Without a connected output there is nothing to freeze: no success without a file.
     if (frozenOutputs_.empty() || !enoughSpace(freezeFolder, needed)) {
@@ -448,8 +466,7 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
         addBus(exporter);
         exporter->release();
         frozen.push_back(channel);
-        needed += uint64_t(std::max<int64_t>(lastSample - startSample, 0)) * uint64_t(exporter->getOutputChannels()) * 4u +
-                  1000u;
+        needed = addBytes(needed, freezeFileBytes(startSample, lastSample, exporter->getOutputChannels()));
     }
     if (!enoughSpace(freezeFolder, needed)) {
         detachExporters();

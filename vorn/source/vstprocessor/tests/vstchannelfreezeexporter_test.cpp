@@ -10,6 +10,7 @@
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/tests/freezespacetesting.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/exporttesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
@@ -22,7 +23,6 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "failingcalls.h"
-#include "gui/dialogs/tests/dialogtesting.h"
 #include "filerights.h"
 #include "freshprocess.h"
 
@@ -1011,6 +1011,59 @@ TEST_F(VstChannelFreezeTest, AFreezeThatMeetsAFullDiskLeavesTheChannelLiveAndAnE
     audio->setFrozenStream("");
 }
 
+// A channel freeze whose progress the test reads.
+class WatchedChannelFreeze : public VstChannelFreezeExporter
+{
+public:
+    using VstChannelFreezeExporter::VstChannelFreezeExporter;
+    IAudioExportProgress* getProgress() override { return &progress; }
+
+    testing::TestProgress progress;
+
+protected:
+    ~WatchedChannelFreeze() override = default;
+};
+
+// A long freeze of a sound that never dies away (no tail limit: it would render 20 s and the two
+// minutes behind them) on a disk that fills a fraction of a second in stops rendering soon after
+// the refused write: the progress reaches no further than the blocks the writer lags behind by
+// (the three seconds its ring holds) before it jumps to its end, and the disk is asked for
+// nothing more once it refused. The file never appears and the channel stays live.
+TEST_F(VstChannelFreezeTest, AFreezeOnADiskThatFillsStopsRenderingSoonAfterTheRefusedWrite)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    const std::string path = freezeFile(channel_);
+    constexpr double kLength = 20.0;
+    auto exporter = IPtr<WatchedChannelFreeze>::adopt(new WatchedChannelFreeze(folder_.c_str(), std::vector<VSTChannel*>{channel_}));
+    bool done = true;
+    int64_t written = 0;
+    {
+        FailingCalls calls(folder_);
+        // A tenth of a second of stereo 32-bit frames.
+        calls.setRoom(int64_t(0.1 * testing::kChannelRate) * 2 * int64_t(sizeof(float)));
+        done = exporter->freeze(0.0, kLength, 0.0, false);
+        EXPECT_TRUE(calls.hasFailed()) << "the disk filled";
+        written = calls.bytesWritten();
+    }
+    EXPECT_FALSE(done);
+    const std::vector<int32_t>& positions = exporter->progress.positions;
+    ASSERT_GE(positions.size(), 2u);
+    // The last position is the run's end, set whatever ended it; the one before is how far it rendered.
+    EXPECT_EQ(positions.back(), int32_t(kLength));
+    EXPECT_LT(positions[positions.size() - 2], 6) << "rendered on after the disk filled";
+    EXPECT_LE(written, int64_t(0.1 * testing::kChannelRate) * 2 * int64_t(sizeof(float)));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(temporariesBelow(folder_), "");
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_TRUE(audio->getFrozenStream().empty());
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isOffline());
+    root_->stopProcessing();
+}
+
 // A freeze into a project folder that is read-only, with no freeze folder in it yet, or whose
 // freeze folder is read-only, answers false and leaves the channel live: no folder is made, and
 // an earlier freeze file stays whole with nothing beside it.
@@ -1051,87 +1104,60 @@ TEST_F(VstChannelFreezeTest, AFreezeIntoAReadOnlyFolderLeavesTheChannelLiveAndAn
     });
 }
 
-// A headless display that plays the user's answers whenever a modal loop waits, under an event
-// loop and a controller of its own, with the settings in a folder of their own, for one scope.
-class AnsweredAlerts
-{
-public:
-    AnsweredAlerts()
-        : previousDisplay_(OsDisplay::install(std::make_unique<dialogtest::ScriptedDisplay>())),
-          previousLoop_(UEventLoop::install(std::make_unique<UEventLoop>())), controller_(std::make_unique<UController>())
-    {
-    }
-    ~AnsweredAlerts()
-    {
-        controller_.reset();
-        UEventLoop::install(std::move(previousLoop_));
-        OsDisplay::install(std::move(previousDisplay_));
-    }
-    AnsweredAlerts(const AnsweredAlerts&) = delete;
-    AnsweredAlerts& operator=(const AnsweredAlerts&) = delete;
-
-    // The next alert is answered with Return once it shows, its message kept in alerted.
-    void answerNext()
-    {
-        alerted.clear();
-        display().steps.push_back([this] { dialogtest::answerAlertWhenShown(display(), alerted); });
-    }
-    // Whether a modal window was left open until the display closed it.
-    bool leftOpen() { return display().exhausted; }
-
-    std::string alerted;
-
-private:
-    dialogtest::ScriptedDisplay& display() { return static_cast<dialogtest::ScriptedDisplay&>(OsDisplay::instance()); }
-
-    SettingsSandbox sandbox_;
-    std::unique_ptr<OsDisplay> previousDisplay_;
-    std::unique_ptr<UEventLoop> previousLoop_;
-    std::unique_ptr<UController> controller_;
-};
-
-// A freeze whose files would need more than the free space of the disk tells the user so before
-// it renders and writes nothing: the channel stays live, an earlier freeze file at its place
-// stays whole, and the engine runs again.
+// A freeze whose file would need more than the free space of the disk tells the user so before
+// it renders and writes nothing: one longer than the free space holds, and one far into the
+// project, whose file holds the silence before its start too, even one so far in that its bytes
+// pass the 64-bit count. The channel stays live, an earlier freeze file at its place stays whole,
+// and the engine runs again.
 TEST_F(VstChannelFreezeTest, AFreezeNeedingMoreThanTheFreeSpaceSaysSoAndLeavesTheChannelAsItWas)
 {
     VstProcessChannel* unit = channel_->getProcessUnit();
     startGraph();
     auto* audio = static_cast<VSTAudioChannel*>(channel_);
     const std::string path = freezeFile(channel_);
-    std::error_code error;
-    const std::filesystem::space_info space = std::filesystem::space(folder_, error);
-    ASSERT_FALSE(error);
-    // Stereo 32-bit frames at the rate, for twice as long as the free space holds: the free space
-    // moves while other programs write beside the test, and a freeze that fits would fill the disk.
-    const double tooLong = 2.0 * double(space.available) / (testing::kChannelRate * 2 * 4) + 60.0;
+    const double beyond = testing::secondsBeyondTheFreeSpace(folder_);
+    ASSERT_GT(beyond, 0.0);
+    // A run that ends a second past 2^61 samples: its stereo 32-bit frames from the project start
+    // are a few hundred kilobytes past the 64-bit count of bytes, which must not wrap round to them.
+    const double pastTheCount = 2305843009213693952.0 / testing::kChannelRate + 1.0 - 120.5;
+    const struct
+    {
+        const char* name;
+        double start;
+        double length;
+    } cases[] = {
+        {"longer than the free space holds", 0.0, beyond},
+        {"starting further in than the free space holds", beyond, 0.5},
+        {"whose bytes pass the 64-bit count", pastTheCount, 0.5},
+    };
     auto first = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
     ASSERT_TRUE(first->freeze(0.0, 0.5, 0.75, false));
     audio->setFrozenStream("");
     const std::string earlier = fileBytes(path);
     for (const bool kept : {true, false}) {
-        SCOPED_TRACE(kept ? "an earlier file at its place" : "no file");
         if (!kept)
             std::filesystem::remove(path);
-        bool done = true;
-        {
-            AnsweredAlerts alerts;
-            alerts.answerNext();
-            auto exporter = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
-            done = exporter->freeze(0.0, tooLong, tooLong, false);
-            EXPECT_EQ(alerts.alerted, "There is not enough disk space for this operation!");
-            EXPECT_FALSE(alerts.leftOpen());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kept ? "an earlier file at its place: " : "no file: ") + c.name);
+            const testing::FreezeWithoutRoom freeze = testing::freezeWithoutRoom(folder_, [&] {
+                auto exporter =
+                    IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+                return exporter->freeze(c.start, c.length, c.start + c.length + 0.25, false);
+            });
+            EXPECT_EQ(freeze.alerted, "There is not enough disk space for this operation!");
+            EXPECT_FALSE(freeze.alertLeftOpen);
+            EXPECT_FALSE(freeze.done);
+            EXPECT_EQ(freeze.written, 0) << "the freeze wrote before it knew it had room";
+            EXPECT_EQ(temporariesBelow(folder_), "");
+            EXPECT_EQ(testing::filesBeside(path), 0);
+            EXPECT_EQ(std::filesystem::exists(path), kept);
+            EXPECT_TRUE(!kept || fileBytes(path) == earlier) << "the earlier freeze file was replaced";
+            EXPECT_TRUE(audio->getFrozenStream().empty());
+            EXPECT_FALSE(unit->isFrozen());
+            EXPECT_EQ(unit->getFreezePatcher(), nullptr) << "the exporter is still in the channel";
+            EXPECT_FALSE(transport_->isExporting());
+            EXPECT_FALSE(root_->isStopped());
         }
-        EXPECT_FALSE(done);
-        EXPECT_EQ(temporariesBelow(folder_), "");
-        EXPECT_EQ(testing::filesBeside(path), 0);
-        EXPECT_EQ(std::filesystem::exists(path), kept);
-        EXPECT_TRUE(!kept || fileBytes(path) == earlier) << "the earlier freeze file was replaced";
-        EXPECT_TRUE(audio->getFrozenStream().empty());
-        EXPECT_FALSE(unit->isFrozen());
-        EXPECT_EQ(unit->getFreezePatcher(), nullptr) << "the exporter is still in the channel";
-        EXPECT_FALSE(transport_->isExporting());
-        EXPECT_FALSE(root_->isStopped());
     }
     root_->stopProcessing();
 }

@@ -1492,6 +1492,40 @@ TEST_F(VstExportTest, AnExportThatCannotBeWrittenWholeKeepsTheEarlierExportAndTh
     std::filesystem::remove_all(folder);
 }
 
+// A long export on a disk that fills a tenth of a second in stops rendering soon after the
+// refused write, not at the end of the range: the render comes no further than the blocks the
+// writer lags behind by (the three seconds its ring holds), and nothing more is written.
+TEST_F(VstExportTest, AnExportOnADiskThatFillsStopsRenderingSoonAfterTheRefusedWrite)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const auto room = int64_t(0.1 * kRate) * 2 * int64_t(sizeof(float));
+    bool done = true;
+    int64_t written = 0;
+    {
+        FailingCalls calls(folder);
+        calls.setRoom(room);
+        VstExportFileWriter writer;
+        ASSERT_TRUE(writer.addFile(channel->getDeviceNodeName(), (folder + "/Mix.wav").c_str(), 2, kRate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel}, nullptr, seconds(0.0), seconds(60.0), false, false));
+        done = exporter->exportChannels();
+        EXPECT_TRUE(calls.hasFailed()) << "the disk filled";
+        written = calls.bytesWritten();
+    }
+    EXPECT_FALSE(done);
+    EXPECT_LT(sources_[0]->made, std::llround(6.0 * kRate)) << "rendered on after the disk filled";
+    EXPECT_LE(written, room);
+    EXPECT_EQ(folderListing(folder), "");
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isOffline());
+    std::filesystem::remove_all(folder);
+}
+
 // On a file system without links the older file is moved aside while the new one takes its
 // name, and the export is done as anywhere else.
 TEST_F(VstExportTest, AnExportOnAFileSystemWithoutLinksReplacesTheOlderFile)

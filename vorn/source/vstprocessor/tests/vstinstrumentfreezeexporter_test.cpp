@@ -7,6 +7,7 @@
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/tests/freezespacetesting.h"
 #include "vstprocessor/tests/changingtone.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/exporttesting.h"
@@ -733,6 +734,32 @@ TEST_F(VstInstrumentFreezeTest, AFailedFreezeOfAFrozenOutputLeavesItPlayingItsEa
             ASSERT_EQ(heard[size_t(f)], VstPlugTone::sampleAt(0, f)) << f;
     }
     slot_->setFrozenStream(0, "");
+}
+
+// The freeze file is aligned with the project start: a freeze far into the project writes the
+// silence before its start too, and needs room for it. A short freeze that starts further in than
+// the free space holds (twice as far, as the free space moves) is refused with the alert before
+// any of it is written (the writes have a megabyte of room, so that the disk never fills), and
+// the output stays live.
+TEST_F(VstInstrumentFreezeTest, AFreezeFarIntoTheProjectNeedsRoomForTheSilenceBeforeItsStart)
+{
+    makeMixer();
+    VstProcessSynth* unit = addInstrument();
+    const double farIn = testing::secondsBeyondTheFreeSpace(folder_);
+    ASSERT_GT(farIn, 0.0);
+    const testing::FreezeWithoutRoom freeze = testing::freezeWithoutRoom(folder_, [&] {
+        auto exporter = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+        return exporter->freeze(farIn, 0.5, farIn + 0.75, false);
+    });
+    EXPECT_EQ(freeze.alerted, "There is not enough disk space for this operation!");
+    EXPECT_FALSE(freeze.alertLeftOpen);
+    EXPECT_FALSE(freeze.done);
+    EXPECT_EQ(freeze.written, 0) << "the freeze wrote before it knew it had room";
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/Freeze/Tone - Tone.wav"));
+    EXPECT_EQ(temporariesBelow(folder_), "");
+    EXPECT_TRUE(slot_->getFrozenStream(0).empty());
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_FALSE(root_->isStopped());
 }
 
 } // namespace

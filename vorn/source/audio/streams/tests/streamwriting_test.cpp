@@ -12,6 +12,9 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "storage/fnpath.h"
 
+#include "filesizelimit.h"
+#include "freshprocess.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -301,6 +304,37 @@ TEST_F(StreamWritingTest, AFailedReadLeavesNoFileAndKeepsTheOneThatWasThere)
     const FNPath fresh = pathOf("fresh.wav");
     EXPECT_EQ(writeStreamToFile(stream, &fresh, false, nullptr, 0, 0), nullptr);
     EXPECT_FALSE(fs::exists(folder / "fresh.wav"));
+}
+
+// A disk that fills part way through (a file-size limit stands in for it, in a fresh process)
+// stops the writing at the refused block: none is answered, no block is read behind it, the
+// file that stood at the path stays as it was and nothing is left beside it; without one no
+// file is left.
+TEST_F(StreamWritingTest, ADiskThatFillsPartWayStopsTheWritingAndKeepsTheFileThatWasThere)
+{
+    runInFreshProcess([this] {
+        const fs::path target = folder / "kept.wav";
+        std::ofstream(target) << "the previous file";
+        // Stereo 16-bit frames, many blocks of 16384; room for a little over two blocks.
+        auto stream = IPtr<RawStream>::adopt(new RawStream(kSampleSigned, 16, 0, 2, 400000));
+        auto progress = IPtr<RecordingProgress>::adopt(new RecordingProgress());
+        const FNPath kept = pathOf("kept.wav");
+        const FNPath fresh = pathOf("fresh.wav");
+        {
+            testing::FileSizeLimit limit(150000);
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_EQ(writeStreamToFile(stream, &kept, false, progress, 0, 0), nullptr);
+            EXPECT_EQ(writeStreamToFile(stream, &fresh, false, nullptr, 0, 0), nullptr);
+        }
+        ASSERT_FALSE(progress->values.empty());
+        EXPECT_EQ(progress->values.back(), 2 * 16384) << "written on after the disk filled";
+        std::ifstream in(target);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "the previous file");
+        EXPECT_FALSE(fs::exists(folder / "fresh.wav"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    });
 }
 
 TEST_F(StreamWritingTest, TheProgressFollowsTheBlocksAndACancelLeavesNoFile)

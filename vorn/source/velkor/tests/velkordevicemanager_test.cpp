@@ -97,6 +97,18 @@ struct ScriptedManager
             manager->addOpenDevice(another);
         return another;
     }
+    // The device streams a few buffers and is unplugged: true when the watchdog stopped it and
+    // the next start found it gone and told of its removal.
+    bool unplugWhileStreaming()
+    {
+        if (manager->start() != kResultOk)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            api->callBack();
+        api->present = false;
+        return waitFor([&] { return log.count("velkorStopped") == 1; }) && manager->start() == kResultFalse &&
+               log.count("deviceWasRemoved") == 1;
+    }
     // A few buffers are called back, then none: true when the watchdog, having seen the stall,
     // asked the stream to stop and that stop, which fails, has returned (it ends with a close).
     bool stallUntilAFailedStopReturned()
@@ -1152,13 +1164,7 @@ TEST(VelkorDeviceManager, AListenerEndsTheManagerOnTheThreadThatTellsOfAReturn)
         // inside them for good.
         auto* setup = new ScriptedManager;
         ASSERT_NE(setup->device, nullptr);
-        ASSERT_EQ(setup->manager->start(), kResultOk);
-        for (int i = 0; i < 4; ++i)
-            setup->api->callBack();
-        setup->api->present = false;
-        ASSERT_TRUE(waitFor([&] { return setup->log.count("velkorStopped") == 1; }));
-        ASSERT_EQ(setup->manager->start(), kResultFalse);
-        ASSERT_EQ(setup->log.count("deviceWasRemoved"), 1);
+        ASSERT_TRUE(setup->unplugWhileStreaming());
         auto* otherApi = new testing::ScriptedBackEnd(false);
         auto* listener = new CallingBack("registeredDeviceArrived", [setup, another, otherApi] {
             const tresult ended = setup->manager->terminate();
@@ -1185,6 +1191,53 @@ TEST(VelkorDeviceManager, AListenerEndsTheManagerOnTheThreadThatTellsOfAReturn)
         delete setup;
         delete listener;
     }
+}
+
+// As above, and the other device is found gone by a start on another thread, which the
+// listener waits for: the start answers, without waiting for the thread that tells (still inside
+// the listener), and that thread watches for the device's return once the listener has returned.
+TEST(VelkorDeviceManager, AStartOnAnotherThreadAfterAListenerEndedTheManagerAnswers)
+{
+    // Both are kept, not freed, when a call does not return: the threads stay inside them.
+    auto* setup = new ScriptedManager;
+    ASSERT_NE(setup->device, nullptr);
+    ASSERT_TRUE(setup->unplugWhileStreaming());
+    auto* otherApi = new testing::ScriptedBackEnd(false);
+    auto* otherAnswered = new std::atomic<bool>(false);
+    auto* listener = new CallingBack("registeredDeviceArrived", [setup, otherApi, otherAnswered] {
+        const tresult ended = setup->manager->terminate();
+        if (!setup->openAnother(otherApi))
+            return kResultFalse;
+        otherApi->present = false;
+        std::atomic<tresult> started{kResultOk};
+        std::thread other([setup, otherAnswered, &started] {
+            started = setup->manager->start();
+            *otherAnswered = true;
+        });
+        if (!waitFor([otherAnswered] { return otherAnswered->load(); })) {
+            other.detach();
+            return kNotImplemented;
+        }
+        other.join();
+        return started.load() == kResultFalse ? ended : kResultFalse;
+    });
+    setup->manager->setMessageReceiver(listener);
+    setup->api->present = true;
+    ASSERT_TRUE(waitFor([listener] { return listener->called(); }));
+    ASSERT_TRUE(listener->waitReturned()) << "the listener waits for the start on another thread, which waits for it";
+    if (listener->answer() == kNotImplemented) {
+        ADD_FAILURE() << "the start on another thread waits for the thread inside the listener";
+        return;
+    }
+    EXPECT_EQ(listener->answer(), kResultOk);
+    EXPECT_EQ(listener->log.count("deviceWasRemoved"), 1);
+    otherApi->present = true;
+    EXPECT_TRUE(waitFor([listener] { return listener->log.count("registeredDeviceArrived") == 2; }))
+        << "the return of the device found gone is not told";
+    setup->api = nullptr;
+    delete setup;
+    delete listener;
+    delete otherAnswered;
 }
 
 // A listener told of the watchdog's stop restarts the driver on the thread that tells, while

@@ -721,9 +721,10 @@ void DeviceManager::startArrivalWatch()
     std::lock_guard<std::mutex> lock(arrivalLock_);
     if (watchingArrivals_)
         return;
-    // A listener the thread tells, which ended the watch, removed a device: the thread watches
-    // on once the listener has returned.
-    if (arrivals_.get_id() == std::this_thread::get_id()) {
+    // A listener the thread tells ended the watch there, and a device was removed since, there
+    // or on another thread: the thread watches on once the listener has returned. It is not
+    // joined while the listener runs, which may wait for the caller.
+    if (arrivalsLooking_) {
         watchingArrivals_ = true;
         return;
     }
@@ -731,6 +732,7 @@ void DeviceManager::startArrivalWatch()
     if (arrivals_.joinable())
         arrivals_.join();
     watchingArrivals_ = startThread(arrivals_, [this] { watchArrivals(); });
+    arrivalsLooking_ = watchingArrivals_;
 }
 
 void DeviceManager::stopArrivalWatch()
@@ -743,6 +745,7 @@ void DeviceManager::stopArrivalWatch()
         // ends once the listener has returned; a later end, or a start of the watch, joins it.
         if (arrivals_.get_id() == std::this_thread::get_id())
             return;
+        arrivalsLooking_ = false;
         ending = std::move(arrivals_);
     }
     arrivalWake_.notify_all();
@@ -781,9 +784,18 @@ void DeviceManager::watchArrivals()
         std::lock_guard<std::mutex> control(control_);
         if (std::all_of(removed_.begin(), removed_.end(), [](const Device* device) { return device->arrivalSent; })) {
             watchingArrivals_ = false;
+            endArrivalLooks();
             return;
         }
     }
+    endArrivalLooks();
+}
+
+void DeviceManager::endArrivalLooks()
+{
+    // A thread that an end moved out, joining it, no longer is the one a start would watch on.
+    if (arrivals_.get_id() == std::this_thread::get_id())
+        arrivalsLooking_ = false;
 }
 
 const DeviceManager::Driver* DeviceManager::findDriver(const char* name)

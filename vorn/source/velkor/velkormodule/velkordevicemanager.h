@@ -308,8 +308,9 @@ private:
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);
-    // Starts the thread of watchArrivals unless it runs; any thread but a callback. On that
-    // thread, once stopArrivalWatch ended the watch there, the thread watches on.
+    // Starts the thread of watchArrivals unless it runs; any thread but a callback. Once
+    // stopArrivalWatch ended the watch on that thread, while the thread is still in its loop, it
+    // watches on, whichever thread starts the watch.
     void startArrivalWatch();
     // Ends that thread and joins it, which waits the answer limit at most for an ask under way
     // that its back end does not answer. On that thread (a listener it tells ends the manager)
@@ -321,6 +322,8 @@ private:
     // opens its driver again. The back ends that had no device are asked again as well
     // (listArrivedBackEnds).
     void watchArrivals();
+    // As watchArrivals leaves its loop, under arrivalLock_.
+    void endArrivalLooks();
 
     BackEndProbe probe_;
     BackEndOpen open_;
@@ -396,6 +399,8 @@ private:
     // Under arrivalLock_.
     bool watchingArrivals_ = false;
     std::thread arrivals_;
+    // Whether arrivals_ is still in its loop, though the watch may have ended there.
+    bool arrivalsLooking_ = false;
 };
 
 } // namespace vorn::velkormodule

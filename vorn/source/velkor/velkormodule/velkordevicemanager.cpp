@@ -679,8 +679,10 @@ void DeviceManager::leaveEngine(Device& device)
 {
     if (device.leftEngine.exchange(true))
         return;
-    device.leaveOwed.store(true);
+    // Counted before it is owed, so that a last call ending it between the two never takes the
+    // count below zero, where another device that left and is still inside would go unseen.
     leftInside_.fetch_add(1);
+    device.leaveOwed.store(true);
     // Its last call may have left before the leave was owed: none ends it then.
     if (device.engineCalls.load() == 0)
         endLeave(device);

@@ -388,8 +388,7 @@ private:
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};
     // The devices that left the open ones while a call of theirs was inside (or may have been):
-    // no buffer runs the processor until none is left. Briefly below zero while a leave and the
-    // device's last call cross.
+    // no buffer runs the processor until none is left.
     std::atomic<int32_t> leftInside_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
     std::atomic<int64_t> startGraces_{0};

@@ -16,7 +16,7 @@ public:
     // absent attributes are not written.
     void copyMediaAttributes(const FAttributes& preset, FAttributes& media) override;
 
-    // The process-wide instance, made on first request; null after shutDown.
+    // The process-wide instance, made on first request (again after a shutDown).
     static MAudioTrackTemplateFileHandler* instance();
     // Hidden integer handlers for the two media attributes the registry does not know yet.
     static bool registerAttributeHandlers();

@@ -357,6 +357,11 @@ void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>&
     }
 }
 
+void VSTMixerDevice::followEngineRate()
+{
+    previewChannel_->followEngineRate();
+}
+
 VSTChannel* VSTMixerDevice::getChannelForCode(uint32_t code) const
 {
     const uint32_t kind = (code >> 16) & 0x3F;

@@ -93,6 +93,8 @@ public:
     FNode* getChannelOfKind(int32_t kind, int32_t index) const override;
     // Every audio channel with a record input, as wide as the input, with its record enable.
     void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const override;
+    // The preview channel's scrub buffer is sized again at the new rate.
+    void followEngineRate() override;
     // The channel of a packed target code: bits 16 to 21 give the target kind (18 or 19: the
     // effect-return channel of the index in the bits from 22 up; 20 to 25: the first output-bus
     // channel); null for other kinds (the VST-instrument rack's slots have no channels of their

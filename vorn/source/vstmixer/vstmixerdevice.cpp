@@ -387,9 +387,13 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
     if (!channel)
         return true;
     // An audio channel that goes ends its take first, while the engine still runs: its file
-    // keeps what was recorded.
-    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && channel->isTypeOf("VSTAudioChannel"))
-        recorder->endTake(static_cast<VSTAudioChannel*>(channel), VSTRecorder::getEngineSeconds());
+    // keeps what was recorded. Its input no longer counts in the record minutes.
+    if (channel->isTypeOf("VSTAudioChannel")) {
+        if (VSTRecorder* recorder = VSTRecorder::instance())
+            recorder->endTake(static_cast<VSTAudioChannel*>(channel), VSTRecorder::getEngineSeconds());
+        if (VstDeck* deck = VstDeck::getEngineDevice())
+            deck->setEngineFlag(VstDeck::kCheckRecordSpace, true);
+    }
     EngineLock lock;
     const int32_t kind = channel->getKind();
     channel->removeDirectMonitoring(directMonitoring_);

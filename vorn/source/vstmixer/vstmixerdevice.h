@@ -106,7 +106,8 @@ public:
     // output bus, and the source busses of groups and effect returns join the bus collection.
     VSTChannel* createChannel(CmObject* parameter, int32_t kind);
     // Removes a channel of any kind and releases it; channels that played into its bus play
-    // nowhere. Always true.
+    // nowhere, and an audio channel's input no longer counts in the record minutes, which are
+    // counted again at the next idle. Always true.
     bool removeChannel(VSTChannel* channel);
     // Removes every channel, at most kMaxRemovals times; restarts the engine unless a project
     // was loading before.

@@ -1112,6 +1112,9 @@ void VSTAudioChannel::setRecordInput(VstOpBus* bus)
     countConsumer(recorder, true);
     if (!isRecording())
         renewRecordFile();
+    // The record minutes count the input's channels.
+    if (VstDeck* deck = VstDeck::getEngineDevice())
+        deck->setEngineFlag(VstDeck::kCheckRecordSpace, true);
     bindInputMeter(recorder);
     // Without a record input there is nothing to monitor.
     if (!recorder)

@@ -808,7 +808,8 @@ public:
     // leaves the channel without one and switches monitoring off. A recorder whose unit counts
     // its recordings is told that this channel joined or left. The input meter follows the
     // input channel that feeds the record input. The "inputBus" value is not changed. A running
-    // take ends first, kept whole, and a prepared record file is made again for the new input.
+    // take ends first, kept whole, a prepared record file is made again for the new input and
+    // the record minutes are counted again at the next idle.
     // With the processing root stopped.
     void setRecordInput(VstOpBus* bus);
     // Chooses the record input for the arrangement among the input channels' recorders and their

@@ -357,6 +357,11 @@ void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>&
     }
 }
 
+void VSTMixerDevice::followEngineRate()
+{
+    previewChannel_->followEngineRate();
+}
+
 VSTChannel* VSTMixerDevice::getChannelForCode(uint32_t code) const
 {
     const uint32_t kind = (code >> 16) & 0x3F;
@@ -382,9 +387,13 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
     if (!channel)
         return true;
     // An audio channel that goes ends its take first, while the engine still runs: its file
-    // keeps what was recorded.
-    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && channel->isTypeOf("VSTAudioChannel"))
-        recorder->endTake(static_cast<VSTAudioChannel*>(channel), VSTRecorder::getEngineSeconds());
+    // keeps what was recorded. Its input no longer counts in the record minutes.
+    if (channel->isTypeOf("VSTAudioChannel")) {
+        if (VSTRecorder* recorder = VSTRecorder::instance())
+            recorder->endTake(static_cast<VSTAudioChannel*>(channel), VSTRecorder::getEngineSeconds());
+        if (VstDeck* deck = VstDeck::getEngineDevice())
+            deck->setEngineFlag(VstDeck::kCheckRecordSpace, true);
+    }
     EngineLock lock;
     const int32_t kind = channel->getKind();
     channel->removeDirectMonitoring(directMonitoring_);

@@ -93,6 +93,8 @@ public:
     FNode* getChannelOfKind(int32_t kind, int32_t index) const override;
     // Every audio channel with a record input, as wide as the input, with its record enable.
     void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const override;
+    // The preview channel's scrub buffer is sized again at the new rate.
+    void followEngineRate() override;
     // The channel of a packed target code: bits 16 to 21 give the target kind (18 or 19: the
     // effect-return channel of the index in the bits from 22 up; 20 to 25: the first output-bus
     // channel); null for other kinds (the VST-instrument rack's slots have no channels of their
@@ -104,7 +106,8 @@ public:
     // output bus, and the source busses of groups and effect returns join the bus collection.
     VSTChannel* createChannel(CmObject* parameter, int32_t kind);
     // Removes a channel of any kind and releases it; channels that played into its bus play
-    // nowhere. Always true.
+    // nowhere, and an audio channel's input no longer counts in the record minutes, which are
+    // counted again at the next idle. Always true.
     bool removeChannel(VSTChannel* channel);
     // Removes every channel, at most kMaxRemovals times; restarts the engine unless a project
     // was loading before.

@@ -138,6 +138,14 @@ void VSTPreviewAudioChannel::prepareScrub()
                                                                  : nullptr;
 }
 
+void VSTPreviewAudioChannel::followEngineRate()
+{
+    if (scratchFrames_ == 0)
+        return;
+    EngineLock lock;
+    prepareScrub();
+}
+
 void VSTPreviewAudioChannel::startAt(int64_t position, UView* follower)
 {
     {

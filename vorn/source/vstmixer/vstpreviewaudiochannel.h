@@ -73,6 +73,10 @@ public:
     // engine's rate (44100 without an engine), and the scrub playback's scratch, and makes the
     // shared float resampler. GUI thread, with the engine suspended.
     void prepareScrub();
+    // A scrub prepared before is prepared again at the engine's rate, with the engine suspended
+    // meanwhile: the buffer holds its seconds at the new rate, empty until the next window loads.
+    // Nothing for a channel never prepared. GUI thread; takes the engine lock.
+    void followEngineRate();
     // Starts a scrub at the sample (at the engine's rate): the play position is the sample, the
     // time buffer is emptied, and the scrub clock is enabled, located there when it rests, its
     // speed history reset, and follows the mouse over the view (none: no capture). The previewer

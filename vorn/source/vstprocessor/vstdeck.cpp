@@ -443,6 +443,8 @@ void VstDeck::followEngineRate()
     followedEngineRate_ = rate;
     setEngineFlag(kCheckRecordSpace, true);
     renewRecordFiles();
+    if (mixer_)
+        mixer_->followEngineRate();
 }
 
 bool VstDeck::isDriverCallingBack() const

@@ -109,6 +109,9 @@ public:
     virtual void releaseFreezeFiles() = 0;
     // Appends every audio channel that has an input bus, as the record-space check sees it.
     virtual void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const = 0;
+    // The engine clock counts at a new rate: what the mixer sized in seconds of the old rate is
+    // sized again. GUI thread, the engine running; nothing by default.
+    virtual void followEngineRate() {}
 
 protected:
     ~IVstEngineMixer() = default;
@@ -514,8 +517,9 @@ private:
     // The audio channels that do not record make their prepared record files again, after a
     // change of the record rate, bit depth, file type or folder.
     void renewRecordFiles();
-    // The prepared record files and the record minutes follow the rate the engine clock counts
-    // at: made again, and checked again, when it differs from the rate they were last made at.
+    // The prepared record files, the record minutes and the mixer's buffers of seconds follow
+    // the rate the engine clock counts at: made again, and checked again, when it differs from
+    // the rate they were last made at.
     // A graph reopened at the hardware's rate moves that clock also where the project's rate
     // stays (the hardware taking a rate it ran the project without, a device reset).
     void followEngineRate();

@@ -29,6 +29,7 @@
 #include "transport/tgtransport.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstmixer/tests/takerigtesting.h"
+#include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -835,6 +836,39 @@ TEST_F(TakeOverNullDevice, TheHardwareTakingTheProjectsRateRenewsThePreparedFile
     EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace)) << "the minutes still count at 44100";
     expectAHalfSecondTakeAt(48000);
     deck->setSampleRate(44100.0, 1.0, true);
+}
+
+// The record minutes count the armed channels' inputs: a change that widens, narrows or takes
+// away an armed channel's input counts them again at the next idle, as arming one does. Six
+// minutes of a stereo 16-bit input at 44100 Hz on the record disk.
+TEST_F(TakeOverNullDevice, AChangeOfTheArmedInputsCountsTheRecordMinutesAgain)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NE(mixer->addInputBusOfType("Mono In", ASpeakerArrangement::kMono, false), nullptr);
+    const auto* mono =
+        static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, mixer->countChannelsOfKind(kChannelInput) - 1));
+    ASSERT_EQ(mono->getArrangement()->countSpeakers(), 1);
+    ASSERT_TRUE(armChannel());
+    VSTAudioChannel* second = makeChannel();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->getRecordInput()->getOutputArrangement(0)->countSpeakers(), 2);
+    second->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_TRUE(second->isRecordEnabled());
+    const IPtr<FewBytesVolumes> volumes = FewBytesVolumes::make();
+    volumes->bytes = 6 * 10584000;
+    deck->idleRecordSpace(VstDeck::tickMs(), *volumes);
+    ASSERT_EQ(deck->getRecordMinutesLeft(), 3) << "two stereo inputs";
+
+    second->getInputBusValue()->setInt(int32_t(mono->getRecorder()->getBusUid()));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(second->getRecordInput(), mono->getRecorder());
+    deck->idleRecordSpace(VstDeck::tickMs(), *volumes);
+    EXPECT_EQ(deck->getRecordMinutesLeft(), 4) << "a stereo and a mono input";
+
+    ASSERT_TRUE(deck->removeChannel(second));
+    deck->idleRecordSpace(VstDeck::tickMs(), *volumes);
+    EXPECT_EQ(deck->getRecordMinutesLeft(), 6) << "the stereo input alone";
 }
 
 // A project pulled by a factor the hardware does not take runs at the hardware's rate, which is

@@ -12,12 +12,14 @@
 #include "gui/app/upointercapture.h"
 #include "gui/controls/tests/controltesting.h"
 #include "transport/tscrubclockprovider.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstrenderer.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/tests/rootratetesting.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -477,6 +479,53 @@ TEST_F(PreviewScrubReadTest, AtAPullFactorTheHardwareRefusesTheWindowSpansSecond
     engine_->setSampleRate(44100.0, 1.0, false);
     const std::vector<std::pair<int64_t, int64_t>> window = {{300000 - 88200, 300000 + 88200}};
     EXPECT_EQ(recorder.loaded, window) << "two seconds at 44100 on either side of the position";
+}
+
+// The engine over the null device, which takes a new rate as the hardware does. The scrub was
+// prepared at 44100; at 48000 the window of the buffer's seconds is longer than the buffer was
+// sized for, and without being sized again the buffer refuses it and the scrub stays silent.
+TEST(PreviewScrubAtANewRate, AfterTheHardwareTakesAHigherRateAScrubPlaysTheSource)
+{
+    constexpr int32_t kBlock = 512;
+    testing::NullDeviceMixer rig;
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_EQ(VSTRecorder::getEngineRate(), 44100.0);
+    TempFolder folder;
+    ASSERT_TRUE(writeWave(folder.file("scrubbed.wav"), 2, 44100, 441000, rampSample));
+    IPtr<AudioFile> file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("scrubbed.wav")));
+    IPtr<VSTRenderer> renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0));
+    ASSERT_NE(renderer.get(), nullptr);
+    renderer->markExternallyPositioned();
+    VSTPreviewAudioChannel* channel = rig.mixer->getPreviewChannel();
+    ASSERT_NE(channel->getArrangement(), nullptr);
+    renderer->setArrangement(*channel->getArrangement());
+    channel->prepareScrub();
+    channel->setPreviewStream(renderer.get());
+    channel->setScrubbing(true);
+
+    rig.deck->setSampleRate(48000.0, 1.0, true);
+    ASSERT_EQ(VSTRecorder::getEngineRate(), 48000.0) << "the null device takes 48000";
+    TScrubClockProvider* clock = channel->getScrubClock();
+    channel->startAt(100000, nullptr);
+    channel->loadScrubWindow(100000);
+    clock->start(100000 / 48000.0, true, 1.0, 1.0);
+    std::vector<float> left(kBlock);
+    std::vector<float> right(kBlock);
+    float* buffers[2] = {left.data(), right.data()};
+    int32_t played = 0;
+    for (int32_t block = 0; block < 30; ++block) {
+        played += channel->pullSamples(0, kBlock, 2, buffers) ? 1 : 0;
+        channel->loadScrubWindow(channel->getPreviewPosition());
+    }
+    const double from = clock->getPositionSamples();
+    const double volume = rig.deck->getScrubVolume();
+    channel->setScrubbing(false);
+    channel->setPreviewStream(nullptr);
+    rig.deck->setSampleRate(44100.0, 1.0, true);
+    EXPECT_EQ(played, 30);
+    ASSERT_EQ(clock->getSpeed(), 1.0);
+    for (int32_t k = 0; k < kBlock; ++k)
+        ASSERT_NEAR(left[size_t(k)], volume * (from + k + 1.0) / 65536.0, 1e-5) << k;
 }
 
 } // namespace

@@ -852,11 +852,8 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     const IPtr<FPath> judged = std::move(judgedTarget_);
     auto* project = document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
     FPath* target = path && path->isTypeOf("FNPath") ? path : document ? document->getPath() : nullptr;
-    // Two projects on one file would each save over the other's edits.
-    if (target && findOpenDocument(*target, document)) {
-        reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
+    if (target && isAnotherOpenDocumentsFile(*target, document))
         return false;
-    }
     if (project && !(target && target == judged.get())
         && !confirmOverwrite(*project, target, target && findOpenDocument(*target) == document))
         return false;
@@ -885,11 +882,23 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     return false;
 }
 
+bool PSequencerApplication::isAnotherOpenDocumentsFile(FPath& path, const GDocument* document) const
+{
+    // Two projects on one file would each save over the other's edits.
+    if (!findOpenDocument(path, document))
+        return false;
+    reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
+    return true;
+}
+
 bool PSequencerApplication::canSaveTo(GDocument& document, FPath& path)
 {
     judgedTarget_ = nullptr;
-    // Another open project's file is refused by the save, before anything is asked.
-    if (!document.isTypeOf("PArrangement") || findOpenDocument(path, &document))
+    // Refused before the document takes the path, which would move the project's record folder
+    // into the other project's folder until the save refused it.
+    if (isAnotherOpenDocumentsFile(path, &document))
+        return false;
+    if (!document.isTypeOf("PArrangement"))
         return true;
     if (!confirmOverwrite(static_cast<PArrangement&>(document), &path, findOpenDocument(path) == &document))
         return false;

@@ -164,6 +164,32 @@ TEST_F(NewProjectSession, ANewProjectMadeAfterASavedOneRecordsIntoItsOwnFolderNo
     EXPECT_EQ(nativeOf(engine->getRecordFolder()), made / "Audio") << "not into the saved project's folder";
 }
 
+// Save As onto the file of another open project is refused before the project takes the path:
+// neither the project nor the engine's record folder moves into that project's folder meanwhile.
+TEST_F(NewProjectSession, SaveAsOntoAnotherOpenProjectsFileIsRefusedBeforeThePathIsTaken)
+{
+    ASSERT_EQ(run("New"), 1);
+    fs::create_directories(temp_.native("Held"));
+    ASSERT_EQ(runWithFile("Save As", "Held/Held.vpr"), 1);
+    ASSERT_EQ(run("New"), 1);
+    PArrangement* asked = active();
+    const fs::path own = activeFolder() / "Audio";
+    ASSERT_EQ(nativeOf(engine->getRecordFolder()), own);
+    // Each record folder the engine takes sets its check of the room left there.
+    engine->setEngineFlag(VstDeck::kCheckRecordSpace, false);
+    typePath("Held/Held.vpr");
+    std::string replace;
+    then([&] { replace = dialogtest::answerAlert(display()); });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Save As"), -1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(replace, "Do you want to replace Held.vpr?");
+    EXPECT_NE(said.find("The file belongs to another open project."), std::string::npos) << said;
+    EXPECT_EQ(asked->getPath(), nullptr);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), own);
+    EXPECT_FALSE(engine->hasEngineFlag(VstDeck::kCheckRecordSpace)) << "the engine took another record folder meanwhile";
+}
+
 // Closing a new project removes the folder made for it while nothing was put there; a folder that
 // holds a take is kept with it.
 TEST_F(NewProjectSession, ClosingANewProjectRemovesItsFolderOnlyWhileNothingWasPutThere)

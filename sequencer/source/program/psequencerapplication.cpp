@@ -67,6 +67,7 @@
 #include "storage/fservicemanager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -74,6 +75,7 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -252,7 +254,9 @@ IPtr<FNPath> defaultProjectLocation()
 
 // A new folder for a new project in the default project location, named after the setting
 // "Default Project Folder Name" (empty: the translated "Untitled", stored then), with " 2", " 3"
-// and so on appended while an entry of that name is there. Null when none could be made.
+// and so on appended while an entry of that name is there. Each name is taken by making its
+// folder, which fails when anything has the name, so that another copy of the program making a
+// folder there meanwhile makes this one take the next name. Null when none could be made.
 IPtr<FNPath> makeDefaultProjectFolder()
 {
     IPtr<FNPath> location = defaultProjectLocation();
@@ -277,9 +281,13 @@ IPtr<FNPath> makeDefaultProjectFolder()
             candidate.append(digits);
         }
         auto folder = IPtr<FNPath>::adopt(new FNPath(candidate, *location, kFolder));
-        if (files.exists(folder.get()))
-            continue;
-        return files.createFolder(folder.get()) ? folder : IPtr<FNPath>();
+        char native[FNFileSystem::kNativeTextSize];
+        if (!FNFileSystem::getNativeText(*folder, native))
+            return {};
+        if (::mkdir(native, 0777) == 0)
+            return folder;
+        if (errno != EEXIST)
+            return {};
     }
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "engine/mroot.h"
+#include "failingcalls.h"
 #include "project/pappversion.h"
 #include "project/tests/projectsessiontesting.h"
 #include "storage/fdefaultpool.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +147,22 @@ TEST_F(NewProjectSession, FileNewMakesEachProjectInAFolderOfItsOwnThatTakesAndFr
     EXPECT_EQ(second.parent_path(), documents());
     EXPECT_TRUE(fs::is_directory(second));
     EXPECT_EQ(nativeOf(engine->getRecordFolder()), second / "Audio") << "not into the other new project's folder";
+}
+
+// Another copy of the program made the folder File New chose the moment this one makes it (the
+// making answers that the name is taken): the new project takes the next name, not no folder.
+TEST_F(NewProjectSession, FileNewTakesTheNextNameWhenAnotherCopyMadeTheChosenFolderFirst)
+{
+    {
+        FailingCalls calls(fs::path(documents() / "Untitled").string());
+        calls.setError(FileCall::kMakeFolder, EEXIST);
+        calls.failCall(1);
+        ASSERT_EQ(run("New"), 1);
+        ASSERT_TRUE(calls.hasFailed());
+        ASSERT_EQ(calls.kindOf(1), FileCall::kMakeFolder);
+    }
+    EXPECT_EQ(activeFolder(), documents() / "Untitled 2");
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), documents() / "Untitled 2" / "Audio");
 }
 
 // File New while a saved project is the active one: the new project's takes go into its own

@@ -208,6 +208,29 @@ TEST_F(NewProjectSession, SaveAsOntoAnotherOpenProjectsFileIsRefusedBeforeThePat
     EXPECT_FALSE(engine->hasEngineFlag(VstDeck::kCheckRecordSpace)) << "the engine took another record folder meanwhile";
 }
 
+// Save As into a folder where a file named "Audio" stands: the user is told that nothing can be
+// recorded, and no take goes into the folder of the file the project was saved as before.
+TEST_F(NewProjectSession, SaveAsIntoAFolderWhoseAudioIsAFileSaysSoAndRecordsIntoNoOtherFolder)
+{
+    ASSERT_EQ(run("New"), 1);
+    const fs::path song = temp_.native("Song");
+    fs::create_directories(song);
+    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
+    ASSERT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
+    const fs::path blocked = temp_.native("Blocked");
+    fs::create_directories(blocked);
+    std::ofstream(blocked / "Audio") << "a file, not a folder";
+    typePath("Blocked/Song.vpr");
+    std::string said = "no alert";
+    then([&] { said = testing::answerAlertWith(display(), dialogtest::key::kReturn, 0); });
+    EXPECT_EQ(run("Save As"), 1);
+    EXPECT_EQ(said, "The folder \"Audio\" for the project's recordings could not be made in its folder: nothing "
+                    "can be recorded into this project.");
+    EXPECT_TRUE(fs::exists(blocked / "Song.vpr"));
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), fs::path()) << "not the folder of the file saved before";
+    EXPECT_TRUE(fs::is_regular_file(blocked / "Audio"));
+}
+
 // Closing a new project removes the folder made for it while nothing was put there; a folder that
 // holds a take is kept with it.
 TEST_F(NewProjectSession, ClosingANewProjectRemovesItsFolderOnlyWhileNothingWasPutThere)

@@ -88,6 +88,17 @@ protected:
         return project ? nativeOf(project->getRoot()->findProjectFolder().get()) : fs::path();
     }
     fs::path documents() { return temp_.native("Documents"); }
+    // File New, then Save As "Song.vpr" into the folder of the name in the test's folder, made
+    // first, which becomes the record folder's place; the folder is answered.
+    fs::path newProjectSavedIn(const std::string& name)
+    {
+        EXPECT_EQ(run("New"), 1);
+        const fs::path folder = temp_.native(name);
+        fs::create_directories(folder);
+        EXPECT_EQ(runWithFile("Save As", name + "/Song.vpr"), 1);
+        EXPECT_EQ(nativeOf(engine->getRecordFolder()), folder / "Audio");
+        return folder;
+    }
     // File New, and a take recorded into the Audio folder of the folder made for the project,
     // which is answered.
     fs::path newProjectWithATake()
@@ -169,11 +180,7 @@ TEST_F(NewProjectSession, FileNewTakesTheNextNameWhenAnotherCopyMadeTheChosenFol
 // folder, never into the Audio folder of the project before it, which stays as it was.
 TEST_F(NewProjectSession, ANewProjectMadeAfterASavedOneRecordsIntoItsOwnFolderNotTheOther)
 {
-    ASSERT_EQ(run("New"), 1);
-    const fs::path song = temp_.native("Song");
-    fs::create_directories(song);
-    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
-    ASSERT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
+    const fs::path song = newProjectSavedIn("Song");
 
     ASSERT_EQ(run("New"), 1);
     const fs::path made = activeFolder();
@@ -186,22 +193,20 @@ TEST_F(NewProjectSession, ANewProjectMadeAfterASavedOneRecordsIntoItsOwnFolderNo
 // neither the project nor the engine's record folder moves into that project's folder meanwhile.
 TEST_F(NewProjectSession, SaveAsOntoAnotherOpenProjectsFileIsRefusedBeforeThePathIsTaken)
 {
-    ASSERT_EQ(run("New"), 1);
-    fs::create_directories(temp_.native("Held"));
-    ASSERT_EQ(runWithFile("Save As", "Held/Held.vpr"), 1);
+    newProjectSavedIn("Held");
     ASSERT_EQ(run("New"), 1);
     PArrangement* asked = active();
     const fs::path own = activeFolder() / "Audio";
     ASSERT_EQ(nativeOf(engine->getRecordFolder()), own);
     // Each record folder the engine takes sets its check of the room left there.
     engine->setEngineFlag(VstDeck::kCheckRecordSpace, false);
-    typePath("Held/Held.vpr");
+    typePath("Held/Song.vpr");
     std::string replace;
     then([&] { replace = dialogtest::answerAlert(display()); });
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run("Save As"), -1);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(replace, "Do you want to replace Held.vpr?");
+    EXPECT_EQ(replace, "Do you want to replace Song.vpr?");
     EXPECT_NE(said.find("The file belongs to another open project."), std::string::npos) << said;
     EXPECT_EQ(asked->getPath(), nullptr);
     EXPECT_EQ(nativeOf(engine->getRecordFolder()), own);
@@ -212,11 +217,7 @@ TEST_F(NewProjectSession, SaveAsOntoAnotherOpenProjectsFileIsRefusedBeforeThePat
 // recorded, and no take goes into the folder of the file the project was saved as before.
 TEST_F(NewProjectSession, SaveAsIntoAFolderWhoseAudioIsAFileSaysSoAndRecordsIntoNoOtherFolder)
 {
-    ASSERT_EQ(run("New"), 1);
-    const fs::path song = temp_.native("Song");
-    fs::create_directories(song);
-    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
-    ASSERT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
+    const fs::path song = newProjectSavedIn("Song");
     const fs::path blocked = temp_.native("Blocked");
     fs::create_directories(blocked);
     std::ofstream(blocked / "Audio") << "a file, not a folder";

@@ -238,7 +238,11 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     saveError_ = 0;
     if (!path && document->getPath())
         addRecentDocument(document->getPath());
-    document->clearModified();
+    // A copy written elsewhere leaves the document's own file unsaved: closing it still asks.
+    if (!path || (document->getPath() && sameFile(*document->getPath(), *target)))
+        document->clearModified();
+    else if (wasModified)
+        document->setModified();
     return true;
 }
 

@@ -59,6 +59,8 @@ public:
     // Writes the document through writeDocumentFile to the path (a native one), else to the
     // document's own. The file is replaced only when it was written whole: a failed save
     // keeps the old file and answers false, and a document that was modified stays modified.
+    // Only a save of the document's own file clears its modified state: a copy written to
+    // another path leaves it as it was.
     virtual bool saveDocument(GDocument* document, FPath* path);
     // Whether the document may be saved to the file at the path the user chose for it in the save
     // dialog, asked before the document takes the path (Save As, the first save of a document

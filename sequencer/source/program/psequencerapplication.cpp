@@ -67,6 +67,7 @@
 #include "storage/fservicemanager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -74,6 +75,7 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -252,7 +254,9 @@ IPtr<FNPath> defaultProjectLocation()
 
 // A new folder for a new project in the default project location, named after the setting
 // "Default Project Folder Name" (empty: the translated "Untitled", stored then), with " 2", " 3"
-// and so on appended while an entry of that name is there. Null when none could be made.
+// and so on appended while an entry of that name is there. Each name is taken by making its
+// folder, which fails when anything has the name, so that another copy of the program making a
+// folder there meanwhile makes this one take the next name. Null when none could be made.
 IPtr<FNPath> makeDefaultProjectFolder()
 {
     IPtr<FNPath> location = defaultProjectLocation();
@@ -277,9 +281,13 @@ IPtr<FNPath> makeDefaultProjectFolder()
             candidate.append(digits);
         }
         auto folder = IPtr<FNPath>::adopt(new FNPath(candidate, *location, kFolder));
-        if (files.exists(folder.get()))
-            continue;
-        return files.createFolder(folder.get()) ? folder : IPtr<FNPath>();
+        char native[FNFileSystem::kNativeTextSize];
+        if (!FNFileSystem::getNativeText(*folder, native))
+            return {};
+        if (::mkdir(native, 0777) == 0)
+            return folder;
+        if (errno != EEXIST)
+            return {};
     }
     return {};
 }
@@ -852,11 +860,8 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     const IPtr<FPath> judged = std::move(judgedTarget_);
     auto* project = document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
     FPath* target = path && path->isTypeOf("FNPath") ? path : document ? document->getPath() : nullptr;
-    // Two projects on one file would each save over the other's edits.
-    if (target && findOpenDocument(*target, document)) {
-        reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
+    if (target && isAnotherOpenDocumentsFile(*target, document))
         return false;
-    }
     if (project && !(target && target == judged.get())
         && !confirmOverwrite(*project, target, target && findOpenDocument(*target) == document))
         return false;
@@ -885,11 +890,23 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     return false;
 }
 
+bool PSequencerApplication::isAnotherOpenDocumentsFile(FPath& path, const GDocument* document) const
+{
+    // Two projects on one file would each save over the other's edits.
+    if (!findOpenDocument(path, document))
+        return false;
+    reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
+    return true;
+}
+
 bool PSequencerApplication::canSaveTo(GDocument& document, FPath& path)
 {
     judgedTarget_ = nullptr;
-    // Another open project's file is refused by the save, before anything is asked.
-    if (!document.isTypeOf("PArrangement") || findOpenDocument(path, &document))
+    // Refused before the document takes the path, which would move the project's record folder
+    // into the other project's folder until the save refused it.
+    if (isAnotherOpenDocumentsFile(path, &document))
+        return false;
+    if (!document.isTypeOf("PArrangement"))
         return true;
     if (!confirmOverwrite(static_cast<PArrangement&>(document), &path, findOpenDocument(path) == &document))
         return false;

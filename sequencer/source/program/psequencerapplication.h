@@ -127,9 +127,11 @@ public:
     // else to the project's close, else, while another project records then, to the end of the
     // run); later saves leave takes where they are.
     bool saveDocument(GDocument* document, FPath* path) override;
-    // Before a project takes the path chosen for its save: the question over a file another
+    // Before a project takes the path chosen for its save: the file of another open project is
+    // refused, reported as saveDocument reports it; else the question over a file another
     // application or version wrote there (as saveDocument asks it, which then asks it no more for
-    // that path); false when the user declines, and the project keeps its path and folders.
+    // that path). False when refused or the user declines, and the project keeps its path and
+    // folders.
     bool canSaveTo(GDocument& document, FPath& path) override;
     // GApplication's question; for the active project once a playing transport has been
     // stopped (waiting at most 5 s for the stop) and the posted messages, the recorders' ends of
@@ -166,6 +168,9 @@ private:
     // the transport device first asks whether to stop recording. False when the take goes on
     // (the user kept it, or no device could ask), and the project must stay.
     bool stopBeforeProjectGoes();
+    // Whether the file at the path is that of an open document other than the one given: that is
+    // reported as a failed save is.
+    bool isAnotherOpenDocumentsFile(FPath& path, const GDocument* document) const;
     // "File"/"Close" over the start window: the active project closes (after its question), 1
     // when it did; -1 when there is none or it stays open.
     int32_t closeOverStartWindow(bool perform);

@@ -1258,8 +1258,14 @@ bool VstDeck::setRecordFolderFromProject(IProject* project, IPtr<FNPath>* made)
     IPtr<FNPath> audio = IPtr<FNPath>::adopt(new FNPath(ConstString(u"Audio"), *folder, kFolder));
     FNFileSystem& files = FNFileSystem::instance();
     const bool missing = !files.exists(audio.get());
-    if (!files.folderExists(audio.get()) && (!missing || !files.createFolder(audio.get())))
+    if (!files.folderExists(audio.get()) && (!missing || !files.createFolder(audio.get()))) {
+        // No take of this project goes into the folder of the project active before it.
+        setRecordFolder(nullptr);
+        showAlert(UTranslator::translateText(u"The folder \"Audio\" for the project's recordings could not be made in "
+                                             u"its folder: nothing can be recorded into this project."),
+                  kAlertWarning);
         return false;
+    }
     if (!setRecordFolder(audio.get()))
         return false;
     if (made && missing)

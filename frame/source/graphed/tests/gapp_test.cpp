@@ -147,6 +147,26 @@ TEST_F(DocumentFramework, SavedDocumentLoadsBackAndAFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(application->saveDocument(document, unwritable));
 }
 
+// A copy written to another path is no save of the document's own file: a modified document
+// stays modified, so that closing it still asks; its own path given as the path is a save.
+TEST_F(DocumentFramework, OnlyASaveOfItsOwnFileClearsTheModifiedState)
+{
+    const struct
+    {
+        const char* target;
+        bool staysModified;
+    } cases[] = {{"copy.doc", true}, {"song.doc", false}};
+    for (const auto& each : cases) {
+        IPtr<NumberDocument> document = IPtr<NumberDocument>::adopt(new NumberDocument());
+        document->number = 5;
+        document->setPath(pathOf("song.doc"));
+        document->setModified();
+        ASSERT_TRUE(application->saveDocument(document, pathOf(each.target))) << each.target;
+        EXPECT_FALSE(readFile(sandbox.temp().native(each.target)).empty()) << each.target;
+        EXPECT_EQ(document->isModified(), each.staysModified) << each.target;
+    }
+}
+
 // Opening retries a name not found as spelt in its precomposed form, so the decomposed spelling
 // of an open document's file name is that document; a file of the decomposed name of its own
 // is read as it is.

@@ -4,6 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "engine/mroot.h"
+#include "failingcalls.h"
 #include "project/pappversion.h"
 #include "project/tests/projectsessiontesting.h"
 #include "storage/fdefaultpool.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +88,17 @@ protected:
         return project ? nativeOf(project->getRoot()->findProjectFolder().get()) : fs::path();
     }
     fs::path documents() { return temp_.native("Documents"); }
+    // File New, then Save As "Song.vpr" into the folder of the name in the test's folder, made
+    // first, which becomes the record folder's place; the folder is answered.
+    fs::path newProjectSavedIn(const std::string& name)
+    {
+        EXPECT_EQ(run("New"), 1);
+        const fs::path folder = temp_.native(name);
+        fs::create_directories(folder);
+        EXPECT_EQ(runWithFile("Save As", name + "/Song.vpr"), 1);
+        EXPECT_EQ(nativeOf(engine->getRecordFolder()), folder / "Audio");
+        return folder;
+    }
     // File New, and a take recorded into the Audio folder of the folder made for the project,
     // which is answered.
     fs::path newProjectWithATake()
@@ -147,21 +160,76 @@ TEST_F(NewProjectSession, FileNewMakesEachProjectInAFolderOfItsOwnThatTakesAndFr
     EXPECT_EQ(nativeOf(engine->getRecordFolder()), second / "Audio") << "not into the other new project's folder";
 }
 
+// Another copy of the program made the folder File New chose the moment this one makes it (the
+// making answers that the name is taken): the new project takes the next name, not no folder.
+TEST_F(NewProjectSession, FileNewTakesTheNextNameWhenAnotherCopyMadeTheChosenFolderFirst)
+{
+    {
+        FailingCalls calls(fs::path(documents() / "Untitled").string());
+        calls.setError(FileCall::kMakeFolder, EEXIST);
+        calls.failCall(1);
+        ASSERT_EQ(run("New"), 1);
+        ASSERT_TRUE(calls.hasFailed());
+        ASSERT_EQ(calls.kindOf(1), FileCall::kMakeFolder);
+    }
+    EXPECT_EQ(activeFolder(), documents() / "Untitled 2");
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), documents() / "Untitled 2" / "Audio");
+}
+
 // File New while a saved project is the active one: the new project's takes go into its own
 // folder, never into the Audio folder of the project before it, which stays as it was.
 TEST_F(NewProjectSession, ANewProjectMadeAfterASavedOneRecordsIntoItsOwnFolderNotTheOther)
 {
-    ASSERT_EQ(run("New"), 1);
-    const fs::path song = temp_.native("Song");
-    fs::create_directories(song);
-    ASSERT_EQ(runWithFile("Save As", "Song/Song.vpr"), 1);
-    ASSERT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
+    const fs::path song = newProjectSavedIn("Song");
 
     ASSERT_EQ(run("New"), 1);
     const fs::path made = activeFolder();
     EXPECT_NE(made, fs::path());
     EXPECT_NE(made, song);
     EXPECT_EQ(nativeOf(engine->getRecordFolder()), made / "Audio") << "not into the saved project's folder";
+}
+
+// Save As onto the file of another open project is refused before the project takes the path:
+// neither the project nor the engine's record folder moves into that project's folder meanwhile.
+TEST_F(NewProjectSession, SaveAsOntoAnotherOpenProjectsFileIsRefusedBeforeThePathIsTaken)
+{
+    newProjectSavedIn("Held");
+    ASSERT_EQ(run("New"), 1);
+    PArrangement* asked = active();
+    const fs::path own = activeFolder() / "Audio";
+    ASSERT_EQ(nativeOf(engine->getRecordFolder()), own);
+    // Each record folder the engine takes sets its check of the room left there.
+    engine->setEngineFlag(VstDeck::kCheckRecordSpace, false);
+    typePath("Held/Song.vpr");
+    std::string replace;
+    then([&] { replace = dialogtest::answerAlert(display()); });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Save As"), -1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(replace, "Do you want to replace Song.vpr?");
+    EXPECT_NE(said.find("The file belongs to another open project."), std::string::npos) << said;
+    EXPECT_EQ(asked->getPath(), nullptr);
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), own);
+    EXPECT_FALSE(engine->hasEngineFlag(VstDeck::kCheckRecordSpace)) << "the engine took another record folder meanwhile";
+}
+
+// Save As into a folder where a file named "Audio" stands: the user is told that nothing can be
+// recorded, and no take goes into the folder of the file the project was saved as before.
+TEST_F(NewProjectSession, SaveAsIntoAFolderWhoseAudioIsAFileSaysSoAndRecordsIntoNoOtherFolder)
+{
+    const fs::path song = newProjectSavedIn("Song");
+    const fs::path blocked = temp_.native("Blocked");
+    fs::create_directories(blocked);
+    std::ofstream(blocked / "Audio") << "a file, not a folder";
+    typePath("Blocked/Song.vpr");
+    std::string said = "no alert";
+    then([&] { said = testing::answerAlertWith(display(), dialogtest::key::kReturn, 0); });
+    EXPECT_EQ(run("Save As"), 1);
+    EXPECT_EQ(said, "The folder \"Audio\" for the project's recordings could not be made in its folder: nothing "
+                    "can be recorded into this project.");
+    EXPECT_TRUE(fs::exists(blocked / "Song.vpr"));
+    EXPECT_EQ(nativeOf(engine->getRecordFolder()), fs::path()) << "not the folder of the file saved before";
+    EXPECT_TRUE(fs::is_regular_file(blocked / "Audio"));
 }
 
 // Closing a new project removes the folder made for it while nothing was put there; a folder that

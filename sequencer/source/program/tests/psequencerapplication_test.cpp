@@ -203,6 +203,16 @@ protected:
         EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
         return static_cast<PArrangement*>(document.get());
     }
+    // The modified project written to the file of the name as a copy, which gives it no file,
+    // then closed without saving it. Call through ASSERT_NO_FATAL_FAILURE.
+    void writeCopyAndClose(PArrangement& project, const std::string& name)
+    {
+        project.setModified();
+        ASSERT_TRUE(application->saveDocument(&project, pathOf(name)));
+        answer('D', U'd');
+        EXPECT_EQ(run("Close"), 1);
+        EXPECT_TRUE(asked) << "the project keeps no file of its own";
+    }
     // The global transport, started and playing. Call through ASSERT_NO_FATAL_FAILURE.
     static void startTransport(TGTransport*& transport)
     {
@@ -1415,6 +1425,23 @@ TEST_F(ProgramProjects, ACopyWrittenElsewhereLeavesTheQuestionOverTheProjectsOwn
     EXPECT_EQ(run("Close"), 1);
 }
 
+// A copy of a modified project written to another path leaves the project's own file unsaved:
+// the project stays modified and closing it asks to save it.
+TEST_F(ProgramProjects, ACopyWrittenElsewhereLeavesTheProjectModifiedAndClosingAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(testing::writeProjectFileBy(temp_.native("Own.vpr"), "1.0"));
+    IPtr<GDocument> project = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Own.vpr"), false));
+    ASSERT_NE(project, nullptr);
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, pathOf("Copy.vpr")));
+    ASSERT_TRUE(std::filesystem::exists(temp_.native("Copy.vpr")));
+    EXPECT_TRUE(project->isModified());
+    std::string question = "no question";
+    then([this, &question] { question = testing::answerAlertWith(display(), 'D', U'd'); });
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(question, "Do you want to save the project \"Own.vpr\"?");
+}
+
 // A window of the project that records its corner.
 class PlacedWindow : public desktoptest::TestWindow
 {
@@ -1676,9 +1703,7 @@ ProgramProjects::DuringChange ProgramProjects::runWhileActivating(PArrangement& 
 TEST_F(ProgramProjects, TheWarningsQueuedWhileAProjectLoadsAreToldOnceItOpened)
 {
     PArrangement* project = newProject();
-    project->setModified();
-    ASSERT_TRUE(application->saveDocument(project, pathOf("Warned.vpr")));
-    EXPECT_EQ(run("Close"), 1);
+    ASSERT_NO_FATAL_FAILURE(writeCopyAndClose(*project, "Warned.vpr"));
 
     LoadWhenActivated warner;
     warner.load = [] {
@@ -1743,9 +1768,7 @@ int handOver(const std::string& document)
 TEST_F(ProgramProjects, TheWarningsOfAProjectHandedOverWhileTheOpenDialogIsUpAreToldOnceItOpened)
 {
     PArrangement* project = newProject();
-    project->setModified();
-    ASSERT_TRUE(application->saveDocument(project, pathOf("Handed.vpr")));
-    EXPECT_EQ(run("Close"), 1);
+    ASSERT_NO_FATAL_FAILURE(writeCopyAndClose(*project, "Handed.vpr"));
     ASSERT_TRUE(MsEventHandler::instance().createMainWindow(1)) << "this start listens";
 
     LoadWhenActivated warner;
@@ -1783,9 +1806,7 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     factory->release();
     PArrangement* project = newProject();
     ASSERT_NE(factory->open(UPoint(40, 30)), nullptr);
-    project->setModified();
-    ASSERT_TRUE(application->saveDocument(project, pathOf("Layout.vpr")));
-    EXPECT_EQ(run("Close"), 1);
+    ASSERT_NO_FATAL_FAILURE(writeCopyAndClose(*project, "Layout.vpr"));
     for (IPtr<PlacedWindow>& window : factory->windows)
         if (UDesktop::instance()->containsWindow(window.get()))
             window->close();
@@ -2026,9 +2047,7 @@ TEST_F(ProgramProjects, AProjectThatCannotBeActivatedIsReportedAndLeavesTheOpenP
     auto* device = new RefusingDevice;
     ASSERT_TRUE(PStudio::instance()->addDevice(device, PDeviceNode::kStoredWithProject));
     PArrangement* refused = newProject();
-    refused->setModified();
-    ASSERT_TRUE(application->saveDocument(refused, pathOf("Refused.vpr")));
-    EXPECT_EQ(run("Close"), 1);
+    ASSERT_NO_FATAL_FAILURE(writeCopyAndClose(*refused, "Refused.vpr"));
     IPtr<PArrangement> kept(newProject());
     const size_t documents = application->getDocuments().size();
     device->accepts = false;
@@ -2067,9 +2086,7 @@ TEST_F(ProgramProjects, AProjectThatCannotBeActivatedLeavesTheRecentDocumentsAsT
     auto* device = new RefusingDevice;
     ASSERT_TRUE(PStudio::instance()->addDevice(device, PDeviceNode::kStoredWithProject));
     PArrangement* refused = newProject();
-    refused->setModified();
-    ASSERT_TRUE(application->saveDocument(refused, pathOf("Refused Recent.vpr")));
-    EXPECT_EQ(run("Close"), 1);
+    ASSERT_NO_FATAL_FAILURE(writeCopyAndClose(*refused, "Refused Recent.vpr"));
     for (const bool openedBefore : {false, true}) {
         SCOPED_TRACE(openedBefore ? "opened before" : "never opened");
         if (openedBefore) {

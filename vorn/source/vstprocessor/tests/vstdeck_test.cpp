@@ -1592,44 +1592,69 @@ TEST(VstDeck, ARateChangeWhileTheScrubClockReadsTheRateGivesItTheOldRateOrTheNew
     deck->setSampleRate(44100.0, 1.0, false);
 }
 
+// A project in the folder, as one saved there is found by the engine.
+IPtr<MRoot> projectIn(const std::filesystem::path& folder)
+{
+    auto root = IPtr<MRoot>::adopt(new MRoot);
+    auto path = IPtr<FNPath>::adopt(new FNPath(ConstString(String().assignUtf8(folder.c_str())), kFolder));
+    root->setWorkingDirectory(path.get());
+    return root;
+}
+
+// The full text of the engine's record folder; empty without one.
+std::string recordFolderOf(VstDeck& deck)
+{
+    if (!deck.getRecordFolder())
+        return std::string();
+    String text;
+    deck.getRecordFolder()->getFullPath(text);
+    return std::string(text.text8());
+}
+
+// The full text of the folder, as a record folder gives it.
+std::string folderText(const std::filesystem::path& folder)
+{
+    String text;
+    FNPath(ConstString(String().assignUtf8(folder.c_str())), kFolder).getFullPath(text);
+    return std::string(text.text8());
+}
+
+// A folder of the test's own below the temporary folder, removed with what it holds.
+class TestFolder
+{
+public:
+    TestFolder()
+    {
+        char pattern[] = "/tmp/vorn-deck-projects-XXXXXX";
+        if (::mkdtemp(pattern))
+            path = pattern;
+    }
+    ~TestFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
 // The active project's "Audio" folder, made when missing, is where recordings go while the device
-// is active; a project without a folder, or whose "Audio" is a file, leaves the folder as it was.
+// is active; a project without a folder leaves the folder as it was.
 TEST(VstDeck, RecordFolderFollowsTheActiveProjectIntoItsAudioFolder)
 {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/vorn-deck-projects-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path base(pattern);
+    TestFolder temp;
+    ASSERT_FALSE(temp.path.empty());
+    const fs::path base = temp.path;
     fs::create_directories(base / "songs" / "first");
-    fs::create_directories(base / "songs" / "blocked");
-    std::ofstream(base / "songs" / "blocked" / "Audio") << "a file, not a folder";
     fs::create_directories(base / "songs" / "late");
-    auto projectIn = [](const fs::path& folder) {
-        auto root = IPtr<MRoot>::adopt(new MRoot);
-        auto path = IPtr<FNPath>::adopt(new FNPath(ConstString(String().assignUtf8(folder.c_str())), kFolder));
-        root->setWorkingDirectory(path.get());
-        return root;
-    };
-    auto recordFolderOf = [](VstDeck& deck) {
-        if (!deck.getRecordFolder())
-            return std::string();
-        String text;
-        deck.getRecordFolder()->getFullPath(text);
-        return std::string(text.text8());
-    };
-    auto expectedText = [](const fs::path& folder) {
-        String text;
-        FNPath(ConstString(String().assignUtf8(folder.c_str())), kFolder).getFullPath(text);
-        return std::string(text.text8());
-    };
 
     IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
     MProject::setInstance(list.get());
     IPtr<MRoot> first = projectIn(base / "songs" / "first");
-    IPtr<MRoot> blocked = projectIn(base / "songs" / "blocked");
     IPtr<MRoot> late = projectIn(base / "songs" / "late");
     IPtr<MRoot> unsaved = IPtr<MRoot>::adopt(new MRoot);
-    for (MRoot* root : {first.get(), blocked.get(), late.get(), unsaved.get()})
+    for (MRoot* root : {first.get(), late.get(), unsaved.get()})
         ASSERT_TRUE(list->addRoot(root));
     {
         auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
@@ -1637,25 +1662,70 @@ TEST(VstDeck, RecordFolderFollowsTheActiveProjectIntoItsAudioFolder)
         deck->setEngineFlag(VstDeck::kCheckRecordSpace, false);
         ASSERT_TRUE(list->setActiveRoot(first.get()));
         EXPECT_TRUE(fs::is_directory(base / "songs" / "first" / "Audio"));
-        EXPECT_EQ(recordFolderOf(*deck), expectedText(base / "songs" / "first" / "Audio"));
+        EXPECT_EQ(recordFolderOf(*deck), folderText(base / "songs" / "first" / "Audio"));
         EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
 
-        for (MRoot* keeps : {unsaved.get(), blocked.get()}) {
-            ASSERT_TRUE(list->setActiveRoot(keeps));
-            EXPECT_EQ(recordFolderOf(*deck), expectedText(base / "songs" / "first" / "Audio"));
-        }
-        EXPECT_TRUE(fs::is_regular_file(base / "songs" / "blocked" / "Audio"));
+        ASSERT_TRUE(list->setActiveRoot(unsaved.get()));
+        EXPECT_EQ(recordFolderOf(*deck), folderText(base / "songs" / "first" / "Audio"));
         EXPECT_FALSE(deck->setRecordFolderFromProject(nullptr));
 
         ASSERT_TRUE(deck->deactivate());
         ASSERT_TRUE(list->setActiveRoot(late.get()));
         EXPECT_FALSE(fs::exists(base / "songs" / "late" / "Audio")) << "an inactive device follows no project";
-        EXPECT_EQ(recordFolderOf(*deck), expectedText(base / "songs" / "first" / "Audio"));
+        EXPECT_EQ(recordFolderOf(*deck), folderText(base / "songs" / "first" / "Audio"));
     }
-    for (MRoot* root : {first.get(), blocked.get(), late.get(), unsaved.get()})
+    for (MRoot* root : {first.get(), late.get(), unsaved.get()})
         list->removeRoot(root);
     MProject::setInstance(nullptr);
-    fs::remove_all(base);
+}
+
+class VstDeckRecordFolder : public shelltest::ShellTest
+{
+protected:
+    VstDeckRecordFolder() { MProject::setInstance(projects.get()); }
+    ~VstDeckRecordFolder() override { MProject::setInstance(nullptr); }
+
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+};
+
+// A project whose "Audio" is a file, made active or given that folder by a new path, can take no
+// recordings there: the record folder of the project before it is let go, so that none of its
+// takes goes into another project's folder, and the user is told; the file stays.
+TEST_F(VstDeckRecordFolder, AProjectWhoseAudioIsAFileLetsTheFolderBeforeItGoAndSaysSo)
+{
+    namespace fs = std::filesystem;
+    TestFolder temp;
+    ASSERT_FALSE(temp.path.empty());
+    fs::create_directories(temp.path / "first");
+    fs::create_directories(temp.path / "blocked");
+    std::ofstream(temp.path / "blocked" / "Audio") << "a file, not a folder";
+    IPtr<MRoot> first = projectIn(temp.path / "first");
+    IPtr<MRoot> blocked = projectIn(temp.path / "blocked");
+    for (MRoot* root : {first.get(), blocked.get()})
+        ASSERT_TRUE(projects->addRoot(root));
+    {
+        auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+        ASSERT_TRUE(deck->activate());
+        auto reader = IPtr<AlertReader>::adopt(new AlertReader(display()));
+        for (const bool activated : {true, false}) {
+            SCOPED_TRACE(activated ? "made active" : "given by a new path");
+            ASSERT_TRUE(projects->setActiveRoot(first.get()));
+            ASSERT_EQ(recordFolderOf(*deck), folderText(temp.path / "first" / "Audio"));
+            reader->messages.clear();
+            if (activated)
+                ASSERT_TRUE(projects->setActiveRoot(blocked.get()));
+            else
+                EXPECT_FALSE(deck->setRecordFolderFromProject(blocked.get()));
+            EXPECT_EQ(recordFolderOf(*deck), "");
+            ASSERT_EQ(reader->messages.size(), 1u);
+            EXPECT_EQ(reader->messages[0], "The folder \"Audio\" for the project's recordings could not be made in its "
+                                           "folder: nothing can be recorded into this project.");
+            EXPECT_TRUE(fs::is_regular_file(temp.path / "blocked" / "Audio"));
+        }
+        ASSERT_TRUE(deck->deactivate());
+    }
+    for (MRoot* root : {first.get(), blocked.get()})
+        projects->removeRoot(root);
 }
 
 TEST(VstDeck, OneObserverAtATime)

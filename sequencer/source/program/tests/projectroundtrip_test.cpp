@@ -696,5 +696,27 @@ TEST_F(SavedEvents, AnEventPlacedAtNoNumberFailsTheSaveAndTheEarlierFileStillOpe
     closeAll();
 }
 
+// A track or part name longer than the file holds is kept to the longest beginning the file
+// takes: the project is saved, and opens with those names.
+TEST_F(SavedEvents, ATrackOrPartNameLongerThanTheFileHoldsIsKeptToWhatItTakesAndTheProjectIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    const std::u16string pasted = std::u16string(30000, u'\u00e9') + u"end";
+    track_->setName(ConstString(pasted.c_str()));
+    part_->setName(ConstString(std::string(60000, 'p').c_str()));
+    const std::string trackName = text(track_->getName());
+    EXPECT_TRUE(trackName == text(ConstString(pasted.substr(0, 24998).c_str()))) << trackName.size() << " bytes kept";
+    EXPECT_EQ(part_->getName().length(), 49999);
+    ASSERT_EQ(runWithFile("Save As", "Named.vpr"), 1);
+    closeAll();
+    ASSERT_EQ(runWithFile("Open", "Named.vpr"), 1);
+    MMidiTrackEvent* track = nullptr;
+    MEvent* part = nullptr;
+    ASSERT_NO_FATAL_FAILURE(find(track, part));
+    EXPECT_TRUE(text(track->getName()) == trackName) << track->getName().length() << " characters read";
+    EXPECT_TRUE(text(part->getName()) == std::string(49999, 'p')) << part->getName().length() << " characters read";
+    closeAll();
+}
+
 } // namespace
 } // namespace vorn

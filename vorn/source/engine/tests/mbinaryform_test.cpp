@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -299,6 +300,47 @@ TEST(MDataNodeAttributes, DomainIsStoredAndRestoredWithTheName)
     EXPECT_EQ(restored->getName().compare(ConstString("Bass")), 0);
     EXPECT_EQ(restored->getDomain().getKind(), kTime30);
     EXPECT_DOUBLE_EQ(restored->getDomain().getPeriod(), 1.0 / 30.0);
+}
+
+// A node's name (a track's, a part's, a folder's) is kept to the longest beginning, cut at a
+// character, that the stored form takes, given or restored, so that the node is always written
+// and read back.
+TEST(MDataNodeBinary, ANameIsKeptToWhatTheStoredFormTakes)
+{
+    const std::u16string accents(30000, u'\u00e9');
+    const std::u16string pair = std::u16string(24998, u'\u00e9') + u"\U0001F3B5";
+    const struct
+    {
+        std::u16string name;
+        size_t kept;
+    } cases[] = {{u"Verse", 5},
+                 {std::u16string(49995, u'a'), 49995},
+                 {std::u16string(60000, u'a'), 49996},
+                 {accents, 24998},
+                 {pair, 24998}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::u16string expected = c.name.substr(0, c.kept);
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
+        node->setName(ConstString(c.name.c_str()));
+        EXPECT_EQ(size_t(node->getName().length()), c.kept);
+        IPtr<MListNode> read = readBack<MListNode>(archived(node.get()), "MListNode");
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->getName() == ConstString(expected.c_str()));
+
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(stored->setString("Name", ConstString(c.name.c_str()), true));
+        IPtr<MListNode> restored = IPtr<MListNode>::adopt(new MListNode());
+        EXPECT_TRUE(restored->restore(*stored));
+        EXPECT_TRUE(restored->getName() == ConstString(expected.c_str())) << "restored from the tree form";
+    }
+    IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(2.0, 8.0));
+    const std::string eight(60000, 'b');
+    part->setName(ConstString(eight.c_str()));
+    EXPECT_EQ(part->getName().length(), 49999);
+    IPtr<MEvent> read = readBack<MEvent>(archived(part.get()), "MEvent");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->getName() == ConstString(eight.substr(0, 49999).c_str()));
 }
 
 TEST(MDataNodeAttributes, NewNodesAndEventsWithoutContentAreInSeconds)

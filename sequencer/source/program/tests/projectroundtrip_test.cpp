@@ -718,5 +718,26 @@ TEST_F(SavedEvents, ATrackOrPartNameLongerThanTheFileHoldsIsKeptToWhatItTakesAnd
     closeAll();
 }
 
+// File Open of a file that is refused as damaged (cut short) answers that the command failed,
+// and the project open before stays the active one; a file that opens answers 1.
+TEST_F(SavedEvents, OpeningAFileRefusedAsDamagedAnswersThatItFailed)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    ASSERT_EQ(runWithFile("Save As", "Song.vpr"), 1);
+    const std::string bytes = temp_.read("Song.vpr");
+    ASSERT_GT(bytes.size(), 2u);
+    temp_.write("Damaged.vpr", bytes.substr(0, bytes.size() / 2));
+    PArrangement* open = active();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runWithFile("Open", "Damaged.vpr"), -1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(active(), open);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+    closeAll();
+    EXPECT_EQ(runWithFile("Open", "Song.vpr"), 1);
+    EXPECT_NE(active(), nullptr);
+    closeAll();
+}
+
 } // namespace
 } // namespace vorn

@@ -334,6 +334,7 @@ GDocument* GApplication::loadUnlistedDocument(FPath* path, bool reopen, bool& re
 {
     read = false;
     loadError_ = 0;
+    fileTried_ = path != nullptr;
     IPtr<FPath> chosen;
     if (!path) {
         // Where documents were last opened or saved, else the user's home folder: never the
@@ -347,6 +348,7 @@ GDocument* GApplication::loadUnlistedDocument(FPath* path, bool reopen, bool& re
         if (!picked)
             return nullptr;
         rememberProjectFolder(*picked);
+        fileTried_ = true;
         chosen = picked;
         path = chosen;
     }
@@ -669,9 +671,14 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         return -1;
     }
     if (sameText(name, "Open")) {
-        if (perform)
-            if (GDocument* document = loadDocument(nullptr, false))
-                document->release();
+        if (!perform)
+            return 1;
+        // A cancelled dialog is no failure; a chosen file that did not open is.
+        fileTried_ = false;
+        GDocument* document = loadDocument(nullptr, false);
+        if (!document)
+            return fileTried_ ? -1 : 1;
+        document->release();
         return 1;
     }
     if (sameText(name, "Save As")) {

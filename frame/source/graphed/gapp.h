@@ -168,7 +168,9 @@ public:
     void setDocumentManager(CmObject* manager);
     CmObject* getDocumentManager() const override { return documentManager_.get(); }
 
-    // "UpdateEditMenus", and the File and Edit commands ("Interpret" and "CanInterpret").
+    // "UpdateEditMenus", and the File and Edit commands ("Interpret" and "CanInterpret"). File
+    // Open answers -1 when the file chosen does not open (cannot be read, is refused as damaged,
+    // holds no document), 1 when a document opened or came forward or the dialog was cancelled.
     int64_t notify(FMessage* message) override;
 
 protected:
@@ -200,6 +202,8 @@ private:
     // Set while "Save New Version" saves: the file takes only a free name.
     bool savingNewVersion_ = false;
     int32_t loadError_ = 0;
+    // Whether the last loadDocument had a file to read: given, or chosen in the open dialog.
+    bool fileTried_ = false;
 };
 
 } // namespace vorn

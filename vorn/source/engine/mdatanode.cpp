@@ -199,11 +199,25 @@ void settleContentOf(const MEvent& event)
             extra->settleTree();
 }
 
+namespace {
+
+// The longest beginning of the name, cut at a character, that the binary form takes: a longer
+// name would keep the project from being saved.
+String storableName(const ConstString& name)
+{
+    String kept;
+    kept.assign(name, archivableLength(name.rawBuffer(), name.length(), name.isWide()));
+    return kept;
+}
+
+} // namespace
+
 void MDataNode::setName(const ConstString& name)
 {
-    if (name_.compare(name) == 0)
+    const String kept = storableName(name);
+    if (name_.compare(kept) == 0)
         return;
-    name_ = name;
+    name_ = kept;
     pending_ |= kChanged | kNameChanged;
     changed(kMsgChanged);
 }
@@ -381,7 +395,7 @@ bool MDataNode::restore(const FAttributes& attributes)
     flags_ &= ~kMaxPriorityValid;
     String name;
     if (attributes.getString("Name", name))
-        name_ = name;
+        name_ = storableName(name);
     else
         name_ = FString();
     // A set without a domain (or with an unusable one) keeps the node's domain.

@@ -79,6 +79,8 @@ public:
     // root's write lock, or where no other thread reaches the nodes. GUI thread.
     void settleTree();
 
+    // Keeps the longest beginning of the name, cut at a character, that the stored form takes,
+    // as restoring does.
     virtual void setName(const ConstString& name);
     FString getName() const { return name_; }
     // The time domain of the positions of the node's events; seconds for a new node.

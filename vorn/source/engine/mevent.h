@@ -377,7 +377,8 @@ public:
     // object (or null), an int32 count and the saved attributes as archived objects (while the
     // storage pass copies in memory, the not-copied ones are left out as well). Reading or-s the
     // saved flags in and answers false on a short or damaged stream; an attribute that cannot
-    // be read is skipped unless the archive is broken.
+    // be read is skipped unless the archive is broken. Writing fails, nothing written, for a
+    // start, length or offset that is not finite, which reading refuses.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 

@@ -22,6 +22,7 @@
 #include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtempotrackevent.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vorn {
@@ -55,6 +56,13 @@ const FUID& PProjectEdit::edit2ClassId() { return IProjectEdit2::iid(); }
 const FUID& PProjectEdit::infoClassId() { return IProjectEditInfo::iid(); }
 
 namespace {
+
+// A range whose start, length and end are finite numbers: time edits outside that would move
+// events to places no file can store.
+bool isFiniteRange(double start, double length)
+{
+    return std::isfinite(start) && std::isfinite(length) && std::isfinite(start + length);
+}
 
 FUnknown* createEdit() { return static_cast<IProjectEdit2*>(new PProjectEdit); }
 FUnknown* createEditInfo() { return static_cast<IProjectEditInfo*>(new PProjectEditInfo); }
@@ -279,7 +287,7 @@ tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t inde
 tresult PProjectEdit::createTransferMatrix(FUnknown* root, double start, double end, FUnknown** matrix)
 {
     MRoot* project = rootOf(root);
-    if (!project || !matrix)
+    if (!project || !matrix || !isFiniteRange(start, end - start))
         return kEditInvalidArgument;
     MTransferMatrix* made = project->copyRange(start, end, 0, 0);
     if (!made)
@@ -293,7 +301,7 @@ tresult PProjectEdit::applyTransferMatrix(FUnknown* root, FUnknown* matrix, doub
 {
     MRoot* project = rootOf(root);
     auto* transfer = programObject<MTransferMatrix>(matrix, "MTransferMatrix");
-    if (!project || !transfer)
+    if (!project || !transfer || !std::isfinite(position))
         return kEditInvalidArgument;
     // The interface's flag bits and the root's paste flags they stand for; higher bits go.
     static constexpr int32_t kFlagMap[][2] = {{0x1, 0x1},   {0x2, 0x10},   {0x4, 0x80},
@@ -311,7 +319,7 @@ tresult PProjectEdit::applyTransferMatrix(FUnknown* root, FUnknown* matrix, doub
 tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
 {
     MRoot* project = rootOf(root);
-    if (!project)
+    if (!project || !isFiniteRange(position, length))
         return kEditInvalidArgument;
     performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
         MInsertTimeAction action(preparer, position, length, false, false);
@@ -342,7 +350,7 @@ tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
 tresult PProjectEdit::deleteTime(FUnknown* root, double start, double end, bool closeGap)
 {
     MRoot* project = rootOf(root);
-    if (!project)
+    if (!project || !isFiniteRange(start, end - start))
         return kEditInvalidArgument;
     performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
         if (closeGap) {

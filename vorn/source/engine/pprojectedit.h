@@ -54,7 +54,8 @@ public:
     tresult moveTrack(FUnknown* context, FUnknown* track, int32_t index) override;
     // The range of every track as a transfer matrix (kEditFailed for a project without
     // tracks), and its paste at a position as one macro, the interface's flags translated to the
-    // root's paste flags.
+    // root's paste flags. These and the time edits answer kEditInvalidArgument, nothing
+    // changed, for a time, length or end that is no finite number.
     tresult createTransferMatrix(FUnknown* root, double start, double end, FUnknown** matrix) override;
     tresult applyTransferMatrix(FUnknown* root, FUnknown* matrix, double position, int32_t flags) override;
     tresult insertTime(FUnknown* root, double position, double length) override;

@@ -152,6 +152,37 @@ TEST_F(ApplicationFiles, SavingANewDocumentAsksForItsPathAndOpenReadsItBack)
     EXPECT_EQ(application->getDocuments().size(), 1u);
 }
 
+// Open answers that it failed when the chosen file does not open, as gone, as no document or
+// as a damaged one, and opens nothing; a cancelled dialog is no failure.
+TEST_F(ApplicationFiles, OpenAnswersThatItFailedWhenTheChosenFileDoesNotOpen)
+{
+    IPtr<CounterDocument> document = counter(5);
+    application->active = document;
+    const std::string good = temp_.native("good.cnt");
+    answer(good);
+    ASSERT_EQ(command("Save As"), 1);
+    application->active = nullptr;
+    document = nullptr;
+    const std::string bytes = temp_.read("good.cnt");
+    ASSERT_GT(bytes.size(), 4u);
+    temp_.write("cut.cnt", bytes.substr(0, bytes.size() - 2));
+    temp_.write("noise.cnt", "no document here");
+    // A link whose file is gone: the dialog takes the name, the file cannot be opened.
+    std::filesystem::create_symlink(temp_.native("gone/lost.cnt"), temp_.native("gone.cnt"));
+
+    for (const char* name : {"gone.cnt", "cut.cnt", "noise.cnt"}) {
+        answer(temp_.native(name));
+        EXPECT_EQ(command("Open"), -1) << name;
+        EXPECT_TRUE(application->getDocuments().empty()) << name;
+    }
+    cancelDialog();
+    EXPECT_EQ(command("Open"), 1) << "cancelled";
+    EXPECT_TRUE(application->getDocuments().empty());
+    answer(good);
+    EXPECT_EQ(command("Open"), 1);
+    EXPECT_EQ(application->getDocuments().size(), 1u);
+}
+
 TEST_F(ApplicationFiles, SaveAsWritesANewFileAndKeepsThePathWhenCancelledOrFailing)
 {
     IPtr<CounterDocument> document = counter(7);

@@ -48,7 +48,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -603,6 +605,138 @@ TEST_F(ProjectRoundTrip, TheMarkerTrackOfTheTrackListTheTransportUsesStaysItsOwn
     EXPECT_TRUE(transport->getMarker(3, at));
     EXPECT_EQ(at, 5.0);
     EXPECT_EQ(run("Close"), 1);
+}
+
+// A project with one MIDI track holding one part, made as the user adds them.
+class SavedEvents : public ProjectRoundTrip
+{
+protected:
+    void make()
+    {
+        project_ = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+        ASSERT_TRUE(project_ && project_->isTypeOf("PArrangement"));
+        root_ = static_cast<PArrangement*>(project_.get())->getRoot();
+        track_ = new MMidiTrackEvent(ConstString("Lead"));
+        ASSERT_TRUE(insert(track_, root_->getListNode(), u"Add Track", root_));
+        part_ = new MMidiPartEvent(2.0, 8.0);
+        ASSERT_TRUE(insert(part_, track_->getListNode(), u"Draw Part", root_));
+        part_->setName(ConstString("Verse"));
+    }
+    // The open project's MIDI track and its part, as read from a file.
+    void find(MMidiTrackEvent*& track, MEvent*& part)
+    {
+        track = nullptr;
+        part = nullptr;
+        PArrangement* open = active();
+        ASSERT_NE(open, nullptr);
+        MListNode* list = open->getRoot()->getListNode();
+        for (int32_t i = 0; i < list->countEvents() && !track; ++i)
+            if (list->eventAt(i)->isTypeOf("MMidiTrackEvent", true))
+                track = static_cast<MMidiTrackEvent*>(list->eventAt(i));
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->getListNode()->countEvents(), 1);
+        part = track->getListNode()->eventAt(0);
+    }
+    void closeAll()
+    {
+        project_ = {};
+        while (active() && run("Close") == 1) {
+        }
+    }
+
+    IPtr<GDocument> project_;
+    MRoot* root_ = nullptr;
+    MMidiTrackEvent* track_ = nullptr;
+    MMidiPartEvent* part_ = nullptr;
+};
+
+// An event whose start, length or offset is no finite number cannot be stored in a file that
+// opens: Save As fails and says so, writes no file, and the file saved before still opens with
+// the event as it was.
+TEST_F(SavedEvents, AnEventPlacedAtNoNumberFailsTheSaveAndTheEarlierFileStillOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    ASSERT_EQ(runWithFile("Save As", "Song.vpr"), 1);
+    const std::string saved = temp_.read("Song.vpr");
+    const double nan = std::nan("");
+    const double endless = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* what;
+        MEvent* event;
+        void (MEvent::*set)(double);
+        double bad;
+        double good;
+    } cases[] = {
+        {"part start", part_, &MEvent::setStart, nan, 2.0},
+        {"part length", part_, &MEvent::setLength, endless, 8.0},
+        {"part offset", part_, &MEvent::setOffset, -endless, 0.0},
+        {"track start", track_, &MEvent::setStart, nan, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (c.event->*c.set)(c.bad);
+        ::testing::internal::CaptureStderr();
+        const std::string other = std::string(c.what) + ".vpr";
+        EXPECT_EQ(runWithFile("Save As", other), -1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("could not be"), std::string::npos) << said;
+        EXPECT_FALSE(temp_.exists(other));
+        (c.event->*c.set)(c.good);
+    }
+    EXPECT_EQ(temp_.read("Song.vpr"), saved);
+    closeAll();
+    ASSERT_EQ(runWithFile("Open", "Song.vpr"), 1);
+    MMidiTrackEvent* track = nullptr;
+    MEvent* part = nullptr;
+    ASSERT_NO_FATAL_FAILURE(find(track, part));
+    EXPECT_EQ(part->getStart(), 2.0);
+    EXPECT_EQ(part->getLength(), 8.0);
+    EXPECT_EQ(text(part->getName()), "Verse");
+    closeAll();
+}
+
+// A track or part name longer than the file holds is kept to the longest beginning the file
+// takes: the project is saved, and opens with those names.
+TEST_F(SavedEvents, ATrackOrPartNameLongerThanTheFileHoldsIsKeptToWhatItTakesAndTheProjectIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    const std::u16string pasted = std::u16string(30000, u'\u00e9') + u"end";
+    track_->setName(ConstString(pasted.c_str()));
+    part_->setName(ConstString(std::string(60000, 'p').c_str()));
+    const std::string trackName = text(track_->getName());
+    EXPECT_TRUE(trackName == text(ConstString(pasted.substr(0, 24998).c_str()))) << trackName.size() << " bytes kept";
+    EXPECT_EQ(part_->getName().length(), 49999);
+    ASSERT_EQ(runWithFile("Save As", "Named.vpr"), 1);
+    closeAll();
+    ASSERT_EQ(runWithFile("Open", "Named.vpr"), 1);
+    MMidiTrackEvent* track = nullptr;
+    MEvent* part = nullptr;
+    ASSERT_NO_FATAL_FAILURE(find(track, part));
+    EXPECT_TRUE(text(track->getName()) == trackName) << track->getName().length() << " characters read";
+    EXPECT_TRUE(text(part->getName()) == std::string(49999, 'p')) << part->getName().length() << " characters read";
+    closeAll();
+}
+
+// File Open of a file that is refused as damaged (cut short) answers that the command failed,
+// and the project open before stays the active one; a file that opens answers 1.
+TEST_F(SavedEvents, OpeningAFileRefusedAsDamagedAnswersThatItFailed)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    ASSERT_EQ(runWithFile("Save As", "Song.vpr"), 1);
+    const std::string bytes = temp_.read("Song.vpr");
+    ASSERT_GT(bytes.size(), 2u);
+    temp_.write("Damaged.vpr", bytes.substr(0, bytes.size() / 2));
+    PArrangement* open = active();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runWithFile("Open", "Damaged.vpr"), -1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(active(), open);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+    closeAll();
+    EXPECT_EQ(runWithFile("Open", "Song.vpr"), 1);
+    EXPECT_NE(active(), nullptr);
+    closeAll();
 }
 
 } // namespace

@@ -607,7 +607,7 @@ TEST_F(ProgramProjects, AFileChosenInTheOpenDialogThatCannotBeOpenedIsReportedWi
     then([&] { display().typeText(temp_.native("Gone.vpr")); });
     then([&] { display().typeKey(key::kReturn); });
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run("Open"), 1);
+    EXPECT_EQ(run("Open"), -1) << "the command failed";
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(display().steps.empty()) << "the dialog took the name";
     EXPECT_NE(said.find("The project file could not be opened.\nThe file/folder could not be found at this location.\n"),

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -301,6 +302,47 @@ TEST(MDataNodeAttributes, DomainIsStoredAndRestoredWithTheName)
     EXPECT_DOUBLE_EQ(restored->getDomain().getPeriod(), 1.0 / 30.0);
 }
 
+// A node's name (a track's, a part's, a folder's) is kept to the longest beginning, cut at a
+// character, that the stored form takes, given or restored, so that the node is always written
+// and read back.
+TEST(MDataNodeBinary, ANameIsKeptToWhatTheStoredFormTakes)
+{
+    const std::u16string accents(30000, u'\u00e9');
+    const std::u16string pair = std::u16string(24998, u'\u00e9') + u"\U0001F3B5";
+    const struct
+    {
+        std::u16string name;
+        size_t kept;
+    } cases[] = {{u"Verse", 5},
+                 {std::u16string(49995, u'a'), 49995},
+                 {std::u16string(60000, u'a'), 49996},
+                 {accents, 24998},
+                 {pair, 24998}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::u16string expected = c.name.substr(0, c.kept);
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
+        node->setName(ConstString(c.name.c_str()));
+        EXPECT_EQ(size_t(node->getName().length()), c.kept);
+        IPtr<MListNode> read = readBack<MListNode>(archived(node.get()), "MListNode");
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->getName() == ConstString(expected.c_str()));
+
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(stored->setString("Name", ConstString(c.name.c_str()), true));
+        IPtr<MListNode> restored = IPtr<MListNode>::adopt(new MListNode());
+        EXPECT_TRUE(restored->restore(*stored));
+        EXPECT_TRUE(restored->getName() == ConstString(expected.c_str())) << "restored from the tree form";
+    }
+    IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(2.0, 8.0));
+    const std::string eight(60000, 'b');
+    part->setName(ConstString(eight.c_str()));
+    EXPECT_EQ(part->getName().length(), 49999);
+    IPtr<MEvent> read = readBack<MEvent>(archived(part.get()), "MEvent");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->getName() == ConstString(eight.substr(0, 49999).c_str()));
+}
+
 TEST(MDataNodeAttributes, NewNodesAndEventsWithoutContentAreInSeconds)
 {
     IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
@@ -363,6 +405,31 @@ std::vector<double> startsReadBack(const std::vector<MMidiNote*>& events, const 
     return read ? startsIn(*read) : std::vector<double>{};
 }
 
+// The bytes with the double written as the mark (in either byte order) put in place of the bad
+// value: the record a damaged file or an older writer left, which the writer no longer makes.
+std::vector<uint8_t> withMarkAs(std::vector<uint8_t> bytes, double mark, double bad)
+{
+    uint8_t from[8];
+    uint8_t to[8];
+    std::memcpy(from, &mark, 8);
+    std::memcpy(to, &bad, 8);
+    for (bool reversed : {false, true}) {
+        if (reversed) {
+            std::reverse(from, from + 8);
+            std::reverse(to, to + 8);
+        }
+        const auto at = std::search(bytes.begin(), bytes.end(), from, from + 8);
+        if (at != bytes.end()) {
+            std::copy(to, to + 8, at);
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << "the mark " << mark << " is not in the record";
+    return bytes;
+}
+
+constexpr double kMark = 7777.125;
+
 TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEvents)
 {
     const double nan = std::nan("");
@@ -371,10 +438,13 @@ TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEve
     {
         const char* name;
         double start, length, offset;
+        double bad;
     };
+    // The field stored as the bad value holds the mark when written.
     const Case cases[] = {
-        {"start NaN", nan, 1.0, 0.0},   {"start infinite", inf, 1.0, 0.0},   {"length NaN", 2.0, nan, 0.0},
-        {"length -inf", 2.0, -inf, 0.0}, {"offset NaN", 2.0, 1.0, nan}, {"offset infinite", 2.0, 1.0, inf},
+        {"start NaN", kMark, 1.0, 0.0, nan},   {"start infinite", kMark, 1.0, 0.0, inf},
+        {"length NaN", 2.0, kMark, 0.0, nan},  {"length -inf", 2.0, kMark, 0.0, -inf},
+        {"offset NaN", 2.0, 1.0, kMark, nan},  {"offset infinite", 2.0, 1.0, kMark, inf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,9 +452,10 @@ TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEve
         damaged->setStart(c.start);
         damaged->setLength(c.length);
         damaged->setOffset(c.offset);
-        EXPECT_FALSE(readBack<MEvent>(archived(damaged), "MEvent"));
+        EXPECT_FALSE(readBack<MEvent>(withMarkAs(archived(damaged), kMark, c.bad), "MEvent"));
         IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
         ASSERT_TRUE(damaged->store(*attributes));
+        attributes->setFloat(c.start == kMark ? "Start" : c.length == kMark ? "Length" : "Offset", c.bad);
         EXPECT_FALSE(IPtr<OffsetLeaf>::adopt(new OffsetLeaf)->restore(*attributes));
 
         IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
@@ -396,7 +467,7 @@ TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEve
             if (start == 1.0)
                 node->addEvent(damaged);
         }
-        IPtr<MListNode> read = readBack<MListNode>(archived(node.get()), "MListNode");
+        IPtr<MListNode> read = readBack<MListNode>(withMarkAs(archived(node.get()), kMark, c.bad), "MListNode");
         ASSERT_TRUE(read);
         EXPECT_EQ(startsIn(*read), (std::vector<double>{1.0, 3.0}));
     }
@@ -416,6 +487,50 @@ TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEve
         IPtr<MListNode> restored = IPtr<MListNode>::adopt(new MListNode());
         EXPECT_TRUE(restored->restore(*stored));
         EXPECT_EQ(startsIn(*restored), (std::vector<double>{1.0, 3.0})) << bad;
+    }
+}
+
+// Whether the object's record is written whole into an archive.
+bool writes(const CmObject* object)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    CmObjectArchive writer(*stream, true);
+    return writer.writeObject(object) && writer.getResult() == 0;
+}
+
+// A start, length or offset that is not finite is not written, alone or inside a node or a part:
+// its record would be refused when read, and the file with it.
+TEST(MEventBinary, AnEventWhosePositionIsNotFiniteIsNotWritten)
+{
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* name;
+        void (MEvent::*set)(double);
+        double bad;
+        double good;
+    } cases[] = {{"start NaN", &MEvent::setStart, nan, 2.0},      {"start infinite", &MEvent::setStart, inf, 2.0},
+                 {"length -inf", &MEvent::setLength, -inf, 1.0},  {"length NaN", &MEvent::setLength, nan, 1.0},
+                 {"offset NaN", &MEvent::setOffset, nan, 0.5},    {"offset infinite", &MEvent::setOffset, inf, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<OffsetLeaf> leaf = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
+        (leaf.get()->*c.set)(c.bad);
+        EXPECT_FALSE(writes(leaf.get()));
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
+        leaf->addRef();
+        node->addEvent(leaf.get());
+        EXPECT_FALSE(writes(node.get()));
+        (leaf.get()->*c.set)(c.good);
+        EXPECT_TRUE(writes(leaf.get()));
+        EXPECT_TRUE(writes(node.get()));
+
+        IPtr<MMidiPartEvent> part = partWithNotes();
+        (part.get()->*c.set)(c.bad);
+        EXPECT_FALSE(writes(part.get()));
+        (part.get()->*c.set)(c.good);
+        EXPECT_TRUE(writes(part.get()));
     }
 }
 

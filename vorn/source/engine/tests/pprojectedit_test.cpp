@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -535,6 +537,44 @@ TEST(PProjectEdit, TimeIsInsertedAndDeletedOverEveryTrack)
         EXPECT_EQ(test::startsOf(project.trackNode()), c.starts);
         test::expectUndoAndRedo(project.root.get(), before, test::storedProject(project.root.get()));
     }
+}
+
+// A time that is no finite number inserts, deletes, copies and pastes nothing: the events it
+// moved would be placed where no file can store them.
+TEST(PProjectEdit, TimeEditsAtATimeThatIsNoFiniteNumberAreRefusedAndChangeNothing)
+{
+    const double nan = std::nan("");
+    const double endless = std::numeric_limits<double>::infinity();
+    test::SmallProject project({0.0, 4.0});
+    FUnknown* root = unknownOf(project.root.get());
+    IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    FUnknown* copied = nullptr;
+    ASSERT_EQ(edit->createTransferMatrix(root, 0.0, 10.0, &copied), kEditOk);
+    IPtr<CmObject> matrix = IPtr<CmObject>::adopt(toCmObject(copied));
+    const std::string before = test::storedProject(project.root.get());
+    const struct
+    {
+        const char* what;
+        std::function<tresult()> request;
+    } cases[] = {
+        {"insert at no number", [&] { return edit->insertTime(root, nan, 1.0); }},
+        {"insert an endless length", [&] { return edit->insertTime(root, 2.0, endless); }},
+        {"delete time from no number", [&] { return edit->deleteTime(root, nan, 3.0, true); }},
+        {"delete a range to the endless end", [&] { return edit->deleteTime(root, 2.0, endless, false); }},
+        {"delete time to no number", [&] { return edit->deleteTime(root, 2.0, nan, true); }},
+        {"paste at no number", [&] { return edit->applyTransferMatrix(root, copied, nan, 0); }},
+        {"paste at the endless end", [&] { return edit->applyTransferMatrix(root, copied, endless, 0); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.request(), kEditInvalidArgument) << c.what;
+        EXPECT_EQ(edit->commit(root, u"Time"), kEditOk) << c.what;
+        EXPECT_EQ(test::startsOf(project.trackNode()), (std::vector<double>{0.0, 4.0})) << c.what;
+        EXPECT_TRUE(test::storedProject(project.root.get()) == before) << c.what;
+    }
+    FUnknown* none = nullptr;
+    EXPECT_EQ(edit->createTransferMatrix(root, nan, 10.0, &none), kEditInvalidArgument);
+    EXPECT_EQ(edit->createTransferMatrix(root, 0.0, endless, &none), kEditInvalidArgument);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST(PProjectEditInfo, OnlyTheAutomationKeyIsAnswered)

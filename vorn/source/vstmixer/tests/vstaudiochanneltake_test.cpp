@@ -1474,6 +1474,37 @@ TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheClockRanAgainKeepsTheFramesOf
     }
 }
 
+// As above, but the transport is stopped and started again more often than the record input
+// keeps the offsets of earlier runs for before the punches are delivered: the take can no
+// longer find where its start lies, keeps nothing and reports it as frames lost.
+TEST_F(TakeWithTheGuiThread, ATakeWhoseRunIsNoLongerKeptWhenDeliveredReportsItsFramesLost)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    int64_t lastRun = clock->readState().runCount;
+    double startBefore = 0.0;
+    double stop[2] = {};
+    ASSERT_NO_FATAL_FAILURE(startAndStopOnTheTimerThread(rig, startBefore, stop));
+    for (int32_t start = 0; start < VstOpRecorder::kEarlierRuns + 2; ++start) {
+        SCOPED_TRACE(start);
+        if (start > 0)
+            std::thread([&] { rig.deck->getTransportListener().stop(); }).join();
+        clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+        int64_t offset = 0;
+        ASSERT_TRUE(waitWithoutDelivery([&] {
+            const VstProcessTimer::State state = clock->readState();
+            return state.running && state.runCount > lastRun &&
+                   rig.channel->getRecordInput()->getSongOffset(offset, state.runCount);
+        })) << "the record input captures blocks of the new run";
+        lastRun = clock->readState().runCount;
+    }
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_EQ(rig.channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kTooManyTracks);
+}
+
 // The engine device deactivated with a punch in still posted: the punch is dropped, no take
 // starts on the closed graph.
 TEST_F(TakeWithTheGuiThread, APunchInPostedBeforeTheDeviceDeactivatesStartsNoTake)

@@ -18,6 +18,7 @@
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 
 #include <algorithm>
@@ -153,6 +154,20 @@ void releaseRecordPath(const std::string& path)
     const std::u16string key = foldedPath(path);
     std::lock_guard<std::mutex> guard(reservedPathsMutex);
     reservedPaths().erase(key);
+}
+
+// Whether the input will never give the offset of the engine clock's run: it has none for it
+// while it has one for a later run, which is kept in its place. Never for no run (-1).
+bool runOffsetLost(VstOpRecorder* input, int64_t run)
+{
+    int64_t offset = 0;
+    if (run < 0 || input->getSongOffset(offset, run))
+        return false;
+    const int64_t latest = VstProcessTimer::getInstance()->readState().runCount;
+    for (int64_t later = latest; later > run && later >= latest - VstOpRecorder::kEarlierRuns; --later)
+        if (input->getSongOffset(offset, later))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -491,6 +506,11 @@ int32_t VSTAudioChannel::writeTakeLocked()
                 actualStart_ = double(start - kept - recordLatency_ - offset) / rate;
                 fileStartPosition_ = start - kept;
             }
+        } else if (runOffsetLost(input, recordRun_)) {
+            // The take cannot be placed on the time line: its frames are lost as overwritten
+            // ones are.
+            failTake(RecordFailure::kTooManyTracks);
+            return 0;
         }
     }
     if (actualStart_ == kRecordStartNotSet)

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,13 @@ bool keepOlderBeside(const std::string& target, std::string& kept, bool& linked)
         return true;
     std::filesystem::remove(kept, error);
     return false;
+}
+
+// Swaps the names of two files at once; false, both left as they were, where the file system
+// cannot.
+bool exchangeNames(const std::string& first, const std::string& second)
+{
+    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 // Whether a file stands at the path that a save may not replace: one the user made read-only,
@@ -259,9 +268,21 @@ bool VstExportFileWriter::placeFiles()
             break;
         }
         if (target.keptOld && !keepOlderBeside(target.path, target.keptPath, target.keptByLink)) {
+            // No room for a new name beside it (a full disk): renames need none. The last file
+            // replaces the older one outright, as nothing after it can take it back; another
+            // trades names with it, the older file kept under the new file's name until all are
+            // in place.
             target.keptOld = false;
-            placed = false;
-            break;
+            if (k + 1 < targets_.size()) {
+                placed = exchangeNames(target.stagedPath, target.path);
+                if (!placed)
+                    break;
+                target.keptOld = true;
+                target.keptPath = target.stagedPath;
+                target.keptByLink = false;
+                target.placed = true;
+                continue;
+            }
         }
         fs::rename(target.stagedPath, target.path, error);
         target.placed = !error;

@@ -1202,6 +1202,28 @@ protected:
         ASSERT_FALSE(VstProcessTimer::getInstance()->isRunning());
     }
 
+    // The transport started again starts times after the stop (stopped again before each start
+    // but the first), nothing delivered to the GUI thread: each start runs a new run of the
+    // engine clock from project position 0, past lastRun and the runs before it, whose blocks the
+    // record input captures before the next. Call through ASSERT_NO_FATAL_FAILURE.
+    void startAgain(TakeRig& rig, int64_t lastRun, int32_t starts)
+    {
+        VstProcessTimer* clock = VstProcessTimer::getInstance();
+        for (int32_t start = 0; start < starts; ++start) {
+            SCOPED_TRACE(start);
+            if (start > 0)
+                std::thread([&] { rig.deck->getTransportListener().stop(); }).join();
+            clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+            int64_t offset = 0;
+            ASSERT_TRUE(waitWithoutDelivery([&] {
+                const VstProcessTimer::State state = clock->readState();
+                return state.running && state.runCount > lastRun &&
+                       rig.channel->getRecordInput()->getSongOffset(offset, state.runCount);
+            })) << "the record input captures blocks of the new run";
+            lastRun = clock->readState().runCount;
+        }
+    }
+
     // The take at path, once the punches are delivered, holds the pre-record before its start
     // and every frame up to the stop, nothing past it. Call through ASSERT_NO_FATAL_FAILURE.
     void expectDeliveredTake(TakeRig& rig, const std::string& path, double startBefore, const double (&stop)[2])
@@ -1486,26 +1508,31 @@ TEST_F(TakeWithTheGuiThread, ATakeDeliveredAfterTheClockRanAgainKeepsTheFramesOf
         ASSERT_NE(rig.hardware, nullptr);
         ASSERT_TRUE(rig.armChannel());
         const std::string path = rig.channel->getRecordFilePath();
-        VstProcessTimer* clock = VstProcessTimer::getInstance();
-        int64_t lastRun = clock->readState().runCount;
+        const int64_t lastRun = VstProcessTimer::getInstance()->readState().runCount;
         double startBefore = 0.0;
         double stop[2] = {};
         ASSERT_NO_FATAL_FAILURE(startAndStopOnTheTimerThread(rig, startBefore, stop));
-        for (int32_t start = 0; start < starts; ++start) {
-            if (start > 0)
-                std::thread([&] { rig.deck->getTransportListener().stop(); }).join();
-            // The transport's next start arms the clock from project position 0.
-            clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
-            int64_t offset = 0;
-            ASSERT_TRUE(waitWithoutDelivery([&] {
-                const VstProcessTimer::State state = clock->readState();
-                return state.running && state.runCount > lastRun &&
-                       rig.channel->getRecordInput()->getSongOffset(offset, state.runCount);
-            })) << "the record input captures blocks of the new run";
-            lastRun = clock->readState().runCount;
-        }
+        ASSERT_NO_FATAL_FAILURE(startAgain(rig, lastRun, starts));
         ASSERT_NO_FATAL_FAILURE(expectDeliveredTake(rig, path, startBefore, stop));
     }
+}
+
+// As above, but the transport is stopped and started again more often than the record input
+// keeps the offsets of earlier runs for before the punches are delivered: the take can no
+// longer find where its start lies, keeps nothing and reports it as frames lost.
+TEST_F(TakeWithTheGuiThread, ATakeWhoseRunIsNoLongerKeptWhenDeliveredReportsItsFramesLost)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const int64_t lastRun = VstProcessTimer::getInstance()->readState().runCount;
+    double startBefore = 0.0;
+    double stop[2] = {};
+    ASSERT_NO_FATAL_FAILURE(startAndStopOnTheTimerThread(rig, startBefore, stop));
+    ASSERT_NO_FATAL_FAILURE(startAgain(rig, lastRun, VstOpRecorder::kEarlierRuns + 2));
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_EQ(rig.channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kTooManyTracks);
 }
 
 // The engine device deactivated with a punch in still posted: the punch is dropped, no take

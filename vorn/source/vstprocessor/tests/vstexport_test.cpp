@@ -1575,6 +1575,70 @@ TEST_F(VstExportTest, AnExportOnAFileSystemWithoutLinksReplacesTheOlderFile)
     std::filesystem::remove_all(folder);
 }
 
+// An export written whole over older files on a disk so full that no new file can be made from
+// the first or the second older file's turn on, when the older files are to be kept beside
+// their targets until all new ones are in place: renames need no room, so the export is done,
+// every target holds its new file and nothing is left beside them.
+TEST_F(VstExportTest, AnExportWrittenWholeOnADiskWithNoRoomForANewFileIsPutInPlace)
+{
+    VSTChannel* a = addChannel(std::llround(-1.2 * kRate));
+    VSTChannel* b = addChannel(std::llround(-1.2 * kRate));
+    b->setChannelName("Audio B");
+    startGraph();
+    const std::string folder = folder_ + "-files";
+    const std::string first = folder + "/A.wav";
+    const std::string second = folder + "/B.wav";
+    const auto prepare = [&] {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        std::ofstream(first) << "older";
+        std::ofstream(second) << "older";
+    };
+    const auto exportBoth = [&] {
+        VstExportFileWriter writer;
+        if (!writer.addFile(a->getDeviceNodeName(), first.c_str(), 2, kRate) ||
+            !writer.addFile(b->getDeviceNodeName(), second.c_str(), 2, kRate))
+            return false;
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {a, b}, nullptr, seconds(0.0), seconds(0.1), false, false));
+        return exporter->exportChannels() && writer.isComplete();
+    };
+    // The opens that make a file beside an older one before it is linked there.
+    std::vector<int32_t> keepingOpens;
+    prepare();
+    {
+        FailingCalls calls(folder);
+        ASSERT_TRUE(exportBoth());
+        int32_t lastOpen = 0;
+        for (int32_t n = 1; n <= calls.count(); ++n) {
+            if (calls.kindOf(n) == FileCall::kOpen)
+                lastOpen = n;
+            if (calls.kindOf(n) == FileCall::kLink)
+                keepingOpens.push_back(lastOpen);
+        }
+    }
+    ASSERT_EQ(keepingOpens.size(), 2u);
+    for (size_t full = 0; full < keepingOpens.size(); ++full) {
+        SCOPED_TRACE(full == 0 ? "full at the first older file" : "full at the second older file");
+        prepare();
+        bool done = false;
+        {
+            FailingCalls calls(folder);
+            calls.setError(FileCall::kOpen, ENOSPC);
+            calls.failCall(keepingOpens[full], FailingCalls::Failure::kFromThenOn);
+            done = exportBoth();
+            EXPECT_TRUE(calls.hasFailed()) << "the disk had no room for a new file";
+        }
+        EXPECT_TRUE(done);
+        SF_INFO info;
+        const std::vector<float> fresh = readWave(first, info);
+        EXPECT_EQ(int64_t(info.frames), std::llround(0.1 * kRate));
+        EXPECT_TRUE(readWave(second, info) == fresh);
+        EXPECT_EQ(folderListing(folder), "A.wav B.wav");
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The files of an export last a power loss once at their names: the folder is synced after the
 // last of them took its name.
 TEST_F(VstExportTest, AnExportSyncsTheFolderOnceItsFilesAreAtTheirNames)

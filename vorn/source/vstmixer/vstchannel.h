@@ -935,7 +935,8 @@ public:
         kNone,
         // Without a message: a write beyond the stop time's range.
         kSilent,
-        // "Recording Error: Too many tracks recording.": the ring overwrote unwritten frames.
+        // "Recording Error: Too many tracks recording.": the ring overwrote unwritten frames, or
+        // the take came too late to find the run of the clock it was recorded in.
         kTooManyTracks,
         // "Recording Error: Disk write error.": the file refused frames.
         kDiskWrite,

@@ -453,6 +453,92 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
     }
 }
 
+TEST_F(Metronome, TheRecordingsClicksFollowTheCountInOnItsGridWithoutAGapOrADouble)
+{
+    // Recording from a bar start and from within a bar: the count-in's clicks and the recording's
+    // make one row of beats, accented on the bar starts of the project.
+    const struct
+    {
+        double recordAt;
+        int32_t firstBeat;
+    } cases[] = {{8.0, 0}, {9.0, 2}};
+    for (const auto& c : cases) {
+        listen();
+        armCountInAt(c.recordAt);
+        notes();
+        ASSERT_EQ(tell("CountIn"), 1);
+        const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
+        runUntil(countInStart + 8 * 0.5 + 2.0);
+        ASSERT_TRUE(transport->isPlaying());
+        const auto clicks = notes();
+        // The eight of the count-in, then the recording's beats up to a look-ahead past the run.
+        ASSERT_GE(clicks.size(), size_t(12)) << c.recordAt;
+        for (size_t i = 0; i < 12; i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-6) << c.recordAt << " " << i;
+            EXPECT_EQ(clicks[i]->getData2(), (i + c.firstBeat) % 4 == 0 ? 100 : 80) << c.recordAt << " " << i;
+        }
+        tell("CountInStop");
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+    }
+}
+
+TEST_F(Metronome, ATempoChangeUnderTheCountInKeepsItsEndAndTheRecordingClicksTheNewTempo)
+{
+    listen();
+    armCountInAt(8.0);
+    notes();
+    ASSERT_EQ(tell("CountIn"), 1);
+    const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
+    runUntil(countInStart + 0.6);
+    tempo->setFixedTempo(60.0f);
+    tempo->changed();
+    runUntil(countInStart + 4.0 + 3.0);
+    ASSERT_TRUE(transport->isPlaying());
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), countInStart + 4.0);
+    const auto clicks = notes();
+    // The count-in as it was planned, then beats a second apart from the record start on.
+    ASSERT_GE(clicks.size(), size_t(11));
+    for (size_t i = 0; i < 11; i++) {
+        const double expected = i < 8 ? countInStart + i * 0.5 : countInStart + 4.0 + (i - 8) * 1.0;
+        EXPECT_NEAR(clicks[i]->getTime(), expected, 1e-6) << i;
+        EXPECT_EQ(clicks[i]->getData2(), i % 4 == 0 ? 100 : 80) << i;
+    }
+    tell("CountInStop");
+    transport->stop();
+    runUntil(now + 0.05);
+}
+
+TEST_F(Metronome, ALocateDuringTheCountInKeepsItsClicksAndRecordsFromTheNewPosition)
+{
+    listen();
+    armCountInAt(8.0);
+    notes();
+    ASSERT_EQ(tell("CountIn"), 1);
+    const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
+    runUntil(countInStart + 1.2);
+    transport->locate(seconds(20.0));
+    runUntil(now + 0.05);
+    EXPECT_EQ(metronome->getState(), TMetronome::kCountingIn);
+    runUntil(countInStart + 4.0 + 1.0);
+    ASSERT_TRUE(transport->isPlaying());
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), countInStart + 4.0);
+    const auto clicks = notes();
+    // The eight count-in clicks, once each, then the beats from the record start at 20 s.
+    ASSERT_GE(clicks.size(), size_t(10));
+    for (size_t i = 0; i < 10; i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-6) << i;
+        EXPECT_EQ(clicks[i]->getData2(), i % 4 == 0 ? 100 : 80) << i;
+    }
+    EXPECT_NEAR(transport->getPositionSeconds(), 20.0 + (now - (countInStart + 4.0)), 0.05);
+    tell("CountInStop");
+    transport->stop();
+    runUntil(now + 0.05);
+}
+
 TEST_F(Metronome, ACountInToARecordPositionBeforeTheProjectStartAccentsTheBarStarts)
 {
     // A signature track that gives a place before the project start as negative ticks in bar 0.

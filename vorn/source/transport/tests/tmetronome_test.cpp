@@ -134,6 +134,23 @@ struct Metronome : testing::TransportFixture
         now += 0.5;
         tickAt(now);
     }
+    // Counts in towards the record position from a standing transport: when the first count-in
+    // click is due, in event seconds.
+    double countInTowards(double recordSeconds)
+    {
+        armCountInAt(recordSeconds);
+        notes();
+        audio->stop();
+        EXPECT_EQ(tell("CountIn"), 1);
+        return transport->getCurrentPosition() + transport->getLatency() + 0.15;
+    }
+    // Stops the count-in or the recording it started.
+    void endCountIn()
+    {
+        tell("CountInStop");
+        transport->stop();
+        runUntil(now + 0.05);
+    }
     int64_t tell(const char* id)
     {
         IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
@@ -447,6 +464,118 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         EXPECT_EQ(metronome->getState(), TMetronome::kIdle);
         transport->stop();
         runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+    }
+}
+
+TEST_F(Metronome, TheRecordingsClicksFollowTheCountInOnItsGridWithoutAGapOrADouble)
+{
+    // Recording from a bar start and from within a bar: the count-in's clicks and the recording's
+    // make one row of beats, accented on the bar starts of the project.
+    const struct
+    {
+        double recordAt;
+        int32_t firstBeat;
+    } cases[] = {{8.0, 0}, {9.0, 2}};
+    for (const auto& c : cases) {
+        listen();
+        const double countInStart = countInTowards(c.recordAt);
+        runUntil(countInStart + 8 * 0.5 + 2.0);
+        ASSERT_TRUE(transport->isPlaying());
+        const auto clicks = notes();
+        // The eight of the count-in, then the recording's beats up to a look-ahead past the run.
+        ASSERT_GE(clicks.size(), size_t(12)) << c.recordAt;
+        for (size_t i = 0; i < 12; i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-6) << c.recordAt << " " << i;
+            EXPECT_EQ(clicks[i]->getData2(), (i + c.firstBeat) % 4 == 0 ? 100 : 80) << c.recordAt << " " << i;
+        }
+        endCountIn();
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+    }
+}
+
+TEST_F(Metronome, ATempoChangeUnderTheCountInKeepsItsEndAndTheRecordingClicksTheNewTempo)
+{
+    listen();
+    const double countInStart = countInTowards(8.0);
+    runUntil(countInStart + 0.6);
+    tempo->setFixedTempo(60.0f);
+    tempo->changed();
+    runUntil(countInStart + 4.0 + 3.0);
+    ASSERT_TRUE(transport->isPlaying());
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), countInStart + 4.0);
+    const auto clicks = notes();
+    // The count-in as it was planned, then beats a second apart from the record start on.
+    ASSERT_GE(clicks.size(), size_t(11));
+    for (size_t i = 0; i < 11; i++) {
+        const double expected = i < 8 ? countInStart + i * 0.5 : countInStart + 4.0 + (i - 8) * 1.0;
+        EXPECT_NEAR(clicks[i]->getTime(), expected, 1e-6) << i;
+        EXPECT_EQ(clicks[i]->getData2(), i % 4 == 0 ? 100 : 80) << i;
+    }
+    endCountIn();
+}
+
+TEST_F(Metronome, ALocateDuringTheCountInKeepsItsClicksAndRecordsFromTheNewPosition)
+{
+    listen();
+    const double countInStart = countInTowards(8.0);
+    runUntil(countInStart + 1.2);
+    transport->locate(seconds(20.0));
+    runUntil(now + 0.05);
+    EXPECT_EQ(metronome->getState(), TMetronome::kCountingIn);
+    runUntil(countInStart + 4.0 + 1.0);
+    ASSERT_TRUE(transport->isPlaying());
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), countInStart + 4.0);
+    const auto clicks = notes();
+    // The eight count-in clicks, once each, then the beats from the record start at 20 s.
+    ASSERT_GE(clicks.size(), size_t(10));
+    for (size_t i = 0; i < 10; i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-6) << i;
+        EXPECT_EQ(clicks[i]->getData2(), i % 4 == 0 ? 100 : 80) << i;
+    }
+    EXPECT_NEAR(transport->getPositionSeconds(), 20.0 + (now - (countInStart + 4.0)), 0.05);
+    endCountIn();
+}
+
+TEST_F(Metronome, TheCountInsAudioClicksLieOnTheBeatsAtTheEngineRate)
+{
+    listen();
+    const double countInStart = countInTowards(8.0);
+    runUntil(countInStart + 4.0 - transport->getLatency() - 0.02);
+    const auto clicks = audio->freeClicks();
+    const double rate = transport->getSampleRate();
+    ASSERT_GT(rate, 0.0);
+    ASSERT_EQ(clicks.size(), size_t(8));
+    for (size_t i = 0; i < clicks.size(); i++) {
+        EXPECT_EQ(clicks[i].sample, std::llround(transport->systemToEngineTime(countInStart + i * 0.5) * rate)) << i;
+        EXPECT_EQ(clicks[i].accent, i % 4 == 0) << i;
+    }
+    endCountIn();
+}
+
+TEST_F(Metronome, ACountInOnTheCountBaseClicksEachStepAndAccentsTheBarStarts)
+{
+    // Eighths in 4/4 at 120 BPM, by the signature at the record position and along the track.
+    for (const int32_t option : {0, 1}) {
+        TMetronomeSettings settings;
+        settings.useSignatureOption = option;
+        settings.useCountBase = true;
+        settings.countBaseN = 1;
+        settings.countBaseD = 8;
+        listen(settings);
+        const double countInStart = countInTowards(8.0);
+        runUntil(countInStart + 4.0 - transport->getLatency() - 0.02);
+        const auto clicks = notes();
+        ASSERT_EQ(clicks.size(), size_t(16)) << option;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.25, 1e-6) << option << " " << i;
+            EXPECT_EQ(clicks[i]->getData2(), i % 8 == 0 ? 100 : 80) << option << " " << i;
+        }
+        endCountIn();
         tell("Deactivate");
         metronome->deactivate();
         notes();

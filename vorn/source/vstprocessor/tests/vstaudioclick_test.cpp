@@ -673,6 +673,27 @@ TEST_F(ClickSoundFile, AMissingDamagedOrEmptyFileIsRefusedAndTheBeepSounds)
     }
 }
 
+// A file cut short (a copy that broke off) plays the frames it holds, and one cut inside its
+// header is refused.
+TEST_F(ClickSoundFile, AFileCutShortPlaysTheFramesItHoldsAndOneCutInItsHeaderIsRefused)
+{
+    ASSERT_TRUE(writeWave(temp_.native("whole.wav"), SF_FORMAT_FLOAT, 44100, 1, std::vector<float>(4410, 0.25f)));
+    const std::string whole = temp_.read("whole.wav");
+    const size_t dataStart = whole.size() - 4410 * sizeof(float);
+    temp_.write("cut.wav", whole.substr(0, dataStart + 2000 * sizeof(float) + 2));
+    temp_.write("header.wav", whole.substr(0, 20));
+    EXPECT_EQ(click_->loadAccentSample(textOf(temp_.native("cut.wav"))), VstAudioClick::kSoundLoaded);
+    EXPECT_EQ(click_->getAccentSampleLength(), 2000);
+    click_->setAccentSampleGain(0.5f);
+    const auto played = play(true);
+    ASSERT_GE(played.size(), size_t(2001));
+    EXPECT_FLOAT_EQ(played[0], 0.25f);
+    EXPECT_FLOAT_EQ(played[1999], 0.25f);
+    EXPECT_FLOAT_EQ(played[2000], 0.0f);
+    EXPECT_EQ(click_->loadAccentSample(textOf(temp_.native("header.wav"))), VstAudioClick::kSoundNotReadable);
+    EXPECT_EQ(click_->getAccentSampleLength(), 0);
+}
+
 // A file whose frames fail to read (a share that went away, a failing disk) is not readable:
 // the user must not be told that it holds no sound.
 TEST_F(ClickSoundFile, AFileWhoseReadFailsIsNotReadableRatherThanEmpty)

@@ -15,6 +15,7 @@
 #include "storage/cmobjectarchive.h"
 #include "tempobeat/mtempocommands.h"
 
+#include <cmath>
 #include <strings.h>
 
 namespace vorn {
@@ -172,6 +173,10 @@ bool MParamEvent::restore(const FAttributes& attributes)
 
 bool MParamEvent::writeBinary(CmStreamContext& archive) const
 {
+    // readBinary refuses a point at no finite number: the write fails instead, and the save
+    // keeps the file there was.
+    if (!hasFinitePosition(*this))
+        return false;
     FStreamer& streamer = archive.getStreamer();
     if (!streamer.writeDouble(start_) || !streamer.writeFloat(value_))
         return false;
@@ -200,6 +205,11 @@ bool MParamEvent::readBinary(CmStreamContext& archive)
     float value = 0.0f;
     if (!streamer.readDouble(start) || !streamer.readFloat(value))
         return false;
+    // A point at no finite number would sort before every other and end each walk there.
+    if (!std::isfinite(start)) {
+        archive.setError(CmObjectArchive::kBadObject, className());
+        return false;
+    }
     start_ = start;
     value_ = value;
     if (version >= kVersionWithAttributes) {

@@ -91,7 +91,8 @@ public:
     bool restore(const FAttributes& attributes) override;
     // Start (double), value (float) and the attribute list, which carries "Term" 1 for a
     // curve end while it is written. Reading takes class version 0 (an int32 tag first, kept as
-    // "ATag", then start and value) and 1 (start and value); false when the archive fails.
+    // "ATag", then start and value) and 1 (start and value); false when the archive fails, and
+    // for a start that is not finite. Writing fails, nothing written, for such a start.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 

@@ -76,7 +76,8 @@ public:
     bool isKind(const char* kind) const override;
     // The device's name while there is a device.
     FString getName() const override;
-    // The device's name value first, when there is one.
+    // The device's name value first, when there is one; both take the longest beginning of the
+    // name that the stored form holds.
     void setName(const ConstString& name) override;
     // Classifies the device while the kind is 0, clears the lock flags, binds the automation
     // node's automation to the device, takes the device's name and follows its name value. A

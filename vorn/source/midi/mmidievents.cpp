@@ -196,6 +196,10 @@ bool MMidiEvent::restore(const FAttributes& attributes)
 
 bool MMidiEvent::writeBinary(CmStreamContext& archive) const
 {
+    // The list reading the record leaves out an event placed at no finite number, or a note of
+    // no finite length: the write fails instead, and the save keeps the file there was.
+    if (!hasFinitePosition(*this))
+        return false;
     FStreamer& s = archive.getStreamer();
     if (!s.writeDouble(start_) || !s.writeInt8u(channel_) || !s.writeInt8u(data1_) || !s.writeInt8u(data2_) ||
         !s.writeInt16u(uint16_t(getFlags() & getSavedFlagsMask())))

@@ -158,6 +158,7 @@ public:
     // start (double), channel, data1, data2 (8 bits each), the saved flags (16 bits, from class
     // version 1) and the saved attributes (from version 2). Reading answers false on a short or
     // damaged stream; note expression entries are kept and reported once as not supported.
+    // Writing fails, nothing written, for a start or length that is not finite.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 

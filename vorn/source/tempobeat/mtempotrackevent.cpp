@@ -412,6 +412,9 @@ bool MTempoTrackEvent::setTempoAt(double position, float bpm, int32_t type)
     // A point is given only a jump or a ramp: another type is kept only as read from a file.
     if (!MTempoEvent::isCurveType(type))
         return false;
+    // A point at no finite number could not be stored, and no point lies near one to change.
+    if (!std::isfinite(position))
+        return false;
     MTempoTrackNode* node = getTempoNode();
     if (!node)
         return false;

@@ -124,7 +124,8 @@ public:
     // Sets the tempo at the position: the point within kPointTolerance changes, else a new one
     // is inserted. In a project (no drag under way) it is the undoable action "Set Tempo";
     // false there when nothing would change. Without a project the change is direct. A curve
-    // type other than jump or ramp is refused (false, nothing changed).
+    // type other than jump or ramp is refused (false, nothing changed), as is a position that is
+    // no finite number.
     bool setTempoAt(double position, float bpm, int32_t type);
     // Brings the points' cached seconds up to date, pins the first point at 0 with the
     // first-point flags and publishes the map for the other threads when it changed. GUI

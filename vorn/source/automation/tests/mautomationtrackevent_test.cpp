@@ -317,10 +317,18 @@ TEST(MAutomationTrackEvent, LoadingDropsPointsWhoseStartIsNoNumber)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     IPtr<MAutomationTrackEvent> source = laneWith({{1.0, 0.5f}, {2.0, 0.25f}});
-    for (const double start : {nan, inf, -inf})
-        source->getListNode()->addEvent(new MParamEvent(start, 0.75f, false));
+    IPtr<MAutomationTrackEvent> marked = laneWith({{1.0, 0.5f}, {2.0, 0.25f}});
+    // The writer refuses such points: their records are made with marks put in place by the damage.
+    const double marks[] = {7001.5, 7002.5, 7003.5};
+    const double bad[] = {nan, inf, -inf};
+    for (int32_t i = 0; i < 3; ++i) {
+        source->getListNode()->addEvent(new MParamEvent(bad[i], 0.75f, false));
+        marked->getListNode()->addEvent(new MParamEvent(marks[i], 0.75f, false));
+    }
     ASSERT_EQ(source->getListNode()->countEvents(), 5);
-    const std::vector<uint8_t> bytes = archived(source.get());
+    std::vector<uint8_t> bytes = archived(marked.get());
+    for (int32_t i = 0; i < 3; ++i)
+        bytes = withMarkAs(bytes, marks[i], bad[i]);
     IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
     ASSERT_TRUE(source->store(*stored));
     IPtr<MAutomationTrackEvent> restored = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);

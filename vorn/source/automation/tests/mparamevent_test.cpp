@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -236,6 +237,34 @@ TEST(MParamEventStorage, TheBinaryFormCarriesTheCurveEndInTheAttributeListOnlyWh
     ASSERT_TRUE(readPlain);
     EXPECT_FALSE(readPlain->isCurveEnd());
     EXPECT_EQ(readPlain->countAttributes(), 0);
+}
+
+// A point at no finite number would sort before every other and end each walk of its curve there:
+// its record is not written, alone or in its curve, and one a damaged file holds is refused.
+TEST(MParamEventStorage, APointAtNoFiniteNumberIsNeitherWrittenNorRead)
+{
+    constexpr double kMark = 7777.125;
+    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        IPtr<MParamEvent> point = IPtr<MParamEvent>::adopt(new MParamEvent(kMark, 0.5f, false));
+        EXPECT_FALSE((readBack<MParamEvent, MEvent>(withMarkAs(archived(point.get()), kMark, bad), "MParamEvent")));
+
+        IPtr<MListNode> curve = IPtr<MListNode>::adopt(new MListNode());
+        ASSERT_TRUE(curve->addEvent(new MParamEvent(1.0, 0.25f, false)));
+        point->addRef();
+        ASSERT_TRUE(curve->addEvent(point.get()));
+        // The curve read from such a file keeps its other points.
+        IPtr<MListNode> read = readBack<MListNode>(withMarkAs(archived(curve.get()), kMark, bad), "MListNode");
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->countEvents(), 1);
+        EXPECT_EQ(read->eventAt(0)->getStart(), 1.0);
+        point->setStart(bad);
+        EXPECT_FALSE(writesWhole(point.get()));
+        EXPECT_FALSE(writesWhole(curve.get()));
+        point->setStart(2.0);
+        EXPECT_TRUE(writesWhole(curve.get()));
+    }
 }
 
 TEST(MParamEventStorage, OlderBinaryFormsAreReadAndTheOldestKeepsItsTag)

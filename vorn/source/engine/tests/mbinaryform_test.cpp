@@ -393,42 +393,20 @@ std::vector<double> startsIn(const Node& node)
     return starts;
 }
 
-// The starts of a node of the class holding the events, written and read back; none when the
-// node is refused.
+constexpr double kMark = 7777.125;
+constexpr double kLengthMark = 5555.375;
+
+// The starts of a node of the class holding the events, written, each of the two marks in its
+// record replaced by the bad value, and read back; none when the node is refused.
 template <class Node>
-std::vector<double> startsReadBack(const std::vector<MMidiNote*>& events, const char* className)
+std::vector<double> startsReadBack(const std::vector<MMidiNote*>& events, const char* className, double bad)
 {
     IPtr<Node> node = IPtr<Node>::adopt(new Node());
     for (MMidiNote* event : events)
         node->addEvent(event);
-    IPtr<Node> read = readBack<Node>(archived(node.get()), className);
+    IPtr<Node> read = readBack<Node>(withMarkAs(withMarkAs(archived(node.get()), kMark, bad), kLengthMark, bad), className);
     return read ? startsIn(*read) : std::vector<double>{};
 }
-
-// The bytes with the double written as the mark (in either byte order) put in place of the bad
-// value: the record a damaged file or an older writer left, which the writer no longer makes.
-std::vector<uint8_t> withMarkAs(std::vector<uint8_t> bytes, double mark, double bad)
-{
-    uint8_t from[8];
-    uint8_t to[8];
-    std::memcpy(from, &mark, 8);
-    std::memcpy(to, &bad, 8);
-    for (bool reversed : {false, true}) {
-        if (reversed) {
-            std::reverse(from, from + 8);
-            std::reverse(to, to + 8);
-        }
-        const auto at = std::search(bytes.begin(), bytes.end(), from, from + 8);
-        if (at != bytes.end()) {
-            std::copy(to, to + 8, at);
-            return bytes;
-        }
-    }
-    ADD_FAILURE() << "the mark " << mark << " is not in the record";
-    return bytes;
-}
-
-constexpr double kMark = 7777.125;
 
 TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEvents)
 {
@@ -473,29 +451,24 @@ TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEve
     }
     // Notes write a form of their own; the node leaves a damaged one out all the same.
     for (const double bad : {nan, inf}) {
-        const auto notes = [bad] {
-            return std::vector<MMidiNote*>{new MMidiNote(1.0, 0.5, 60), new MMidiNote(bad, 0.5, 62),
-                                           new MMidiNote(2.0, bad, 63), new MMidiNote(3.0, 0.5, 64)};
+        const auto notes = [](double start, double length) {
+            return std::vector<MMidiNote*>{new MMidiNote(1.0, 0.5, 60), new MMidiNote(start, 0.5, 62),
+                                           new MMidiNote(2.0, length, 63), new MMidiNote(3.0, 0.5, 64)};
         };
-        EXPECT_EQ(startsReadBack<MListNode>(notes(), "MListNode"), (std::vector<double>{1.0, 3.0})) << bad;
+        EXPECT_EQ(startsReadBack<MListNode>(notes(kMark, kLengthMark), "MListNode", bad), (std::vector<double>{1.0, 3.0}))
+            << bad;
         // A node that keeps its events in start order reads its own way.
-        EXPECT_EQ(startsReadBack<MArrayNode>(notes(), "MArrayNode"), (std::vector<double>{1.0, 3.0})) << bad;
+        EXPECT_EQ(startsReadBack<MArrayNode>(notes(kMark, kLengthMark), "MArrayNode", bad),
+                  (std::vector<double>{1.0, 3.0}))
+            << bad;
         // The events of a stored node as its attributes bring them.
         IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
-        for (MMidiNote* note : notes())
+        for (MMidiNote* note : notes(bad, bad))
             ASSERT_TRUE(stored->addObject("Events", note, true));
         IPtr<MListNode> restored = IPtr<MListNode>::adopt(new MListNode());
         EXPECT_TRUE(restored->restore(*stored));
         EXPECT_EQ(startsIn(*restored), (std::vector<double>{1.0, 3.0})) << bad;
     }
-}
-
-// Whether the object's record is written whole into an archive.
-bool writes(const CmObject* object)
-{
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
-    CmObjectArchive writer(*stream, true);
-    return writer.writeObject(object) && writer.getResult() == 0;
 }
 
 // A start, length or offset that is not finite is not written, alone or inside a node or a part:
@@ -517,20 +490,20 @@ TEST(MEventBinary, AnEventWhosePositionIsNotFiniteIsNotWritten)
         SCOPED_TRACE(c.name);
         IPtr<OffsetLeaf> leaf = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
         (leaf.get()->*c.set)(c.bad);
-        EXPECT_FALSE(writes(leaf.get()));
+        EXPECT_FALSE(writesWhole(leaf.get()));
         IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
         leaf->addRef();
         node->addEvent(leaf.get());
-        EXPECT_FALSE(writes(node.get()));
+        EXPECT_FALSE(writesWhole(node.get()));
         (leaf.get()->*c.set)(c.good);
-        EXPECT_TRUE(writes(leaf.get()));
-        EXPECT_TRUE(writes(node.get()));
+        EXPECT_TRUE(writesWhole(leaf.get()));
+        EXPECT_TRUE(writesWhole(node.get()));
 
         IPtr<MMidiPartEvent> part = partWithNotes();
         (part.get()->*c.set)(c.bad);
-        EXPECT_FALSE(writes(part.get()));
+        EXPECT_FALSE(writesWhole(part.get()));
         (part.get()->*c.set)(c.good);
-        EXPECT_TRUE(writes(part.get()));
+        EXPECT_TRUE(writesWhole(part.get()));
     }
 }
 

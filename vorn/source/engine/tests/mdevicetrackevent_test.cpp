@@ -329,6 +329,28 @@ TEST_F(DeviceTrackTest, ADeviceNameOutsideAsciiIsTheTracksNameAsTheSameCharacter
     ASSERT_TRUE(track->deactivate());
 }
 
+// A name longer than the file holds reaches the channel as the track keeps it: the channel's name
+// value is still written whole, and the track shows the name it stores.
+TEST_F(DeviceTrackTest, ANameLongerThanTheFileHoldsReachesTheChannelAsTheTrackKeepsIt)
+{
+    const std::u16string wide = std::u16string(30000, u'\u00e9') + u"end";
+    const std::u16string plain(60000, u'a');
+    for (const std::u16string& pasted : {wide, plain}) {
+        SCOPED_TRACE(pasted.size());
+        IPtr<NamedDevice> device = IPtr<NamedDevice>::adopt(new NamedDevice("Bus 1"));
+        MDeviceTrackEvent* track = addTrack(MDeviceTrackEvent::kGroup, device);
+        ASSERT_TRUE(track->activate());
+        track->setName(ConstString(pasted.c_str()));
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        const std::u16string kept = String(track->getListNode()->getName()).text16();
+        EXPECT_LT(kept.size(), pasted.size());
+        EXPECT_EQ(kept, pasted.substr(0, kept.size()));
+        EXPECT_TRUE(std::u16string(String(track->getName()).text16()) == kept) << track->getName().length();
+        EXPECT_TRUE(writesWhole(device->nameValue()));
+        ASSERT_TRUE(track->deactivate());
+    }
+}
+
 TEST_F(DeviceTrackTest, ACopiedGroupTrackGivesItsNewChannelTheCopiedName)
 {
     IPtr<NamedDevice> device = IPtr<NamedDevice>::adopt(new NamedDevice("Group 2"));

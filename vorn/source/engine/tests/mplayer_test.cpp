@@ -202,8 +202,10 @@ TEST_F(PlayerChaseTest, ANoteStoredWithADamagedStartIsLeftOutAndTheOthersPlay)
     auto* damaged = new MMidiNote(2.0, 0.5, 62);
     stored->getListNode()->addEvent(damaged);
     stored->getListNode()->addEvent(new MMidiNote(3.0, 0.5, 64));
-    damaged->setStart(std::nan(""));
-    IPtr<MEvent> read = readBack<MEvent>(archived(stored.get()), "MEvent");
+    // The writer refuses such a note: its record is made with a mark put in place by the damage.
+    constexpr double kMark = 7777.125;
+    damaged->setStart(kMark);
+    IPtr<MEvent> read = readBack<MEvent>(withMarkAs(archived(stored.get()), kMark, std::nan("")), "MEvent");
     ASSERT_TRUE(read);
     ASSERT_NE(read->getListNode(), nullptr);
     EXPECT_EQ(read->getListNode()->countEvents(), 2);

@@ -9,13 +9,16 @@
 #include "engine/mroot.h"
 #include "engine/tests/testcommands.h"
 #include "gui/app/uapplication.h"
+#include "midi/mmidichannelevents.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,54 @@ TEST(MMidiNote, TheAttributeFormKeepsEveryNoteOffVelocity)
 
 // The root's binary record with a MIDI track whose part holds two notes of different pitch,
 // velocity, channel and release.
+// A note or message placed at no finite number, or a note of no finite length, would be left out
+// when the project is read: the project's record is not written with it, and is written whole
+// with every event once they are placed again.
+TEST(MMidiNote, AnEventAtNoFiniteNumberIsNotWrittenAndTheProjectKeepsEveryEventOnceItIs)
+{
+    const double nan = std::nan("");
+    const double endless = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* what;
+        bool note;
+        void (MEvent::*set)(double);
+        double bad;
+        double good;
+    } cases[] = {{"note start NaN", true, &MEvent::setStart, nan, 3.0},
+                 {"note start infinite", true, &MEvent::setStart, endless, 3.0},
+                 {"note length NaN", true, &MEvent::setLength, nan, 0.25},
+                 {"note length -inf", true, &MEvent::setLength, -endless, 0.25},
+                 {"message start NaN", false, &MEvent::setStart, nan, 3.0},
+                 {"message start -inf", false, &MEvent::setStart, -endless, 3.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+        auto* track = new MMidiTrackEvent(ConstString("Piano"));
+        ASSERT_TRUE(root->getListNode()->addEvent(track));
+        auto* part = new MMidiPartEvent(2.0, 8.0);
+        ASSERT_TRUE(track->getListNode()->addEvent(part));
+        ASSERT_TRUE(part->getListNode()->addEvent(new MMidiNote(1.0, 0.5, 40, 20)));
+        MMidiEvent* placed = c.note ? static_cast<MMidiEvent*>(new MMidiNote(3.0, 0.25, 90, 127))
+                                    : static_cast<MMidiEvent*>(new MMidiProgramChange(5));
+        placed->setStart(3.0);
+        ASSERT_TRUE(part->getListNode()->addEvent(placed));
+        root->setRoot(root.get());
+        auto* record = static_cast<MGroupEvent*>(root.get());
+
+        (placed->*c.set)(c.bad);
+        EXPECT_FALSE(writesWhole(record));
+        (placed->*c.set)(c.good);
+        ASSERT_TRUE(writesWhole(record));
+        IPtr<MRoot> back = readBack<MRoot, CmObject>(archived(record), "MRoot");
+        ASSERT_TRUE(back);
+        MEvent* readPart = back->getListNode()->eventAt(0)->getListNode()->eventAt(0);
+        ASSERT_TRUE(readPart && readPart->getListNode());
+        ASSERT_EQ(readPart->getListNode()->countEvents(), 2);
+        EXPECT_EQ(readPart->getListNode()->eventAt(1)->getStart(), 3.0);
+    }
+}
+
 TEST(MMidiNote, NotesKeepTheirPitchAndVelocityThroughTheProjectsBinaryRecord)
 {
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);

@@ -139,6 +139,31 @@ TEST(MTempoTrackEvent, RefusedValuesLeaveTheMapsAsTheyWere)
     EXPECT_EQ(root->getTempoTrackEvent()->getListNode()->getPending(), 0u);
 }
 
+// A tempo set at a position that is no finite number changes no point and adds none, in a project
+// or without one: the map is written and read back with the points it had.
+TEST(MTempoTrackEvent, ATempoAtNoFiniteNumberIsRefusedAndTheMapIsStoredAsItWas)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MTempoTrackEvent> alone = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(100.0f));
+    for (MTempoTrackEvent* tempo : {root->getTempoTrackEvent(), alone.get()}) {
+        ASSERT_TRUE(tempo->setTempoAt(1920.0, 90.0f, MTempoEvent::kRamp));
+        const std::vector<float> before = {tempo->points()[0]->getTempo(), 90.0f};
+        for (const double position : {std::nan(""), std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity()}) {
+            SCOPED_TRACE(position);
+            EXPECT_FALSE(tempo->setTempoAt(position, 60.0f, MTempoEvent::kJump));
+            const std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(tempo));
+            IPtr<MTempoTrackEvent> read = readBack<MTempoTrackEvent, MTrackEvent>(bytes, "MTempoTrackEvent");
+            ASSERT_TRUE(read);
+            std::vector<float> tempos;
+            for (const MTempoEvent* point : read->points())
+                tempos.push_back(point->getTempo());
+            EXPECT_EQ(tempos, before);
+            EXPECT_EQ(read->points().back()->getStart(), 1920.0);
+        }
+    }
+}
+
 TEST(MTempoTrackEvent, TheProjectStoresAndReadsBackItsTempoAndSignature)
 {
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);

@@ -203,6 +203,10 @@ private:
     // the posted punch in numbered punch (0 for none) get the stop time the transport's stop
     // gave before it was delivered. With only set, that channel's take alone.
     bool startTakes(double seconds, int64_t punch, int64_t run, VSTAudioChannel* only = nullptr);
+    // An armed channel has no folder for its takes, neither its own nor the engine's record
+    // folder: the user is told that nothing is recorded, once until the transport's recording
+    // ends (a cycle's laps punch in again). GUI thread.
+    void tellNothingRecorded();
     // The stop given to the posted punch in before its delivery, or -1. Under the streaming lock.
     double pendingStopOf(int64_t punch) const;
     static constexpr const char* kPunchIn = "PunchIn";
@@ -250,6 +254,9 @@ private:
     double recordStart_ = 0.0;
     bool hasRecordStart_ = false;
     bool startHeldOnFullDisk_ = false;
+    // Set once tellNothingRecorded told the user, cleared as the transport's recording ends
+    // (stopRecord, on the transport's thread).
+    std::atomic<bool> toldNothingRecorded_{false};
     int64_t starts_ = 0;
 };
 

@@ -395,11 +395,11 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, int64_t run, VSTAudi
         stopPreloadThreadWhenIdle();
     if (held > 0 && !lap)
         startHeldOnFullDisk_ = true;
-    if (withoutFolder)
-        tellNothingRecorded();
     for (VSTAudioChannel* channel : started)
         if (callback_)
             callback_->recordingSwitched(channel, true);
+    if (withoutFolder)
+        tellNothingRecorded();
     return true;
 }
 

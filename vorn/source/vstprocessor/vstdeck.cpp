@@ -1251,9 +1251,15 @@ bool VstDeck::setRecordFolderFromProject(IProject* project, IPtr<FNPath>* made)
     // A project records beside its file, as its freeze files lie there: a copy or a moved project
     // not into the folder it was saved in before, nor into a folder made again there.
     MRoot* root = programObject<MRoot>(project, "MRoot");
-    IPtr<FNPath> folder = root ? root->findProjectFolder() : IPtr<FNPath>();
-    if (!folder)
+    if (!root)
         return false;
+    IPtr<FNPath> folder = root->findProjectFolder();
+    if (!folder) {
+        // A project without a folder (a new one for which none could be made) has no place for
+        // takes: none of them goes into the folder of the project active before it.
+        setRecordFolder(nullptr);
+        return false;
+    }
     // Projects answer no edit permissions here, so every project's folder takes recordings.
     IPtr<FNPath> audio = IPtr<FNPath>::adopt(new FNPath(ConstString(u"Audio"), *folder, kFolder));
     FNFileSystem& files = FNFileSystem::instance();

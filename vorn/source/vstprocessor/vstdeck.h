@@ -323,13 +323,13 @@ public:
     static void removeLeftPreparedTakes(const FNPath& folder);
     // The folder "Audio" inside the project's folder (MRoot::findProjectFolder: the folder of
     // the project's file when it has one), made when missing, becomes the record folder. False,
-    // the record folder unchanged, without a project or without a project folder. False too when
-    // "Audio" is no folder and cannot be made: the record folder is cleared, so that no take
-    // goes into another project's folder, and an alert tells the user. The device calls it,
+    // the record folder unchanged, without a project. False too, the record folder cleared so
+    // that no take goes into another project's folder, without a project folder, and when
+    // "Audio" is no folder and cannot be made, which an alert tells the user. The device calls it,
     // while active, each time a project of the installed project list becomes the active one;
     // the active project's document calls it when a new path of its file gives it another
-    // folder. made, when given, receives the
-    // "Audio" folder when this call made it and it became the record folder.
+    // folder. made, when given, receives the "Audio" folder when this call made it and it became
+    // the record folder.
     bool setRecordFolderFromProject(IProject* project, IPtr<FNPath>* made = nullptr);
 
     // The one observer of the audio device interface, not counted: 0, or kInvalidArgument (and

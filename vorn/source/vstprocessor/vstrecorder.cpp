@@ -14,6 +14,7 @@
 #include "base/startthread.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/values/unumericvalue.h"
@@ -38,6 +39,13 @@ bool isGuiThread()
 {
     UController* controller = UController::instance();
     return !controller || controller->isMainThread();
+}
+
+// Whether the channel has a folder for its takes: its own, else the engine's record folder.
+bool hasFolderForTakes(VSTAudioChannel& channel)
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    return channel.getRecordFolder() || (deck && deck->getRecordFolder());
 }
 
 } // namespace
@@ -178,7 +186,8 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         // it has its file: a file that could not be made is not tried again there, which would
         // say so twice. A file that cannot be made in its folder (its own or the engine's record
         // folder) disarms the channel again, which could record nothing; without a folder yet it
-        // stays armed and gets its file at the punch in.
+        // stays armed and gets its file at the punch in, and while the transport records the user
+        // learns that it records nothing.
         if (audio->isRecordEnabled() && !audio->isRecording()) {
             // A folder of the track's own comes into use: what crashed copies left there goes, as
             // the record folder loses it when it is set.
@@ -190,10 +199,11 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
                     const double seconds = getEngineSeconds(run);
                     startTakes(seconds, 0, run, audio);
                 }
-            } else if (VstDeck* deck = VstDeck::getEngineDevice();
-                       audio->getRecordFolder() || (deck && deck->getRecordFolder())) {
+            } else if (hasFolderForTakes(*audio)) {
                 audio->getRecordEnableValue()->setInt(0);
                 return false;
+            } else if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording()) {
+                tellNothingRecorded();
             }
         }
         // A disarmed channel's take ends now.
@@ -248,6 +258,7 @@ void VSTRecorder::startRecord()
 
 void VSTRecorder::stopRecord()
 {
+    toldNothingRecorded_.store(false);
     const double seconds = getEngineSeconds();
     if (isGuiThread()) {
         punchOut(seconds);
@@ -339,6 +350,7 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, int64_t run, VSTAudi
     const bool lap = !only && isRecordingActive();
     std::vector<VSTAudioChannel*> started;
     int32_t held = 0;
+    bool withoutFolder = false;
     {
         FScopedLock guard(lock_);
         for (int32_t i = 0; mixer && i < mixer->countChannelsOfKind(1); ++i) {
@@ -357,7 +369,11 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, int64_t run, VSTAudi
                 continue;
             }
             // A channel armed before there was a record folder gets its file now.
-            if (!channel->prepareRecordFile() || !channel->startRecording(seconds, run))
+            if (!channel->prepareRecordFile()) {
+                withoutFolder = withoutFolder || !hasFolderForTakes(*channel);
+                continue;
+            }
+            if (!channel->startRecording(seconds, run))
                 continue;
             FScopedLock streaming(streamLock_);
             // Before the preload thread sees the take: none of its writes runs past the stop.
@@ -382,7 +398,16 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch, int64_t run, VSTAudi
     for (VSTAudioChannel* channel : started)
         if (callback_)
             callback_->recordingSwitched(channel, true);
+    if (withoutFolder)
+        tellNothingRecorded();
     return true;
+}
+
+void VSTRecorder::tellNothingRecorded()
+{
+    if (toldNothingRecorded_.exchange(true))
+        return;
+    showAlert(UTranslator::translateText(u"Could not create record file!"), kAlertWarning);
 }
 
 bool VSTRecorder::takeStartHeldOnFullDisk()

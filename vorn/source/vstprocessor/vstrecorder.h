@@ -87,10 +87,10 @@ public:
 
     // After a change of the channel's record enable: an armed audio channel without a record
     // input, or whose record file cannot be made in the record folder, cannot record and is
-    // disarmed again (false); an armed one gets its record file
-    // where it can, and while the transport records starts its take at the engine's position; a
-    // disarmed one ends its take or drops its prepared file; the callback hears of the change
-    // (true). GUI thread.
+    // disarmed again (false); an armed one gets its record file where it can, and while the
+    // transport records starts its take at the engine's position (without a folder for its takes
+    // the user is told that nothing is recorded, tellNothingRecorded); a disarmed one ends its
+    // take or drops its prepared file; the callback hears of the change (true). GUI thread.
     bool recordStateChanged(FNode* channel);
 
     IVstRecorderCallback* getCallback() const { return callback_; }
@@ -109,8 +109,10 @@ public:
     // resize posted for a new preload time stays. GUI thread.
     void cancelPunches();
     // Starts a take at the time (project seconds) on every armed audio channel of the engine's
-    // mixer that does not record, and has the preload thread write them. GUI thread; true, or
-    // false with an alert and no take started when the preload thread cannot be started.
+    // mixer that does not record, and has the preload thread write them; an armed channel
+    // without a folder for its takes starts none, and the user is told (tellNothingRecorded).
+    // GUI thread; true, or false with an alert and no take started when the preload thread
+    // cannot be started.
     bool punchIn(double seconds);
     // Whether a punch in since the last call held back an armed channel on a full disk
     // (hasRecordRoom): at the recording's start, or as the track was armed while it records; a
@@ -203,6 +205,10 @@ private:
     // the posted punch in numbered punch (0 for none) get the stop time the transport's stop
     // gave before it was delivered. With only set, that channel's take alone.
     bool startTakes(double seconds, int64_t punch, int64_t run, VSTAudioChannel* only = nullptr);
+    // An armed channel has no folder for its takes, neither its own nor the engine's record
+    // folder: the user is told that nothing is recorded, once until the transport's recording
+    // ends (a cycle's laps punch in again). GUI thread.
+    void tellNothingRecorded();
     // The stop given to the posted punch in before its delivery, or -1. Under the streaming lock.
     double pendingStopOf(int64_t punch) const;
     static constexpr const char* kPunchIn = "PunchIn";
@@ -250,6 +256,9 @@ private:
     double recordStart_ = 0.0;
     bool hasRecordStart_ = false;
     bool startHeldOnFullDisk_ = false;
+    // Set once tellNothingRecorded told the user, cleared as the transport's recording ends
+    // (stopRecord, on the transport's thread).
+    std::atomic<bool> toldNothingRecorded_{false};
     int64_t starts_ = 0;
 };
 

@@ -1639,7 +1639,8 @@ public:
 };
 
 // The active project's "Audio" folder, made when missing, is where recordings go while the device
-// is active; a project without a folder leaves the folder as it was.
+// is active; a project without a folder has none, so that its takes go into no other project's
+// folder; no project at all leaves the folder as it was.
 TEST(VstDeck, RecordFolderFollowsTheActiveProjectIntoItsAudioFolder)
 {
     namespace fs = std::filesystem;
@@ -1665,9 +1666,15 @@ TEST(VstDeck, RecordFolderFollowsTheActiveProjectIntoItsAudioFolder)
         EXPECT_EQ(recordFolderOf(*deck), folderText(base / "songs" / "first" / "Audio"));
         EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
 
+        deck->setEngineFlag(VstDeck::kCheckRecordSpace, false);
         ASSERT_TRUE(list->setActiveRoot(unsaved.get()));
-        EXPECT_EQ(recordFolderOf(*deck), folderText(base / "songs" / "first" / "Audio"));
+        EXPECT_EQ(recordFolderOf(*deck), "") << "not the folder of the project active before";
+        EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+        EXPECT_FALSE(deck->setRecordFolderFromProject(unsaved.get()));
+
+        ASSERT_TRUE(list->setActiveRoot(first.get()));
         EXPECT_FALSE(deck->setRecordFolderFromProject(nullptr));
+        EXPECT_EQ(recordFolderOf(*deck), folderText(base / "songs" / "first" / "Audio"));
 
         ASSERT_TRUE(deck->deactivate());
         ASSERT_TRUE(list->setActiveRoot(late.get()));

@@ -150,7 +150,7 @@ TEST_F(NewProjectSession, FileNewMakesEachProjectInAFolderOfItsOwnThatTakesAndFr
     FMessage freeze("GetFreezeParams");
     EXPECT_EQ(active()->notify(&freeze), 1) << "a freeze of the new project finds a folder";
     CmObject* path = freeze.getObject("Path");
-    EXPECT_EQ(path && path->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(path)) : fs::path(), first);
+    EXPECT_EQ(nativeOf(path), first);
 
     ASSERT_EQ(run("New"), 1);
     const fs::path second = activeFolder();
@@ -364,14 +364,13 @@ TEST_F(NewProjectSession, ASaveAsRefusedOverAFileOfAnotherVersionChangesNothingT
             EXPECT_EQ(contentOf(chosen / "Audio" / crashed), "left") << "the crashed copy's take, before a yes";
         }
         FPath* file = active()->getPath();
-        EXPECT_EQ(file && file->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(file)) : fs::path(),
-                  song / "Song.vpr");
+        EXPECT_EQ(nativeOf(file), song / "Song.vpr");
         EXPECT_EQ(activeFolder(), song);
         EXPECT_EQ(nativeOf(engine->getRecordFolder()), song / "Audio");
         FMessage freeze("GetFreezeParams");
         ASSERT_EQ(active()->notify(&freeze), 1);
         CmObject* path = freeze.getObject("Path");
-        EXPECT_EQ(path && path->isTypeOf("FNPath") ? nativeOf(static_cast<FNPath*>(path)) : fs::path(), song);
+        EXPECT_EQ(nativeOf(path), song);
     }
 }
 

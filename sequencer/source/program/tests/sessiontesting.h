@@ -83,11 +83,13 @@ inline std::string answerAlertWith(dialogtest::ScriptedDisplay& display, uint8_t
     return text.isEmpty() ? std::string("no question") : std::string(text.text8());
 }
 
-// The native path of the path; empty without one.
-inline std::filesystem::path nativeOf(const FNPath* path)
+// The native path of the object when it is a native path; empty otherwise.
+inline std::filesystem::path nativeOf(const CmObject* path)
 {
     char native[FNFileSystem::kNativeTextSize];
-    return path && FNFileSystem::getNativeText(*path, native) ? std::filesystem::path(native) : std::filesystem::path();
+    return path && path->isTypeOf("FNPath") && FNFileSystem::getNativeText(*static_cast<const FNPath*>(path), native)
+               ? std::filesystem::path(native)
+               : std::filesystem::path();
 }
 
 // The bytes of the file, empty when there is none.

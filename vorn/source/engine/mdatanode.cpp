@@ -199,18 +199,12 @@ void settleContentOf(const MEvent& event)
             extra->settleTree();
 }
 
-namespace {
-
-// The longest beginning of the name, cut at a character, that the binary form takes: a longer
-// name would keep the project from being saved.
 String storableName(const ConstString& name)
 {
     String kept;
     kept.assign(name, archivableLength(name.rawBuffer(), name.length(), name.isWide()));
     return kept;
 }
-
-} // namespace
 
 void MDataNode::setName(const ConstString& name)
 {

@@ -325,6 +325,10 @@ bool restoreEventRecords(const FAttributes& attributes, const char* listName, St
 // Answers whether the archive is still well.
 bool writeEventRecords(CmStreamContext& archive, const CmIDLinkedList& events);
 
+// The longest beginning of the name, cut at a character, that the binary form takes: a longer
+// name would keep the project from being saved.
+String storableName(const ConstString& name);
+
 // Whether the event's start and length are finite. The kinds that read records of their own
 // take their positions as they come: a node lists an event it reads only when this holds.
 bool hasFinitePosition(const MEvent& event);

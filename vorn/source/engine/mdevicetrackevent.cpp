@@ -4,7 +4,6 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
-#include "collect/cmstring.h"
 #include "devices/pchannel.h"
 #include "engine/maccessor.h"
 #include "automation/mautomationnode.h"
@@ -184,8 +183,7 @@ void MDeviceTrackEvent::setName(const ConstString& name)
 {
     // The channel is given the name as the track keeps it: the whole of a longer one would be
     // the name shown, and its stored value would keep the project from being saved.
-    String kept;
-    kept.assign(name, archivableLength(name.rawBuffer(), name.length(), name.isWide()));
+    const String kept = storableName(name);
     if (PDeviceNode* device = getDevice())
         if (UValue* value = device->getValueByTag(kNameValueTag))
             value->fromString(kept.text16());

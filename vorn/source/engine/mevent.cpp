@@ -761,7 +761,7 @@ bool MEvent::writeBinary(CmStreamContext& archive) const
 {
     // readBinary refuses a position that is not finite: a record holding one would make the
     // file unreadable, so the write fails instead and the save keeps the file there was.
-    if (!std::isfinite(getStart()) || !std::isfinite(getLength()) || !std::isfinite(getOffset()))
+    if (!hasFinitePosition(*this) || !std::isfinite(getOffset()))
         return false;
     FStreamer& s = archive.getStreamer();
     if (!s.writeInt16u(uint16_t(flags_ & getSavedFlagsMask())) || !s.writeDouble(getStart()) ||

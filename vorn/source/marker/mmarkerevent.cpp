@@ -106,7 +106,7 @@ bool MMarkerEvent::isKind(const char* kind) const
 
 void MMarkerEvent::setName(const ConstString& name)
 {
-    name_.assign(name, archivableLength(name.rawBuffer(), name.length(), name.isWide()));
+    name_ = storableName(name);
 }
 
 FString MMarkerEvent::getName() const

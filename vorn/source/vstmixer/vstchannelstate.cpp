@@ -61,7 +61,7 @@ bool isPositionTree(const FAttributes& attributes, const char* key)
     if (tree->hasAttribute("Value") && (!tree->getDouble("Value", number) || !std::isfinite(number) ||
                                         number < 0.0 || number > GainCurve::kMaxPosition))
         return false;
-    return !tree->hasAttribute("AnchorValue") || (tree->getDouble("AnchorValue", number) && std::isfinite(number));
+    return isFiniteIn(*tree, "AnchorValue");
 }
 
 // Each stored send slot under the key: "On" and "PreFader" of 0 or 1, a "Level" gain that is a

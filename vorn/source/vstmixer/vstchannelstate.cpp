@@ -16,6 +16,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstmixer/gaincurve.h"
+#include "vstmixer/storednumbers.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrleq.h"
 #include "vstmixer/vstctrlpanner.h"
@@ -37,15 +38,6 @@ namespace {
 const UTranslatedString kLoadingChannel("Loading Channel: ");
 const UTranslatedString kFreezeFileMissing(
     "The cache file for frozen channel \"%s\" could not be found. The channel will be unfrozen.");
-
-// A number under the key, when there is one, is an integer from low to high.
-bool isIntegerIn(const FAttributes& attributes, const char* key, int64_t low, int64_t high)
-{
-    if (!attributes.hasAttribute(key))
-        return true;
-    int64_t number = 0;
-    return attributes.getInt64(key, number) && number >= low && number <= high;
-}
 
 // A number under the key, when there is one, is made of the bits of the mask alone.
 bool isMaskedIn(const FAttributes& attributes, const char* key, int64_t mask)
@@ -69,7 +61,7 @@ bool isPositionTree(const FAttributes& attributes, const char* key)
     if (tree->hasAttribute("Value") && (!tree->getDouble("Value", number) || !std::isfinite(number) ||
                                         number < 0.0 || number > GainCurve::kMaxPosition))
         return false;
-    return !tree->hasAttribute("AnchorValue") || (tree->getDouble("AnchorValue", number) && std::isfinite(number));
+    return isFiniteIn(*tree, "AnchorValue");
 }
 
 // Each stored send slot under the key: "On" and "PreFader" of 0 or 1, a "Level" gain that is a

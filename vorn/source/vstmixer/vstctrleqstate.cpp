@@ -9,6 +9,7 @@
 #include "collect/fattributes.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
+#include "vstmixer/storednumbers.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstprocessor/vstopeq.h"
 
@@ -104,20 +105,12 @@ bool VstCtrlEQ::restore(const FAttributes& attributes)
 
 bool VstCtrlEQ::isRestorable(const FAttributes& attributes)
 {
-    const auto isIntegerIn = [](const FAttributes& set, const char* key, int64_t high) {
-        int64_t number = 0;
-        return !set.hasAttribute(key) || (set.getInt64(key, number) && number >= 0 && number <= high);
-    };
-    const auto isFiniteIn = [](const FAttributes& set, const char* key) {
-        double number = 0.0;
-        return !set.hasAttribute(key) || (set.getDouble(key, number) && std::isfinite(number));
-    };
-    if (!isIntegerIn(attributes, "Bypass", 1) || (attributes.hasAttribute("Band") && attributes.getListCount("Band") == 0))
+    if (!isIntegerIn(attributes, "Bypass", 0, 1) || (attributes.hasAttribute("Band") && attributes.getListCount("Band") == 0))
         return false;
     auto* copy = static_cast<FAttributes*>(attributes.clone());
     bool restorable = true;
     for (FAttributes* band = copy->getNextSubAttributes("Band"); band; band = copy->getNextSubAttributes("Band")) {
-        restorable = restorable && isIntegerIn(*band, "Enable", 1) && isIntegerIn(*band, "Type", 7) &&
+        restorable = restorable && isIntegerIn(*band, "Enable", 0, 1) && isIntegerIn(*band, "Type", 0, 7) &&
                      isFiniteIn(*band, "Gain") && isFiniteIn(*band, "Freq") && isFiniteIn(*band, "Q");
         band->release();
     }

@@ -13,6 +13,7 @@
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "vstmixer/storednumbers.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
@@ -62,13 +63,6 @@ bool readId(const FAttributes& attributes, const char* key, FUID& id)
 {
     const FAttributes* stored = attributes.getAttributes(key);
     return stored && CmUID::fromAttributeText(stored->getString8("GUID"), id);
-}
-
-// A number under the key, when there is one, is an integer from low to high.
-bool isIntegerIn(const FAttributes& attributes, const char* key, int64_t low, int64_t high)
-{
-    int64_t number = 0;
-    return !attributes.hasAttribute(key) || (attributes.getInt64(key, number) && number >= low && number <= high);
 }
 
 const UTranslatedString kDefaultModeTitle("Default Stereo Panner Mode");

@@ -1,6 +1,7 @@
 // Fuzz harness of the binary project file: the RIFF archive "PRVK" with the writer's version
 // record, the project document, its window layout and its workspaces, read as the program opens a
-// project and, when read, written back. The workspace functions are switched on as the program
+// project and, when read, written back; and its writer's version record read alone, as a Save As
+// over the file reads it before asking. The workspace functions are switched on as the program
 // does at start-up, so that the workspaces part is read; they are restored into the window manager
 // as the project's activation does, and the manager is returned to its first state afterwards.
 #include "fuzzinput.h"
@@ -28,6 +29,7 @@ const FAttributes& firstWorkspaces()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const FAttributes& first = firstWorkspaces();
+    PProjectFile::readWriter(*fuzz::streamOf(data, size), ConstString("Vorn"));
     IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);
     PProjectFileContents contents;
     String error;
